@@ -1,0 +1,110 @@
+# The project's kinds of target. All of them take
+#
+#   DIRS     folders whose .cpp files, at any depth, belong to the target
+#   SOURCES  further files (a target with neither DIRS nor SOURCES takes its own folder)
+#   LINK     what it links besides the platform
+
+# CMake wants a source file even for a module that is linked from an archive alone.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/empty.cpp CONTENT "")
+
+function(_qv_collect_sources result)
+    if(NOT arg_DIRS AND NOT arg_SOURCES)
+        set(arg_DIRS .)
+    endif()
+    set(sources ${arg_SOURCES})
+    foreach(folder ${arg_DIRS})
+        cmake_path(ABSOLUTE_PATH folder NORMALIZE)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${folder}/*.cpp)
+        list(APPEND sources ${found})
+    endforeach()
+    set(${result} ${sources} PARENT_SCOPE)
+endfunction()
+
+# Adds every folder below the current one that has a CMakeLists.txt.
+function(qv_add_subdirectories)
+    file(GLOB lists CONFIGURE_DEPENDS */CMakeLists.txt)
+    foreach(list ${lists})
+        cmake_path(GET list PARENT_PATH folder)
+        add_subdirectory(${folder})
+    endforeach()
+endfunction()
+
+# qv_add_library(<name> [SHARED] ...)
+#
+# A static library is copied into each user and stays hidden there. A SHARED one exists once in the process, shows
+# all its symbols and is never unloaded: that is the form of the platform and of the hosts.
+function(qv_add_library name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "SHARED" "" "DIRS;SOURCES;LINK")
+    _qv_collect_sources(sources)
+    if(arg_SHARED)
+        add_library(${name} SHARED ${sources})
+        target_link_options(${name} PRIVATE LINKER:-z,defs LINKER:-z,nodelete)
+    else()
+        add_library(${name} STATIC ${sources})
+        set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    endif()
+    target_link_libraries(${name} PUBLIC ${arg_LINK})
+    if(NOT name STREQUAL qv_platform)
+        target_link_libraries(${name} PUBLIC qv_platform)
+    endif()
+endfunction()
+
+# qv_add_module(<name> EXPORTS <pattern>... ...)
+#
+# Builds modules/<name>.out, and <name>_objects for tests that reach inside it. The module shows the symbols that are
+# marked QV_EXPORT and match one of the patterns, and nothing else.
+function(qv_add_module name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DIRS;SOURCES;LINK;EXPORTS")
+    qv_add_library(${name}_objects DIRS ${arg_DIRS} SOURCES ${arg_SOURCES} LINK ${arg_LINK})
+
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports)
+    file(CONFIGURE OUTPUT ${script} CONTENT "{ global: ${arg_EXPORTS}; local: *; };\n")
+
+    add_library(${name} MODULE ${PROJECT_BINARY_DIR}/empty.cpp)
+    target_link_libraries(${name} PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_objects>)
+    target_link_options(${name} PRIVATE LINKER:-z,defs LINKER:--version-script=${script})
+    set_target_properties(${name} PROPERTIES
+        PREFIX "" SUFFIX ".out" LIBRARY_OUTPUT_DIRECTORY ${QV_MODULE_DIRECTORY} LINK_DEPENDS ${script})
+endfunction()
+
+# qv_add_test(<name> [NEEDS <module or program>...] [TIMEOUT <seconds>] [LABEL <label>] ...)
+#
+# A GoogleTest program. Each of its cases runs in a process of its own, with a root folder of its own.
+# The label "peer" marks tests that need an outside program; only `scripts/test all` runs those.
+function(qv_add_test name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT;LABEL" "DIRS;SOURCES;LINK;NEEDS")
+    _qv_collect_sources(sources)
+    if(NOT arg_TIMEOUT)
+        set(arg_TIMEOUT 120)
+    endif()
+    if(NOT arg_LABEL)
+        set(arg_LABEL self)
+    endif()
+
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${arg_LINK} qv_test_main)
+    # Optimising test bodies costs more time than it saves.
+    target_compile_options(${name} PRIVATE -O0)
+    if(arg_NEEDS)
+        add_dependencies(${name} ${arg_NEEDS})
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+        TEST_PREFIX ${name}. PROPERTIES TIMEOUT ${arg_TIMEOUT} LABELS ${arg_LABEL})
+endfunction()
+
+# qv_add_benchmark(<name> [NEEDS <module or program>...] ...)
+#
+# A program in bin/, built only where its times mean something: natively and without sanitizers.
+function(qv_add_benchmark name)
+    if(QV_SANITIZE OR NOT QV_NATIVE)
+        return()
+    endif()
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DIRS;SOURCES;LINK;NEEDS")
+    _qv_collect_sources(sources)
+    find_package(benchmark REQUIRED)
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${arg_LINK} qv_platform benchmark::benchmark)
+    if(arg_NEEDS)
+        add_dependencies(${name} ${arg_NEEDS})
+    endif()
+endfunction()

@@ -1,0 +1,29 @@
+# The Debian packages that the project needs, and how the missing ones are installed. Sourced by the other scripts.
+
+build_packages=(
+    g++ cmake ninja-build ccache flex libfl-dev bison
+    libace-dev libboost-dev libcli11-dev libcrypt-dev libstb-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libzmq3-dev
+)
+
+# The other presets, the format check and the outside peers.
+full_test_packages=(
+    g++-powerpc-linux-gnu qemu-user googletest clang-format git
+    python3 python3-impacket
+)
+
+as_root() {
+    if ((EUID == 0)); then "$@"; else sudo "$@"; fi
+}
+
+install_missing() {
+    local package missing=()
+    for package in "$@"; do
+        [[ $(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null) == installed ]] || missing+=("$package")
+    done
+    ((${#missing[@]} > 0)) || return 0
+
+    echo "Installing missing packages: ${missing[*]}" >&2
+    as_root apt-get update -qq >&2
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}

@@ -1,0 +1,112 @@
+#include "tests/support/ChildProcess.h"
+
+#include "tests/support/Environment.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace test {
+namespace {
+
+constexpr int kSignalledExitBase = 128;
+
+std::vector<std::string> Launcher(const std::string& program, const std::vector<std::string>& environment)
+{
+    // A test that crashes or times out must leave no process behind.
+    std::vector<std::string> words{"setpriv", "--pdeathsig=KILL", "env"};
+    words.insert(words.end(), environment.begin(), environment.end());
+    if (program.starts_with(BuildPath(""))) {
+        std::istringstream emulator(QV_EMULATOR);
+        words.insert(words.end(), std::istream_iterator<std::string>(emulator), {});
+    }
+    return words;
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(std::vector<std::string> command, const std::vector<std::string>& environment)
+{
+    const auto launcher = Launcher(command.front(), environment);
+    command.insert(command.begin(), launcher.begin(), launcher.end());
+    std::vector<char*> arguments;
+    for (std::string& word : command)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    m_pipe = ends[0];
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+    const int error = posix_spawnp(&m_pid, arguments[0], &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    if (error != 0) {
+        close(m_pipe);
+        throw std::runtime_error("cannot start " + command[launcher.size()]);
+    }
+}
+
+ChildProcess::~ChildProcess()
+{
+    Signal(SIGKILL);
+    Wait();
+    close(m_pipe);
+}
+
+bool ChildProcess::AwaitOutput(std::string_view text)
+{
+    while (m_output.find(text) == std::string::npos) {
+        if (!ReadMore())
+            return false;
+    }
+    return true;
+}
+
+void ChildProcess::Signal(int signal) const
+{
+    if (m_pid != 0)
+        kill(m_pid, signal);
+}
+
+int ChildProcess::Wait()
+{
+    if (m_pid == 0)
+        return m_exitCode;
+
+    // A full pipe would keep the process from ending.
+    while (ReadMore())
+        continue;
+
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = 0;
+    m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : kSignalledExitBase + WTERMSIG(status);
+    return m_exitCode;
+}
+
+bool ChildProcess::ReadMore()
+{
+    pollfd readable{.fd = m_pipe, .events = POLLIN};
+    if (poll(&readable, 1, std::chrono::milliseconds(kPatience).count()) <= 0)
+        return false;
+
+    char buffer[4096];
+    const ssize_t count = read(m_pipe, buffer, sizeof buffer);
+    if (count > 0)
+        m_output.append(buffer, static_cast<size_t>(count));
+    return count > 0;
+}
+
+} // namespace test

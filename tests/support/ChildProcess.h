@@ -1,0 +1,43 @@
+// A second process of a test: a peer, a server to kill, the controller itself.
+#pragma once
+
+#include <csignal>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test {
+
+class ChildProcess
+{
+public:
+    /// Starts `command`, with `environment` ("NAME=value") laid over this process's own. A program of this build (see
+    /// `BuildPath`) runs under the emulator where there is one.
+    explicit ChildProcess(std::vector<std::string> command, const std::vector<std::string>& environment = {});
+
+    /// Kills the process if it still runs.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    /// Waits until the output holds `text`; false when the output ends, or stalls for `kPatience`, without it.
+    [[nodiscard]] bool AwaitOutput(std::string_view text);
+
+    void Signal(int signal) const;
+
+    /// Waits for the end. Returns the exit code, or 128 plus the number of the signal that ended the process.
+    int Wait();
+
+    /// Standard output and standard error, as far as they have been read.
+    const std::string& Output() const { return m_output; }
+
+private:
+    bool ReadMore();
+
+    int m_pid = 0;
+    int m_pipe = -1;
+    int m_exitCode = 0;
+    std::string m_output;
+};
+
+} // namespace test

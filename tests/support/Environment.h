@@ -1,0 +1,48 @@
+// What a test finds around it: its own root folder, the build's programs, free ports, and waiting on a condition.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test {
+
+/// Long enough for a loaded machine under an emulator. A passing test never waits this long.
+inline constexpr std::chrono::seconds kPatience{60};
+
+/// A fresh folder that is $QV_ROOT while this object lives. The platform reads $QV_ROOT once, on first use.
+class TemporaryRoot
+{
+public:
+    TemporaryRoot();
+    ~TemporaryRoot();
+    TemporaryRoot(const TemporaryRoot&) = delete;
+    TemporaryRoot& operator=(const TemporaryRoot&) = delete;
+
+private:
+    std::string m_path;
+};
+
+/// The host path of `relative` below this test's root: "platform.ini", "disk/c/qv-rt.ini".
+std::string RootPath(std::string_view relative = {});
+
+/// Reads and writes below the root without going through the platform. Writing makes the missing folders.
+std::string ReadRootFile(std::string_view relative);
+void WriteRootFile(std::string_view relative, std::string_view content);
+
+/// The host path of `relative` below the build folder: "bin/controller", "modules/vexa.out".
+std::string BuildPath(std::string_view relative);
+
+/// A loopback port that is free for TCP and UDP, and that no other test is given while this process lives.
+uint16_t FreePort();
+
+/// Waits until the condition holds; false when it still does not after `kPatience`.
+[[nodiscard]] bool Eventually(const std::function<bool()>& condition);
+
+/// The bytes of a text such as "04 00 ed a0".
+std::vector<uint8_t> Hex(std::string_view text);
+
+} // namespace test
