@@ -1,0 +1,41 @@
+#include "platform/util/StateRoot.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace util {
+namespace {
+
+std::filesystem::path FindStateRoot()
+{
+    if (const char* root = std::getenv("QV_ROOT"); root && *root)
+        return root;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
+        return std::filesystem::path(state) / "qv-controller";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local/state/qv-controller";
+    return std::filesystem::temp_directory_path() / "qv-controller";
+}
+
+std::filesystem::path Made(std::filesystem::path path)
+{
+    std::error_code ignored; // a missing folder shows at the first file call that needs it
+    std::filesystem::create_directories(path, ignored);
+    return path;
+}
+
+} // namespace
+
+const std::filesystem::path& StateRoot()
+{
+    static const std::filesystem::path root = Made(FindStateRoot());
+    return root;
+}
+
+const std::filesystem::path& DiskRoot()
+{
+    static const std::filesystem::path disk = Made(StateRoot() / "disk");
+    return disk;
+}
+
+} // namespace util
