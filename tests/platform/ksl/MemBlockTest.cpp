@@ -10,7 +10,8 @@
 
 namespace {
 
-// A buffer of the caller's from the top of the address space, far above 4 GiB, where no 32-bit address can name it.
+// A buffer of the caller's above 4 GiB, where no 32-bit address can name it. A 64-bit process maps near the top of
+// its space, and a fixed address could fall into memory that a sanitizer keeps for itself.
 class HighBuffer
 {
 public:
