@@ -1,4 +1,5 @@
 #include "platform/rpc/Ndr.h"
+#include "platform/rpc/ByteStreamNdr.h"
 #include "tests/support/Environment.h"
 
 #include <gtest/gtest.h>
@@ -102,4 +103,50 @@ TEST(Ndr, ReadsTheDataRepresentationLabel)
         EXPECT_EQ(representation.Supported(), supported);
     }
     EXPECT_EQ(rpc::DataRepresentation{}.Label(), (std::array<uint8_t, 4>{0x10, 0, 0, 0}));
+}
+
+TEST(ByteStreamNdr, WritesTheStructureAndItsDeferredBytes)
+{
+    const auto data = Hex("61 62 63");
+    const struct
+    {
+        std::span<const uint8_t> bytes;
+        bool hasData;
+        std::optional<uint8_t> cursor;
+        const char* hex;
+    } cases[] = {
+        {{}, false, std::nullopt, "00 00 00 00 00 00 00 00 00 00 00 00"}, // the empty reply
+        {data, true, std::nullopt, "03 00 00 00 00 00 02 00 00 00 00 00 03 00 00 00 61 62 63"},
+        {data, true, 0x61, "03 00 00 00 00 00 02 00 04 00 02 00 03 00 00 00 61 62 63 61"},
+        {{}, true, std::nullopt, "00 00 00 00 00 00 02 00 00 00 00 00 00 00 00 00"},
+    };
+    for (const auto& [bytes, hasData, cursor, hex] : cases) {
+        NdrWriter writer;
+        rpc::WriteByteStream(writer, bytes, hasData, cursor);
+        EXPECT_EQ(writer.Take(), Hex(hex)) << hex;
+
+        const auto wire = Hex(hex);
+        NdrReader reader(wire, ByteOrder::little);
+        const auto view = rpc::ReadByteStream(reader);
+        EXPECT_TRUE(reader.Ok()) << hex;
+        EXPECT_EQ(std::vector(view.bytes.begin(), view.bytes.end()), std::vector(bytes.begin(), bytes.end()));
+        EXPECT_EQ(view.hasData, hasData);
+        EXPECT_EQ(view.cursorByte, cursor);
+    }
+}
+
+TEST(ByteStreamNdr, RefusesAStreamWhoseCountsDisagreeOrWhoseBytesNeverCame)
+{
+    for (const char* hex : {
+             "04 00 00 00 00 00 02 00 00 00 00 00 03 00 00 00 61 62 63", // count differs from size
+             "03 00 00 00 00 00 00 00 00 00 00 00",                      // a size without data
+             "ff ff ff 7f 00 00 02 00 00 00 00 00 ff ff ff 7f 61 62",    // more than arrived
+             "03 00 00 00 00 00 02 00 04 00 02 00 03 00 00 00 61 62 63", // the cursor's byte is missing
+             "03 00 00 00 00 00 02 00",                                  // cut short
+         }) {
+        const auto wire = Hex(hex);
+        NdrReader reader(wire, ByteOrder::little);
+        EXPECT_TRUE(rpc::ReadByteStream(reader).bytes.empty()) << hex;
+        EXPECT_FALSE(reader.Ok()) << hex;
+    }
 }
