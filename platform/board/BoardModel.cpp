@@ -1031,18 +1031,25 @@ void BoardModel::MoveEncoder(int32_t steps)
 
 void BoardModel::Unplug()
 {
+    BusPort* port = nullptr;
     {
         std::lock_guard lock(m_mutex);
         State& s = *m_state;
+        if (!s.plugged)
+            return;
         s.plugged = false;
         s.PowerOn();
+        port = s.port;
     }
     m_wake.notify_all();
     m_delivered.notify_all();
+    if (port)
+        port->Unplugged();
 }
 
 void BoardModel::Plug()
 {
+    BusPort* port = nullptr;
     {
         std::lock_guard lock(m_mutex);
         State& s = *m_state;
@@ -1050,8 +1057,11 @@ void BoardModel::Plug()
             return;
         s.plugged = true;
         s.PowerOn();
+        port = s.port;
     }
     m_wake.notify_all();
+    if (port)
+        port->Plugged();
 }
 
 bool BoardModel::IsPlugged() const

@@ -22,6 +22,9 @@ public:
     virtual bool WriteMemory(uint32_t busAddress, std::span<const uint8_t> bytes) = 0;
     /// The board's interrupt line, raised from the board's own thread. The handler may read and write registers.
     virtual void RaiseInterrupt() = 0;
+    /// The board was plugged in or unplugged through the test port; called after the change, on the caller's thread.
+    virtual void Plugged() {}
+    virtual void Unplugged() {}
 };
 
 /// How simulated time passes. The clock runs at kClockHz.

@@ -18,7 +18,8 @@ uint32_t sysGetProductNumber(void);
 /// 0, or -1 with nothing copied when the range leaves the EEPROM.
 int32_t sysEEPROMRead(void* destination, uint32_t count, uint32_t offset);
 
-/// Copies `count` bytes of the boot ROM of the board inserted as `device` (null: the first board) from byte `offset`.
+/// Copies `count` bytes of the boot ROM of the board that is `device`, an iDevice of the device tree (null: the first
+/// board), from byte `offset`.
 /// 0, or -1 with nothing copied when the board is unknown or the range leaves the ROM.
 int32_t sysBootROMRead(const void* device, void* destination, uint32_t count, uint32_t offset);
 

@@ -1,7 +1,10 @@
 #include "platform/board/Boards.h"
 
+#include "platform/board/BoardDevice.h"
 #include "platform/board/BoardSupport.h"
-#include "platform/util/StateRoot.h"
+#include "platform/ksl/DeviceTree.h"
+#include "platform/os/Log.h"
+#include "platform/os/PlatformSettings.h"
 
 #include <algorithm>
 #include <array>
@@ -9,9 +12,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,26 +22,23 @@ namespace board {
 
 namespace {
 
-std::string Trim(const std::string& text)
-{
-    const auto begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string::npos)
-        return {};
-    const auto end = text.find_last_not_of(" \t\r");
-    return text.substr(begin, end - begin + 1);
-}
-
 /// A number in C notation ("0x9560", "12"); `fallback` unless the whole text is one.
-uint32_t Number(const std::string& text, uint32_t fallback)
+uint32_t Number(const std::optional<std::string>& text, uint32_t fallback)
 {
-    if (text.empty())
+    if (!text || text->empty() || (*text)[0] == '-')
         return fallback;
     char* end = nullptr;
     errno = 0;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || value > UINT32_MAX || text[0] == '-')
+    const unsigned long long value = std::strtoull(text->c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || value > UINT32_MAX)
         return fallback;
     return static_cast<uint32_t>(value);
+}
+
+/// PCI bus 1, device `index`, function 0.
+uint32_t BusLocation(uint32_t index)
+{
+    return 1u << 8 | index << 3;
 }
 
 struct Peripherals
@@ -63,12 +63,14 @@ constexpr int32_t kError = -1;
 struct BoardSet
 {
     BoardSettings settings;
-    std::vector<std::unique_ptr<BoardModel>> models;
-    std::vector<BoardModel*> pointers;
+    std::vector<std::shared_ptr<BoardDevice>> devices;
+    std::vector<BoardModel*> models;
+    std::once_flag inserted;
 };
 
 BoardSet& TheBoards()
 {
+    // Never destroyed: the device tree keeps the boards until the process ends.
     static BoardSet* boards = [] {
         auto* set = new BoardSet;
         set->settings = ReadBoardSettings();
@@ -76,9 +78,9 @@ BoardSet& TheBoards()
             BoardIdentity identity;
             identity.product = set->settings.product;
             identity.serial = set->settings.serial + i;
-            identity.busIndex = i;
-            set->models.push_back(std::make_unique<BoardModel>(identity));
-            set->pointers.push_back(set->models.back().get());
+            identity.busIndex = BusLocation(i);
+            set->devices.push_back(BoardDevice::Make(identity));
+            set->models.push_back(&set->devices.back()->Model());
         }
         return set;
     }();
@@ -90,35 +92,28 @@ BoardSet& TheBoards()
 BoardSettings ReadBoardSettings()
 {
     BoardSettings settings;
-    std::ifstream file(util::StateRoot() / "platform.ini");
-    std::string line;
-    bool inBoard = false;
-    while (std::getline(file, line)) {
-        line = Trim(line);
-        if (line.empty() || line[0] == ';' || line[0] == '#')
-            continue;
-        if (line.front() == '[') {
-            inBoard = line == "[board]";
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (!inBoard || equals == std::string::npos)
-            continue;
-        const std::string key = Trim(line.substr(0, equals));
-        const std::string value = Trim(line.substr(equals + 1));
-        if (key == "count")
-            settings.count = std::min(Number(value, settings.count), kMaxBoards);
-        else if (key == "product")
-            settings.product = Number(value, settings.product);
-        else if (key == "serial")
-            settings.serial = Number(value, settings.serial);
+    try {
+        settings.count = std::min(Number(os::PlatformSetting("board", "count"), settings.count), kMaxBoards);
+        settings.product = Number(os::PlatformSetting("board", "product"), settings.product);
+        settings.serial = Number(os::PlatformSetting("board", "serial"), settings.serial);
+    } catch (const os::SettingsError& error) {
+        logMsg("%s: the boards keep their defaults\n", error.what());
     }
     return settings;
 }
 
 std::span<BoardModel* const> Boards()
 {
-    return TheBoards().pointers;
+    return TheBoards().models;
+}
+
+void InsertBoards()
+{
+    BoardSet& boards = TheBoards();
+    std::call_once(boards.inserted, [&] {
+        for (const auto& device : boards.devices)
+            device->Insert();
+    });
 }
 
 BoardModel* FindBoard(const void* device)
@@ -126,8 +121,12 @@ BoardModel* FindBoard(const void* device)
     const auto boards = Boards();
     if (device == nullptr)
         return boards.empty() ? nullptr : boards.front();
+    tStatus status = 0;
+    const uint32_t location = static_cast<const iDevice*>(device)->getAttribute(kDevAttrBusIndex, &status);
+    if (status < 0)
+        return nullptr;
     for (BoardModel* board : boards)
-        if (board == device)
+        if (board->Identity().busIndex == location)
             return board;
     return nullptr;
 }

@@ -21,10 +21,13 @@ inline constexpr uint32_t kMaxBoards = 8;
 
 BoardSettings ReadBoardSettings();
 
-/// The configured boards, made on first use, in bus order.
+/// The configured boards, made on first use, in bus order: PCI bus 1, devices 0 onwards.
 std::span<BoardModel* const> Boards();
 
-/// The board that is `device`, or null. Null names the first board.
+/// Puts the configured boards into the device tree, once; later calls do nothing.
+void InsertBoards();
+
+/// The board behind `device`, an iDevice of the device tree, or null. Null names the first board.
 BoardModel* FindBoard(const void* device);
 
 /// The controller's temperature sensor and LEDs, for tests.

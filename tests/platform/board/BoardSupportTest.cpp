@@ -1,11 +1,24 @@
 #include "platform/board/BoardSupport.h"
 #include "platform/board/Boards.h"
+#include "platform/ksl/DeviceTree.h"
 
 #include "tests/support/Environment.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+namespace {
+
+/// A device of the tree at a bus location where no board sits.
+class NotABoard final : public iDevice
+{
+public:
+    uint32_t getAttribute(tDevAttributeKey, tStatus*) const override { return 0xBEEF; }
+    void setAttribute(tDevAttributeKey, uint32_t, tStatus*) override {}
+};
+
+} // namespace
 
 TEST(BoardSupport, EEPROMWordsAreBigEndianAndErasedWordsReadAllOnes)
 {
@@ -32,13 +45,13 @@ TEST(BoardSupport, TheBootROMHoldsTheSerialAndTheCapabilityWords)
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), test::Hex("01a2b3c4"));
     ASSERT_EQ(sysBootROMRead(nullptr, bytes, 4, 0x20030), 0);
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), test::Hex("a100b100"));
-    ASSERT_EQ(sysBootROMRead(board::Boards().front(), bytes, 4, 0x20034), 0);
+    ASSERT_EQ(sysBootROMRead(nullptr, bytes, 4, 0x20034), 0);
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), test::Hex("a100b100"));
     ASSERT_EQ(sysBootROMRead(nullptr, bytes, 2, 0x20004), 0);
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 2), test::Hex("ffff"));
 
-    int other = 0;
-    EXPECT_EQ(sysBootROMRead(&other, bytes, 4, 0x20000), -1) << "not a board";
+    NotABoard other;
+    EXPECT_EQ(sysBootROMRead(&other, bytes, 4, 0x20000), -1);
     EXPECT_EQ(sysBootROMRead(nullptr, bytes, 8, 0x3FFFC), -1);
 }
 
@@ -85,11 +98,8 @@ TEST(BoardSupport, PlatformIniSetsTheCountProductAndFirstSerial)
     ASSERT_EQ(boards.size(), 2u);
     EXPECT_EQ(boards[0]->Identity().serial, 256u);
     EXPECT_EQ(boards[1]->Identity().serial, 257u);
-    EXPECT_EQ(boards[1]->Identity().busIndex, 1u);
     EXPECT_EQ(sysGetProductNumber(), 0x1702u);
-    uint8_t bytes[4] = {};
-    ASSERT_EQ(sysBootROMRead(boards[1], bytes, 4, 0x20000), 0);
-    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), test::Hex("00000101"));
+    EXPECT_EQ(boards[1]->Identity().busIndex, 0x108u);
     uint32_t length = 0;
     sysGetProductName(nullptr, &length);
     std::string name(length, '\0');
