@@ -473,7 +473,7 @@ struct BoardModel::State
                 break;
             for (uint64_t i = 0; i < count; ++i)
                 line[i] = static_cast<uint8_t>(first + i + 3 * y + 7 * n);
-            if (!port->WriteMemory(static_cast<uint32_t>(address + offset), {line.data(), count}))
+            if (!port->WriteMemory(static_cast<uint32_t>(address + offset), {line.data(), static_cast<size_t>(count)}))
                 break;
             bytesMoved += count;
             offset += lineBytes + gap;
@@ -813,6 +813,26 @@ void BoardModel::ThreadMain()
     }
 }
 
+template <typename Change>
+void BoardModel::Apply(Change&& change)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        State& s = *m_state;
+        s.CatchUp();
+        change(s);
+        s.RunUntil(s.now);
+    }
+    m_wake.notify_all();
+}
+
+template <typename Query>
+auto BoardModel::Inspect(Query&& query) const
+{
+    std::lock_guard lock(m_mutex);
+    return query(static_cast<const State&>(*m_state));
+}
+
 void BoardModel::Attach(BusPort* port)
 {
     std::unique_lock lock(m_mutex);
@@ -883,16 +903,10 @@ void BoardModel::Write32(uint32_t offset, uint32_t value)
             Write8(offset + i, static_cast<uint8_t>(value >> (8 * i)));
         return;
     }
-    {
-        std::lock_guard lock(m_mutex);
-        State& s = *m_state;
-        if (!s.plugged)
-            return;
-        s.CatchUp();
-        s.Write(offset, value);
-        s.RunUntil(s.now);
-    }
-    m_wake.notify_all();
+    Apply([&](State& s) {
+        if (s.plugged)
+            s.Write(offset, value);
+    });
 }
 
 namespace {
@@ -950,8 +964,7 @@ void BoardModel::SetClockMode(ClockMode mode)
 
 ClockMode BoardModel::GetClockMode() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_state->clockMode;
+    return Inspect([](const State& s) { return s.clockMode; });
 }
 
 void BoardModel::Advance(uint64_t ticks)
@@ -984,49 +997,34 @@ void BoardModel::SetIsolatedInput(unsigned line, bool level)
 {
     if (line >= fpga::iso::kInputs)
         return;
-    {
-        std::lock_guard lock(m_mutex);
-        State& s = *m_state;
-        s.CatchUp();
+    Apply([&](State& s) {
         if (s.inputs[line] == level)
             return;
         s.inputs[line] = level;
         if (s.plugged)
             s.IsoEdge(fpga::iso::kInputFirst + line);
         s.Propagate();
-        s.RunUntil(s.now);
-    }
-    m_wake.notify_all();
+    });
 }
 
 bool BoardModel::IsolatedOutput(unsigned line) const
 {
-    std::lock_guard lock(m_mutex);
-    return line < fpga::iso::kOutputs && m_state->outputs[line];
+    return Inspect([&](const State& s) { return line < fpga::iso::kOutputs && s.outputs[line]; });
 }
 
 bool BoardModel::Strobe5V() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_state->strobe5V;
+    return Inspect([](const State& s) { return s.strobe5V; });
 }
 
 bool BoardModel::Strobe24V() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_state->strobe24V;
+    return Inspect([](const State& s) { return s.strobe24V; });
 }
 
 void BoardModel::MoveEncoder(int32_t steps)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        State& s = *m_state;
-        s.CatchUp();
-        s.MoveEncoder(steps);
-        s.RunUntil(s.now);
-    }
-    m_wake.notify_all();
+    Apply([&](State& s) { s.MoveEncoder(steps); });
 }
 
 void BoardModel::Unplug()
@@ -1066,8 +1064,7 @@ void BoardModel::Plug()
 
 bool BoardModel::IsPlugged() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_state->plugged;
+    return Inspect([](const State& s) { return s.plugged; });
 }
 
 void BoardModel::InjectNoVideo(bool noVideo)
@@ -1084,27 +1081,22 @@ void BoardModel::InjectOverflow()
 
 void BoardModel::InjectLightingShortCircuit()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        State& s = *m_state;
+    Apply([](State& s) {
         if (!s.plugged)
             return;
         s.lightingArmed = false;
         s.LatchUnit(fpga::irq::kLightingShortCircuit);
-    }
-    m_wake.notify_all();
+    });
 }
 
 uint64_t BoardModel::TransfersDone() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_state->transfersDone;
+    return Inspect([](const State& s) { return s.transfersDone; });
 }
 
 uint64_t BoardModel::InterruptsRaised() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_state->interruptsRaised;
+    return Inspect([](const State& s) { return s.interruptsRaised; });
 }
 
 } // namespace board

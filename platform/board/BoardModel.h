@@ -97,6 +97,11 @@ private:
     struct State;
 
     void ThreadMain();
+    /// Brings the clock up to date, runs `change` on the state, then the events it made due, and wakes the thread.
+    template <typename Change>
+    void Apply(Change&& change);
+    template <typename Query>
+    auto Inspect(Query&& query) const;
 
     const BoardIdentity m_identity;
     mutable std::mutex m_mutex;
