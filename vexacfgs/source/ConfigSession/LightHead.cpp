@@ -1,0 +1,135 @@
+#include "vexacfgs/source/ConfigSession/LightHead.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+template <size_t N>
+ConfigStatus WriteField(ByteStream_struct& stream, const char (&field)[N])
+{
+    return ByteStreamWriteBytes(stream, field, N);
+}
+
+/// The field's bytes as they are; refused unless a NUL ends the text within the field.
+template <size_t N>
+void ReadField(util::ByteReader& reader, char (&field)[N])
+{
+    const auto bytes = reader.ReadBytes(N);
+    if (!reader.Ok())
+        return;
+    if (std::find(bytes.begin(), bytes.end(), 0) == bytes.end())
+        return reader.Fail();
+    std::memcpy(field, bytes.data(), N);
+}
+
+/// The ten text fields, in record order.
+template <typename Record, typename Action>
+void ForEachTextField(Record& record, Action&& action)
+{
+    action(record.idField1);
+    action(record.idField2);
+    action(record.idField3);
+    action(record.idField4);
+    action(record.signerName);
+    action(record.signerPublicKey);
+    action(record.masterSignerName);
+    action(record.keyStoreSignature);
+    action(record.digitalSigner);
+    action(record.digitalSignature);
+}
+
+} // namespace
+
+ConfigStatus LightHeadData::Save(ByteStream_struct& stream) const
+{
+    ConfigStatus status = ByteStreamWrite<double>(stream, record.version);
+    ForEachTextField(record, [&](const auto& field) {
+        if (status == kCfgOk)
+            status = WriteField(stream, field);
+    });
+    if (status == kCfgOk)
+        status = ByteStreamWrite(stream, HasBinaryBlob());
+    if (status != kCfgOk)
+        return status;
+    if (HasBinaryBlob())
+        return WriteField(stream, record.binaryBlob);
+
+    status = ByteStreamWrite<uint32_t>(stream, record.algorithm);
+    if (status == kCfgOk)
+        status = ByteStreamWrite<double>(stream, record.maximumCurrentContinuous);
+    if (status == kCfgOk)
+        status = ByteStreamWrite<double>(stream, record.maximumDutyCycleStrobed);
+    if (status != kCfgOk)
+        return status;
+    // Only the curve algorithm has a curve to send, and the record holds no more than 32 points.
+    if (record.algorithm != kCurveAlgorithm || record.pointCount > kMaxCurvePoints)
+        return kCfgErrConfigureFailed;
+
+    status = ByteStreamWrite<uint32_t>(stream, record.pointCount);
+    for (uint32_t i = 0; status == kCfgOk && i < record.pointCount; ++i) {
+        status = ByteStreamWrite<double>(stream, record.lightingCurvePoints[i].x);
+        if (status == kCfgOk)
+            status = ByteStreamWrite<double>(stream, record.lightingCurvePoints[i].y);
+    }
+    return status;
+}
+
+ConfigStatus LightHeadData::Load(ByteStream_struct& stream)
+{
+    auto reader = ByteStreamReader(stream);
+    LightFileRecord loaded = record;
+    loaded.version = reader.Read<double>();
+    ForEachTextField(loaded, [&](auto& field) { ReadField(reader, field); });
+    const bool hasBlob = reader.Read<uint8_t>() != 0;
+    if (hasBlob) {
+        ReadField(reader, loaded.binaryBlob);
+    } else {
+        const auto algorithm = reader.Read<uint32_t>();
+        const auto maximumCurrent = reader.Read<double>();
+        const auto maximumDutyCycle = reader.Read<double>();
+        if (reader.Ok() && algorithm != kCurveAlgorithm)
+            return kCfgErrConfigureFailed;
+        const auto count = reader.Read<uint32_t>();
+        if (reader.Ok() && count > kMaxCurvePoints)
+            return kCfgErrConfigureFailed;
+        loaded.algorithm = algorithm;
+        loaded.maximumCurrentContinuous = maximumCurrent;
+        loaded.maximumDutyCycleStrobed = maximumDutyCycle;
+        for (uint32_t i = 0; reader.Ok() && i < count; ++i) {
+            loaded.lightingCurvePoints[i].x = reader.Read<double>();
+            loaded.lightingCurvePoints[i].y = reader.Read<double>();
+        }
+        loaded.pointCount = count;
+        // Limits and a text block exclude each other.
+        loaded.binaryBlob[0] = '\0';
+    }
+    if (!reader.Ok())
+        return kCfgErrLoadStream;
+    ByteStreamConsume(stream, reader);
+    record = loaded;
+    return kCfgOk;
+}
+
+ConfigStatus LightHeadDataList::Save(ByteStream_struct& stream) const
+{
+    ConfigStatus status = ByteStreamWrite<uint32_t>(stream, static_cast<uint32_t>(size()));
+    for (auto it = begin(); status == kCfgOk && it != end(); ++it)
+        status = it->Save(stream);
+    return status;
+}
+
+ConfigStatus LightHeadDataList::Load(ByteStream_struct& stream)
+{
+    clear();
+    shrink_to_fit();
+    uint32_t count = 0;
+    ConfigStatus status = ByteStreamRead(count, stream);
+    for (uint32_t i = 0; status == kCfgOk && i < count; ++i) {
+        LightHeadData entry;
+        status = entry.Load(stream);
+        if (status == kCfgOk)
+            push_back(entry);
+    }
+    return status;
+}
