@@ -85,15 +85,13 @@ ConfigStatus DeviceList::Load(ByteStream_struct& stream)
 
 DeviceListMap::DeviceListMap(SESSION_TYPE engine, DeviceEnumerator enumerate)
     : m_engine(engine), m_enumerate(std::move(enumerate))
-{
-}
+{}
 
 DeviceListMap& DeviceListMap::GetSingleton(SESSION_TYPE engine)
 {
     // Built on first use, in engine order, and destroyed at module exit in reverse order.
-    static std::array<DeviceListMap, kSessionTypeCount> table{DeviceListMap(SESSION_TYPE_VEXA),
-                                                              DeviceListMap(SESSION_TYPE_VEXA1394),
-                                                              DeviceListMap(SESSION_TYPE_VEXAjx)};
+    static std::array<DeviceListMap, kSessionTypeCount> table{
+        DeviceListMap(SESSION_TYPE_VEXA), DeviceListMap(SESSION_TYPE_VEXA1394), DeviceListMap(SESSION_TYPE_VEXAjx)};
     constexpr size_t tableSize = kSessionTypeCount;
     const size_t index = engine;
     if (!CheckConsistency(index < tableSize, "index < tableSize", kDeviceSource, 394))

@@ -35,8 +35,7 @@ public:
            const SuperKSLString& extraText, uint32_t driverVersion, DeviceType deviceType)
         : name(name), serialNumber(serialNumber), description(description), extraText(extraText),
           driverVersion(driverVersion), deviceType(deviceType)
-    {
-    }
+    {}
     virtual ~Device() = default;
     Device(const Device&) = default;
     Device& operator=(const Device&) = default;

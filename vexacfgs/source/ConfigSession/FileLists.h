@@ -100,8 +100,6 @@ public:
 };
 
 class CameraVideoModeList : public EmptyList
-{
-};
+{};
 class CameraFeatureList : public EmptyList
-{
-};
+{};

@@ -132,8 +132,21 @@ ConfigStatus ImageRecord::FromPixels(const ImagePixels& image, uint32_t compress
 
 ConfigStatus ImageRecord::Save(ByteStream_struct& stream) const
 {
-    const uint32_t words[] = {kImageRecordMagic, compression, quality, significantBits, 0, type, width, height,
-                              rowPixels, 0, 0, 0, 0, static_cast<uint32_t>(pixels.size()), 0};
+    const uint32_t words[] = {kImageRecordMagic,
+                              compression,
+                              quality,
+                              significantBits,
+                              0,
+                              type,
+                              width,
+                              height,
+                              rowPixels,
+                              0,
+                              0,
+                              0,
+                              0,
+                              static_cast<uint32_t>(pixels.size()),
+                              0};
     static_assert(sizeof(words) == kImageRecordHeaderSize);
     uint8_t* place = nullptr;
     const ConfigStatus status = ByteStreamAppend(stream, kImageRecordHeaderSize + uint64_t{pixels.size()}, place);
