@@ -16,12 +16,12 @@ LightHeadData CurveHead(uint32_t points)
 {
     LightHeadData head;
     head.record.version = 1.5;
-    std::strcpy(head.record.idField1, "Corvane");
-    std::strcpy(head.record.idField4, "H1");
-    head.record.maximumCurrentContinuous = 2.0;
-    head.record.pointCount = points;
-    for (uint32_t i = 0; i < points && i < kMaxCurvePoints; ++i)
-        head.record.lightingCurvePoints[i] = {double(i), 0.5};
+    std::strcpy(head.record.name1, "Corvane");
+    std::strcpy(head.record.name4, "H1");
+    head.record.maxCurrentContinuous = 2.0;
+    head.record.curveCount = points;
+    for (uint32_t i = 0; i < points && i < QVVEXAShared::kMaxCurvePoints; ++i)
+        head.record.curve[i] = {double(i), 0.5};
     return head;
 }
 
@@ -72,11 +72,11 @@ TEST(LightHead, LoadsBothFormsBack)
     ASSERT_EQ(back.Load(stream), kCfgOk);
     ASSERT_EQ(back.size(), 2u);
     EXPECT_STREQ(back[0].record.binaryBlob, "blob text");
-    EXPECT_STREQ(back[1].record.idField1, "Corvane");
-    EXPECT_EQ(back[1].record.pointCount, 3u);
-    EXPECT_EQ(back[1].record.lightingCurvePoints[2].x, 2.0);
-    EXPECT_EQ(back[1].record.maximumCurrentContinuous, 2.0);
-    EXPECT_FALSE(back[1].HasBinaryBlob());
+    EXPECT_STREQ(back[1].record.name1, "Corvane");
+    EXPECT_EQ(back[1].record.curveCount, 3u);
+    EXPECT_EQ(back[1].record.curve[2].strobeTime, 2.0);
+    EXPECT_EQ(back[1].record.maxCurrentContinuous, 2.0);
+    EXPECT_FALSE(back[1].record.HasBinaryBlob());
 }
 
 TEST(LightHead, RefusesWhatTheDriverCouldNotUse)
@@ -94,7 +94,7 @@ TEST(LightHead, RefusesWhatTheDriverCouldNotUse)
     LightHeadData target;
     ByteStreamRewind(stream);
     EXPECT_EQ(target.Load(stream), kCfgErrConfigureFailed);
-    EXPECT_EQ(target.record.idField1[0], 0);
+    EXPECT_EQ(target.record.name1[0], 0);
 
     // 33 points announced: refused before any point is read.
     OwnedByteStream good;
@@ -104,7 +104,7 @@ TEST(LightHead, RefusesWhatTheDriverCouldNotUse)
     bytes.resize(bytes.size() + 33 * 16);
     OwnedByteStream hostile(bytes);
     EXPECT_EQ(target.Load(hostile), kCfgErrConfigureFailed);
-    EXPECT_EQ(target.record.pointCount, 0u);
+    EXPECT_EQ(target.record.curveCount, 0u);
 }
 
 TEST(LightHead, ATextFieldWithoutTerminatorIsRefused)
@@ -128,7 +128,7 @@ TEST(LightHead, ATextFieldWithoutTerminatorIsRefused)
     ByteStreamRewind(stream);
     LightHeadData target;
     EXPECT_EQ(target.Load(stream), kCfgErrLoadStream);
-    EXPECT_FALSE(target.HasBinaryBlob());
+    EXPECT_FALSE(target.record.HasBinaryBlob());
 
     OwnedByteStream cut(std::span<const uint8_t>(good.data, good.size - 1));
     EXPECT_EQ(target.Load(cut), kCfgErrLoadStream);

@@ -27,10 +27,10 @@ void ReadField(util::ByteReader& reader, char (&field)[N])
 template <typename Record, typename Action>
 void ForEachTextField(Record& record, Action&& action)
 {
-    action(record.idField1);
-    action(record.idField2);
-    action(record.idField3);
-    action(record.idField4);
+    action(record.name1);
+    action(record.name2);
+    action(record.name3);
+    action(record.name4);
     action(record.signerName);
     action(record.signerPublicKey);
     action(record.masterSignerName);
@@ -49,28 +49,28 @@ ConfigStatus LightHeadData::Save(ByteStream_struct& stream) const
             status = WriteField(stream, field);
     });
     if (status == kCfgOk)
-        status = ByteStreamWrite(stream, HasBinaryBlob());
+        status = ByteStreamWrite(stream, record.HasBinaryBlob());
     if (status != kCfgOk)
         return status;
-    if (HasBinaryBlob())
+    if (record.HasBinaryBlob())
         return WriteField(stream, record.binaryBlob);
 
     status = ByteStreamWrite<uint32_t>(stream, record.algorithm);
     if (status == kCfgOk)
-        status = ByteStreamWrite<double>(stream, record.maximumCurrentContinuous);
+        status = ByteStreamWrite<double>(stream, record.maxCurrentContinuous);
     if (status == kCfgOk)
-        status = ByteStreamWrite<double>(stream, record.maximumDutyCycleStrobed);
+        status = ByteStreamWrite<double>(stream, record.maxDutyCycleStrobed);
     if (status != kCfgOk)
         return status;
     // Only the curve algorithm has a curve to send, and the record holds no more than 32 points.
-    if (record.algorithm != kCurveAlgorithm || record.pointCount > kMaxCurvePoints)
+    if (record.algorithm != kCurveAlgorithm || record.curveCount > QVVEXAShared::kMaxCurvePoints)
         return kCfgErrConfigureFailed;
 
-    status = ByteStreamWrite<uint32_t>(stream, record.pointCount);
-    for (uint32_t i = 0; status == kCfgOk && i < record.pointCount; ++i) {
-        status = ByteStreamWrite<double>(stream, record.lightingCurvePoints[i].x);
+    status = ByteStreamWrite<uint32_t>(stream, record.curveCount);
+    for (uint32_t i = 0; status == kCfgOk && i < record.curveCount; ++i) {
+        status = ByteStreamWrite<double>(stream, record.curve[i].strobeTime);
         if (status == kCfgOk)
-            status = ByteStreamWrite<double>(stream, record.lightingCurvePoints[i].y);
+            status = ByteStreamWrite<double>(stream, record.curve[i].current);
     }
     return status;
 }
@@ -78,31 +78,31 @@ ConfigStatus LightHeadData::Save(ByteStream_struct& stream) const
 ConfigStatus LightHeadData::Load(ByteStream_struct& stream)
 {
     auto reader = ByteStreamReader(stream);
-    LightFileRecord loaded = record;
+    QVVEXAShared::LightFileData loaded = record;
     loaded.version = reader.Read<double>();
     ForEachTextField(loaded, [&](auto& field) { ReadField(reader, field); });
     const bool hasBlob = reader.Read<uint8_t>() != 0;
     if (hasBlob) {
-        ReadField(reader, loaded.binaryBlob);
+        char blob[QVVEXAShared::kBinaryBlobSize] = {};
+        ReadField(reader, blob);
+        if (reader.Ok())
+            loaded.SetBinaryBlob(blob);
     } else {
-        const auto algorithm = reader.Read<uint32_t>();
-        const auto maximumCurrent = reader.Read<double>();
-        const auto maximumDutyCycle = reader.Read<double>();
-        if (reader.Ok() && algorithm != kCurveAlgorithm)
+        QVVEXAShared::LightingData limits{};
+        limits.algorithm = reader.Read<uint32_t>();
+        limits.maxCurrentContinuous = reader.Read<double>();
+        limits.maxDutyCycleStrobed = reader.Read<double>();
+        if (reader.Ok() && limits.algorithm != kCurveAlgorithm)
             return kCfgErrConfigureFailed;
-        const auto count = reader.Read<uint32_t>();
-        if (reader.Ok() && count > kMaxCurvePoints)
+        limits.curveCount = reader.Read<uint32_t>();
+        if (reader.Ok() && limits.curveCount > QVVEXAShared::kMaxCurvePoints)
             return kCfgErrConfigureFailed;
-        loaded.algorithm = algorithm;
-        loaded.maximumCurrentContinuous = maximumCurrent;
-        loaded.maximumDutyCycleStrobed = maximumDutyCycle;
-        for (uint32_t i = 0; reader.Ok() && i < count; ++i) {
-            loaded.lightingCurvePoints[i].x = reader.Read<double>();
-            loaded.lightingCurvePoints[i].y = reader.Read<double>();
+        for (uint32_t i = 0; reader.Ok() && i < limits.curveCount; ++i) {
+            limits.curve[i].strobeTime = reader.Read<double>();
+            limits.curve[i].current = reader.Read<double>();
         }
-        loaded.pointCount = count;
-        // Limits and a text block exclude each other.
-        loaded.binaryBlob[0] = '\0';
+        if (reader.Ok())
+            loaded.SetLightingData(limits);
     }
     if (!reader.Ok())
         return kCfgErrLoadStream;

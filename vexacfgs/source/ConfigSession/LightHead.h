@@ -3,39 +3,10 @@
 
 #include "vexacfgs/source/ConfigSession/ByteStream.h"
 
+#include "vexa/shared/LightingFile.h"
+
 #include <vector>
 
-/// The fields of a lighting-file entry, in the order of the lighting-file record.
-struct LightFileRecord
-{
-    /// Neither read nor written here.
-    uint32_t unstored = 0;
-    double version = 0;
-    char idField1[64] = {};
-    char idField2[64] = {};
-    char idField3[32] = {};
-    char idField4[32] = {};
-    char signerName[64] = {};
-    char signerPublicKey[1024] = {};
-    char masterSignerName[64] = {};
-    char keyStoreSignature[1024] = {};
-    char digitalSigner[64] = {};
-    char digitalSignature[1024] = {};
-    /// The protected text block; empty when the entry has limits and a curve instead.
-    char binaryBlob[2048] = {};
-    uint32_t algorithm = 0;
-    double maximumCurrentContinuous = 0;
-    double maximumDutyCycleStrobed = 0;
-    struct Point
-    {
-        double x = 0;
-        double y = 0;
-    };
-    Point lightingCurvePoints[32] = {};
-    uint32_t pointCount = 0;
-};
-
-inline constexpr uint32_t kMaxCurvePoints = 32;
 /// The one algorithm whose limits and curve travel.
 inline constexpr uint32_t kCurveAlgorithm = 0;
 
@@ -51,11 +22,10 @@ public:
     /// points gives kCfgErrConfigureFailed. A failed load leaves the record as it was.
     ConfigStatus Load(ByteStream_struct& stream);
 
-    bool HasBinaryBlob() const { return record.binaryBlob[0] != '\0'; }
-
     /// Set to 0 everywhere in the server; never carried.
     uint8_t flags[3] = {};
-    LightFileRecord record;
+    /// What the driver receives; its first word never travels.
+    QVVEXAShared::LightFileData record;
 };
 
 /// A count, then the records.
