@@ -398,7 +398,12 @@ TEST(AttributeMap, SavesACountThenTheRecordsInKeyOrder)
     OwnedByteStream all;
     ASSERT_EQ(map.Save(all, true), kCfgOk);
     EXPECT_EQ(all.size, 4u + 3 * 24);
-    EXPECT_EQ(std::vector<uint8_t>(all.data + 4, all.data + 8), Hex("01000000"));
+    EXPECT_EQ(std::vector<uint8_t>(all.data, all.data + 8), Hex("03000000 01000000"));
+
+    // The count goes to the start of the stream, so the map must open it.
+    OwnedByteStream after(Hex("aabbccdd"));
+    ASSERT_EQ(map.Save(after, true), kCfgOk);
+    EXPECT_EQ(std::vector<uint8_t>(after.data, after.data + 12), Hex("03000000 00000000 01000000"));
 }
 
 TEST(AttributeMap, RebuildsFromItsRecordCleanAndKeepsTheFirstOfAKey)

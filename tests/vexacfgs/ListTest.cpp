@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using test::Bytes;
 using test::Hex;
@@ -264,4 +266,27 @@ TEST(FileLists, ListsWithoutLayoutReadOnlyAnEmptyList)
     EXPECT_EQ(features.Load(empty), kCfgOk);
     OwnedByteStream full(Hex("01000000 00000000"));
     EXPECT_EQ(features.Load(full), kCfgErrLoadStream);
+}
+
+TEST(DeviceListMap, CallersForOneEngineShareOneEnumeration)
+{
+    std::atomic<int> calls = 0;
+    DeviceListMap map(SESSION_TYPE_VEXA, [&](SESSION_TYPE, const char*, DeviceList& list) {
+        ++calls;
+        std::this_thread::yield();
+        list.assign(1, Board("img0", 1));
+        return kCfgOk;
+    });
+    std::vector<std::thread> callers;
+    std::atomic<int> found = 0;
+    for (int i = 0; i < 4; ++i)
+        callers.emplace_back([&] {
+            DeviceList list;
+            if (map.GetDeviceList(nullptr, list) == kCfgOk && list.size() == 1)
+                ++found;
+        });
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(found, 4);
 }

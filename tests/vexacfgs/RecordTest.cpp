@@ -73,9 +73,9 @@ TEST(LightHead, LoadsBothFormsBack)
     ASSERT_EQ(back.size(), 2u);
     EXPECT_STREQ(back[0].record.binaryBlob, "blob text");
     EXPECT_STREQ(back[1].record.name1, "Corvane");
-    EXPECT_EQ(back[1].record.curveCount, 3u);
-    EXPECT_EQ(back[1].record.curve[2].strobeTime, 2.0);
-    EXPECT_EQ(back[1].record.maxCurrentContinuous, 2.0);
+    EXPECT_EQ(uint32_t{back[1].record.curveCount}, 3u); // copied out: the record is packed
+    EXPECT_EQ(double{back[1].record.curve[2].strobeTime}, 2.0);
+    EXPECT_EQ(double{back[1].record.maxCurrentContinuous}, 2.0);
     EXPECT_FALSE(back[1].record.HasBinaryBlob());
 }
 
@@ -104,7 +104,7 @@ TEST(LightHead, RefusesWhatTheDriverCouldNotUse)
     bytes.resize(bytes.size() + 33 * 16);
     OwnedByteStream hostile(bytes);
     EXPECT_EQ(target.Load(hostile), kCfgErrConfigureFailed);
-    EXPECT_EQ(target.record.curveCount, 0u);
+    EXPECT_EQ(uint32_t{target.record.curveCount}, 0u);
 }
 
 TEST(LightHead, ATextFieldWithoutTerminatorIsRefused)
