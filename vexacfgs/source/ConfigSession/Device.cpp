@@ -1,5 +1,7 @@
 #include "vexacfgs/source/ConfigSession/Device.h"
 
+#include "vexacfgs/source/ConfigSession/ListStream.h"
+
 #include "vexacfgs/source/ConfigSession/AssertionReport.h"
 
 namespace {
@@ -62,25 +64,12 @@ ConfigStatus Device::Load(ByteStream_struct& stream)
 
 ConfigStatus DeviceList::Save(ByteStream_struct& stream) const
 {
-    ConfigStatus status = ByteStreamWrite<uint32_t>(stream, static_cast<uint32_t>(size()));
-    for (auto it = begin(); status == kCfgOk && it != end(); ++it)
-        status = it->Save(stream);
-    return status;
+    return SaveEach(*this, stream);
 }
 
 ConfigStatus DeviceList::Load(ByteStream_struct& stream)
 {
-    clear();
-    shrink_to_fit();
-    uint32_t count = 0;
-    ConfigStatus status = ByteStreamRead(count, stream);
-    for (uint32_t i = 0; status == kCfgOk && i < count; ++i) {
-        Device device;
-        status = device.Load(stream);
-        if (status == kCfgOk)
-            push_back(std::move(device));
-    }
-    return status;
+    return LoadEach(*this, stream);
 }
 
 DeviceListMap::DeviceListMap(SESSION_TYPE engine, DeviceEnumerator enumerate)

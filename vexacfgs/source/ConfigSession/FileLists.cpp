@@ -1,5 +1,7 @@
 #include "vexacfgs/source/ConfigSession/FileLists.h"
 
+#include "vexacfgs/source/ConfigSession/ListStream.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -61,11 +63,26 @@ constexpr size_t WireSize(const CameraAttribute*)
     return kCameraAttributeWireSize;
 }
 
-void WriteRecord(uint8_t* place, const CameraFileData& record)
+/// The three words that open both file records.
+template <typename Record>
+void WriteWords(uint8_t*& place, const Record& record)
 {
     WriteNumber(place, record.reserved1);
     WriteNumber(place, record.reserved2);
     WriteNumber(place, record.flags);
+}
+
+template <typename Record>
+void ReadWords(util::ByteReader& reader, Record& record)
+{
+    record.reserved1 = reader.Read<uint32_t>();
+    record.reserved2 = reader.Read<uint32_t>();
+    record.flags = reader.Read<uint32_t>();
+}
+
+void WriteRecord(uint8_t* place, const CameraFileData& record)
+{
+    WriteWords(place, record);
     WriteText(place, record.fileName);
     WriteText(place, record.manufacturer);
     WriteText(place, record.model);
@@ -73,9 +90,7 @@ void WriteRecord(uint8_t* place, const CameraFileData& record)
 
 void ReadRecord(util::ByteReader& reader, CameraFileData& record)
 {
-    record.reserved1 = reader.Read<uint32_t>();
-    record.reserved2 = reader.Read<uint32_t>();
-    record.flags = reader.Read<uint32_t>();
+    ReadWords(reader, record);
     ReadText(reader, record.fileName);
     ReadText(reader, record.manufacturer);
     ReadText(reader, record.model);
@@ -83,17 +98,13 @@ void ReadRecord(util::ByteReader& reader, CameraFileData& record)
 
 void WriteRecord(uint8_t* place, const InterfaceFileData& record)
 {
-    WriteNumber(place, record.reserved1);
-    WriteNumber(place, record.reserved2);
-    WriteNumber(place, record.flags);
+    WriteWords(place, record);
     WriteText(place, record.name);
 }
 
 void ReadRecord(util::ByteReader& reader, InterfaceFileData& record)
 {
-    record.reserved1 = reader.Read<uint32_t>();
-    record.reserved2 = reader.Read<uint32_t>();
-    record.flags = reader.Read<uint32_t>();
+    ReadWords(reader, record);
     ReadText(reader, record.name);
 }
 
@@ -199,25 +210,12 @@ template class RecordList<CameraAttribute>;
 
 ConfigStatus StringList::Save(ByteStream_struct& stream) const
 {
-    ConfigStatus status = ByteStreamWrite<uint32_t>(stream, static_cast<uint32_t>(size()));
-    for (auto it = begin(); status == kCfgOk && it != end(); ++it)
-        status = it->Save(stream);
-    return status;
+    return SaveEach(*this, stream);
 }
 
 ConfigStatus StringList::Load(ByteStream_struct& stream)
 {
-    clear();
-    shrink_to_fit();
-    uint32_t count = 0;
-    ConfigStatus status = ByteStreamRead(count, stream);
-    for (uint32_t i = 0; status == kCfgOk && i < count; ++i) {
-        SuperKSLString text;
-        status = text.Load(stream);
-        if (status == kCfgOk)
-            push_back(std::move(text));
-    }
-    return status;
+    return LoadEach(*this, stream);
 }
 
 ConfigStatus EmptyList::Save(ByteStream_struct& stream) const

@@ -1,5 +1,7 @@
 #include "vexacfgs/source/ConfigSession/LightHead.h"
 
+#include "vexacfgs/source/ConfigSession/ListStream.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -113,23 +115,10 @@ ConfigStatus LightHeadData::Load(ByteStream_struct& stream)
 
 ConfigStatus LightHeadDataList::Save(ByteStream_struct& stream) const
 {
-    ConfigStatus status = ByteStreamWrite<uint32_t>(stream, static_cast<uint32_t>(size()));
-    for (auto it = begin(); status == kCfgOk && it != end(); ++it)
-        status = it->Save(stream);
-    return status;
+    return SaveEach(*this, stream);
 }
 
 ConfigStatus LightHeadDataList::Load(ByteStream_struct& stream)
 {
-    clear();
-    shrink_to_fit();
-    uint32_t count = 0;
-    ConfigStatus status = ByteStreamRead(count, stream);
-    for (uint32_t i = 0; status == kCfgOk && i < count; ++i) {
-        LightHeadData entry;
-        status = entry.Load(stream);
-        if (status == kCfgOk)
-            push_back(entry);
-    }
-    return status;
+    return LoadEach(*this, stream);
 }
