@@ -1,8 +1,7 @@
 #include "vexacfgs/source/ConfigSession/Device.h"
 
-#include "vexacfgs/source/ConfigSession/ListStream.h"
-
 #include "vexacfgs/source/ConfigSession/AssertionReport.h"
+#include "vexacfgs/source/ConfigSession/ListStream.h"
 
 namespace {
 
