@@ -47,9 +47,10 @@ TASK_DESC Describe(int task)
     return description;
 }
 
-int Spawned(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t)
+/// Holds its name until the semaphore is given.
+int Squat(intptr_t semaphore, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t)
 {
-    taskDelay(WAIT_FOREVER);
+    semTake(reinterpret_cast<SEM_ID>(semaphore), WAIT_FOREVER);
     return 0;
 }
 
@@ -58,8 +59,8 @@ int Spawned(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t
 TEST(Thread, StartsANamedTaskAtTheDefaultPriorityWithAtLeastTheSmallestStack)
 {
     // A task that already has the first name makes the thread take the next one.
-    const TASK_ID squatter = taskSpawn("tQvBxl0", 100, 0, 0x8000, Spawned);
-    ASSERT_NE(squatter, ERROR);
+    const SEM_ID release = semBCreate(SEM_Q_PRIORITY, SEM_EMPTY);
+    ASSERT_NE(taskSpawn("tQvBxl0", 100, 0, 0x8000, Squat, reinterpret_cast<intptr_t>(release)), ERROR);
     Worker worker;
     worker.start(20000);
     ASSERT_TRUE(test::Eventually([&] { return worker.ran.load(); }));
@@ -77,6 +78,7 @@ TEST(Thread, StartsANamedTaskAtTheDefaultPriorityWithAtLeastTheSmallestStack)
 
     EXPECT_EQ(worker.setName("tRenamed"), OK);
     EXPECT_EQ(taskNameToId("tRenamed"), worker.taskId());
+    semGive(release);
 }
 
 TEST(Thread, MapsPriorityLevelsBothWays)
