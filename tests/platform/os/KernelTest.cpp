@@ -2,6 +2,7 @@
 #include "platform/os/MessageQueue.h"
 #include "platform/os/Semaphore.h"
 #include "platform/os/Task.h"
+#include "platform/os/Timestamp.h"
 #include "tests/support/Environment.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,14 @@ TEST(Clock, TicksAtAThousandPerSecond)
     EXPECT_EQ(taskDelay(30), OK);
     EXPECT_GE(tick64Get() - before, 30u);
     EXPECT_GE(tickGet() - narrow, 30u);
+}
+
+TEST(Clock, TheTimestampCountsNanosecondsOnTheSameClock)
+{
+    EXPECT_EQ(qvTimestampFreq(), 1'000'000'000u);
+    const uint64_t before = qvTimestamp64();
+    EXPECT_EQ(taskDelay(20), OK);
+    EXPECT_GE(qvTimestamp64() - before, 20'000'000u);
 }
 
 TEST(Semaphores, BinaryHoldsOneGiveAndTimesOut)
