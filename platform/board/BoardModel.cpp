@@ -24,6 +24,11 @@ constexpr size_t kMaxEventsPerStep = 100'000;
 /// Rounds of route evaluation after one change; a loop through the routes settles in far fewer.
 constexpr int kMaxPropagationRounds = 16;
 
+/// The image counts of the ring registers have 28 bits.
+constexpr uint64_t kImageCountMask = 0x0FFFFFFF;
+/// The DMA engine reaches 32-bit bus addresses.
+constexpr uint64_t kBusAddressEnd = uint64_t{1} << 32;
+
 constexpr unsigned kTriggerDelayCounter = kUserCounters; // its index in State::counters
 constexpr unsigned kCounters = kUserCounters + 1;
 
@@ -469,7 +474,7 @@ struct BoardModel::State
         uint64_t offset = 0;
         for (uint64_t y = Reg(kVerticalDelay); y < lastLine && offset < size; ++y) {
             const uint64_t count = std::min(lineBytes, size - offset);
-            if (address + offset + count > (uint64_t{1} << 32))
+            if (address + offset + count > kBusAddressEnd)
                 break;
             for (uint64_t i = 0; i < count; ++i)
                 line[i] = static_cast<uint8_t>(first + i + 3 * y + 7 * n);
@@ -670,7 +675,7 @@ struct BoardModel::State
         case kArming: return Reg(kArming) & ~arming::kStop;
         case kLockedIndex: return lockedSlot;
         case kPresentedImageCount:
-        case kAcquiredImageCount: return static_cast<uint32_t>(images & 0x0FFFFFFF);
+        case kAcquiredImageCount: return static_cast<uint32_t>(images & kImageCountMask);
         case kLostFramesCount: return lostFrames;
         case kIntEnable: return intEnable;
         case kIntStatus: return std::exchange(intStatus, 0);
