@@ -37,6 +37,7 @@ enum class DestKind
     IsoOutput,
     CounterGate,
     StartAcq,
+    StartPattern,
     BufferTrigger,
     StopAcq,
     Strobe5V,
@@ -54,6 +55,7 @@ constexpr Dest kDests[] = {
     {route::kStartAcq, DestKind::StartAcq, 0},
     {route::kBufferAndBufList, DestKind::BufferTrigger, 0},
     {route::kStopAcq, DestKind::StopAcq, 0},
+    {route::kStartPG, DestKind::StartPattern, 0},
     {route::kIsoOut0, DestKind::IsoOutput, 0},
     {route::kIsoOut0 + route::kIsoOutStride, DestKind::IsoOutput, 1},
     {route::kCounterGate[0], DestKind::CounterGate, 0},
@@ -160,6 +162,19 @@ struct BoardModel::State
     bool lightingArmed = false;
     uint32_t sensorCode = 0;
 
+    struct Transition
+    {
+        uint64_t at; // ticks from the start
+        uint8_t outputs;
+    };
+    std::vector<uint32_t> patternWords;
+    std::vector<Transition> pattern; // the program taken at the start
+    uint8_t patternOutputs = 0;
+    bool patternRunning = false;
+    size_t patternStep = 0;
+    uint64_t patternStart = 0;
+    uint32_t patternMissed = 0;
+
     explicit State(uint32_t sensor) : sensorCode(sensor) { PowerOn(); }
 
     void PowerOn()
@@ -239,6 +254,8 @@ struct BoardModel::State
             next = std::min(next, strobeUntil);
         if (frameActiveOn)
             next = std::min(next, frameActiveUntil);
+        if (patternRunning)
+            next = std::min(next, SaturatingAdd(patternStart, pattern[patternStep].at));
         return next;
     }
 
@@ -279,6 +296,8 @@ struct BoardModel::State
             strobeUntil = now;
         if (frameActiveOn && frameActiveUntil < now)
             frameActiveUntil = now;
+        if (patternRunning && SaturatingAdd(patternStart, pattern[patternStep].at) < now)
+            patternStart = now - pattern[patternStep].at;
     }
 
     void RunEventsNow(bool encoder)
@@ -293,6 +312,8 @@ struct BoardModel::State
                 strobeOn = false;
             if (frameActiveOn && frameActiveUntil <= now)
                 frameActiveOn = false;
+            while (patternRunning && SaturatingAdd(patternStart, pattern[patternStep].at) <= now)
+                StepPattern();
         }
         Propagate();
     }
@@ -371,6 +392,52 @@ struct BoardModel::State
         }
         if (value & counter::kArm)
             c.armed = true;
+    }
+
+    // The pattern generator.
+
+    void WritePatternMode(uint32_t value)
+    {
+        Reg(kPGModeControl) = value;
+        patternOutputs = static_cast<uint8_t>(value & pattern::kStateMask);
+        patternWords.clear();
+        patternRunning = false;
+    }
+
+    void StartPattern()
+    {
+        if (patternRunning) {
+            ++patternMissed;
+            return;
+        }
+        const bool wide = (Reg(kPGModeControl) & pattern::kWide) != 0;
+        pattern.clear();
+        for (size_t i = 0; i + (wide ? 1 : 0) < patternWords.size(); i += wide ? 2 : 1) {
+            const uint32_t word = patternWords[i];
+            if (wide)
+                pattern.push_back({word, static_cast<uint8_t>(patternWords[i + 1] >> pattern::kOutputShift)});
+            else
+                pattern.push_back({word & pattern::kCountMask, static_cast<uint8_t>(word >> pattern::kOutputShift)});
+        }
+        if (pattern.empty())
+            return;
+        patternRunning = true;
+        patternStep = 0;
+        patternStart = now;
+    }
+
+    void StepPattern()
+    {
+        patternOutputs = pattern[patternStep].outputs;
+        if (++patternStep < pattern.size())
+            return;
+        patternStep = 0;
+        // A program that takes no time would repeat for ever within one tick.
+        const uint64_t length = pattern.back().at;
+        if ((Reg(kPGModeControl) & pattern::kContinuous) && length > 0)
+            patternStart = SaturatingAdd(patternStart, length);
+        else
+            patternRunning = false;
     }
 
     // The engine.
@@ -556,7 +623,7 @@ struct BoardModel::State
         if (source >= route::kCounterOutput && source < route::kCounterOutput + kUserCounters)
             return counters[source - route::kCounterOutput].output;
         if (source >= route::kPatternOutput && source < route::kPatternOutput + route::kPatternOutputs)
-            return (Reg(kPGModeControl) >> (source - route::kPatternOutput)) & 1;
+            return (patternOutputs >> (source - route::kPatternOutput)) & 1;
         if (source >= route::kIsoInput && source < route::kIsoInput + iso::kInputs)
             return inputs[source - route::kIsoInput];
         return false;
@@ -603,6 +670,10 @@ struct BoardModel::State
                 waitingStart = false;
                 acquiring = true;
             }
+            return;
+        case DestKind::StartPattern:
+            if (level)
+                StartPattern();
             return;
         case DestKind::BufferTrigger:
             if (level && acquiring)
@@ -674,6 +745,7 @@ struct BoardModel::State
             return datapath::kDetectionDone | (noVideo ? 0 : datapath::kVideoPresent);
         case kArming: return Reg(kArming) & ~arming::kStop;
         case kLockedIndex: return lockedSlot;
+        case kPGMissedGateCount: return patternMissed;
         case kPresentedImageCount:
         case kAcquiredImageCount: return static_cast<uint32_t>(images & kImageCountMask);
         case kLostFramesCount: return lostFrames;
@@ -711,6 +783,11 @@ struct BoardModel::State
         }
         switch (offset) {
         case kArming: WriteArming(value); break;
+        case kPGModeControl: WritePatternMode(value); break;
+        case kPGDataInput:
+            if (patternWords.size() < pattern::kMaxWords)
+                patternWords.push_back(value);
+            break;
         case kTransferControl: WriteTransferControl(value); break;
         case kIntEnable: intEnable = ApplySetClear(intEnable, value, irq::kEnableBits, 1); break;
         case kIsoIntEnable:
