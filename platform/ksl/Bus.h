@@ -89,3 +89,10 @@ public:
 iBus* busNewBusObject(uint32_t busIndex, tStatus* status = nullptr);
 /// Removes its resolvers, releases its windows and deletes it.
 void busDeleteBusObject(iBus* bus);
+
+namespace ksl {
+
+/// True while the calling thread runs a primary resolver: the interrupt-time stage, which must not block.
+bool InInterruptContext();
+
+} // namespace ksl

@@ -16,6 +16,17 @@ namespace {
 
 constexpr uint32_t kAllOnes = 0xFFFFFFFF;
 
+thread_local bool t_inInterrupt = false;
+
+// The primary resolver runs at interrupt time; the secondary may block.
+tBusInterruptStatusCode ResolveAtInterruptTime(iBusInterruptResolver& primary)
+{
+    t_inInterrupt = true;
+    const tBusInterruptStatusCode answer = primary.resolveThisInterrupt();
+    t_inInterrupt = false;
+    return answer;
+}
+
 struct InterruptPair
 {
     tBusInterruptRegistration id;
@@ -106,7 +117,7 @@ public:
         for (size_t i = 0; i < m_interrupts.size(); ++i) {
             const InterruptPair pair = m_interrupts[i];
             delivered = true;
-            if (pair.primary->resolveThisInterrupt() != kBusInterruptNotRecognized && pair.secondary != nullptr)
+            if (ResolveAtInterruptTime(*pair.primary) != kBusInterruptNotRecognized && pair.secondary != nullptr)
                 pair.secondary->resolveThisInterrupt();
         }
         return delivered;
@@ -582,6 +593,11 @@ void busDeleteBusObject(iBus* bus)
 }
 
 namespace ksl {
+
+bool InInterruptContext()
+{
+    return t_inInterrupt;
+}
 
 BusDevice::~BusDevice() = default;
 

@@ -10,17 +10,16 @@
 
 namespace {
 
-// A buffer of the caller's at a fixed address above 4 GiB, where no 32-bit address can name it.
+// A buffer of the caller's above 4 GiB, where no 32-bit address can name it. A 64-bit process maps near the top of
+// its space, and a fixed address could fall into memory that a sanitizer keeps for itself.
 class HighBuffer
 {
 public:
-    static constexpr uintptr_t kAddress = 0x5'4321'0000;
     static constexpr size_t kSize = 0x3000;
 
     HighBuffer()
     {
-        void* mapped = mmap(reinterpret_cast<void*>(kAddress), kSize, PROT_READ | PROT_WRITE,
-                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        void* mapped = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         m_bytes = mapped == MAP_FAILED ? nullptr : static_cast<uint8_t*>(mapped);
     }
     ~HighBuffer()
@@ -42,6 +41,7 @@ TEST(MemBlock, ABufferAbove4GiBGetsABusAddressWhileLockedAndUnlockingRevokesIt)
         GTEST_SKIP() << "a 32-bit process has no memory above 4 GiB";
     HighBuffer buffer;
     ASSERT_NE(buffer.Bytes(), nullptr);
+    ASSERT_GT(reinterpret_cast<uintptr_t>(buffer.Bytes()), uintptr_t{0xFFFFFFFF});
     uint8_t* start = buffer.Bytes() + 0x10;
     std::memcpy(start, "frame", 5);
 
