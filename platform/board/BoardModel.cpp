@@ -105,25 +105,9 @@ uint64_t SaturatingAdd(uint64_t a, uint64_t b)
     return a > kNever - b ? kNever : a + b;
 }
 
-} // namespace
-
-struct BoardModel::State
+/// What a board holds from power-on to power-off.
+struct PowerOnState
 {
-    // Survive a power cycle.
-    BusPort* port = nullptr;
-    ClockMode clockMode = ClockMode::Paced;
-    std::chrono::steady_clock::time_point pacedWall{};
-    uint64_t pacedTicks = 0;
-    uint64_t now = 0;
-    bool stop = false;
-    bool interruptDue = false;
-    bool delivering = false;
-    uint64_t transfersDone = 0;
-    uint64_t interruptsRaised = 0;
-    bool plugged = true;
-    bool noVideo = false;
-
-    // Power-on state.
     std::array<uint32_t, kWindowSize / 4> regs{};
     uint32_t intEnable = 0, intStatus = 0;
     uint32_t dmaIntEnable = 0, dmaIntStatus = 0;
@@ -160,7 +144,6 @@ struct BoardModel::State
     uint64_t scaledSteps = 0;
 
     bool lightingArmed = false;
-    uint32_t sensorCode = 0;
 
     struct Transition
     {
@@ -174,28 +157,37 @@ struct BoardModel::State
     size_t patternStep = 0;
     uint64_t patternStart = 0;
     uint32_t patternMissed = 0;
+};
+
+} // namespace
+
+struct BoardModel::State : PowerOnState
+{
+    // What outlasts a power cycle.
+    BusPort* port = nullptr;
+    ClockMode clockMode = ClockMode::Paced;
+    std::chrono::steady_clock::time_point pacedWall{};
+    uint64_t pacedTicks = 0;
+    uint64_t now = 0;
+    bool stop = false;
+    bool interruptDue = false;
+    bool delivering = false;
+    uint64_t transfersDone = 0;
+    uint64_t interruptsRaised = 0;
+    bool plugged = true;
+    bool noVideo = false;
+
+    uint32_t sensorCode = 0;
 
     explicit State(uint32_t sensor) : sensorCode(sensor) { PowerOn(); }
 
     void PowerOn()
     {
-        const State keep = *this;
-        *this = State(Keep{});
-        port = keep.port;
-        clockMode = keep.clockMode;
-        pacedWall = keep.pacedWall;
-        pacedTicks = keep.pacedTicks;
-        now = keep.now;
-        stop = keep.stop;
-        delivering = keep.delivering;
-        transfersDone = keep.transfersDone;
-        interruptsRaised = keep.interruptsRaised;
-        plugged = keep.plugged;
-        noVideo = keep.noVideo;
-        sensorCode = keep.sensorCode;
+        static_cast<PowerOnState&>(*this) = PowerOnState{};
         for (unsigned c = 0; c < kUserCounters; ++c)
             counters[c].controlOffset = UserCounterControl(c);
         counters[kTriggerDelayCounter].controlOffset = kTriggerDelayCounterControl;
+        interruptDue = false;
     }
 
     struct Keep
