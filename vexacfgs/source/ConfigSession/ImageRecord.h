@@ -54,6 +54,8 @@ struct ImagePixels
 /// Words after the leading one: compression used, quality, significant bits, 0, image type, width, height, row length
 /// in pixels, four zeros, the sizes of the two blocks; then the first block: the rows top first, each at the row
 /// length with its padding zero, samples little-endian. The second block is always empty.
+/// In the image library's 92-byte transfer record the header words after the leading one are words 19, 22, 16, 11,
+/// 3, 4, 5, 8, 6, 7, 9, 10, then the block sizes 12 and 14.
 struct ImageRecord
 {
     uint32_t compression = kCompressionRaw;
