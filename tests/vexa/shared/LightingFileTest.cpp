@@ -1,0 +1,327 @@
+#include "vexa/shared/LightingFile.h"
+#include "tests/support/Environment.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/crc.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace QVVEXAShared;
+
+namespace {
+
+// The plain text 0;1.500000;0.250000;(0.000,0.000)(1.000,2.000) in hex, closed by the CRC-32 of that hex.
+constexpr const char* kBlob = "303B312E3530303030303B302E3235303030303B28302E3030302C302E3030302928312E3030302C322E"
+                              "303030293E3B4397";
+
+template <size_t N>
+void Set(char (&field)[N], const char* text)
+{
+    std::strncpy(field, text, N - 1);
+}
+
+LightFileData Named(const char* a, const char* b, const char* c, const char* d)
+{
+    LightFileData record;
+    Set(record.name1, a);
+    Set(record.name2, b);
+    Set(record.name3, c);
+    Set(record.name4, d);
+    return record;
+}
+
+LightFileData Plain()
+{
+    LightFileData record = Named("A", "B", "C", "D");
+    record.maxCurrentContinuous = 1.5;
+    record.maxDutyCycleStrobed = 0.25;
+    record.curve[1] = {1.0, 2.0};
+    record.curveCount = 2;
+    return record;
+}
+
+std::vector<LightFileData> ReadFile(const std::string& text, const char* filter = nullptr)
+{
+    test::WriteRootFile("img0.vlf", text);
+    int32_t status = 0;
+    IniFile file(test::RootPath("img0.vlf").c_str(), status);
+    std::vector<LightFileData> records;
+    ReadLightFile(file, records, filter);
+    return records;
+}
+
+std::string Blob(const std::string& plain)
+{
+    std::string hex;
+    for (const char c : plain) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(c));
+        hex += pair;
+    }
+    boost::crc_32_type crc;
+    crc.process_bytes(hex.data(), hex.size());
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08X", crc.checksum());
+    return hex + digits;
+}
+
+} // namespace
+
+TEST(LightingFile, NamesARecordByItsFourPartsAndSigner)
+{
+    LightFileData record = Named("A", "B", "C", "D");
+    Set(record.digitalSigner, "S");
+    EXPECT_EQ(record.GetKeyName(), "A::B::C::D");
+    EXPECT_EQ(record.GetFullKeyName(), "A::B::C::D::S");
+    EXPECT_TRUE(record.IsNamed("a::b::c::d::s"));
+    EXPECT_TRUE(record.IsSameLightHead(Named("a", "b", "c", "d")) == false);
+    LightFileData other = Named("a", "b", "c", "d");
+    Set(other.digitalSigner, "s");
+    EXPECT_TRUE(record.IsSameLightHead(other));
+
+    record.name3[0] = 0;
+    EXPECT_EQ(record.GetKeyName(), "");
+    EXPECT_EQ(record.GetFullKeyName(), "");
+    EXPECT_FALSE(IniFile::WriteLightFile(test::RootPath("x.vlf").c_str(), record, false));
+}
+
+TEST(LightingFile, EncodesAndDecodesTheCheckedBlob)
+{
+    LightFileData record = Plain();
+    int32_t status = 0;
+    record.EncodeBinaryBlob(status);
+    EXPECT_EQ(status, 0);
+    EXPECT_STREQ(record.binaryBlob, kBlob);
+
+    LightFileData decoded = Named("A", "B", "C", "D");
+    Set(decoded.binaryBlob, kBlob);
+    decoded.curveCount = 7; // a stale count: decoding starts afresh
+    EXPECT_TRUE(decoded.VerifyChecksum(status));
+    decoded.ParseLightingCurve(status);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(decoded.HasBinaryBlob());
+    EXPECT_EQ(decoded.algorithm, 0u);
+    EXPECT_EQ(decoded.maxCurrentContinuous, 1.5);
+    EXPECT_EQ(decoded.maxDutyCycleStrobed, 0.25);
+    ASSERT_EQ(decoded.curveCount, 2u);
+    EXPECT_EQ(decoded.curve[1].strobeTime, 1.0);
+    EXPECT_EQ(decoded.curve[1].current, 2.0);
+    EXPECT_TRUE(decoded.VerifyChecksum(status));
+}
+
+TEST(LightingFile, RefusesABlobThatDoesNotCheckOrParse)
+{
+    std::string changed = kBlob;
+    changed[10] = changed[10] == '3' ? '4' : '3';
+    std::string points;
+    for (int i = 0; i < 33; ++i)
+        points += "(1.000,2.000)";
+    const std::string cases[] = {
+        changed,
+        "1234ABCD",
+        std::string(kBlob).substr(1),
+        Blob("1;1.0;1.0;(1.000,2.000)"),
+        Blob("0;1.0;1.0;" + points),
+        Blob("0;1.0;1.0;(1.000;2.000)"),
+        Blob("0;1.0;(1.000,2.000)"),
+    };
+    for (const std::string& blob : cases) {
+        LightFileData record;
+        Set(record.binaryBlob, blob.c_str());
+        record.curveCount = 3;
+        int32_t status = 0;
+        record.ParseLightingCurve(status);
+        EXPECT_EQ(status, -1) << blob;
+        EXPECT_EQ(record.curveCount, 0u) << blob;
+        status = 0;
+        EXPECT_FALSE(record.VerifyChecksum(status) && !record.HasBinaryBlob()) << blob;
+    }
+}
+
+TEST(LightingFile, APlainRecordIsValidOnlyWithAnExplicitCurveOfAtMost32Points)
+{
+    const struct
+    {
+        uint32_t algorithm;
+        uint32_t count;
+        bool valid;
+    } cases[] = {{0, 1, true}, {0, 32, true}, {0, 0, false}, {2, 3, false}, {0, 33, false}};
+    for (const auto& c : cases) {
+        LightFileData record = Plain();
+        record.algorithm = c.algorithm;
+        record.curveCount = c.count;
+        int32_t status = 0;
+        EXPECT_EQ(record.VerifyChecksum(status), c.valid) << c.algorithm << " " << c.count;
+        status = -5;
+        EXPECT_FALSE(record.VerifyChecksum(status));
+    }
+    LightFileData unterminated = Plain();
+    std::memset(unterminated.name4, 'x', sizeof unterminated.name4);
+    int32_t status = 0;
+    EXPECT_FALSE(unterminated.VerifyChecksum(status));
+    EXPECT_FALSE(IniFile::WriteLightFile(test::RootPath("x.vlf").c_str(), unterminated, false));
+}
+
+TEST(LightingFile, ReadsOneRecordPerHeadWithItsCurveSorted)
+{
+    const std::vector<LightFileData> records = ReadFile("[KeyStoreEntry]\n"
+                                                        "SignerName = signer\n"
+                                                        "SignerPublicKey = key\n"
+                                                        "[Three::Parts::Only]\n"
+                                                        "Algorithm = 0\n"
+                                                        "[A::B::C::D]\n"
+                                                        "Version = 1.00\n"
+                                                        "Algorithm = 0\n"
+                                                        "MaximumCurrentContinuous = 3\n"
+                                                        "MaximumDutyCycleStrobed = 50\n"
+                                                        "LightingCurvePoints = (2.000,300.000) (1.000,400.000)\n"
+                                                        "[a::b::c::d]\n"
+                                                        "Version = 2.00\n"
+                                                        "Algorithm = 0\n"
+                                                        "LightingCurvePoints = (5,6)\n"
+                                                        "[E::F::G::H]\n"
+                                                        "Version = 3.00\n"
+                                                        "BinaryBlob = " +
+                                                        std::string(kBlob) +
+                                                        "\n"
+                                                        "DigitalSigner = S\n"
+                                                        "DigitalSignature = sig\n"
+                                                        "Algorithm = 7\n");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_STREQ(records[0].name1, "a") << "the valid, newer section of the same head wins";
+    EXPECT_EQ(double{records[0].version}, 2.0) << "read out of the packed record, which leaves it unaligned";
+    EXPECT_STREQ(records[0].signerName, "signer");
+    EXPECT_STREQ(records[0].signerPublicKey, "key");
+    EXPECT_STREQ(records[0].masterSignerName, "");
+    ASSERT_EQ(records[0].curveCount, 1u);
+    EXPECT_EQ(records[0].curve[0].current, 6.0);
+
+    EXPECT_EQ(records[1].GetFullKeyName(), "E::F::G::H::S");
+    EXPECT_STREQ(records[1].binaryBlob, kBlob);
+    EXPECT_STREQ(records[1].digitalSignature, "sig");
+    EXPECT_EQ(records[1].algorithm, 0u) << "the plain keys are not read beside a blob";
+
+    const std::vector<LightFileData> first = ReadFile("[A::B::C::D]\n"
+                                                      "Algorithm = 0\n"
+                                                      "LightingCurvePoints = (2.000,300.000)(1.000,400.000)\n"
+                                                      "[X::Y::Z::W]\n");
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(first[0].curveCount, 2u);
+    EXPECT_EQ(first[0].curve[0].strobeTime, 1.0);
+    EXPECT_EQ(first[0].curve[0].current, 400.0);
+    EXPECT_EQ(first[0].curve[1].strobeTime, 2.0);
+    EXPECT_EQ(first[1].curveCount, 0u);
+
+    const std::vector<LightFileData> filtered = ReadFile("[A::B::C::D]\nAlgorithm = 0\n"
+                                                         "[E::F::G::H]\nBinaryBlob = 12\nDigitalSigner = S\n",
+                                                         "e::f::g::h::s");
+    ASSERT_EQ(filtered.size(), 1u);
+    EXPECT_STREQ(filtered[0].name1, "E");
+}
+
+TEST(LightingFile, KeepsTheValidOlderSectionOfAHeadAgainstAnInvalidOrNotNewerOne)
+{
+    const std::vector<LightFileData> records = ReadFile("[A::B::C::D]\nVersion = 1\nLightingCurvePoints = (1,1)\n"
+                                                        "[A::B::C::D]\nVersion = 1\nLightingCurvePoints = (2,2)\n"
+                                                        "[A::B::C::D]\nVersion = 5\nAlgorithm = 3\n");
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].curveCount, 1u);
+    EXPECT_EQ(records[0].curve[0].current, 1.0);
+    EXPECT_TRUE(ReadFile("[A::B::C]\nAlgorithm = 0\n").empty());
+}
+
+TEST(LightingFile, WritesARecordIntoTheFile)
+{
+    const std::string path = test::RootPath("img0.vlf");
+    LightFileData plain = Plain();
+    plain.version = 1.5;
+    Set(plain.signerName, "signer");
+    ASSERT_TRUE(IniFile::WriteLightFile(path.c_str(), plain, true)) << "a missing file is made";
+    EXPECT_EQ(test::ReadRootFile("img0.vlf"), "[KeyStoreEntry]\n"
+                                              "SignerName = signer\n"
+                                              "SignerPublicKey = \n"
+                                              "MasterSignerName = \n"
+                                              "DigitalSignature = \n"
+                                              "\n"
+                                              "[A::B::C::D]\n"
+                                              "Version = 1.50\n"
+                                              "Algorithm = 0\n"
+                                              "MaximumCurrentContinuous = 1.500\n"
+                                              "MaximumDutyCycleStrobed = 0.250\n"
+                                              "LightingCurvePoints = (0.000,0.000)(1.000,2.000)\n"
+                                              "\n");
+
+    LightFileData signed_ = Named("E", "F", "G", "H");
+    Set(signed_.binaryBlob, kBlob);
+    Set(signed_.digitalSigner, "S");
+    Set(signed_.digitalSignature, "sig");
+    ASSERT_TRUE(IniFile::WriteLightFile(path.c_str(), signed_, true));
+    LightFileData noCurve = Named("A", "B", "C", "D");
+    noCurve.algorithm = 2;
+    ASSERT_TRUE(IniFile::WriteLightFile(path.c_str(), noCurve, true));
+    EXPECT_EQ(test::ReadRootFile("img0.vlf"), "[KeyStoreEntry]\n"
+                                              "SignerName = signer\n"
+                                              "SignerPublicKey = \n"
+                                              "MasterSignerName = \n"
+                                              "DigitalSignature = \n"
+                                              "\n"
+                                              "[E::F::G::H]\n"
+                                              "Version = 0.00\n"
+                                              "BinaryBlob = " +
+                                                  std::string(kBlob) +
+                                                  "\n"
+                                                  "DigitalSigner = S\n"
+                                                  "DigitalSignature = sig\n"
+                                                  "\n"
+                                                  "[A::B::C::D]\n"
+                                                  "Version = 0.00\n"
+                                                  "Algorithm = 2\n"
+                                                  "MaximumCurrentContinuous = 0.000\n"
+                                                  "MaximumDutyCycleStrobed = 0.000\n"
+                                                  "\n");
+
+    const std::string before = test::ReadRootFile("img0.vlf");
+    LightFileData injected = Named("A", "B", "C", "D");
+    Set(injected.digitalSigner, "S");
+    Set(injected.binaryBlob, "12\n[Other]");
+    EXPECT_FALSE(IniFile::WriteLightFile(path.c_str(), injected, true));
+    EXPECT_EQ(test::ReadRootFile("img0.vlf"), before);
+}
+
+TEST(LightingFile, SplitsTokensAndCopiesRecordsAsPassed)
+{
+    const char* cursor = "ab::cd";
+    char out[2];
+    EXPECT_EQ(SplitToken(cursor, "::", out, sizeof out), 0);
+    EXPECT_STREQ(out, "a");
+    EXPECT_STREQ(cursor, "cd");
+    EXPECT_EQ(SplitToken(cursor, "::", out, sizeof out), 1);
+    const char* empty = "::x";
+    EXPECT_EQ(SplitToken(empty, "::", out, sizeof out), 1);
+
+    LightingData limits{};
+    limits.curveCount = 1;
+    limits.curve[0] = {4.0, 5.0};
+    LightFileData record;
+    Set(record.binaryBlob, kBlob);
+    record.SetLightingData(limits);
+    EXPECT_FALSE(record.HasBinaryBlob());
+    EXPECT_EQ(record.curve[0].current, 5.0);
+
+    char blob[kBinaryBlobSize] = "AB";
+    record.SetBinaryBlob(blob);
+    char back[kBinaryBlobSize];
+    record.GetBinaryBlob(back);
+    EXPECT_STREQ(back, "AB");
+
+    LightFileData copy;
+    copy.curve[1] = {7.0, 8.0};
+    copy = record;
+    EXPECT_EQ(copy.curve[0].current, 5.0);
+    EXPECT_EQ(copy.curve[1].current, 8.0) << "points beyond the count are not copied";
+    EXPECT_STREQ(copy.binaryBlob, "AB");
+}
