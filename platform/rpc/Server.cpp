@@ -71,6 +71,7 @@ struct Connection
     bool bound = false;
     uint8_t minor = 0;
     uint16_t maxTransmit = pdu::kMinimumFragment;
+    uint32_t associationGroup = 0;
     std::map<uint16_t, std::shared_ptr<Registration>> contexts;
     std::optional<Assembly> assembly;
     bool busy = false;    // a call of this connection is queued or running
@@ -567,11 +568,12 @@ void Server::Impl::HandleBind(Connection& connection, const pdu::Header& header,
         connection.bound = true;
         connection.minor = header.minor;
         connection.maxTransmit = NegotiatedFragment(bind->maxReceive);
+        connection.associationGroup = bind->associationGroup != 0 ? bind->associationGroup : m_nextGroup++;
         ack.secondaryAddress = std::to_string(connection.localPort);
     }
     ack.maxTransmit = connection.maxTransmit;
     ack.maxReceive = NegotiatedFragment(bind->maxTransmit);
-    ack.associationGroup = bind->associationGroup != 0 ? bind->associationGroup : m_nextGroup++;
+    ack.associationGroup = connection.associationGroup;
     for (const pdu::ContextElement& element : bind->contexts) {
         pdu::ContextAnswer answer{.result = pdu::ContextResult::providerRejection};
         const auto registration = Find(element.abstract);

@@ -96,6 +96,23 @@ TEST_F(ServerTest, AnswersABindAndACallInTheByteOrderOfThePeer)
     }
 }
 
+TEST_F(ServerTest, AddsAContextToABoundAssociation)
+{
+    auto peer = BoundPeer();
+    peer->Send(Hex("05 00 0e 03 10 00 00 00 48 00 00 00 05 00 00 00  b8 10 b8 10 00 00 00 00"
+                   "01 00 00 00  01 00 01 00  88 6f 2c 6d 8e 3a 1f 4c 9d 5b 2f 0e 8a 7c 4b 11 01 00 00 00"
+                   "04 5d 88 8a eb 1c c9 11 9f e8 08 00 2b 10 48 60 02 00 00 00"));
+    EXPECT_EQ(peer->ReceivePdu(), Hex("05 00 0f 03 10 00 00 00 38 00 00 00 05 00 00 00 b8 10 b8 10 01 00 00 00"
+                                      "00 00 00 00 01 00 00 00 00 00 00 00"
+                                      "04 5d 88 8a eb 1c c9 11 9f e8 08 00 2b 10 48 60 02 00 00 00"));
+    // Add(2, 3) on context 1
+    peer->Send(Hex("05 00 00 03 10 00 00 00 20 00 00 00 02 00 00 00  08 00 00 00 01 00 00 00"
+                   "02 00 00 00 03 00 00 00"));
+    auto sum = Hex(kSumLittle);
+    sum[20] = 1;
+    EXPECT_EQ(peer->ReceivePdu(), sum);
+}
+
 TEST_F(ServerTest, JoinsRequestFragmentsAndSplitsALongReplyAtTheNegotiatedSize)
 {
     auto peer = BoundPeer();
