@@ -165,6 +165,7 @@ private:
     uint64_t m_nextConnection = 1;
     uint32_t m_nextGroup = 1;
     std::vector<uint8_t> m_chunk;
+    bool m_acceptPaused = false; // out of descriptors: accept again once a connection has closed
 };
 
 Server::Impl::Impl()
@@ -394,7 +395,7 @@ void Server::Impl::RunConnections()
             if (m_state != State::listening)
                 break;
             for (const Socket& listener : m_listeners)
-                entries.push_back({.fd = listener.Descriptor(), .events = POLLIN});
+                entries.push_back({.fd = listener.Descriptor(), .events = m_acceptPaused ? short{0} : short{POLLIN}});
             listeners = m_listeners.size();
         }
         ids.clear();
@@ -434,10 +435,11 @@ void Server::Impl::RunConnections()
                 connection.dead = true;
             ProcessInput(found->first, connection);
         }
-        std::erase_if(m_connections, [](const auto& entry) {
-            const Connection& connection = entry.second;
-            return connection.dead || (connection.closing && connection.sent == connection.output.size());
-        });
+        if (std::erase_if(m_connections, [](const auto& entry) {
+                const Connection& connection = entry.second;
+                return connection.dead || (connection.closing && connection.sent == connection.output.size());
+            }) > 0)
+            m_acceptPaused = false;
     }
     m_connections.clear();
 }
@@ -446,8 +448,11 @@ void Server::Impl::Accept(int listener)
 {
     for (;;) {
         Socket socket(accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (!socket)
+        if (!socket) {
+            // A waiting connection that cannot be taken would wake the loop at once, again and again.
+            m_acceptPaused = errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
             return;
+        }
         PrepareConnection(socket);
         Connection connection;
         connection.localPort = LocalPort(socket);

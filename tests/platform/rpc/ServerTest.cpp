@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -311,3 +314,62 @@ TEST(ServerEndpoints, ReportAPortInUse)
 }
 
 } // namespace
+
+namespace {
+
+std::chrono::microseconds ProcessorTime()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto time = [](const timeval& value) {
+        return std::chrono::seconds(value.tv_sec) + std::chrono::microseconds(value.tv_usec);
+    };
+    return time(usage.ru_utime) + time(usage.ru_stime);
+}
+
+int OpenDescriptors()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(ServerLimits, WaitsForADescriptorInsteadOfSpinningWhenNoneIsLeft)
+{
+    TestService service;
+    rpc::Server server;
+    ASSERT_EQ(server.AddEndpoint("127.0.0.1", 0), rpc::status::kOk);
+    ASSERT_EQ(server.Register(service.Interface()), rpc::status::kOk);
+    // The peers wait in the listening socket's queue until the server accepts.
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    while (peers.size() < 5)
+        peers.push_back(std::make_unique<RawPeer>(server.Port()));
+
+    // Room for two of them, and no more.
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    const rlimit limit{.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + 2), .rlim_max = saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    ASSERT_EQ(server.Listen(), rpc::status::kOk);
+    for (size_t index = 0; index < 2; ++index) {
+        peers[index]->Send(Hex(kBindLittle));
+        EXPECT_EQ(peers[index]->ReceivePdu().at(2), 12);
+    }
+
+    const auto before = ProcessorTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // measures what the server does meanwhile
+    EXPECT_LT(ProcessorTime() - before, std::chrono::milliseconds(150));
+
+    // Connections that end make room: the waiting ones are served.
+    peers.erase(peers.begin(), peers.begin() + 3);
+    for (auto& peer : peers) {
+        peer->Send(Hex(kBindLittle));
+        EXPECT_EQ(peer->ReceivePdu().at(2), 12);
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+}
