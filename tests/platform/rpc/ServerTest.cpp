@@ -341,6 +341,9 @@ int OpenDescriptors()
 
 TEST(ServerLimits, WaitsForADescriptorInsteadOfSpinningWhenNoneIsLeft)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the undefined-behaviour checks need descriptors of their own to look at memory";
+#endif
     TestService service;
     rpc::Server server;
     ASSERT_EQ(server.AddEndpoint("127.0.0.1", 0), rpc::status::kOk);
