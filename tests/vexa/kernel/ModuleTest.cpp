@@ -3,6 +3,8 @@
 
 #include "vexa/vexa.h"
 
+#include "platform/ksl/Memory.h"
+#include "platform/ksl/Package.h"
 #include "platform/os/Loader.h"
 #include "platform/os/SymbolTable.h"
 
@@ -60,6 +62,41 @@ TEST(DriverModule, ACallRightAfterLoadPassesTheWaitForInitialisation)
     for (int32_t status : statuses)
         EXPECT_EQ(status, 0) << "the kernel side takes over the initialisation status";
     EXPECT_EQ(VxFreeLibrary(module, 0), OK);
+}
+
+std::vector<uint32_t> LoggedEvents()
+{
+    std::vector<uint32_t> events;
+    for (const ksl::PackageEvent& logged : ksl::GetPackageEvents())
+        if (logged.entryPointName == "kpMain")
+            events.push_back(logged.event);
+    return events;
+}
+
+TEST(DriverModule, ItsGlueLogsTheFourEventsInOrder)
+{
+    MODULE_HANDLE module = VxLoadLibraryFromPath(kModulePath, 0);
+    ASSERT_NE(module, 0u) << os::LoadError();
+    EXPECT_EQ(LoggedEvents(), (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(VxFreeLibrary(module, 0), OK);
+    EXPECT_EQ(LoggedEvents(), (std::vector<uint32_t>{0, 2, 3, 1}));
+    EXPECT_TRUE(ksl::GetPackageLoadFailures().empty());
+}
+
+TEST(DriverModule, AFailedLoadIsReportedOnceAndNeverUnloaded)
+{
+    MODULE_HANDLE module = 0;
+    {
+        // No platform memory: the dispatcher cannot be made.
+        ksl::AllocationFailure noMemory;
+        module = VxLoadLibraryFromPath(kModulePath, 0);
+    }
+    ASSERT_NE(module, 0u) << os::LoadError();
+    const auto failures = ksl::GetPackageLoadFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].status, kErrOutOfMemory);
+    EXPECT_EQ(VxFreeLibrary(module, 0), OK);
+    EXPECT_EQ(LoggedEvents(), (std::vector<uint32_t>{0})) << "no detach or unload follows a failed load";
 }
 
 } // namespace
