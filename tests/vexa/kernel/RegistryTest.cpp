@@ -6,10 +6,12 @@
 #include "vexa/vexa.h"
 
 #include "platform/ksl/Memory.h"
+#include "platform/ksl/Registry.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -88,6 +90,22 @@ TEST_F(DriverRegistry, NoMemoryForACopyIsReported)
         Kernel::DeleteRegistryKey(u"Interfaces", status);
     }
     EXPECT_EQ(status, kErrOutOfMemory);
+}
+
+TEST_F(DriverRegistry, AKeyPathThatCannotBeMadeLeavesNothingOpen)
+{
+    // The store refuses every write, so the driver's key cannot be created on the way to the value.
+    ksl::SetRegistryWriter(
+        [](const std::filesystem::path&, std::string_view) { return std::make_error_code(std::errc::io_error); });
+    int32_t status = 0;
+    buffer[0] = u'x';
+    Kernel::ReadRegistryStringExW(u"Interfaces", u"01A2B3C4", buffer, 256, status);
+    EXPECT_EQ(status, kErrRegistry);
+    EXPECT_EQ(buffer[0], 0);
+    status = 0;
+    Kernel::WriteRegistryStringExW(u"Interfaces", u"01A2B3C4", u"img0.vif", status);
+    EXPECT_EQ(status, kErrRegistry);
+    ksl::SetRegistryWriter(nullptr);
 }
 
 } // namespace

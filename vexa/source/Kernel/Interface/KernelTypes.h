@@ -194,7 +194,7 @@ struct ImageSpec
     uint32_t bufferCount = 0;
     bool loop = false;
     /// The single buffer used when bufferListFlag is clear.
-    uint32_t holdingBufferAddress = 0;
+    void* holdingBuffer = nullptr;
     uint32_t holdingBufferSize = 0;
     /// Buffers are assigned direct (attribute kAttrDirectBuffers).
     bool direct = false;
@@ -204,8 +204,9 @@ struct ImageSpec
     bool imageFlag = false;
 };
 
-/// A buffer-list element as the kernel side reads it from the copied list.
-struct BufferListElementView
+/// Where the kernel side finds what it reads of a buffer-list element in the copied list: word 0 the address of the
+/// element's buffer, and the byte that says whether the acquisition writes into it.
+struct BufferListElementLayout
 {
     static constexpr uint32_t kSize = 32;
     static constexpr uint32_t kReceivesDataOffset = 28;
