@@ -1,7 +1,8 @@
 // The device layer as the kernel operations see it: the device table, the devices, their chips and functional units.
 // The device classes implement these interfaces; the kernel operations only find the object that does the work and
 // call it. Every operation takes the caller's status last and does nothing once it holds an error, unless it says
-// otherwise.
+// otherwise. Code behind these interfaces runs inside a kernel call, or on the initialisation thread that every kernel
+// call waits for, so it never makes a kernel call (Kernel::X) itself.
 #pragma once
 
 #include "vexa/VexaTypes.h"
