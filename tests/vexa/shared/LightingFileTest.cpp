@@ -105,11 +105,11 @@ TEST(LightingFile, EncodesAndDecodesTheCheckedBlob)
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(decoded.HasBinaryBlob());
     EXPECT_EQ(decoded.algorithm, 0u);
-    EXPECT_EQ(decoded.maxCurrentContinuous, 1.5);
-    EXPECT_EQ(decoded.maxDutyCycleStrobed, 0.25);
+    EXPECT_EQ(double(decoded.maxCurrentContinuous), 1.5);
+    EXPECT_EQ(double(decoded.maxDutyCycleStrobed), 0.25);
     ASSERT_EQ(decoded.curveCount, 2u);
-    EXPECT_EQ(decoded.curve[1].strobeTime, 1.0);
-    EXPECT_EQ(decoded.curve[1].current, 2.0);
+    EXPECT_EQ(double(decoded.curve[1].strobeTime), 1.0);
+    EXPECT_EQ(double(decoded.curve[1].current), 2.0);
     EXPECT_TRUE(decoded.VerifyChecksum(status));
 }
 
@@ -193,12 +193,12 @@ TEST(LightingFile, ReadsOneRecordPerHeadWithItsCurveSorted)
                                                         "Algorithm = 7\n");
     ASSERT_EQ(records.size(), 2u);
     EXPECT_STREQ(records[0].name1, "a") << "the valid, newer section of the same head wins";
-    EXPECT_EQ(records[0].version, 2.0);
+    EXPECT_EQ(double(records[0].version), 2.0);
     EXPECT_STREQ(records[0].signerName, "signer");
     EXPECT_STREQ(records[0].signerPublicKey, "key");
     EXPECT_STREQ(records[0].masterSignerName, "");
     ASSERT_EQ(records[0].curveCount, 1u);
-    EXPECT_EQ(records[0].curve[0].current, 6.0);
+    EXPECT_EQ(double(records[0].curve[0].current), 6.0);
 
     EXPECT_EQ(records[1].GetFullKeyName(), "E::F::G::H::S");
     EXPECT_STREQ(records[1].binaryBlob, kBlob);
@@ -211,9 +211,9 @@ TEST(LightingFile, ReadsOneRecordPerHeadWithItsCurveSorted)
                                                       "[X::Y::Z::W]\n");
     ASSERT_EQ(first.size(), 2u);
     ASSERT_EQ(first[0].curveCount, 2u);
-    EXPECT_EQ(first[0].curve[0].strobeTime, 1.0);
-    EXPECT_EQ(first[0].curve[0].current, 400.0);
-    EXPECT_EQ(first[0].curve[1].strobeTime, 2.0);
+    EXPECT_EQ(double(first[0].curve[0].strobeTime), 1.0);
+    EXPECT_EQ(double(first[0].curve[0].current), 400.0);
+    EXPECT_EQ(double(first[0].curve[1].strobeTime), 2.0);
     EXPECT_EQ(first[1].curveCount, 0u);
 
     const std::vector<LightFileData> filtered = ReadFile("[A::B::C::D]\nAlgorithm = 0\n"
@@ -230,7 +230,7 @@ TEST(LightingFile, KeepsTheValidOlderSectionOfAHeadAgainstAnInvalidOrNotNewerOne
                                                         "[A::B::C::D]\nVersion = 5\nAlgorithm = 3\n");
     ASSERT_EQ(records.size(), 1u);
     ASSERT_EQ(records[0].curveCount, 1u);
-    EXPECT_EQ(records[0].curve[0].current, 1.0);
+    EXPECT_EQ(double(records[0].curve[0].current), 1.0);
     EXPECT_TRUE(ReadFile("[A::B::C]\nAlgorithm = 0\n").empty());
 }
 
@@ -310,7 +310,7 @@ TEST(LightingFile, SplitsTokensAndCopiesRecordsAsPassed)
     Set(record.binaryBlob, kBlob);
     record.SetLightingData(limits);
     EXPECT_FALSE(record.HasBinaryBlob());
-    EXPECT_EQ(record.curve[0].current, 5.0);
+    EXPECT_EQ(double(record.curve[0].current), 5.0);
 
     char blob[kBinaryBlobSize] = "AB";
     record.SetBinaryBlob(blob);
@@ -321,7 +321,7 @@ TEST(LightingFile, SplitsTokensAndCopiesRecordsAsPassed)
     LightFileData copy;
     copy.curve[1] = {7.0, 8.0};
     copy = record;
-    EXPECT_EQ(copy.curve[0].current, 5.0);
-    EXPECT_EQ(copy.curve[1].current, 8.0) << "points beyond the count are not copied";
+    EXPECT_EQ(double(copy.curve[0].current), 5.0);
+    EXPECT_EQ(double(copy.curve[1].current), 8.0) << "points beyond the count are not copied";
     EXPECT_STREQ(copy.binaryBlob, "AB");
 }
