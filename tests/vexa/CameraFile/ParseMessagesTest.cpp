@@ -229,6 +229,27 @@ TEST(CameraFileParseMessages, NameTheActionOrAttributePartThatIsWrong)
     });
 }
 
+TEST(CameraFileParseMessages, SayWhatWasExpectedWhenTheFileEndsEarly)
+{
+    const std::string section = "CameraFile (6) { InterfaceInfo (83XX) { ";
+    ExpectMessages({
+        {section + "Interlaced (Yes) {", "Premature end of file.  Expected an interface command"},
+        {section + "AcquisitionTriggers { Trigger (External", "Premature end of file.  Expected ','"},
+        {section + "Serial { DTR (", "Premature end of file.  Expected High or Low"},
+        {section + "SignalLevels { MasterClock (", "Premature end of file.  Expected TTL or RS422"},
+        {section + "Tap (0) { Position (Normal)", "Premature end of file.  Expected Start"},
+        {section + "Tap (0) { Start (Left, Top)", "Premature end of file.  Expected Position"},
+        {section + "Tap (0) { Position (", "Premature end of file.  Expected a tap position"},
+        {section + "Tap (0) { Start (", "Premature end of file.  Expected Left or Right"},
+        {section + "Tap (0) { Start (Left,", "Premature end of file.  Expected Top or Bottom"},
+        {section + "TestImageType (", "Premature end of file.  Expected a test image type"},
+        {section + "XZonePixelExtractor (", "Premature end of file.  Expected a X zone pixel extractor"},
+        {"CameraFile (6) { CameraReset { Action (Clock) {", "Premature end of file.  '}' expected"},
+        {"CameraFile (6) { CameraReset { Action (Serial) {", "Premature end of file.  '}' expected"},
+        {InFile("Model (x) )"), "Expected '}'.  Found )"},
+    });
+}
+
 TEST(CameraFileParseMessages, CarryTheLineOfTheTokenSeen)
 {
     const struct

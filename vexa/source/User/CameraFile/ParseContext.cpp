@@ -387,36 +387,32 @@ uint32_t ParseContext::BeginAction(CameraActionType type, int32_t& status)
     }
 }
 
-bool ParseContext::BeginClockAction()
+bool ParseContext::BeginActionOfType(CameraActionType type)
 {
     int32_t status = 0;
     if (!m_headerOnly)
-        BeginAction(CameraActionType::Clock, status);
+        BeginAction(type, status);
     return status >= 0;
+}
+
+bool ParseContext::BeginClockAction()
+{
+    return BeginActionOfType(CameraActionType::Clock);
 }
 
 bool ParseContext::BeginInterfaceAction()
 {
-    int32_t status = 0;
-    if (!m_headerOnly)
-        BeginAction(CameraActionType::Interface, status);
-    return status >= 0;
+    return BeginActionOfType(CameraActionType::Interface);
 }
 
 bool ParseContext::BeginPGAction()
 {
-    int32_t status = 0;
-    if (!m_headerOnly)
-        BeginAction(CameraActionType::PG, status);
-    return status >= 0;
+    return BeginActionOfType(CameraActionType::PG);
 }
 
 bool ParseContext::BeginSerialAction()
 {
-    int32_t status = 0;
-    if (!m_headerOnly)
-        BeginAction(CameraActionType::Serial, status);
-    return status >= 0;
+    return BeginActionOfType(CameraActionType::Serial);
 }
 
 std::optional<ParseContext::Item> ParseContext::GetCurrentItem() const
@@ -434,24 +430,42 @@ std::optional<uint32_t> ParseContext::CurrentItemOf(Item::Kind kind) const
     return current->id;
 }
 
-bool ParseContext::SetInterfaceType(const InterfaceType& type)
+template <typename Call>
+bool ParseContext::WithItem(Item::Kind kind, const Call& call)
 {
     if (m_headerOnly)
         return true;
-    const std::optional<uint32_t> action = CurrentItemOf(Item::Kind::InterfaceAction);
-    if (!action)
+    const std::optional<uint32_t> item = CurrentItemOf(kind);
+    if (!item)
         return false;
     int32_t status = 0;
-    m_cameraModel->SetInterfaceType(*action, type, status);
+    call(*item, status);
     return status >= 0;
+}
+
+bool ParseContext::SetInterfaceType(const InterfaceType& type)
+{
+    return WithItem(Item::Kind::InterfaceAction,
+                    [&](uint32_t action, int32_t& status) { m_cameraModel->SetInterfaceType(action, type, status); });
 }
 
 bool ParseContext::BeginNumericAttribute(const std::string& name)
 {
+    return BeginAttribute(Item::Kind::NumericAttribute, name);
+}
+
+bool ParseContext::BeginStringAttribute(const std::string& name)
+{
+    return BeginAttribute(Item::Kind::ListAttribute, name);
+}
+
+bool ParseContext::BeginAttribute(Item::Kind kind, const std::string& name)
+{
     if (m_headerOnly)
         return true;
     int32_t status = 0;
-    const uint32_t id = m_cameraModel->CreateNumericAttribute(name, status);
+    const uint32_t id = kind == Item::Kind::NumericAttribute ? m_cameraModel->CreateNumericAttribute(name, status)
+                                                             : m_cameraModel->CreateStringAttribute(name, status);
     if (status < 0 || id == 0)
         return false;
     if (m_itemStack.size() > 1 && m_itemStack.back().kind == Item::Kind::Value) {
@@ -459,22 +473,7 @@ bool ParseContext::BeginNumericAttribute(const std::string& name)
         int32_t linkStatus = 0;
         m_cameraModel->ConnectAttributes(m_itemStack[m_itemStack.size() - 2].id, id, m_itemStack.back().id, linkStatus);
     }
-    return PushItem(Item::Kind::NumericAttribute, id);
-}
-
-bool ParseContext::BeginStringAttribute(const std::string& name)
-{
-    if (m_headerOnly)
-        return true;
-    int32_t status = 0;
-    const uint32_t id = m_cameraModel->CreateStringAttribute(name, status);
-    if (status < 0 || id == 0)
-        return false;
-    if (m_itemStack.size() > 1 && m_itemStack.back().kind == Item::Kind::Value) {
-        int32_t linkStatus = 0;
-        m_cameraModel->ConnectAttributes(m_itemStack[m_itemStack.size() - 2].id, id, m_itemStack.back().id, linkStatus);
-    }
-    return PushItem(Item::Kind::ListAttribute, id);
+    return PushItem(kind, id);
 }
 
 bool ParseContext::BeginListValue(const std::string& name)
@@ -503,26 +502,21 @@ bool ParseContext::SetCurrentPGLine(uint32_t line)
 
 bool ParseContext::BeginPGExpression()
 {
-    if (m_headerOnly)
-        return true;
-    const std::optional<uint32_t> action = CurrentItemOf(Item::Kind::PGAction);
-    if (!action)
-        return false;
-    int32_t status = 0;
-    m_currentExpressionId = m_cameraModel->CreateExpression(*action, m_currentPGLine, status);
-    return status >= 0 && m_currentExpressionId != 0;
+    return WithItem(Item::Kind::PGAction, [&](uint32_t action, int32_t& status) {
+        m_currentExpressionId = m_cameraModel->CreateExpression(action, m_currentPGLine, status);
+        if (m_currentExpressionId == 0)
+            SetError(status, kErrCameraFileRejected);
+    });
 }
 
 bool ParseContext::AddExpressionConstant(uint32_t operation, uint32_t constant)
 {
-    if (m_headerOnly)
-        return true;
-    const std::optional<uint32_t> action = CurrentItemOf(Item::Kind::PGAction);
-    if (!action || m_currentExpressionId == 0)
+    if (!m_headerOnly && m_currentExpressionId == 0)
         return false;
-    int32_t status = 0;
-    m_cameraModel->AddNumericExpression(*action, m_currentPGLine, m_currentExpressionId, operation, constant, status);
-    return status >= 0;
+    return WithItem(Item::Kind::PGAction, [&](uint32_t action, int32_t& status) {
+        m_cameraModel->AddNumericExpression(action, m_currentPGLine, m_currentExpressionId, operation, constant,
+                                            status);
+    });
 }
 
 bool ParseContext::AddNumericExpression(uint32_t operation, double value)
@@ -540,74 +534,41 @@ bool ParseContext::AddNumericExpression(uint32_t operation, uint32_t value)
 
 bool ParseContext::AddStringExpression(uint32_t operation, const std::string& name)
 {
-    if (m_headerOnly)
-        return true;
-    const std::optional<uint32_t> action = CurrentItemOf(Item::Kind::PGAction);
-    if (!action || m_currentExpressionId == 0)
+    if (!m_headerOnly && m_currentExpressionId == 0)
         return false;
-    int32_t status = 0;
-    m_cameraModel->AddStringExpression(*action, m_currentPGLine, m_currentExpressionId, operation, name, status);
-    return status >= 0;
+    return WithItem(Item::Kind::PGAction, [&](uint32_t action, int32_t& status) {
+        m_cameraModel->AddStringExpression(action, m_currentPGLine, m_currentExpressionId, operation, name, status);
+    });
 }
 
 bool ParseContext::SetPGInitialState(uint32_t state)
 {
-    if (m_headerOnly)
-        return true;
-    const std::optional<uint32_t> action = CurrentItemOf(Item::Kind::PGAction);
-    if (!action)
-        return false;
-    int32_t status = 0;
-    m_cameraModel->SetInitialState(*action, m_currentPGLine, state, status);
-    return status >= 0;
+    return WithItem(Item::Kind::PGAction, [&](uint32_t action, int32_t& status) {
+        m_cameraModel->SetInitialState(action, m_currentPGLine, state, status);
+    });
 }
 
 bool ParseContext::SetPGIdleState(uint32_t state)
 {
-    if (m_headerOnly)
-        return true;
-    const std::optional<uint32_t> action = CurrentItemOf(Item::Kind::PGAction);
-    if (!action)
-        return false;
-    int32_t status = 0;
-    m_cameraModel->SetIdleState(*action, m_currentPGLine, state, status);
-    return status >= 0;
+    return WithItem(Item::Kind::PGAction, [&](uint32_t action, int32_t& status) {
+        m_cameraModel->SetIdleState(action, m_currentPGLine, state, status);
+    });
 }
 
 bool ParseContext::SetItemField(Item::Kind kind, CameraItemField field, uint32_t value)
 {
-    if (m_headerOnly)
-        return true;
-    const std::optional<uint32_t> item = CurrentItemOf(kind);
-    if (!item)
-        return false;
-    int32_t status = 0;
-    m_cameraModel->SetField(*item, field, value, status);
-    return status >= 0;
+    return WithItem(kind, [&](uint32_t item, int32_t& status) { m_cameraModel->SetField(item, field, value, status); });
 }
 
 bool ParseContext::SetItemNumber(Item::Kind kind, CameraItemNumber field, double value)
 {
-    if (m_headerOnly)
-        return true;
-    const std::optional<uint32_t> item = CurrentItemOf(kind);
-    if (!item)
-        return false;
-    int32_t status = 0;
-    m_cameraModel->SetNumber(*item, field, value, status);
-    return status >= 0;
+    return WithItem(kind,
+                    [&](uint32_t item, int32_t& status) { m_cameraModel->SetNumber(item, field, value, status); });
 }
 
 bool ParseContext::SetItemText(Item::Kind kind, CameraItemText field, const std::string& value)
 {
-    if (m_headerOnly)
-        return true;
-    const std::optional<uint32_t> item = CurrentItemOf(kind);
-    if (!item)
-        return false;
-    int32_t status = 0;
-    m_cameraModel->SetText(*item, field, value, status);
-    return status >= 0;
+    return WithItem(kind, [&](uint32_t item, int32_t& status) { m_cameraModel->SetText(item, field, value, status); });
 }
 
 bool ParseContext::SetPGClock(uint32_t code)
@@ -655,14 +616,9 @@ bool ParseContext::SetClockFrequency(double frequency)
 
 bool ParseContext::SetClockUsesAttribute(bool useAttribute)
 {
-    if (m_headerOnly)
-        return true;
-    const std::optional<uint32_t> action = CurrentItemOf(Item::Kind::ClockAction);
-    if (!action)
-        return false;
-    int32_t status = 0;
-    m_cameraModel->UseBoundAttribute(*action, useAttribute, status);
-    return status >= 0;
+    return WithItem(Item::Kind::ClockAction, [&](uint32_t action, int32_t& status) {
+        m_cameraModel->UseBoundAttribute(action, useAttribute, status);
+    });
 }
 
 bool ParseContext::SetClockValueIsFloat(bool isFloat)

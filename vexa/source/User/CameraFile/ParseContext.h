@@ -155,6 +155,11 @@ public:
 private:
     bool SetText(std::string& target, const std::string& text);
     bool PushItem(Item::Kind kind, uint32_t id);
+    /// Runs `call` (id, status) on the current item when it is of that kind; true when it succeeded.
+    template <typename Call>
+    bool WithItem(Item::Kind kind, const Call& call);
+    bool BeginActionOfType(CameraActionType type);
+    bool BeginAttribute(Item::Kind kind, const std::string& name);
     std::optional<uint32_t> CurrentItemOf(Item::Kind kind) const;
     bool SetItemField(Item::Kind kind, CameraItemField field, uint32_t value);
     bool SetItemNumber(Item::Kind kind, CameraItemNumber field, double value);
