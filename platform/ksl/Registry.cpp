@@ -1,0 +1,453 @@
+#include "platform/ksl/Registry.h"
+
+#include "platform/util/ReplaceFile.h"
+#include "platform/util/StateRoot.h"
+#include "platform/util/Text.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kFileName = "registry";
+constexpr std::string_view kFileHeader = "qv-registry 1";
+
+struct CaseLess
+{
+    bool operator()(const std::string& left, const std::string& right) const
+    {
+        return util::ToLower(left) < util::ToLower(right);
+    }
+};
+
+struct Value
+{
+    uint32_t type = REG_NONE;
+    std::string bytes; // a REG_DWORD holds its word in the processor's order
+};
+
+struct Key
+{
+    uint64_t id = 0; // tells a key from one made again under the same name
+    std::map<std::string, Key, CaseLess> subKeys;
+    std::map<std::string, Value, CaseLess> values;
+};
+
+struct Handle
+{
+    std::vector<std::string> path;
+    uint64_t id;
+};
+
+// File tokens start with ':' so that an empty name is a token too; bytes that are not plain graphic ASCII, and
+// the characters of the format, are written as %XX.
+std::string Escape(std::string_view bytes)
+{
+    std::string out = ":";
+    for (const char c : bytes) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte > 0x20 && byte < 0x7F && c != '%' && c != '\\')
+            out += c;
+        else
+            out += util::Printf("%%%02X", byte);
+    }
+    return out;
+}
+
+std::optional<std::string> Unescape(std::string_view token)
+{
+    if (token.empty() || token[0] != ':')
+        return std::nullopt;
+    std::string out;
+    for (size_t i = 1; i < token.size(); ++i) {
+        if (token[i] != '%') {
+            out += token[i];
+            continue;
+        }
+        if (i + 2 >= token.size())
+            return std::nullopt;
+        unsigned value = 0;
+        for (size_t k = i + 1; k <= i + 2; ++k) {
+            const char h = token[k];
+            const int digit = h >= '0' && h <= '9' ? h - '0' : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+            if (digit < 0)
+                return std::nullopt;
+            value = value * 16 + unsigned(digit);
+        }
+        out += static_cast<char>(value);
+        i += 2;
+    }
+    return out;
+}
+
+uint32_t WordOf(const std::string& bytes)
+{
+    uint32_t word = 0;
+    std::memcpy(&word, bytes.data(), sizeof(word));
+    return word;
+}
+
+std::string BytesOf(uint32_t word)
+{
+    return std::string(reinterpret_cast<const char*>(&word), sizeof(word));
+}
+
+class Registry
+{
+public:
+    int32_t Create(HKEY key, const char* subKey, HKEY* result)
+    {
+        if (result == nullptr)
+            return ERROR_INVALID_PARAMETER;
+        const std::lock_guard guard(m_lock);
+        const auto base = PathOf(key);
+        if (!base)
+            return m_handles.contains(key) ? ERROR_KEY_DELETED : ERROR_INVALID_HANDLE;
+        std::vector<std::string> path = *base;
+        for (const auto piece : util::Split(subKey == nullptr ? "" : subKey, "\\"))
+            path.emplace_back(piece);
+        if (Find(m_root, path) == nullptr) {
+            Key changed = m_root;
+            Key* node = &changed;
+            for (const auto& name : path) {
+                auto [entry, made] = node->subKeys.try_emplace(name);
+                if (made)
+                    entry->second.id = ++m_lastKeyId;
+                node = &entry->second;
+            }
+            if (const int32_t error = Commit(std::move(changed)))
+                return error;
+        }
+        *result = NewHandle(path);
+        return ERROR_SUCCESS;
+    }
+
+    int32_t Open(HKEY key, const char* subKey, HKEY* result)
+    {
+        if (result == nullptr)
+            return ERROR_INVALID_PARAMETER;
+        const std::lock_guard guard(m_lock);
+        const auto base = PathOf(key);
+        if (!base)
+            return m_handles.contains(key) ? ERROR_KEY_DELETED : ERROR_INVALID_HANDLE;
+        std::vector<std::string> path = *base;
+        for (const auto piece : util::Split(subKey == nullptr ? "" : subKey, "\\"))
+            path.emplace_back(piece);
+        if (Find(m_root, path) == nullptr)
+            return ERROR_FILE_NOT_FOUND;
+        *result = NewHandle(path);
+        return ERROR_SUCCESS;
+    }
+
+    int32_t Close(HKEY key)
+    {
+        if (key == HKEY_LOCAL_MACHINE)
+            return ERROR_SUCCESS;
+        const std::lock_guard guard(m_lock);
+        return m_handles.erase(key) == 1 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    }
+
+    int32_t Query(HKEY key, const char* valueName, uint32_t* reserved, uint32_t* type, uint8_t* data,
+                  uint32_t* dataSize)
+    {
+        if (reserved != nullptr || (data != nullptr && dataSize == nullptr))
+            return ERROR_INVALID_PARAMETER;
+        const std::lock_guard guard(m_lock);
+        const Key* node = nullptr;
+        if (const int32_t error = Resolve(key, node))
+            return error;
+        const auto found = node->values.find(valueName == nullptr ? "" : valueName);
+        if (found == node->values.end())
+            return ERROR_FILE_NOT_FOUND;
+        const Value& value = found->second;
+        if (type != nullptr)
+            *type = value.type;
+        const auto size = static_cast<uint32_t>(value.bytes.size());
+        if (data != nullptr && *dataSize < size) {
+            *dataSize = size;
+            return ERROR_MORE_DATA;
+        }
+        if (data != nullptr)
+            std::memcpy(data, value.bytes.data(), size);
+        if (dataSize != nullptr)
+            *dataSize = size;
+        return ERROR_SUCCESS;
+    }
+
+    int32_t Set(HKEY key, const char* valueName, uint32_t type, const uint8_t* data, uint32_t dataSize)
+    {
+        if (data == nullptr && dataSize != 0)
+            return ERROR_INVALID_PARAMETER;
+        Value value{type, std::string(reinterpret_cast<const char*>(data), data == nullptr ? 0 : dataSize)};
+        if (type == REG_DWORD && dataSize != sizeof(uint32_t))
+            return ERROR_INVALID_PARAMETER;
+        if (type == REG_SZ && (value.bytes.empty() || value.bytes.back() != '\0'))
+            value.bytes += '\0';
+        const std::lock_guard guard(m_lock);
+        const Key* node = nullptr;
+        if (const int32_t error = Resolve(key, node))
+            return error;
+        Key changed = m_root;
+        Find(changed, *PathOf(key))->values[valueName == nullptr ? "" : valueName] = std::move(value);
+        return Commit(std::move(changed));
+    }
+
+    int32_t DeleteValue(HKEY key, const char* valueName)
+    {
+        const std::lock_guard guard(m_lock);
+        const Key* node = nullptr;
+        if (const int32_t error = Resolve(key, node))
+            return error;
+        if (!node->values.contains(valueName == nullptr ? "" : valueName))
+            return ERROR_FILE_NOT_FOUND;
+        Key changed = m_root;
+        Find(changed, *PathOf(key))->values.erase(valueName == nullptr ? "" : valueName);
+        return Commit(std::move(changed));
+    }
+
+    int32_t DeleteKey(HKEY key, const char* subKey)
+    {
+        const std::lock_guard guard(m_lock);
+        const Key* node = nullptr;
+        if (const int32_t error = Resolve(key, node))
+            return error;
+        std::vector<std::string> path = *PathOf(key);
+        for (const auto piece : util::Split(subKey == nullptr ? "" : subKey, "\\"))
+            path.emplace_back(piece);
+        if (path.size() == PathOf(key)->size())
+            return ERROR_INVALID_PARAMETER;
+        const Key* target = Find(m_root, path);
+        if (target == nullptr)
+            return ERROR_FILE_NOT_FOUND;
+        if (!target->subKeys.empty())
+            return ERROR_ACCESS_DENIED;
+        Key changed = m_root;
+        const std::string name = path.back();
+        path.pop_back();
+        Find(changed, path)->subKeys.erase(name);
+        return Commit(std::move(changed));
+    }
+
+    void SetWriter(ksl::RegistryWriter writer)
+    {
+        const std::lock_guard guard(m_lock);
+        m_writer = writer ? std::move(writer) : ksl::RegistryWriter(util::ReplaceFile);
+    }
+
+private:
+    static Key* Find(Key& root, const std::vector<std::string>& path)
+    {
+        Key* node = &root;
+        for (const auto& name : path) {
+            const auto found = node->subKeys.find(name);
+            if (found == node->subKeys.end())
+                return nullptr;
+            node = &found->second;
+        }
+        return node;
+    }
+    static const Key* Find(const Key& root, const std::vector<std::string>& path)
+    {
+        return Find(const_cast<Key&>(root), path);
+    }
+
+    // The path of an open key that still exists.
+    std::optional<std::vector<std::string>> PathOf(HKEY key)
+    {
+        Load();
+        if (key == HKEY_LOCAL_MACHINE)
+            return std::vector<std::string>{};
+        const auto found = m_handles.find(key);
+        if (found == m_handles.end())
+            return std::nullopt;
+        const Key* node = Find(m_root, found->second.path);
+        if (node == nullptr || node->id != found->second.id)
+            return std::nullopt;
+        return found->second.path;
+    }
+
+    int32_t Resolve(HKEY key, const Key*& node)
+    {
+        const auto path = PathOf(key);
+        if (!path)
+            return m_handles.contains(key) ? ERROR_KEY_DELETED : ERROR_INVALID_HANDLE;
+        node = Find(m_root, *path);
+        return ERROR_SUCCESS;
+    }
+
+    HKEY NewHandle(const std::vector<std::string>& path)
+    {
+        do
+            ++m_lastHandle;
+        while (m_lastHandle == 0 || m_lastHandle == HKEY_LOCAL_MACHINE || m_handles.contains(m_lastHandle));
+        m_handles[m_lastHandle] = Handle{path, Find(m_root, path)->id};
+        return m_lastHandle;
+    }
+
+    // Writes the changed registry and takes it over; on a failed write nothing changes, in the file or here.
+    int32_t Commit(Key changed)
+    {
+        std::string text(kFileHeader);
+        text += '\n';
+        std::vector<std::string> path;
+        Write(changed, path, text);
+        if (const std::error_code error = m_writer(util::StateRoot() / kFileName, text)) {
+            std::fprintf(stderr, "ksl: the registry could not be written: %s\n", error.message().c_str());
+            return ERROR_WRITE_FAULT;
+        }
+        m_root = std::move(changed);
+        return ERROR_SUCCESS;
+    }
+
+    static void Write(const Key& key, std::vector<std::string>& path, std::string& text)
+    {
+        if (!path.empty()) {
+            text += "key";
+            for (const auto& name : path)
+                text += ' ' + Escape(name);
+            text += '\n';
+        }
+        for (const auto& [name, value] : key.values) {
+            text += "value " + Escape(name) + ' ' + std::to_string(value.type) + ' ';
+            text += value.type == REG_DWORD ? std::to_string(WordOf(value.bytes)) : Escape(value.bytes);
+            text += '\n';
+        }
+        for (const auto& [name, sub] : key.subKeys) {
+            path.push_back(name);
+            Write(sub, path, text);
+            path.pop_back();
+        }
+    }
+
+    // Reads the file once, on first use. Lines that cannot be read are reported and left out.
+    void Load()
+    {
+        if (m_loaded)
+            return;
+        m_loaded = true;
+        m_root.id = ++m_lastKeyId;
+        std::ifstream file(util::StateRoot() / kFileName, std::ios::binary);
+        if (!file)
+            return;
+        std::string line;
+        Key* current = &m_root;
+        for (unsigned number = 1; std::getline(file, line); ++number) {
+            if (number == 1 && line == kFileHeader)
+                continue;
+            if (!ReadLine(line, current))
+                std::fprintf(stderr, "ksl: line %u of the registry cannot be read and is left out\n", number);
+        }
+    }
+
+    bool ReadLine(const std::string& line, Key*& current)
+    {
+        const auto tokens = util::Split(line, " ");
+        if (tokens.empty())
+            return true;
+        if (tokens[0] == "key") {
+            Key* node = &m_root;
+            for (size_t i = 1; i < tokens.size(); ++i) {
+                const auto name = Unescape(tokens[i]);
+                if (!name || name->empty())
+                    return false;
+                auto [entry, made] = node->subKeys.try_emplace(*name);
+                if (made)
+                    entry->second.id = ++m_lastKeyId;
+                node = &entry->second;
+            }
+            current = node;
+            return tokens.size() > 1;
+        }
+        if (tokens[0] != "value" || tokens.size() != 4)
+            return false;
+        const auto name = Unescape(tokens[1]);
+        uint32_t type = 0;
+        if (!name || std::sscanf(std::string(tokens[2]).c_str(), "%u", &type) != 1)
+            return false;
+        Value value{type, {}};
+        if (type == REG_DWORD) {
+            unsigned long word = 0;
+            if (std::sscanf(std::string(tokens[3]).c_str(), "%lu", &word) != 1 || word > UINT32_MAX)
+                return false;
+            value.bytes = BytesOf(static_cast<uint32_t>(word));
+        } else {
+            auto bytes = Unescape(tokens[3]);
+            if (!bytes)
+                return false;
+            value.bytes = std::move(*bytes);
+        }
+        current->values[*name] = std::move(value);
+        return true;
+    }
+
+    std::mutex m_lock;
+    bool m_loaded = false;
+    Key m_root;
+    uint64_t m_lastKeyId = 0;
+    std::unordered_map<HKEY, Handle> m_handles;
+    HKEY m_lastHandle = 0;
+    ksl::RegistryWriter m_writer = util::ReplaceFile;
+};
+
+Registry& TheRegistry()
+{
+    static auto* registry = new Registry;
+    return *registry;
+}
+
+} // namespace
+
+int32_t RegCreateKeyA(HKEY key, const char* subKey, HKEY* result)
+{
+    return TheRegistry().Create(key, subKey, result);
+}
+
+int32_t RegOpenKeyExA(HKEY key, const char* subKey, uint32_t /*options*/, uint32_t /*access*/, HKEY* result)
+{
+    return TheRegistry().Open(key, subKey, result);
+}
+
+int32_t RegCloseKey(HKEY key)
+{
+    return TheRegistry().Close(key);
+}
+
+int32_t RegQueryValueExA(HKEY key, const char* valueName, uint32_t* reserved, uint32_t* type, uint8_t* data,
+                         uint32_t* dataSize)
+{
+    return TheRegistry().Query(key, valueName, reserved, type, data, dataSize);
+}
+
+int32_t RegSetValueExA(HKEY key, const char* valueName, uint32_t /*reserved*/, uint32_t type, const uint8_t* data,
+                       uint32_t dataSize)
+{
+    return TheRegistry().Set(key, valueName, type, data, dataSize);
+}
+
+int32_t RegDeleteValueA(HKEY key, const char* valueName)
+{
+    return TheRegistry().DeleteValue(key, valueName);
+}
+
+int32_t RegDeleteKeyA(HKEY key, const char* subKey)
+{
+    return TheRegistry().DeleteKey(key, subKey);
+}
+
+namespace ksl {
+
+void SetRegistryWriter(RegistryWriter writer)
+{
+    TheRegistry().SetWriter(std::move(writer));
+}
+
+} // namespace ksl

@@ -1,0 +1,15 @@
+// The controller's disk: every file call maps its path here, and no path leaves $QV_ROOT/disk.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace os {
+
+/// The host path of a controller path: "/c/qv-rt.ini" is $QV_ROOT/disk/c/qv-rt.ini, "\" separates like "/", and a
+/// relative path starts at the disk's root. Nothing when the path would leave the disk, by ".." above the root or
+/// through a symbolic link, or when it is empty or holds a NUL.
+std::optional<std::filesystem::path> MapPath(std::string_view controllerPath);
+
+} // namespace os

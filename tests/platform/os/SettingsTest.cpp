@@ -1,0 +1,39 @@
+#include "platform/os/PlatformSettings.h"
+#include "tests/support/Environment.h"
+
+#include <gtest/gtest.h>
+
+TEST(PlatformSettings, ReadsSectionsAndKeysAndSeesChanges)
+{
+    EXPECT_EQ(os::PlatformSetting("rpc", "listen"), std::nullopt);
+
+    test::WriteRootFile("platform.ini", "; stand-ins\n[rpc]\nlisten = 127.0.0.1 \n\n[Board.1]\r\nProduct=QV-1722\r\n");
+    EXPECT_EQ(os::PlatformSetting("RPC", "Listen"), "127.0.0.1");
+    EXPECT_EQ(os::PlatformSetting("board.1", "product"), "QV-1722");
+    EXPECT_EQ(os::PlatformSetting("board.1", "serial"), std::nullopt);
+    EXPECT_EQ(os::PlatformSettings().Sections(), (std::vector<std::string>{"board.1", "rpc"}));
+
+    test::WriteRootFile("platform.ini", "[rpc]\nlisten = 0.0.0.0\n");
+    EXPECT_EQ(os::PlatformSetting("rpc", "listen"), "0.0.0.0");
+}
+
+TEST(PlatformSettings, AMalformedFileNamesTheLine)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"[a]\nx = 1\nnonsense\n", "platform.ini:3: expected \"key = value\" or \"[section]\""},
+        {"x = 1\n", "platform.ini:1: key \"x\" comes before any section"},
+        {"[a]\n[b\n", "platform.ini:2: a section header must end with \"]\""},
+        {"[a]\nx=1\n# note\nX=2", "platform.ini:4: key \"x\" is given twice"},
+        {"[]\n", "platform.ini:1: a section needs a name"},
+        {"[a]\n = 1\n", "platform.ini:2: a key needs a name"},
+    };
+    for (const auto& [text, message] : cases) {
+        test::WriteRootFile("platform.ini", text);
+        try {
+            os::PlatformSetting("a", "x");
+            ADD_FAILURE() << text;
+        } catch (const os::SettingsError& error) {
+            EXPECT_STREQ(error.what(), message);
+        }
+    }
+}
