@@ -12,11 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "vexa/source/User/CameraFile/CameraFileAttributes.h"
 #include "platform/util/Text.h"
+#include "vexa/VexaAttributes.h"
 #include "vexa/source/User/CameraFile/ParseContext.h"
 
-namespace Attr = CameraFileAttr;
+/* The first data lane and the start direction of taps 0 to 7. */
+static constexpr uint32_t kTapFirstDatalaneAttr[8] = {
+    kAttrTapFirstDatalane0, kAttrTapFirstDatalane1, kAttrTapFirstDatalane2, kAttrTapFirstDatalane3,
+    kAttrTapFirstDatalane4, kAttrTapFirstDatalane5, kAttrTapFirstDatalane6, kAttrTapFirstDatalane7};
+static constexpr uint32_t kTapDirectionAttr[8] = {kAttrTapDirection0, kAttrTapDirection1, kAttrTapDirection2,
+                                                  kAttrTapDirection3, kAttrTapDirection4, kAttrTapDirection5,
+                                                  kAttrTapDirection6, kAttrTapDirection7};
 
 static int yylex(ParseValue* value, void* parseContext);
 static void yyerror(void* parseContext, const char* message);
@@ -187,12 +193,12 @@ scaling_setting
     : SCALING int_value
       {
           const uint32_t scale = $2.integer == 0 ? 1 : static_cast<uint32_t>($2.integer);
-          SET(Attr::kVerticalScale, scale);
-          SET(Attr::kHorizontalScale, scale);
+          SET(kAttrVerticalScaling, scale);
+          SET(kAttrHorizontalScaling, scale);
       }
     ;
 quadrature_encoder_setting: QUADRATUREENCODER encoder_value ;
-frame_timeout_setting: FRAMETIMEOUT int_value { SET(Attr::kFrameTimeout, $2.integer); } ;
+frame_timeout_setting: FRAMETIMEOUT int_value { SET(kAttrFrameTimeout, $2.integer); } ;
 acquisition_window_setting
     : ACQUISITIONWINDOW int_list_value
       {
@@ -201,10 +207,10 @@ acquisition_window_setting
               FAIL("Too %s elements to describe the acquisition window", list.size() < 4 ? "few" : "many");
           const SettingRect window{static_cast<int32_t>(list[0]), static_cast<int32_t>(list[1]),
                                    static_cast<int32_t>(list[2]), static_cast<int32_t>(list[3])};
-          CHECK(CTX->SetBinderValue(Attr::kAcquisitionWindow, window));
+          CHECK(CTX->SetBinderValue(kAttrAcqWindowRect, window));
       }
     ;
-lut_setting: LUT lut_type_value { SET(Attr::kLut, $2.integer); } ;
+lut_setting: LUT lut_type_value { SET(kAttrLutMode, $2.integer); } ;
 lut_transform_setting: LUTTRANSFORM int_list_value { CHECK(SetLutTransform(*CTX, LIST($2))); } ;
 binary_threshold_setting
     : BINARYTHRESHOLD int_list_value
@@ -212,8 +218,8 @@ binary_threshold_setting
           const std::vector<uint32_t>& list = LIST($2);
           if (list.size() != 1 && list.size() != 2)
               FAIL("The binary threshold should have two elements, not %d", static_cast<int>(list.size()));
-          SET(Attr::kBinaryThresholdLow, list[0]);
-          SET(Attr::kBinaryThresholdHigh, list.back());
+          SET(kAttrBinaryThresholdLow, list[0]);
+          SET(kAttrBinaryThresholdHigh, list.back());
       }
     ;
 max_image_size_setting
@@ -223,70 +229,70 @@ max_image_size_setting
           if (list.size() != 2)
               FAIL("The max image size should have two elements, not %d", static_cast<int>(list.size()));
           const SettingRect size{0, 0, static_cast<int32_t>(list[0]), static_cast<int32_t>(list[1])};
-          CHECK(CTX->SetBinderValue(Attr::kMaxImageSize, size));
+          CHECK(CTX->SetBinderValue(kAttrMaxImageRect, size));
       }
     ;
-bit_depth_setting: BITDEPTH int_value { SET(Attr::kBitDepth, $2.integer); } ;
-bits_per_component_setting: BITSPERCOMPONENT int_value { SET(Attr::kBitsPerComponent, $2.integer); } ;
-num_components_setting: NUMCOMPONENTS int_value { SET(Attr::kNumComponents, $2.integer); } ;
+bit_depth_setting: BITDEPTH int_value { SET(kAttrBitDepth, $2.integer); } ;
+bits_per_component_setting: BITSPERCOMPONENT int_value { SET(kAttrBitsPerComponent, $2.integer); } ;
+num_components_setting: NUMCOMPONENTS int_value { SET(kAttrNumComponents, $2.integer); } ;
 num_phantom_components_setting
-    : NUMPHANTOMCOMPONENTS int_value { SET(Attr::kNumPhantomComponents, $2.integer); }
+    : NUMPHANTOMCOMPONENTS int_value { SET(kAttrNumPhantomComponents, $2.integer); }
     ;
 slave_acq_mode_setting
     : SLAVEACQMODE slave_acq_mode_value
       {
           /* CSync leaves the source to CSyncSource. */
           if ($2.integer != 0)
-              SET(Attr::kSyncSource, $2.integer);
+              SET(kAttrSyncSource, $2.integer);
       }
     ;
-pixel_clock_source_setting: PIXELCLOCKSOURCE pixel_clock_source_value { SET(Attr::kPixelClockSource, $2.integer); } ;
+pixel_clock_source_setting: PIXELCLOCKSOURCE pixel_clock_source_value { SET(kAttrPixelClockSource, $2.integer); } ;
 csync_source_setting
     : CSYNCSOURCE csync_source_value
       {
-          if (!CTX->HasSetting(Attr::kSyncSource))
-              SET(Attr::kSyncSource, $2.integer);
+          if (!CTX->HasSetting(kAttrSyncSource))
+              SET(kAttrSyncSource, $2.integer);
       }
     ;
-detect_pclk_setting: DETECTPCLK yes_no_value { SET(Attr::kDetectPclk, $2.flag); } ;
-hsync_blanking_setting: HSYNCBLANKING yes_no_value { SET(Attr::kHsyncBlanking, $2.flag); } ;
-onboard_clock_setting: ONBOARDCLOCK number_value { SET_DOUBLE(Attr::kOnboardClock, $2.number); } ;
-noncont_line_enables_setting: NONCONTLINEENABLES yes_no_value { SET(Attr::kNonContLineEnables, $2.flag); } ;
-fast_rearm_setting: FASTREARM yes_no_value { SET(Attr::kFastRearm, $2.flag); } ;
-swap_columns_setting: SWAPCOLUMNS yes_no_value { SET(Attr::kSwapColumns, $2.flag); } ;
-swap_rgb_setting: SWAPRGB yes_no_value { SET(Attr::kSwapRgb, $2.flag); } ;
-synchronize_enables_setting: SYNCHRONIZEENABLES yes_no_value { SET(Attr::kSynchronizeEnables, $2.flag); } ;
+detect_pclk_setting: DETECTPCLK yes_no_value { SET(kAttrDetectPixelClock, $2.flag); } ;
+hsync_blanking_setting: HSYNCBLANKING yes_no_value { SET(kAttrHSyncBlanking, $2.flag); } ;
+onboard_clock_setting: ONBOARDCLOCK number_value { SET_DOUBLE(kAttrOnboardClock, $2.number); } ;
+noncont_line_enables_setting: NONCONTLINEENABLES yes_no_value { SET(kAttrNonContinuousLineEnables, $2.flag); } ;
+fast_rearm_setting: FASTREARM yes_no_value { SET(kAttrFastRearm, $2.flag); } ;
+swap_columns_setting: SWAPCOLUMNS yes_no_value { SET(kAttrSwapColumns, $2.flag); } ;
+swap_rgb_setting: SWAPRGB yes_no_value { SET(kAttrSwapRgb, $2.flag); } ;
+synchronize_enables_setting: SYNCHRONIZEENABLES yes_no_value { SET(kAttrSynchronizeEnables, $2.flag); } ;
 data_fpga_control_setting
     : DATAFPGACONTROL int_value { CHECK(SetDataFpgaControl(*CTX, static_cast<uint32_t>($2.integer))); }
     ;
-lval_high_true_setting: LVALHIGHTRUE yes_no_value { SET(Attr::kLvalHighTrue, $2.flag); } ;
-fval_high_true_setting: FVALHIGHTRUE yes_no_value { SET(Attr::kFvalHighTrue, $2.flag); } ;
-dval_high_true_setting: DVALHIGHTRUE yes_no_value { SET(Attr::kDvalHighTrue, $2.flag); } ;
+lval_high_true_setting: LVALHIGHTRUE yes_no_value { SET(kAttrLvalHighTrue, $2.flag); } ;
+fval_high_true_setting: FVALHIGHTRUE yes_no_value { SET(kAttrFvalHighTrue, $2.flag); } ;
+dval_high_true_setting: DVALHIGHTRUE yes_no_value { SET(kAttrDvalHighTrue, $2.flag); } ;
 acquisition_bitstream_setting
-    : ACQUISITIONBITSTREAM text_value { CHECK(CTX->SetBinderValue(Attr::kAcquisitionBitstream, TEXT($2))); }
+    : ACQUISITIONBITSTREAM text_value { CHECK(CTX->SetBinderValue(kAttrAcquisitionBitstream, TEXT($2))); }
     ;
 acquisition_bitstream_compressed_setting: ACQUISITIONBITSTREAMCOMPRESSED yes_no_value ;
-num_camera_taps_setting: NUMCAMERATAPS int_value { SET(Attr::kNumCameraTaps, $2.integer); } ;
-num_camera_x_zones_setting: NUMCAMERAXZONES int_value { SET(Attr::kNumCameraXZones, $2.integer); } ;
+num_camera_taps_setting: NUMCAMERATAPS int_value { SET(kAttrNumCameraTaps, $2.integer); } ;
+num_camera_x_zones_setting: NUMCAMERAXZONES int_value { SET(kAttrNumCameraXZones, $2.integer); } ;
 num_camera_taps_per_x_zone_setting
-    : NUMCAMERATAPSPERXZONE int_value { SET(Attr::kNumCameraTapsPerXZone, $2.integer); }
+    : NUMCAMERATAPSPERXZONE int_value { SET(kAttrNumCameraTapsPerXZone, $2.integer); }
     ;
-num_camera_y_zones_setting: NUMCAMERAYZONES int_value { SET(Attr::kNumCameraYZones, $2.integer); } ;
+num_camera_y_zones_setting: NUMCAMERAYZONES int_value { SET(kAttrNumCameraYZones, $2.integer); } ;
 num_camera_taps_per_y_zone_setting
-    : NUMCAMERATAPSPERYZONE int_value { SET(Attr::kNumCameraTapsPerYZone, $2.integer); }
+    : NUMCAMERATAPSPERYZONE int_value { SET(kAttrNumCameraTapsPerYZone, $2.integer); }
     ;
-need_y_chip_setting: NEEDYCHIP yes_no_value { SET(Attr::kNeedYChip, $2.flag); } ;
-need_z_chip_setting: NEEDZCHIP yes_no_value { SET(Attr::kNeedZChip, $2.flag); } ;
-disable_io_rdy_setting: DISABLEIORDY yes_no_value { SET(Attr::kDisableIoRdy, $2.flag); } ;
+need_y_chip_setting: NEEDYCHIP yes_no_value { SET(kAttrNeedYChip, $2.flag); } ;
+need_z_chip_setting: NEEDZCHIP yes_no_value { SET(kAttrNeedZChip, $2.flag); } ;
+disable_io_rdy_setting: DISABLEIORDY yes_no_value { SET(kAttrDisableIoRdy, $2.flag); } ;
 test_image_frame_blanking_setting
-    : TESTIMAGEFRAMEBLANKING int_value { SET(Attr::kTestImageFrameBlanking, $2.integer); }
+    : TESTIMAGEFRAMEBLANKING int_value { SET(kAttrTestImageFrameBlanking, $2.integer); }
     ;
 test_image_line_blanking_setting
-    : TESTIMAGELINEBLANKING int_value { SET(Attr::kTestImageLineBlanking, $2.integer); }
+    : TESTIMAGELINEBLANKING int_value { SET(kAttrTestImageLineBlanking, $2.integer); }
     ;
-config_delay_setting: CONFIGDELAY int_value { SET(Attr::kConfigDelay, $2.integer); } ;
-dval_mode_setting: DVALMODE int_value { SET(Attr::kDvalMode, $2.integer); } ;
-time_slots_setting: TIMESLOTS int_value { SET(Attr::kTimeSlots, $2.integer); } ;
+config_delay_setting: CONFIGDELAY int_value { SET(kAttrConfigDelay, $2.integer); } ;
+dval_mode_setting: DVALMODE int_value { SET(kAttrDvalMode, $2.integer); } ;
+time_slots_setting: TIMESLOTS int_value { SET(kAttrTimeSlots, $2.integer); } ;
 
 lut_type_value: lparen lut_type rparen { $$.integer = $2.integer; } ;
 lut_type
@@ -301,7 +307,7 @@ lut_type
     | error { FAIL_FOUND("Premature end of file.  Expect a lut type", "Expected a LUT type.  Found \"%s\""); }
     ;
 scan_type_setting
-    : SCANTYPE lparen scan_type rparen { SET(Attr::kScanType, $3.integer); }
+    : SCANTYPE lparen scan_type rparen { SET(kAttrScanType, $3.integer); }
     | SCANTYPE lparen error
       { FAIL_FOUND("Premature end of file.  Expected \"Area\" or \"LineScan\"",
                    "Scan type must be Areal or LineScan, not %s"); }
@@ -345,8 +351,8 @@ csync_source
     ;
 
 interlaced_setting
-    : INTERLACED lparen NO rparen { SET(Attr::kInterlaced, 0); }
-    | INTERLACED lparen YES rparen interlace_block { SET(Attr::kInterlaced, 1); }
+    : INTERLACED lparen NO rparen { SET(kAttrInterlaced, 0); }
+    | INTERLACED lparen YES rparen interlace_block { SET(kAttrInterlaced, 1); }
     | INTERLACED lparen
       { FAIL_FOUND("Premature end of file.  Expected yes or no", "Expected yes or no, found \"%s\""); }
     ;
@@ -364,21 +370,21 @@ interlace_item
     : interlace_current | interlace_mode | first_in_space | first_in_time | sequential_order | simultaneous_taps
     | IDENT { FAIL("\"%s\" is not a valid interlaced command keyword", LEX->YYText()); }
     ;
-interlace_current: CURRENT current_text_value { SET(Attr::kInterlaceCurrent, $2.flag); } ;
-interlace_mode: MODE interlace_mode_value { SET(Attr::kInterlaceFrameMode, $2.integer); } ;
+interlace_current: CURRENT current_text_value { SET(kAttrInterlacedCurrent, $2.flag); } ;
+interlace_mode: MODE interlace_mode_value { SET(kAttrFrameMode, $2.integer); } ;
 interlace_mode_value: lparen interlace_mode_kind rparen { $$.integer = $2.integer; } ;
 interlace_mode_kind: FRAME { $$.integer = 1; } | FIELD { $$.integer = 0; } ;
-first_in_space: FIRSTINSPACE first_in_space_value { SET(Attr::kFirstFieldOdd, $2.integer); } ;
+first_in_space: FIRSTINSPACE first_in_space_value { SET(kAttrFirstFieldOdd, $2.integer); } ;
 first_in_space_value: lparen field_parity rparen { $$.integer = $2.integer; } ;
 field_parity: EVEN { $$.integer = kEven; } | ODD { $$.integer = kOdd; } ;
 sequential_order
     : SEQUENTIAL field_order_value
       {
-          SET(Attr::kFirstFieldOdd, $2.integer == kEven ? 0 : 1);
-          SET(Attr::kFirstInTime, $2.integer);
+          SET(kAttrFirstFieldOdd, $2.integer == kEven ? 0 : 1);
+          SET(kAttrAcquireField, $2.integer);
       }
     ;
-first_in_time: FIRSTINTIME field_order_value { SET(Attr::kFirstInTime, $2.integer); } ;
+first_in_time: FIRSTINTIME field_order_value { SET(kAttrAcquireField, $2.integer); } ;
 field_order_value: lparen field_order rparen { $$.integer = $2.integer; } ;
 field_order: EVEN { $$.integer = kEven; } | ODD { $$.integer = kOdd; } | NEXT { $$.integer = kNext; } ;
 simultaneous_taps: SIMULTANEOUS int_list_value { CHECK(SetSimultaneousTaps(*CTX, LIST($2))); } ;
@@ -387,12 +393,12 @@ control_lines_source_setting: CONTROLLINESSOURCE control_lines_block ;
 control_lines_block: lbrace control_line_list rbrace ;
 control_line_list: control_line_item control_line_list | control_line_item ;
 control_line_item: use_default_source | control_line_source ;
-use_default_source: USEDEFAULTSOURCE yes_no_value { SET(Attr::kUseDefaultControlSource, $2.flag); } ;
+use_default_source: USEDEFAULTSOURCE yes_no_value { SET(kAttrUseDefaultControlLineSource, $2.flag); } ;
 control_line_source
     : CCSOURCELINEn control_line_source_value
       {
-          SET(Attr::kControlLineSourceType + static_cast<uint32_t>($1.integer), $2.first);
-          SET(Attr::kControlLineSourceNumber + static_cast<uint32_t>($1.integer), $2.second);
+          SET(kAttrCcSourceLine0Type + static_cast<uint32_t>($1.integer), $2.first);
+          SET(kAttrCcSourceLine0Number + static_cast<uint32_t>($1.integer), $2.second);
       }
     ;
 control_line_source_value
@@ -413,13 +419,13 @@ serial_item
     | stop_bits_setting | term_chars_setting
     ;
 baud_setting: BAUD int_value { CHECK(SetBaudRate(*CTX, $2.integer)); } ;
-serial_disabled_setting: SERIALDISABLED yes_no_value { SET(Attr::kSerialDisabled, $2.flag); } ;
+serial_disabled_setting: SERIALDISABLED yes_no_value { SET(kAttrSerialDisabled, $2.flag); } ;
 data_bits_setting
     : DATABITS int_value
       {
           if ($2.integer < 5 || $2.integer > 8)
               FAIL("Invalid data bits for serial communication.");
-          SET(Attr::kSerialDataBits, $2.integer - 5);
+          SET(kAttrSerialDataBits, $2.integer - 5);
       }
     ;
 parity_setting: PARITY parity_value ;
@@ -431,13 +437,13 @@ parity_letter
           const char letter = name.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))) : 0;
           if (letter != 'N' && letter != 'E' && letter != 'O')
               FAIL("Parity must be 'N', 'E', or 'O', not %s", name.c_str());
-          SET(Attr::kSerialParity, letter == 'N' ? 0 : letter == 'E' ? 3 : 1);
+          SET(kAttrSerialParity, letter == 'N' ? 0 : letter == 'E' ? 3 : 1);
       }
     ;
-dtr_setting: DTR polarity_value { SET(Attr::kSerialDtr, $2.integer); } ;
-rts_setting: RTS polarity_value { SET(Attr::kSerialRts, $2.integer); } ;
-stop_bits_setting: STOPBITS int_value { SET(Attr::kSerialStopBits, $2.integer - 1); } ;
-term_chars_setting: TERMCHARS text_value { CHECK(CTX->SetBinderValue(Attr::kSerialTermChars, TEXT($2))); } ;
+dtr_setting: DTR polarity_value { SET(kAttrSerialDtr, $2.integer); } ;
+rts_setting: RTS polarity_value { SET(kAttrSerialRts, $2.integer); } ;
+stop_bits_setting: STOPBITS int_value { SET(kAttrSerialStopBits, $2.integer - 1); } ;
+term_chars_setting: TERMCHARS text_value { CHECK(CTX->SetBinderValue(kAttrSerialTermChars, TEXT($2))); } ;
 
 signal_levels_setting: SIGNALLEVELS signal_levels_block ;
 signal_levels_block: lbrace signal_level_list rbrace ;
@@ -446,51 +452,51 @@ signal_level
     : master_clock_level | pixel_clock_level | data_lines_level | enable_a_level | enable_b_level | enable_c_level
     | enable_d_level | sync_in_level | csync_out_level | trigger_line_level | pg_output_level
     ;
-master_clock_level: MASTERCLOCK signal_kind_value { SET(Attr::kMasterClockRs422, $2.integer); } ;
+master_clock_level: MASTERCLOCK signal_kind_value { SET(kAttrMasterClockLevel, $2.integer); } ;
 pixel_clock_level
     : PIXELCLOCK signal_with_polarity
       {
-          SET(Attr::kPixelClockRs422, $2.first);
-          SET(Attr::kPixelClockPolarity, $2.second);
+          SET(kAttrPixelClockLevel, $2.first);
+          SET(kAttrPixelClockPolarity, $2.second);
       }
     ;
-data_lines_level: DATALINES signal_kind_value { SET(Attr::kDataLinesRs422, $2.integer); } ;
+data_lines_level: DATALINES signal_kind_value { SET(kAttrDataLinesLevel, $2.integer); } ;
 enable_a_level
     : ENABLEA signal_with_polarity
       {
-          SET(Attr::kEnableABRs422, $2.first);
-          SET(Attr::kEnableAPolarity, $2.second);
+          SET(kAttrEnableABLevel, $2.first);
+          SET(kAttrEnableAPolarity, $2.second);
       }
     ;
-enable_b_level: ENABLEB signal_with_polarity { SET(Attr::kEnableBPolarity, $2.second); } ;
+enable_b_level: ENABLEB signal_with_polarity { SET(kAttrEnableBPolarity, $2.second); } ;
 enable_c_level
     : ENABLEC signal_with_polarity
       {
-          SET(Attr::kEnableCDRs422, $2.first);
-          SET(Attr::kEnableCPolarity, $2.second);
+          SET(kAttrEnableCDLevel, $2.first);
+          SET(kAttrEnableCPolarity, $2.second);
       }
     ;
-enable_d_level: ENABLED signal_with_polarity { SET(Attr::kEnableDPolarity, $2.second); } ;
+enable_d_level: ENABLED signal_with_polarity { SET(kAttrEnableDPolarity, $2.second); } ;
 sync_in_level
     : CSYNCIN signal_with_polarity
       {
-          SET(Attr::kSyncInRs422, $2.first);
-          SET(Attr::kEnableCPolarity, $2.second);
+          SET(kAttrSyncInLevel, $2.first);
+          SET(kAttrEnableCPolarity, $2.second);
       }
-    | HSYNCIN signal_with_polarity { SET(Attr::kEnableBPolarity, $2.second); }
-    | VSYNCIN signal_with_polarity { SET(Attr::kEnableAPolarity, $2.second); }
+    | HSYNCIN signal_with_polarity { SET(kAttrEnableBPolarity, $2.second); }
+    | VSYNCIN signal_with_polarity { SET(kAttrEnableAPolarity, $2.second); }
     ;
 csync_out_level
     : CSYNCOUT signal_with_drive
       {
-          SET(Attr::kCsyncOutRs422, $2.first);
-          SET(Attr::kCsyncOutDriven, $2.second == kDriveTristate ? 0 : 1);
+          SET(kAttrCSyncOutLevel, $2.first);
+          SET(kAttrCSyncOutTriState, $2.second == kDriveTristate ? 0 : 1);
       }
     ;
 trigger_line_level
-    : TRIGGERn signal_kind_value { SET(Attr::kTriggerLineRs422 + static_cast<uint32_t>($1.integer), $2.integer); }
+    : TRIGGERn signal_kind_value { SET(kAttrTrigger0Level + static_cast<uint32_t>($1.integer), $2.integer); }
     ;
-pg_output_level: PGOUTPUT pg_output_value { SET(Attr::kPgOutputRs422, $2.first); } ;
+pg_output_level: PGOUTPUT pg_output_value { SET(kAttrPgOutputLevel, $2.first); } ;
 signal_with_polarity
     : lparen signal_kind comma polarity rparen
       {
@@ -615,9 +621,9 @@ tap_vertical_side
 enables_setting: ENABLES lbrace enables_item_list rbrace ;
 enables_item_list: enables_item enables_item_list | enables_item ;
 enables_item
-    : MODE int_value { SET(Attr::kEnablesMode, $2.integer); }
-    | HENABLE int_value { SET(Attr::kHEnable, $2.integer); }
-    | VENABLE int_value { SET(Attr::kVEnable, $2.integer); }
+    : MODE int_value { SET(kAttrEnablesMode, $2.integer); }
+    | HENABLE int_value { SET(kAttrEnablesHorizontal, $2.integer); }
+    | VENABLE int_value { SET(kAttrEnablesVertical, $2.integer); }
     ;
 
 acquisition_triggers_setting: ACQUISITIONTRIGGERS lbrace acquisition_trigger_list rbrace ;
@@ -688,12 +694,12 @@ trigger_delay_unit
 sensor_data_setting: SENSORDATA lbrace sensor_item_list rbrace ;
 sensor_item_list: sensor_item sensor_item_list | sensor_item ;
 sensor_item
-    : SCANMODE scan_mode_value { SET(Attr::kSensorScanMode, $2.integer); }
-    | BINNINGMODE binning_mode_value { SET(Attr::kSensorBinningMode, $2.integer); }
-    | EXPOSURETIME number_value { SET_DOUBLE(Attr::kExposureTime, $2.number); }
-    | GAIN int_value { SET(Attr::kGain, $2.integer); }
-    | FRAMERATE number_value { SET_DOUBLE(Attr::kFrameRate, $2.number); }
-    | FIXEDFRAMERATEMODE yes_no_value { SET(Attr::kFixedFrameRateMode, $2.flag); }
+    : SCANMODE scan_mode_value { SET(kAttrScanMode, $2.integer); }
+    | BINNINGMODE binning_mode_value { SET(kAttrBinningMode, $2.integer); }
+    | EXPOSURETIME number_value { SET_DOUBLE(kAttrExposure, $2.number); }
+    | GAIN int_value { SET(kAttrGain, $2.integer); }
+    | FRAMERATE number_value { SET_DOUBLE(kAttrFrameRate, $2.number); }
+    | FIXEDFRAMERATEMODE yes_no_value { SET(kAttrFixedFrameRateMode, $2.flag); }
     | IDENT { FAIL("\"%s\" is not a valid SensorData parameter", LEX->YYText()); }
     ;
 scan_mode_value: lparen scan_mode rparen { $$.integer = $2.integer; } ;
@@ -722,17 +728,17 @@ binning_mode
 lighting_data_setting: LIGHTINGDATA lbrace lighting_item_list rbrace ;
 lighting_item_list: lighting_item lighting_item_list | lighting_item ;
 lighting_item
-    : MODE lighting_mode_value { SET(Attr::kLightingMode, $2.integer); }
-    | CURRENTLIMITCONTINUOUS number_value { SET_DOUBLE(Attr::kCurrentLimitContinuous, $2.number); }
-    | CURRENTLIMITSTROBED number_value { SET_DOUBLE(Attr::kCurrentLimitStrobed, $2.number); }
-    | OUTPUTCURRENT number_value { SET_DOUBLE(Attr::kOutputCurrent, $2.number); }
-    | DESIREDOUTPUTCURRENT number_value { SET_DOUBLE(Attr::kDesiredOutputCurrent, $2.number); }
-    | EXTERNALLIGHTINGTTL external_lighting_value { SET(Attr::kExternalLightingTtl, $2.integer); }
-    | EXTERNALLIGHTING24V external_lighting_value { SET(Attr::kExternalLighting24V, $2.integer); }
-    | LIGHTINGRAMPUPDELAY number_value { SET_DOUBLE(Attr::kLightingRampUpDelay, $2.number); }
-    | LIGHTHEAD text_value { CHECK(CTX->SetBinderValue(Attr::kLightHead, TEXT($2))); }
-    | MAXSTROBEDUTYCYCLE number_value { SET_DOUBLE(Attr::kMaxStrobeDutyCycle, $2.number); }
-    | MAXSTROBEDURATION number_value { SET_DOUBLE(Attr::kMaxStrobeDuration, $2.number); }
+    : MODE lighting_mode_value { SET(kAttrLightingMode, $2.integer); }
+    | CURRENTLIMITCONTINUOUS number_value { SET_DOUBLE(kAttrLightingCurrentLimitContinuous, $2.number); }
+    | CURRENTLIMITSTROBED number_value { SET_DOUBLE(kAttrLightingCurrentLimitStrobed, $2.number); }
+    | OUTPUTCURRENT number_value { SET_DOUBLE(kAttrLightingUserSetCurrent, $2.number); }
+    | DESIREDOUTPUTCURRENT number_value { SET_DOUBLE(kAttrLightingDesiredCurrent, $2.number); }
+    | EXTERNALLIGHTINGTTL external_lighting_value { SET(kAttrLightingExternalOutput0, $2.integer); }
+    | EXTERNALLIGHTING24V external_lighting_value { SET(kAttrLightingExternalOutput1, $2.integer); }
+    | LIGHTINGRAMPUPDELAY number_value { SET_DOUBLE(kAttrLightingRampUpDelay, $2.number); }
+    | LIGHTHEAD text_value { CHECK(CTX->SetBinderValue(kAttrLightingHead, TEXT($2))); }
+    | MAXSTROBEDUTYCYCLE number_value { SET_DOUBLE(kAttrLightingMaxStrobeDutyCycle, $2.number); }
+    | MAXSTROBEDURATION number_value { SET_DOUBLE(kAttrLightingMaxStrobeDuration, $2.number); }
     | IDENT { FAIL("\"%s\" is not a valid LightingData parameter", LEX->YYText()); }
     ;
 lighting_mode_value: lparen lighting_mode rparen { $$.integer = $2.integer; } ;
@@ -760,69 +766,69 @@ analog_group: board_data_group | decoder_chip_group | pll_data_group | still_col
 board_data_group: BOARDDATA lbrace board_data_list "}" ;
 board_data_list: board_data_item board_data_list | board_data_item ;
 board_data_item
-    : CAMERATYPE int_value { SET(Attr::kAnalogCameraType, $2.integer); }
-    | ACQWINXOFFREF int_value { SET(Attr::kAcqWinXOffRef, $2.integer); }
-    | ACQWINYOFFREF int_value { SET(Attr::kAcqWinYOffRef, $2.integer); }
-    | ACQWINWIDTHREF int_value { SET(Attr::kAcqWinWidthRef, $2.integer); }
-    | ACQWINHEIGHTREF int_value { SET(Attr::kAcqWinHeightRef, $2.integer); }
-    | CLAMPSTART int_value { SET(Attr::kClampStart, $2.integer); }
-    | CLAMPSTOP int_value { SET(Attr::kClampStop, $2.integer); }
+    : CAMERATYPE int_value { SET(kAttrCameraType, $2.integer); }
+    | ACQWINXOFFREF int_value { SET(kAttrAcqWindowLeftRef, $2.integer); }
+    | ACQWINYOFFREF int_value { SET(kAttrAcqWindowTopRef, $2.integer); }
+    | ACQWINWIDTHREF int_value { SET(kAttrAcqWindowWidthRef, $2.integer); }
+    | ACQWINHEIGHTREF int_value { SET(kAttrAcqWindowHeightRef, $2.integer); }
+    | CLAMPSTART int_value { SET(kAttrClampStart, $2.integer); }
+    | CLAMPSTOP int_value { SET(kAttrClampStop, $2.integer); }
     | CLAMPSTARTREF int_value
     | CLAMPSTOPREF int_value
-    | ANALOGBANDWIDTH int_value { SET(Attr::kAnalogBandwidth, $2.integer != 0); }
-    | PROGRESSIVESCAN int_value { SET(Attr::kProgressiveScan, $2.integer); }
-    | CONTINUOUSPG int_value { SET(Attr::kContinuousPg, $2.integer); }
+    | ANALOGBANDWIDTH int_value { SET(kAttrAnalogBandwidth, $2.integer != 0); }
+    | PROGRESSIVESCAN int_value { SET(kAttrProgressiveScan, $2.integer); }
+    | CONTINUOUSPG int_value { SET(kAttrContinuousPg, $2.integer); }
     | SYNCINCHOOSE int_value
-    | DSPFILTER int_value { SET(Attr::kDspFilter, $2.integer); }
-    | DELAYHSYNC int_value { SET(Attr::kDelayHsync, $2.integer != 0); }
-    | DELAYVSYNC int_value { SET(Attr::kDelayVsync, $2.integer != 0); }
-    | WHITELEVEL number_value { SET_DOUBLE(Attr::kWhiteLevel, $2.number); }
-    | BLACKLEVEL number_value { SET_DOUBLE(Attr::kBlackLevel, $2.number); }
-    | INTERNALCLK number_value { SET_DOUBLE(Attr::kInternalClk, $2.number); }
-    | LOCKDELAY number_value { SET_DOUBLE(Attr::kLockDelay, $2.number); }
+    | DSPFILTER int_value { SET(kAttrDspFilter, $2.integer); }
+    | DELAYHSYNC int_value { SET(kAttrDelayHSync, $2.integer != 0); }
+    | DELAYVSYNC int_value { SET(kAttrDelayVSync, $2.integer != 0); }
+    | WHITELEVEL number_value { SET_DOUBLE(kAttrWhiteLevel, $2.number); }
+    | BLACKLEVEL number_value { SET_DOUBLE(kAttrBlackLevel, $2.number); }
+    | INTERNALCLK number_value { SET_DOUBLE(kAttrInternalClockFrequency, $2.number); }
+    | LOCKDELAY number_value { SET_DOUBLE(kAttrLockDelay, $2.number); }
     ;
 decoder_chip_group: MICROLINEAR6431 lbrace decoder_chip_list "}" ;
 decoder_chip_list: decoder_chip_item decoder_chip_list | decoder_chip_item ;
 decoder_chip_item
-    : CSYNCPOLARITY int_value { SET(Attr::kCsyncPolarity, $2.integer); }
-    | BLANKPOLARITY int_value { SET(Attr::kBlankPolarity, $2.integer); }
-    | CLAMPPOLARITY int_value { SET(Attr::kClampPolarity, $2.integer); }
-    | CLOCKSELECT int_value { SET(Attr::kClockSelect, $2.integer); }
-    | LINEPIXELS int_value { SET(Attr::kLinePixels, $2.integer); }
-    | LINEPIXELSREF int_value { SET(Attr::kLinePixelsRef, $2.integer); }
-    | BURSTVAL int_value { SET(Attr::kBurstVal, $2.integer); }
-    | CSYNCRAW int_value { SET(Attr::kCsyncRaw, $2.integer); }
-    | RAWCLAMP int_value { SET(Attr::kRawClamp, $2.integer); }
-    | TTLSYNC int_value { SET(Attr::kTtlSync, $2.integer); }
-    | HDELAY int_value { SET(Attr::kHDelay, $2.integer); }
-    | NOISEGATE int_value { SET(Attr::kNoiseGate, $2.integer); }
-    | VCRMODE int_value { SET(Attr::kVcrMode, $2.integer); }
-    | SLEEPMODE int_value { SET(Attr::kSleepMode, $2.integer); }
-    | THRESHOLD int_value { SET(Attr::kThresholdAndLockSpeed, $2.integer); }
-    | VGAMODE int_value { SET(Attr::kVgaMode, $2.integer); }
-    | CLOCKDIV4 int_value { SET(Attr::kClockDiv4, $2.integer); }
-    | VIDEOMODE int_value { SET(Attr::kVideoMode, $2.integer); }
-    | CONFIGPIN3 int_value { SET(Attr::kConfigPin3, $2.integer); }
-    | BLANKWIDTH int_value { SET(Attr::kBlankWidth, $2.integer); }
-    | FREERUNGENLOCK int_value { SET(Attr::kFreeRunGenlock, $2.integer); }
+    : CSYNCPOLARITY int_value { SET(kAttrCSyncPolarity, $2.integer); }
+    | BLANKPOLARITY int_value { SET(kAttrBlankPolarity, $2.integer); }
+    | CLAMPPOLARITY int_value { SET(kAttrClampPolarity, $2.integer); }
+    | CLOCKSELECT int_value { SET(kAttrClockSelect, $2.integer); }
+    | LINEPIXELS int_value { SET(kAttrLinePixels, $2.integer); }
+    | LINEPIXELSREF int_value { SET(kAttrLinePixelsRef, $2.integer); }
+    | BURSTVAL int_value { SET(kAttrBurstValue, $2.integer); }
+    | CSYNCRAW int_value { SET(kAttrCSyncRaw, $2.integer); }
+    | RAWCLAMP int_value { SET(kAttrRawClamp, $2.integer); }
+    | TTLSYNC int_value { SET(kAttrTtlSync, $2.integer); }
+    | HDELAY int_value { SET(kAttrHDelay, $2.integer); }
+    | NOISEGATE int_value { SET(kAttrNoiseGate, $2.integer); }
+    | VCRMODE int_value { SET(kAttrVcrMode, $2.integer); }
+    | SLEEPMODE int_value { SET(kAttrSleepMode, $2.integer); }
+    | THRESHOLD int_value { SET(kAttrLockSpeed, $2.integer); }
+    | VGAMODE int_value { SET(kAttrVgaMode, $2.integer); }
+    | CLOCKDIV4 int_value { SET(kAttrClockDiv4, $2.integer); }
+    | VIDEOMODE int_value { SET(kAttrVideoMode, $2.integer); }
+    | CONFIGPIN3 int_value { SET(kAttrConfigPin3, $2.integer); }
+    | BLANKWIDTH int_value { SET(kAttrBlankWidth, $2.integer); }
+    | FREERUNGENLOCK int_value { SET(kAttrFreeRunGenLock, $2.integer); }
     | IDENT { FAIL("\"%s\" is not a valid Microlinear parameter", LEX->YYText()); }
     ;
 pll_data_group: PLLDATA lbrace pll_data_list "}" ;
 pll_data_list: pll_data_item pll_data_list | pll_data_item ;
 pll_data_item
-    : COAST yes_no_value { SET(Attr::kCoast, $2.flag); }
-    | LOCKSPEED int_value { SET(Attr::kThresholdAndLockSpeed, $2.integer); }
+    : COAST yes_no_value { SET(kAttrPllCoast, $2.flag); }
+    | LOCKSPEED int_value { SET(kAttrLockSpeed, $2.integer); }
     | VCODIVIDER int_value
       {
           const int32_t divider = $2.integer;
           if (divider != 2 && divider != 4 && divider != 8 && divider != 16)
               FAIL("Invalid VCO divide value for the PLL data.");
-          SET(Attr::kVcoDivider, divider == 2 ? 0 : divider == 4 ? 1 : divider == 8 ? 2 : 3);
+          SET(kAttrVcoDivider, divider == 2 ? 0 : divider == 4 ? 1 : divider == 8 ? 2 : 3);
       }
-    | LINEPIXELS int_value { SET(Attr::kLinePixels, $2.integer); }
-    | LINEPIXELSREF int_value { SET(Attr::kLinePixelsRef, $2.integer); }
-    | DPAOFFSET int_value { SET(Attr::kDpaOffset, $2.integer); }
-    | LOCKDETECTTIME int_value { SET(Attr::kLockDetectTime, $2.integer); }
+    | LINEPIXELS int_value { SET(kAttrLinePixels, $2.integer); }
+    | LINEPIXELSREF int_value { SET(kAttrLinePixelsRef, $2.integer); }
+    | DPAOFFSET int_value { SET(kAttrDpaOffset, $2.integer); }
+    | LOCKDETECTTIME int_value { SET(kAttrLockDetectTime, $2.integer); }
     | IDENT { FAIL("\"%s\" is not a valid PLL parameter", LEX->YYText()); }
     ;
 still_color_group: STILLCOLOR still_color_body ;
@@ -846,7 +852,7 @@ still_color_body
       }
     ;
 
-test_image_type_setting: TESTIMAGETYPE lparen test_image_type rparen { SET(Attr::kTestImageType, $3.integer); } ;
+test_image_type_setting: TESTIMAGETYPE lparen test_image_type rparen { SET(kAttrTestImageType, $3.integer); } ;
 test_image_type
     : HORIZONTALDOWNCOUNTFROMWIDTH { $$.integer = 1; }
     | HORIZONTALXORDOWNCOUNTFROMWIDTH { $$.integer = 2; }
@@ -862,10 +868,10 @@ test_image_type
       }
     ;
 x_zone_pixel_extractor_setting
-    : XZONEPIXELEXTRACTOR lparen x_zone_extractor rparen { SET(Attr::kXZonePixelExtractor, $3.integer); }
+    : XZONEPIXELEXTRACTOR lparen x_zone_extractor rparen { SET(kAttrXZonePixelExtractor, $3.integer); }
     ;
 y_zone_pixel_extractor_setting
-    : YZONEPIXELEXTRACTOR lparen y_zone_extractor rparen { SET(Attr::kYZonePixelExtractor, $3.integer); }
+    : YZONEPIXELEXTRACTOR lparen y_zone_extractor rparen { SET(kAttrYZonePixelExtractor, $3.integer); }
     ;
 x_zone_extractor
     : LEFT { $$.integer = 0; }
@@ -1218,18 +1224,18 @@ static bool SetLutTransform(ParseContext& context, const std::vector<uint32_t>& 
     // The 16 given entries repeat in every further block of 16, shifted by the block's start.
     for (uint32_t i = kGiven; i < table.size(); ++i)
         table[i] = table[i % kGiven] + (i - i % kGiven);
-    return context.SetBinderValue(Attr::kLutTransform, table);
+    return context.SetBinderValue(kAttrLineMap, table);
 }
 
 static bool SetDataFpgaControl(ParseContext& context, uint32_t control)
 {
     constexpr uint32_t kModeBits = 3, kBit2 = 4, kBit3 = 8, kBit5 = 32;
     const bool both = (control & kBit2) && (control & kBit3);
-    return context.SetBinderValue(Attr::kDataFpgaMode, control & kModeBits) &&
-           context.SetBinderValue(Attr::kDataFpgaBothLanes, static_cast<uint32_t>(both)) &&
-           context.SetBinderValue(Attr::kDataFpgaBit2, both ? 0u : control & kBit2) &&
-           context.SetBinderValue(Attr::kDataFpgaBit3, both ? 0u : control & kBit3) &&
-           context.SetBinderValue(Attr::kDataFpgaBit5Clear, static_cast<uint32_t>((control & kBit5) == 0));
+    return context.SetBinderValue(kAttrDataFpgaControlBase, control & kModeBits) &&
+           context.SetBinderValue(kAttrDataFpgaControl0, static_cast<uint32_t>(both)) &&
+           context.SetBinderValue(kAttrDataFpgaControl2, both ? 0u : control & kBit2) &&
+           context.SetBinderValue(kAttrDataFpgaControl3, both ? 0u : control & kBit3) &&
+           context.SetBinderValue(kAttrDataFpgaControl1, static_cast<uint32_t>((control & kBit5) == 0));
 }
 
 static bool SetBaudRate(ParseContext& context, int32_t rate)
@@ -1242,7 +1248,7 @@ static bool SetBaudRate(ParseContext& context, int32_t rate)
                   {4800, 24}, {7200, 16}, {9600, 12}, {19200, 6}, {38400, 3}, {56000, 2}, {115200, 1}};
     for (const auto& entry : kRates)
         if (entry.rate == rate)
-            return context.SetBinderValue(Attr::kSerialBaudDivisor, entry.divisor);
+            return context.SetBinderValue(kAttrSerialBaudDivisor, entry.divisor);
     context.ReportError("Invalid baud rate for serial communication.");
     return false;
 }
@@ -1275,14 +1281,14 @@ static bool AddTapStatement(ParseContext& context, int32_t number, int32_t posit
         return false;
     }
     context.SetTapPosition(index, static_cast<uint32_t>(position));
-    if (!context.SetBinderValue(Attr::kTapDirection[index], static_cast<uint32_t>(start)))
+    if (!context.SetBinderValue(kTapDirectionAttr[index], static_cast<uint32_t>(start)))
         return false;
     // A lane given before, as by Simultaneous, stays.
     constexpr uint32_t kNoLane = 0xFFFFFFFF;
-    const std::optional<uint32_t> earlier = context.FindUnsignedSetting(Attr::kTapFirstDatalane[index]);
+    const std::optional<uint32_t> earlier = context.FindUnsignedSetting(kTapFirstDatalaneAttr[index]);
     if (earlier && *earlier != kNoLane)
         return true;
-    return context.SetBinderValue(Attr::kTapFirstDatalane[index], lane);
+    return context.SetBinderValue(kTapFirstDatalaneAttr[index], lane);
 }
 
 static bool SetSimultaneousTaps(ParseContext& context, const std::vector<uint32_t>& taps)
@@ -1297,7 +1303,7 @@ static bool SetSimultaneousTaps(ParseContext& context, const std::vector<uint32_
                                 static_cast<int>(kMaxTap));
             return false;
         }
-        if (!context.SetBinderValue(Attr::kTapFirstDatalane[i], taps[i]))
+        if (!context.SetBinderValue(kTapFirstDatalaneAttr[i], taps[i]))
             return false;
     }
     context.SetTapsSimultaneous(true);

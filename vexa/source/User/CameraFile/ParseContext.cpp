@@ -6,12 +6,13 @@
 #include <new>
 #include <vector>
 
-#include "vexa/source/User/CameraFile/CameraFileStatus.h"
+#include "platform/ksl/Status.h"
+#include "vexa/VexaStatusRules.h"
 #include "vexa/source/User/CameraFile/CameraFileText.h"
 
 int yyparse(void* parseContext);
 
-using namespace CameraFileStatus;
+using vexa::SetError;
 
 namespace {
 
@@ -369,14 +370,14 @@ uint32_t ParseContext::BeginAction(CameraActionType type, int32_t& status)
             // Actions belong to an attribute, a list value, or the file itself.
             if (current->kind != Item::Kind::NumericAttribute && current->kind != Item::Kind::ListAttribute &&
                 current->kind != Item::Kind::Value) {
-                SetError(status, kErrCameraFileRejected);
+                SetError(status, kErrFileFormat);
                 return 0;
             }
             list = current->id;
         }
         const uint32_t id = m_cameraModel->CreateAction(list, type, status);
         if (status < 0 || id == 0) {
-            SetError(status, kErrCameraFileRejected);
+            SetError(status, kErrFileFormat);
             return 0;
         }
         m_itemStack.push_back({kKinds[static_cast<uint32_t>(type)], id});
@@ -505,7 +506,7 @@ bool ParseContext::BeginPGExpression()
     return WithItem(Item::Kind::PGAction, [&](uint32_t action, int32_t& status) {
         m_currentExpressionId = m_cameraModel->CreateExpression(action, m_currentPGLine, status);
         if (m_currentExpressionId == 0)
-            SetError(status, kErrCameraFileRejected);
+            SetError(status, kErrFileFormat);
     });
 }
 
