@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <boost/crc.hpp>
 
 #include <cstdio>
@@ -46,9 +48,9 @@ LightFileData Plain()
 
 std::vector<LightFileData> ReadFile(const std::string& text, const char* filter = nullptr)
 {
-    test::WriteRootFile("img0.vlf", text);
+    test::WriteRootFile("disk/c/img0.vlf", text);
     int32_t status = 0;
-    IniFile file(test::RootPath("img0.vlf").c_str(), status);
+    IniFile file("/c/img0.vlf", status);
     std::vector<LightFileData> records;
     ReadLightFile(file, records, filter);
     return records;
@@ -86,7 +88,7 @@ TEST(LightingFile, NamesARecordByItsFourPartsAndSigner)
     record.name3[0] = 0;
     EXPECT_EQ(record.GetKeyName(), "");
     EXPECT_EQ(record.GetFullKeyName(), "");
-    EXPECT_FALSE(IniFile::WriteLightFile(test::RootPath("x.vlf").c_str(), record, false));
+    EXPECT_FALSE(IniFile::WriteLightFile("/c/x.vlf", record, false));
 }
 
 TEST(LightingFile, EncodesAndDecodesTheCheckedBlob)
@@ -163,7 +165,7 @@ TEST(LightingFile, APlainRecordIsValidOnlyWithAnExplicitCurveOfAtMost32Points)
     std::memset(unterminated.name4, 'x', sizeof unterminated.name4);
     int32_t status = 0;
     EXPECT_FALSE(unterminated.VerifyChecksum(status));
-    EXPECT_FALSE(IniFile::WriteLightFile(test::RootPath("x.vlf").c_str(), unterminated, false));
+    EXPECT_FALSE(IniFile::WriteLightFile("/c/x.vlf", unterminated, false));
 }
 
 TEST(LightingFile, ReadsOneRecordPerHeadWithItsCurveSorted)
@@ -236,24 +238,25 @@ TEST(LightingFile, KeepsTheValidOlderSectionOfAHeadAgainstAnInvalidOrNotNewerOne
 
 TEST(LightingFile, WritesARecordIntoTheFile)
 {
-    const std::string path = test::RootPath("img0.vlf");
+    std::filesystem::create_directories(test::RootPath("disk/c"));
+    const std::string path = "/c/img0.vlf";
     LightFileData plain = Plain();
     plain.version = 1.5;
     Set(plain.signerName, "signer");
     ASSERT_TRUE(IniFile::WriteLightFile(path.c_str(), plain, true)) << "a missing file is made";
-    EXPECT_EQ(test::ReadRootFile("img0.vlf"), "[KeyStoreEntry]\n"
-                                              "SignerName = signer\n"
-                                              "SignerPublicKey = \n"
-                                              "MasterSignerName = \n"
-                                              "DigitalSignature = \n"
-                                              "\n"
-                                              "[A::B::C::D]\n"
-                                              "Version = 1.50\n"
-                                              "Algorithm = 0\n"
-                                              "MaximumCurrentContinuous = 1.500\n"
-                                              "MaximumDutyCycleStrobed = 0.250\n"
-                                              "LightingCurvePoints = (0.000,0.000)(1.000,2.000)\n"
-                                              "\n");
+    EXPECT_EQ(test::ReadRootFile("disk/c/img0.vlf"), "[KeyStoreEntry]\n"
+                                                     "SignerName = signer\n"
+                                                     "SignerPublicKey = \n"
+                                                     "MasterSignerName = \n"
+                                                     "DigitalSignature = \n"
+                                                     "\n"
+                                                     "[A::B::C::D]\n"
+                                                     "Version = 1.50\n"
+                                                     "Algorithm = 0\n"
+                                                     "MaximumCurrentContinuous = 1.500\n"
+                                                     "MaximumDutyCycleStrobed = 0.250\n"
+                                                     "LightingCurvePoints = (0.000,0.000)(1.000,2.000)\n"
+                                                     "\n");
 
     LightFileData signed_ = Named("E", "F", "G", "H");
     Set(signed_.binaryBlob, kBlob);
@@ -263,33 +266,33 @@ TEST(LightingFile, WritesARecordIntoTheFile)
     LightFileData noCurve = Named("A", "B", "C", "D");
     noCurve.algorithm = 2;
     ASSERT_TRUE(IniFile::WriteLightFile(path.c_str(), noCurve, true));
-    EXPECT_EQ(test::ReadRootFile("img0.vlf"), "[KeyStoreEntry]\n"
-                                              "SignerName = signer\n"
-                                              "SignerPublicKey = \n"
-                                              "MasterSignerName = \n"
-                                              "DigitalSignature = \n"
-                                              "\n"
-                                              "[E::F::G::H]\n"
-                                              "Version = 0.00\n"
-                                              "BinaryBlob = " +
-                                                  std::string(kBlob) +
-                                                  "\n"
-                                                  "DigitalSigner = S\n"
-                                                  "DigitalSignature = sig\n"
-                                                  "\n"
-                                                  "[A::B::C::D]\n"
-                                                  "Version = 0.00\n"
-                                                  "Algorithm = 2\n"
-                                                  "MaximumCurrentContinuous = 0.000\n"
-                                                  "MaximumDutyCycleStrobed = 0.000\n"
-                                                  "\n");
+    EXPECT_EQ(test::ReadRootFile("disk/c/img0.vlf"), "[KeyStoreEntry]\n"
+                                                     "SignerName = signer\n"
+                                                     "SignerPublicKey = \n"
+                                                     "MasterSignerName = \n"
+                                                     "DigitalSignature = \n"
+                                                     "\n"
+                                                     "[E::F::G::H]\n"
+                                                     "Version = 0.00\n"
+                                                     "BinaryBlob = " +
+                                                         std::string(kBlob) +
+                                                         "\n"
+                                                         "DigitalSigner = S\n"
+                                                         "DigitalSignature = sig\n"
+                                                         "\n"
+                                                         "[A::B::C::D]\n"
+                                                         "Version = 0.00\n"
+                                                         "Algorithm = 2\n"
+                                                         "MaximumCurrentContinuous = 0.000\n"
+                                                         "MaximumDutyCycleStrobed = 0.000\n"
+                                                         "\n");
 
-    const std::string before = test::ReadRootFile("img0.vlf");
+    const std::string before = test::ReadRootFile("disk/c/img0.vlf");
     LightFileData injected = Named("A", "B", "C", "D");
     Set(injected.digitalSigner, "S");
     Set(injected.binaryBlob, "12\n[Other]");
     EXPECT_FALSE(IniFile::WriteLightFile(path.c_str(), injected, true));
-    EXPECT_EQ(test::ReadRootFile("img0.vlf"), before);
+    EXPECT_EQ(test::ReadRootFile("disk/c/img0.vlf"), before);
 }
 
 TEST(LightingFile, SplitsTokensAndCopiesRecordsAsPassed)
