@@ -73,6 +73,9 @@ int ParseContext::Parse(std::FILE* file, bool traceScanner)
     }
     m_scanner = nullptr;
     lexer.reset();
+    // A failed parse leaves sections and items open; they stay in the model, but no longer open.
+    m_sectionStack.clear();
+    m_itemStack.clear();
 
     if (!m_headerOnly) {
         int32_t status = 0;
