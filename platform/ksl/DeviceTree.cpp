@@ -125,7 +125,7 @@ public:
 
     // References handed out and not yet given back.
     uint32_t references = 0;
-    bool present = true;
+    std::atomic<bool> present{true};
 
 private:
     const ksl::BusDevice::Identity m_identity;
