@@ -265,14 +265,24 @@ void kpPrintToConsole(const char* text)
     std::fflush(stdout);
 }
 
-int32_t kpDebugPrintf(const char* format, ...)
+namespace {
+
+int32_t PrintFormatted(const char* format, va_list arguments)
 {
     char text[kPrintBufferSize];
+    const int32_t result = kpVsnprintf(text, sizeof(text), format, arguments);
+    kpPrintToConsole(text);
+    return result;
+}
+
+} // namespace
+
+int32_t kpDebugPrintf(const char* format, ...)
+{
     va_list arguments;
     va_start(arguments, format);
-    const int32_t result = kpVsnprintf(text, sizeof(text), format, arguments);
+    const int32_t result = PrintFormatted(format, arguments);
     va_end(arguments);
-    kpPrintToConsole(text);
     return result;
 }
 
@@ -282,12 +292,10 @@ int32_t kpAssertPrintf(uint32_t level, const char* format, ...)
                           : level <= 20 ? kpAssertWarningHalt
                           : level <= 30 ? kpAssertNoticeHalt
                                         : kpAssertInfoHalt;
-    char text[kPrintBufferSize];
     va_list arguments;
     va_start(arguments, format);
-    const int32_t result = kpVsnprintf(text, sizeof(text), format, arguments);
+    const int32_t result = PrintFormatted(format, arguments);
     va_end(arguments);
-    kpPrintToConsole(text);
     if (halt != 0)
         kpHalt();
     return result;

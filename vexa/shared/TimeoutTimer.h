@@ -7,6 +7,20 @@
 
 #include <cstdint>
 
+/// The caller's status, or a private one whose news are dropped.
+class tKPStatusOrOwn
+{
+public:
+    explicit tKPStatusOrOwn(tStatus* status) : m_status(status != nullptr ? status : &m_own) {}
+    tKPStatusOrOwn(const tKPStatusOrOwn&) = delete;
+    tKPStatusOrOwn& operator=(const tKPStatusOrOwn&) = delete;
+    operator tStatus*() const { return m_status; }
+
+private:
+    tStatus m_own = 0;
+    tStatus* const m_status;
+};
+
 /// `Timebase` is tTimerTimebasePrecise or tTimerTimebaseEfficient, or anything with their three calls. All times
 /// inside are in the timebase's resolution unit; times handed in and out are converted.
 template <typename Timebase, typename Sleeper = tTimerTimeWasterSleep>
@@ -20,8 +34,7 @@ public:
                  Timebase timebase = Timebase())
         : m_timebase(timebase)
     {
-        tStatus local = 0;
-        tStatus* const used = status != nullptr ? status : &local;
+        const tKPStatusOrOwn used(status);
         restart(startNow, used);
         m_valid = ksl::Failed(used) ? 0 : 1;
         Store(timeout, unit, used);
@@ -37,8 +50,7 @@ public:
     /// The timebase's counter in `unit`.
     uint64_t getCurrentTime(tTimerTimeUnit unit, tStatus* status = nullptr) const
     {
-        tStatus local = 0;
-        tStatus* const used = status != nullptr ? status : &local;
+        const tKPStatusOrOwn used(status);
         if (ksl::Failed(used))
             return 0;
         const uint64_t now = m_timebase.getCounterValue(used) * m_timebase.getResolutionValue();
@@ -47,8 +59,7 @@ public:
 
     void start(tStatus* status = nullptr)
     {
-        tStatus local = 0;
-        tStatus* const used = status != nullptr ? status : &local;
+        const tKPStatusOrOwn used(status);
         if (ksl::Failed(used))
             return;
         if (m_started != 0)
@@ -67,8 +78,7 @@ public:
     /// Refused while the stopwatch runs.
     void setTimeout(uint64_t timeout, tTimerTimeUnit unit, tStatus* status = nullptr)
     {
-        tStatus local = 0;
-        tStatus* const used = status != nullptr ? status : &local;
+        const tKPStatusOrOwn used(status);
         if (ksl::Failed(used))
             return;
         if (m_started != 0)
@@ -83,8 +93,7 @@ public:
     /// Warns with 50202 (and counts nothing for that reading) when the counter went backwards.
     uint64_t getElapsedTime(tTimerTimeUnit unit, tStatus* status = nullptr) const
     {
-        tStatus local = 0;
-        tStatus* const used = status != nullptr ? status : &local;
+        const tKPStatusOrOwn used(status);
         if (ksl::Failed(used))
             return 0;
         return tTimerUtility::convert(Elapsed(used), m_timebase.getResolutionUnit(), unit, used);
@@ -93,8 +102,7 @@ public:
     /// Never negative: 0 once the deadline has passed.
     uint64_t getRemainingTime(tTimerTimeUnit unit, tStatus* status = nullptr) const
     {
-        tStatus local = 0;
-        tStatus* const used = status != nullptr ? status : &local;
+        const tKPStatusOrOwn used(status);
         if (ksl::Failed(used))
             return 0;
         const uint64_t timeout = tTimerUtility::convert(m_timeout, m_unit, unit, used);
@@ -107,8 +115,7 @@ public:
     /// Also true once the status holds an error, so that polling loops end.
     bool isExpired(tStatus* status = nullptr) const
     {
-        tStatus local = 0;
-        tStatus* const used = status != nullptr ? status : &local;
+        const tKPStatusOrOwn used(status);
         if (ksl::Failed(used))
             return true;
         const uint64_t elapsed = Elapsed(used);
@@ -119,8 +126,7 @@ public:
     /// thread may not sleep.
     bool waitUntilExpired(tStatus* status = nullptr)
     {
-        tStatus local = 0;
-        tStatus* const used = status != nullptr ? status : &local;
+        const tKPStatusOrOwn used(status);
         if (ksl::Failed(used))
             return false;
         if (m_started == 0) {
