@@ -40,7 +40,8 @@ public:
     /// "Up to the end" for a count.
     static constexpr uint32_t npos = 0xFFFFFFFF;
 
-    explicit tKPBasicString(const A& allocator = A());
+    tKPBasicString() : tKPBasicString(A()) {}
+    explicit tKPBasicString(const A& allocator);
     tKPBasicString(const T* text, const A& allocator = A());
     tKPBasicString(const tKPBasicString& source, uint32_t position, uint32_t count, const A& allocator = A());
     tKPBasicString(const tKPBasicString& source) : tKPBasicString(source, 0, npos, source.m_allocator) {}

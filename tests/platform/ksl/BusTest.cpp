@@ -87,7 +87,8 @@ TEST(DeviceTree, ReportsDevicesThatComeAndGoToTheObserversOfTheirFilter)
     ASSERT_EQ(status, 0);
 
     auto model = std::make_shared<Registers>();
-    ksl::InsertDevice(model);
+    ASSERT_TRUE(ksl::InsertDevice(model));
+    EXPECT_FALSE(ksl::InsertDevice(std::make_shared<Registers>())) << "a second device at the same bus index";
     ASSERT_EQ(observer.inserted.size(), 1u);
     EXPECT_TRUE(otherObserver.inserted.empty());
     iDevice* device = observer.inserted[0];
