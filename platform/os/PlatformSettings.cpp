@@ -3,10 +3,7 @@
 #include "platform/util/StateRoot.h"
 #include "platform/util/Text.h"
 
-#include <sys/stat.h>
-
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
 namespace os {
@@ -22,31 +19,6 @@ std::string Message(std::string_view source, unsigned line, std::string_view pro
 bool IsComment(std::string_view line)
 {
     return line.starts_with(';') || line.starts_with('#');
-}
-
-/// What tells one version of the file from another.
-struct Version
-{
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-
-    bool operator==(const Version& other) const
-    {
-        return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-    }
-};
-
-Version VersionOf(const std::string& path)
-{
-    struct stat found
-    {};
-    if (::stat(path.c_str(), &found) != 0)
-        return {};
-    return {true, found.st_dev, found.st_ino, found.st_size, found.st_mtim};
 }
 
 } // namespace
@@ -77,6 +49,7 @@ Settings Settings::Parse(std::string_view text, std::string_view source)
             if (name.empty())
                 throw SettingsError(source, number, "a section needs a name");
             section = &settings.m_sections[name];
+            settings.m_sectionLines.emplace(name, number);
             continue;
         }
         const size_t equals = line.find('=');
@@ -112,27 +85,30 @@ std::vector<std::string> Settings::Sections() const
     return names;
 }
 
+std::vector<std::pair<std::string, std::string>> Settings::Keys(std::string_view section) const
+{
+    const auto found = m_sections.find(util::ToLower(section));
+    if (found == m_sections.end())
+        return {};
+    return {found->second.begin(), found->second.end()};
+}
+
+unsigned Settings::SectionLine(std::string_view section) const
+{
+    const auto found = m_sectionLines.find(util::ToLower(section));
+    return found == m_sectionLines.end() ? 0 : found->second;
+}
+
 Settings PlatformSettings()
 {
-    static std::mutex lock;
-    static Version cachedVersion;
-    static Settings cached;
-
-    const std::string path = util::StateRoot() / kFileName;
-    const std::scoped_lock guard(lock);
-    const Version version = VersionOf(path);
-    if (version == cachedVersion)
-        return cached;
-
-    Settings settings;
-    if (version.exists) {
-        std::ostringstream text;
-        text << std::ifstream(path, std::ios::binary).rdbuf();
-        settings = Settings::Parse(text.str(), kFileName);
-    }
-    cached = settings;
-    cachedVersion = version;
-    return settings;
+    // Read at every call: the file is small, and a test may change it at any moment.
+    const auto path = util::StateRoot() / kFileName;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return {};
+    std::ostringstream text;
+    text << file.rdbuf();
+    return Settings::Parse(text.str(), kFileName);
 }
 
 std::optional<std::string> PlatformSetting(std::string_view section, std::string_view key)

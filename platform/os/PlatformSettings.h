@@ -36,15 +36,20 @@ public:
     static Settings Parse(std::string_view text, std::string_view source);
 
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
+    /// The keys of a section, in lower case and sorted, with their values.
+    std::vector<std::pair<std::string, std::string>> Keys(std::string_view section) const;
     /// The section names in lower case, sorted.
     std::vector<std::string> Sections() const;
+    /// The line of a section's header, for errors in what it says; 0 for a section that is not there.
+    unsigned SectionLine(std::string_view section) const;
 
 private:
+    std::map<std::string, unsigned> m_sectionLines;
     // Keys are kept in lower case.
     std::map<std::string, std::map<std::string, std::string>> m_sections;
 };
 
-/// $QV_ROOT/platform.ini as it is now: read again whenever the file has changed, empty when there is none.
+/// $QV_ROOT/platform.ini as it is now, empty when there is none.
 /// Throws SettingsError when the file is malformed.
 Settings PlatformSettings();
 

@@ -32,6 +32,11 @@ const std::filesystem::path& StateRoot()
     return root;
 }
 
+void SetStateRoot(const std::filesystem::path& path)
+{
+    setenv("QV_ROOT", path.c_str(), 1);
+}
+
 const std::filesystem::path& DiskRoot()
 {
     static const std::filesystem::path disk = Made(StateRoot() / "disk");

@@ -8,6 +8,9 @@ namespace util {
 /// The state folder, made on first use. Read from the environment once per process.
 const std::filesystem::path& StateRoot();
 
+/// Puts the state folder at `path` in place of $QV_ROOT; only before the first use of StateRoot.
+void SetStateRoot(const std::filesystem::path& path);
+
 /// StateRoot()/disk: the controller's "/".
 const std::filesystem::path& DiskRoot();
 

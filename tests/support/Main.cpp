@@ -2,6 +2,13 @@
 
 #include <gmock/gmock.h>
 
+// Tests of exhausted memory ask for impossible sizes on purpose: the allocator is to answer null, as it does
+// without the sanitizer, instead of ending the test.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleMock(&argc, argv);

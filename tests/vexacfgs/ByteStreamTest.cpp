@@ -1,22 +1,14 @@
-#include "vexacfgs/source/ConfigSession/ByteStream.h"
+#include "vexacfgs/source/ConfigSession/AttributeTypes.h"
+#include "vexacfgs/source/ConfigSession/ConfigStatus.h"
 #include "vexacfgs/source/ConfigSession/SuperKSLString.h"
 
-#include "tests/support/Environment.h"
+#include "tests/vexacfgs/StreamBytes.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <vector>
+#include <cstring>
 
-namespace {
-
-std::vector<uint8_t> Bytes(const ByteStream_struct& stream)
-{
-    const auto bytes = ByteStreamBytes(stream);
-    return {bytes.begin(), bytes.end()};
-}
-
-} // namespace
+using test::Bytes;
 
 TEST(ByteStream, WritesEveryScalarLittleEndian)
 {
@@ -81,4 +73,119 @@ TEST(ByteStream, AnAppendPastThirtyTwoBitsLeavesTheStreamAsItWas)
     EXPECT_EQ(ByteStreamWriteBytes(stream, block, 0x20), kCfgErrOutOfMemory);
     EXPECT_EQ(stream.size, 0xFFFFFFF0u);
     EXPECT_EQ(stream.data, block);
+}
+
+TEST(ByteStream, AnAppendKeepsTheReadPositionWhenTheBlockMoves)
+{
+    OwnedByteStream stream(test::Hex("01000000 02000000"));
+    uint32_t word = 0;
+    ASSERT_EQ(ByteStreamRead(word, stream), kCfgOk);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(ByteStreamWrite<uint32_t>(stream, 9), kCfgOk);
+    EXPECT_EQ(ByteStreamRead(word, stream), kCfgOk);
+    EXPECT_EQ(word, 2u);
+}
+
+TEST(ByteStream, PeeksAndPatchesOnlyInsideTheData)
+{
+    OwnedByteStream stream(test::Hex("05000000 06000000"));
+    VEXAcfgAttrType type{};
+    EXPECT_EQ(ByteStreamPeekAt(type, stream, 4), kCfgOk);
+    EXPECT_EQ(type, 6u);
+    EXPECT_EQ(ByteStreamPeekAt(type, stream, 5), kCfgErrSaveStream);
+    EXPECT_EQ(type, 6u);
+    EXPECT_EQ(stream.cursor, stream.data);
+
+    EXPECT_EQ(ByteStreamWriteAt(stream, 0x0A0B0C0D, 0), kCfgOk);
+    EXPECT_EQ(Bytes(stream), test::Hex("0d0c0b0a 06000000"));
+    ByteStream_struct empty;
+    EXPECT_EQ(ByteStreamWriteAt(empty, 1, 0), kCfgErrSaveStream);
+    EXPECT_EQ(ByteStreamWriteBytes(empty, nullptr, 4), kCfgOk);
+    EXPECT_EQ(ByteStreamWriteBytes(empty, "x", 0), kCfgOk);
+    EXPECT_EQ(empty.data, nullptr);
+}
+
+TEST(SuperKSLString, SavesItsLengthAndCharacters)
+{
+    OwnedByteStream stream;
+    EXPECT_EQ(SuperKSLString("abc").Save(stream), kCfgOk);
+    EXPECT_EQ(SuperKSLString().Save(stream), kCfgOk);
+    EXPECT_EQ(Bytes(stream), test::Hex("03000000 616263 00000000"));
+}
+
+TEST(SuperKSLString, LoadsUpToANulAndSkipsTheWholeLength)
+{
+    OwnedByteStream stream(test::Hex("05000000 6162006364 00000000 09000000 6162"));
+    SuperKSLString text("old");
+    EXPECT_EQ(text.Load(stream), kCfgOk);
+    EXPECT_EQ(text.View(), "ab");
+    EXPECT_EQ(ByteStreamPosition(stream), 9u);
+
+    // A length of 0 is the empty text, not the text from before.
+    EXPECT_EQ(text.Load(stream), kCfgOk);
+    EXPECT_EQ(text.View(), "");
+
+    // The peer's length is checked against what it sent.
+    text = SuperKSLString("kept");
+    EXPECT_EQ(text.Load(stream), kCfgErrLoadStream);
+    EXPECT_EQ(text.View(), "kept");
+    EXPECT_EQ(ByteStreamRemaining(stream), 6u);
+}
+
+TEST(SuperKSLString, TakesWhatTheDriverWroteIntoItsBuffer)
+{
+    SuperKSLString text("ab");
+    char* buffer = text.Reserve(512);
+    std::strcpy(buffer, "a longer text");
+    text.Remeasure();
+    EXPECT_EQ(text.View(), "a longer text");
+    EXPECT_EQ(text.Length(), 13u);
+}
+
+TEST(EnumItem, TravelsReversedAsOneNumber)
+{
+    VEXAjxEnumItem_struct item;
+    item.value = 1;
+    item.name[0] = 'A';
+    OwnedByteStream stream;
+    ASSERT_EQ(ByteStreamWrite(stream, item), kCfgOk);
+    const auto bytes = Bytes(stream);
+    ASSERT_EQ(bytes.size(), 520u);
+    EXPECT_EQ(bytes[511], 0x41);
+    EXPECT_EQ(bytes[510], 0);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 512, bytes.end()), test::Hex("00000000 01000000"));
+    EXPECT_EQ(item.name[0], 'A');
+
+    ByteStreamRewind(stream);
+    VEXAjxEnumItem_struct back;
+    ASSERT_EQ(ByteStreamRead(back, stream), kCfgOk);
+    EXPECT_EQ(back.value, 1u);
+    EXPECT_STREQ(back.name, "A");
+}
+
+TEST(EnumItem, ANameWithoutTerminatorIsCut)
+{
+    OwnedByteStream stream(test::Concat({test::Repeat('x', 512), test::Hex("00000000 07000000")}));
+    VEXAjxEnumItem_struct item;
+    ASSERT_EQ(ByteStreamRead(item, stream), kCfgOk);
+    EXPECT_EQ(std::strlen(item.name), 511u);
+    EXPECT_EQ(item.value, 7u);
+}
+
+TEST(ConfigStatus, CodesAreNegativeAndHaveTheirTexts)
+{
+    EXPECT_LT(kCfgErrSaveStream, 0);
+    EXPECT_STREQ(FindConfigStatusText(0), "Spiffy!");
+    EXPECT_STREQ(FindConfigStatusText(kCfgErrOutOfMemory), "Out of system memory.");
+    EXPECT_EQ(FindConfigStatusText(static_cast<ConfigStatus>(0xBFFF8010)), nullptr);
+    EXPECT_EQ(std::size(kConfigStatusTexts), 27u);
+}
+
+TEST(TypeConversion, MapsTheDriversTypes)
+{
+    EXPECT_EQ(ConvertDriverAttributeType(7), 7u);
+    EXPECT_EQ(ConvertDriverAttributeType(1), 1u);
+    EXPECT_EQ(ConvertDriverAttributeType(100), 0u);
+    EXPECT_EQ(ConvertDriverAttributeType(0), 0u);
+    EXPECT_EQ(ConvertDriverAttributeType(-1), 0u);
 }

@@ -1,5 +1,7 @@
 #include "qv/bxl/osdep/Event.h"
 
+#include "platform/os/Clock.h"
+
 namespace qv::bxl::osdep {
 
 Event::Event(bool manualReset, bool initiallySignalled) : m_manualReset(manualReset), m_signalled(initiallySignalled) {}
@@ -51,10 +53,9 @@ void Event::wait()
 
 bool Event::wait(uint32_t milliseconds)
 {
-    using Ticks = std::chrono::duration<uint64_t, std::ratio<1, kClockTicksPerSecond>>;
-    const Ticks ticks(MillisecondsToTicks(milliseconds, kClockTicksPerSecond));
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(ticks);
+    const auto rate = uint32_t(sysClkRateGet());
+    const uint64_t ticks = MillisecondsToTicks(milliseconds, rate);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ticks * 1'000'000'000 / rate);
     std::unique_lock lock(m_mutex);
     return Wait(lock, deadline);
 }

@@ -9,11 +9,8 @@
 
 namespace qv::bxl::osdep {
 
-/// The system clock's ticks per second: a time-out is counted in whole ticks.
-inline constexpr uint32_t kClockTicksPerSecond = 1000;
-
-/// Whole ticks of a time-out, rounded down, so one shorter than a tick is a poll. The product is taken in 64 bits,
-/// so that long time-outs do not wrap and end early.
+/// Whole ticks of the system clock in a time-out, rounded down, so one shorter than a tick is a poll. The product is
+/// taken in 64 bits, so that long time-outs do not wrap and end early.
 constexpr uint64_t MillisecondsToTicks(uint32_t milliseconds, uint32_t ticksPerSecond)
 {
     return uint64_t(ticksPerSecond) * milliseconds / 1000;

@@ -30,10 +30,13 @@ TEST(Memory, ExhaustionThrowsButAnEmptyReallocationDoesNot)
 {
     void* block = Allocate(16);
     EXPECT_NO_THROW(Reallocate(block, 0));
-    EXPECT_THROW(Allocate(SIZE_MAX), std::bad_alloc);
-    EXPECT_THROW(Reallocate(nullptr, SIZE_MAX), std::bad_alloc);
     Free(nullptr);
     EXPECT_EQ(GetFreeMemory(), 0xFFFFFFFFu);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers end the process on a request this large instead of answering null.
+    EXPECT_THROW(Allocate(SIZE_MAX), std::bad_alloc);
+    EXPECT_THROW(Reallocate(nullptr, SIZE_MAX), std::bad_alloc);
+#endif
 }
 
 TEST(CriticalSection, IsHeldUntilTheLastUnlockAndOnlyByItsHolder)

@@ -193,7 +193,7 @@ TEST(LightingFile, ReadsOneRecordPerHeadWithItsCurveSorted)
                                                         "Algorithm = 7\n");
     ASSERT_EQ(records.size(), 2u);
     EXPECT_STREQ(records[0].name1, "a") << "the valid, newer section of the same head wins";
-    EXPECT_EQ(records[0].version, 2.0);
+    EXPECT_EQ(double{records[0].version}, 2.0) << "read out of the packed record, which leaves it unaligned";
     EXPECT_STREQ(records[0].signerName, "signer");
     EXPECT_STREQ(records[0].signerPublicKey, "key");
     EXPECT_STREQ(records[0].masterSignerName, "");

@@ -87,6 +87,7 @@ public:
     /// The value component and, when asked, every other component of the type's list. Throws std::bad_alloc.
     explicit TypedAttribute(bool createAllComponents);
 
+    using Attribute::operator=;
     TypedAttribute& operator=(const TypedAttribute& source)
     {
         Copy(source);

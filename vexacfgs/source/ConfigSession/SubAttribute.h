@@ -53,6 +53,7 @@ public:
     /// Starts clean, with the zero value of its type.
     explicit TypedSubAttribute(VEXAcfgAttrComponentType componentType) { m_componentType = componentType; }
 
+    using SubAttribute::operator=;
     TypedSubAttribute& operator=(const TypedSubAttribute& source)
     {
         Copy(source);

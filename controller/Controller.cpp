@@ -1,0 +1,91 @@
+#include "controller/Controller.h"
+
+#include "platform/os/Kernel.h"
+#include "platform/os/Loader.h"
+
+#include <filesystem>
+#include <string>
+
+namespace controller {
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr const char* kSystemFolder = "/c/qv-rt/system/";
+constexpr const char* kModuleExtension = ".out";
+
+/// The status of a module that the loader refused.
+constexpr int32_t kLoadFailed = ERROR;
+
+} // namespace
+
+Controller::Controller(std::span<const ModuleRow> modules, std::ostream& out) : m_rows(modules), m_out(out) {}
+
+Controller::~Controller()
+{
+    Stop();
+}
+
+bool Controller::Start()
+{
+    for (const ModuleRow& row : m_rows) {
+        if (!StartOne(row)) {
+            Stop();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Controller::StartOne(const ModuleRow& row)
+{
+    const std::string path = kSystemFolder + std::string(row.name) + kModuleExtension;
+    const auto file = os::ModuleHostPath(path);
+    std::error_code error;
+    if (!file || !std::filesystem::exists(*file, error)) {
+        m_out << row.name << ": not in the modules folder, skipped" << std::endl;
+        return true;
+    }
+
+    const MODULE_HANDLE handle = VxLoadLibraryFromPath(path.c_str(), 0);
+    if (handle == 0) {
+        m_out << row.name << ": failed with status " << kLoadFailed << ": " << os::LoadError() << std::endl;
+        return false;
+    }
+    const LoadedModule module{row.name, handle};
+    const Outcome outcome = row.start(module);
+    if (outcome.status < 0) {
+        m_out << row.name << ": failed with status " << outcome.status << ": " << outcome.line << std::endl;
+        VxFreeLibrary(handle, 0);
+        return false;
+    }
+    m_running.push_back({&row, module});
+    m_out << row.name << ": " << outcome.line << std::endl;
+    return true;
+}
+
+void Controller::Stop()
+{
+    while (!m_running.empty()) {
+        const Running running = m_running.back();
+        m_running.pop_back();
+        if (running.row->stop)
+            running.row->stop(running.module);
+        VxFreeLibrary(running.module.handle, 0);
+        m_out << running.module.name << ": unloaded" << std::endl;
+    }
+}
+
+int Run(bool check, const std::function<const char*()>& awaitStop, std::ostream& out)
+{
+    Controller controller(ModuleTable(), out);
+    if (!controller.Start())
+        return kExitFailure;
+    if (!check) {
+        out << "controller: serving until SIGINT or SIGTERM" << std::endl;
+        out << "controller: " << awaitStop() << " received, stopping" << std::endl;
+    }
+    controller.Stop();
+    return 0;
+}
+
+} // namespace controller

@@ -1,0 +1,29 @@
+// controller [--root DIR] [--check]: stands in for the controller's boot.
+#include "controller/Controller.h"
+#include "platform/os/Signals.h"
+#include "platform/util/StateRoot.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    CLI::App app("Loads the controller's modules, starts their hosts and serves until SIGINT or SIGTERM.");
+    std::string root;
+    bool check = false;
+    app.add_option("--root", root, "the state folder, in place of $QV_ROOT");
+    app.add_flag("--check", check, "unload again at once after starting");
+    CLI11_PARSE(app, argc, argv);
+
+    // Before anything reads the state root, and before any task starts.
+    if (!root.empty())
+        util::SetStateRoot(root);
+    os::TerminationSignals signals;
+    std::cout << "controller: state in " << util::StateRoot().string() << std::endl;
+    util::DiskRoot();
+
+    return controller::Run(
+        check, [&] { return signals.Wait(); }, std::cout);
+}

@@ -1,0 +1,43 @@
+// The modules that the controller loads, in load order, and how it starts and exercises each one. A module that a
+// later step builds gets its row here.
+#pragma once
+
+#include "platform/os/Loader.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace controller {
+
+/// A module as its row sees it once it is loaded.
+struct LoadedModule
+{
+    std::string_view name;
+    MODULE_HANDLE handle;
+
+    /// An export of the module (or any name of the system table), or null.
+    void* Find(const char* symbol) const;
+};
+
+/// What starting a module came to: a status (0 for success, negative for an error, in the module's own codes)
+/// and the line that says what it did and which port it serves.
+struct Outcome
+{
+    int32_t status;
+    std::string line;
+};
+
+struct ModuleRow
+{
+    std::string_view name; ///< the module is "/c/qv-rt/system/<name>.out"
+    /// Starts the module's host and exercises the module once through its export.
+    Outcome (*start)(const LoadedModule& module);
+    /// Stops what start started; runs before the module is unloaded. May be null.
+    void (*stop)(const LoadedModule& module);
+};
+
+std::span<const ModuleRow> ModuleTable();
+
+} // namespace controller

@@ -1,0 +1,104 @@
+// The controller's network interfaces and host names. They come from platform.ini and from calls here, never from the
+// real machine, and nothing here changes the machine's interfaces:
+//
+//     [interface.2]           one section per interface index; without any, lo0 is 127.0.0.1 and gei0 127.0.0.2
+//     name = gei0
+//     address = 10.0.0.2
+//     netmask = 255.255.255.0 ; optional; the broadcast address follows from it
+//     [network]
+//     hostname = qv-controller
+//     [hosts]
+//     camera-7 = 10.1.0.7
+//
+// An IPv4 address is a number in host order: 127.0.0.1 is 0x7F000001 on every processor.
+#pragma once
+
+#include "platform/os/Kernel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// Buffers for names and address texts, terminator included.
+inline constexpr size_t kInterfaceNameLength = 16;
+inline constexpr size_t kAddressTextLength = 18;
+inline constexpr size_t kHostNameLength = 65;
+
+/// The name of the interface with that index (1 is the first); ERROR when there is none.
+STATUS ifIndexToIfName(unsigned short index, char* name);
+
+/// The interface's address as dotted text.
+STATUS ifAddrGet(const char* interfaceName, char* address);
+
+/// The address of a host name, or ERROR: the controller's own name, "localhost", the [hosts] of platform.ini and
+/// the names added with hostAdd. Letter case is ignored.
+int hostGetByName(const char* name);
+
+/// The first name of an address.
+STATUS hostGetByAddr(int address, char* name);
+
+/// Adds a name for a dotted address, for as long as the process lives.
+STATUS hostAdd(const char* name, const char* address);
+STATUS hostDelete(const char* name, const char* address);
+
+/// Writes the dotted text of an address into a buffer of kAddressTextLength.
+void inet_ntoa_b(uint32_t address, char* text);
+
+namespace os {
+
+inline constexpr uint8_t kAddressFamilyInet = 2;
+
+/// An IPv4 socket address in its 16 bytes, the port and address in network byte order.
+struct InetSocketAddress
+{
+    uint8_t length = sizeof(InetSocketAddress);
+    uint8_t family = kAddressFamilyInet;
+    uint8_t port[2] = {};
+    uint8_t address[4] = {};
+    uint8_t zero[8] = {};
+
+    static InetSocketAddress Make(uint32_t address, uint16_t port = 0);
+    uint32_t Address() const;
+    uint16_t Port() const;
+};
+static_assert(sizeof(InetSocketAddress) == 16);
+
+/// The request of ioctl for one interface.
+struct InterfaceRequest
+{
+    char name[kInterfaceNameLength] = {};
+    InetSocketAddress address;
+};
+
+/// The requests that ioctl knows.
+inline constexpr unsigned long kSetBroadcastAddress = 0x80206913;
+inline constexpr unsigned long kGetBroadcastAddress = 0xC0206917;
+
+/// Sets or reads an interface's broadcast address in the table; the descriptor names the socket the request came
+/// through. -1 with errno: EBADF, EINVAL for another request or a bad address, ENXIO for an unknown interface.
+int ioctl(int descriptor, unsigned long request, void* argument);
+
+/// The controller's host name, with its terminator; -1 when it does not fit.
+int gethostname(char* name, size_t length);
+
+/// The address of a dotted text ("10.1.2.3", and the short and hexadecimal forms such as "10.258" and "0x7f.1");
+/// 0xFFFFFFFF when the text is not one.
+uint32_t inet_addr(const char* text);
+
+/// The dotted text of an address, valid until the calling thread asks again.
+const char* inet_ntoa(uint32_t address);
+
+struct NetworkInterface
+{
+    unsigned short index;
+    std::string name;
+    uint32_t address;
+    uint32_t netmask;
+    uint32_t broadcast;
+};
+
+/// The table as it is now, in order of index. Throws SettingsError when platform.ini is malformed.
+std::vector<NetworkInterface> NetworkInterfaces();
+
+} // namespace os

@@ -1,0 +1,163 @@
+#include "platform/rpc/Runtime.h"
+
+#include "platform/rpc/Settings.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace rpc {
+namespace {
+
+std::optional<uint16_t> ParsePort(std::string_view text)
+{
+    unsigned port = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || port == 0 || port > UINT16_MAX)
+        return std::nullopt;
+    return static_cast<uint16_t>(port);
+}
+
+char* CopyToHeap(const std::string& text)
+{
+    auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy)
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+} // namespace
+
+Server& ProcessServer()
+{
+    // Never destroyed: call threads may still be ending while the process exits.
+    static Server* server = new Server;
+    return *server;
+}
+
+} // namespace rpc
+
+rpc::Status RpcServerUseProtseqEp(const char* protocolSequence, unsigned, const char* endpoint, void*)
+{
+    if (!protocolSequence || std::string_view(protocolSequence) != rpc::kTcpProtocolSequence)
+        return rpc::status::kProtocolSequenceNotSupported;
+    const auto port = endpoint ? rpc::ParsePort(endpoint) : std::nullopt;
+    if (!port)
+        return rpc::status::kInvalidEndpoint;
+    return rpc::ProcessServer().AddEndpoint(rpc::ListenAddress(), *port);
+}
+
+rpc::Status RpcServerRegisterIf(const rpc::ServerInterface* interface, void*, void*)
+{
+    if (!interface)
+        return rpc::status::kUnknownInterface;
+    return rpc::ProcessServer().Register(*interface);
+}
+
+rpc::Status RpcServerUnregisterIf(const rpc::ServerInterface* interface, void*, unsigned waitForCalls)
+{
+    return rpc::ProcessServer().Unregister(interface, waitForCalls != 0);
+}
+
+rpc::Status RpcServerListen(unsigned, unsigned maxCalls, unsigned dontWait)
+{
+    const rpc::Status status = rpc::ProcessServer().Listen(maxCalls);
+    if (status != rpc::status::kOk || dontWait)
+        return status;
+    return rpc::ProcessServer().WaitStopped();
+}
+
+rpc::Status RpcMgmtWaitServerListen()
+{
+    return rpc::ProcessServer().WaitStopped();
+}
+
+rpc::Status RpcMgmtStopServerListening(rpc::BindingHandle binding)
+{
+    if (binding)
+        return rpc::status::kInvalidBinding;
+    return rpc::ProcessServer().StopListening();
+}
+
+rpc::Status RpcStringBindingCompose(const char* objectUuid, const char* protocolSequence, const char* networkAddress,
+                                    const char* endpoint, const char* options, char** stringBinding)
+{
+    if (!stringBinding)
+        return rpc::status::kInvalidStringBinding;
+    std::string text;
+    if (objectUuid && *objectUuid)
+        text.append(objectUuid).append("@");
+    if (protocolSequence)
+        text.append(protocolSequence).append(":");
+    if (networkAddress)
+        text.append(networkAddress);
+    if ((endpoint && *endpoint) || (options && *options)) {
+        text.append("[").append(endpoint ? endpoint : "");
+        if (options && *options)
+            text.append(",").append(options);
+        text.append("]");
+    }
+    *stringBinding = rpc::CopyToHeap(text);
+    return *stringBinding ? rpc::status::kOk : rpc::status::kOutOfResources;
+}
+
+rpc::Status RpcStringFree(char** string)
+{
+    if (string) {
+        std::free(*string);
+        *string = nullptr;
+    }
+    return rpc::status::kOk;
+}
+
+rpc::Status RpcBindingFromStringBinding(const char* stringBinding, rpc::BindingHandle* binding)
+{
+    if (!binding)
+        return rpc::status::kInvalidBinding;
+    *binding = nullptr;
+    if (!stringBinding)
+        return rpc::status::kInvalidStringBinding;
+    std::string_view text = stringBinding;
+    if (const auto at = text.find('@'); at != std::string_view::npos) {
+        if (!rpc::Uuid::Parse(text.substr(0, at)))
+            return rpc::status::kInvalidStringBinding;
+        text.remove_prefix(at + 1);
+    }
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return rpc::status::kInvalidStringBinding;
+    if (text.substr(0, colon) != rpc::kTcpProtocolSequence)
+        return rpc::status::kProtocolSequenceNotSupported;
+    text.remove_prefix(colon + 1);
+    const auto open = text.find('[');
+    if (open == std::string_view::npos || !text.ends_with(']'))
+        return rpc::status::kInvalidEndpoint;
+    const std::string_view host = text.substr(0, open);
+    std::string_view endpoint = text.substr(open + 1, text.size() - open - 2);
+    endpoint = endpoint.substr(0, endpoint.find(','));
+    const auto port = rpc::ParsePort(endpoint);
+    if (!port)
+        return rpc::status::kInvalidEndpoint;
+    if (host.empty())
+        return rpc::status::kInvalidNetworkAddress;
+    *binding = new (std::nothrow) rpc::Binding(std::string(host), *port);
+    return *binding ? rpc::status::kOk : rpc::status::kOutOfResources;
+}
+
+rpc::Status RpcBindingFree(rpc::BindingHandle* binding)
+{
+    if (!binding || !*binding)
+        return rpc::status::kInvalidBinding;
+    delete *binding;
+    *binding = nullptr;
+    return rpc::status::kOk;
+}
+
+rpc::Status RpcMgmtSetComTimeout(rpc::BindingHandle binding, unsigned milliseconds)
+{
+    if (!binding)
+        return rpc::status::kInvalidBinding;
+    binding->SetTimeout(std::chrono::milliseconds(milliseconds));
+    return rpc::status::kOk;
+}

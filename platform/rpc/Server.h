@@ -1,0 +1,50 @@
+// The server side of the runtime: endpoints, registered interfaces, one I/O thread and a pool of call threads.
+#pragma once
+
+#include "platform/rpc/Interface.h"
+
+#include <memory>
+#include <string>
+
+namespace rpc {
+
+/// One thread reads and writes every connection without blocking, so a slow or silent peer holds no call thread: a
+/// call reaches a call thread only when all of its fragments have arrived, and its reply leaves through the I/O
+/// thread. A connection carries one call at a time; the next request on it is read when the reply is queued.
+class Server
+{
+public:
+    /// Concurrent calls when Listen is given none.
+    static constexpr unsigned kDefaultMaxCalls = 10;
+
+    Server();
+    ~Server(); // stops listening and waits for the threads
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    /// Opens a TCP endpoint at once, so that a port in use shows here. Port 0 takes a free one (see Port). An endpoint
+    /// that is already open answers kOk.
+    Status AddEndpoint(const std::string& address, uint16_t port);
+    /// The port of the first open endpoint, 0 when there is none.
+    uint16_t Port() const;
+
+    /// The interface must outlive its registration.
+    Status Register(const ServerInterface& interface);
+    /// Refuses new calls to the interface (null: to all of them) and, when asked, waits for its running calls.
+    Status Unregister(const ServerInterface* interface, bool waitForCalls);
+
+    /// Starts serving the endpoints with at most `maxCalls` calls at once; kAlreadyListening when it does.
+    Status Listen(unsigned maxCalls = kDefaultMaxCalls);
+    /// Asks the server to stop, from any thread: it accepts nothing more, lets the running calls end, closes its
+    /// connections and endpoints. kNotListening when it does not listen.
+    Status StopListening();
+    /// Waits until a stop has completed. kNotListening when the server neither listens nor stops.
+    Status WaitStopped();
+    bool Listening() const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace rpc

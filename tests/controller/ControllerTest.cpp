@@ -1,0 +1,121 @@
+#include "controller/Controller.h"
+#include "platform/os/Log.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Environment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Controller()
+{
+    return test::BuildPath("bin/controller");
+}
+
+controller::Outcome AddThroughTheExport(const controller::LoadedModule& module)
+{
+    const auto add = reinterpret_cast<int (*)(int, int)>(module.Find("os_test_add"));
+    if (!add)
+        return {-2, "no os_test_add"};
+    return {0, "2 + 3 = " + std::to_string(add(2, 3))};
+}
+
+void LogStop(const controller::LoadedModule& module)
+{
+    logMsg("stopping %.*s\n", static_cast<int>(module.name.size()), module.name.data());
+}
+
+controller::Outcome Refuse(const controller::LoadedModule&)
+{
+    return {-50352, "out of memory"};
+}
+
+} // namespace
+
+TEST(Controller, StartsEachModuleThroughItsExportAndUnloadsInReverseOrder)
+{
+    fs::create_directories(test::RootPath("modules"));
+    fs::copy_file(test::BuildPath("modules/os_test_module.out"), test::RootPath("modules/first.out"));
+    fs::copy_file(test::BuildPath("modules/os_test_module.out"), test::RootPath("modules/second.out"));
+    setenv("QV_MODULES", test::RootPath("modules").c_str(), 1);
+
+    const controller::ModuleRow rows[] = {
+        {"first", &AddThroughTheExport, &LogStop},
+        {"absent", &AddThroughTheExport, &LogStop},
+        {"second", &AddThroughTheExport, &LogStop},
+    };
+    std::ostringstream out;
+    {
+        controller::Controller controller(rows, out);
+        ASSERT_TRUE(controller.Start());
+        controller.Stop();
+    }
+    EXPECT_EQ(out.str(), "first: 2 + 3 = 5\n"
+                         "absent: not in the modules folder, skipped\n"
+                         "second: 2 + 3 = 5\n"
+                         "second: unloaded\n"
+                         "first: unloaded\n");
+    const std::string log = test::ReadRootFile("system.log");
+    EXPECT_LT(log.find("stopping second\nos_test_module: destroyed\nstopping first\n"), std::string::npos);
+    EXPECT_EQ(log.find("stopping absent"), std::string::npos);
+}
+
+TEST(Controller, AFailingModuleIsNamedWithItsStatusAndTheOthersAreUnloaded)
+{
+    fs::create_directories(test::RootPath("modules"));
+    fs::copy_file(test::BuildPath("modules/os_test_module.out"), test::RootPath("modules/good.out"));
+    fs::copy_file(test::BuildPath("modules/os_test_module.out"), test::RootPath("modules/refusing.out"));
+    test::WriteRootFile("modules/broken.out", "not a module");
+    setenv("QV_MODULES", test::RootPath("modules").c_str(), 1);
+
+    const std::pair<controller::ModuleRow, std::string> cases[] = {
+        {{"refusing", &Refuse, nullptr}, "refusing: failed with status -50352: out of memory\n"},
+        {{"broken", &AddThroughTheExport, nullptr}, "broken: failed with status -1: "},
+    };
+    for (const auto& [failing, message] : cases) {
+        const controller::ModuleRow rows[] = {{"good", &AddThroughTheExport, nullptr}, failing};
+        std::ostringstream out;
+        controller::Controller controller(rows, out);
+        EXPECT_FALSE(controller.Start());
+        EXPECT_TRUE(out.str().starts_with("good: 2 + 3 = 5\n" + message)) << out.str();
+        EXPECT_TRUE(out.str().ends_with("good: unloaded\n")) << out.str();
+    }
+}
+
+TEST(ControllerProgram, ChecksTheModulesOfTheBuild)
+{
+    const std::string root = test::RootPath("state");
+    test::ChildProcess program({Controller(), "--root", root, "--check"});
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    EXPECT_NE(program.Output().find("vexa: loaded"), std::string::npos) << program.Output();
+    EXPECT_NE(program.Output().find("vexa: unloaded"), std::string::npos);
+    EXPECT_EQ(program.Output().find("serving"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(root + "/disk"));
+}
+
+TEST(ControllerProgram, ServesUntilSigtermThenUnloads)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        test::ChildProcess program({Controller()});
+        ASSERT_TRUE(program.AwaitOutput("controller: serving until SIGINT or SIGTERM\n")) << program.Output();
+        program.Signal(signal);
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+        EXPECT_NE(program.Output().find("controller: " + name + " received, stopping\nvexa: unloaded\n"),
+                  std::string::npos)
+            << program.Output();
+    }
+}
+
+TEST(ControllerProgram, ExitsWithAFailureWhenAModuleFails)
+{
+    test::WriteRootFile("modules/vexa.out", "not a module");
+    test::ChildProcess program({Controller(), "--check"}, {"QV_MODULES=" + test::RootPath("modules")});
+    EXPECT_EQ(program.Wait(), 1);
+    EXPECT_NE(program.Output().find("vexa: failed with status -1: "), std::string::npos) << program.Output();
+}

@@ -1,0 +1,167 @@
+#include "platform/os/Network.h"
+#include "platform/os/PlatformSettings.h"
+#include "tests/support/Environment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string InterfaceName(unsigned short index)
+{
+    char name[kInterfaceNameLength] = {};
+    return ifIndexToIfName(index, name) == OK ? name : "none";
+}
+
+std::string InterfaceAddress(const char* name)
+{
+    char address[kAddressTextLength] = {};
+    return ifAddrGet(name, address) == OK ? address : "none";
+}
+
+std::vector<uint8_t> BytesOf(const os::InetSocketAddress& address)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&address);
+    return {bytes, bytes + sizeof address};
+}
+
+} // namespace
+
+TEST(Network, WithoutSettingsInterfaceTwoHasALoopbackAddress)
+{
+    EXPECT_EQ(InterfaceName(1), "lo0");
+    EXPECT_EQ(InterfaceName(2), "gei0");
+    EXPECT_EQ(InterfaceName(3), "none");
+    EXPECT_EQ(InterfaceAddress("gei0"), "127.0.0.2");
+    EXPECT_EQ(InterfaceAddress("eth0"), "none");
+
+    char host[kHostNameLength];
+    ASSERT_EQ(os::gethostname(host, sizeof host), 0);
+    EXPECT_STREQ(host, "qv-controller");
+    EXPECT_EQ(os::gethostname(host, 4), -1);
+    EXPECT_EQ(hostGetByName("qv-controller"), 0x7F000002);
+    EXPECT_EQ(hostGetByName("LocalHost"), 0x7F000001);
+    EXPECT_EQ(hostGetByName("camera-7"), ERROR);
+}
+
+TEST(Network, InterfacesAndNamesAreScripted)
+{
+    test::WriteRootFile("platform.ini", "[interface.2]\nname = gei0\naddress = 10.0.0.2\nnetmask = 255.255.255.0\n"
+                                        "[interface.1]\nname = lo0\naddress = 127.0.0.1\nnetmask = 255.0.0.0\n"
+                                        "[network]\nhostname = cam-1722\n"
+                                        "[hosts]\ncamera-7 = 10.1.0.7\n");
+    EXPECT_EQ(InterfaceName(1), "lo0");
+    EXPECT_EQ(InterfaceAddress("gei0"), "10.0.0.2");
+    EXPECT_EQ(hostGetByName("cam-1722"), 0x0A000002);
+    EXPECT_EQ(hostGetByName("CAMERA-7"), 0x0A010007);
+
+    char name[kHostNameLength];
+    ASSERT_EQ(hostGetByAddr(0x0A010007, name), OK);
+    EXPECT_STREQ(name, "camera-7");
+    ASSERT_EQ(hostGetByAddr(0x7F000001, name), OK);
+    EXPECT_STREQ(name, "localhost");
+    EXPECT_EQ(hostGetByAddr(0x0A010008, name), ERROR);
+
+    EXPECT_EQ(hostAdd("printer", "10.1.0.8"), OK);
+    EXPECT_EQ(hostGetByName("printer"), 0x0A010008);
+    ASSERT_EQ(hostGetByAddr(0x0A010008, name), OK);
+    EXPECT_STREQ(name, "printer");
+    EXPECT_EQ(hostAdd("bad", "10.1.0.x"), ERROR);
+    EXPECT_EQ(hostDelete("printer", "10.1.0.8"), OK);
+    EXPECT_EQ(hostGetByName("printer"), ERROR);
+    EXPECT_EQ(hostDelete("printer", "10.1.0.8"), ERROR);
+
+    const auto interfaces = os::NetworkInterfaces();
+    ASSERT_EQ(interfaces.size(), 2u);
+    EXPECT_EQ(interfaces[1].broadcast, 0x0A0000FFu);
+}
+
+TEST(Network, TheBroadcastRequestChangesTheTableOnly)
+{
+    // As the time source does it, for every interface.
+    for (unsigned short index = 1;; ++index) {
+        os::InterfaceRequest request;
+        if (ifIndexToIfName(index, request.name) != OK)
+            break;
+        request.address = os::InetSocketAddress::Make(0xFFFFFFFF);
+        EXPECT_EQ(os::ioctl(3, os::kSetBroadcastAddress, &request), 0);
+    }
+    for (const os::NetworkInterface& interface : os::NetworkInterfaces())
+        EXPECT_EQ(interface.broadcast, 0xFFFFFFFFu) << interface.name;
+
+    os::InterfaceRequest request;
+    std::strcpy(request.name, "gei0");
+    EXPECT_EQ(os::ioctl(3, os::kGetBroadcastAddress, &request), 0);
+    EXPECT_EQ(request.address.Address(), 0xFFFFFFFFu);
+    std::strcpy(request.name, "eth0");
+    EXPECT_EQ(os::ioctl(3, os::kSetBroadcastAddress, &request), -1);
+    EXPECT_EQ(errno, ENXIO);
+    EXPECT_EQ(os::ioctl(-1, os::kSetBroadcastAddress, &request), -1);
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(os::ioctl(3, 0x8919, &request), -1);
+    EXPECT_EQ(errno, EINVAL);
+
+    EXPECT_EQ(BytesOf(os::InetSocketAddress::Make(0x0A000002, 123)), test::Hex("10 02 007b 0a000002 0000000000000000"));
+}
+
+TEST(Network, DottedAddressesParseAndPrint)
+{
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"10.1.2.3", 0x0A010203},
+        {"127.0.0.1", 0x7F000001},
+        {"0.0.0.0", 0},
+        {"255.255.255.255", ~0u},
+        {"10.258", 0x0A000102},
+        {"0x7f.1", 0x7F000001},
+        {"010.0.0.1", 0x08000001},
+        {"1.2.3.256", ~0u},
+        {"1.2.3.4.5", ~0u},
+        {"a.b", ~0u},
+        {"", ~0u},
+        {"1..2", ~0u},
+        {" 1.2.3.4", ~0u},
+        {"1.2.3.4.", ~0u},
+        {"1.2.65536", ~0u},
+    };
+    for (const auto& [text, address] : cases)
+        EXPECT_EQ(os::inet_addr(text), address) << text;
+    EXPECT_EQ(os::inet_addr(nullptr), ~0u);
+    EXPECT_STREQ(os::inet_ntoa(0x7F000001), "127.0.0.1");
+    char text[kAddressTextLength];
+    inet_ntoa_b(0xC0A8FF0A, text);
+    EXPECT_STREQ(text, "192.168.255.10");
+}
+
+TEST(Network, BadSettingsNameTheirSection)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"[a]\nx=1\n[interface.x]\nname = gei0\n", "platform.ini:3: [interface.x] needs an index"},
+        {"[interface.2]\naddress = 10.0.0.2\n", "platform.ini:1: [interface.2] needs an index"},
+        {"[interface.2]\nname = gei0\naddress = ten\n", "platform.ini:1: [interface.2] address \"ten\" is not"},
+        {"\n[hosts]\ncamera = 10.1.0\n", ""},
+    };
+    for (const auto& [text, message] : cases) {
+        test::WriteRootFile("platform.ini", text);
+        std::string error;
+        try {
+            os::NetworkInterfaces();
+            for (const auto& [name, address] : os::PlatformSettings().Keys("hosts"))
+                EXPECT_EQ(os::inet_addr(address.c_str()) == ~0u, hostGetByName(name.c_str()) == ERROR);
+        } catch (const os::SettingsError& thrown) {
+            error = thrown.what();
+        }
+        EXPECT_TRUE(error.starts_with(message)) << text << " gave " << error;
+    }
+    // The kernel's calls fail and log the reason instead of throwing.
+    test::WriteRootFile("platform.ini", "\n[hosts]\ncamera = 10.1.0.x\n");
+    EXPECT_EQ(hostGetByName("localhost"), ERROR);
+    char name[kInterfaceNameLength];
+    test::WriteRootFile("platform.ini", "[interface.1]\nname = a-name-far-too-long\n");
+    EXPECT_EQ(ifIndexToIfName(1, name), ERROR);
+    const std::string log = test::ReadRootFile("system.log");
+    EXPECT_NE(log.find("platform.ini:2: [hosts] camera \"10.1.0.x\" is not an IPv4 address\n"), std::string::npos);
+    EXPECT_NE(log.find("platform.ini:1: [interface.1] needs an index"), std::string::npos);
+}

@@ -1,0 +1,143 @@
+#include "platform/rpc/Runtime.h"
+#include "platform/rpc/PasswordCheck.h"
+#include "tests/platform/rpc/TestService.h"
+#include "tests/support/Environment.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace rpctest;
+
+namespace {
+
+struct StringBinding
+{
+    std::string text;
+    StringBinding(const char* object, const char* address, const char* endpoint, const char* options)
+    {
+        char* composed = nullptr;
+        EXPECT_EQ(RpcStringBindingCompose(object, "ncacn_ip_tcp", address, endpoint, options, &composed),
+                  rpc::status::kOk);
+        text = composed;
+        EXPECT_EQ(RpcStringFree(&composed), rpc::status::kOk);
+        EXPECT_EQ(composed, nullptr);
+    }
+};
+
+TEST(Runtime, ComposesAndParsesStringBindings)
+{
+    EXPECT_EQ(StringBinding(nullptr, "127.0.0.1", "7750", nullptr).text, "ncacn_ip_tcp:127.0.0.1[7750]");
+    EXPECT_EQ(StringBinding("3dfb19d3-55b8-49a2-bc76-139c0bbd5969", "camera", "7750", "x=1").text,
+              "3dfb19d3-55b8-49a2-bc76-139c0bbd5969@ncacn_ip_tcp:camera[7750,x=1]");
+
+    const struct
+    {
+        const char* text;
+        rpc::Status status;
+        const char* host;
+        uint16_t port;
+    } cases[] = {
+        {"ncacn_ip_tcp:127.0.0.1[7750]", rpc::status::kOk, "127.0.0.1", 7750},
+        {"3dfb19d3-55b8-49a2-bc76-139c0bbd5969@ncacn_ip_tcp:camera[7751,x=1]", rpc::status::kOk, "camera", 7751},
+        {"ncacn_np:127.0.0.1[7750]", rpc::status::kProtocolSequenceNotSupported, nullptr, 0},
+        {"ncacn_ip_tcp:127.0.0.1", rpc::status::kInvalidEndpoint, nullptr, 0},
+        {"ncacn_ip_tcp:127.0.0.1[70000]", rpc::status::kInvalidEndpoint, nullptr, 0},
+        {"ncacn_ip_tcp:[7750]", rpc::status::kInvalidNetworkAddress, nullptr, 0},
+        {"127.0.0.1", rpc::status::kInvalidStringBinding, nullptr, 0},
+        {"not-a-uuid@ncacn_ip_tcp:127.0.0.1[7750]", rpc::status::kInvalidStringBinding, nullptr, 0},
+    };
+    for (const auto& [text, status, host, port] : cases) {
+        rpc::BindingHandle binding = nullptr;
+        EXPECT_EQ(RpcBindingFromStringBinding(text, &binding), status) << text;
+        if (status != rpc::status::kOk) {
+            EXPECT_EQ(binding, nullptr);
+            continue;
+        }
+        EXPECT_EQ(binding->Host(), host);
+        EXPECT_EQ(binding->Port(), port);
+        EXPECT_EQ(RpcMgmtSetComTimeout(binding, 5000), rpc::status::kOk);
+        EXPECT_EQ(binding->Timeout(), std::chrono::milliseconds(5000));
+        EXPECT_EQ(RpcBindingFree(&binding), rpc::status::kOk);
+        EXPECT_EQ(binding, nullptr);
+    }
+}
+
+// The process's server: each test case runs in a process of its own.
+TEST(Runtime, ServesOnTheConfiguredAddressUntilStopped)
+{
+    test::WriteRootFile("platform.ini",
+                        "[os]\nlisten = 0.0.0.0\n\n[RPC]\n; where tools may reach us\nListen = 127.0.0.2\n");
+    TestService service;
+    const uint16_t port = test::FreePort();
+    const std::string endpoint = std::to_string(port);
+    ASSERT_EQ(RpcServerUseProtseqEp("ncacn_ip_tcp", 10, endpoint.c_str(), nullptr), rpc::status::kOk);
+    ASSERT_EQ(RpcServerRegisterIf(&service.Interface(), nullptr, nullptr), rpc::status::kOk);
+    EXPECT_EQ(RpcMgmtWaitServerListen(), rpc::status::kNotListening);
+    ASSERT_EQ(RpcServerListen(1, 10, 1), rpc::status::kOk);
+    EXPECT_EQ(RpcServerListen(1, 10, 1), rpc::status::kAlreadyListening);
+
+    EXPECT_THROW(RawPeer{port}, std::runtime_error); // nothing on 127.0.0.1
+    rpc::BindingHandle binding = nullptr;
+    ASSERT_EQ(RpcBindingFromStringBinding(("ncacn_ip_tcp:127.0.0.2[" + endpoint + "]").c_str(), &binding),
+              rpc::status::kOk);
+    rpc::NdrWriter name;
+    name.WriteString("img0");
+    const auto reply = binding->Call(TestSyntax(), kGreet, name.Bytes());
+    auto reader = reply.Reader();
+    EXPECT_EQ(reader.ReadString(), "hello, img0");
+    EXPECT_EQ(reader.Read<int32_t>(), 0);
+    EXPECT_TRUE(reader.Ok());
+
+    EXPECT_EQ(RpcMgmtStopServerListening(binding), rpc::status::kInvalidBinding);
+    EXPECT_EQ(RpcMgmtStopServerListening(nullptr), rpc::status::kOk);
+    EXPECT_EQ(RpcServerUnregisterIf(&service.Interface(), nullptr, 1), rpc::status::kOk);
+    EXPECT_EQ(RpcMgmtWaitServerListen(), rpc::status::kOk);
+    EXPECT_EQ(RpcMgmtWaitServerListen(), rpc::status::kNotListening);
+    EXPECT_THROW(binding->Call(TestSyntax(), kGreet, name.Bytes()), rpc::CallFailed);
+    RpcBindingFree(&binding);
+
+    EXPECT_EQ(RpcServerUseProtseqEp("ncacn_np", 10, endpoint.c_str(), nullptr),
+              rpc::status::kProtocolSequenceNotSupported);
+    EXPECT_EQ(RpcServerUseProtseqEp("ncacn_ip_tcp", 10, "port", nullptr), rpc::status::kInvalidEndpoint);
+}
+
+TEST(Runtime, ListensOnLoopbackWhenNothingIsSet)
+{
+    TestService service;
+    const uint16_t port = test::FreePort();
+    ASSERT_EQ(RpcServerUseProtseqEp("ncacn_ip_tcp", 10, std::to_string(port).c_str(), nullptr), rpc::status::kOk);
+    ASSERT_EQ(RpcServerListen(1, 10, 1), rpc::status::kOk);
+    RawPeer peer(port);
+    EXPECT_EQ(RpcMgmtStopServerListening(nullptr), rpc::status::kOk);
+    EXPECT_EQ(RpcMgmtWaitServerListen(), rpc::status::kOk);
+}
+
+TEST(PasswordCheck, PassesOnlyTheTwoValuesThatAreSet)
+{
+    EXPECT_EQ(D262(0, 0), rpc::kPasswordRejected); // no file
+    const struct
+    {
+        const char* setting;
+        int32_t first;
+        int32_t second;
+        int32_t result;
+    } cases[] = {
+        {"password = 1234, 5678", 1234, 5678, 0},
+        {"password = 1234, 5678", 1234, 5679, rpc::kPasswordRejected},
+        {"password = 1234, 5678", 5678, 1234, rpc::kPasswordRejected},
+        {"password = 0xBFFF8004,-2", static_cast<int32_t>(0xBFFF8004), -2, 0},
+        {"password = 0, 0", 0, 0, 0},
+        {"password =", 0, 0, rpc::kPasswordRejected},
+        {"password = 1234", 1234, 0, rpc::kPasswordRejected},
+        {"password = 1, 2, 3", 1, 2, rpc::kPasswordRejected},
+        {"password = 4294967296, 0", 0, 0, rpc::kPasswordRejected},
+        {"", 0, 0, rpc::kPasswordRejected},
+    };
+    for (const auto& [setting, first, second, result] : cases) {
+        test::WriteRootFile("platform.ini", "[rpc]\n" + std::string(setting) + "\n");
+        EXPECT_EQ(D262(first, second), result) << setting << " " << first << " " << second;
+    }
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+/* The public interface of the image-acquisition driver: its types, status codes, attribute ids and exports.
+ * Valid C and C++. Each family of exports is declared between VEXA_BEGIN_DECLS and VEXA_END_DECLS with VEXA_API. */
+#ifndef VEXA_VEXA_H
+#define VEXA_VEXA_H
+
+#include "vexa/VexaAttributes.h"
+#include "vexa/VexaStatus.h"
+#include "vexa/VexaTypes.h"
+
+#ifdef __cplusplus
+#define VEXA_BEGIN_DECLS extern "C" {
+#define VEXA_END_DECLS }
+#else
+#define VEXA_BEGIN_DECLS
+#define VEXA_END_DECLS
+#endif
+
+/* Marks an export of the driver module; the module shows nothing else. */
+#define VEXA_API __attribute__((visibility("default")))
+
+/* Events of the module entry. */
+enum VexaModuleEvent
+{
+    kModuleEventLoad = 0,
+    kModuleEventUnload = 1,
+    kModuleEventAttached = 2,
+    kModuleEventDetach = 3,
+};
+
+VEXA_BEGIN_DECLS
+
+/* The module entry, called by the module's own start-up and teardown with one of VexaModuleEvent. Returns the
+ * event's status: 0, or the first error of a failed load. */
+VEXA_API int32_t kpMain(int32_t event);
+
+VEXA_END_DECLS
+
+#endif

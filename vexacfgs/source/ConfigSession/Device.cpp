@@ -1,0 +1,135 @@
+#include "vexacfgs/source/ConfigSession/Device.h"
+
+#include "vexacfgs/source/ConfigSession/AssertionReport.h"
+#include "vexacfgs/source/ConfigSession/ListStream.h"
+
+namespace {
+
+/// The address that stands for this controller.
+constexpr const char* kLocalAddress = "127.0.0.1";
+
+SuperKSLString ListKey(const char* address)
+{
+    return SuperKSLString(address ? address : kLocalAddress);
+}
+
+/// Reads a string field as the stream's string form: a length of 0 keeps the field.
+ConfigStatus ReadField(util::ByteReader& reader, SuperKSLString& field)
+{
+    const auto length = reader.Read<uint32_t>();
+    const auto text = reader.ReadText(length);
+    if (reader.Ok() && length != 0)
+        field = SuperKSLString(text);
+    return reader.Ok() ? kCfgOk : kCfgErrLoadStream;
+}
+
+std::mutex s_enumeratorLock;
+DeviceEnumerator s_enumerator;
+
+} // namespace
+
+ConfigStatus Device::Save(ByteStream_struct& stream) const
+{
+    ConfigStatus status = name.Save(stream);
+    if (status == kCfgOk)
+        status = ByteStreamWrite<uint64_t>(stream, serialNumber);
+    if (status == kCfgOk)
+        status = description.Save(stream);
+    if (status == kCfgOk)
+        status = extraText.Save(stream);
+    if (status == kCfgOk)
+        status = ByteStreamWrite<uint32_t>(stream, driverVersion);
+    if (status == kCfgOk)
+        status = ByteStreamWrite<uint32_t>(stream, deviceType);
+    return status;
+}
+
+ConfigStatus Device::Load(ByteStream_struct& stream)
+{
+    Device loaded(*this);
+    auto reader = ByteStreamReader(stream);
+    ReadField(reader, loaded.name);
+    loaded.serialNumber = reader.Read<uint64_t>();
+    ReadField(reader, loaded.description);
+    ReadField(reader, loaded.extraText);
+    loaded.driverVersion = reader.Read<uint32_t>();
+    loaded.deviceType = static_cast<DeviceType>(reader.Read<uint32_t>());
+    if (!reader.Ok())
+        return kCfgErrLoadStream;
+    ByteStreamConsume(stream, reader);
+    *this = std::move(loaded);
+    return kCfgOk;
+}
+
+ConfigStatus DeviceList::Save(ByteStream_struct& stream) const
+{
+    return SaveEach(*this, stream);
+}
+
+ConfigStatus DeviceList::Load(ByteStream_struct& stream)
+{
+    return LoadEach(*this, stream);
+}
+
+DeviceListMap::DeviceListMap(SESSION_TYPE engine, DeviceEnumerator enumerate)
+    : m_engine(engine), m_enumerate(std::move(enumerate))
+{}
+
+DeviceListMap& DeviceListMap::GetSingleton(SESSION_TYPE engine)
+{
+    // Built on first use, in engine order, and destroyed at module exit in reverse order.
+    static std::array<DeviceListMap, kSessionTypeCount> table{
+        DeviceListMap(SESSION_TYPE_VEXA), DeviceListMap(SESSION_TYPE_VEXA1394), DeviceListMap(SESSION_TYPE_VEXAjx)};
+    constexpr size_t tableSize = kSessionTypeCount;
+    const size_t index = engine;
+    if (!CheckConsistency(index < tableSize, "index < tableSize", kDeviceSource, 394))
+        return table[tableSize - 1];
+    return table[index];
+}
+
+void DeviceListMap::SetEnumerator(DeviceEnumerator enumerate)
+{
+    std::lock_guard hold(s_enumeratorLock);
+    s_enumerator = std::move(enumerate);
+}
+
+ConfigStatus DeviceListMap::Enumerate(const char* address, DeviceList& list)
+{
+    DeviceEnumerator enumerate = m_enumerate;
+    if (!enumerate) {
+        std::lock_guard hold(s_enumeratorLock);
+        enumerate = s_enumerator;
+    }
+    if (!enumerate)
+        return kCfgErrInternal;
+    return enumerate(m_engine, address, list);
+}
+
+ConfigStatus DeviceListMap::GetDeviceList(const char* address, DeviceList& list)
+{
+    std::lock_guard hold(m_lock);
+    const auto key = ListKey(address);
+    if (const auto it = m_lists.find(key); it != m_lists.end()) {
+        list = it->second;
+        return kCfgOk;
+    }
+    const ConfigStatus status = Enumerate(address, list);
+    if (status == kCfgOk)
+        m_lists.insert_or_assign(key, list);
+    return status;
+}
+
+ConfigStatus DeviceListMap::RefreshDeviceList(const char* address, bool* changed)
+{
+    std::lock_guard hold(m_lock);
+    DeviceList old;
+    if (const auto it = m_lists.find(ListKey(address)); it != m_lists.end()) {
+        old = std::move(it->second);
+        m_lists.erase(it);
+    }
+    DeviceList fresh;
+    const ConfigStatus status = GetDeviceList(address, fresh);
+    if (changed)
+        *changed = old != fresh;
+    return status;
+}
