@@ -184,3 +184,29 @@ TEST(Bus, RunsTheSecondaryResolverOnlyWhenThePrimaryRecordedWork)
     EXPECT_FALSE(model->RaiseInterrupt()) << "deleting the bus object removes its resolvers";
     ksl::RemoveDevice(*model);
 }
+
+TEST(Bus, RemovingResolversWaitsForTheInterruptBeingResolved)
+{
+    auto model = std::make_shared<Registers>();
+    ASSERT_TRUE(ksl::InsertDevice(model));
+    iBus* bus = busNewBusObject(kBusIndex);
+    ASSERT_NE(bus, nullptr);
+    std::atomic<bool> stop{false};
+    std::thread line([&] {
+        while (!stop)
+            model->RaiseInterrupt();
+    });
+    for (int round = 0; round < 200; ++round) {
+        auto primary = std::make_unique<Resolver>(kBusInterruptRecognized);
+        auto secondary = std::make_unique<Resolver>(kBusInterruptRecognized);
+        const auto registration = bus->installInterruptResolvers(kBusInterruptLineDevice, kBusInterruptShared,
+                                                                 primary.get(), secondary.get());
+        ASSERT_NE(registration, 0u);
+        bus->removeInterruptResolvers(registration);
+        // Freed at once: a resolver still running here would be a use after free.
+    }
+    stop = true;
+    line.join();
+    busDeleteBusObject(bus);
+    ksl::RemoveDevice(*model);
+}
