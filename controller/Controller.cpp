@@ -1,8 +1,10 @@
 #include "controller/Controller.h"
 
+#include "platform/ksl/Package.h"
 #include "platform/os/Kernel.h"
 #include "platform/os/Loader.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +17,19 @@ constexpr const char* kModuleExtension = ".out";
 
 /// The status of a module that the loader refused.
 constexpr int32_t kLoadFailed = ERROR;
+
+/// A status in decimal, and in hexadecimal too where it is one of the 32-bit codes of the modules.
+std::string StatusText(int32_t status)
+{
+    constexpr int32_t kSmallestPlatformCode = -100000;
+    std::string text = std::to_string(status);
+    if (status < kSmallestPlatformCode) {
+        char hexadecimal[16];
+        std::snprintf(hexadecimal, sizeof hexadecimal, " (0x%08X)", static_cast<uint32_t>(status));
+        text += hexadecimal;
+    }
+    return text;
+}
 
 } // namespace
 
@@ -46,15 +61,24 @@ bool Controller::StartOne(const ModuleRow& row)
         return true;
     }
 
+    const size_t failuresBefore = ksl::GetPackageLoadFailures().size();
     const MODULE_HANDLE handle = VxLoadLibraryFromPath(path.c_str(), 0);
     if (handle == 0) {
-        m_out << row.name << ": failed with status " << kLoadFailed << ": " << os::LoadError() << std::endl;
+        m_out << row.name << ": failed with status " << StatusText(kLoadFailed) << ": " << os::LoadError() << std::endl;
+        return false;
+    }
+    // A module that starts itself from its static constructors reports a failed start to the package framework.
+    const auto failures = ksl::GetPackageLoadFailures();
+    if (failures.size() > failuresBefore) {
+        m_out << row.name << ": failed with status " << StatusText(failures[failuresBefore].status)
+              << ": its start was reported as failed" << std::endl;
+        VxFreeLibrary(handle, 0);
         return false;
     }
     const LoadedModule module{row.name, handle};
     const Outcome outcome = row.start(module);
     if (outcome.status < 0) {
-        m_out << row.name << ": failed with status " << outcome.status << ": " << outcome.line << std::endl;
+        m_out << row.name << ": failed with status " << StatusText(outcome.status) << ": " << outcome.line << std::endl;
         VxFreeLibrary(handle, 0);
         return false;
     }

@@ -24,6 +24,11 @@ constexpr size_t kMaxEventsPerStep = 100'000;
 /// Rounds of route evaluation after one change; a loop through the routes settles in far fewer.
 constexpr int kMaxPropagationRounds = 16;
 
+/// The image counts of the ring registers have 28 bits.
+constexpr uint64_t kImageCountMask = 0x0FFFFFFF;
+/// The DMA engine reaches 32-bit bus addresses.
+constexpr uint64_t kBusAddressEnd = uint64_t{1} << 32;
+
 constexpr unsigned kTriggerDelayCounter = kUserCounters; // its index in State::counters
 constexpr unsigned kCounters = kUserCounters + 1;
 
@@ -32,6 +37,7 @@ enum class DestKind
     IsoOutput,
     CounterGate,
     StartAcq,
+    StartPattern,
     BufferTrigger,
     StopAcq,
     Strobe5V,
@@ -49,6 +55,7 @@ constexpr Dest kDests[] = {
     {route::kStartAcq, DestKind::StartAcq, 0},
     {route::kBufferAndBufList, DestKind::BufferTrigger, 0},
     {route::kStopAcq, DestKind::StopAcq, 0},
+    {route::kStartPG, DestKind::StartPattern, 0},
     {route::kIsoOut0, DestKind::IsoOutput, 0},
     {route::kIsoOut0 + route::kIsoOutStride, DestKind::IsoOutput, 1},
     {route::kCounterGate[0], DestKind::CounterGate, 0},
@@ -98,25 +105,9 @@ uint64_t SaturatingAdd(uint64_t a, uint64_t b)
     return a > kNever - b ? kNever : a + b;
 }
 
-} // namespace
-
-struct BoardModel::State
+/// What a board holds from power-on to power-off.
+struct PowerOnState
 {
-    // Survive a power cycle.
-    BusPort* port = nullptr;
-    ClockMode clockMode = ClockMode::Paced;
-    std::chrono::steady_clock::time_point pacedWall{};
-    uint64_t pacedTicks = 0;
-    uint64_t now = 0;
-    bool stop = false;
-    bool interruptDue = false;
-    bool delivering = false;
-    uint64_t transfersDone = 0;
-    uint64_t interruptsRaised = 0;
-    bool plugged = true;
-    bool noVideo = false;
-
-    // Power-on state.
     std::array<uint32_t, kWindowSize / 4> regs{};
     uint32_t intEnable = 0, intStatus = 0;
     uint32_t dmaIntEnable = 0, dmaIntStatus = 0;
@@ -153,29 +144,50 @@ struct BoardModel::State
     uint64_t scaledSteps = 0;
 
     bool lightingArmed = false;
+
+    struct Transition
+    {
+        uint64_t at; // ticks from the start
+        uint8_t outputs;
+    };
+    std::vector<uint32_t> patternWords;
+    std::vector<Transition> pattern; // the program taken at the start
+    uint8_t patternOutputs = 0;
+    bool patternRunning = false;
+    size_t patternStep = 0;
+    uint64_t patternStart = 0;
+    uint32_t patternMissed = 0;
+};
+
+} // namespace
+
+struct BoardModel::State : PowerOnState
+{
+    // What outlasts a power cycle.
+    BusPort* port = nullptr;
+    ClockMode clockMode = ClockMode::Paced;
+    std::chrono::steady_clock::time_point pacedWall{};
+    uint64_t pacedTicks = 0;
+    uint64_t now = 0;
+    bool stop = false;
+    bool interruptDue = false;
+    bool delivering = false;
+    uint64_t transfersDone = 0;
+    uint64_t interruptsRaised = 0;
+    bool plugged = true;
+    bool noVideo = false;
+
     uint32_t sensorCode = 0;
 
     explicit State(uint32_t sensor) : sensorCode(sensor) { PowerOn(); }
 
     void PowerOn()
     {
-        const State keep = *this;
-        *this = State(Keep{});
-        port = keep.port;
-        clockMode = keep.clockMode;
-        pacedWall = keep.pacedWall;
-        pacedTicks = keep.pacedTicks;
-        now = keep.now;
-        stop = keep.stop;
-        delivering = keep.delivering;
-        transfersDone = keep.transfersDone;
-        interruptsRaised = keep.interruptsRaised;
-        plugged = keep.plugged;
-        noVideo = keep.noVideo;
-        sensorCode = keep.sensorCode;
+        static_cast<PowerOnState&>(*this) = PowerOnState{};
         for (unsigned c = 0; c < kUserCounters; ++c)
             counters[c].controlOffset = UserCounterControl(c);
         counters[kTriggerDelayCounter].controlOffset = kTriggerDelayCounterControl;
+        interruptDue = false;
     }
 
     struct Keep
@@ -234,6 +246,8 @@ struct BoardModel::State
             next = std::min(next, strobeUntil);
         if (frameActiveOn)
             next = std::min(next, frameActiveUntil);
+        if (patternRunning)
+            next = std::min(next, SaturatingAdd(patternStart, pattern[patternStep].at));
         return next;
     }
 
@@ -274,6 +288,8 @@ struct BoardModel::State
             strobeUntil = now;
         if (frameActiveOn && frameActiveUntil < now)
             frameActiveUntil = now;
+        if (patternRunning && SaturatingAdd(patternStart, pattern[patternStep].at) < now)
+            patternStart = now - pattern[patternStep].at;
     }
 
     void RunEventsNow(bool encoder)
@@ -288,6 +304,8 @@ struct BoardModel::State
                 strobeOn = false;
             if (frameActiveOn && frameActiveUntil <= now)
                 frameActiveOn = false;
+            while (patternRunning && SaturatingAdd(patternStart, pattern[patternStep].at) <= now)
+                StepPattern();
         }
         Propagate();
     }
@@ -366,6 +384,52 @@ struct BoardModel::State
         }
         if (value & counter::kArm)
             c.armed = true;
+    }
+
+    // The pattern generator.
+
+    void WritePatternMode(uint32_t value)
+    {
+        Reg(kPGModeControl) = value;
+        patternOutputs = static_cast<uint8_t>(value & pattern::kStateMask);
+        patternWords.clear();
+        patternRunning = false;
+    }
+
+    void StartPattern()
+    {
+        if (patternRunning) {
+            ++patternMissed;
+            return;
+        }
+        const bool wide = (Reg(kPGModeControl) & pattern::kWide) != 0;
+        pattern.clear();
+        for (size_t i = 0; i + (wide ? 1 : 0) < patternWords.size(); i += wide ? 2 : 1) {
+            const uint32_t word = patternWords[i];
+            if (wide)
+                pattern.push_back({word, static_cast<uint8_t>(patternWords[i + 1] >> pattern::kOutputShift)});
+            else
+                pattern.push_back({word & pattern::kCountMask, static_cast<uint8_t>(word >> pattern::kOutputShift)});
+        }
+        if (pattern.empty())
+            return;
+        patternRunning = true;
+        patternStep = 0;
+        patternStart = now;
+    }
+
+    void StepPattern()
+    {
+        patternOutputs = pattern[patternStep].outputs;
+        if (++patternStep < pattern.size())
+            return;
+        patternStep = 0;
+        // A program that takes no time would repeat for ever within one tick.
+        const uint64_t length = pattern.back().at;
+        if ((Reg(kPGModeControl) & pattern::kContinuous) && length > 0)
+            patternStart = SaturatingAdd(patternStart, length);
+        else
+            patternRunning = false;
     }
 
     // The engine.
@@ -469,7 +533,7 @@ struct BoardModel::State
         uint64_t offset = 0;
         for (uint64_t y = Reg(kVerticalDelay); y < lastLine && offset < size; ++y) {
             const uint64_t count = std::min(lineBytes, size - offset);
-            if (address + offset + count > (uint64_t{1} << 32))
+            if (address + offset + count > kBusAddressEnd)
                 break;
             for (uint64_t i = 0; i < count; ++i)
                 line[i] = static_cast<uint8_t>(first + i + 3 * y + 7 * n);
@@ -551,7 +615,7 @@ struct BoardModel::State
         if (source >= route::kCounterOutput && source < route::kCounterOutput + kUserCounters)
             return counters[source - route::kCounterOutput].output;
         if (source >= route::kPatternOutput && source < route::kPatternOutput + route::kPatternOutputs)
-            return (Reg(kPGModeControl) >> (source - route::kPatternOutput)) & 1;
+            return (patternOutputs >> (source - route::kPatternOutput)) & 1;
         if (source >= route::kIsoInput && source < route::kIsoInput + iso::kInputs)
             return inputs[source - route::kIsoInput];
         return false;
@@ -598,6 +662,10 @@ struct BoardModel::State
                 waitingStart = false;
                 acquiring = true;
             }
+            return;
+        case DestKind::StartPattern:
+            if (level)
+                StartPattern();
             return;
         case DestKind::BufferTrigger:
             if (level && acquiring)
@@ -669,8 +737,9 @@ struct BoardModel::State
             return datapath::kDetectionDone | (noVideo ? 0 : datapath::kVideoPresent);
         case kArming: return Reg(kArming) & ~arming::kStop;
         case kLockedIndex: return lockedSlot;
+        case kPGMissedGateCount: return patternMissed;
         case kPresentedImageCount:
-        case kAcquiredImageCount: return static_cast<uint32_t>(images & 0x0FFFFFFF);
+        case kAcquiredImageCount: return static_cast<uint32_t>(images & kImageCountMask);
         case kLostFramesCount: return lostFrames;
         case kIntEnable: return intEnable;
         case kIntStatus: return std::exchange(intStatus, 0);
@@ -706,6 +775,11 @@ struct BoardModel::State
         }
         switch (offset) {
         case kArming: WriteArming(value); break;
+        case kPGModeControl: WritePatternMode(value); break;
+        case kPGDataInput:
+            if (patternWords.size() < pattern::kMaxWords)
+                patternWords.push_back(value);
+            break;
         case kTransferControl: WriteTransferControl(value); break;
         case kIntEnable: intEnable = ApplySetClear(intEnable, value, irq::kEnableBits, 1); break;
         case kIsoIntEnable:

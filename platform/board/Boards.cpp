@@ -41,10 +41,13 @@ uint32_t BusLocation(uint32_t index)
     return 1u << 8 | index << 3;
 }
 
+/// What the temperature sensor reads until a test sets it, in degrees Celsius.
+constexpr double kIdleTemperature = 38.5;
+
 struct Peripherals
 {
     std::mutex mutex;
-    double temperature = 38.5;
+    double temperature = kIdleTemperature;
     std::array<int32_t, 2> leds{};
     std::atomic<uint64_t> blinks{0};
 };

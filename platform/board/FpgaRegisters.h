@@ -48,6 +48,8 @@ inline constexpr uint32_t kQuadratureCounterValueLow = 0x390;
 inline constexpr uint32_t kQuadratureCounterValueHigh = 0x394;
 inline constexpr uint32_t kQuadratureScaleValue = 0x398;
 inline constexpr uint32_t kPGModeControl = 0x3A0;
+inline constexpr uint32_t kPGDataInput = 0x3A8;
+inline constexpr uint32_t kPGMissedGateCount = 0x3B8;
 inline constexpr uint32_t kNumUserCountersAndEncoders = 0x400;
 
 /// Control, delay and width registers of user counter c (0 to kUserCounters - 1).
@@ -192,6 +194,20 @@ inline constexpr uint32_t kEncoderTime = 0x100; // count scaled encoder steps ra
 inline constexpr uint32_t kArm = 0x40000000;
 inline constexpr uint32_t kDisarm = 0x80000000;
 } // namespace counter
+
+/// The pattern generator. kPGModeControl holds the outputs before the first transition in its low byte; every write
+/// of it empties the program. kPGDataInput takes the program, one transition after the other: the outputs after it
+/// in bits 24 to 31 and its time in clock ticks from the start in bits 0 to 23, or, in wide mode, the time in one
+/// word and the outputs in the next.
+namespace pattern {
+inline constexpr uint32_t kStateMask = 0xFF;
+inline constexpr uint32_t kContinuous = 0x40000000;
+inline constexpr uint32_t kWide = 0x80000000;
+inline constexpr unsigned kOutputShift = 24;
+inline constexpr uint32_t kCountMask = 0x00FFFFFF;
+/// Words the program holds; later ones are dropped.
+inline constexpr size_t kMaxWords = 4096;
+} // namespace pattern
 
 /// kLightingStatus and kLightingArming.
 namespace lighting {

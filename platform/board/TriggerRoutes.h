@@ -32,7 +32,7 @@ inline constexpr uint32_t kFrameActive = 0x09;
 inline constexpr uint32_t kStrobe = 0x0B;
 /// Output of user counter c is kCounterOutput + c.
 inline constexpr uint32_t kCounterOutput = 0x10;
-/// Pattern-generator output n is kPatternOutput + n: bit n of the generator's static state.
+/// Pattern-generator output n is kPatternOutput + n.
 inline constexpr uint32_t kPatternOutput = 0x20;
 inline constexpr unsigned kPatternOutputs = 8;
 /// Isolated input n is kIsoInput + n.

@@ -24,6 +24,7 @@ namespace os {
 namespace {
 
 constexpr mode_t kFolderMode = 0755;
+constexpr mode_t kFileMode = 0644;
 
 /// Runs `call` on the host path, or fails with EACCES when the disk refuses the path.
 template <typename Result, typename Call>
@@ -71,9 +72,9 @@ std::string FileIdentity::ToString() const
     return std::to_string(device) + ":" + std::to_string(inode);
 }
 
-int open(const char* path, int flags, int mode)
+int open(const char* path, int flags, int)
 {
-    return OnHostPath(path, -1, [&](const char* host) { return ::open(host, HostFlags(flags), mode); });
+    return OnHostPath(path, -1, [&](const char* host) { return ::open(host, HostFlags(flags), kFileMode); });
 }
 
 std::ptrdiff_t read(int descriptor, void* buffer, size_t size)

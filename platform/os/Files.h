@@ -53,8 +53,8 @@ struct DirEntry
 };
 struct Dir;
 
-/// `mode` is used for a file that `kOpenCreate` makes.
-int open(const char* path, int flags, int mode = 0644);
+/// The disk keeps no permissions of the controller's own, so `mode` is ignored and a created file is made usable.
+int open(const char* path, int flags, int mode = 0);
 std::ptrdiff_t read(int descriptor, void* buffer, size_t size);
 std::ptrdiff_t write(int descriptor, const void* buffer, size_t size);
 /// `whence` is SEEK_SET, SEEK_CUR or SEEK_END; the new position, or -1.

@@ -1,12 +1,11 @@
 #include "platform/os/MessageQueue.h"
 
-#include "platform/os/detail/Kernel.h"
+#include "platform/os/detail/ObjectTable.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -23,28 +22,13 @@ struct Queue
     std::condition_variable changed;
 };
 
-struct Queues
-{
-    std::map<uint32_t, std::shared_ptr<Queue>> table;
-    uint32_t next = 1;
-};
+using Queues = ObjectTable<Queue, MSG_Q_ID>;
 
-// Guarded by the kernel lock.
+// Never destroyed, like the kernel itself.
 Queues& TheQueues()
 {
     static Queues* queues = new Queues;
     return *queues;
-}
-
-std::shared_ptr<Queue> Find(MSG_Q_ID handle)
-{
-    Queues& queues = TheQueues();
-    const auto found = queues.table.find(FromHandle(handle));
-    if (found == queues.table.end()) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    return found->second;
 }
 
 /// Waits until `ready` or the queue is deleted; false, with errno set, when the wait failed.
@@ -77,73 +61,62 @@ MSG_Q_ID msgQCreate(int maxMessages, int maxMessageLength, int options)
         errno = EINVAL;
         return nullptr;
     }
-    KernelEntry entry;
-    Queues& queues = TheQueues();
-    const uint32_t id = queues.next++;
     auto queue = std::make_shared<Queue>();
     queue->capacity = static_cast<size_t>(maxMessages);
     queue->maxLength = static_cast<size_t>(maxMessageLength);
-    queues.table.emplace(id, std::move(queue));
-    return ToHandle<MSG_Q_ID>(id);
+    const KernelEntry entry;
+    return TheQueues().Add(std::move(queue));
 }
 
 STATUS msgQDelete(MSG_Q_ID handle)
 {
-    KernelEntry entry;
-    const auto queue = Find(handle);
-    if (!queue)
-        return ERROR;
-    TheQueues().table.erase(FromHandle(handle));
-    queue->deleted = true;
-    queue->changed.notify_all();
-    return OK;
+    return TheQueues().With(handle, [&](KernelEntry&, Queue& queue) {
+        TheQueues().Remove(handle);
+        queue.deleted = true;
+        queue.changed.notify_all();
+        return OK;
+    });
 }
 
 STATUS msgQSend(MSG_Q_ID handle, const char* buffer, unsigned length, int timeout, int priority)
 {
-    KernelEntry entry;
-    const auto queue = Find(handle);
-    if (!queue)
-        return ERROR;
-    if (length > queue->maxLength || (!buffer && length > 0)) {
-        errno = length > queue->maxLength ? EMSGSIZE : EINVAL;
-        return ERROR;
-    }
-    if (!Await(entry, *queue, timeout, [&] { return queue->messages.size() < queue->capacity; }))
-        return ERROR;
-    std::string message(buffer ? buffer : "", length);
-    if (priority == MSG_PRI_URGENT)
-        queue->messages.push_front(std::move(message));
-    else
-        queue->messages.push_back(std::move(message));
-    queue->changed.notify_all();
-    return OK;
+    return TheQueues().With(handle, [&](KernelEntry& entry, Queue& queue) {
+        if (length > queue.maxLength || (!buffer && length > 0)) {
+            errno = length > queue.maxLength ? EMSGSIZE : EINVAL;
+            return ERROR;
+        }
+        if (!Await(entry, queue, timeout, [&] { return queue.messages.size() < queue.capacity; }))
+            return ERROR;
+        std::string message(buffer ? buffer : "", length);
+        if (priority == MSG_PRI_URGENT)
+            queue.messages.push_front(std::move(message));
+        else
+            queue.messages.push_back(std::move(message));
+        queue.changed.notify_all();
+        return OK;
+    });
 }
 
 int msgQReceive(MSG_Q_ID handle, char* buffer, unsigned capacity, int timeout)
 {
-    KernelEntry entry;
-    const auto queue = Find(handle);
-    if (!queue)
-        return ERROR;
-    if (!buffer && capacity > 0) {
-        errno = EINVAL;
-        return ERROR;
-    }
-    if (!Await(entry, *queue, timeout, [&] { return !queue->messages.empty(); }))
-        return ERROR;
-    const std::string message = std::move(queue->messages.front());
-    queue->messages.pop_front();
-    queue->changed.notify_all();
-    const size_t copied = std::min<size_t>(message.size(), capacity);
-    if (copied > 0)
-        std::memcpy(buffer, message.data(), copied);
-    return static_cast<int>(copied);
+    return TheQueues().With(handle, [&](KernelEntry& entry, Queue& queue) {
+        if (!buffer && capacity > 0) {
+            errno = EINVAL;
+            return ERROR;
+        }
+        if (!Await(entry, queue, timeout, [&] { return !queue.messages.empty(); }))
+            return ERROR;
+        const std::string message = std::move(queue.messages.front());
+        queue.messages.pop_front();
+        queue.changed.notify_all();
+        const size_t copied = std::min<size_t>(message.size(), capacity);
+        if (copied > 0)
+            std::memcpy(buffer, message.data(), copied);
+        return static_cast<int>(copied);
+    });
 }
 
 int msgQNumMsgs(MSG_Q_ID handle)
 {
-    KernelEntry entry;
-    const auto queue = Find(handle);
-    return queue ? static_cast<int>(queue->messages.size()) : ERROR;
+    return TheQueues().With(handle, [](KernelEntry&, Queue& queue) { return static_cast<int>(queue.messages.size()); });
 }

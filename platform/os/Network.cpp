@@ -19,6 +19,9 @@ namespace {
 constexpr uint32_t kNotAnAddress = 0xFFFFFFFF;
 constexpr uint32_t kLoopback = 0x7F000001;
 constexpr uint32_t kLoopbackMask = 0xFF000000;
+constexpr uint32_t kDefaultPrimaryAddress = 0x7F000002; // reachable on the loopback device
+constexpr uint32_t kDefaultNetmask = 0xFFFFFF00;
+constexpr unsigned short kPrimaryInterface = 2;
 constexpr std::string_view kInterfacePrefix = "interface.";
 constexpr std::string_view kSettingsName = "platform.ini";
 constexpr const char* kDefaultHostName = "qv-controller";
@@ -38,7 +41,8 @@ Changes& TheChanges()
 
 std::vector<NetworkInterface> DefaultInterfaces()
 {
-    return {{1, "lo0", kLoopback, kLoopbackMask, 0}, {2, "gei0", kLoopback + 1, kLoopbackMask, 0}};
+    return {{1, "lo0", kLoopback, kLoopbackMask, 0},
+            {kPrimaryInterface, "gei0", kDefaultPrimaryAddress, kLoopbackMask, 0}};
 }
 
 uint32_t AddressSetting(const Settings& settings, const std::string& section, const char* key, uint32_t fallback)
@@ -70,7 +74,7 @@ std::vector<NetworkInterface> ConfiguredInterfaces(const Settings& settings)
                                 "[" + section + "] needs an index from 1 and a name of up to 15 characters");
         }
         interfaces.push_back({index, *name, AddressSetting(settings, section, "address", 0),
-                              AddressSetting(settings, section, "netmask", 0xFFFFFF00), 0});
+                              AddressSetting(settings, section, "netmask", kDefaultNetmask), 0});
     }
     std::ranges::sort(interfaces, {}, &NetworkInterface::index);
     return interfaces;
@@ -111,7 +115,7 @@ std::vector<std::pair<std::string, uint32_t>> HostTable()
         table.insert(table.end(), changes.addedHosts.begin(), changes.addedHosts.end());
     }
     const auto interfaces = NetworkInterfaces();
-    const auto primary = std::ranges::find(interfaces, 2, &NetworkInterface::index);
+    const auto primary = std::ranges::find(interfaces, kPrimaryInterface, &NetworkInterface::index);
     if (primary != interfaces.end())
         table.emplace_back(HostName(settings), primary->address);
     table.emplace_back("localhost", kLoopback);

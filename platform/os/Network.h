@@ -31,8 +31,8 @@ STATUS ifIndexToIfName(unsigned short index, char* name);
 /// The interface's address as dotted text.
 STATUS ifAddrGet(const char* interfaceName, char* address);
 
-/// The address of a host name, or ERROR: the controller's own name, "localhost", the [hosts] of platform.ini and
-/// the names added with hostAdd. Letter case is ignored.
+/// The address of a host name, or ERROR: the controller's own name (for interface 2's address), "localhost", the
+/// [hosts] of platform.ini and the names added with hostAdd. Letter case is ignored.
 int hostGetByName(const char* name);
 
 /// The first name of an address.

@@ -1,12 +1,11 @@
 #include "platform/os/Semaphore.h"
 
-#include "platform/os/detail/Kernel.h"
+#include "platform/os/detail/ObjectTable.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <limits>
-#include <map>
 #include <memory>
 
 using namespace os::detail;
@@ -39,13 +38,9 @@ struct Semaphore
     std::condition_variable granted;
 };
 
-struct Semaphores
-{
-    std::map<uint32_t, std::shared_ptr<Semaphore>> table;
-    uint32_t next = 1;
-};
+using Semaphores = ObjectTable<Semaphore, SEM_ID>;
 
-// Guarded by the kernel lock. Never destroyed, like the kernel itself.
+// Never destroyed, like the kernel itself.
 Semaphores& TheSemaphores()
 {
     static Semaphores* semaphores = new Semaphores;
@@ -63,26 +58,12 @@ SEM_ID Create(Kind kind, int options, int count)
         errno = EINVAL;
         return nullptr;
     }
-    KernelEntry entry;
-    Semaphores& semaphores = TheSemaphores();
-    const uint32_t id = semaphores.next++;
     auto semaphore = std::make_shared<Semaphore>();
     semaphore->kind = kind;
     semaphore->options = options;
     semaphore->count = count;
-    semaphores.table.emplace(id, std::move(semaphore));
-    return ToHandle<SEM_ID>(id);
-}
-
-std::shared_ptr<Semaphore> Find(SEM_ID handle)
-{
-    Semaphores& semaphores = TheSemaphores();
-    const auto found = semaphores.table.find(FromHandle(handle));
-    if (found == semaphores.table.end()) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    return found->second;
+    const KernelEntry entry;
+    return TheSemaphores().Add(std::move(semaphore));
 }
 
 void Enqueue(Semaphore& semaphore, Waiter& waiter)
@@ -149,93 +130,85 @@ SEM_ID semMCreate(int options)
 
 STATUS semTake(SEM_ID handle, int timeout)
 {
-    KernelEntry entry;
-    const auto semaphore = Find(handle); // kept alive while this task waits, even when it is deleted
-    if (!semaphore)
-        return ERROR;
-    if (TakeAtOnce(*semaphore, entry.Task()))
-        return OK;
-    if (timeout == NO_WAIT) {
-        errno = EAGAIN;
-        return ERROR;
-    }
+    return TheSemaphores().With(handle, [&](KernelEntry& entry, Semaphore& semaphore) {
+        if (TakeAtOnce(semaphore, entry.Task()))
+            return OK;
+        if (timeout == NO_WAIT) {
+            errno = EAGAIN;
+            return ERROR;
+        }
 
-    Waiter waiter{entry.Task(), PriorityOf(entry.Task())};
-    Enqueue(*semaphore, waiter);
-    entry.Block(semaphore->granted, DeadlineAfter(timeout), [&] { return waiter.granted; });
-    if (!waiter.granted) {
-        std::erase(semaphore->waiters, &waiter);
-        errno = ETIMEDOUT;
-        return ERROR;
-    }
-    if (waiter.deleted) {
-        errno = EIDRM;
-        return ERROR;
-    }
-    return OK;
+        Waiter waiter{entry.Task(), PriorityOf(entry.Task())};
+        Enqueue(semaphore, waiter);
+        entry.Block(semaphore.granted, DeadlineAfter(timeout), [&] { return waiter.granted; });
+        if (!waiter.granted) {
+            std::erase(semaphore.waiters, &waiter);
+            errno = ETIMEDOUT;
+            return ERROR;
+        }
+        if (waiter.deleted) {
+            errno = EIDRM;
+            return ERROR;
+        }
+        return OK;
+    });
 }
 
 STATUS semGive(SEM_ID handle)
 {
-    KernelEntry entry;
-    const auto semaphore = Find(handle);
-    if (!semaphore)
+    return TheSemaphores().With(handle, [&](KernelEntry& entry, Semaphore& semaphore) {
+        switch (semaphore.kind) {
+        case Kind::Mutex:
+            if (semaphore.owner != entry.Task()) {
+                errno = EPERM;
+                return ERROR;
+            }
+            if (--semaphore.depth == 0) {
+                semaphore.owner = 0;
+                GrantFirst(semaphore);
+            }
+            return OK;
+        case Kind::Binary:
+            if (!GrantFirst(semaphore))
+                semaphore.count = 1;
+            return OK;
+        case Kind::Counting:
+            if (GrantFirst(semaphore))
+                return OK;
+            if (semaphore.count == std::numeric_limits<int>::max()) {
+                errno = EOVERFLOW;
+                return ERROR;
+            }
+            ++semaphore.count;
+            return OK;
+        }
         return ERROR;
-    switch (semaphore->kind) {
-    case Kind::Mutex:
-        if (semaphore->owner != entry.Task()) {
-            errno = EPERM;
-            return ERROR;
-        }
-        if (--semaphore->depth > 0)
-            return OK;
-        semaphore->owner = 0;
-        GrantFirst(*semaphore);
-        return OK;
-    case Kind::Binary:
-        if (!GrantFirst(*semaphore))
-            semaphore->count = 1;
-        return OK;
-    case Kind::Counting:
-        if (GrantFirst(*semaphore))
-            return OK;
-        if (semaphore->count == std::numeric_limits<int>::max()) {
-            errno = EOVERFLOW;
-            return ERROR;
-        }
-        ++semaphore->count;
-        return OK;
-    }
-    return ERROR;
+    });
 }
 
 STATUS semFlush(SEM_ID handle)
 {
-    KernelEntry entry;
-    const auto semaphore = Find(handle);
-    if (!semaphore)
-        return ERROR;
-    if (semaphore->kind == Kind::Mutex) {
-        errno = EPERM;
-        return ERROR;
-    }
-    while (GrantFirst(*semaphore))
-        continue;
-    return OK;
+    return TheSemaphores().With(handle, [](KernelEntry&, Semaphore& semaphore) {
+        if (semaphore.kind == Kind::Mutex) {
+            errno = EPERM;
+            return ERROR;
+        }
+        while (GrantFirst(semaphore))
+            continue;
+        return OK;
+    });
 }
 
 STATUS semDelete(SEM_ID handle)
 {
-    KernelEntry entry;
-    const auto semaphore = Find(handle);
-    if (!semaphore)
-        return ERROR;
-    TheSemaphores().table.erase(FromHandle(handle));
-    for (Waiter* waiter : semaphore->waiters) {
-        waiter->granted = true;
-        waiter->deleted = true;
-    }
-    semaphore->waiters.clear();
-    semaphore->granted.notify_all();
-    return OK;
+    return TheSemaphores().With(handle, [&](KernelEntry&, Semaphore& semaphore) {
+        TheSemaphores().Remove(handle);
+        for (Waiter* waiter : semaphore.waiters) {
+            waiter->granted = true;
+            waiter->deleted = true;
+        }
+        semaphore.waiters.clear();
+        semaphore.granted.notify_all();
+        return OK;
+    });
 }

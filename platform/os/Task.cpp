@@ -194,16 +194,29 @@ TaskRecord* Find(KernelEntry& entry, TASK_ID task)
     return record;
 }
 
+/// Enters the kernel and runs `call` (KernelEntry&, TASK_DESC&) on the task, or fails for an unknown task.
+template <typename Call>
+STATUS WithTask(TASK_ID task, Call call)
+{
+    KernelEntry entry;
+    TaskRecord* record = Find(entry, task);
+    return record ? call(entry, record->description) : ERROR;
+}
+
+STATUS Invalid()
+{
+    errno = EINVAL;
+    return ERROR;
+}
+
 } // namespace
 
 TASK_ID taskSpawn(const char* name, int priority, int options, size_t stackSize, FUNCPTR entry, TaskArg arg1,
                   TaskArg arg2, TaskArg arg3, TaskArg arg4, TaskArg arg5, TaskArg arg6, TaskArg arg7, TaskArg arg8,
                   TaskArg arg9, TaskArg arg10)
 {
-    if (!entry || !ValidPriority(priority)) {
-        errno = EINVAL;
-        return ERROR;
-    }
+    if (!entry || !ValidPriority(priority))
+        return Invalid();
     KernelEntry kernelEntry;
     Kernel& kernel = TheKernel();
     const TASK_ID id = NewIdLocked(kernel);
@@ -258,53 +271,42 @@ STATUS taskDelay(int ticks)
 
 STATUS taskPrioritySet(TASK_ID task, int priority)
 {
-    KernelEntry entry;
-    TaskRecord* record = Find(entry, task);
-    if (!record)
-        return ERROR;
-    if (!ValidPriority(priority)) {
-        errno = EINVAL;
-        return ERROR;
-    }
-    record->description.td_priority = priority;
-    return OK;
+    return WithTask(task, [&](KernelEntry&, TASK_DESC& description) {
+        if (!ValidPriority(priority))
+            return Invalid();
+        description.td_priority = priority;
+        return OK;
+    });
 }
 
 STATUS taskPriorityGet(TASK_ID task, int* priority)
 {
-    KernelEntry entry;
-    const TaskRecord* record = Find(entry, task);
-    if (!record || !priority) {
-        errno = record ? EINVAL : ESRCH;
-        return ERROR;
-    }
-    *priority = record->description.td_priority;
-    return OK;
+    return WithTask(task, [&](KernelEntry&, const TASK_DESC& description) {
+        if (!priority)
+            return Invalid();
+        *priority = description.td_priority;
+        return OK;
+    });
 }
 
 STATUS taskSuspend(TASK_ID task)
 {
-    {
-        KernelEntry entry;
-        TaskRecord* record = Find(entry, task);
-        if (!record)
-            return ERROR;
-        record->description.td_suspended = true;
-    }
-    if (task == 0 || task == Self())
+    const STATUS status = WithTask(task, [](KernelEntry&, TASK_DESC& description) {
+        description.td_suspended = true;
+        return OK;
+    });
+    if (status == OK && (task == 0 || task == Self()))
         KernelEntry{}; // waits for taskResume
-    return OK;
+    return status;
 }
 
 STATUS taskResume(TASK_ID task)
 {
-    KernelEntry entry;
-    TaskRecord* record = Find(entry, task);
-    if (!record)
-        return ERROR;
-    record->description.td_suspended = false;
-    TheKernel().changed.notify_all();
-    return OK;
+    return WithTask(task, [](KernelEntry&, TASK_DESC& description) {
+        description.td_suspended = false;
+        TheKernel().changed.notify_all();
+        return OK;
+    });
 }
 
 STATUS taskLock()
@@ -333,18 +335,14 @@ STATUS taskUnlock()
 
 STATUS objNameSet(TASK_ID task, const char* name)
 {
-    if (!name) {
-        errno = EINVAL;
-        return ERROR;
-    }
-    KernelEntry entry;
-    TaskRecord* record = Find(entry, task);
-    if (!record)
-        return ERROR;
-    record->description.td_name = name;
-    if (record->description.td_id == entry.Task())
-        NameHostThread(name);
-    return OK;
+    if (!name)
+        return Invalid();
+    return WithTask(task, [&](KernelEntry& entry, TASK_DESC& description) {
+        description.td_name = name;
+        if (description.td_id == entry.Task())
+            NameHostThread(name);
+        return OK;
+    });
 }
 
 TASK_ID taskNameToId(const char* name)
@@ -373,18 +371,18 @@ const char* taskName(TASK_ID task)
 
 STATUS taskInfoGet(TASK_ID task, TASK_DESC* description)
 {
-    KernelEntry entry;
-    const TaskRecord* record = Find(entry, task);
-    if (!record || !description) {
-        errno = record ? EINVAL : ESRCH;
-        return ERROR;
-    }
-    *description = record->description;
-    return OK;
+    return WithTask(task, [&](KernelEntry&, const TASK_DESC& found) {
+        if (!description)
+            return Invalid();
+        *description = found;
+        return OK;
+    });
 }
 
 int taskIdListGet(TASK_ID ids[], int capacity)
 {
+    if (!ids)
+        return 0;
     KernelEntry entry;
     int count = 0;
     for (const auto& [id, record] : TheKernel().tasks) {

@@ -37,6 +37,8 @@ public:
     /// False when the server has closed the connection, or sent something unasked, while it was idle.
     bool StillUsable() const
     {
+        if (!m_received.empty())
+            return false;
         pollfd entry{.fd = m_socket.Descriptor(), .events = POLLIN};
         return poll(&entry, 1, 0) == 0;
     }
@@ -62,8 +64,10 @@ public:
         m_maxTransmit = std::max(ack->maxReceive, pdu::kMinimumFragment);
     }
 
-    Reply Call(uint16_t operation, std::span<const uint8_t> stub, Clock::time_point deadline)
+    /// The reply, or the status of a fault, after which the connection can carry the next call.
+    Reply Call(uint16_t operation, std::span<const uint8_t> stub, Clock::time_point deadline, uint32_t& faultStatus)
     {
+        faultStatus = 0;
         const pdu::Call call{.type = pdu::Type::request,
                              .callId = m_nextCall++,
                              .contextId = kContextId,
@@ -82,8 +86,10 @@ public:
             const auto response = pdu::ReadResponse(bytes, *header);
             if (!response)
                 Raise(status::kProtocolError, "malformed reply");
-            if (header->type == pdu::Type::fault)
-                Raise(static_cast<Status>(response->faultStatus), "fault");
+            if (header->type == pdu::Type::fault) {
+                faultStatus = response->faultStatus != 0 ? response->faultStatus : fault::kCallFailed;
+                return {};
+            }
             if (first) {
                 reply.order = header->representation.integers;
                 if (!header->representation.Supported())
@@ -98,23 +104,31 @@ public:
     }
 
 private:
-    /// One whole PDU. Its buffer grows only as its bytes arrive.
+    /// One whole PDU. The buffer grows only as bytes arrive; what follows the PDU stays for the next one.
     std::vector<uint8_t> ReceivePdu(Clock::time_point deadline)
     {
-        std::vector<uint8_t> bytes(pdu::kHeaderSize);
-        Check(ReceiveAll(m_socket, bytes, deadline), "no reply");
-        const auto header = pdu::ReadHeader(bytes);
+        Fill(pdu::kHeaderSize, deadline);
+        const auto header = pdu::ReadHeader(m_received);
         if (!header)
             Raise(status::kProtocolError, "malformed PDU header");
-        while (bytes.size() < header->fragmentLength) {
-            const size_t old = bytes.size();
-            bytes.resize(old + std::min(kReceiveChunk, header->fragmentLength - old));
-            Check(ReceiveAll(m_socket, std::span(bytes).subspan(old), deadline), "reply cut short");
-        }
+        Fill(header->fragmentLength, deadline);
+        std::vector<uint8_t> bytes(m_received.begin(), m_received.begin() + header->fragmentLength);
+        m_received.erase(m_received.begin(), m_received.begin() + header->fragmentLength);
         return bytes;
     }
 
+    void Fill(size_t count, Clock::time_point deadline)
+    {
+        while (m_received.size() < count) {
+            uint8_t chunk[kReceiveChunk];
+            size_t received = 0;
+            Check(ReceiveSome(m_socket, chunk, deadline, received), "no reply");
+            m_received.insert(m_received.end(), chunk, chunk + received);
+        }
+    }
+
     Socket m_socket;
+    std::vector<uint8_t> m_received;
     SyntaxId m_interface;
     uint32_t m_nextCall = 1;
     uint16_t m_maxTransmit = pdu::kMinimumFragment;
@@ -141,9 +155,12 @@ Reply Binding::Call(const SyntaxId& interface, uint16_t operation, std::span<con
         Raise(status::kOutOfResources, "request too large");
     const auto deadline = Clock::now() + Timeout();
     auto connection = TakeConnection(interface, deadline);
-    // On any failure the connection closes with it: its state is no longer known.
-    Reply reply = connection->Call(operation, stub, deadline);
+    // On any other failure the connection closes with it: its state is no longer known.
+    uint32_t faultStatus = 0;
+    Reply reply = connection->Call(operation, stub, deadline, faultStatus);
     GiveBack(std::move(connection));
+    if (faultStatus != 0)
+        Raise(static_cast<Status>(faultStatus), "fault");
     return reply;
 }
 

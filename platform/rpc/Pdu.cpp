@@ -6,11 +6,31 @@ namespace {
 constexpr size_t kLengthOffset = 8;
 constexpr uint8_t kHighestMinor = 1;
 
+// A count of context elements or results is one byte followed by three reserved ones.
+constexpr size_t kListPadding = 3;
+
 NdrReader BodyReader(std::span<const uint8_t> pdu, const Header& header)
 {
     NdrReader reader(pdu.first(std::min<size_t>(pdu.size(), header.fragmentLength)), header.representation.integers);
     reader.ReadBytes(kHeaderSize);
     return reader;
+}
+
+/// The fragment sizes and the association group that open bind, bind_ack and their alter_context kin.
+template <typename Body>
+void ReadAssociation(NdrReader& reader, Body& body)
+{
+    body.maxTransmit = reader.Read<uint16_t>();
+    body.maxReceive = reader.Read<uint16_t>();
+    body.associationGroup = reader.Read<uint32_t>();
+}
+
+template <typename Body>
+void WriteAssociation(NdrWriter& writer, const Body& body)
+{
+    writer.Write<uint16_t>(body.maxTransmit);
+    writer.Write<uint16_t>(body.maxReceive);
+    writer.Write<uint32_t>(body.associationGroup);
 }
 
 } // namespace
@@ -42,16 +62,14 @@ std::optional<Bind> ReadBind(std::span<const uint8_t> pdu, const Header& header)
 {
     NdrReader reader = BodyReader(pdu, header);
     Bind bind;
-    bind.maxTransmit = reader.Read<uint16_t>();
-    bind.maxReceive = reader.Read<uint16_t>();
-    bind.associationGroup = reader.Read<uint32_t>();
+    ReadAssociation(reader, bind);
     const auto count = reader.Read<uint8_t>();
-    reader.ReadBytes(3);
+    reader.ReadBytes(kListPadding);
     for (unsigned index = 0; index < count && reader.Ok(); ++index) {
         ContextElement element;
         element.id = reader.Read<uint16_t>();
         const auto transfers = reader.Read<uint8_t>();
-        reader.ReadBytes(1);
+        reader.ReadBytes(1); // reserved
         element.abstract = reader.ReadSyntax();
         for (unsigned transfer = 0; transfer < transfers && reader.Ok(); ++transfer)
             element.transfers.push_back(reader.ReadSyntax());
@@ -66,15 +84,13 @@ std::optional<BindAck> ReadBindAck(std::span<const uint8_t> pdu, const Header& h
 {
     NdrReader reader = BodyReader(pdu, header);
     BindAck ack;
-    ack.maxTransmit = reader.Read<uint16_t>();
-    ack.maxReceive = reader.Read<uint16_t>();
-    ack.associationGroup = reader.Read<uint32_t>();
+    ReadAssociation(reader, ack);
     const auto addressLength = reader.Read<uint16_t>();
     const auto address = util::AsText(reader.ReadBytes(addressLength));
     ack.secondaryAddress = std::string(address.substr(0, address.find('\0')));
     reader.Align(4);
     const auto count = reader.Read<uint8_t>();
-    reader.ReadBytes(3);
+    reader.ReadBytes(kListPadding);
     for (unsigned index = 0; index < count && reader.Ok(); ++index) {
         ContextAnswer answer;
         answer.result = static_cast<ContextResult>(reader.Read<uint16_t>());
@@ -112,7 +128,7 @@ std::optional<Response> ReadResponse(std::span<const uint8_t> pdu, const Header&
     reader.ReadBytes(2); // cancel count, reserved
     if (header.type == Type::fault) {
         response.faultStatus = reader.Read<uint32_t>();
-        reader.ReadBytes(4);
+        reader.Read<uint32_t>(); // reserved
     }
     if (!reader.Ok() || reader.Position() > size_t{header.fragmentLength} - header.authLength)
         return std::nullopt;
@@ -144,15 +160,13 @@ std::vector<uint8_t> EncodeBind(Type type, uint32_t callId, const Bind& bind)
 {
     Builder builder(type, flag::kFirstFragment | flag::kLastFragment, callId, DataRepresentation{});
     NdrWriter& body = builder.Body();
-    body.Write<uint16_t>(bind.maxTransmit);
-    body.Write<uint16_t>(bind.maxReceive);
-    body.Write<uint32_t>(bind.associationGroup);
+    WriteAssociation(body, bind);
     body.Write<uint8_t>(static_cast<uint8_t>(bind.contexts.size()));
-    body.WriteBytes(std::array<uint8_t, 3>{});
+    body.WriteBytes(std::array<uint8_t, kListPadding>{});
     for (const ContextElement& element : bind.contexts) {
         body.Write<uint16_t>(element.id);
         body.Write<uint8_t>(static_cast<uint8_t>(element.transfers.size()));
-        body.Write<uint8_t>(0);
+        body.Write<uint8_t>(0); // reserved
         body.WriteSyntax(element.abstract);
         for (const SyntaxId& transfer : element.transfers)
             body.WriteSyntax(transfer);
@@ -165,19 +179,17 @@ std::vector<uint8_t> EncodeBindAck(Type type, uint32_t callId, const BindAck& ac
 {
     Builder builder(type, flag::kFirstFragment | flag::kLastFragment, callId, to, minor);
     NdrWriter& body = builder.Body();
-    body.Write<uint16_t>(ack.maxTransmit);
-    body.Write<uint16_t>(ack.maxReceive);
-    body.Write<uint32_t>(ack.associationGroup);
+    WriteAssociation(body, ack);
     if (ack.secondaryAddress.empty()) {
         body.Write<uint16_t>(0);
     } else {
         body.Write<uint16_t>(static_cast<uint16_t>(ack.secondaryAddress.size() + 1));
         body.WriteBytes(util::AsBytes(ack.secondaryAddress));
-        body.Write<uint8_t>(0);
+        body.Write<uint8_t>(0); // its terminator, which the length counts
     }
     body.Align(4);
     body.Write<uint8_t>(static_cast<uint8_t>(ack.answers.size()));
-    body.WriteBytes(std::array<uint8_t, 3>{});
+    body.WriteBytes(std::array<uint8_t, kListPadding>{});
     for (const ContextAnswer& answer : ack.answers) {
         body.Write<uint16_t>(static_cast<uint16_t>(answer.result));
         body.Write<uint16_t>(static_cast<uint16_t>(answer.reason));
@@ -193,7 +205,7 @@ std::vector<uint8_t> EncodeBindNak(uint32_t callId, NakReason reason, const Data
     body.Write<uint16_t>(static_cast<uint16_t>(reason));
     body.Write<uint8_t>(1); // the versions this runtime speaks: 5.0 alone
     body.Write<uint8_t>(kVersion);
-    body.Write<uint8_t>(0);
+    body.Write<uint8_t>(0); // minor version
     return builder.Finish();
 }
 
@@ -206,7 +218,7 @@ std::vector<uint8_t> EncodeFault(uint32_t callId, uint16_t contextId, uint32_t s
     body.Write<uint32_t>(0); // allocation hint
     body.Write<uint16_t>(contextId);
     body.Write<uint8_t>(0); // cancel count
-    body.Write<uint8_t>(0);
+    body.Write<uint8_t>(0); // reserved
     body.Write<uint32_t>(status);
     body.Write<uint32_t>(0);
     return builder.Finish();
@@ -232,7 +244,7 @@ std::vector<uint8_t> EncodeFragments(const Call& call, std::span<const uint8_t> 
             body.Write<uint16_t>(call.operation);
         } else {
             body.Write<uint8_t>(0); // cancel count
-            body.Write<uint8_t>(0);
+            body.Write<uint8_t>(0); // reserved
         }
         body.WriteBytes(stub.subspan(offset, length));
         const auto fragment = builder.Finish();

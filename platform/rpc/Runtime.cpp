@@ -45,7 +45,10 @@ rpc::Status RpcServerUseProtseqEp(const char* protocolSequence, unsigned, const 
     const auto port = endpoint ? rpc::ParsePort(endpoint) : std::nullopt;
     if (!port)
         return rpc::status::kInvalidEndpoint;
-    return rpc::ProcessServer().AddEndpoint(rpc::ListenAddress(), *port);
+    const auto address = rpc::ListenAddress();
+    if (!address)
+        return rpc::status::kInvalidNetworkAddress;
+    return rpc::ProcessServer().AddEndpoint(*address, *port);
 }
 
 rpc::Status RpcServerRegisterIf(const rpc::ServerInterface* interface, void*, void*)

@@ -19,7 +19,8 @@ inline constexpr const char* kTcpProtocolSequence = "ncacn_ip_tcp";
 } // namespace rpc
 
 /// Opens the TCP endpoint `endpoint` (a decimal port) on the address of `listen` under [rpc] in platform.ini,
-/// 127.0.0.1 by default. Calls and the security descriptor are not limited per endpoint.
+/// 127.0.0.1 by default; kInvalidNetworkAddress when platform.ini is malformed. Calls and the security descriptor are
+/// not limited per endpoint.
 rpc::Status RpcServerUseProtseqEp(const char* protocolSequence, unsigned maxCalls, const char* endpoint,
                                   void* securityDescriptor);
 /// No manager types or entry-point vectors: each procedure of the interface is its own stub.

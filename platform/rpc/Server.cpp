@@ -33,6 +33,9 @@ struct Registration
 struct PendingCall
 {
     uint64_t connection = 0;
+    /// Set when nothing else is queued for the connection: the call thread may then send its reply itself, which
+    /// spares the reply a trip through the I/O thread. The socket stays open while the call holds it.
+    std::shared_ptr<Socket> direct;
     pdu::Call reply;
     uint16_t maxTransmit = pdu::kMinimumFragment;
     uint16_t operation = 0;
@@ -44,6 +47,7 @@ struct Completion
 {
     uint64_t connection = 0;
     std::vector<uint8_t> bytes;
+    size_t sent = 0; // by the call thread itself
 };
 
 /// The fragments of one request received so far.
@@ -59,7 +63,7 @@ struct Assembly
 
 struct Connection
 {
-    Socket socket;
+    std::shared_ptr<Socket> socket;
     uint16_t localPort = 0;
     std::vector<uint8_t> input;
     std::vector<uint8_t> output;
@@ -67,12 +71,27 @@ struct Connection
     bool bound = false;
     uint8_t minor = 0;
     uint16_t maxTransmit = pdu::kMinimumFragment;
+    uint32_t associationGroup = 0;
     std::map<uint16_t, std::shared_ptr<Registration>> contexts;
     std::optional<Assembly> assembly;
     bool busy = false;    // a call of this connection is queued or running
     bool closing = false; // closed once the output has left
     bool dead = false;
 };
+
+/// Sends what the socket takes without waiting; the count sent.
+size_t SendNow(const Socket& socket, std::span<const uint8_t> bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t count =
+            send(socket.Descriptor(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (count <= 0)
+            break; // the I/O thread sends the rest, or finds the connection gone
+        sent += static_cast<size_t>(count);
+    }
+    return sent;
+}
 
 uint16_t NegotiatedFragment(uint16_t proposed)
 {
@@ -146,6 +165,7 @@ private:
     uint64_t m_nextConnection = 1;
     uint32_t m_nextGroup = 1;
     std::vector<uint8_t> m_chunk;
+    bool m_acceptPaused = false; // out of descriptors: accept again once a connection has closed
 };
 
 Server::Impl::Impl()
@@ -328,9 +348,11 @@ void Server::Impl::RunCalls()
             const std::lock_guard lock(m_mutex);
             --call.registration->running;
         }
+        const size_t sent = call.direct ? SendNow(*call.direct, reply) : 0;
+        call.direct.reset();
         {
             const std::lock_guard lock(m_mutex);
-            m_completions.push_back({call.connection, std::move(reply)});
+            m_completions.push_back({call.connection, std::move(reply), sent});
             Wake();
         }
         m_changed.notify_all();
@@ -373,7 +395,7 @@ void Server::Impl::RunConnections()
             if (m_state != State::listening)
                 break;
             for (const Socket& listener : m_listeners)
-                entries.push_back({.fd = listener.Descriptor(), .events = POLLIN});
+                entries.push_back({.fd = listener.Descriptor(), .events = m_acceptPaused ? short{0} : short{POLLIN}});
             listeners = m_listeners.size();
         }
         ids.clear();
@@ -383,7 +405,7 @@ void Server::Impl::RunConnections()
                 events |= POLLIN;
             if (connection.sent < connection.output.size())
                 events |= POLLOUT;
-            entries.push_back({.fd = connection.socket.Descriptor(), .events = events});
+            entries.push_back({.fd = connection.socket->Descriptor(), .events = events});
             ids.push_back(id);
         }
 
@@ -413,10 +435,11 @@ void Server::Impl::RunConnections()
                 connection.dead = true;
             ProcessInput(found->first, connection);
         }
-        std::erase_if(m_connections, [](const auto& entry) {
-            const Connection& connection = entry.second;
-            return connection.dead || (connection.closing && connection.sent == connection.output.size());
-        });
+        if (std::erase_if(m_connections, [](const auto& entry) {
+                const Connection& connection = entry.second;
+                return connection.dead || (connection.closing && connection.sent == connection.output.size());
+            }) > 0)
+            m_acceptPaused = false;
     }
     m_connections.clear();
 }
@@ -425,12 +448,15 @@ void Server::Impl::Accept(int listener)
 {
     for (;;) {
         Socket socket(accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (!socket)
+        if (!socket) {
+            // A waiting connection that cannot be taken would wake the loop at once, again and again.
+            m_acceptPaused = errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
             return;
+        }
         PrepareConnection(socket);
         Connection connection;
         connection.localPort = LocalPort(socket);
-        connection.socket = std::move(socket);
+        connection.socket = std::make_shared<Socket>(std::move(socket));
         m_connections.emplace(m_nextConnection++, std::move(connection));
     }
 }
@@ -448,7 +474,8 @@ void Server::Impl::TakeCompletions()
             continue; // the peer went away during its call
         Connection& connection = found->second;
         connection.busy = false;
-        connection.output.insert(connection.output.end(), completion.bytes.begin(), completion.bytes.end());
+        connection.output.insert(connection.output.end(), completion.bytes.begin() + completion.sent,
+                                 completion.bytes.end());
         Flush(connection);
         ProcessInput(found->first, connection);
     }
@@ -456,7 +483,7 @@ void Server::Impl::TakeCompletions()
 
 void Server::Impl::ReadInput(Connection& connection)
 {
-    const ssize_t received = recv(connection.socket.Descriptor(), m_chunk.data(), m_chunk.size(), 0);
+    const ssize_t received = recv(connection.socket->Descriptor(), m_chunk.data(), m_chunk.size(), 0);
     if (received > 0)
         connection.input.insert(connection.input.end(), m_chunk.begin(), m_chunk.begin() + received);
     else if (received == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
@@ -466,7 +493,7 @@ void Server::Impl::ReadInput(Connection& connection)
 void Server::Impl::Flush(Connection& connection)
 {
     while (connection.sent < connection.output.size()) {
-        const ssize_t sent = send(connection.socket.Descriptor(), connection.output.data() + connection.sent,
+        const ssize_t sent = send(connection.socket->Descriptor(), connection.output.data() + connection.sent,
                                   connection.output.size() - connection.sent, MSG_NOSIGNAL);
         if (sent > 0) {
             connection.sent += static_cast<size_t>(sent);
@@ -546,11 +573,12 @@ void Server::Impl::HandleBind(Connection& connection, const pdu::Header& header,
         connection.bound = true;
         connection.minor = header.minor;
         connection.maxTransmit = NegotiatedFragment(bind->maxReceive);
+        connection.associationGroup = bind->associationGroup != 0 ? bind->associationGroup : m_nextGroup++;
         ack.secondaryAddress = std::to_string(connection.localPort);
     }
     ack.maxTransmit = connection.maxTransmit;
     ack.maxReceive = NegotiatedFragment(bind->maxTransmit);
-    ack.associationGroup = bind->associationGroup != 0 ? bind->associationGroup : m_nextGroup++;
+    ack.associationGroup = connection.associationGroup;
     for (const pdu::ContextElement& element : bind->contexts) {
         pdu::ContextAnswer answer{.result = pdu::ContextResult::providerRejection};
         const auto registration = Find(element.abstract);
@@ -639,6 +667,8 @@ void Server::Impl::Dispatch(uint64_t id, Connection& connection, Assembly call)
                         .operation = call.operation,
                         .stub = std::move(call.stub),
                         .registration = context->second};
+    if (connection.sent == connection.output.size())
+        pending.direct = connection.socket;
     {
         const std::lock_guard lock(m_mutex);
         const Registration& registration = *pending.registration;

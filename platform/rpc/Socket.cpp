@@ -147,20 +147,20 @@ Status SendAll(const Socket& socket, std::span<const uint8_t> bytes, Clock::time
     return status::kOk;
 }
 
-Status ReceiveAll(const Socket& socket, std::span<uint8_t> bytes, Clock::time_point deadline)
+Status ReceiveSome(const Socket& socket, std::span<uint8_t> bytes, Clock::time_point deadline, size_t& received)
 {
-    while (!bytes.empty()) {
-        const ssize_t received = recv(socket.Descriptor(), bytes.data(), bytes.size(), 0);
-        if (received > 0) {
-            bytes = bytes.subspan(static_cast<size_t>(received));
-        } else if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            if (!AwaitReady(socket, POLLIN, deadline))
-                return status::kCallTimedOut;
-        } else {
-            return status::kServerUnavailable;
+    received = 0;
+    for (;;) {
+        const ssize_t count = recv(socket.Descriptor(), bytes.data(), bytes.size(), 0);
+        if (count > 0) {
+            received = static_cast<size_t>(count);
+            return status::kOk;
         }
+        if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return status::kServerUnavailable;
+        if (!AwaitReady(socket, POLLIN, deadline))
+            return status::kCallTimedOut;
     }
-    return status::kOk;
 }
 
 } // namespace rpc

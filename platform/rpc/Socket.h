@@ -44,7 +44,7 @@ void PrepareConnection(const Socket& socket);
 
 /// Sends all of `bytes` before the deadline; kCallTimedOut or kServerUnavailable when it cannot.
 Status SendAll(const Socket& socket, std::span<const uint8_t> bytes, Clock::time_point deadline);
-/// Receives exactly `bytes.size()` bytes before the deadline.
-Status ReceiveAll(const Socket& socket, std::span<uint8_t> bytes, Clock::time_point deadline);
+/// Receives at least one byte, at most `bytes.size()`, before the deadline; `received` says how many.
+Status ReceiveSome(const Socket& socket, std::span<uint8_t> bytes, Clock::time_point deadline, size_t& received);
 
 } // namespace rpc

@@ -181,43 +181,39 @@ void AutoBuffer::reserve(uint32_t size)
     Resize(size);
 }
 
+const char* AutoBuffer::PrepareWrite(const void* source, uint32_t needed)
+{
+    const char* first = std::as_const(*this).data();
+    const bool own = Inside(source, first, first + size());
+    const size_t offset = own ? static_cast<const char*>(source) - first : 0;
+    MakeOwn();
+    GrowFor(needed);
+    return own ? m_representation->data + offset : static_cast<const char*>(source);
+}
+
 void AutoBuffer::append(const void* source, uint32_t size)
 {
     if (size == 0)
         return;
-    // Bytes of this very buffer must be found again after the storage moved.
-    const bool own = Inside(source, std::as_const(*this).data(), std::as_const(*this).data() + this->size());
-    const size_t offset = own ? static_cast<const char*>(source) - std::as_const(*this).data() : 0;
-    MakeOwn();
-    GrowFor(Total(this->size(), size));
-    Representation& r = *m_representation;
-    std::memmove(r.end, own ? r.data + offset : source, size);
-    r.end += size;
+    const char* from = PrepareWrite(source, Total(this->size(), size));
+    std::memmove(m_representation->end, from, size);
+    m_representation->end += size;
 }
 
 void AutoBuffer::appendReversed(const void* source, uint32_t size)
 {
     if (size == 0)
         return;
-    const bool own = Inside(source, std::as_const(*this).data(), std::as_const(*this).data() + this->size());
-    const size_t offset = own ? static_cast<const char*>(source) - std::as_const(*this).data() : 0;
-    MakeOwn();
-    GrowFor(Total(this->size(), size));
-    Representation& r = *m_representation;
-    const char* from = own ? r.data + offset : static_cast<const char*>(source);
-    std::reverse_copy(from, from + size, r.end);
-    r.end += size;
+    const char* from = PrepareWrite(source, Total(this->size(), size));
+    std::reverse_copy(from, from + size, m_representation->end);
+    m_representation->end += size;
 }
 
 void AutoBuffer::overwrite(uint32_t offset, const void* source, uint32_t size)
 {
-    const bool own = Inside(source, std::as_const(*this).data(), std::as_const(*this).data() + this->size());
-    const size_t from = own ? static_cast<const char*>(source) - std::as_const(*this).data() : 0;
-    MakeOwn();
-    GrowFor(Total(offset, size));
-    Representation& r = *m_representation;
+    const char* from = PrepareWrite(source, Total(offset, size));
     if (size)
-        std::memmove(r.data + offset, own ? r.data + from : source, size);
+        std::memmove(m_representation->data + offset, from, size);
 }
 
 void AutoBuffer::truncate(uint32_t size)

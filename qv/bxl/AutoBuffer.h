@@ -61,6 +61,9 @@ private:
     /// Before every change: a buffer without storage gets a representation, a shared one a copy of its own.
     void MakeOwn();
     void GrowFor(uint32_t needed);
+    /// Makes the buffer its own with room for `needed` bytes, and answers where `source` lies afterwards: bytes of
+    /// this very buffer move with its storage.
+    const char* PrepareWrite(const void* source, uint32_t needed);
     void Resize(uint32_t capacity);
     static void Drop(Representation* representation) noexcept;
 

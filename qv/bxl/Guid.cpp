@@ -2,6 +2,7 @@
 
 #include "qv/bxl/Exception.h"
 #include "qv/bxl/LittleEndian.h"
+#include "qv/bxl/osdep/Thread.h"
 
 #include <boost/endian/conversion.hpp>
 
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <random>
-#include <thread>
 
 namespace qv::bxl {
 
@@ -176,7 +176,7 @@ struct Generator
         }
         int64_t t = Now();
         while (t == last) {
-            std::this_thread::yield();
+            osdep::Thread::yield();
             t = Now();
         }
         if (last > t)

@@ -6,6 +6,7 @@
 #include "qv/bxl/TextConversion.h"
 
 #include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -121,8 +122,10 @@ public:
         m_text.erase(pos, std::min(count, size() - pos));
         return *this;
     }
-    /// Answers the same position in the block that the string holds afterwards.
-    C* erase(C* first, C* last)
+    /// Answers the same position in the block that the string holds afterwards. A template, so that `erase(0, 0)`
+    /// means positions.
+    template <std::same_as<C*> Pointer>
+    Pointer erase(Pointer first, Pointer last)
     {
         const auto pos = size_type(first - begin());
         erase(pos, size_type(last - first));

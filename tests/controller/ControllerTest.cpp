@@ -71,11 +71,14 @@ TEST(Controller, AFailingModuleIsNamedWithItsStatusAndTheOthersAreUnloaded)
     fs::copy_file(test::BuildPath("modules/os_test_module.out"), test::RootPath("modules/good.out"));
     fs::copy_file(test::BuildPath("modules/os_test_module.out"), test::RootPath("modules/refusing.out"));
     test::WriteRootFile("modules/broken.out", "not a module");
+    fs::copy_file(test::BuildPath("modules/controller_failing_module.out"), test::RootPath("modules/failing.out"));
     setenv("QV_MODULES", test::RootPath("modules").c_str(), 1);
 
     const std::pair<controller::ModuleRow, std::string> cases[] = {
         {{"refusing", &Refuse, nullptr}, "refusing: failed with status -50352: out of memory\n"},
         {{"broken", &AddThroughTheExport, nullptr}, "broken: failed with status -1: "},
+        {{"failing", &AddThroughTheExport, nullptr},
+         "failing: failed with status -1074397149 (0xBFF60023): its start was reported as failed\n"},
     };
     for (const auto& [failing, message] : cases) {
         const controller::ModuleRow rows[] = {{"good", &AddThroughTheExport, nullptr}, failing};

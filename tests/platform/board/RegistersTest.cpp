@@ -223,3 +223,50 @@ TEST_F(Registers, AStartTriggerHoldsTheEngineUntilItsRouteRises)
     EXPECT_EQ(board.TransfersDone(), 1u);
     board.Attach(&bus);
 }
+
+TEST_F(Registers, ThePatternGeneratorPlaysItsProgramFromAStartEdge)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t mode;
+        std::vector<uint32_t> words;
+        std::vector<bool> levels; // output 1 at ticks 0, 1, 2, ... after the start
+    };
+    // Output 1 starts high, falls at 2 and rises at 4.
+    const Case cases[] = {
+        {"once", 0x02, {0x00000002, 0x02000004}, {true, true, false, false, true, true, true, true, true}},
+        {"repeated",
+         0x02 | pattern::kContinuous,
+         {0x00000002, 0x02000004},
+         {true, true, false, false, true, true, false, false, true}},
+        {"wide",
+         0x02 | pattern::kWide,
+         {2, 0x00000000, 4, 0x02000000},
+         {true, true, false, false, true, true, true, true, true}},
+    };
+    board.Write32(route::kIsoOut0, route::kPatternOutput + 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        board.Write32(kPGModeControl, c.mode);
+        for (uint32_t word : c.words)
+            board.Write32(kPGDataInput, word);
+        EXPECT_TRUE(board.IsolatedOutput(0)) << "the state before the start";
+        for (uint32_t level : {route::kLow, route::kHigh, route::kLow})
+            board.Write32(route::kStartPG, level);
+        std::vector<bool> levels;
+        for (size_t t = 0; t < c.levels.size(); ++t) {
+            levels.push_back(board.IsolatedOutput(0));
+            board.Advance(1);
+        }
+        EXPECT_EQ(levels, c.levels);
+    }
+
+    // The repeating program still runs: another start edge is missed.
+    board.Write32(kPGModeControl, 0x02 | pattern::kContinuous);
+    board.Write32(kPGDataInput, 0x00000005);
+    board.Write32(route::kStartPG, route::kHigh);
+    board.Write32(route::kStartPG, route::kLow);
+    board.Write32(route::kStartPG, route::kHigh);
+    EXPECT_EQ(board.Read32(kPGMissedGateCount), 1u);
+}

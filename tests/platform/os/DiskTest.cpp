@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -133,6 +136,17 @@ TEST(Files, ReplaceKeepsTheOldFileWholeWhenTheWriteFails)
 {
     test::WriteRootFile("disk/c/qv-rt.ini", "[old]\n");
     EXPECT_FALSE(os::ReplaceFile("/c/qv-rt.ini", "[new]\n"));
+    EXPECT_EQ(ReadAll("/c/qv-rt.ini"), "[new]\n");
+
+    // A write that the file system cuts short, as on a full disk.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{16, limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    const std::error_code error = os::ReplaceFile("/c/qv-rt.ini", std::string(64, 'x'));
+    setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_EQ(error, std::errc::file_too_large);
     EXPECT_EQ(ReadAll("/c/qv-rt.ini"), "[new]\n");
 
     // A folder in the file's place cannot be replaced, and the folder's contents stay as they are.

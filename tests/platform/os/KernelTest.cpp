@@ -2,6 +2,7 @@
 #include "platform/os/MessageQueue.h"
 #include "platform/os/Semaphore.h"
 #include "platform/os/Task.h"
+#include "platform/os/Timestamp.h"
 #include "tests/support/Environment.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,14 @@ TEST(Clock, TicksAtAThousandPerSecond)
     EXPECT_EQ(taskDelay(30), OK);
     EXPECT_GE(tick64Get() - before, 30u);
     EXPECT_GE(tickGet() - narrow, 30u);
+}
+
+TEST(Clock, TheTimestampCountsNanosecondsOnTheSameClock)
+{
+    EXPECT_EQ(qvTimestampFreq(), 1'000'000'000u);
+    const uint64_t before = qvTimestamp64();
+    EXPECT_EQ(taskDelay(20), OK);
+    EXPECT_GE(qvTimestamp64() - before, 20'000'000u);
 }
 
 TEST(Semaphores, BinaryHoldsOneGiveAndTimesOut)
@@ -318,4 +327,50 @@ TEST(MessageQueues, AWaitingReceiverGetsTheNextMessageAndADeletedQueueEndsTheWai
     ASSERT_TRUE(test::Eventually([] { return received != -2; }));
     EXPECT_EQ(received, ERROR);
     EXPECT_EQ(error, EIDRM);
+}
+
+TEST(Kernel, ContendedObjectsLoseNoGiveAndNoMessage)
+{
+    constexpr int kTasks = 4;
+    constexpr int kRounds = 500;
+    static SEM_ID mutex = semMCreate(SEM_Q_PRIORITY | SEM_INVERSION_SAFE);
+    static SEM_ID done = semCCreate(SEM_Q_FIFO, 0);
+    static MSG_Q_ID queue = msgQCreate(4, sizeof(int), MSG_Q_FIFO);
+    static int counter = 0;
+    static std::atomic<long> received{0};
+
+    const auto increment = [](TaskArg, TaskArg, TaskArg, TaskArg, TaskArg, TaskArg, TaskArg, TaskArg, TaskArg,
+                              TaskArg) {
+        for (int round = 0; round < kRounds; ++round) {
+            semTake(mutex, WAIT_FOREVER);
+            semTake(mutex, WAIT_FOREVER);
+            ++counter;
+            semGive(mutex);
+            semGive(mutex);
+            const int value = round;
+            msgQSend(queue, reinterpret_cast<const char*>(&value), sizeof value, WAIT_FOREVER, MSG_PRI_NORMAL);
+        }
+        semGive(done);
+        return 0;
+    };
+    const auto consume = [](TaskArg, TaskArg, TaskArg, TaskArg, TaskArg, TaskArg, TaskArg, TaskArg, TaskArg, TaskArg) {
+        for (int message = 0; message < kRounds * kTasks / 2; ++message) {
+            int value = 0;
+            if (msgQReceive(queue, reinterpret_cast<char*>(&value), sizeof value, WAIT_FOREVER) == sizeof value)
+                received += value;
+        }
+        semGive(done);
+        return 0;
+    };
+    for (int task = 0; task < kTasks; ++task)
+        ASSERT_GT(taskSpawn("tIncrement", 100 + task, 0, 0, increment), 0);
+    for (int task = 0; task < 2; ++task)
+        ASSERT_GT(taskSpawn("tConsume", 100, 0, 0, consume), 0);
+    for (int task = 0; task < kTasks + 2; ++task)
+        ASSERT_EQ(semTake(done, 60 * sysClkRateGet()), OK);
+
+    EXPECT_EQ(counter, kTasks * kRounds);
+    EXPECT_EQ(received, long{kTasks} * kRounds * (kRounds - 1) / 2);
+    EXPECT_EQ(msgQNumMsgs(queue), 0);
+    EXPECT_EQ(semTake(mutex, NO_WAIT), OK);
 }

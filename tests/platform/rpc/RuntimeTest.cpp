@@ -102,8 +102,12 @@ TEST(Runtime, ServesOnTheConfiguredAddressUntilStopped)
     EXPECT_EQ(RpcServerUseProtseqEp("ncacn_ip_tcp", 10, "port", nullptr), rpc::status::kInvalidEndpoint);
 }
 
-TEST(Runtime, ListensOnLoopbackWhenNothingIsSet)
+TEST(Runtime, ListensOnLoopbackWhenNothingIsSetAndNowhereWhenTheSettingsAreBroken)
 {
+    test::WriteRootFile("platform.ini", "[rpc]\nlisten\n");
+    EXPECT_EQ(RpcServerUseProtseqEp("ncacn_ip_tcp", 10, "7750", nullptr), rpc::status::kInvalidNetworkAddress);
+    test::WriteRootFile("platform.ini", "[rpc]\n");
+
     TestService service;
     const uint16_t port = test::FreePort();
     ASSERT_EQ(RpcServerUseProtseqEp("ncacn_ip_tcp", 10, std::to_string(port).c_str(), nullptr), rpc::status::kOk);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -94,6 +97,23 @@ TEST_F(ServerTest, AnswersABindAndACallInTheByteOrderOfThePeer)
         peer.Send(Hex(request));
         EXPECT_EQ(peer.ReceivePdu(), Hex(response));
     }
+}
+
+TEST_F(ServerTest, AddsAContextToABoundAssociation)
+{
+    auto peer = BoundPeer();
+    peer->Send(Hex("05 00 0e 03 10 00 00 00 48 00 00 00 05 00 00 00  b8 10 b8 10 00 00 00 00"
+                   "01 00 00 00  01 00 01 00  88 6f 2c 6d 8e 3a 1f 4c 9d 5b 2f 0e 8a 7c 4b 11 01 00 00 00"
+                   "04 5d 88 8a eb 1c c9 11 9f e8 08 00 2b 10 48 60 02 00 00 00"));
+    EXPECT_EQ(peer->ReceivePdu(), Hex("05 00 0f 03 10 00 00 00 38 00 00 00 05 00 00 00 b8 10 b8 10 01 00 00 00"
+                                      "00 00 00 00 01 00 00 00 00 00 00 00"
+                                      "04 5d 88 8a eb 1c c9 11 9f e8 08 00 2b 10 48 60 02 00 00 00"));
+    // Add(2, 3) on context 1
+    peer->Send(Hex("05 00 00 03 10 00 00 00 20 00 00 00 02 00 00 00  08 00 00 00 01 00 00 00"
+                   "02 00 00 00 03 00 00 00"));
+    auto sum = Hex(kSumLittle);
+    sum[20] = 1;
+    EXPECT_EQ(peer->ReceivePdu(), sum);
 }
 
 TEST_F(ServerTest, JoinsRequestFragmentsAndSplitsALongReplyAtTheNegotiatedSize)
@@ -294,3 +314,65 @@ TEST(ServerEndpoints, ReportAPortInUse)
 }
 
 } // namespace
+
+namespace {
+
+std::chrono::microseconds ProcessorTime()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto time = [](const timeval& value) {
+        return std::chrono::seconds(value.tv_sec) + std::chrono::microseconds(value.tv_usec);
+    };
+    return time(usage.ru_utime) + time(usage.ru_stime);
+}
+
+int OpenDescriptors()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(ServerLimits, WaitsForADescriptorInsteadOfSpinningWhenNoneIsLeft)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the undefined-behaviour checks need descriptors of their own to look at memory";
+#endif
+    TestService service;
+    rpc::Server server;
+    ASSERT_EQ(server.AddEndpoint("127.0.0.1", 0), rpc::status::kOk);
+    ASSERT_EQ(server.Register(service.Interface()), rpc::status::kOk);
+    // The peers wait in the listening socket's queue until the server accepts.
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    while (peers.size() < 5)
+        peers.push_back(std::make_unique<RawPeer>(server.Port()));
+
+    // Room for two of them, and no more.
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    const rlimit limit{.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + 2), .rlim_max = saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    ASSERT_EQ(server.Listen(), rpc::status::kOk);
+    for (size_t index = 0; index < 2; ++index) {
+        peers[index]->Send(Hex(kBindLittle));
+        EXPECT_EQ(peers[index]->ReceivePdu().at(2), 12);
+    }
+
+    const auto before = ProcessorTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // measures what the server does meanwhile
+    EXPECT_LT(ProcessorTime() - before, std::chrono::milliseconds(150));
+
+    // Connections that end make room: the waiting ones are served.
+    peers.erase(peers.begin(), peers.begin() + 3);
+    for (auto& peer : peers) {
+        peer->Send(Hex(kBindLittle));
+        EXPECT_EQ(peer->ReceivePdu().at(2), 12);
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+}

@@ -67,6 +67,7 @@ TEST(StringBase, PositionsBeyondTheEndRaiseAndChangeNothing)
 {
     NarrowString s("abc");
     EXPECT_EQ(s.erase(3, 5), "abc");
+    EXPECT_EQ(s.erase(0, 0), "abc");
     try {
         s.erase(4, 0);
         FAIL();
