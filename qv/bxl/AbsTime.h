@@ -65,8 +65,8 @@ public:
     static int64_t roundedSeconds(const AbsTime& t);
 };
 
-inline constexpr AbsTime AbsTime::min{0x80000000u, 0, 0, 0};
-inline constexpr AbsTime AbsTime::max{0x7FFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+inline constexpr AbsTime AbsTime::min{tFixedPoint128::Lowest()};
+inline constexpr AbsTime AbsTime::max{tFixedPoint128::Highest()};
 
 } // namespace qv::bxl
 

@@ -37,6 +37,8 @@ TEST(FixedPoint, DoublesConvertExactlyBothWays)
     EXPECT_EQ(tFixedPoint128(0x1p-64).words(), W(0, 0, 0, 1));
     EXPECT_EQ(tFixedPoint128(0x1p-65).words(), W(0, 0, 0, 0));
     EXPECT_EQ(tFixedPoint128(3.0, 0.5).toDouble(), 3.5);
+    EXPECT_EQ(AbsTime::min.words(), W(0x80000000, 0, 0, 0));
+    EXPECT_EQ(AbsTime::max.words(), W(0x7FFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF));
     EXPECT_EQ(tFixedPoint128(std::numeric_limits<double>::infinity()), AbsTime::max);
     EXPECT_EQ(tFixedPoint128(-std::numeric_limits<double>::quiet_NaN()), AbsTime::min);
     EXPECT_EQ(tFixedPoint128(-std::numeric_limits<double>::infinity()), AbsTime::min);
