@@ -102,6 +102,14 @@ TEST(VarDataBytes, LiteralForms)
          "0A100000 0100 0200 05100000 01000000 61"},
         {"raw", VarData(VarData::k_raw, "\x01\x02", 2), "09100000 02000000 0102", "09100000 02000000 0102"},
     };
+    const uint16_t words[] = {0x0004, 0x0021};
+    const uint8_t data[] = {0x01};
+    const VarData hostForms[] = {VarData(words, 2, data, 1), VarData::FlexData(2.5)};
+    const char* hostBytes[] = {"12100000 02000000 01000000 0400 2100 01", "13100000 03000000 0000000000000440"};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(Bytes(hostForms[i], true), Chars(hostBytes[i]));
+        EXPECT_EQ(Read(Chars(hostBytes[i]), false).compare(hostForms[i]), 0);
+    }
     for (const auto& c : cases) {
         EXPECT_EQ(Bytes(c.value, false), Chars(c.store)) << c.name;
         EXPECT_EQ(Bytes(c.value, true), Chars(c.compact)) << c.name;
