@@ -255,6 +255,15 @@ protected:
 
     /// Locks, configures and runs an acquisition over the buffers.
     void Start(const ImageSpec& spec, const AcquisitionData& acquisition, int32_t& status);
+    /// An acquisition of the full sensor over the buffers; false when it does not start.
+    [[nodiscard]] bool StartFull(const Buffers& buffers, bool loop, uint32_t frameTimeoutMs = 2000);
+
+    struct Extracted
+    {
+        BufferNumber found = 0;
+        uint32_t index = 0;
+    };
+    Extracted Extract(BufferNumber wanted, OverwriteMode::Enum mode, int32_t& status);
     void Finish();
 
     board::BoardModel* model = nullptr;
