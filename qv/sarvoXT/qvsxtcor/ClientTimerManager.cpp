@@ -11,7 +11,7 @@ namespace qv::sarvoXT::XTCore {
 
 namespace {
 
-using Guard = ACE_Guard<ACE_Recursive_Thread_Mutex>;
+using Guard = ACE_Guard<RecursiveACEMutex>;
 
 /// Seconds truncated, microseconds rounded.
 ACE_Time_Value Delay(double period)

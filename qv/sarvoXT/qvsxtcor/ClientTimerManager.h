@@ -72,7 +72,7 @@ public:
     /// `argument` carries the slot id.
     int handle_timeout(const ACE_Time_Value& now, const void* argument) override;
 
-    ACE_Recursive_Thread_Mutex& mutex() { return mutex_; }
+    RecursiveACEMutex& mutex() { return mutex_; }
     /// The table's capacity, for the curious.
     uint32_t capacity();
 
@@ -86,7 +86,7 @@ private:
     qv::bxl::SmartPtr<ClientTimer> getTimer(uint32_t slotId);
     void removeTimer(uint32_t slotId);
 
-    ACE_Recursive_Thread_Mutex mutex_;
+    RecursiveACEMutex mutex_;
     TimerTable<ClientTimer> table_;
     ACE_Reactor* reactor_;
 };

@@ -8,32 +8,19 @@
 
 namespace qv::sarvoXT::XTCore {
 
-/// The object is deleted by the release that drops the count to 0, still under the mutex; the mutex outlives it.
-class RefCountedACEMutexPolicy : public qv::bxl::RefCountedThreadUnsafePolicy
+/// ACE's recursive mutex under the names that the library's lock policy calls.
+class RecursiveACEMutex : public ACE_Recursive_Thread_Mutex
 {
 public:
-    explicit RefCountedACEMutexPolicy(ACE_Recursive_Thread_Mutex* mutex) : mutex_(mutex) {}
+    void lock() { acquire(); }
+    void unlock() { release(); }
+};
 
-protected:
-    void countUp()
-    {
-        ACE_Recursive_Thread_Mutex* mutex = mutex_;
-        mutex->acquire();
-        ++count;
-        mutex->release();
-    }
-    template <typename Destroy>
-    void countDown(Destroy&& destroy)
-    {
-        ACE_Recursive_Thread_Mutex* mutex = mutex_;
-        mutex->acquire();
-        if (--count == 0)
-            destroy();
-        mutex->release();
-    }
-
-private:
-    ACE_Recursive_Thread_Mutex* mutex_;
+/// The object is deleted by the release that drops the count to 0, still under the mutex; the mutex outlives it.
+class RefCountedACEMutexPolicy : public qv::bxl::RefCountedLockPolicy<RecursiveACEMutex>
+{
+public:
+    using RefCountedLockPolicy::RefCountedLockPolicy;
 };
 
 } // namespace qv::sarvoXT::XTCore
