@@ -248,11 +248,17 @@ enum class Order
     YMD,
 };
 
+// The display formats whose dates put the day or the year first.
+constexpr int kFirstDayMonth = 51, kLastDayMonth = 55;
+constexpr int kFirstDayMonthYear = 67, kLastDayMonthYear = 69;
+constexpr int kFirstYearMonthDay = 70, kLastYearMonthDay = 72;
+
 Order OrderOf(int index)
 {
-    if ((index >= 51 && index <= 55) || (index >= 67 && index <= 69))
+    if ((index >= kFirstDayMonth && index <= kLastDayMonth) ||
+        (index >= kFirstDayMonthYear && index <= kLastDayMonthYear))
         return Order::DMY;
-    if (index >= 70 && index <= 72)
+    if (index >= kFirstYearMonthDay && index <= kLastYearMonthDay)
         return Order::YMD;
     return Order::MDY;
 }
@@ -319,6 +325,7 @@ std::optional<Clock> ParseClock(const char* text)
 }
 
 constexpr uint16_t kEarliestCurrentYear = 1988;
+constexpr int kCalendarYearBase = 1900; // struct tm counts years from it
 constexpr unsigned kFirstFullYear = 1900;
 constexpr unsigned kLastFullYear = 2078;
 constexpr unsigned kFirstCenturyYear = 100;
@@ -340,7 +347,7 @@ uint16_t CurrentYear()
         std::lock_guard lock(osdep::TimeConversionGuard());
         const std::time_t now = std::time(nullptr);
         if (const std::tm* calendar = std::localtime(&now))
-            localYear = calendar->tm_year + 1900;
+            localYear = calendar->tm_year + kCalendarYearBase;
     }
     const uint16_t year = uint16_t(std::max<int>(localYear, kEarliestCurrentYear));
     uint16_t expected = 0;

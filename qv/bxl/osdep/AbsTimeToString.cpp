@@ -3,6 +3,7 @@
 #include "qv/bxl/Exception.h"
 
 #include <array>
+#include <limits>
 #include <mutex>
 #include <string_view>
 
@@ -33,8 +34,8 @@ void ToCalendar(const AbsTime& time, std::tm& out, bool toNearest, Zone zone)
     tFixedPoint128 seconds = time - tFixedPoint128::FromParts(kSeconds1904To1970, 0);
     int32_t status = 0;
     tFixedPoint128::roundToInteger(toNearest ? RoundingMode::k_nearestEven : RoundingMode::k_down,
-                                   tFixedPoint128(int32_t(0x7FFFFFFF)), tFixedPoint128(int32_t(-0x7FFFFFFF - 1)),
-                                   seconds, &status);
+                                   tFixedPoint128(std::numeric_limits<int32_t>::max()),
+                                   tFixedPoint128(std::numeric_limits<int32_t>::min()), seconds, &status);
     // A wrapped value would name another date.
     if (status < 0)
         throw exception::OutOfRange(kSource, line);

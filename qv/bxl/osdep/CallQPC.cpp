@@ -7,6 +7,7 @@ namespace qv::bxl::osdep {
 namespace {
 
 constexpr uint32_t kNanosecondsPerSecond = 1000000000;
+constexpr uint64_t kLow32 = 0xFFFFFFFFu;
 
 uint32_t UnitsPerSecond(uint32_t unit)
 {
@@ -34,11 +35,11 @@ uint64_t CallQPC::Scale(uint64_t ticks, uint32_t unit, uint64_t frequency)
     if (frequency == 0 || m == 0)
         return 0;
     // The 96-bit product ticks x m: its upper 64 bits and its lowest 32.
-    const uint64_t low = (ticks & 0xFFFFFFFFu) * m;
+    const uint64_t low = (ticks & kLow32) * m;
     const uint64_t upper = (ticks >> 32) * m + (low >> 32);
     const uint64_t q1 = upper / frequency;
     const uint64_t r = upper % frequency; // below the frequency, so within 32 bits
-    const uint64_t q2 = ((r << 32) | (low & 0xFFFFFFFFu)) / frequency;
+    const uint64_t q2 = ((r << 32) | (low & kLow32)) / frequency;
     return (q1 << 32) + q2;
 }
 

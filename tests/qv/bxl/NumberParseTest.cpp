@@ -1,8 +1,11 @@
 #include "qv/bxl/NumberParse.h"
+#include "qv/bxl/osdep/AbsTimeToString.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
+#include <vector>
 
 using namespace qv::bxl;
 
@@ -246,4 +249,25 @@ TEST(NumberParse, Booleans)
     EXPECT_TRUE(b);
     EXPECT_FALSE(TextToBool(u"", &b));
     EXPECT_FALSE(TextToBool(nullptr, &b));
+}
+
+TEST(NumberParse, ThreadsAgreeOnTheCurrentYear)
+{
+    // The first date parses race to fill in the year while other threads use the shared calendar.
+    std::vector<double> results(8);
+    std::vector<std::u16string> texts(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); ++i) {
+        threads.emplace_back([&, i] {
+            EXPECT_TRUE(AsciiToDateTime("1/1", &results[i], 0));
+            const AbsTime t(int64_t(1198605600) + int64_t(i), 1970, TimeUnit::k_seconds, nullptr);
+            texts[i] = std::u16string(osdep::AbsTimeToString(t, u"%Y", u"%S", 0, 1, false, nullptr).view());
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    for (size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i], DateToDays(1, 1, wYear.load()));
+        EXPECT_EQ(texts[i], u"2007 0" + std::u16string(1, char16_t(u'0' + i)));
+    }
 }
