@@ -19,11 +19,9 @@ constexpr int32_t kSomeError = -1;
 
 /// An FPGA whose registers hold what a test puts there; status registers clear when read. Like the driver's
 /// reader/writer it touches nothing once the status holds an error.
-class ScriptedFpga : public ThirdGenFPGA, public RegisterReaderWriter
+class ScriptedFpga : public test::QuietFpga
 {
 public:
-    ChipCode GetChipCode() const override { return ChipCode::ThirdGenFPGA; }
-    RegisterReaderWriter& GetReaderWriter() override { return *this; }
     uint32_t Read32(uint32_t offset, int32_t& status) override
     {
         if (status < 0)
@@ -40,21 +38,6 @@ public:
             return;
         writes.push_back({offset, value});
     }
-    void ReadBlock8(uint32_t, tMemBlockReferenceTemplate<uint8_t>, uint32_t, int32_t&) override {}
-    void ReadBlock16(uint32_t, tMemBlockReferenceTemplate<uint16_t>, uint32_t, int32_t&) override {}
-    void ReadBlock32(uint32_t, tMemBlockReferenceTemplate<uint32_t>, uint32_t, int32_t&) override {}
-    void WriteBlock8(uint32_t, tMemBlockReferenceTemplate<uint8_t>, uint32_t, int32_t&) override {}
-    void WriteBlock16(uint32_t, tMemBlockReferenceTemplate<uint16_t>, uint32_t, int32_t&) override {}
-    void WriteBlock32(uint32_t, tMemBlockReferenceTemplate<uint32_t>, uint32_t, int32_t&) override {}
-    ThirdGenCapabilities GetCapabilities(uint32_t, int32_t&) override { return {}; }
-    void SetStaticPGState(uint32_t, uint32_t, int32_t&) override {}
-    void ConfigureCameraControlLineSource(uint32_t, bool, ThirdGenPGData&, int32_t&) override {}
-    void ConfigurePatternGeneration(uint32_t, const ThirdGenPGData&, int32_t&) override {}
-    void StopPatternGeneration(uint32_t, int32_t&) override {}
-    uint32_t GetHealthBits(uint32_t) const override { return 0; }
-    void SetExtTrigSignalling(uint32_t, bool, int32_t&) override {}
-    bool IsIOBoardPresent(int32_t&) override { return true; }
-    void SetTriggerLineFilter(TriggerPinType::Enum, bool, int32_t&) override {}
     void EnableExtTrigInterrupt(uint32_t line, int32_t& status) override { Line("ext+", line, status); }
     void DisableExtTrigInterrupt(uint32_t line, int32_t& status) override { Line("ext-", line, status); }
     void EnableQLNKInterrupt(uint32_t line, int32_t& status) override { Line("qlnk+", line, status); }
