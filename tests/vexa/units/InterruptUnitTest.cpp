@@ -2,6 +2,7 @@
 
 #include "vexa/source/Kernel/PhysMemMap.h"
 #include "vexa/source/Kernel/Units/AcqTrans/AcqTransUnitZavennaBased.h"
+#include "vexa/source/Kernel/Units/AcqTrans/BufferNumbers.h"
 #include "vexa/source/Kernel/Units/Interrupt/InterruptUnitZavennaBased.h"
 
 #include "vexa/VexaStatus.h"
@@ -263,6 +264,39 @@ TEST_F(InterruptUnits, StopSwitchesEverySourceOffWhateverTheStatusHolds)
     EXPECT_EQ(camera.fpga.WritesTo(0x820), (std::vector<ScriptedFpga::Write>{{0x820, 0x2}}));
     EXPECT_EQ(camera.fpga.WritesTo(0x818), (std::vector<ScriptedFpga::Write>{{0x818, 0x2}}));
     EXPECT_EQ(failed, kErrBufferNotAvailable);
+}
+
+TEST_F(InterruptUnits, TheLostFrameRingKeepsTheNewest128OldestFirst)
+{
+    for (uint64_t count = 0; count < 130; ++count) {
+        camera.transfer->SetCount(count);
+        camera.transfer->AcqUnitInterrupt(0x10);
+    }
+    BufferNumber lost[200] = {};
+    ASSERT_EQ(camera.transfer->GetLostFrames(lost, 200, status), 128u);
+    EXPECT_EQ(lost[0], 2u) << "the buffer after the last transferred one, from ring entry 2 on";
+    EXPECT_EQ(lost[127], 129u);
+    EXPECT_EQ(camera.transfer->GetLostFrames(lost, 5, status), 5u);
+    int32_t failed = kSomeError;
+    EXPECT_EQ(camera.transfer->GetLostFrames(lost, 5, failed), 0u);
+}
+
+TEST(BufferNumbers, ANumberExtendsToTheNearestCountWithItsLow28Bits)
+{
+    struct Case
+    {
+        uint64_t count;
+        uint32_t number;
+        uint64_t extended;
+    };
+    const Case cases[] = {
+        {0x0FFFFFFE, 0, 0x10000000},          {0x10000005, 0x0FFFFFFF, 0x0FFFFFFF}, {17, 10, 10},
+        {0x30000000, 0x08000001, 0x28000001}, {0x30000000, 0x08000000, 0x38000000}, {5, 5, 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BufferNumbers::Extend(c.count, c.number), c.extended) << std::hex << c.count << " " << c.number;
+    EXPECT_EQ(BufferNumbers::LastOf(0), 0xFFFFFFFFu);
+    EXPECT_EQ(BufferNumbers::LastOf(0x10000001), 0u);
 }
 
 } // namespace
