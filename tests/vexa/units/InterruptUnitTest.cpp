@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -256,8 +257,12 @@ TEST_F(InterruptUnits, ATransferDoneOutsideARunIsIgnored)
 
 TEST_F(InterruptUnits, StopSwitchesEverySourceOffWhateverTheStatusHolds)
 {
+    camera.fpga.registers[0x818] = 0x2;
+    const auto began = std::chrono::steady_clock::now();
     int32_t failed = kErrBufferNotAvailable;
     camera.transfer->Stop(failed);
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(10))
+        << "an engine that stays busy is waited for, then given up";
     EXPECT_EQ(camera.fpga.WritesTo(0x250),
               (std::vector<ScriptedFpga::Write>{
                   {0x250, 0x800}, {0x250, 0x2000000}, {0x250, 0x200000}, {0x250, 0x80}, {0x250, 0x20}}));

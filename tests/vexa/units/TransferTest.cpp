@@ -206,10 +206,13 @@ TEST_F(SmartCameraTest, AGeometryThatDoesNotFitTheLockedBuffersIsRefused)
     {
         const char* what;
         uint32_t lines, rowBytes, pixels, verticalDivisor, horizontalDivisor, bufferCount;
+        bool twoField = false;
     };
     const Case cases[] = {
         {"fits", 480, 640, 640, 1, 1, 3},
+        {"fits", 480, 640, 640, 2, 1, 3, true},
         {"image above a buffer", 481, 640, 640, 1, 1, 3},
+        {"two fields of 480 lines", 480, 640, 640, 1, 1, 3, true},
         {"rows that wrap 32 bits", 480, 0x00888889, 640, 1, 1, 3},
         {"line longer than its row", 480, 600, 640, 1, 1, 3},
         {"vertical divisor 0", 480, 640, 640, 0, 1, 3},
@@ -227,6 +230,7 @@ TEST_F(SmartCameraTest, AGeometryThatDoesNotFitTheLockedBuffersIsRefused)
         acquisition.pixelsPerLine = c.pixels;
         acquisition.verticalDivisor = c.verticalDivisor;
         acquisition.horizontalDivisor = c.horizontalDivisor;
+        acquisition.twoField = c.twoField;
         Kernel::LockImageBuffers(handle, 0, spec, status);
         ASSERT_EQ(status, 0);
         Kernel::ConfigureBoard(handle, 0, spec, acquisition, configuration, status);
