@@ -1,5 +1,7 @@
 #include "qv/bxl/AbsTime.h"
 
+#include "qv/bxl/LittleEndian.h"
+
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -123,6 +125,23 @@ int64_t AbsTime::toCount(int32_t epochYear, TimeUnit unit, RoundingMode mode, in
     tFixedPoint128::roundToInteger(mode, FromInteger(std::numeric_limits<int64_t>::max()),
                                    FromInteger(std::numeric_limits<int64_t>::min()), value, status);
     return value.integerPart();
+}
+
+void AbsTime::serialize(char*& cursor, char* end) const
+{
+    checkWriteBounds(serializedSize(), cursor, end);
+    const Words w = words();
+    for (size_t i = w.size(); i-- > 0;)
+        bxl::serialize(w[i], cursor, end);
+}
+
+void AbsTime::deserialize(const char*& cursor, const char* end)
+{
+    checkReadBounds(serializedSize(), cursor, end);
+    Words w{};
+    for (size_t i = w.size(); i-- > 0;)
+        bxl::deserialize(w[i], cursor, end);
+    *this = AbsTime(w[0], w[1], w[2], w[3]);
 }
 
 bool AbsTime::overlaps(const AbsTime& a1, const AbsTime& a2, const AbsTime& b1, const AbsTime& b2)

@@ -52,6 +52,12 @@ public:
     /// The reverse of the count constructor, rounded by mode; -50003 and -50175 as there.
     int64_t toCount(int32_t epochYear, TimeUnit unit, RoundingMode mode, int32_t* status) const;
 
+    /// The 128-bit value as one little-endian integer: the least significant 32-bit word first, each little-endian.
+    static constexpr uint32_t serializedSize() { return 16; }
+    void serialize(char*& cursor, char* end) const;
+    /// Raises `DeserializationError` when fewer than 16 bytes remain, and then changes nothing.
+    void deserialize(const char*& cursor, const char* end);
+
     /// Whether the closed intervals [a1, a2] and [b1, b2] meet.
     static bool overlaps(const AbsTime& a1, const AbsTime& a2, const AbsTime& b1, const AbsTime& b2);
     /// Whether [a1, a2] lies within [b1, b2].
@@ -65,8 +71,8 @@ public:
     static int64_t roundedSeconds(const AbsTime& t);
 };
 
-inline constexpr AbsTime AbsTime::min{0x80000000u, 0, 0, 0};
-inline constexpr AbsTime AbsTime::max{0x7FFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+inline constexpr AbsTime AbsTime::min{tFixedPoint128::Lowest()};
+inline constexpr AbsTime AbsTime::max{tFixedPoint128::Highest()};
 
 } // namespace qv::bxl
 

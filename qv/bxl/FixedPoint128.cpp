@@ -7,6 +7,7 @@ namespace nQVKP100 {
 namespace {
 
 constexpr uint64_t kSignBit = uint64_t(1) << 63;
+constexpr uint32_t kTopBit32 = uint32_t(1) << 31;
 constexpr unsigned kDoubleMantissaBits = 52;
 constexpr uint32_t kDoubleExponentMask = 0x7FF;
 constexpr uint32_t kDoubleSpecialExponent = 0x7FF;
@@ -68,8 +69,7 @@ tFixedPoint128::tFixedPoint128(double value)
     const uint32_t exponent = uint32_t(bits >> kDoubleMantissaBits) & kDoubleExponentMask;
     if (exponent == kDoubleSpecialExponent) {
         // Infinity and NaN saturate by their sign.
-        *this = negative ? tFixedPoint128(0x80000000u, 0, 0, 0)
-                         : tFixedPoint128(0x7FFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
+        *this = negative ? Lowest() : Highest();
         return;
     }
     const uint64_t mantissa =
@@ -129,7 +129,7 @@ tFixedPoint128 tFixedPoint128::multiply(const tFixedPoint128& a, const tFixedPoi
 
     // Bits 64 to 191 are the result; bit 63 rounds half away from zero.
     tFixedPoint128 result(product[5], product[4], product[3], product[2]);
-    if (product[1] & 0x80000000u)
+    if (product[1] & kTopBit32)
         result += FromParts(0, 1);
     if (overflow)
         *overflow = product[7] != 0 || product[6] != 0 || result.isNegative();

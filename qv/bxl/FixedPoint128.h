@@ -49,6 +49,9 @@ public:
     explicit tFixedPoint128(double value);
     tFixedPoint128(double d1, double d2);
 
+    static constexpr tFixedPoint128 Lowest() { return FromParts(INT64_MIN, 0); }
+    static constexpr tFixedPoint128 Highest() { return FromParts(INT64_MAX, UINT64_MAX); }
+
     /// The integer part and the raw fraction bits.
     static constexpr tFixedPoint128 FromParts(int64_t integer, uint64_t fraction)
     {

@@ -1,8 +1,10 @@
 #include "qv/bxl/AbsTime.h"
+#include "qv/bxl/Exception.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace qv::bxl;
@@ -37,6 +39,8 @@ TEST(FixedPoint, DoublesConvertExactlyBothWays)
     EXPECT_EQ(tFixedPoint128(0x1p-64).words(), W(0, 0, 0, 1));
     EXPECT_EQ(tFixedPoint128(0x1p-65).words(), W(0, 0, 0, 0));
     EXPECT_EQ(tFixedPoint128(3.0, 0.5).toDouble(), 3.5);
+    EXPECT_EQ(AbsTime::min.words(), W(0x80000000, 0, 0, 0));
+    EXPECT_EQ(AbsTime::max.words(), W(0x7FFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF));
     EXPECT_EQ(tFixedPoint128(std::numeric_limits<double>::infinity()), AbsTime::max);
     EXPECT_EQ(tFixedPoint128(-std::numeric_limits<double>::quiet_NaN()), AbsTime::min);
     EXPECT_EQ(tFixedPoint128(-std::numeric_limits<double>::infinity()), AbsTime::min);
@@ -212,4 +216,35 @@ TEST(AbsTime, CurrentTimeIsAfter2025)
 {
     const AbsTime now = osdep::CurrentTime();
     EXPECT_GT(now.integerPart(), int64_t(2082844800) + 1735689600);
+}
+
+TEST(AbsTime, BytesAreOneLittleEndian128BitNumber)
+{
+    const AbsTime t(0x01020304u, 0x05060708u, 0x090A0B0Cu, 0x0D0E0F10u);
+    char bytes[17] = {};
+    char* cursor = bytes;
+    t.serialize(cursor, bytes + 16);
+    EXPECT_EQ(cursor, bytes + 16);
+    const uint8_t expected[16] = {0x10, 0x0F, 0x0E, 0x0D, 0x0C, 0x0B, 0x0A, 0x09,
+                                  0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01};
+    EXPECT_EQ(std::memcmp(bytes, expected, 16), 0);
+
+    AbsTime read;
+    const char* in = bytes;
+    read.deserialize(in, bytes + 16);
+    EXPECT_EQ(read, t);
+    EXPECT_EQ(in, bytes + 16);
+
+    const uint8_t minimum[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80};
+    in = reinterpret_cast<const char*>(minimum);
+    read.deserialize(in, in + 16);
+    EXPECT_EQ(read, AbsTime::min);
+
+    in = bytes;
+    EXPECT_THROW(read.deserialize(in, bytes + 15), exception::DeserializationError);
+    EXPECT_EQ(in, bytes);
+    EXPECT_EQ(read, AbsTime::min);
+    cursor = bytes;
+    EXPECT_THROW(t.serialize(cursor, bytes + 15), exception::BufferOverflow);
+    EXPECT_EQ(cursor, bytes);
 }
