@@ -189,7 +189,7 @@ enum VexaAttribute
     kAttrUnused0427 = 0x3FF60427,
     kAttrBitsPerPixel = 0x3FF60428,
     kAttrTapDemystifyType = 0x3FF60429,
-    kAttrSensorRect = 0x3FF6042E,
+    kAttrCameraMaxImageRect = 0x3FF6042E,
     kAttrSyncRect = 0x3FF6042F,
     kAttrUserRect = 0x3FF60430,
     kAttrAcqWindowRect = 0x3FF60431,

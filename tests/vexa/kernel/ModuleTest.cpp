@@ -1,0 +1,102 @@
+#include "vexa/source/Kernel/Interface/KernelOperations.h"
+#include "vexa/source/Kernel/RequestBlock.h"
+
+#include "vexa/vexa.h"
+
+#include "platform/ksl/Memory.h"
+#include "platform/ksl/Package.h"
+#include "platform/os/Loader.h"
+#include "platform/os/SymbolTable.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr const char* kModulePath = "/c/qv-rt/system/vexa.out";
+/// The gate's export, as the loader's symbol table names it.
+constexpr const char* kSingleModeDispatch = "_Z18SingleModeDispatchPvmRi";
+
+using DispatchFunction = void (*)(void*, unsigned long, int32_t&);
+
+template <typename T>
+T Find(const char* name)
+{
+    char* value = nullptr;
+    if (symFindByName(sysSymTbl, name, &value, nullptr) != OK)
+        return nullptr;
+    return reinterpret_cast<T>(value);
+}
+
+TEST(DriverModule, LoadsAndUnloadsAtOnce)
+{
+    for (int round = 0; round < 3; ++round) {
+        MODULE_HANDLE module = VxLoadLibraryFromPath(kModulePath, 0);
+        ASSERT_NE(module, 0u) << os::LoadError();
+        EXPECT_NE(Find<void*>("kpMain"), nullptr);
+        EXPECT_EQ(VxFreeLibrary(module, 0), OK);
+    }
+}
+
+TEST(DriverModule, ACallRightAfterLoadPassesTheWaitForInitialisation)
+{
+    MODULE_HANDLE module = VxLoadLibraryFromPath(kModulePath, 0);
+    ASSERT_NE(module, 0u) << os::LoadError();
+    auto dispatch = Find<DispatchFunction>(kSingleModeDispatch);
+    ASSERT_NE(dispatch, nullptr);
+
+    // Several callers at once, each with a block of GetDeviceCount on its own stack.
+    std::vector<std::thread> callers;
+    std::vector<int32_t> statuses(4, 0x3FF60010);
+    for (int32_t& status : statuses)
+        callers.emplace_back([&status, dispatch] {
+            Kernel::RequestBlock<uint32_t> block(0, status);
+            int32_t before = status;
+            dispatch(block.Data(), block.Size(), before);
+            EXPECT_EQ(block.Result(), 0u) << "no device table is installed";
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    for (int32_t status : statuses)
+        EXPECT_EQ(status, 0) << "the kernel side takes over the initialisation status";
+    EXPECT_EQ(VxFreeLibrary(module, 0), OK);
+}
+
+std::vector<uint32_t> LoggedEvents()
+{
+    std::vector<uint32_t> events;
+    for (const ksl::PackageEvent& logged : ksl::GetPackageEvents())
+        if (logged.entryPointName == "kpMain")
+            events.push_back(logged.event);
+    return events;
+}
+
+TEST(DriverModule, ItsGlueLogsTheFourEventsInOrder)
+{
+    MODULE_HANDLE module = VxLoadLibraryFromPath(kModulePath, 0);
+    ASSERT_NE(module, 0u) << os::LoadError();
+    EXPECT_EQ(LoggedEvents(), (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(VxFreeLibrary(module, 0), OK);
+    EXPECT_EQ(LoggedEvents(), (std::vector<uint32_t>{0, 2, 3, 1}));
+    EXPECT_TRUE(ksl::GetPackageLoadFailures().empty());
+}
+
+TEST(DriverModule, AFailedLoadIsReportedOnceAndNeverUnloaded)
+{
+    MODULE_HANDLE module = 0;
+    {
+        // No platform memory: the dispatcher cannot be made.
+        ksl::AllocationFailure noMemory;
+        module = VxLoadLibraryFromPath(kModulePath, 0);
+    }
+    ASSERT_NE(module, 0u) << os::LoadError();
+    const auto failures = ksl::GetPackageLoadFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].status, kErrOutOfMemory);
+    EXPECT_EQ(VxFreeLibrary(module, 0), OK);
+    EXPECT_EQ(LoggedEvents(), (std::vector<uint32_t>{0})) << "no detach or unload follows a failed load";
+}
+
+} // namespace

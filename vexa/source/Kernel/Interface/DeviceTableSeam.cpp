@@ -1,0 +1,34 @@
+// How kernel initialisation builds and tears down the device table.
+#include "vexa/source/Kernel/Interface/DeviceLayer.h"
+
+#include "vexa/VexaStatusRules.h"
+
+VEXADeviceTable* VEXADeviceTable::singleton = nullptr;
+
+namespace {
+
+VEXADeviceTable::Factory factory = nullptr;
+
+} // namespace
+
+void VEXADeviceTable::SetFactory(Factory newFactory)
+{
+    factory = newFactory;
+}
+
+void VEXADeviceTable::CreateSingleton(int32_t& status)
+{
+    if (vexa::Failed(status) || factory == nullptr)
+        return;
+    singleton = factory(status);
+    if (vexa::Failed(status)) {
+        delete singleton;
+        singleton = nullptr;
+    }
+}
+
+void VEXADeviceTable::DestroySingleton()
+{
+    delete singleton;
+    singleton = nullptr;
+}

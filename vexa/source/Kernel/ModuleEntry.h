@@ -1,0 +1,24 @@
+// The driver module's entry: load and unload in order, the detach of the client, and the teardown predicates.
+#pragma once
+
+#include <cstdint>
+
+/// True from the detach event on; never cleared.
+bool IsDllUnloading();
+/// Always false on this target: the controller's process never ends under the driver.
+bool IsProcessTerminating();
+
+/// The steps that the user side adds to load, unload and detach. The load runs the buffer manager's and then the
+/// buffer-list container's start, the unload stops them in reverse order, and the detach closes every board before the
+/// process's memory is released. A step that is not given is skipped.
+struct UserSideSteps
+{
+    void (*startBufferManager)(int32_t& status) = nullptr;
+    void (*startBufferListContainer)(int32_t& status) = nullptr;
+    void (*stopBufferListContainer)() = nullptr;
+    void (*stopBufferManager)() = nullptr;
+    void (*closeAllBoards)() = nullptr;
+};
+
+/// The user side's steps, filled before the first event; a step that is not given is skipped.
+extern UserSideSteps userSideSteps;
