@@ -1,0 +1,93 @@
+// The serial port of an acquisition unit, shared by tokens; and the unit of a board that has no serial link.
+#pragma once
+
+#include "vexa/source/Kernel/Devices/FunctionalUnits.h"
+
+#include "platform/ksl/Bus.h"
+#include "platform/ksl/Sync.h"
+
+#include <functional>
+#include <vector>
+
+class SerialUnitBase : public SerialUnit, public AcqUnitFunctionalUnit
+{
+public:
+    explicit SerialUnitBase(uint32_t acqUnit);
+    uint32_t GetUnitCode() const override { return UnitCode::Serial; }
+    /// Relinquishes the calling process's tokens.
+    void NotifyOfDyingProcess(int32_t& status) override;
+
+    uint32_t GetToken(const SerialConfigStruct& configuration, int32_t& status) override;
+    void RelinquishToken(uint32_t token, int32_t& status) override;
+    void LockPort(uint32_t token, const SerialConfigStruct& configuration, iSync::tKernelToken first,
+                  iSync::tKernelToken second, iSync::tKernelToken third, int32_t& status) override;
+    void UnlockPort(uint32_t token, int32_t& status) override;
+
+    virtual void PrimaryISR() = 0;
+    virtual void SecondaryISR() = 0;
+
+    uint32_t GetLockCount() const { return m_lockCount; }
+    uint32_t GetTokenCount() const { return static_cast<uint32_t>(m_tokens.size()); }
+
+protected:
+    virtual void Initialize(const SerialConfigStruct& configuration, int32_t& status) = 0;
+    virtual void Uninitialize(int32_t& status) = 0;
+    virtual void InstallStatusSignals(iSync::tKernelToken first, iSync::tKernelToken second, iSync::tKernelToken third,
+                                      int32_t& status) = 0;
+    virtual void UninstallStatusSignals(int32_t& status) = 0;
+    virtual void EnableInterrupts(int32_t& status) = 0;
+    virtual void ReleaseInterrupts(int32_t& status) = 0;
+
+private:
+    struct TokenEntry
+    {
+        uint32_t token;
+        uint32_t process;
+    };
+
+    tSyncAtomicU32 m_nextToken{0};
+    std::vector<TokenEntry> m_tokens;
+    uint32_t m_lockCount = 0;
+    uint32_t m_lockToken = 0;
+    uint32_t m_lockOwner = 0;
+};
+
+/// A unit without a serial link: every port operation is refused with kErrNoSerialPort.
+class NoSerialUnit final : public SerialUnitBase
+{
+public:
+    using SerialUnitBase::SerialUnitBase;
+
+    uint32_t Read(char* buffer, uint32_t count, int32_t& status) override;
+    uint32_t Write(const char* text, uint32_t count, int32_t& status) override;
+    void FlushReadBuffer(int32_t& status) override;
+    void FlushWriteBuffer(int32_t& status) override;
+    uint32_t GetNumBytesReceived(int32_t& status) override;
+    void PrimaryISR() override {}
+    void SecondaryISR() override {}
+
+protected:
+    void Initialize(const SerialConfigStruct& configuration, int32_t& status) override;
+    void Uninitialize(int32_t& status) override;
+    void InstallStatusSignals(iSync::tKernelToken first, iSync::tKernelToken second, iSync::tKernelToken third,
+                              int32_t& status) override;
+    void UninstallStatusSignals(int32_t& status) override;
+    void EnableInterrupts(int32_t& status) override;
+    void ReleaseInterrupts(int32_t& status) override;
+};
+
+/// Hands a function object to the bus as an interrupt resolver.
+class KSLInterruptResolver final : public iBusInterruptResolver
+{
+public:
+    using Function = std::function<tBusInterruptStatusCode()>;
+    explicit KSLInterruptResolver(const Function& function) : m_function(function) {}
+    /// An empty function object recognises nothing.
+    tBusInterruptStatusCode resolveThisInterrupt() override
+    {
+        return m_function ? m_function() : kBusInterruptNotRecognized;
+    }
+
+private:
+    Function m_function;
+};
