@@ -1,6 +1,6 @@
 #include "DeviceFixture.h"
 
-#include "platform/board/FpgaRegisters.h"
+#include "tests/support/Environment.h"
 
 #include <vector>
 
@@ -160,73 +160,38 @@ TEST_F(ChipAccess, ATestImageOverNoZonesIsRefusedBeforeAnyRegisterIsWritten)
     EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x0C8, status), 0x100DBu);
 }
 
-/// Records what the FPGA hands on for each trigger-line family.
-struct RecordingCollector : TrigChangedCollector
-{
-    struct Call
-    {
-        uint32_t inputs = 0;
-        std::vector<uint32_t> counts;
-        std::vector<bool> overflow;
-    };
-    void ExtTrigChanged(uint32_t i, const uint32_t* c, const bool* o, uint32_t n, int32_t&) override
-    {
-        ext.push_back(Make(i, c, o, n));
-    }
-    void QLNKChanged(uint32_t i, const uint32_t* c, const bool* o, uint32_t n, int32_t&) override
-    {
-        qlnk.push_back(Make(i, c, o, n));
-    }
-    void IsoInChanged(uint32_t i, const uint32_t* c, const bool* o, uint32_t n, int32_t&) override
-    {
-        isoIn.push_back(Make(i, c, o, n));
-    }
-    void IsoOutChanged(uint32_t i, const uint32_t* c, const bool* o, uint32_t n, int32_t&) override
-    {
-        isoOut.push_back(Make(i, c, o, n));
-    }
-    static Call Make(uint32_t inputs, const uint32_t* counts, const bool* overflow, uint32_t lines)
-    {
-        return {inputs, std::vector<uint32_t>(counts, counts + lines), std::vector<bool>(overflow, overflow + lines)};
-    }
-    std::vector<Call> ext, qlnk, isoIn, isoOut;
-};
-
 TEST_F(ChipAccess, EdgesOfIsolatedInputsAndOutputsAreCountedFromOneReadOfTheirSharedStatus)
 {
     int32_t status = 0;
-    fpga->EnableTrigChangedInterrupt(TriggerPinType::IsoInput, 0, status);
-    fpga->EnableTrigChangedInterrupt(TriggerPinType::IsoOutput, 1, status);
+    VEXADeviceHandle claimed{0};
+    bool first = false;
+    Kernel::GetDevice(kFirstSerial, GetDeviceMode::ActiveAndClaim, &claimed, first, status);
     ASSERT_EQ(status, 0);
-    // Output 1 follows input 0, so one input edge is an output edge too.
-    Kernel::ThirdGenDriveTrigger(handle, 0, TriggerPinType::IsoOutput, 1, true, ThirdGenTriggerSourceType::IsoInput, 0,
+    Kernel::EnableTrigChangedInterrupt(claimed, TriggerPinType::IsoInput, 0, 0, status);
+    Kernel::EnableTrigChangedInterrupt(claimed, TriggerPinType::IsoOutput, 1, 0, status);
+    // Output 1 follows input 0, so each input edge is an output edge too, reported in the same status register.
+    Kernel::ThirdGenDriveTrigger(claimed, 0, TriggerPinType::IsoOutput, 1, true, ThirdGenTriggerSourceType::IsoInput, 0,
                                  false, false, 0, status);
     ASSERT_EQ(status, 0);
-    Board().SetIsolatedInput(0, true);
 
-    RecordingCollector collector;
-    fpga->ServiceTrigChanged(&collector);
-    EXPECT_TRUE(collector.isoIn.empty()) << "nothing latched yet";
-    fpga->LatchTrigChanged();
-    fpga->ServiceTrigChanged(&collector);
-    ASSERT_EQ(collector.isoIn.size(), 1u);
-    ASSERT_EQ(collector.isoOut.size(), 1u);
-    EXPECT_EQ(collector.isoIn[0].inputs, 0x1u);
-    EXPECT_EQ(collector.isoIn[0].counts, (std::vector<uint32_t>{1, 0, 0}));
-    EXPECT_EQ(collector.isoOut[0].inputs, 0x2u);
-    EXPECT_EQ(collector.isoOut[0].counts, (std::vector<uint32_t>{0, 1, 0}));
-    EXPECT_TRUE(collector.ext.empty());
-    EXPECT_TRUE(collector.qlnk.empty());
-
-    // Two edges between services count two; a service with nothing pending calls nothing.
-    Board().SetIsolatedInput(0, false);
+    UserModeInterruptInfo info;
     Board().SetIsolatedInput(0, true);
-    fpga->LatchTrigChanged();
-    fpga->ServiceTrigChanged(&collector);
-    fpga->ServiceTrigChanged(&collector);
-    ASSERT_EQ(collector.isoIn.size(), 2u);
-    EXPECT_EQ(collector.isoIn[1].counts[0], 2u);
-    EXPECT_FALSE(collector.isoIn[1].overflow[0]);
+    uint32_t inEdges = 0, outEdges = 0, inState = 0, outState = 0;
+    ASSERT_TRUE(test::Eventually([&] {
+        int32_t s = 0;
+        Kernel::GetUserModeInterrupt(claimed, true, info, s);
+        inEdges += info.isoInEdges[0];
+        outEdges += info.isoOutEdges[1];
+        if (info.isoInChanged)
+            inState = info.isoInState;
+        if (info.isoOutChanged)
+            outState = info.isoOutState;
+        return inEdges >= 1 && outEdges >= 1;
+    }));
+    EXPECT_EQ(inEdges, 1u);
+    EXPECT_EQ(outEdges, 1u);
+    EXPECT_EQ(inState, 0x1u);
+    EXPECT_EQ(outState, 0x2u);
 }
 
 TEST_F(ChipAccess, TheFpgaReportsItsCapabilitiesAndTheVersionItNeeds)

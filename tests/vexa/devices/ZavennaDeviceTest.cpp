@@ -79,24 +79,23 @@ TEST_F(ZavennaDevice, ASoftwareTriggerNeedsAConfiguredDestination)
     EXPECT_EQ(status, kErrTriggerLineInUse);
 }
 
-TEST_F(ZavennaDevice, AClaimedBoardWithoutItsTransferUnitRefusesToRunAndStillReleasesCleanly)
+TEST_F(ZavennaDevice, CallsOnAnAcquisitionUnitTheBoardLacksAreRefused)
 {
-    // The transfer and interrupt units come from outside the device layer; without them nothing is touched.
     int32_t status = 0;
     VEXADeviceHandle claimed{0};
     bool first = false;
     Kernel::GetDevice(kFirstSerial, GetDeviceMode::ActiveAndClaim, &claimed, first, status);
     ASSERT_EQ(status, 0);
-    ImageSpec spec;
-    Kernel::LockImageBuffers(claimed, 0, spec, status);
+    Kernel::Run(claimed, 1, false, status);
     EXPECT_EQ(status, kErrHardwareNotResponding);
     status = 0;
-    Kernel::Run(claimed, 0, false, status);
+    BufferNumber last = 0;
+    Kernel::ThirdGenInitiateStop(claimed, 1, last, status);
     EXPECT_EQ(status, kErrHardwareNotResponding);
     status = 0;
-    UserModeInterruptInfo info;
-    Kernel::GetUserModeInterrupt(claimed, false, info, status);
-    EXPECT_EQ(status, kErrHardwareNotResponding);
+    SerialConfigStruct serial;
+    Kernel::GetSerialToken(claimed, 1, serial, status);
+    EXPECT_EQ(status, kErrNoSerialPort);
     status = 0;
     Kernel::ReleaseDevice(claimed, status);
     EXPECT_EQ(status, 0);

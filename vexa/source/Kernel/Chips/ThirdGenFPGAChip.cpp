@@ -59,14 +59,14 @@ uint32_t Bit(uint32_t value, uint32_t bit)
 /// One trigger-line family: edges counted at interrupt time and handed on at task time.
 struct ThirdGenFPGAChip::TrigChangedSource
 {
-    using Changed = void (TrigChangedCollector::*)(uint32_t, const uint32_t*, const bool*, uint32_t, int32_t&);
+    using Changed = void (UserModeInterrupt::*)(uint32_t, const uint32_t*, const uint8_t*, uint32_t, int32_t&);
 
     TriggerPinType::Enum pinType;
     uint32_t lineCount;
     std::vector<std::atomic<uint32_t>> pendingCounts;
     std::vector<std::atomic<uint32_t>> overflowed;
     std::vector<uint32_t> latchedCounts;
-    std::unique_ptr<bool[]> latchedOverflow;
+    std::vector<uint8_t> latchedOverflow;
     std::atomic<uint32_t> pending{0};
     uint32_t firstBit = 0;
     uint32_t secondBit = 0;
@@ -78,20 +78,20 @@ struct ThirdGenFPGAChip::TrigChangedSource
 
     TrigChangedSource(TriggerPinType::Enum type, uint32_t lines)
         : pinType(type), lineCount(lines), pendingCounts(lines), overflowed(lines), latchedCounts(lines),
-          latchedOverflow(new bool[lines]())
+          latchedOverflow(lines)
     {
         switch (type) {
         case TriggerPinType::ExternalTrigger:
-            Bind(0, 16, TTLIntStatus, TriggerInputStatus, 0x1FF, 0, &TrigChangedCollector::ExtTrigChanged);
+            Bind(0, 16, TTLIntStatus, TriggerInputStatus, 0x1FF, 0, &UserModeInterrupt::ExtTrigChanged);
             break;
         case TriggerPinType::Qlnk:
-            Bind(0, 8, QLNKIntStatus, QLNKInputStatus, 0xFF, 0, &TrigChangedCollector::QLNKChanged);
+            Bind(0, 8, QLNKIntStatus, QLNKInputStatus, 0xFF, 0, &UserModeInterrupt::QLNKChanged);
             break;
         case TriggerPinType::IsoInput:
-            Bind(0, 8, IsoIntStatus, IsoStatus, 0x7, 0, &TrigChangedCollector::IsoInChanged);
+            Bind(0, 8, IsoIntStatus, IsoStatus, 0x7, 0, &UserModeInterrupt::IsoInChanged);
             break;
         case TriggerPinType::IsoOutput:
-            Bind(16, 24, IsoIntStatus, IsoStatus, 0x70000, 16, &TrigChangedCollector::IsoOutChanged);
+            Bind(16, 24, IsoIntStatus, IsoStatus, 0x70000, 16, &UserModeInterrupt::IsoOutChanged);
             break;
         default: break;
         }
@@ -324,6 +324,12 @@ void ThirdGenFPGAChip::SaveBoardHealth(uint32_t unit, int32_t& status)
     m_healthBits[unit].fetch_or(health);
 }
 
+void ThirdGenFPGAChip::SaveBoardHealth(uint32_t unit)
+{
+    int32_t own = 0;
+    SaveBoardHealth(unit, own);
+}
+
 uint32_t ThirdGenFPGAChip::GetHealthBits(uint32_t unit) const
 {
     return unit < kUnits ? m_healthBits[unit].load() : 0;
@@ -405,6 +411,46 @@ void ThirdGenFPGAChip::DisableTrigChangedInterrupt(TriggerPinType::Enum pinType,
         Access().Write32(enable.reg, 1u << (enable.disableBase + line), status);
 }
 
+void ThirdGenFPGAChip::EnableExtTrigInterrupt(uint32_t line, int32_t& status)
+{
+    EnableTrigChangedInterrupt(TriggerPinType::ExternalTrigger, line, status);
+}
+
+void ThirdGenFPGAChip::DisableExtTrigInterrupt(uint32_t line, int32_t& status)
+{
+    DisableTrigChangedInterrupt(TriggerPinType::ExternalTrigger, line, status);
+}
+
+void ThirdGenFPGAChip::EnableQLNKInterrupt(uint32_t line, int32_t& status)
+{
+    EnableTrigChangedInterrupt(TriggerPinType::Qlnk, line, status);
+}
+
+void ThirdGenFPGAChip::DisableQLNKInterrupt(uint32_t line, int32_t& status)
+{
+    DisableTrigChangedInterrupt(TriggerPinType::Qlnk, line, status);
+}
+
+void ThirdGenFPGAChip::EnableIsoInInterrupt(uint32_t line, int32_t& status)
+{
+    EnableTrigChangedInterrupt(TriggerPinType::IsoInput, line, status);
+}
+
+void ThirdGenFPGAChip::DisableIsoInInterrupt(uint32_t line, int32_t& status)
+{
+    DisableTrigChangedInterrupt(TriggerPinType::IsoInput, line, status);
+}
+
+void ThirdGenFPGAChip::EnableIsoOutInterrupt(uint32_t line, int32_t& status)
+{
+    EnableTrigChangedInterrupt(TriggerPinType::IsoOutput, line, status);
+}
+
+void ThirdGenFPGAChip::DisableIsoOutInterrupt(uint32_t line, int32_t& status)
+{
+    DisableTrigChangedInterrupt(TriggerPinType::IsoOutput, line, status);
+}
+
 void ThirdGenFPGAChip::LatchTrigChanged()
 {
     ChipReaderWriter& access = Access();
@@ -443,7 +489,7 @@ void ThirdGenFPGAChip::LatchTrigChanged()
     }
 }
 
-void ThirdGenFPGAChip::ServiceTrigChanged(TrigChangedCollector* collector)
+void ThirdGenFPGAChip::ServiceTrigChanged(UserModeInterrupt& collector)
 {
     for (auto& source : m_trigChangedSources) {
         if (source->pending.exchange(0) == 0)
@@ -451,12 +497,12 @@ void ThirdGenFPGAChip::ServiceTrigChanged(TrigChangedCollector* collector)
         const uint32_t inputs = (ReadHelper(Access(), source->inputRegister) & source->inputMask) >> source->inputShift;
         for (uint32_t n = 0; n < source->lineCount; ++n) {
             source->latchedCounts[n] = source->pendingCounts[n].exchange(0);
-            source->latchedOverflow[n] = source->overflowed[n].exchange(0) != 0;
+            source->latchedOverflow[n] = source->overflowed[n].exchange(0) != 0 ? 1 : 0;
         }
-        if (collector != nullptr && source->changed != nullptr) {
+        if (source->changed != nullptr) {
             int32_t own = 0;
-            (collector->*source->changed)(inputs, source->latchedCounts.data(), source->latchedOverflow.get(),
-                                          source->lineCount, own);
+            (collector.*source->changed)(inputs, source->latchedCounts.data(), source->latchedOverflow.data(),
+                                         source->lineCount, own);
         }
     }
 }

@@ -13,24 +13,6 @@
 
 class ThirdGenTriggerMapChip;
 
-/// Receives the edges of a trigger-line family at task time: the current line levels, the edges counted per line
-/// since the last service, and whether a line was switched off for too many edges.
-class TrigChangedCollector
-{
-public:
-    virtual void ExtTrigChanged(uint32_t inputs, const uint32_t* counts, const bool* overflow, uint32_t lineCount,
-                                int32_t& status) = 0;
-    virtual void QLNKChanged(uint32_t inputs, const uint32_t* counts, const bool* overflow, uint32_t lineCount,
-                             int32_t& status) = 0;
-    virtual void IsoInChanged(uint32_t inputs, const uint32_t* counts, const bool* overflow, uint32_t lineCount,
-                              int32_t& status) = 0;
-    virtual void IsoOutChanged(uint32_t inputs, const uint32_t* counts, const bool* overflow, uint32_t lineCount,
-                               int32_t& status) = 0;
-
-protected:
-    ~TrigChangedCollector() = default;
-};
-
 /// What the FPGA asks of the device it belongs to.
 class ThirdGenFPGAOwner
 {
@@ -72,6 +54,8 @@ public:
     BufferNumber InitiateStop(uint32_t unit, int32_t& status);
     void UnconfigureBoard(uint32_t unit, int32_t& status);
     void SaveBoardHealth(uint32_t unit, int32_t& status);
+    /// At interrupt time, with a status of its own.
+    void SaveBoardHealth(uint32_t unit) override;
     bool IsVideoPresent(uint32_t unit, int32_t& status);
     ThirdGenCapabilities GetCapabilities(uint32_t unit, int32_t& status) override;
     uint32_t GetMinDriverVersion(int32_t& status);
@@ -80,11 +64,19 @@ public:
     // Trigger lines.
     void EnableTrigChangedInterrupt(TriggerPinType::Enum pinType, uint32_t line, int32_t& status);
     void DisableTrigChangedInterrupt(TriggerPinType::Enum pinType, uint32_t line, int32_t& status);
+    void EnableExtTrigInterrupt(uint32_t line, int32_t& status) override;
+    void DisableExtTrigInterrupt(uint32_t line, int32_t& status) override;
+    void EnableQLNKInterrupt(uint32_t line, int32_t& status) override;
+    void DisableQLNKInterrupt(uint32_t line, int32_t& status) override;
+    void EnableIsoInInterrupt(uint32_t line, int32_t& status) override;
+    void DisableIsoInInterrupt(uint32_t line, int32_t& status) override;
+    void EnableIsoOutInterrupt(uint32_t line, int32_t& status) override;
+    void DisableIsoOutInterrupt(uint32_t line, int32_t& status) override;
     /// At interrupt time: counts the edges that the status registers report. Reads each status register once,
     /// since reading clears it.
-    void LatchTrigChanged();
-    /// At task time: hands the counted edges of every family that changed to the collector (when there is one).
-    void ServiceTrigChanged(TrigChangedCollector* collector);
+    void LatchTrigChanged() override;
+    /// At task time: hands the counted edges of every family that changed to the collector.
+    void ServiceTrigChanged(UserModeInterrupt& collector) override;
     void SetTriggerLineFilter(TriggerPinType::Enum pinType, bool enable, int32_t& status) override;
     bool IsIOBoardPresent(int32_t& status) override;
     void SetExtTrigSignalling(uint32_t line, bool value, int32_t& status) override;

@@ -95,6 +95,26 @@ void AbsentFPGA::SetTriggerLineFilter(TriggerPinType::Enum, bool, int32_t& statu
     NoChip(status);
 }
 
+void AbsentFPGA::EnableExtTrigInterrupt(uint32_t, int32_t& status)
+{
+    NoChip(status);
+}
+
+void AbsentFPGA::EnableQLNKInterrupt(uint32_t, int32_t& status)
+{
+    NoChip(status);
+}
+
+void AbsentFPGA::EnableIsoInInterrupt(uint32_t, int32_t& status)
+{
+    NoChip(status);
+}
+
+void AbsentFPGA::EnableIsoOutInterrupt(uint32_t, int32_t& status)
+{
+    NoChip(status);
+}
+
 void AbsentTriggerMap::ClearDest(uint32_t, TriggerPinType::Enum, uint32_t, int32_t& status, bool)
 {
     NoChip(status);
@@ -114,14 +134,10 @@ uint32_t AbsentTriggerMap::ReserveDest(uint32_t, TriggerPinType::Enum, uint32_t,
     return 0;
 }
 
-void AbsentTransferUnit::LockImageBuffers(ImageSpec&, int32_t& status)
+uint32_t AbsentTransferUnit::GetVHAHeight(uint32_t, int32_t& status)
 {
     NoUnit(status);
-}
-
-void AbsentTransferUnit::UnlockImageBuffers(int32_t& status)
-{
-    NoUnit(status);
+    return 0;
 }
 
 void AbsentTransferUnit::ExtractBuffer(BufferNumber, BufferNumber&, uint32_t&, OverwriteMode::Enum, int32_t& status)
@@ -140,16 +156,16 @@ BufferNumber AbsentTransferUnit::GetLastTransferredBufferNum(int32_t& status)
     return kNoBufferNumber;
 }
 
-uint32_t AbsentTransferUnit::GetLastTransferredActiveBufferIndex(int32_t& status)
-{
-    NoUnit(status);
-    return 0;
-}
-
 BufferNumber AbsentTransferUnit::GetLastAcquiredBufferNum(int32_t& status)
 {
     NoUnit(status);
     return kNoBufferNumber;
+}
+
+uint32_t AbsentTransferUnit::GetLastTransferredActiveBufferIndex(int32_t& status)
+{
+    NoUnit(status);
+    return 0;
 }
 
 uint32_t AbsentTransferUnit::GetLastAcquiredActiveBufferIndex(int32_t& status)
@@ -186,12 +202,6 @@ uint32_t AbsentTransferUnit::GetLostFrames(BufferNumber*, uint32_t, int32_t& sta
     return 0;
 }
 
-uint32_t AbsentTransferUnit::GetVHAHeight(uint32_t, int32_t& status)
-{
-    NoUnit(status);
-    return 0;
-}
-
 void AbsentTransferUnit::RedirectTransfer(uint32_t, tMemBlockReferenceExPartitioned&, int32_t& status)
 {
     NoUnit(status);
@@ -217,54 +227,27 @@ void AbsentTransferUnit::ResetAcquisition(int32_t& status)
     NoUnit(status);
 }
 
-BufferNumber AbsentTransferUnit::GetLastAcquiredBufferNumFromHardware(int32_t& status)
-{
-    NoUnit(status);
-    return kNoBufferNumber;
-}
-
-void AbsentUserModeInterrupt::Enable(iSync::tKernelToken, int32_t& status)
+void AbsentInterruptUnit::EnableTrigChanged(TriggerPinType::Enum, uint32_t, uint32_t, int32_t& status)
 {
     NoUnit(status);
 }
 
-UserModeInterruptInfo AbsentUserModeInterrupt::Collect(bool, int32_t& status)
-{
-    NoUnit(status);
-    return {};
-}
-
-uint32_t AbsentInterruptUnit::EnableAICChangedInterrupt(uint32_t, BufferNumber, uint32_t, int32_t& status)
-{
-    NoUnit(status);
-    return 0;
-}
-
-uint32_t AbsentInterruptUnit::EnableTICChangedInterrupt(uint32_t, BufferNumber, uint32_t, int32_t& status)
-{
-    NoUnit(status);
-    return 0;
-}
-
-uint32_t AbsentInterruptUnit::EnableFrameStartInterrupt(uint32_t, uint32_t, int32_t& status)
-{
-    NoUnit(status);
-    return 0;
-}
-
-uint32_t AbsentInterruptUnit::EnableTrigChangedInterruptShared(TriggerPinType::Enum, uint32_t, uint32_t,
-                                                               int32_t& status)
-{
-    NoUnit(status);
-    return 0;
-}
-
-void AbsentInterruptUnit::StartThemUp(int32_t& status)
+void AbsentInterruptUnit::EnableFrameStart(uint32_t, uint32_t, int32_t& status)
 {
     NoUnit(status);
 }
 
-void AbsentInterruptUnit::EnableAcqUnitInterrupts(uint32_t, int32_t& status)
+void AbsentInterruptUnit::EnableAICChanged(uint32_t, uint32_t, int32_t& status)
+{
+    NoUnit(status);
+}
+
+void AbsentInterruptUnit::EnableTICChanged(uint32_t, uint32_t, int32_t& status)
+{
+    NoUnit(status);
+}
+
+void AbsentInterruptUnit::StartThemUpInternal(int32_t& status)
 {
     NoUnit(status);
 }

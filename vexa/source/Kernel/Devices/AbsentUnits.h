@@ -1,8 +1,9 @@
-// What a device answers for a chip or unit it does not have (its start-up ended early, or the unit's code is not
-// installed): every operation is refused, so that no kernel call reaches memory that is not there.
+// What a device answers for a chip or unit it does not have (its start-up ended before they were made, or the
+// acquisition unit does not exist): every operation is refused, so that no kernel call reaches memory that is not
+// there.
 #pragma once
 
-#include "vexa/source/Kernel/Devices/FunctionalUnits.h"
+#include "vexa/source/Kernel/Interface/DeviceLayer.h"
 
 class AbsentReaderWriter final : public RegisterReaderWriter
 {
@@ -31,6 +32,17 @@ public:
     void SetExtTrigSignalling(uint32_t, bool, int32_t& status) override;
     bool IsIOBoardPresent(int32_t&) override { return false; }
     void SetTriggerLineFilter(TriggerPinType::Enum, bool, int32_t& status) override;
+    void EnableExtTrigInterrupt(uint32_t, int32_t& status) override;
+    void DisableExtTrigInterrupt(uint32_t, int32_t&) override {}
+    void EnableQLNKInterrupt(uint32_t, int32_t& status) override;
+    void DisableQLNKInterrupt(uint32_t, int32_t&) override {}
+    void EnableIsoInInterrupt(uint32_t, int32_t& status) override;
+    void DisableIsoInInterrupt(uint32_t, int32_t&) override {}
+    void EnableIsoOutInterrupt(uint32_t, int32_t& status) override;
+    void DisableIsoOutInterrupt(uint32_t, int32_t&) override {}
+    void LatchTrigChanged() override {}
+    void ServiceTrigChanged(UserModeInterrupt&) override {}
+    void SaveBoardHealth(uint32_t) override {}
 
 private:
     AbsentReaderWriter m_access;
@@ -51,69 +63,45 @@ private:
     AbsentReaderWriter m_access;
 };
 
-class AbsentTransferUnit final : public AcqTransUnitThirdGen
+class AbsentTransferUnit final : public AcqTransUnit
 {
 public:
-    AbsentTransferUnit() : AcqTransUnitThirdGen(0) {}
-    void LockImageBuffers(ImageSpec&, int32_t& status) override;
-    void UnlockImageBuffers(int32_t& status) override;
+    /// The acquisition mode of the units of this driver.
+    static constexpr uint32_t kAcquisitionMode = 2;
+
+    AbsentTransferUnit() : AcqTransUnit(0) {}
+    uint32_t GetAcquisitionMode() override { return kAcquisitionMode; }
+    uint32_t GetVHAHeight(uint32_t, int32_t& status) override;
     void ExtractBuffer(BufferNumber, BufferNumber&, uint32_t&, OverwriteMode::Enum, int32_t& status) override;
     void ReleaseBuffer(BufferNumber, int32_t& status) override;
     BufferNumber GetLastTransferredBufferNum(int32_t& status) override;
-    uint32_t GetLastTransferredActiveBufferIndex(int32_t& status) override;
     BufferNumber GetLastAcquiredBufferNum(int32_t& status) override;
+    uint32_t GetLastTransferredActiveBufferIndex(int32_t& status) override;
     uint32_t GetLastAcquiredActiveBufferIndex(int32_t& status) override;
     void ProtectOnboardBuffer(BufferNumber, BufferNumber&, uint32_t&, OverwriteMode::Enum, int32_t& status) override;
     void TransferOnboardBuffer(BufferNumber, int32_t& status) override;
     void UnprotectOnboardBuffer(BufferNumber, int32_t& status) override;
     uint32_t GetAcquisitionStopCount(int32_t& status) override;
     uint32_t GetLostFrames(BufferNumber*, uint32_t, int32_t& status) override;
-    uint32_t GetVHAHeight(uint32_t, int32_t& status) override;
     void RedirectTransfer(uint32_t, tMemBlockReferenceExPartitioned&, int32_t& status) override;
     void ConfigureBoard(ImageSpec&, AcquisitionData&, ConfigurationData&, int32_t& status) override;
     void ConfigureAcquisition(int32_t& status) override;
     void Run(int32_t& status) override;
-    void Stop(int32_t&) override {}
-    void UnconfigureBoard(int32_t&) override {}
     void ResetAcquisition(int32_t& status) override;
-    BufferNumber GetLastAcquiredBufferNumFromHardware(int32_t& status) override;
 };
 
-class AbsentUserModeInterrupt final : public UserModeInterrupt
+class AbsentInterruptUnit final : public InterruptUnit
 {
 public:
-    void Enable(iSync::tKernelToken, int32_t& status) override;
-    void Disable(int32_t&) override {}
-    UserModeInterruptInfo Collect(bool, int32_t& status) override;
-};
-
-class AbsentInterruptUnit final : public InterruptUnitThirdGen
-{
-public:
-    UserModeInterrupt& GetUserModeInterrupt() override { return m_collector; }
-    uint32_t EnableAICChangedInterrupt(uint32_t, BufferNumber, uint32_t, int32_t& status) override;
-    uint32_t EnableTICChangedInterrupt(uint32_t, BufferNumber, uint32_t, int32_t& status) override;
-    void ReleaseAICChangedInterrupt(uint32_t, int32_t&) override {}
-    void ReleaseTICChangedInterrupt(uint32_t, int32_t&) override {}
-    uint32_t EnableFrameStartInterrupt(uint32_t, uint32_t, int32_t& status) override;
-    uint32_t ReleaseFrameStartInterrupt(uint32_t, int32_t&) override { return 0; }
-    uint32_t EnableTrigChangedInterruptShared(TriggerPinType::Enum, uint32_t, uint32_t, int32_t& status) override;
-    uint32_t ReleaseTrigChangedInterruptShared(TriggerPinType::Enum, uint32_t, int32_t&) override { return 0; }
-    void StartThemUp(int32_t& status) override;
-    void ShutThemDown(int32_t&) override {}
-    void ReleaseAllInterrupts(int32_t&) override {}
-    void EnableAcqUnitInterrupts(uint32_t, int32_t& status) override;
-    void DisableAcqUnitInterrupts(uint32_t, int32_t&) override {}
-
-private:
-    AbsentUserModeInterrupt m_collector;
-};
-
-/// The refusals of one device.
-struct AbsentUnits
-{
-    AbsentFPGA fpga;
-    AbsentTriggerMap triggerMap;
-    AbsentTransferUnit transferUnit;
-    AbsentInterruptUnit interruptUnit;
+    AbsentInterruptUnit(VEXADevice* device, int32_t& status) : InterruptUnit(device, status) {}
+    void EnableTrigChanged(TriggerPinType::Enum, uint32_t, uint32_t, int32_t& status) override;
+    void DisableTrigChanged(TriggerPinType::Enum, uint32_t, int32_t&) override {}
+    void EnableFrameStart(uint32_t, uint32_t, int32_t& status) override;
+    void DisableFrameStart(uint32_t, int32_t&) override {}
+    void EnableAICChanged(uint32_t, uint32_t, int32_t& status) override;
+    void DisableAICChanged(uint32_t, int32_t&) override {}
+    void EnableTICChanged(uint32_t, uint32_t, int32_t& status) override;
+    void DisableTICChanged(uint32_t, int32_t&) override {}
+    void ShutThemDownInternal(int32_t&) override {}
+    void StartThemUpInternal(int32_t& status) override;
 };

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-SerialUnitBase::SerialUnitBase(uint32_t acqUnit) : AcqUnitFunctionalUnit(acqUnit)
+SerialUnitBase::SerialUnitBase(uint32_t acqUnit) : m_acqUnit(acqUnit)
 {
     m_tokens.reserve(1);
 }

@@ -1,30 +1,27 @@
 // The serial port of an acquisition unit, shared by tokens; and the unit of a board that has no serial link.
 #pragma once
 
-#include "vexa/source/Kernel/Devices/FunctionalUnits.h"
+#include "vexa/source/Kernel/Interface/DeviceLayer.h"
 
-#include "platform/ksl/Bus.h"
 #include "platform/ksl/Sync.h"
 
-#include <functional>
 #include <vector>
 
-class SerialUnitBase : public SerialUnit, public AcqUnitFunctionalUnit
+class SerialUnitBase : public SerialUnit
 {
 public:
+    static constexpr uint32_t kUnitCode = 0;
+
     explicit SerialUnitBase(uint32_t acqUnit);
-    uint32_t GetUnitCode() const override { return UnitCode::Serial; }
+    uint32_t GetAcqUnitNumber() const { return m_acqUnit; }
     /// Relinquishes the calling process's tokens.
-    void NotifyOfDyingProcess(int32_t& status) override;
+    void NotifyOfDyingProcess(int32_t& status);
 
     uint32_t GetToken(const SerialConfigStruct& configuration, int32_t& status) override;
     void RelinquishToken(uint32_t token, int32_t& status) override;
     void LockPort(uint32_t token, const SerialConfigStruct& configuration, iSync::tKernelToken first,
                   iSync::tKernelToken second, iSync::tKernelToken third, int32_t& status) override;
     void UnlockPort(uint32_t token, int32_t& status) override;
-
-    virtual void PrimaryISR() = 0;
-    virtual void SecondaryISR() = 0;
 
     uint32_t GetLockCount() const { return m_lockCount; }
     uint32_t GetTokenCount() const { return static_cast<uint32_t>(m_tokens.size()); }
@@ -45,6 +42,7 @@ private:
         uint32_t process;
     };
 
+    uint32_t m_acqUnit;
     tSyncAtomicU32 m_nextToken{0};
     std::vector<TokenEntry> m_tokens;
     uint32_t m_lockCount = 0;
@@ -74,20 +72,4 @@ protected:
     void UninstallStatusSignals(int32_t& status) override;
     void EnableInterrupts(int32_t& status) override;
     void ReleaseInterrupts(int32_t& status) override;
-};
-
-/// Hands a function object to the bus as an interrupt resolver.
-class KSLInterruptResolver final : public iBusInterruptResolver
-{
-public:
-    using Function = std::function<tBusInterruptStatusCode()>;
-    explicit KSLInterruptResolver(const Function& function) : m_function(function) {}
-    /// An empty function object recognises nothing.
-    tBusInterruptStatusCode resolveThisInterrupt() override
-    {
-        return m_function ? m_function() : kBusInterruptNotRecognized;
-    }
-
-private:
-    Function m_function;
 };

@@ -25,12 +25,18 @@ void DeleteInReverse(std::vector<std::unique_ptr<T>>& items)
 
 } // namespace
 
-VEXADeviceBase::VEXADeviceBase(iDevice* kslDevice) : m_kslDevice(kslDevice) {}
+VEXADeviceBase::VEXADeviceBase(iDevice* kslDevice) : m_kslDevice(kslDevice)
+{
+    int32_t own = 0;
+    m_absentInterrupts = std::make_unique<AbsentInterruptUnit>(this, own);
+}
 
 VEXADeviceBase::~VEXADeviceBase()
 {
-    DeleteInReverse(m_acqUnitUnits);
-    DeleteInReverse(m_globalUnits);
+    // The interrupt unit goes first: its resolvers reach the transfer and serial units until it is gone.
+    m_interruptUnit.reset();
+    DeleteInReverse(m_transferUnits);
+    DeleteInReverse(m_serialUnits);
     DeleteInReverse(m_chips);
     if (m_bus != nullptr)
         busDeleteBusObject(m_bus);
@@ -74,7 +80,7 @@ uint32_t VEXADeviceBase::Acquire(int32_t& status)
         return m_claimCount;
     }
     // A device whose start-up ended without its bus has nothing to drive.
-    InterruptUnitThirdGen* interrupts = FindInterruptUnit();
+    InterruptUnit* interrupts = FindInterruptUnit();
     if (m_bus == nullptr || m_chips.empty()) {
         vexa::SetError(status, kErrHardwareNotResponding);
         return m_claimCount;
@@ -107,11 +113,11 @@ void VEXADeviceBase::Shutdown()
         Stop(u, own);
     }
     for (uint32_t u = 0; u < units; ++u)
-        if (AcqTransUnitThirdGen* transfer = FindTransferUnit(u)) {
+        if (AcqTransUnit* transfer = FindTransferUnit(u)) {
             int32_t own = 0;
             transfer->UnconfigureBoard(own);
         }
-    if (InterruptUnitThirdGen* interrupts = FindInterruptUnit()) {
+    if (InterruptUnit* interrupts = FindInterruptUnit()) {
         int32_t own = 0;
         interrupts->ReleaseAllInterrupts(own);
         own = 0;
@@ -122,7 +128,7 @@ void VEXADeviceBase::Shutdown()
         UndriveAllTriggers(own);
     }
     for (uint32_t u = 0; u < units; ++u)
-        if (AcqTransUnitThirdGen* transfer = FindTransferUnit(u)) {
+        if (AcqTransUnit* transfer = FindTransferUnit(u)) {
             int32_t own = 0;
             transfer->UnlockImageBuffers(own);
         }
@@ -138,10 +144,12 @@ void VEXADeviceBase::DeviceRemoved(bool wasActive)
 
 void VEXADeviceBase::NotifyOfDyingProcess(int32_t& status)
 {
-    for (auto& unit : m_acqUnitUnits)
+    for (auto& unit : m_serialUnits)
         unit->NotifyOfDyingProcess(status);
-    for (auto& unit : m_globalUnits)
+    for (auto& unit : m_transferUnits)
         unit->NotifyOfDyingProcess(status);
+    if (m_interruptUnit != nullptr)
+        m_interruptUnit->NotifyOfDyingProcess(status);
 }
 
 template <typename T, typename Access>
@@ -199,27 +207,19 @@ void VEXADeviceBase::Write64(ChipCode code, uint32_t offset, u64 value, int32_t&
     ByChip<int>(code, status, [&](ChipReaderWriter& rw) { return rw.Write64(offset, value, status), 0; });
 }
 
-AcqTransUnitThirdGen* VEXADeviceBase::FindTransferUnit(uint32_t acqUnit)
+AcqTransUnit* VEXADeviceBase::FindTransferUnit(uint32_t acqUnit)
 {
-    for (auto& unit : m_acqUnitUnits)
-        if (unit->GetUnitCode() == UnitCode::Transfer && unit->GetAcqUnit() == acqUnit)
-            return dynamic_cast<AcqTransUnitThirdGen*>(unit.get());
+    for (auto& unit : m_transferUnits)
+        if (unit->GetAcqUnitNumber() == acqUnit)
+            return unit.get();
     return nullptr;
 }
 
 SerialUnitBase* VEXADeviceBase::FindSerialUnit(uint32_t acqUnit)
 {
-    for (auto& unit : m_acqUnitUnits)
-        if (unit->GetUnitCode() == UnitCode::Serial && unit->GetAcqUnit() == acqUnit)
-            return dynamic_cast<SerialUnitBase*>(unit.get());
-    return nullptr;
-}
-
-InterruptUnitThirdGen* VEXADeviceBase::FindInterruptUnit()
-{
-    for (auto& unit : m_globalUnits)
-        if (unit->GetUnitCode() == UnitCode::Interrupt)
-            return dynamic_cast<InterruptUnitThirdGen*>(unit.get());
+    for (auto& unit : m_serialUnits)
+        if (unit->GetAcqUnitNumber() == acqUnit)
+            return unit.get();
     return nullptr;
 }
 
@@ -229,7 +229,7 @@ ThirdGenFPGA* VEXADeviceBase::GetThirdGenFPGA()
         if (chip->GetChipCode() == ChipCode::ThirdGenFPGA)
             if (auto* fpga = dynamic_cast<ThirdGenFPGA*>(chip.get()))
                 return fpga;
-    return &m_absent.fpga;
+    return &m_absentFpga;
 }
 
 ThirdGenTriggerMap* VEXADeviceBase::GetThirdGenTriggerMap()
@@ -238,19 +238,19 @@ ThirdGenTriggerMap* VEXADeviceBase::GetThirdGenTriggerMap()
         if (chip->GetChipCode() == ChipCode::ThirdGenTriggerMap)
             if (auto* map = dynamic_cast<ThirdGenTriggerMap*>(chip.get()))
                 return map;
-    return &m_absent.triggerMap;
+    return &m_absentTriggerMap;
 }
 
 InterruptUnit* VEXADeviceBase::GetInterruptUnit()
 {
-    InterruptUnitThirdGen* unit = FindInterruptUnit();
-    return unit != nullptr ? static_cast<InterruptUnit*>(unit) : &m_absent.interruptUnit;
+    InterruptUnit* unit = FindInterruptUnit();
+    return unit != nullptr ? unit : m_absentInterrupts.get();
 }
 
 AcqTransUnit* VEXADeviceBase::GetAcqTransUnit(uint32_t acqUnit)
 {
-    AcqTransUnitThirdGen* unit = FindTransferUnit(acqUnit);
-    return unit != nullptr ? static_cast<AcqTransUnit*>(unit) : &m_absent.transferUnit;
+    AcqTransUnit* unit = FindTransferUnit(acqUnit);
+    return unit != nullptr ? unit : &m_absentTransfer;
 }
 
 SerialUnit* VEXADeviceBase::GetSerialUnit(uint32_t acqUnit)

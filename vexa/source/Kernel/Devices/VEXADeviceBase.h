@@ -5,7 +5,6 @@
 #include "vexa/source/Kernel/Chips/ChipReaderWriter.h"
 #include "vexa/source/Kernel/Chips/DeviceTraits.h"
 #include "vexa/source/Kernel/Devices/AbsentUnits.h"
-#include "vexa/source/Kernel/Devices/FunctionalUnits.h"
 #include "vexa/source/Kernel/Devices/SerialUnits.h"
 
 #include "platform/ksl/DeviceTree.h"
@@ -59,10 +58,11 @@ public:
         return nullptr;
     }
     /// The real units, or null; the Get...Unit operations of the kernel interface answer refusals in their place.
-    AcqTransUnitThirdGen* FindTransferUnit(uint32_t acqUnit);
+    AcqTransUnit* FindTransferUnit(uint32_t acqUnit);
     SerialUnitBase* FindSerialUnit(uint32_t acqUnit);
-    InterruptUnitThirdGen* FindInterruptUnit();
-    iBus* GetBus() const { return m_bus; }
+    InterruptUnit* FindInterruptUnit() { return m_interruptUnit.get(); }
+    iBus* GetBus() override { return m_bus; }
+    uint32_t GetNumAcqUnits() const override { return m_traits.numAcqUnits; }
 
     ThirdGenFPGA* GetThirdGenFPGA() override;
     ThirdGenTriggerMap* GetThirdGenTriggerMap() override;
@@ -89,20 +89,24 @@ protected:
     virtual uint32_t GetMinDriverVersion(int32_t& status) = 0;
 
     void AddChip(std::unique_ptr<Chip> chip) { m_chips.push_back(std::move(chip)); }
-    void AddAcqUnitUnit(std::unique_ptr<AcqUnitFunctionalUnit> unit) { m_acqUnitUnits.push_back(std::move(unit)); }
-    void AddGlobalUnit(std::unique_ptr<GlobalFunctionalUnit> unit) { m_globalUnits.push_back(std::move(unit)); }
+    void AddSerialUnit(std::unique_ptr<SerialUnitBase> unit) { m_serialUnits.push_back(std::move(unit)); }
+    void AddTransferUnit(std::unique_ptr<AcqTransUnit> unit) { m_transferUnits.push_back(std::move(unit)); }
+    void SetInterruptUnit(std::unique_ptr<InterruptUnit> unit) { m_interruptUnit = std::move(unit); }
     bool IsRemoved() const { return m_removed; }
-
-    AbsentUnits m_absent;
 
 private:
     template <typename T, typename Access>
     T ByChip(ChipCode code, int32_t& status, Access access);
 
     std::vector<std::unique_ptr<Chip>> m_chips;
-    std::vector<std::unique_ptr<GlobalFunctionalUnit>> m_globalUnits;
-    std::vector<std::unique_ptr<AcqUnitFunctionalUnit>> m_acqUnitUnits;
+    std::vector<std::unique_ptr<SerialUnitBase>> m_serialUnits;
+    std::vector<std::unique_ptr<AcqTransUnit>> m_transferUnits;
+    std::unique_ptr<InterruptUnit> m_interruptUnit;
+    AbsentFPGA m_absentFpga;
+    AbsentTriggerMap m_absentTriggerMap;
+    AbsentTransferUnit m_absentTransfer;
     NoSerialUnit m_absentSerial{0};
+    std::unique_ptr<AbsentInterruptUnit> m_absentInterrupts;
     bool m_removed = false;
     uint32_t m_owner = 0;
     iBus* m_bus = nullptr;

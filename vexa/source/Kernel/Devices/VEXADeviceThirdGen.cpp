@@ -1,6 +1,8 @@
 #include "vexa/source/Kernel/Devices/VEXADeviceThirdGen.h"
 
 #include "vexa/source/Kernel/Chips/Registers.h"
+#include "vexa/source/Kernel/Units/AcqTrans/AcqTransUnitThirdGen.h"
+#include "vexa/source/Kernel/Units/Interrupt/InterruptUnitThirdGen.h"
 
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
@@ -38,6 +40,11 @@ constexpr uint32_t kQuadConfigureMask = 0x312;
 constexpr uint32_t kPolarityActiveHigh = 1;
 
 } // namespace
+
+InterruptUnitThirdGen* VEXADeviceThirdGen::ThirdGenInterrupts()
+{
+    return dynamic_cast<InterruptUnitThirdGen*>(FindInterruptUnit());
+}
 
 ChipReaderWriter* VEXADeviceThirdGen::FpgaAccess()
 {
@@ -109,7 +116,7 @@ void VEXADeviceThirdGen::ConfigureBoard(uint32_t unit, ImageSpec& spec, Acquisit
     if (vexa::Failed(status))
         return;
     ThirdGenFPGAChip* fpga = Fpga();
-    AcqTransUnitThirdGen* transfer = FindTransferUnit(unit);
+    AcqTransUnit* transfer = FindTransferUnit(unit);
     if (fpga == nullptr || transfer == nullptr)
         return vexa::SetError(status, fpga == nullptr ? kErrChipNotPresent : kErrHardwareNotResponding);
     transfer->ConfigureBoard(spec, acquisition, configuration, status);
@@ -122,7 +129,7 @@ void VEXADeviceThirdGen::ConfigureAcquisition(uint32_t unit, int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    if (AcqTransUnitThirdGen* transfer = FindTransferUnit(unit))
+    if (AcqTransUnit* transfer = FindTransferUnit(unit))
         transfer->ConfigureAcquisition(status);
     else
         vexa::SetError(status, kErrHardwareNotResponding);
@@ -135,8 +142,8 @@ void VEXADeviceThirdGen::Run(uint32_t unit, bool checkVideo, int32_t& status)
     if (vexa::Failed(status))
         return;
     ThirdGenFPGAChip* fpga = Fpga();
-    AcqTransUnitThirdGen* transfer = FindTransferUnit(unit);
-    InterruptUnitThirdGen* interrupts = FindInterruptUnit();
+    AcqTransUnit* transfer = FindTransferUnit(unit);
+    InterruptUnitThirdGen* interrupts = ThirdGenInterrupts();
     if (fpga == nullptr || transfer == nullptr || interrupts == nullptr)
         return vexa::SetError(status, fpga == nullptr ? kErrChipNotPresent : kErrHardwareNotResponding);
     interrupts->EnableAcqUnitInterrupts(unit, status);
@@ -152,9 +159,9 @@ void VEXADeviceThirdGen::Run(uint32_t unit, bool checkVideo, int32_t& status)
 
 void VEXADeviceThirdGen::Stop(uint32_t unit, int32_t& status)
 {
-    if (AcqTransUnitThirdGen* transfer = FindTransferUnit(unit))
+    if (AcqTransUnit* transfer = FindTransferUnit(unit))
         transfer->Stop(status);
-    if (InterruptUnitThirdGen* interrupts = FindInterruptUnit())
+    if (InterruptUnitThirdGen* interrupts = ThirdGenInterrupts())
         interrupts->DisableAcqUnitInterrupts(unit, status);
     ThirdGenFPGAChip* fpga = Fpga();
     if (fpga == nullptr)
@@ -172,13 +179,13 @@ void VEXADeviceThirdGen::UnconfigureBoard(uint32_t unit, int32_t& status)
 {
     if (ThirdGenFPGAChip* fpga = Fpga())
         fpga->UnconfigureBoard(unit, status);
-    if (AcqTransUnitThirdGen* transfer = FindTransferUnit(unit))
+    if (AcqTransUnit* transfer = FindTransferUnit(unit))
         transfer->UnconfigureBoard(status);
 }
 
 void VEXADeviceThirdGen::ResetAcquisition(uint32_t unit, int32_t& status)
 {
-    if (AcqTransUnitThirdGen* transfer = FindTransferUnit(unit))
+    if (AcqTransUnit* transfer = FindTransferUnit(unit))
         transfer->ResetAcquisition(status);
     else
         vexa::SetError(status, kErrHardwareNotResponding);
@@ -187,7 +194,7 @@ void VEXADeviceThirdGen::ResetAcquisition(uint32_t unit, int32_t& status)
 BufferNumber VEXADeviceThirdGen::InitiateStop(uint32_t unit, int32_t& status)
 {
     ThirdGenFPGAChip* fpga = Fpga();
-    AcqTransUnitThirdGen* transfer = FindTransferUnit(unit);
+    AcqTransUnit* transfer = FindTransferUnit(unit);
     if (fpga == nullptr || transfer == nullptr) {
         vexa::SetError(status, fpga == nullptr ? kErrChipNotPresent : kErrHardwareNotResponding);
         return kNoBufferNumber;
@@ -198,7 +205,7 @@ BufferNumber VEXADeviceThirdGen::InitiateStop(uint32_t unit, int32_t& status)
 
 BufferNumber VEXADeviceThirdGen::GetLastAcquiredBufferNumFromHardware(uint32_t unit, int32_t& status)
 {
-    if (AcqTransUnitThirdGen* transfer = FindTransferUnit(unit))
+    if (auto* transfer = dynamic_cast<AcqTransUnitThirdGen*>(FindTransferUnit(unit)))
         return transfer->GetLastAcquiredBufferNumFromHardware(status);
     vexa::SetError(status, kErrHardwareNotResponding);
     return kNoBufferNumber;

@@ -5,6 +5,8 @@
 #include "vexa/source/Kernel/Chips/ThirdGenTriggerMapChip.h"
 #include "vexa/source/Kernel/Devices/VEXADeviceBase.h"
 
+class InterruptUnitThirdGen;
+
 class VEXADeviceThirdGen : public VEXADeviceBase, public ThirdGenFPGAOwner
 {
 public:
@@ -49,6 +51,7 @@ protected:
     virtual DeviceTraits CreateTraits(int32_t& status) = 0;
 
     ThirdGenFPGAChip* Fpga() { return GetChip<ThirdGenFPGAChip>(); }
+    InterruptUnitThirdGen* ThirdGenInterrupts();
     /// The FPGA's registers; null on a device without the chip.
     ChipReaderWriter* FpgaAccess();
 

@@ -2,6 +2,8 @@
 
 #include "vexa/source/Kernel/Chips/Registers.h"
 #include "vexa/source/Kernel/Devices/BoardSupportCalls.h"
+#include "vexa/source/Kernel/Units/AcqTrans/AcqTransUnitZavennaBased.h"
+#include "vexa/source/Kernel/Units/Interrupt/InterruptUnitZavennaBased.h"
 
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
@@ -174,22 +176,15 @@ void VEXADeviceZavenna::CreateUnits(int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    AddAcqUnitUnit(std::make_unique<NoSerialUnit>(0));
-    const ZavennaUnitFactories& factories = GetZavennaUnitFactories();
-    if (factories.transferUnit != nullptr) {
-        std::unique_ptr<AcqTransUnitThirdGen> unit(factories.transferUnit(*this, 0, status));
-        if (unit == nullptr)
-            vexa::SetError(status, kErrOutOfMemory);
-        else if (!vexa::Failed(status))
-            AddAcqUnitUnit(std::move(unit));
-    }
-    if (factories.interruptUnit != nullptr) {
-        std::unique_ptr<InterruptUnitThirdGen> unit(factories.interruptUnit(*this, status));
-        if (unit == nullptr)
-            vexa::SetError(status, kErrOutOfMemory);
-        else if (!vexa::Failed(status))
-            AddGlobalUnit(std::move(unit));
-    }
+    AddSerialUnit(std::make_unique<NoSerialUnit>(0));
+    // The interrupt unit's resolvers reach the transfer unit, so it comes last.
+    auto transfer = std::make_unique<AcqTransUnitZavennaBased>(this, status);
+    if (vexa::Failed(status))
+        return;
+    AddTransferUnit(std::move(transfer));
+    auto interrupts = std::make_unique<InterruptUnitZavennaBased>(this, status);
+    if (!vexa::Failed(status))
+        SetInterruptUnit(std::move(interrupts));
 }
 
 void VEXADeviceZavenna::GetConfigurationInfo(ConfigurationInfo& info, int32_t& status)
@@ -353,7 +348,7 @@ bool VEXADeviceZavenna::RequiresReset(uint32_t unit, int32_t& status)
     if (VEXADeviceThirdGen::RequiresReset(unit, status) ||
         (ReadHelper(*access, ZavennaDMA::DMAControl) & kDmaBusy) != 0)
         return true;
-    if (AcqTransUnitThirdGen* transfer = FindTransferUnit(unit)) {
+    if (AcqTransUnit* transfer = FindTransferUnit(unit)) {
         const uint32_t acquired = ReadHelper(*access, AcquiredImageCount);
         if (acquired != transfer->GetLastTransferredBufferNum(status) + 1)
             return true;
