@@ -12,6 +12,10 @@ constexpr uint8_t kUntouched = 0xEE;
 /// Ticks of 50 MHz from one frame to the next.
 constexpr uint32_t kFramePeriod = 1001;
 constexpr uint32_t kChangeTriggerDelay = 0x80;
+constexpr uint32_t kChangeLightingMode = 0x100;
+constexpr uint32_t kLightingStatus = 0x4E8;
+constexpr uint32_t kLightingArmed = 0x1;
+constexpr uint32_t kLightingDisarmed = 0x8;
 
 using Acquisition = DriverOnBoards;
 
@@ -52,7 +56,8 @@ TEST_F(Acquisition, APassOverThreeBuffersFillsEachWithItsOwnFrameThroughTheDevic
     acquisition.quads[0].rect.width = kWidth;
     acquisition.quads[0].rect.height = kHeight;
     ConfigurationData configuration;
-    configuration.zavenna.changeMask = kChangeTriggerDelay;
+    configuration.zavenna.changeMask = kChangeTriggerDelay | kChangeLightingMode;
+    configuration.zavenna.lightingMode = 1;
     configuration.zavenna.triggerDelay = kFramePeriod;
 
     // The unit's region object programs the window: all lines, the whole row in 8-byte words.
@@ -64,6 +69,8 @@ TEST_F(Acquisition, APassOverThreeBuffersFillsEachWithItsOwnFrameThroughTheDevic
     ASSERT_EQ(status, 0);
     // The free-running trigger-delay counter was started by one edge on its gate, which is given back.
     EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x870, status), kFramePeriod - 1);
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, kLightingStatus, status), kLightingArmed)
+        << "a run with a lighting mode arms the lighting";
     for (int i = 0; i < 100 && Board().TransfersDone() < 3; ++i)
         Board().Advance(kFramePeriod);
     ASSERT_GE(Board().TransfersDone(), 3u);
@@ -78,6 +85,7 @@ TEST_F(Acquisition, APassOverThreeBuffersFillsEachWithItsOwnFrameThroughTheDevic
     EXPECT_EQ(last, 2u);
 
     Kernel::ThirdGenInitiateStop(handle, 0, last, status);
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, kLightingStatus, status), kLightingDisarmed);
     Kernel::Stop(handle, 0, status);
     Kernel::UnconfigureBoard(handle, 0, status);
     Kernel::UnlockImageBuffers(handle, 0, status);
