@@ -73,6 +73,21 @@ TEST_F(TraceLoggerTest, TagNamesAppearBetweenTaskAndFunctionWhenAsked)
     EXPECT_NE(test::ReadRootFile("disk/c/tmp/named.txt").find("| Connection | Fn | hello"), std::string::npos);
 }
 
+TEST_F(TraceLoggerTest, ALineLongerThanItsPooledBufferIsCutThere)
+{
+    test::WriteRootFile("disk/qv-rt.ini", "[sarvoXT]\nTraceLogBufferFactory_BufferSize=64\n");
+    test::WriteRootFile("disk/c/trace.cfg", "Output_File : 0 : short\nConnection : 4 : yes\n");
+    TraceTagManagerImp* logger = TraceTagManagerImp::instance();
+    ASSERT_EQ(logger->Initialize(TraceTagManagerImp::k_ConfigurationFile), 0);
+    TraceLog(4, "Fn", "%s", std::string(500, 'x').c_str());
+    logger->Finalize();
+    const auto lines = Lines(test::ReadRootFile("disk/c/tmp/short.txt"));
+    ASSERT_EQ(lines.size(), 1u);
+    // The stamp, then the producer line cut to the 63 characters that fit before the terminator.
+    EXPECT_EQ(lines[0].size(), std::string("20260101-00:00:00.000 | ").size() + 63);
+    EXPECT_EQ(lines[0].back(), 'x');
+}
+
 TEST_F(TraceLoggerTest, TheBufferPoolServesLastInFirstOutAndPrunesTwentyAtATime)
 {
     TraceLogBufferFactory pool;
