@@ -7,6 +7,7 @@
 
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -41,6 +42,23 @@ TEST_F(TraceLoggerTest, EnabledAndErrorLinesReachTheNamedLogInOrder)
     EXPECT_TRUE(std::regex_match(lines[0], written)) << lines[0];
     EXPECT_NE(lines[299].find("| Fn | line 299"), std::string::npos);
     EXPECT_NE(lines[300].find("| ERROR | Fn | failed 7"), std::string::npos);
+}
+
+TEST_F(TraceLoggerTest, LinesFromManyThreadsAreAllWrittenBeforeTheLogCloses)
+{
+    test::WriteRootFile("disk/c/trace.cfg", "Output_File : 0 : threads\nConnection : 4 : yes\n");
+    TraceTagManagerImp* logger = TraceTagManagerImp::instance();
+    ASSERT_EQ(logger->Initialize(TraceTagManagerImp::k_ConfigurationFile), 0);
+    std::vector<std::thread> producers;
+    for (int t = 0; t < 4; ++t)
+        producers.emplace_back([t] {
+            for (int i = 0; i < 200; ++i)
+                TraceLog(4, "Producer", "thread %d line %d", t, i);
+        });
+    for (auto& producer : producers)
+        producer.join();
+    logger->Finalize();
+    EXPECT_EQ(Lines(test::ReadRootFile("disk/c/tmp/threads.txt")).size(), 800u);
 }
 
 TEST_F(TraceLoggerTest, WithoutAConfigurationTheDefaultLogStillTakesErrors)
