@@ -125,7 +125,7 @@ public:
 
     // References handed out and not yet given back.
     uint32_t references = 0;
-    bool present = true;
+    std::atomic<bool> present{true};
 
 private:
     const ksl::BusDevice::Identity m_identity;
@@ -285,16 +285,21 @@ public:
         m_observers.erase(found);
     }
 
-    void Insert(std::shared_ptr<ksl::BusDevice> model)
+    bool Insert(std::shared_ptr<ksl::BusDevice> model)
     {
         const std::lock_guard notices(m_noticeLock);
         DeviceNode* node = nullptr;
         {
             const std::lock_guard guard(m_lock);
-            m_devices.push_back(std::make_shared<DeviceNode>(std::move(model)));
+            auto added = std::make_shared<DeviceNode>(std::move(model));
+            for (const auto& device : m_devices)
+                if (device->Identity().busIndex == added->Identity().busIndex)
+                    return false;
+            m_devices.push_back(std::move(added));
             node = m_devices.back().get();
         }
         Notify(kDevNotifyInsertion, *node);
+        return true;
     }
 
     bool Remove(const ksl::BusDevice& model)
@@ -569,6 +574,9 @@ private:
 
 iDeviceTree* iDeviceTree::getDeviceTree()
 {
+    // The devices fitted to the machine are on the bus before anyone looks.
+    static std::once_flag fitted;
+    std::call_once(fitted, ksl::InsertFittedDevices);
     return &Tree();
 }
 
@@ -607,10 +615,9 @@ bool BusDevice::RaiseInterrupt()
     return node && node->Raise();
 }
 
-void InsertDevice(std::shared_ptr<BusDevice> device)
+bool InsertDevice(std::shared_ptr<BusDevice> device)
 {
-    if (device)
-        Tree().Insert(std::move(device));
+    return device && Tree().Insert(std::move(device));
 }
 
 bool RemoveDevice(const BusDevice& device)

@@ -34,8 +34,13 @@ class BlockTable
 public:
     std::shared_mutex lock;
     std::unordered_map<uint32_t, Block> blocks;
-    // Start of each range in use (a whole number of pages) and its handle; ranges keep one free page between them.
-    std::map<uint64_t, uint32_t> ranges;
+    struct Range
+    {
+        uint32_t handle;
+        uint64_t length; // a whole number of pages
+    };
+    // The ranges in use by their start; ranges keep one free page between them, so that an overrun reaches nothing.
+    std::map<uint64_t, Range> ranges;
 
     uint32_t NewHandle()
     {
@@ -58,15 +63,14 @@ public:
         const uint64_t pageOffset = reinterpret_cast<uintptr_t>(block.pointer) % kBusPage;
         const uint64_t length = RoundUp(pageOffset + std::max<uint64_t>(block.size, 1));
         uint64_t start = kFirstBusAddress;
-        for (const auto& [rangeStart, rangeHandle] : ranges) {
+        for (const auto& [rangeStart, range] : ranges) {
             if (start + length + kBusPage <= rangeStart)
                 break;
-            start = rangeStart + RoundUp(pageOffset + std::max<uint64_t>(blocks.at(rangeHandle).size, 1)) + kBusPage;
-            start = std::max(start, kFirstBusAddress);
+            start = rangeStart + range.length + kBusPage;
         }
         if (start + length > kBusAddressEnd)
             return false;
-        ranges.emplace(start, handle);
+        ranges.emplace(start, Range{handle, length});
         block.busAddress = static_cast<uint32_t>(start + pageOffset);
         return true;
     }
@@ -85,7 +89,7 @@ public:
         auto after = ranges.upper_bound(busAddress);
         if (after == ranges.begin())
             return nullptr;
-        const Block& block = blocks.at(std::prev(after)->second);
+        const Block& block = blocks.at(std::prev(after)->second.handle);
         const uint64_t start = block.busAddress;
         if (busAddress < start || busAddress - start + uint64_t{size} > block.size)
             return nullptr;

@@ -70,6 +70,9 @@ private:
     uint32_t m_handle = 0;
 };
 
+// A driver's kernel call gate copies a reference as its one word.
+static_assert(sizeof(tMemBlockReferenceBase) == 4);
+
 /// A memory-block reference to an array of T.
 template <typename T>
 class tMemBlockReferenceTemplate : public tMemBlockReferenceBase

@@ -109,21 +109,12 @@ public:
         if (result == nullptr)
             return ERROR_INVALID_PARAMETER;
         const std::lock_guard guard(m_lock);
-        const auto base = PathOf(key);
-        if (!base)
-            return m_handles.contains(key) ? ERROR_KEY_DELETED : ERROR_INVALID_HANDLE;
-        std::vector<std::string> path = *base;
-        for (const auto piece : util::Split(subKey == nullptr ? "" : subKey, "\\"))
-            path.emplace_back(piece);
+        std::vector<std::string> path;
+        if (const int32_t error = PathBelow(key, subKey, path))
+            return error;
         if (Find(m_root, path) == nullptr) {
             Key changed = m_root;
-            Key* node = &changed;
-            for (const auto& name : path) {
-                auto [entry, made] = node->subKeys.try_emplace(name);
-                if (made)
-                    entry->second.id = ++m_lastKeyId;
-                node = &entry->second;
-            }
+            MakePath(changed, path);
             if (const int32_t error = Commit(std::move(changed)))
                 return error;
         }
@@ -136,12 +127,9 @@ public:
         if (result == nullptr)
             return ERROR_INVALID_PARAMETER;
         const std::lock_guard guard(m_lock);
-        const auto base = PathOf(key);
-        if (!base)
-            return m_handles.contains(key) ? ERROR_KEY_DELETED : ERROR_INVALID_HANDLE;
-        std::vector<std::string> path = *base;
-        for (const auto piece : util::Split(subKey == nullptr ? "" : subKey, "\\"))
-            path.emplace_back(piece);
+        std::vector<std::string> path;
+        if (const int32_t error = PathBelow(key, subKey, path))
+            return error;
         if (Find(m_root, path) == nullptr)
             return ERROR_FILE_NOT_FOUND;
         *result = NewHandle(path);
@@ -217,12 +205,9 @@ public:
     int32_t DeleteKey(HKEY key, const char* subKey)
     {
         const std::lock_guard guard(m_lock);
-        const Key* node = nullptr;
-        if (const int32_t error = Resolve(key, node))
+        std::vector<std::string> path;
+        if (const int32_t error = PathBelow(key, subKey, path))
             return error;
-        std::vector<std::string> path = *PathOf(key);
-        for (const auto piece : util::Split(subKey == nullptr ? "" : subKey, "\\"))
-            path.emplace_back(piece);
         if (path.size() == PathOf(key)->size())
             return ERROR_INVALID_PARAMETER;
         const Key* target = Find(m_root, path);
@@ -258,6 +243,31 @@ private:
     static const Key* Find(const Key& root, const std::vector<std::string>& path)
     {
         return Find(const_cast<Key&>(root), path);
+    }
+
+    // The levels of an open key and then of `subKey`, "\\"-separated.
+    int32_t PathBelow(HKEY key, const char* subKey, std::vector<std::string>& path)
+    {
+        const auto base = PathOf(key);
+        if (!base)
+            return m_handles.contains(key) ? ERROR_KEY_DELETED : ERROR_INVALID_HANDLE;
+        path = *base;
+        for (const auto piece : util::Split(subKey == nullptr ? "" : subKey, "\\"))
+            path.emplace_back(piece);
+        return ERROR_SUCCESS;
+    }
+
+    // The key at `path`, made with every missing level.
+    Key& MakePath(Key& root, const std::vector<std::string>& path)
+    {
+        Key* node = &root;
+        for (const auto& name : path) {
+            auto [entry, made] = node->subKeys.try_emplace(name);
+            if (made)
+                entry->second.id = ++m_lastKeyId;
+            node = &entry->second;
+        }
+        return *node;
     }
 
     // The path of an open key that still exists.
@@ -354,20 +364,21 @@ private:
         if (tokens.empty())
             return true;
         if (tokens[0] == "key") {
-            Key* node = &m_root;
+            // Until a key line is read, values have no key: they are not given to the one before.
+            current = nullptr;
+            std::vector<std::string> path;
             for (size_t i = 1; i < tokens.size(); ++i) {
-                const auto name = Unescape(tokens[i]);
+                auto name = Unescape(tokens[i]);
                 if (!name || name->empty())
                     return false;
-                auto [entry, made] = node->subKeys.try_emplace(*name);
-                if (made)
-                    entry->second.id = ++m_lastKeyId;
-                node = &entry->second;
+                path.push_back(std::move(*name));
             }
-            current = node;
-            return tokens.size() > 1;
+            if (path.empty())
+                return false;
+            current = &MakePath(m_root, path);
+            return true;
         }
-        if (tokens[0] != "value" || tokens.size() != 4)
+        if (tokens[0] != "value" || tokens.size() != 4 || current == nullptr)
             return false;
         const auto name = Unescape(tokens[1]);
         uint32_t type = 0;

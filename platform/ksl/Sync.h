@@ -71,6 +71,9 @@ public:
     virtual tKernelToken getKernelToken(tStatus* status = nullptr) = 0;
 };
 
+// A driver's kernel call gate copies a token as its two words.
+static_assert(sizeof(iSync::tKernelToken) == 8);
+
 inline constexpr uint32_t kSyncParamVersion = 1;
 inline constexpr uint32_t kSyncWordVersion = 0;
 inline constexpr uint32_t kSyncWordKind = 1;

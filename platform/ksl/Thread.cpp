@@ -50,7 +50,7 @@ public:
     {
         if (ksl::Failed(status))
             return;
-        if (pthread_equal(pthread_self(), m_handle))
+        if (getThreadId() == tThreadUtility::getCurrentThreadId())
             return ksl::SetError(status, kKslStatusBadState);
         const std::lock_guard joining(m_joinLock);
         if (!m_joined) {
@@ -82,7 +82,8 @@ public:
     // Called by destroy on the thread itself: the thread frees the controller when it ends.
     void FinishOnExit()
     {
-        pthread_detach(m_handle);
+        // On the thread itself, whose handle the creator may not have stored yet.
+        pthread_detach(pthread_self());
         m_freeOnExit = true;
     }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/util/ReplaceFile.h"
+#include "platform/os/Files.h"
 
 namespace QVVEXAShared {
 namespace {
@@ -63,7 +63,7 @@ void IniFile::Read(int32_t& status)
         return;
     if (m_path.empty() || m_path.size() >= kPathCapacity)
         return SetError(status, kCannotOpen);
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(m_path.c_str(), "r"));
+    const std::unique_ptr<std::FILE, FileCloser> file(os::fopen(m_path.c_str(), "r"));
     if (!file)
         return SetError(status, kCannotOpen);
 
@@ -139,7 +139,7 @@ void IniFile::Write(int32_t& status)
         if (lineBreak)
             return SetError(status, kCannotOpen);
     }
-    if (m_path.empty() || m_path.size() >= kPathCapacity || util::ReplaceFile(m_path, content))
+    if (m_path.empty() || m_path.size() >= kPathCapacity || os::ReplaceFile(m_path.c_str(), content))
         SetError(status, kCannotOpen);
 }
 

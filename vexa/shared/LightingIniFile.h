@@ -2,7 +2,7 @@
 //
 // The syntax is small: a line without "=" is a section header (its brackets are part of the name), a key line is
 // name "=" value, a value ends at a second "=", there are no comments, and names compare without regard to case.
-// Duplicate sections and keys are kept; every lookup takes the first match.
+// Duplicate sections and keys are kept; every lookup takes the first match. Paths are the controller's.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 #include "platform/ksl/DeviceTree.h"
 #include "platform/ksl/MemBlock.h"
 
+#include "tests/support/Environment.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -66,6 +68,8 @@ private:
 
 TEST(DeviceTree, ReportsDevicesThatComeAndGoToTheObserversOfTheirFilter)
 {
+    // Only this test's own device is on the bus.
+    test::WriteRootFile("platform.ini", "[board]\ncount = 0\n");
     iDeviceTree* tree = iDeviceTree::getDeviceTree();
     iDeviceFilter* filter = tree->newFilter();
     filter->setAttribute(kDevFilterBusType, kDevBusTypePci);
@@ -87,7 +91,8 @@ TEST(DeviceTree, ReportsDevicesThatComeAndGoToTheObserversOfTheirFilter)
     ASSERT_EQ(status, 0);
 
     auto model = std::make_shared<Registers>();
-    ksl::InsertDevice(model);
+    ASSERT_TRUE(ksl::InsertDevice(model));
+    EXPECT_FALSE(ksl::InsertDevice(std::make_shared<Registers>())) << "a second device at the same bus index";
     ASSERT_EQ(observer.inserted.size(), 1u);
     EXPECT_TRUE(otherObserver.inserted.empty());
     iDevice* device = observer.inserted[0];
@@ -181,5 +186,31 @@ TEST(Bus, RunsTheSecondaryResolverOnlyWhenThePrimaryRecordedWork)
 
     busDeleteBusObject(bus);
     EXPECT_FALSE(model->RaiseInterrupt()) << "deleting the bus object removes its resolvers";
+    ksl::RemoveDevice(*model);
+}
+
+TEST(Bus, RemovingResolversWaitsForTheInterruptBeingResolved)
+{
+    auto model = std::make_shared<Registers>();
+    ASSERT_TRUE(ksl::InsertDevice(model));
+    iBus* bus = busNewBusObject(kBusIndex);
+    ASSERT_NE(bus, nullptr);
+    std::atomic<bool> stop{false};
+    std::thread line([&] {
+        while (!stop)
+            model->RaiseInterrupt();
+    });
+    for (int round = 0; round < 200; ++round) {
+        auto primary = std::make_unique<Resolver>(kBusInterruptRecognized);
+        auto secondary = std::make_unique<Resolver>(kBusInterruptRecognized);
+        const auto registration = bus->installInterruptResolvers(kBusInterruptLineDevice, kBusInterruptShared,
+                                                                 primary.get(), secondary.get());
+        ASSERT_NE(registration, 0u);
+        bus->removeInterruptResolvers(registration);
+        // Freed at once: a resolver still running here would be a use after free.
+    }
+    stop = true;
+    line.join();
+    busDeleteBusObject(bus);
     ksl::RemoveDevice(*model);
 }

@@ -1,11 +1,14 @@
 #include "platform/ksl/MemBlock.h"
 #include "platform/ksl/BusDevice.h"
+#include "tests/support/Environment.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -141,4 +144,34 @@ TEST(MemBlock, AnAllocatedBlockIsReachableUntilItIsFreed)
     EXPECT_FALSE(ksl::ReadBusMemory(bus, &status, 1));
     copy.getBlockSize(&status);
     EXPECT_EQ(status, kKslStatusInvalidHandle) << "a copy names the freed block";
+}
+
+TEST(MemBlock, NoDmaWriteLandsOnceTheUnlockHasReturned)
+{
+    std::vector<uint8_t> buffer(64);
+    tStatus status = 0;
+    tMemBlockReferenceBase block;
+    block.assignExternalPointer(64, buffer.data(), kMemAccessDefault, kMemAddressOriginUser, &status);
+    block.lockBlock(&status);
+    const uint32_t bus = block.getPhysicalAddress(0, &status);
+    ASSERT_EQ(status, 0);
+
+    std::atomic<bool> landed{false}, unlocked{false}, lateWrite{false};
+    std::thread device([&] {
+        const uint8_t pattern[64] = {0xAA};
+        while (!unlocked) {
+            if (ksl::WriteBusMemory(bus, pattern, sizeof(pattern)))
+                landed = true;
+        }
+        lateWrite = ksl::WriteBusMemory(bus, pattern, sizeof(pattern));
+    });
+    const bool sawWrite = test::Eventually([&] { return landed.load(); });
+    block.unlockBlock(&status);
+    buffer.assign(64, 0);
+    unlocked = true;
+    device.join();
+    EXPECT_TRUE(sawWrite);
+    EXPECT_FALSE(lateWrite);
+    EXPECT_EQ(buffer, std::vector<uint8_t>(64, 0));
+    block.unassignExternalPointer(&status);
 }

@@ -57,7 +57,9 @@ TEST(Registry, ReadsWhatAnEarlierRunLeftInItsFile)
                                     "key :SOFTWARE :Corvane :QV-VEXA%20Configuration :CurrentVersion\n"
                                     "value :RemotePort 1 :8000%00\n"
                                     "value :Word 4 4294967295\n"
-                                    "this line is not understood\n");
+                                    "this line is not understood\n"
+                                    "key :SOFTWARE :bad%zz\n"
+                                    "value :Stray 1 :x%00\n");
     HKEY key = 0;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\corvane\\QV-VEXA Configuration\\CurrentVersion", 0, KEY_READ,
                             &key),
@@ -68,6 +70,9 @@ TEST(Registry, ReadsWhatAnEarlierRunLeftInItsFile)
     ASSERT_EQ(RegQueryValueExA(key, "Word", nullptr, &type, reinterpret_cast<uint8_t*>(&word), &size), ERROR_SUCCESS);
     EXPECT_EQ(type, REG_DWORD);
     EXPECT_EQ(word, 0xFFFFFFFFu);
+    int32_t result = 0;
+    EXPECT_EQ(QueryText(key, "Stray", &result), "");
+    EXPECT_EQ(result, ERROR_FILE_NOT_FOUND) << "the value of a key that cannot be read goes to no other key";
     RegCloseKey(key);
 }
 

@@ -43,25 +43,25 @@ TEST(IniFileReaderWriter, LoadsSectionsAndKeysWithTheDriversStatuses)
         {"[C]\n" + line600 + "\nAfter = 1\n", 0, "[C]{k=" + std::string(598, 'v') + ";After=1;}"},
     };
     for (const auto& c : cases) {
-        test::WriteRootFile("img0.vif", c.text);
+        test::WriteRootFile("disk/c/img0.vif", c.text);
         int32_t status = 0;
-        IniFileReaderWriter file(test::RootPath("img0.vif").c_str(), status);
+        IniFileReaderWriter file("/c/img0.vif", status);
         file.Load(status);
         EXPECT_EQ(status, c.status) << c.text;
         EXPECT_EQ(Dump(file), c.dump) << c.text;
     }
 
     int32_t status = 0;
-    IniFileReaderWriter missing(test::RootPath("missing.vif").c_str(), status);
+    IniFileReaderWriter missing("/c/missing.vif", status);
     missing.Load(status);
     EXPECT_EQ(status, kCannotOpen);
 }
 
 TEST(IniFileReaderWriter, GetsTheFirstMatchAndReportsAMissingKey)
 {
-    test::WriteRootFile("img0.vif", "[A]\nx = 1\n[a]\nX = 2\ny = 3\n");
+    test::WriteRootFile("disk/c/img0.vif", "[A]\nx = 1\n[a]\nX = 2\ny = 3\n");
     int32_t status = 0;
-    IniFileReaderWriter file(test::RootPath("img0.vif").c_str(), status);
+    IniFileReaderWriter file("/c/img0.vif", status);
     file.Load(status);
     std::string value = "old";
     file.GetValue("[a]", "x", value, status);
@@ -79,7 +79,8 @@ TEST(IniFileReaderWriter, GetsTheFirstMatchAndReportsAMissingKey)
 
 TEST(IniFileReaderWriter, SavesExactlyWhatItHolds)
 {
-    const std::string path = test::RootPath("img0.vif");
+    std::filesystem::create_directories(test::RootPath("disk/c"));
+    const std::string path = "/c/img0.vif";
     int32_t status = 0;
     IniFileReaderWriter file(path.c_str(), status);
     file.SetValue("[H]", "Version", "9", status);
@@ -93,13 +94,13 @@ TEST(IniFileReaderWriter, SavesExactlyWhatItHolds)
     file.AddKey("[C]", "Name", "", status);
     file.Save(status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(test::ReadRootFile("img0.vif"), "[H]\nVersion = 10\n\n[C]\nName = \n\n");
+    EXPECT_EQ(test::ReadRootFile("disk/c/img0.vif"), "[H]\nVersion = 10\n\n[C]\nName = \n\n");
 }
 
 TEST(IniFileReaderWriter, RefusesAValueThatWouldNotReadBackAndKeepsTheFile)
 {
-    test::WriteRootFile("img0.vif", "[H]\nName = cam\n");
-    const std::string path = test::RootPath("img0.vif");
+    test::WriteRootFile("disk/c/img0.vif", "[H]\nName = cam\n");
+    const std::string path = "/c/img0.vif";
     const std::string longValue(255, 'x');
     for (const char* value : {"cam\n[Injected]\nx = 1", "cam\rx", "a=b", longValue.c_str()}) {
         int32_t status = 0;
@@ -112,15 +113,15 @@ TEST(IniFileReaderWriter, RefusesAValueThatWouldNotReadBackAndKeepsTheFile)
         EXPECT_EQ(status, kRejected);
         status = 0;
         file.Save(status);
-        EXPECT_EQ(test::ReadRootFile("img0.vif"), "[H]\nName = cam\n\n");
+        EXPECT_EQ(test::ReadRootFile("disk/c/img0.vif"), "[H]\nName = cam\n\n");
     }
     int32_t status = 0;
     IniFileReaderWriter fits(path.c_str(), status);
     fits.SetValue("[H]", "Name", std::string(254, 'x').c_str(), status);
     EXPECT_EQ(status, 0);
 
-    std::filesystem::create_directories(test::RootPath("folder.vif"));
-    IniFileReaderWriter overFolder(test::RootPath("folder.vif").c_str(), status);
+    std::filesystem::create_directories(test::RootPath("disk/c/folder.vif"));
+    IniFileReaderWriter overFolder("/c/folder.vif", status);
     overFolder.SetValue("[H]", "Name", "cam", status);
     status = static_cast<int32_t>(0xBFF60001);
     overFolder.Save(status);

@@ -52,6 +52,17 @@ public:
     void SetExtTrigSignalling(uint32_t, bool, int32_t&) override {}
     bool IsIOBoardPresent(int32_t&) override { return true; }
     void SetTriggerLineFilter(TriggerPinType::Enum, bool, int32_t&) override {}
+    void EnableExtTrigInterrupt(uint32_t, int32_t&) override {}
+    void DisableExtTrigInterrupt(uint32_t, int32_t&) override {}
+    void EnableQLNKInterrupt(uint32_t, int32_t&) override {}
+    void DisableQLNKInterrupt(uint32_t, int32_t&) override {}
+    void EnableIsoInInterrupt(uint32_t, int32_t&) override {}
+    void DisableIsoInInterrupt(uint32_t, int32_t&) override {}
+    void EnableIsoOutInterrupt(uint32_t, int32_t&) override {}
+    void DisableIsoOutInterrupt(uint32_t, int32_t&) override {}
+    void LatchTrigChanged() override {}
+    void ServiceTrigChanged(UserModeInterrupt&) override {}
+    void SaveBoardHealth(uint32_t) override {}
 
     struct Write
     {

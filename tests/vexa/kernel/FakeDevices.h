@@ -43,6 +43,8 @@ public:
     InterruptUnit* GetInterruptUnit() override { return nullptr; }
     AcqTransUnit* GetAcqTransUnit(uint32_t) override { return nullptr; }
     SerialUnit* GetSerialUnit(uint32_t) override { return nullptr; }
+    uint32_t GetNumAcqUnits() const override { return 1; }
+    iBus* GetBus() override { return nullptr; }
     uint32_t GetBusLocation(uint32_t) override { return 0; }
     void ConfigureROI(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, int32_t&) override {}
     void StartPulse(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, ThirdGenTriggerSourceType::Enum, uint32_t, bool,

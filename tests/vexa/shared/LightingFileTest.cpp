@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <boost/crc.hpp>
 
 #include <cstdio>
@@ -46,9 +48,9 @@ LightFileData Plain()
 
 std::vector<LightFileData> ReadFile(const std::string& text, const char* filter = nullptr)
 {
-    test::WriteRootFile("img0.vlf", text);
+    test::WriteRootFile("disk/c/img0.vlf", text);
     int32_t status = 0;
-    IniFile file(test::RootPath("img0.vlf").c_str(), status);
+    IniFile file("/c/img0.vlf", status);
     std::vector<LightFileData> records;
     ReadLightFile(file, records, filter);
     return records;
@@ -86,7 +88,7 @@ TEST(LightingFile, NamesARecordByItsFourPartsAndSigner)
     record.name3[0] = 0;
     EXPECT_EQ(record.GetKeyName(), "");
     EXPECT_EQ(record.GetFullKeyName(), "");
-    EXPECT_FALSE(IniFile::WriteLightFile(test::RootPath("x.vlf").c_str(), record, false));
+    EXPECT_FALSE(IniFile::WriteLightFile("/c/x.vlf", record, false));
 }
 
 TEST(LightingFile, EncodesAndDecodesTheCheckedBlob)
@@ -105,11 +107,11 @@ TEST(LightingFile, EncodesAndDecodesTheCheckedBlob)
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(decoded.HasBinaryBlob());
     EXPECT_EQ(decoded.algorithm, 0u);
-    EXPECT_EQ(decoded.maxCurrentContinuous, 1.5);
-    EXPECT_EQ(decoded.maxDutyCycleStrobed, 0.25);
+    EXPECT_EQ(double(decoded.maxCurrentContinuous), 1.5);
+    EXPECT_EQ(double(decoded.maxDutyCycleStrobed), 0.25);
     ASSERT_EQ(decoded.curveCount, 2u);
-    EXPECT_EQ(decoded.curve[1].strobeTime, 1.0);
-    EXPECT_EQ(decoded.curve[1].current, 2.0);
+    EXPECT_EQ(double(decoded.curve[1].strobeTime), 1.0);
+    EXPECT_EQ(double(decoded.curve[1].current), 2.0);
     EXPECT_TRUE(decoded.VerifyChecksum(status));
 }
 
@@ -163,7 +165,7 @@ TEST(LightingFile, APlainRecordIsValidOnlyWithAnExplicitCurveOfAtMost32Points)
     std::memset(unterminated.name4, 'x', sizeof unterminated.name4);
     int32_t status = 0;
     EXPECT_FALSE(unterminated.VerifyChecksum(status));
-    EXPECT_FALSE(IniFile::WriteLightFile(test::RootPath("x.vlf").c_str(), unterminated, false));
+    EXPECT_FALSE(IniFile::WriteLightFile("/c/x.vlf", unterminated, false));
 }
 
 TEST(LightingFile, ReadsOneRecordPerHeadWithItsCurveSorted)
@@ -193,12 +195,12 @@ TEST(LightingFile, ReadsOneRecordPerHeadWithItsCurveSorted)
                                                         "Algorithm = 7\n");
     ASSERT_EQ(records.size(), 2u);
     EXPECT_STREQ(records[0].name1, "a") << "the valid, newer section of the same head wins";
-    EXPECT_EQ(double{records[0].version}, 2.0) << "read out of the packed record, which leaves it unaligned";
+    EXPECT_EQ(double(records[0].version), 2.0);
     EXPECT_STREQ(records[0].signerName, "signer");
     EXPECT_STREQ(records[0].signerPublicKey, "key");
     EXPECT_STREQ(records[0].masterSignerName, "");
     ASSERT_EQ(records[0].curveCount, 1u);
-    EXPECT_EQ(records[0].curve[0].current, 6.0);
+    EXPECT_EQ(double(records[0].curve[0].current), 6.0);
 
     EXPECT_EQ(records[1].GetFullKeyName(), "E::F::G::H::S");
     EXPECT_STREQ(records[1].binaryBlob, kBlob);
@@ -211,9 +213,9 @@ TEST(LightingFile, ReadsOneRecordPerHeadWithItsCurveSorted)
                                                       "[X::Y::Z::W]\n");
     ASSERT_EQ(first.size(), 2u);
     ASSERT_EQ(first[0].curveCount, 2u);
-    EXPECT_EQ(first[0].curve[0].strobeTime, 1.0);
-    EXPECT_EQ(first[0].curve[0].current, 400.0);
-    EXPECT_EQ(first[0].curve[1].strobeTime, 2.0);
+    EXPECT_EQ(double(first[0].curve[0].strobeTime), 1.0);
+    EXPECT_EQ(double(first[0].curve[0].current), 400.0);
+    EXPECT_EQ(double(first[0].curve[1].strobeTime), 2.0);
     EXPECT_EQ(first[1].curveCount, 0u);
 
     const std::vector<LightFileData> filtered = ReadFile("[A::B::C::D]\nAlgorithm = 0\n"
@@ -230,30 +232,31 @@ TEST(LightingFile, KeepsTheValidOlderSectionOfAHeadAgainstAnInvalidOrNotNewerOne
                                                         "[A::B::C::D]\nVersion = 5\nAlgorithm = 3\n");
     ASSERT_EQ(records.size(), 1u);
     ASSERT_EQ(records[0].curveCount, 1u);
-    EXPECT_EQ(records[0].curve[0].current, 1.0);
+    EXPECT_EQ(double(records[0].curve[0].current), 1.0);
     EXPECT_TRUE(ReadFile("[A::B::C]\nAlgorithm = 0\n").empty());
 }
 
 TEST(LightingFile, WritesARecordIntoTheFile)
 {
-    const std::string path = test::RootPath("img0.vlf");
+    std::filesystem::create_directories(test::RootPath("disk/c"));
+    const std::string path = "/c/img0.vlf";
     LightFileData plain = Plain();
     plain.version = 1.5;
     Set(plain.signerName, "signer");
     ASSERT_TRUE(IniFile::WriteLightFile(path.c_str(), plain, true)) << "a missing file is made";
-    EXPECT_EQ(test::ReadRootFile("img0.vlf"), "[KeyStoreEntry]\n"
-                                              "SignerName = signer\n"
-                                              "SignerPublicKey = \n"
-                                              "MasterSignerName = \n"
-                                              "DigitalSignature = \n"
-                                              "\n"
-                                              "[A::B::C::D]\n"
-                                              "Version = 1.50\n"
-                                              "Algorithm = 0\n"
-                                              "MaximumCurrentContinuous = 1.500\n"
-                                              "MaximumDutyCycleStrobed = 0.250\n"
-                                              "LightingCurvePoints = (0.000,0.000)(1.000,2.000)\n"
-                                              "\n");
+    EXPECT_EQ(test::ReadRootFile("disk/c/img0.vlf"), "[KeyStoreEntry]\n"
+                                                     "SignerName = signer\n"
+                                                     "SignerPublicKey = \n"
+                                                     "MasterSignerName = \n"
+                                                     "DigitalSignature = \n"
+                                                     "\n"
+                                                     "[A::B::C::D]\n"
+                                                     "Version = 1.50\n"
+                                                     "Algorithm = 0\n"
+                                                     "MaximumCurrentContinuous = 1.500\n"
+                                                     "MaximumDutyCycleStrobed = 0.250\n"
+                                                     "LightingCurvePoints = (0.000,0.000)(1.000,2.000)\n"
+                                                     "\n");
 
     LightFileData signed_ = Named("E", "F", "G", "H");
     Set(signed_.binaryBlob, kBlob);
@@ -263,33 +266,33 @@ TEST(LightingFile, WritesARecordIntoTheFile)
     LightFileData noCurve = Named("A", "B", "C", "D");
     noCurve.algorithm = 2;
     ASSERT_TRUE(IniFile::WriteLightFile(path.c_str(), noCurve, true));
-    EXPECT_EQ(test::ReadRootFile("img0.vlf"), "[KeyStoreEntry]\n"
-                                              "SignerName = signer\n"
-                                              "SignerPublicKey = \n"
-                                              "MasterSignerName = \n"
-                                              "DigitalSignature = \n"
-                                              "\n"
-                                              "[E::F::G::H]\n"
-                                              "Version = 0.00\n"
-                                              "BinaryBlob = " +
-                                                  std::string(kBlob) +
-                                                  "\n"
-                                                  "DigitalSigner = S\n"
-                                                  "DigitalSignature = sig\n"
-                                                  "\n"
-                                                  "[A::B::C::D]\n"
-                                                  "Version = 0.00\n"
-                                                  "Algorithm = 2\n"
-                                                  "MaximumCurrentContinuous = 0.000\n"
-                                                  "MaximumDutyCycleStrobed = 0.000\n"
-                                                  "\n");
+    EXPECT_EQ(test::ReadRootFile("disk/c/img0.vlf"), "[KeyStoreEntry]\n"
+                                                     "SignerName = signer\n"
+                                                     "SignerPublicKey = \n"
+                                                     "MasterSignerName = \n"
+                                                     "DigitalSignature = \n"
+                                                     "\n"
+                                                     "[E::F::G::H]\n"
+                                                     "Version = 0.00\n"
+                                                     "BinaryBlob = " +
+                                                         std::string(kBlob) +
+                                                         "\n"
+                                                         "DigitalSigner = S\n"
+                                                         "DigitalSignature = sig\n"
+                                                         "\n"
+                                                         "[A::B::C::D]\n"
+                                                         "Version = 0.00\n"
+                                                         "Algorithm = 2\n"
+                                                         "MaximumCurrentContinuous = 0.000\n"
+                                                         "MaximumDutyCycleStrobed = 0.000\n"
+                                                         "\n");
 
-    const std::string before = test::ReadRootFile("img0.vlf");
+    const std::string before = test::ReadRootFile("disk/c/img0.vlf");
     LightFileData injected = Named("A", "B", "C", "D");
     Set(injected.digitalSigner, "S");
     Set(injected.binaryBlob, "12\n[Other]");
     EXPECT_FALSE(IniFile::WriteLightFile(path.c_str(), injected, true));
-    EXPECT_EQ(test::ReadRootFile("img0.vlf"), before);
+    EXPECT_EQ(test::ReadRootFile("disk/c/img0.vlf"), before);
 }
 
 TEST(LightingFile, SplitsTokensAndCopiesRecordsAsPassed)
@@ -310,7 +313,7 @@ TEST(LightingFile, SplitsTokensAndCopiesRecordsAsPassed)
     Set(record.binaryBlob, kBlob);
     record.SetLightingData(limits);
     EXPECT_FALSE(record.HasBinaryBlob());
-    EXPECT_EQ(record.curve[0].current, 5.0);
+    EXPECT_EQ(double(record.curve[0].current), 5.0);
 
     char blob[kBinaryBlobSize] = "AB";
     record.SetBinaryBlob(blob);
@@ -321,7 +324,7 @@ TEST(LightingFile, SplitsTokensAndCopiesRecordsAsPassed)
     LightFileData copy;
     copy.curve[1] = {7.0, 8.0};
     copy = record;
-    EXPECT_EQ(copy.curve[0].current, 5.0);
-    EXPECT_EQ(copy.curve[1].current, 8.0) << "points beyond the count are not copied";
+    EXPECT_EQ(double(copy.curve[0].current), 5.0);
+    EXPECT_EQ(double(copy.curve[1].current), 8.0) << "points beyond the count are not copied";
     EXPECT_STREQ(copy.binaryBlob, "AB");
 }

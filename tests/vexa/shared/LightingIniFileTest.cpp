@@ -18,9 +18,9 @@ struct Loaded
 
 Loaded Load(const std::string& text)
 {
-    test::WriteRootFile("file.ini", text);
+    test::WriteRootFile("disk/c/file.ini", text);
     Loaded result;
-    IniFile file(test::RootPath("file.ini").c_str(), result.status);
+    IniFile file("/c/file.ini", result.status);
     file.Read(result.status);
     for (uint32_t s = 0; s < file.GetNumSections(); ++s) {
         result.dump += file.GetSectionName(s);
@@ -63,9 +63,9 @@ TEST(LightingIniFile, ReadsLinesAsTheStoredFilesAreWritten)
 
 TEST(LightingIniFile, LooksUpTheFirstMatchWithoutRegardToCase)
 {
-    test::WriteRootFile("file.ini", "[A]\nx = 1\n[a]\nX = 2\ny = 3\n");
+    test::WriteRootFile("disk/c/file.ini", "[A]\nx = 1\n[a]\nX = 2\ny = 3\n");
     int32_t status = 0;
-    IniFile file(test::RootPath("file.ini").c_str(), status);
+    IniFile file("/c/file.ini", status);
     file.Read(status);
     std::string value = "unchanged";
     file.FindKey("[a]", "X", value, status);
@@ -85,8 +85,9 @@ TEST(LightingIniFile, LooksUpTheFirstMatchWithoutRegardToCase)
 
 TEST(LightingIniFile, WritesSectionsKeysAndABlankLineEach)
 {
+    std::filesystem::create_directories(test::RootPath("disk/c"));
     int32_t status = 0;
-    const std::string path = test::RootPath("out.ini");
+    const std::string path = "/c/out.ini";
     IniFile file(path.c_str(), status);
     file.SetValue("[H]", "Version", "10", status);
     file.AddKey("[C]", "Gone", "1", status);
@@ -98,32 +99,43 @@ TEST(LightingIniFile, WritesSectionsKeysAndABlankLineEach)
     file.SetValue("[C2]", "k", "", status);
     file.Write(status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(test::ReadRootFile("out.ini"), "[H]\nVersion = 11\nVersion = 12\n\n[C2]\nk = \n\n");
+    EXPECT_EQ(test::ReadRootFile("disk/c/out.ini"), "[H]\nVersion = 11\nVersion = 12\n\n[C2]\nk = \n\n");
 }
 
 TEST(LightingIniFile, AFailedWriteKeepsTheOldFile)
 {
-    test::WriteRootFile("out.ini", "[Old]\n");
+    test::WriteRootFile("disk/c/out.ini", "[Old]\n");
     int32_t status = 0;
-    IniFile injected(test::RootPath("out.ini").c_str(), status);
+    IniFile injected("/c/out.ini", status);
     injected.SetValue("[H]", "Name", "x\n[Other]\nk = 1", status);
     injected.Write(status);
     EXPECT_EQ(status, IniFile::kCannotOpen);
-    EXPECT_EQ(test::ReadRootFile("out.ini"), "[Old]\n");
+    EXPECT_EQ(test::ReadRootFile("disk/c/out.ini"), "[Old]\n");
 
-    std::filesystem::create_directories(test::RootPath("folder"));
+    std::filesystem::create_directories(test::RootPath("disk/c/folder"));
     status = 0;
-    IniFile overFolder(test::RootPath("folder").c_str(), status);
+    IniFile overFolder("/c/folder", status);
     overFolder.SetValue("[H]", "k", "v", status);
     overFolder.Write(status);
     EXPECT_EQ(status, IniFile::kCannotOpen);
-    EXPECT_TRUE(std::filesystem::is_directory(test::RootPath("folder")));
+    EXPECT_TRUE(std::filesystem::is_directory(test::RootPath("disk/c/folder")));
 
     status = 0;
     overFolder.Read(status);
     EXPECT_EQ(status, IniFile::kCannotOpen) << "a directory opens but cannot be read";
     status = 0;
-    IniFile missing(test::RootPath("missing.ini").c_str(), status);
+    IniFile missing("/c/missing.ini", status);
     missing.Read(status);
     EXPECT_EQ(status, IniFile::kCannotOpen);
+
+    test::WriteRootFile("outside.ini", "[Outside]\n");
+    status = 0;
+    IniFile outside("/../outside.ini", status);
+    outside.Read(status);
+    EXPECT_EQ(status, IniFile::kCannotOpen) << "no path leaves the disk";
+    status = 0;
+    outside.SetValue("[H]", "k", "v", status);
+    outside.Write(status);
+    EXPECT_EQ(status, IniFile::kCannotOpen);
+    EXPECT_EQ(test::ReadRootFile("outside.ini"), "[Outside]\n");
 }

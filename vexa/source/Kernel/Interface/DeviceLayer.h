@@ -7,6 +7,9 @@
 
 #include "vexa/VexaTypes.h"
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
+#include "vexa/source/Kernel/Units/AcqTrans/AcqTransUnit.h"
+#include "vexa/source/Kernel/Units/Interrupt/InterruptUnit.h"
+#include "vexa/source/Kernel/Units/Interrupt/UserModeInterrupt.h"
 
 #include "platform/ksl/MemBlock.h"
 #include "platform/ksl/Sync.h"
@@ -14,6 +17,7 @@
 #include <cstdint>
 
 class tMemBlockReferenceExPartitioned;
+class iBus;
 
 /// A chip's register window: single registers and blocks at byte offsets.
 class RegisterReaderWriter
@@ -60,6 +64,22 @@ public:
     virtual void SetExtTrigSignalling(uint32_t line, bool flag, int32_t& status) = 0;
     virtual bool IsIOBoardPresent(int32_t& status) = 0;
     virtual void SetTriggerLineFilter(TriggerPinType::Enum pinType, bool flag, int32_t& status) = 0;
+
+    // The trigger lines' interrupt sources, one line at a time.
+    virtual void EnableExtTrigInterrupt(uint32_t line, int32_t& status) = 0;
+    virtual void DisableExtTrigInterrupt(uint32_t line, int32_t& status) = 0;
+    virtual void EnableQLNKInterrupt(uint32_t line, int32_t& status) = 0;
+    virtual void DisableQLNKInterrupt(uint32_t line, int32_t& status) = 0;
+    virtual void EnableIsoInInterrupt(uint32_t line, int32_t& status) = 0;
+    virtual void DisableIsoInInterrupt(uint32_t line, int32_t& status) = 0;
+    virtual void EnableIsoOutInterrupt(uint32_t line, int32_t& status) = 0;
+    virtual void DisableIsoOutInterrupt(uint32_t line, int32_t& status) = 0;
+    /// Interrupt time: the trigger-line groups count the edges that the FPGA latched. Takes no lock.
+    virtual void LatchTrigChanged() = 0;
+    /// Deferred stage: hands the counted edges to the collector.
+    virtual void ServiceTrigChanged(UserModeInterrupt& collector) = 0;
+    /// Interrupt time: keeps the unit's health bits as they stand now.
+    virtual void SaveBoardHealth(uint32_t unit) = 0;
 };
 
 /// The routing matrix of trigger lines. A destination is named by (unit, pin type, line).
@@ -78,30 +98,6 @@ public:
                                  int32_t& status) = 0;
 };
 
-/// The DMA transfer unit of one acquisition unit.
-class AcqTransUnit
-{
-public:
-    virtual ~AcqTransUnit() = default;
-    virtual void LockImageBuffers(ImageSpec& spec, int32_t& status) = 0;
-    virtual void UnlockImageBuffers(int32_t& status) = 0;
-    virtual void ExtractBuffer(BufferNumber wanted, BufferNumber& found, uint32_t& index, OverwriteMode::Enum mode,
-                               int32_t& status) = 0;
-    virtual void ReleaseBuffer(BufferNumber buffer, int32_t& status) = 0;
-    virtual BufferNumber GetLastTransferredBufferNum(int32_t& status) = 0;
-    virtual uint32_t GetLastTransferredActiveBufferIndex(int32_t& status) = 0;
-    virtual BufferNumber GetLastAcquiredBufferNum(int32_t& status) = 0;
-    virtual uint32_t GetLastAcquiredActiveBufferIndex(int32_t& status) = 0;
-    virtual void ProtectOnboardBuffer(BufferNumber wanted, BufferNumber& found, uint32_t& index,
-                                      OverwriteMode::Enum mode, int32_t& status) = 0;
-    virtual void TransferOnboardBuffer(BufferNumber buffer, int32_t& status) = 0;
-    virtual void UnprotectOnboardBuffer(BufferNumber buffer, int32_t& status) = 0;
-    virtual uint32_t GetAcquisitionStopCount(int32_t& status) = 0;
-    virtual uint32_t GetLostFrames(BufferNumber* numbers, uint32_t maxCount, int32_t& status) = 0;
-    virtual uint32_t GetVHAHeight(uint32_t value, int32_t& status) = 0;
-    virtual void RedirectTransfer(uint32_t target, tMemBlockReferenceExPartitioned& buffer, int32_t& status) = 0;
-};
-
 /// The serial port of one acquisition unit, shared by tokens and locked by one (process, token) pair at a time.
 class SerialUnit
 {
@@ -117,39 +113,9 @@ public:
     virtual void FlushReadBuffer(int32_t& status) = 0;
     virtual void FlushWriteBuffer(int32_t& status) = 0;
     virtual uint32_t GetNumBytesReceived(int32_t& status) = 0;
-};
-
-/// The collector of a device's interrupt news for the user side.
-class UserModeInterrupt
-{
-public:
-    virtual void Enable(iSync::tKernelToken token, int32_t& status) = 0;
-    virtual void Disable(int32_t& status) = 0;
-    /// A snapshot of the collected news, emptied in the same step when `clear` is set; the empty record when the
-    /// status holds an error.
-    virtual UserModeInterruptInfo Collect(bool clear, int32_t& status) = 0;
-
-protected:
-    ~UserModeInterrupt() = default;
-};
-
-/// The device's interrupt unit. Sources are switched on by their first user and off by their last.
-class InterruptUnit
-{
-public:
-    virtual ~InterruptUnit() = default;
-    virtual UserModeInterrupt& GetUserModeInterrupt() = 0;
-    virtual uint32_t EnableAICChangedInterrupt(uint32_t unit, BufferNumber buffer, uint32_t flags, int32_t& status) = 0;
-    virtual uint32_t EnableTICChangedInterrupt(uint32_t unit, BufferNumber buffer, uint32_t flags, int32_t& status) = 0;
-    /// The last-user releases run whatever the status holds.
-    virtual void ReleaseAICChangedInterrupt(uint32_t unit, int32_t& status) = 0;
-    virtual void ReleaseTICChangedInterrupt(uint32_t unit, int32_t& status) = 0;
-    virtual uint32_t EnableFrameStartInterrupt(uint32_t unit, uint32_t value, int32_t& status) = 0;
-    virtual uint32_t ReleaseFrameStartInterrupt(uint32_t unit, int32_t& status) = 0;
-    virtual uint32_t EnableTrigChangedInterruptShared(TriggerPinType::Enum pinType, uint32_t line, uint32_t value,
-                                                      int32_t& status) = 0;
-    virtual uint32_t ReleaseTrigChangedInterruptShared(TriggerPinType::Enum pinType, uint32_t line,
-                                                       int32_t& status) = 0;
+    /// Interrupt time, without any lock; the deferred stage follows.
+    virtual void PrimaryISR() = 0;
+    virtual void SecondaryISR() = 0;
 };
 
 /// One piece of acquisition hardware. The argument before the status of the acquisition operations is the unit.
@@ -191,6 +157,10 @@ public:
     virtual InterruptUnit* GetInterruptUnit() = 0;
     virtual AcqTransUnit* GetAcqTransUnit(uint32_t unit) = 0;
     virtual SerialUnit* GetSerialUnit(uint32_t unit) = 0;
+    /// The number of acquisition units, from the device's traits.
+    virtual uint32_t GetNumAcqUnits() const = 0;
+    /// The device's bus object, or null when it has none.
+    virtual iBus* GetBus() = 0;
 
     /// The bus object's answer for a location selector: 0 bus, 1 device, 2 function.
     virtual uint32_t GetBusLocation(uint32_t selector) = 0;

@@ -2,10 +2,11 @@
 
 #include <cstring>
 
-#include "vexa/source/User/CameraFile/CameraFileStatus.h"
+#include "platform/ksl/Status.h"
+#include "vexa/VexaStatusRules.h"
 
-using namespace CameraFileStatus;
 using QVVEXAShared::IniFile;
+using vexa::SetError;
 
 namespace {
 
@@ -15,9 +16,9 @@ constexpr size_t kMaxValueLength = 254;
 int32_t FromEngine(int32_t engineStatus, int32_t outOfMemory)
 {
     switch (engineStatus) {
-    case IniFile::kCannotOpen: return kErrFileCannotOpen;
+    case IniFile::kCannotOpen: return kErrFileOpen;
     case IniFile::kOutOfMemory: return outOfMemory;
-    default: return kErrCameraFileRejected;
+    default: return kErrFileFormat;
     }
 }
 
@@ -26,7 +27,7 @@ int32_t FromEngine(int32_t engineStatus, int32_t outOfMemory)
 IniFileReaderWriter::IniFileReaderWriter(const char* path, int32_t& status) : m_file(path, status)
 {
     if (status == IniFile::kOutOfMemory)
-        status = kPlatformOutOfMemory;
+        status = kKslStatusOutOfMemory;
 }
 
 void IniFileReaderWriter::Load(int32_t& status)
@@ -36,7 +37,7 @@ void IniFileReaderWriter::Load(int32_t& status)
     int32_t engine = 0;
     m_file.Read(engine);
     if (engine < 0)
-        SetError(status, FromEngine(engine, kPlatformOutOfMemory));
+        SetError(status, FromEngine(engine, kKslStatusOutOfMemory));
 }
 
 void IniFileReaderWriter::Save(int32_t& status)
@@ -44,7 +45,7 @@ void IniFileReaderWriter::Save(int32_t& status)
     int32_t engine = 0;
     m_file.Write(engine);
     if (engine < 0)
-        SetError(status, engine == IniFile::kOutOfMemory ? kPlatformOutOfMemory : kErrFileCannotOpen);
+        SetError(status, engine == IniFile::kOutOfMemory ? kKslStatusOutOfMemory : kErrFileOpen);
 }
 
 void IniFileReaderWriter::GetValue(const char* section, const char* key, std::string& value, int32_t& status) const
@@ -62,7 +63,7 @@ bool IniFileReaderWriter::IsStorable(const char* value, int32_t& status) const
     if (status < 0)
         return false;
     if (std::strlen(value) > kMaxValueLength || std::strpbrk(value, QVVEXAShared::KeyDelimiters)) {
-        SetError(status, kErrCameraFileRejected);
+        SetError(status, kErrFileFormat);
         return false;
     }
     return true;

@@ -1,0 +1,90 @@
+#include "qv/bxl/osdep/ReleaseAssert.h"
+
+#include "platform/os/Log.h"
+#include "qv/bxl/ErrorCodes.h"
+#include "qv/bxl/Exception.h"
+
+#include <array>
+#include <cstdio>
+#include <new>
+
+namespace qv::bxl::osdep {
+
+namespace {
+
+// The report's buffer: a longer report is cut to one character less.
+constexpr size_t kReportBuffer = 1024;
+constexpr int32_t kOutOfMemoryCode = 2;
+
+const char* Shown(const char* text)
+{
+    return text ? text : "???";
+}
+
+// Written once while the module loads, read without a lock afterwards.
+bool k_showAssertDialog = false;
+
+} // namespace
+
+bool ReleaseAssertionsShown()
+{
+    return k_showAssertDialog;
+}
+
+NarrowString FormatReleaseAssertion(const char* expression, const char* message, const char* file, int line)
+{
+    const char* text = message && *message ? message : expression;
+    std::array<char, kReportBuffer> buffer{};
+    const int n = std::snprintf(buffer.data(), buffer.size(), "%s(%d): Release Assertion failed: %s\a\n", Shown(file),
+                                line, Shown(text));
+    return n < 0 ? NarrowString() : NarrowString(buffer.data());
+}
+
+void OutputReleaseAssertion(const char* expression, const char* message, const char* file, int line)
+{
+    if (!ReleaseAssertionsShown())
+        return;
+    // The log formats at once, so the text need not outlive the call.
+    logMsg("%s", FormatReleaseAssertion(expression, message, file, line).c_str());
+}
+
+NarrowString DescribeUnexpectedException(const std::exception* e)
+{
+    std::array<char, kReportBuffer> buffer{};
+    if (const auto* own = dynamic_cast<const exception::Exception*>(e)) {
+        std::snprintf(buffer.data(), buffer.size(),
+                      "\n        Unexpected qv::bxl::exception caught \n        Thrown From File: %s\n        Thrown "
+                      "From Line: %lu\n\n        Description: %s\n",
+                      Shown(own->file), static_cast<unsigned long>(own->line), Shown(own->what()));
+    } else {
+        std::snprintf(buffer.data(), buffer.size(),
+                      "\n        Unexpected std::exception caught \n        Description: %s\n",
+                      Shown(e ? e->what() : nullptr));
+    }
+    return NarrowString(buffer.data());
+}
+
+int32_t ReportUnexpectedException(const std::exception* e, const char* file, uint32_t line)
+{
+    try {
+        OutputReleaseAssertion(nullptr, DescribeUnexpectedException(e).c_str(), file, int(line));
+    } catch (...) {
+        // A report that cannot be composed leaves the code to tell what happened.
+    }
+    return ExceptionErrorCode(e);
+}
+
+int32_t ExceptionErrorCode(const std::exception* e)
+{
+    if (!e)
+        return error::kGenericFailure;
+    if (const auto* own = dynamic_cast<const exception::Exception*>(e)) {
+        const int32_t code = own->getErrorCode();
+        return code == 0 ? error::kGenericFailure : code;
+    }
+    if (dynamic_cast<const std::bad_alloc*>(e))
+        return kOutOfMemoryCode;
+    return error::kGenericFailure;
+}
+
+} // namespace qv::bxl::osdep

@@ -1,0 +1,285 @@
+#include "tests/vexa/kernel/FakeDevices.h"
+
+#include "vexa/source/Kernel/PhysMemMap.h"
+#include "vexa/source/Kernel/Units/AcqTrans/AcqTransUnitZavennaBased.h"
+#include "vexa/source/Kernel/Units/Interrupt/InterruptUnitZavennaBased.h"
+
+#include "vexa/VexaStatus.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kSomeError = -1;
+
+/// An FPGA whose registers hold what a test puts there; status registers clear when read. Like the driver's
+/// reader/writer it touches nothing once the status holds an error.
+class ScriptedFpga : public ThirdGenFPGA, public RegisterReaderWriter
+{
+public:
+    ChipCode GetChipCode() const override { return ChipCode::ThirdGenFPGA; }
+    RegisterReaderWriter& GetReaderWriter() override { return *this; }
+    uint32_t Read32(uint32_t offset, int32_t& status) override
+    {
+        if (status < 0)
+            return 0;
+        reads.push_back(offset);
+        const uint32_t value = registers[offset];
+        if (offset == 0x258 || offset == 0x828)
+            registers[offset] = 0;
+        return value;
+    }
+    void Write32(uint32_t offset, uint32_t value, int32_t& status) override
+    {
+        if (status < 0)
+            return;
+        writes.push_back({offset, value});
+    }
+    void ReadBlock8(uint32_t, tMemBlockReferenceTemplate<uint8_t>, uint32_t, int32_t&) override {}
+    void ReadBlock16(uint32_t, tMemBlockReferenceTemplate<uint16_t>, uint32_t, int32_t&) override {}
+    void ReadBlock32(uint32_t, tMemBlockReferenceTemplate<uint32_t>, uint32_t, int32_t&) override {}
+    void WriteBlock8(uint32_t, tMemBlockReferenceTemplate<uint8_t>, uint32_t, int32_t&) override {}
+    void WriteBlock16(uint32_t, tMemBlockReferenceTemplate<uint16_t>, uint32_t, int32_t&) override {}
+    void WriteBlock32(uint32_t, tMemBlockReferenceTemplate<uint32_t>, uint32_t, int32_t&) override {}
+    ThirdGenCapabilities GetCapabilities(uint32_t, int32_t&) override { return {}; }
+    void SetStaticPGState(uint32_t, uint32_t, int32_t&) override {}
+    void ConfigureCameraControlLineSource(uint32_t, bool, ThirdGenPGData&, int32_t&) override {}
+    void ConfigurePatternGeneration(uint32_t, const ThirdGenPGData&, int32_t&) override {}
+    void StopPatternGeneration(uint32_t, int32_t&) override {}
+    uint32_t GetHealthBits(uint32_t) const override { return 0; }
+    void SetExtTrigSignalling(uint32_t, bool, int32_t&) override {}
+    bool IsIOBoardPresent(int32_t&) override { return true; }
+    void SetTriggerLineFilter(TriggerPinType::Enum, bool, int32_t&) override {}
+    void EnableExtTrigInterrupt(uint32_t line, int32_t& status) override { Line("ext+", line, status); }
+    void DisableExtTrigInterrupt(uint32_t line, int32_t& status) override { Line("ext-", line, status); }
+    void EnableQLNKInterrupt(uint32_t line, int32_t& status) override { Line("qlnk+", line, status); }
+    void DisableQLNKInterrupt(uint32_t line, int32_t& status) override { Line("qlnk-", line, status); }
+    void EnableIsoInInterrupt(uint32_t line, int32_t& status) override { Line("isoin+", line, status); }
+    void DisableIsoInInterrupt(uint32_t line, int32_t& status) override { Line("isoin-", line, status); }
+    void EnableIsoOutInterrupt(uint32_t line, int32_t& status) override { Line("isoout+", line, status); }
+    void DisableIsoOutInterrupt(uint32_t line, int32_t& status) override { Line("isoout-", line, status); }
+    void LatchTrigChanged() override { lines += "latch;"; }
+    void ServiceTrigChanged(UserModeInterrupt&) override { lines += "service;"; }
+    void SaveBoardHealth(uint32_t unit) override { lines += "health" + std::to_string(unit) + ";"; }
+
+    struct Write
+    {
+        uint32_t offset;
+        uint32_t value;
+        bool operator==(const Write&) const = default;
+    };
+    std::vector<Write> WritesTo(uint32_t offset) const
+    {
+        std::vector<Write> found;
+        for (const Write& write : writes)
+            if (write.offset == offset)
+                found.push_back(write);
+        return found;
+    }
+
+    std::map<uint32_t, uint32_t> registers;
+    std::vector<uint32_t> reads;
+    std::vector<Write> writes;
+    std::string lines;
+
+private:
+    void Line(const char* what, uint32_t line, int32_t& status)
+    {
+        if (status >= 0)
+            lines += what + std::to_string(line) + ";";
+    }
+};
+
+/// A transfer unit whose count block a test sets.
+class CountedTransfer : public AcqTransUnitZavennaBased
+{
+public:
+    using AcqTransUnitZavennaBased::AcqTransUnitZavennaBased;
+    void SetCount(uint64_t count)
+    {
+        CountBlockWords()[0] = static_cast<uint32_t>(count >> 32);
+        CountBlockWords()[1] = static_cast<uint32_t>(count);
+    }
+};
+
+class Camera : public test::QuietDevice
+{
+public:
+    ThirdGenFPGA* GetThirdGenFPGA() override { return &fpga; }
+    InterruptUnit* GetInterruptUnit() override { return interrupts.get(); }
+    AcqTransUnit* GetAcqTransUnit(uint32_t unit) override { return unit == 0 ? transfer.get() : nullptr; }
+
+    ScriptedFpga fpga;
+    std::unique_ptr<CountedTransfer> transfer;
+    std::unique_ptr<InterruptUnitZavennaBased> interrupts;
+};
+
+class InterruptUnits : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PhysMemMap::Initialize(status);
+        camera.transfer = std::make_unique<CountedTransfer>(&camera, status);
+        camera.interrupts = std::make_unique<InterruptUnitZavennaBased>(&camera, status);
+        ASSERT_EQ(status, 0);
+        camera.fpga.writes.clear();
+        camera.fpga.reads.clear();
+    }
+    void TearDown() override
+    {
+        camera.interrupts.reset();
+        camera.transfer.reset();
+        PhysMemMap::Shutdown();
+    }
+
+    InterruptUnitZavennaBased& Unit() { return *camera.interrupts; }
+    UserModeInterruptInfo Collect()
+    {
+        int32_t local = 0;
+        return Unit().GetUserModeInterrupt().Collect(true, local);
+    }
+
+    int32_t status = 0;
+    Camera camera;
+};
+
+TEST_F(InterruptUnits, TriggerLinesShareOneCountPerLine)
+{
+    EXPECT_EQ(Unit().EnableTrigChangedInterruptShared(TriggerPinType::ExternalTrigger, 3, 0, status), 1u);
+    EXPECT_EQ(Unit().EnableTrigChangedInterruptShared(TriggerPinType::ExternalTrigger, 3, 0, status), 2u);
+    EXPECT_EQ(camera.fpga.lines, "ext+3;");
+    EXPECT_EQ(Unit().ReleaseTrigChangedInterruptShared(TriggerPinType::ExternalTrigger, 3, status), 1u);
+    EXPECT_EQ(camera.fpga.lines, "ext+3;");
+    int32_t failed = kSomeError;
+    EXPECT_EQ(Unit().ReleaseTrigChangedInterruptShared(TriggerPinType::ExternalTrigger, 3, failed), 0u);
+    EXPECT_EQ(camera.fpga.lines, "ext+3;ext-3;") << "the last release switches off whatever the status holds";
+    EXPECT_EQ(Unit().ReleaseTrigChangedInterruptShared(TriggerPinType::ExternalTrigger, 3, status), 0u);
+    EXPECT_EQ(camera.fpga.lines, "ext+3;ext-3;");
+
+    EXPECT_EQ(Unit().EnableTrigChangedInterruptShared(TriggerPinType::ExternalTrigger, 1, 0, failed), 0u);
+    EXPECT_EQ(Unit().EnableTrigChangedInterruptShared(TriggerPinType::ExternalTrigger, 9, 0, status), 0u)
+        << "line 9 lies outside the nine external lines";
+    EXPECT_EQ(Unit().EnableTrigChangedInterruptShared(TriggerPinType::CameraControl, 0, 0, status), 0u);
+    EXPECT_EQ(Unit().EnableTrigChangedInterruptShared(TriggerPinType::IsoInput, 2, 0, status), 1u);
+    EXPECT_EQ(camera.fpga.lines, "ext+3;ext-3;isoin+2;");
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(InterruptUnits, FrameStartIsSwitchedByItsFirstAndLastUser)
+{
+    int32_t failed = kSomeError;
+    EXPECT_EQ(Unit().EnableFrameStartInterrupt(0, 0, failed), 0u);
+    EXPECT_TRUE(camera.fpga.writes.empty());
+    EXPECT_EQ(Unit().EnableFrameStartInterrupt(0, 0, status), 1u);
+    EXPECT_EQ(Unit().EnableFrameStartInterrupt(0, 0, status), 2u);
+    EXPECT_EQ(Unit().EnableFrameStartInterrupt(0, 0, status), 3u);
+    EXPECT_EQ(camera.fpga.WritesTo(0x250), (std::vector<ScriptedFpga::Write>{{0x250, 0x1000}}));
+
+    Unit().ReleaseAllInterrupts(status);
+    EXPECT_EQ(camera.fpga.WritesTo(0x250), (std::vector<ScriptedFpga::Write>{{0x250, 0x1000}, {0x250, 0x2000}}));
+    EXPECT_EQ(Unit().ReleaseFrameStartInterrupt(0, status), 0u) << "nothing is left to release";
+    EXPECT_EQ(camera.fpga.WritesTo(0x250).size(), 2u);
+}
+
+TEST_F(InterruptUnits, ACountChangeIsArmedOnlyForATargetStillAhead)
+{
+    struct Case
+    {
+        uint64_t count;
+        BufferNumber target;
+        uint32_t armed;
+    };
+    const Case cases[] = {
+        {11, 10, 0},        {11, 11, 1},         {11, 10 + 0x8000000, 1}, {11, 10 + 0x8000001, 0},
+        {11, 9, 0},         {11, 0xFFFFFFFE, 0}, {11, 0xFFFFFFFC, 1},     {0, 5, 1},
+        {0, 0xFFFFFFFE, 1}, {0, 0xFFFFFFFF, 0},
+    };
+    for (const Case& c : cases) {
+        camera.transfer->SetCount(c.count);
+        EXPECT_EQ(Unit().EnableTICChangedInterrupt(0, c.target, 0, status), c.armed) << c.count << " " << c.target;
+        EXPECT_EQ(Unit().EnableAICChangedInterrupt(0, c.target, 0, status), c.armed) << c.count << " " << c.target;
+        if (c.armed) {
+            Unit().ReleaseTICChangedInterrupt(0, status);
+            Unit().ReleaseAICChangedInterrupt(0, status);
+        }
+    }
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(InterruptUnits, SourcesStartWithTheFirstClaimAndStopWithTheLast)
+{
+    Unit().StartThemUp(status);
+    Unit().StartThemUp(status);
+    EXPECT_EQ(camera.fpga.WritesTo(0x250), (std::vector<ScriptedFpga::Write>{{0x250, 0x10001}}));
+    Unit().ShutThemDown(status);
+    EXPECT_EQ(camera.fpga.WritesTo(0x250).size(), 1u);
+    Unit().ShutThemDown(status);
+    Unit().ShutThemDown(status);
+    EXPECT_EQ(camera.fpga.WritesTo(0x250), (std::vector<ScriptedFpga::Write>{{0x250, 0x10001}, {0x250, 0x0022A2AA}}));
+    EXPECT_EQ(Unit().GetStartCount(), 0u);
+}
+
+TEST_F(InterruptUnits, ThePrimaryStageRecordsAndTheSecondaryReports)
+{
+    camera.fpga.registers[0x258] = 0x1040;
+    EXPECT_EQ(Unit().PrimaryResolver(), kBusInterruptRecognized);
+    EXPECT_EQ(camera.fpga.WritesTo(0x250), (std::vector<ScriptedFpga::Write>{{0x250, 0x80}}));
+    EXPECT_EQ(camera.fpga.lines, "health0;");
+    EXPECT_EQ(Collect().acqUnit[0].frameStart, 0) << "nothing is reported at interrupt time";
+
+    camera.fpga.registers[0x258] = 0x10000;
+    EXPECT_EQ(Unit().PrimaryResolver(), kBusInterruptRecognized);
+    Unit().SecondaryResolver();
+    UserModeInterruptInfo info = Collect();
+    EXPECT_EQ(info.acqUnit[0].frameStart, 1);
+    EXPECT_EQ(info.acqUnit[0].acquisitionError[1], 1);
+    EXPECT_EQ(info.acqUnit[0].acquisitionEngineStopped, 1);
+    EXPECT_EQ(info.acqUnit[0].primaryEngineStopped, 0) << "the transfer unit's stops are not primary";
+    EXPECT_EQ(camera.fpga.lines, "health0;latch;health0;service;");
+
+    Unit().SecondaryResolver();
+    camera.fpga.lines.clear();
+    EXPECT_EQ(Unit().PrimaryResolver(), kBusInterruptNotRecognized);
+    Unit().SecondaryResolver();
+    info = Collect();
+    EXPECT_EQ(info.acqUnit[0].frameStart, 0);
+    EXPECT_EQ(camera.fpga.lines, "");
+
+    camera.fpga.registers[0x258] = 0x400;
+    Unit().PrimaryResolver();
+    Unit().SecondaryResolver();
+    EXPECT_EQ(camera.fpga.WritesTo(0x250).back(), (ScriptedFpga::Write{0x250, 0x800}));
+    EXPECT_EQ(Collect().acqUnit[0].acquisitionError[4], 1) << "a lighting short circuit is condition 4";
+}
+
+TEST_F(InterruptUnits, ATransferDoneOutsideARunIsIgnored)
+{
+    camera.fpga.registers[0x828] = 0x1;
+    EXPECT_EQ(Unit().PrimaryResolver(), kBusInterruptRecognized);
+    Unit().SecondaryResolver();
+    for (uint32_t offset : camera.fpga.reads)
+        EXPECT_TRUE(offset != 0x850 && offset != 0x858) << "the PIO word is read only in a run";
+    EXPECT_TRUE(camera.fpga.WritesTo(0x818).empty()) << "no transfer is started";
+    EXPECT_EQ(Collect().acqUnit[0].ticChanged, 0);
+    EXPECT_EQ(camera.fpga.reads.front(), 0x828u) << "the DMA status comes first";
+}
+
+TEST_F(InterruptUnits, StopSwitchesEverySourceOffWhateverTheStatusHolds)
+{
+    int32_t failed = kErrBufferNotAvailable;
+    camera.transfer->Stop(failed);
+    EXPECT_EQ(camera.fpga.WritesTo(0x250),
+              (std::vector<ScriptedFpga::Write>{
+                  {0x250, 0x800}, {0x250, 0x2000000}, {0x250, 0x200000}, {0x250, 0x80}, {0x250, 0x20}}));
+    EXPECT_EQ(camera.fpga.WritesTo(0x820), (std::vector<ScriptedFpga::Write>{{0x820, 0x2}}));
+    EXPECT_EQ(camera.fpga.WritesTo(0x818), (std::vector<ScriptedFpga::Write>{{0x818, 0x2}}));
+    EXPECT_EQ(failed, kErrBufferNotAvailable);
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+#include "vexa/source/Kernel/Units/Interrupt/InterruptUnitThirdGen.h"
+
+#include "vexa/source/Kernel/Interface/DeviceLayer.h"
+#include "vexa/source/Kernel/Units/AcqTrans/AcqTransUnitThirdGen.h"
+#include "vexa/source/Kernel/Units/AcqTrans/TransferRegisters.h"
+
+#include "vexa/VexaStatus.h"
+#include "vexa/VexaStatusRules.h"
+
+#include "platform/ksl/Bus.h"
+
+#include <new>
+
+using namespace UnitRegisters;
+
+namespace {
+
+/// The transfer units' acquisition mode in which an engine stop is the primary one.
+constexpr uint32_t kPrimaryStopMode = 1;
+
+/// Acquisition error conditions that the unit's own sources report.
+constexpr uint32_t kConditionAcqError1 = 1;
+constexpr uint32_t kConditionDeviceError = 2;
+constexpr uint32_t kConditionAcqError3 = 3;
+constexpr uint32_t kConditionLightingShortCircuit = 4;
+constexpr uint32_t kConditionAcqError5 = 5;
+
+} // namespace
+
+InterruptUnitThirdGen::InterruptUnitThirdGen(VEXADevice* device, KSLInterruptResolver::Function primary,
+                                             int32_t& status)
+    : InterruptUnit(device, status), m_fpga(device != nullptr ? device->GetThirdGenFPGA() : nullptr),
+      m_primary(std::move(primary)), m_secondary([this] { return SecondaryResolver(); })
+{
+    for (std::atomic<uint32_t>& pending : m_unitPending)
+        pending = 0;
+    try {
+        m_handlers.reserve(1);
+    } catch (const std::bad_alloc&) {
+        m_handlersFailed = true;
+    }
+    AddSecondaryHandler([this](uint32_t bits) { SecondaryNonAcqUnitInterrupt(bits); },
+                        [this]() -> std::atomic<uint32_t>& { return m_devicePending; }, status);
+    for (uint32_t unit = 0; unit < kMaxAcqUnits; ++unit)
+        AddSecondaryHandler([this, unit](uint32_t bits) { SecondaryAcqUnitInterrupt(unit, bits); },
+                            [this, unit]() -> std::atomic<uint32_t>& { return m_unitPending[unit]; }, status);
+}
+
+InterruptUnitThirdGen::~InterruptUnitThirdGen()
+{
+    RemoveResolvers();
+}
+
+void InterruptUnitThirdGen::InstallResolvers(int32_t& status)
+{
+    if (vexa::Failed(status))
+        return;
+    iBus* bus = Device() != nullptr ? Device()->GetBus() : nullptr;
+    if (bus == nullptr)
+        return;
+    m_registration =
+        bus->installInterruptResolvers(kBusInterruptLineDevice, kBusInterruptShared, &m_primary, &m_secondary, &status);
+}
+
+void InterruptUnitThirdGen::RemoveResolvers()
+{
+    if (m_registration == 0)
+        return;
+    if (iBus* bus = Device() != nullptr ? Device()->GetBus() : nullptr)
+        bus->removeInterruptResolvers(m_registration);
+    m_registration = 0;
+}
+
+RegisterReaderWriter* InterruptUnitThirdGen::Registers() const
+{
+    return m_fpga != nullptr ? &m_fpga->GetReaderWriter() : nullptr;
+}
+
+uint32_t InterruptUnitThirdGen::NumAcqUnits() const
+{
+    return Device() != nullptr ? std::min(Device()->GetNumAcqUnits(), kMaxAcqUnits) : 0;
+}
+
+void InterruptUnitThirdGen::AddSecondaryHandler(Handler handler, PendingAccessor pending, int32_t& status)
+{
+    if (!m_handlersFailed) {
+        try {
+            if (m_handlers.size() == m_handlers.capacity())
+                m_handlers.reserve(m_handlers.empty() ? 1 : 2 * m_handlers.size());
+            m_handlers.push_back({std::move(handler), std::move(pending)});
+            return;
+        } catch (const std::bad_alloc&) {
+            m_handlersFailed = true;
+        }
+    }
+    vexa::SetError(status, kErrOutOfMemory);
+}
+
+void InterruptUnitThirdGen::SwitchOn(uint32_t unit, uint32_t source, int32_t& status)
+{
+    if (vexa::Failed(status))
+        return;
+    if (RegisterReaderWriter* registers = Registers())
+        registers->Write32(OfUnit(unit, kIntEnable), source, status);
+}
+
+void InterruptUnitThirdGen::SwitchOff(uint32_t unit, uint32_t source)
+{
+    int32_t local = 0;
+    if (RegisterReaderWriter* registers = Registers())
+        registers->Write32(OfUnit(unit, kIntEnable), Int::Off(source), local);
+}
+
+void InterruptUnitThirdGen::EnableAcqUnitInterrupts(uint32_t unit, int32_t& status)
+{
+    SwitchOn(unit, Int::kAcqUnit, status);
+}
+
+void InterruptUnitThirdGen::DisableAcqUnitInterrupts(uint32_t unit, int32_t&)
+{
+    SwitchOff(unit, Int::kAcqUnit);
+}
+
+void InterruptUnitThirdGen::EnableFrameStart(uint32_t unit, uint32_t, int32_t& status)
+{
+    SwitchOn(unit, Int::kFrameStart, status);
+}
+
+void InterruptUnitThirdGen::DisableFrameStart(uint32_t unit, int32_t&)
+{
+    SwitchOff(unit, Int::kFrameStart);
+}
+
+void InterruptUnitThirdGen::EnableLightingShortCircuit(uint32_t, int32_t&) {}
+void InterruptUnitThirdGen::DisableLightingShortCircuit(uint32_t, int32_t&) {}
+
+void InterruptUnitThirdGen::EnableTrigChanged(TriggerPinType::Enum type, uint32_t line, uint32_t, int32_t& status)
+{
+    if (m_fpga == nullptr)
+        return;
+    switch (type) {
+    case TriggerPinType::ExternalTrigger: m_fpga->EnableExtTrigInterrupt(line, status); break;
+    case TriggerPinType::Qlnk: m_fpga->EnableQLNKInterrupt(line, status); break;
+    case TriggerPinType::IsoInput: m_fpga->EnableIsoInInterrupt(line, status); break;
+    case TriggerPinType::IsoOutput: m_fpga->EnableIsoOutInterrupt(line, status); break;
+    default: break;
+    }
+}
+
+void InterruptUnitThirdGen::DisableTrigChanged(TriggerPinType::Enum type, uint32_t line, int32_t&)
+{
+    if (m_fpga == nullptr)
+        return;
+    // An off switch: it runs, and reports nothing, whatever the caller's status holds.
+    int32_t local = 0;
+    switch (type) {
+    case TriggerPinType::ExternalTrigger: m_fpga->DisableExtTrigInterrupt(line, local); break;
+    case TriggerPinType::Qlnk: m_fpga->DisableQLNKInterrupt(line, local); break;
+    case TriggerPinType::IsoInput: m_fpga->DisableIsoInInterrupt(line, local); break;
+    case TriggerPinType::IsoOutput: m_fpga->DisableIsoOutInterrupt(line, local); break;
+    default: break;
+    }
+}
+
+void InterruptUnitThirdGen::StartThemUpInternal(int32_t&)
+{
+    RegisterReaderWriter* registers = Registers();
+    if (registers == nullptr)
+        return;
+    for (uint32_t unit = 0; unit < NumAcqUnits(); ++unit) {
+        int32_t local = 0;
+        registers->Write32(OfUnit(unit, kIntEnable), unit == 0 ? Int::kStartUnit0 : Int::kStartOtherUnit, local);
+    }
+    int32_t local = 0;
+    registers->Read32(OfUnit(0, kIntEnable), local);
+}
+
+void InterruptUnitThirdGen::ShutThemDownInternal(int32_t&)
+{
+    RegisterReaderWriter* registers = Registers();
+    if (registers == nullptr)
+        return;
+    for (uint32_t unit = 0; unit < NumAcqUnits(); ++unit) {
+        int32_t local = 0;
+        registers->Write32(OfUnit(unit, kIntEnable), unit == 0 ? Int::kShutUnit0 : Int::kShutOtherUnit, local);
+    }
+    int32_t local = 0;
+    registers->Read32(OfUnit(0, kIntEnable), local);
+}
+
+bool InterruptUnitThirdGen::PrimaryThirdGenResolver()
+{
+    RegisterReaderWriter* registers = Registers();
+    if (registers == nullptr)
+        return false;
+    int32_t local = 0;
+    const uint32_t status0 = registers->Read32(OfUnit(0, kIntStatus), local);
+
+    bool recorded = false;
+    uint32_t deviceBits = 0;
+    if (status0 & Int::kTriggerLines) {
+        m_fpga->LatchTrigChanged();
+        deviceBits |= Int::kTriggerLines;
+    }
+    // The device-wide error source needs the interrupt disable of an extra chip that no device of this driver has.
+    if (status0 & Int::kDeviceError)
+        deviceBits |= Int::kDeviceError;
+    m_devicePending.fetch_or(deviceBits);
+    recorded = deviceBits != 0;
+
+    for (uint32_t unit = 0; unit < NumAcqUnits(); ++unit) {
+        local = 0;
+        const uint32_t s = unit == 0 ? status0 : registers->Read32(OfUnit(unit, kIntStatus), local);
+        uint32_t bits = 0;
+        if (s != 0) {
+            m_fpga->SaveBoardHealth(unit);
+            if (s & Int::kSerial) {
+                if (SerialUnit* serial = Device()->GetSerialUnit(unit))
+                    serial->PrimaryISR();
+                bits |= Int::kSerial;
+            }
+        }
+        // The sources that would fire again until served are switched off here; the deferred stage reports them.
+        if (s & Int::kLockGranted) {
+            SwitchOff(unit, Int::kLockGranted);
+            bits |= Int::kLockGranted;
+        }
+        bits |= s & (Int::kFrameStart | Int::kFrameEnd);
+        if (s & Int::kAcqError1) {
+            SwitchOff(unit, Int::kAcqError1);
+            bits |= Int::kAcqError1;
+        }
+        if (s & Int::kAcqError3) {
+            SwitchOff(unit, Int::kAcqError3);
+            bits |= Int::kAcqError3;
+        }
+        bits |= s & (Int::kLostFrame | Int::kAcqUnit | Int::kEngineStopped);
+        if (s & Int::kLightingShortCircuit) {
+            bits |= Int::kLightingShortCircuit;
+            int32_t ignored = 0;
+            DisableLightingShortCircuit(unit, ignored);
+        }
+        if (s & Int::kAcqError5) {
+            SwitchOff(unit, Int::kAcqError5);
+            bits |= Int::kAcqError5;
+        }
+        m_unitPending[unit].fetch_or(bits);
+        recorded = recorded || bits != 0;
+    }
+    return recorded;
+}
+
+tBusInterruptStatusCode InterruptUnitThirdGen::SecondaryResolver()
+{
+    for (HandlerEntry& entry : m_handlers) {
+        const uint32_t bits = entry.pending().exchange(0);
+        if (bits != 0)
+            entry.handler(bits);
+    }
+    return kBusInterruptRecognized;
+}
+
+void InterruptUnitThirdGen::EngineStopped(uint32_t unit, int32_t& status)
+{
+    AcqTransUnit* transfer = Device()->GetAcqTransUnit(unit);
+    const bool primary = transfer != nullptr && transfer->GetAcquisitionMode() == kPrimaryStopMode;
+    if (UserModeInterrupt* collector = GetCollector())
+        collector->AcquisitionEngineStopped(unit, primary, status);
+}
+
+void InterruptUnitThirdGen::ErrorAndStop(uint32_t unit, uint32_t condition)
+{
+    int32_t local = 0;
+    if (UserModeInterrupt* collector = GetCollector())
+        collector->AcquisitionError(unit, condition, local);
+    EngineStopped(unit, local);
+}
+
+void InterruptUnitThirdGen::SecondaryNonAcqUnitInterrupt(uint32_t bits)
+{
+    if (bits & Int::kTriggerLines) {
+        if (UserModeInterrupt* collector = GetCollector())
+            m_fpga->ServiceTrigChanged(*collector);
+    }
+    if (bits & Int::kDeviceError)
+        for (uint32_t unit = 0; unit < NumAcqUnits(); ++unit)
+            ErrorAndStop(unit, kConditionDeviceError);
+}
+
+void InterruptUnitThirdGen::SecondaryAcqUnitInterrupt(uint32_t unit, uint32_t bits)
+{
+    if (unit >= NumAcqUnits())
+        return;
+    if (bits & Int::kSerial) {
+        if (SerialUnit* serial = Device()->GetSerialUnit(unit))
+            serial->SecondaryISR();
+    }
+    if (bits & (Int::kLockGranted | Int::kLostFrame)) {
+        if (auto* transfer = dynamic_cast<AcqTransUnitThirdGen*>(Device()->GetAcqTransUnit(unit)))
+            transfer->AcqUnitInterrupt(bits);
+    }
+    if (bits & Int::kFrameStart) {
+        int32_t local = 0;
+        if (UserModeInterrupt* collector = GetCollector())
+            collector->FrameStart(unit, local);
+    }
+    if (bits & Int::kAcqError1)
+        ErrorAndStop(unit, kConditionAcqError1);
+    if (bits & Int::kAcqError3)
+        ErrorAndStop(unit, kConditionAcqError3);
+    if (bits & Int::kEngineStopped) {
+        int32_t local = 0;
+        EngineStopped(unit, local);
+    }
+    if (bits & Int::kLightingShortCircuit)
+        ErrorAndStop(unit, kConditionLightingShortCircuit);
+    if (bits & Int::kAcqError5)
+        ErrorAndStop(unit, kConditionAcqError5);
+}
