@@ -1,8 +1,5 @@
 #include "vexa/source/User/Attributes/AttributeBinder.h"
 
-#include "platform/ksl/Memory.h"
-
-#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -11,19 +8,7 @@
 
 namespace {
 
-// The target's pool is 12,288 bytes of 4-byte objects; pointers and vtables grow with the build, so does the pool.
-constexpr std::size_t kPoolBytes = 12288 / 4 * sizeof(void*);
-// Every binder starts on a boundary that suits a double.
-constexpr std::size_t kPoolStep = 8;
-
-alignas(std::max_align_t) unsigned char pool[kPoolBytes];
-std::atomic<std::size_t> poolCursor{0};
-
-bool InPool(const void* block)
-{
-    const auto* byte = static_cast<const unsigned char*>(block);
-    return byte >= pool && byte < pool + kPoolBytes;
-}
+AttributeBinderPool pool;
 
 // strtoul as the target's 32-bit `unsigned long` gives it, on every build: a magnitude above 32 bits saturates, a
 // minus sign negates modulo 2^32.
@@ -47,27 +32,9 @@ uint32_t ToUnsigned32(const char* text)
 
 } // namespace
 
-void* AttributeBinderBase::operator new(std::size_t size, DefaultPoolTag)
+AttributeBinderPool& AttributeBinderBase::Pool()
 {
-    const std::size_t step = (size + kPoolStep - 1) / kPoolStep * kPoolStep;
-    std::size_t start = poolCursor.load();
-    do {
-        if (step > kPoolBytes - start)
-            throw std::bad_alloc();
-    } while (!poolCursor.compare_exchange_weak(start, start + step));
-    return pool + start;
-}
-
-void* AttributeBinderBase::operator new(std::size_t size) noexcept
-{
-    return _memNew(size, kMemAllocNonPaged);
-}
-
-void AttributeBinderBase::operator delete(void* block)
-{
-    if (block == nullptr || InPool(block))
-        return;
-    _memDelete(block);
+    return pool;
 }
 
 namespace BinderText {

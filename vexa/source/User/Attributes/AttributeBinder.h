@@ -6,38 +6,29 @@
 #include "vexa/source/User/Attributes/AttributeAdaptors.h"
 #include "vexa/source/User/Attributes/AttributeBinderUnit.h"
 #include "vexa/source/User/Attributes/AttributeValues.h"
+#include "vexa/source/User/Attributes/PoolAllocated.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
-class AttributeBinderBase
+// The target's pool is 12,288 bytes of 4-byte objects; pointers and vtables grow with the build, so does the pool.
+using AttributeBinderPool = FixedPool<12288 / 4 * sizeof(void*)>;
+
+/// Binders of static key tables come from the binder pool (`new (AttributeBinderBase::kDefaultPool) ...`), the
+/// others from the heap or from memory their holder provides.
+class AttributeBinderBase : public PoolAllocated<AttributeBinderBase>
 {
 public:
+    static AttributeBinderPool& Pool();
+
     /// Which side Update changes. Any other value makes Update do nothing.
     enum UpdateTarget : uint32_t
     {
         UpdateAttribute = 0, // the binder's value is written into the unit
         UpdateBinder = 1,    // the unit's value is read into the binder
     };
-
-    /// Selects the binder pool, for binders of static key tables: `new (AttributeBinderBase::kDefaultPool) ...`.
-    struct DefaultPoolTag
-    {};
-    static constexpr DefaultPoolTag kDefaultPool{};
-
-    /// Bump allocation from the zeroed pool; nothing is given back. Running past the end is a fault of the key
-    /// tables, reported by std::bad_alloc while the module starts.
-    static void* operator new(std::size_t size, DefaultPoolTag);
-    static void operator delete(void*, DefaultPoolTag) {}
-    /// A heap binder; null when memory is short.
-    static void* operator new(std::size_t size) noexcept;
-    /// Gives a heap binder back; a pool binder is never handed to the heap.
-    static void operator delete(void* block);
-    /// Also the placement form, for a caller that provides the memory.
-    static void* operator new(std::size_t, void* place) noexcept { return place; }
-    static void operator delete(void*, void*) noexcept {}
 
     explicit AttributeBinderBase(uint32_t key) : m_key(key) {}
     virtual ~AttributeBinderBase() = default;
