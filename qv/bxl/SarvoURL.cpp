@@ -494,10 +494,12 @@ void SarvoURL::deserialize(const char*& cursor, const char* end)
     uint32_t count = 0;
     bxl::deserialize(count, at, end);
     checkReadBounds(count, at, end);
-    ElementList elements(count);
-    for (Element& element : elements)
+    // Grown by the elements actually read, so a large count costs no more than the bytes that carry it.
+    for (uint32_t i = 0; i < count; ++i) {
+        Element element;
         element.deserialize(at, end);
-    fresh.m_elements.swap(elements);
+        fresh.m_elements.push_back(element);
+    }
     swap(fresh);
     cursor = at;
 }
