@@ -36,6 +36,7 @@ class AttributeMap
 {
 public:
     AttributeMap() = default;
+    ~AttributeMap() { Clear(); }
     AttributeMap(const AttributeMap&) = delete;
     AttributeMap& operator=(const AttributeMap&) = delete;
 
