@@ -2,6 +2,7 @@
 
 #include "platform/board/BoardDevice.h"
 #include "platform/board/BoardSupport.h"
+#include "platform/ksl/BusDevice.h"
 #include "platform/ksl/DeviceTree.h"
 #include "platform/os/Log.h"
 #include "platform/os/PlatformSettings.h"
@@ -118,6 +119,15 @@ void InsertBoards()
             device->Insert();
     });
 }
+
+} // namespace board
+
+void ksl::InsertFittedDevices()
+{
+    board::InsertBoards();
+}
+
+namespace board {
 
 BoardModel* FindBoard(const void* device)
 {

@@ -52,6 +52,10 @@ protected:
 /// added, when a device present has the same bus index.
 bool InsertDevice(std::shared_ptr<BusDevice> device);
 
+/// Puts the devices fitted to this machine into the device tree; the board layer defines it. The tree calls it on
+/// its first use through iDeviceTree::getDeviceTree.
+void InsertFittedDevices();
+
 /// Takes the device out of the device tree and tells the removal observers. Its bus objects stay valid but reach
 /// nothing: reads answer all ones and writes are dropped. False when the device was not in the tree.
 bool RemoveDevice(const BusDevice& device);

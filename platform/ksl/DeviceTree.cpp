@@ -574,6 +574,9 @@ private:
 
 iDeviceTree* iDeviceTree::getDeviceTree()
 {
+    // The devices fitted to the machine are on the bus before anyone looks.
+    static std::once_flag fitted;
+    std::call_once(fitted, ksl::InsertFittedDevices);
     return &Tree();
 }
 

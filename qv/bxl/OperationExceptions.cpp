@@ -2,56 +2,29 @@
 
 namespace qv::bxl::exception {
 
-namespace {
-constexpr const char* kInvalidOperationText = "Invalid operation";
-constexpr const char* kNotFoundText = "Not found";
-} // namespace
+#define QV_BXL_DETAILED_EXCEPTION(Name, text, code)                                                                    \
+    Name::~Name() = default;                                                                                           \
+    const char* Name::what() const noexcept                                                                            \
+    {                                                                                                                  \
+        return text;                                                                                                   \
+    }                                                                                                                  \
+    int32_t Name::getErrorCode() const noexcept                                                                        \
+    {                                                                                                                  \
+        return code;                                                                                                   \
+    }                                                                                                                  \
+    Name##2 ::Name##2(const char* file, uint32_t line, const NarrowString& detail)                                     \
+        : Name(file, line), message(NarrowString(text ": ") + detail)                                                  \
+    {}                                                                                                                 \
+    Name##2 ::~Name##2() = default;                                                                                    \
+    const char* Name##2 ::what() const noexcept                                                                        \
+    {                                                                                                                  \
+        return message.c_str();                                                                                        \
+    }
 
-InvalidOperation::~InvalidOperation() = default;
+QV_BXL_DETAILED_EXCEPTION(InvalidOperation, "Invalid operation", error::kInvalidOperation)
+QV_BXL_DETAILED_EXCEPTION(NotFound, "Not found", error::kNotFound)
 
-const char* InvalidOperation::what() const noexcept
-{
-    return kInvalidOperationText;
-}
-
-int32_t InvalidOperation::getErrorCode() const noexcept
-{
-    return error::kInvalidOperation;
-}
-
-InvalidOperation2::InvalidOperation2(const char* file, uint32_t line, const NarrowString& detail)
-    : InvalidOperation(file, line), message(NarrowString(kInvalidOperationText) + NarrowString(": ") + detail)
-{}
-
-InvalidOperation2::~InvalidOperation2() = default;
-
-const char* InvalidOperation2::what() const noexcept
-{
-    return message.c_str();
-}
-
-NotFound::~NotFound() = default;
-
-const char* NotFound::what() const noexcept
-{
-    return kNotFoundText;
-}
-
-int32_t NotFound::getErrorCode() const noexcept
-{
-    return error::kNotFound;
-}
-
-NotFound2::NotFound2(const char* file, uint32_t line, const NarrowString& detail)
-    : NotFound(file, line), message(NarrowString(kNotFoundText) + NarrowString(": ") + detail)
-{}
-
-NotFound2::~NotFound2() = default;
-
-const char* NotFound2::what() const noexcept
-{
-    return message.c_str();
-}
+#undef QV_BXL_DETAILED_EXCEPTION
 
 Timeout::~Timeout() = default;
 

@@ -12,45 +12,31 @@ inline constexpr int32_t kNotFound = kNonexistent;
 
 namespace qv::bxl::exception {
 
-class QV_EXPORT InvalidOperation : public Exception
-{
-public:
-    explicit InvalidOperation(const char* file = nullptr, uint32_t line = 0) noexcept : Exception(file, line) {}
-    ~InvalidOperation() override;
-    const char* what() const noexcept override;
-    int32_t getErrorCode() const noexcept override;
-};
+/// A plain class and its detailed form, whose text is the plain text, ": " and the detail.
+#define QV_BXL_DETAILED_EXCEPTION(Name)                                                                                \
+    class QV_EXPORT Name : public Exception                                                                            \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        explicit Name(const char* file = nullptr, uint32_t line = 0) noexcept : Exception(file, line) {}               \
+        ~Name() override;                                                                                              \
+        const char* what() const noexcept override;                                                                    \
+        int32_t getErrorCode() const noexcept override;                                                                \
+    };                                                                                                                 \
+                                                                                                                       \
+    class QV_EXPORT Name##2 : public Name                                                                              \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        Name##2(const char* file, uint32_t line, const NarrowString& detail);                                          \
+        ~Name##2() override;                                                                                           \
+        const char* what() const noexcept override;                                                                    \
+                                                                                                                       \
+        NarrowString message;                                                                                          \
+    }
 
-/// "Invalid operation: " and the detail.
-class QV_EXPORT InvalidOperation2 : public InvalidOperation
-{
-public:
-    InvalidOperation2(const char* file, uint32_t line, const NarrowString& detail);
-    ~InvalidOperation2() override;
-    const char* what() const noexcept override;
+QV_BXL_DETAILED_EXCEPTION(InvalidOperation);
+QV_BXL_DETAILED_EXCEPTION(NotFound);
 
-    NarrowString message;
-};
-
-class QV_EXPORT NotFound : public Exception
-{
-public:
-    explicit NotFound(const char* file = nullptr, uint32_t line = 0) noexcept : Exception(file, line) {}
-    ~NotFound() override;
-    const char* what() const noexcept override;
-    int32_t getErrorCode() const noexcept override;
-};
-
-/// "Not found: " and the detail.
-class QV_EXPORT NotFound2 : public NotFound
-{
-public:
-    NotFound2(const char* file, uint32_t line, const NarrowString& detail);
-    ~NotFound2() override;
-    const char* what() const noexcept override;
-
-    NarrowString message;
-};
+#undef QV_BXL_DETAILED_EXCEPTION
 
 class QV_EXPORT Timeout : public Exception
 {

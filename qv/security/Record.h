@@ -118,8 +118,8 @@ void PutList(const bxl::Vector<T>& list, unsigned char*& cursor, unsigned char* 
         Put(item, cursor, end);
 }
 
-/// A count that the remaining bytes cannot hold is refused before anything is allocated. The list is replaced only
-/// when every element was read.
+/// A count that the remaining bytes cannot hold is refused before anything is allocated, and the list grows only by
+/// the records actually read. It is replaced only when every element was read.
 template <typename T>
 void GetList(bxl::Vector<T>& list, const unsigned char*& cursor, const unsigned char* end)
 {
@@ -128,7 +128,6 @@ void GetList(bxl::Vector<T>& list, const unsigned char*& cursor, const unsigned 
     Get(count, at, end);
     bxl::checkReadBounds(count, Chars(at), Chars(end));
     bxl::Vector<T> items;
-    items.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         T item;
         Get(item, at, end);

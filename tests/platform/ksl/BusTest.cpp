@@ -3,6 +3,8 @@
 #include "platform/ksl/DeviceTree.h"
 #include "platform/ksl/MemBlock.h"
 
+#include "tests/support/Environment.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -66,6 +68,8 @@ private:
 
 TEST(DeviceTree, ReportsDevicesThatComeAndGoToTheObserversOfTheirFilter)
 {
+    // Only this test's own device is on the bus.
+    test::WriteRootFile("platform.ini", "[board]\ncount = 0\n");
     iDeviceTree* tree = iDeviceTree::getDeviceTree();
     iDeviceFilter* filter = tree->newFilter();
     filter->setAttribute(kDevFilterBusType, kDevBusTypePci);

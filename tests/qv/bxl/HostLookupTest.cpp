@@ -1,4 +1,5 @@
 #include "qv/bxl/osdep/HostLookup.h"
+#include "platform/os/Clock.h"
 #include "platform/os/Network.h"
 #include "qv/bxl/osdep/HostInfo.h"
 #include "tests/support/Environment.h"
@@ -163,4 +164,12 @@ TEST(HostLookup, LocalAddressesAndHosts)
     EXPECT_FALSE(IsLocalHost(u"camera-7"));
     EXPECT_FALSE(IsLocalHost(u""));
     EXPECT_FALSE(IsLocalHost(AnsiToWide(std::string(513, 'a').c_str())));
+}
+
+TEST(HostLookup, SleepsForWholeClockTicks)
+{
+    const uint64_t before = tick64Get();
+    SleepMilliseconds(30);
+    EXPECT_GE(tick64Get() - before, uint64_t(30 * sysClkRateGet() / 1000));
+    SleepMilliseconds(0); // only yields
 }

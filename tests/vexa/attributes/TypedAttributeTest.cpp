@@ -1,3 +1,4 @@
+#include "TestAttributes.h"
 #include "TextFile.h"
 
 #include "vexa/source/User/Attributes/TypedAttribute.h"
@@ -10,37 +11,10 @@
 
 namespace {
 
-/// The least attribute: it keeps its value, and its Set may refuse with an error of choice.
-template <typename T>
-class StoredAttribute final : public TypedAttribute<T>
-{
-public:
-    explicit StoredAttribute(T value = T{}, int32_t refusal = 0) : m_value(value), m_refusal(refusal) {}
-
-    Attribute* Duplicate(void*, int32_t& status) const override
-    {
-        return Attribute::NewCopy<StoredAttribute>(status, *this);
-    }
-    void Set(const T& value, int32_t& status) override
-    {
-        ++sets;
-        if (m_refusal != 0)
-            return vexa::SetError(status, m_refusal);
-        m_value = value;
-    }
-    T Get(int32_t&) const override { return m_value; }
-
-    int sets = 0;
-
-private:
-    T m_value;
-    int32_t m_refusal;
-};
-
 template <typename T>
 std::string Written(const T& value)
 {
-    StoredAttribute<T> attribute(value);
+    test::StoredAttribute<T> attribute(value);
     test::File file(std::tmpfile());
     int32_t status = 0;
     attribute.WriteToStream(file.get(), status);
@@ -52,7 +26,7 @@ std::string Written(const T& value)
 template <typename T>
 T Read(std::string_view text, const T& initial, int32_t& status, std::string* rest = nullptr)
 {
-    StoredAttribute<T> attribute(initial);
+    test::StoredAttribute<T> attribute(initial);
     test::File file = test::FileWith(text);
     attribute.ReadFromStream(file.get(), status);
     if (rest != nullptr)
@@ -157,7 +131,7 @@ TEST(AttributeText, TextThatIsNoValueSetsNothingAndIsReported)
                              {"empty file", ""}};
     for (const Case& c : u32Cases) {
         int32_t status = 0;
-        StoredAttribute<uint32_t> attribute(5);
+        test::StoredAttribute<uint32_t> attribute(5);
         test::File file = test::FileWith(c.text);
         attribute.ReadFromStream(file.get(), status);
         EXPECT_EQ(status, kErrInvalidArgument) << c.what;
@@ -205,7 +179,7 @@ TEST(AttributeText, TextThatIsNoValueSetsNothingAndIsReported)
 
 TEST(AttributeText, SetsRefusalIsNotReportedButAnEarlierErrorStays)
 {
-    StoredAttribute<uint32_t> refusing(0, kErrAttributeNotWritable);
+    test::StoredAttribute<uint32_t> refusing(0, kErrAttributeNotWritable);
     test::File file = test::FileWith("5\nxyz\n");
     int32_t status = 0;
     refusing.ReadFromStream(file.get(), status);
@@ -227,7 +201,7 @@ TEST(AttributeText, SetsRefusalIsNotReportedButAnEarlierErrorStays)
 TEST(AttributeBuffers, ValuesPassThroughACallersBuffer)
 {
     int32_t status = 0;
-    StoredAttribute<Rect> rect;
+    test::StoredAttribute<Rect> rect;
     const int32_t words[6] = {1, 2, 3, 4, 99, 99}; // left, width, top, height, stale edges
     rect.SetFromVoidPtr(words, status);
     int32_t back[6] = {};
@@ -238,7 +212,7 @@ TEST(AttributeBuffers, ValuesPassThroughACallersBuffer)
     EXPECT_EQ(rect.GetSize(), 24u);
     EXPECT_EQ(rect.GetAttributeType(), uint32_t{AttributeType::Rect});
 
-    StoredAttribute<KPString> text(KPString("abc"));
+    test::StoredAttribute<KPString> text(KPString("abc"));
     ASSERT_EQ(text.GetSize(), 3u);
     char buffer[4] = {'x', 'x', 'x', 'x'};
     text.GetAsVoidPtr(buffer, status);
@@ -247,18 +221,18 @@ TEST(AttributeBuffers, ValuesPassThroughACallersBuffer)
     EXPECT_EQ(text.GetSize(), 5u);
     EXPECT_EQ(status, 0);
 
-    StoredAttribute<AttrVector32> vector;
+    test::StoredAttribute<AttrVector32> vector;
     const AttrVector32 entries = Counting();
     vector.SetFromVoidPtr(entries.data(), status);
     EXPECT_EQ(vector.Get(status), entries);
     EXPECT_EQ(vector.GetSize(), 128u);
-    EXPECT_EQ(StoredAttribute<AttrVector64>().GetSize(), 256u);
-    EXPECT_EQ(StoredAttribute<u64>().GetAttributeType(), uint32_t{AttributeType::U64});
+    EXPECT_EQ(test::StoredAttribute<AttrVector64>().GetSize(), 256u);
+    EXPECT_EQ(test::StoredAttribute<u64>().GetAttributeType(), uint32_t{AttributeType::U64});
 }
 
 TEST(AttributeBuffers, ANullBufferIsRefusedAndAnErrorHeldTouchesNothing)
 {
-    StoredAttribute<uint32_t> number(7);
+    test::StoredAttribute<uint32_t> number(7);
     int32_t status = 0;
     number.SetFromVoidPtr(nullptr, status);
     EXPECT_EQ(status, kErrInvalidArgument);
@@ -276,7 +250,7 @@ TEST(AttributeBuffers, ANullBufferIsRefusedAndAnErrorHeldTouchesNothing)
     EXPECT_EQ(status, kErrTimeout);
 
     // A text is read first; the null buffer's error then replaces whatever the read reported.
-    StoredAttribute<KPString> text(KPString("abc"));
+    test::StoredAttribute<KPString> text(KPString("abc"));
     status = 0x3FF60001;
     text.GetAsVoidPtr(nullptr, status);
     EXPECT_EQ(status, kErrInvalidArgument);
@@ -284,18 +258,18 @@ TEST(AttributeBuffers, ANullBufferIsRefusedAndAnErrorHeldTouchesNothing)
 
 TEST(AttributePool, PrototypesComeFromThePoolInStepsOfEightAndCopiesFromTheHeap)
 {
-    const size_t before = Attribute::PoolBytesUsed();
-    Attribute* prototype = new (Attribute::kDefaultPool) StoredAttribute<uint32_t>(3);
-    const size_t step = (sizeof(StoredAttribute<uint32_t>) + 7) / 8 * 8;
-    EXPECT_EQ(Attribute::PoolBytesUsed(), before + step);
+    const size_t before = Attribute::Pool().Used();
+    Attribute* prototype = new (Attribute::kDefaultPool) test::StoredAttribute<uint32_t>(3);
+    const size_t step = (sizeof(test::StoredAttribute<uint32_t>) + 7) / 8 * 8;
+    EXPECT_EQ(Attribute::Pool().Used(), before + step);
 
     int32_t status = 0;
     std::unique_ptr<Attribute> copy(prototype->Duplicate(nullptr, status));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(Attribute::PoolBytesUsed(), before + step) << "copies never come from the pool";
+    EXPECT_EQ(Attribute::Pool().Used(), before + step) << "copies never come from the pool";
     delete prototype; // a pool block is never handed to the heap
-    EXPECT_EQ(Attribute::PoolBytesUsed(), before + step);
+    EXPECT_EQ(Attribute::Pool().Used(), before + step);
 
     {
         ksl::AllocationFailure noMemory;

@@ -55,7 +55,7 @@ TEST(DriverModule, ACallRightAfterLoadPassesTheWaitForInitialisation)
             Kernel::RequestBlock<uint32_t> block(0, status);
             int32_t before = status;
             dispatch(block.Data(), block.Size(), before);
-            EXPECT_EQ(block.Result(), 0u) << "no device table is installed";
+            EXPECT_EQ(block.Result(), 1u) << "the board of platform.ini is listed";
         });
     for (std::thread& caller : callers)
         caller.join();

@@ -45,7 +45,7 @@ bool ReadVector(FILE* file, STL::fixed_vector<uint32_t, N>& value)
         return false;
     STL::fixed_vector<uint32_t, N> entries{};
     for (int64_t i = 0; i < count; ++i) {
-        if (!reader.ReadNumber(entries[i]))
+        if (!reader.ReadNumber(entries[i], AttributeTextReader::Lead::SameLine))
             return false;
     }
     reader.SkipWhiteSpace();
@@ -74,6 +74,20 @@ void AttributeTextReader::SkipWhiteSpace()
         Next();
 }
 
+void AttributeTextReader::SkipBlanks()
+{
+    for (int c = Peek(); c == ' ' || c == '\t' || c == '\r'; c = Peek())
+        Next();
+}
+
+void AttributeTextReader::Skip(Lead lead)
+{
+    if (lead == Lead::SameLine)
+        SkipBlanks();
+    else
+        SkipWhiteSpace();
+}
+
 void AttributeTextReader::SkipLine()
 {
     for (int c = Next(); c != EOF && c != '\n'; c = Next()) {
@@ -88,9 +102,9 @@ bool AttributeTextReader::Expect(char c)
     return true;
 }
 
-bool AttributeTextReader::ReadSigned(int64_t& value)
+bool AttributeTextReader::ReadSigned(int64_t& value, Lead lead)
 {
-    SkipWhiteSpace();
+    Skip(lead);
     bool negative = false;
     if (Peek() == '-' || Peek() == '+')
         negative = Next() == '-';
@@ -112,18 +126,18 @@ bool AttributeTextReader::ReadSigned(int64_t& value)
     return true;
 }
 
-bool AttributeTextReader::ReadNumber(uint32_t& value)
+bool AttributeTextReader::ReadNumber(uint32_t& value, Lead lead)
 {
     int64_t number = 0;
-    if (!ReadSigned(number))
+    if (!ReadSigned(number, lead))
         return false;
     value = static_cast<uint32_t>(number);
     return true;
 }
 
-bool AttributeTextReader::ReadHex(uint32_t& value)
+bool AttributeTextReader::ReadHex(uint32_t& value, Lead lead)
 {
-    SkipWhiteSpace();
+    Skip(lead);
     uint32_t result = 0;
     int digits = 0;
     for (int digit = HexDigit(Peek()); digit >= 0 && digits < 8; digit = HexDigit(Peek())) {
@@ -212,7 +226,7 @@ bool ReadAttributeText(FILE* file, u64& value)
     AttributeTextReader reader(file);
     uint32_t high = 0;
     uint32_t low = 0;
-    if (!reader.ReadHex(high) || !reader.Expect(':') || !reader.ReadHex(low))
+    if (!reader.ReadHex(high) || !reader.Expect(':') || !reader.ReadHex(low, AttributeTextReader::Lead::SameLine))
         return false;
     reader.SkipWhiteSpace();
     value = u64{high} << 32 | low;
@@ -235,7 +249,9 @@ bool ReadAttributeText(FILE* file, Rect& value)
     uint32_t top = 0;
     uint32_t width = 0;
     uint32_t height = 0;
-    if (!reader.ReadNumber(left) || !reader.ReadNumber(top) || !reader.ReadNumber(width) || !reader.ReadNumber(height))
+    constexpr auto sameLine = AttributeTextReader::Lead::SameLine;
+    if (!reader.ReadNumber(left) || !reader.ReadNumber(top, sameLine) || !reader.ReadNumber(width, sameLine) ||
+        !reader.ReadNumber(height, sameLine))
         return false;
     reader.SkipWhiteSpace();
     value = Rect(static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(width),

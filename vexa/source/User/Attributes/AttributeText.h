@@ -17,12 +17,20 @@ class AttributeTextReader
 public:
     explicit AttributeTextReader(FILE* file) : m_file(file) {}
 
-    /// A signed or unsigned 32-bit decimal after any white space, as its 32 bits.
-    bool ReadNumber(uint32_t& value);
+    /// Where the white space before a field may end: the first field of a value may start on a later line, the
+    /// others of the same value stay on its line.
+    enum class Lead
+    {
+        AnyWhiteSpace,
+        SameLine,
+    };
+
+    /// A signed or unsigned 32-bit decimal, as its 32 bits.
+    bool ReadNumber(uint32_t& value, Lead lead = Lead::AnyWhiteSpace);
     /// The same, signed: for counts and lengths.
-    bool ReadSigned(int64_t& value);
-    /// One to eight hexadecimal digits after any white space.
-    bool ReadHex(uint32_t& value);
+    bool ReadSigned(int64_t& value, Lead lead = Lead::AnyWhiteSpace);
+    /// One to eight hexadecimal digits.
+    bool ReadHex(uint32_t& value, Lead lead = Lead::AnyWhiteSpace);
     /// A floating-point number after any white space, as the C library writes one.
     bool ReadDouble(double& value);
     /// Exactly this character next.
@@ -31,10 +39,14 @@ public:
     int Next();
     int Peek();
     void SkipWhiteSpace();
+    /// Blanks, tabs and carriage returns, but no newline.
+    void SkipBlanks();
     /// Up to and including the next newline, or to the end.
     void SkipLine();
 
 private:
+    void Skip(Lead lead);
+
     FILE* m_file;
 };
 

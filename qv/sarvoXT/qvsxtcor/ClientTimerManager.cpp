@@ -1,0 +1,248 @@
+#include "qv/sarvoXT/qvsxtcor/ClientTimerManager.h"
+
+#include "qv/sarvoXT/Status.h"
+#include "qv/sarvoXT/qvsxtcor/protocol/Trace.h"
+
+#include <ace/Guard_T.h>
+
+#include <cmath>
+
+namespace qv::sarvoXT::XTCore {
+
+namespace {
+
+using Guard = ACE_Guard<RecursiveACEMutex>;
+
+/// Seconds truncated, microseconds rounded.
+ACE_Time_Value Delay(double period)
+{
+    const double seconds = std::trunc(period);
+    // The constructor normalises.
+    return ACE_Time_Value(time_t(seconds), suseconds_t((period - seconds) * 1000000 + 0.5));
+}
+
+uintptr_t SlotArgument(const void* argument)
+{
+    return reinterpret_cast<uintptr_t>(argument);
+}
+
+} // namespace
+
+ClientTimer::ClientTimer(ClientTimerManager& manager, double period, bool repeat, uint32_t handle,
+                         const qv::bxl::SmartPtr<ITimerOwner>& owner)
+    : RefCountedImplementationEx(&manager.mutex()), manager_(&manager), period_(period), handle_(handle), owner_(owner),
+      repeat_(repeat)
+{}
+
+ClientTimer::~ClientTimer()
+{
+    // The release that ends the timer holds the manager's mutex.
+    if (reactorTimerId_ != k_NotRunning)
+        manager_->cancelACETimer(*this);
+    if (slotId_ != 0)
+        manager_->removeTimer(slotId_);
+}
+
+bool ClientTimer::running(qv::bxl::StatusChain& status) const
+{
+    FunctionTrace trace(k_TagClientTimerFn, "ClientTimer::running");
+    status.setCode(status::k_Success);
+    Guard guard(manager_->mutex());
+    return reactorTimerId_ != k_NotRunning;
+}
+
+double ClientTimer::period(qv::bxl::StatusChain& status) const
+{
+    FunctionTrace trace(k_TagClientTimerFn, "ClientTimer::period");
+    status.setCode(status::k_Success);
+    return period_;
+}
+
+uint32_t ClientTimer::handle(qv::bxl::StatusChain& status) const
+{
+    FunctionTrace trace(k_TagClientTimerFn, "ClientTimer::handle");
+    status.setCode(status::k_Success);
+    return handle_;
+}
+
+void ClientTimer::start(double period, qv::bxl::StatusChain& status)
+{
+    FunctionTrace trace(k_TagClientTimerFn, "ClientTimer::start");
+    status.setCode(status::k_GenericFailure);
+    if (!(period > 0))
+        return status.setCode(status::k_InvalidArgument);
+    Guard guard(manager_->mutex());
+    if (reactorTimerId_ != k_NotRunning)
+        return status.setCode(status::k_InvalidArgument);
+    period_ = period;
+    doStartTimer(status);
+}
+
+void ClientTimer::start(qv::bxl::StatusChain& status)
+{
+    FunctionTrace trace(k_TagClientTimerFn, "ClientTimer::start");
+    status.setCode(status::k_GenericFailure);
+    Guard guard(manager_->mutex());
+    // A period that was never checked is refused here rather than handed to the reactor.
+    if (reactorTimerId_ != k_NotRunning || !(period_ > 0))
+        return status.setCode(status::k_InvalidArgument);
+    doStartTimer(status);
+}
+
+void ClientTimer::stop(qv::bxl::StatusChain& status)
+{
+    FunctionTrace trace(k_TagClientTimerFn, "ClientTimer::stop");
+    status.setCode(status::k_GenericFailure);
+    Guard guard(manager_->mutex());
+    if (reactorTimerId_ == k_NotRunning)
+        return status.setCode(status::k_InvalidArgument);
+    doStopTimer();
+    status.setCode(status::k_Success);
+}
+
+void ClientTimer::changePeriod(double period, qv::bxl::StatusChain& status)
+{
+    FunctionTrace trace(k_TagClientTimerFn, "ClientTimer::changePeriod");
+    status.setCode(status::k_GenericFailure);
+    if (!(period > 0))
+        return status.setCode(status::k_InvalidArgument);
+    Guard guard(manager_->mutex());
+    if (reactorTimerId_ == k_NotRunning)
+        return status.setCode(status::k_InvalidOperation);
+    period_ = period;
+    // A one-shot timer has no interval; giving it one would make it repeat. Its next start takes the new period.
+    if (!repeat_)
+        return status.setCode(status::k_Success);
+    if (manager_->setACETimerInterval(*this) != 0)
+        return status.setCode(status::k_InvalidArgument);
+    TraceLog(k_TagClientTimer, "ClientTimer::changePeriod", "rescheduled timer %ld with period %f", reactorTimerId_,
+             period_);
+    status.setCode(status::k_Success);
+}
+
+void ClientTimer::tick()
+{
+    bool fire = false;
+    {
+        Guard guard(manager_->mutex());
+        TraceLog(k_TagClientTimer, "ClientTimerManager::handle_timeout", "tick() for timer %ld", reactorTimerId_);
+        fire = reactorTimerId_ != k_NotRunning;
+        // A one-shot timer has ended before its owner hears of it, so that the owner may start it again, and a stop
+        // from the tick cancels nothing that another timer may own now.
+        if (fire && !repeat_)
+            reactorTimerId_ = k_NotRunning;
+    }
+    if (!fire)
+        return;
+    qv::bxl::StatusChain status;
+    status.setCode(status::k_GenericFailure);
+    try {
+        owner_->tick(handle_, status);
+    } catch (const std::exception& exception) {
+        TraceError("ClientTimer::tick", "the owner's tick threw: %s", exception.what());
+    } catch (...) {
+        TraceError("ClientTimer::tick", "the owner's tick threw");
+    }
+}
+
+void ClientTimer::doStartTimer(qv::bxl::StatusChain& status)
+{
+    manager_->startACETimer(*this, status);
+}
+
+void ClientTimer::doStopTimer()
+{
+    manager_->cancelACETimer(*this);
+}
+
+ClientTimerManager::ClientTimerManager(ACE_Reactor* reactor) : reactor_(reactor) {}
+
+ClientTimerManager::~ClientTimerManager()
+{
+    Guard guard(mutex_);
+    // Expiries still pending must not reach a manager that is gone.
+    if (reactor_)
+        reactor_->cancel_timer(this, 1);
+    table_.reset(0);
+}
+
+qv::bxl::SmartPtr<ITimer> ClientTimerManager::scheduleTimer(double period, bool repeat, bool startNow, uint32_t handle,
+                                                            const qv::bxl::SmartPtr<ITimerOwner>& owner,
+                                                            qv::bxl::StatusChain& status)
+{
+    FunctionTrace trace(k_TagClientTimerFn, "ClientTimerManager::scheduleTimer");
+    status.setCode(status::k_GenericFailure);
+    if (!owner) {
+        status.setCode(status::k_InvalidArgument);
+        return {};
+    }
+    Guard guard(mutex_);
+    qv::bxl::SmartPtr<ClientTimer> timer(new ClientTimer(*this, period, repeat, handle, owner));
+    timer->slotId_ = table_.insert(timer.get());
+    if (startNow)
+        timer->start(status);
+    else
+        status.setCode(status::k_Success);
+    qv::bxl::SmartPtr<ITimer> result;
+    if (!status.failed())
+        result = timer.get();
+    // A timer that is not handed out ends here and leaves the table.
+    timer.reset();
+    return result;
+}
+
+int ClientTimerManager::handle_timeout(const ACE_Time_Value&, const void* argument)
+{
+    qv::bxl::SmartPtr<ClientTimer> timer = getTimer(uint32_t(SlotArgument(argument)));
+    if (!timer)
+        return 0;
+    timer->tick();
+    // The reference goes under the mutex, which the count is changed under.
+    return 0;
+}
+
+uint32_t ClientTimerManager::capacity()
+{
+    Guard guard(mutex_);
+    return table_.capacity();
+}
+
+void ClientTimerManager::startACETimer(ClientTimer& timer, qv::bxl::StatusChain& status)
+{
+    const ACE_Time_Value delay = Delay(timer.period_);
+    const ACE_Time_Value interval = timer.repeat_ ? delay : ACE_Time_Value::zero;
+    const long id = reactor_ ? reactor_->schedule_timer(this, reinterpret_cast<const void*>(uintptr_t(timer.slotId_)),
+                                                        delay, interval)
+                             : -1;
+    timer.reactorTimerId_ = id;
+    if (id == -1)
+        return status.setCode(status::k_TimerRefused);
+    TraceLog(k_TagClientTimer, "ClientTimerManager::startACETimer", "created timer %ld with period %f", id,
+             timer.period_);
+    status.setCode(status::k_Success);
+}
+
+int ClientTimerManager::setACETimerInterval(ClientTimer& timer)
+{
+    return reactor_->reset_timer_interval(timer.reactorTimerId_, Delay(timer.period_));
+}
+
+void ClientTimerManager::cancelACETimer(ClientTimer& timer)
+{
+    reactor_->cancel_timer(timer.reactorTimerId_, nullptr, 1);
+    TraceLog(k_TagClientTimer, "ClientTimerManager::cancelACETimer", "cancelled timer %ld", timer.reactorTimerId_);
+    timer.reactorTimerId_ = ClientTimer::k_NotRunning;
+}
+
+qv::bxl::SmartPtr<ClientTimer> ClientTimerManager::getTimer(uint32_t slotId)
+{
+    Guard guard(mutex_);
+    return qv::bxl::SmartPtr<ClientTimer>(table_.find(slotId));
+}
+
+void ClientTimerManager::removeTimer(uint32_t slotId)
+{
+    table_.remove(slotId);
+}
+
+} // namespace qv::sarvoXT::XTCore

@@ -1,0 +1,94 @@
+// The timers that hosts schedule through the core: one-shot or periodic, on the connection manager's reactor.
+#pragma once
+
+#include "qv/bxl/SmartPtr.h"
+#include "qv/bxl/StatusChain.h"
+#include "qv/sarvoXT/ITimer.h"
+#include "qv/sarvoXT/ITimerOwner.h"
+#include "qv/sarvoXT/qvsxtcor/RefCountedACEMutexPolicy.h"
+#include "qv/sarvoXT/qvsxtcor/TimerTable.h"
+
+#include <ace/Event_Handler.h>
+#include <ace/Reactor.h>
+#include <ace/Recursive_Thread_Mutex.h>
+
+#include <cstdint>
+
+namespace qv::sarvoXT::XTCore {
+
+class ClientTimerManager;
+
+/// Running means a reactor timer id other than -1. Its count changes under the manager's mutex.
+class ClientTimer : public qv::bxl::RefCountedImplementationEx<ITimer, RefCountedACEMutexPolicy>
+{
+public:
+    static constexpr long k_NotRunning = -1;
+
+    ClientTimer(ClientTimerManager& manager, double period, bool repeat, uint32_t handle,
+                const qv::bxl::SmartPtr<ITimerOwner>& owner);
+    ~ClientTimer() override;
+
+    bool running(qv::bxl::StatusChain& status) const override;
+    double period(qv::bxl::StatusChain& status) const override;
+    uint32_t handle(qv::bxl::StatusChain& status) const override;
+    void start(double period, qv::bxl::StatusChain& status) override;
+    void start(qv::bxl::StatusChain& status) override;
+    void stop(qv::bxl::StatusChain& status) override;
+    void changePeriod(double period, qv::bxl::StatusChain& status) override;
+
+    /// One expiry.
+    void tick();
+
+private:
+    friend class ClientTimerManager;
+
+    void doStartTimer(qv::bxl::StatusChain& status);
+    void doStopTimer();
+
+    ClientTimerManager* manager_;
+    double period_;
+    uint32_t handle_;
+    uint32_t slotId_ = 0;
+
+public:
+    uint32_t slotId() const { return slotId_; }
+
+private:
+    long reactorTimerId_ = k_NotRunning;
+    qv::bxl::SmartPtr<ITimerOwner> owner_;
+    bool repeat_;
+};
+
+class ClientTimerManager : public ACE_Event_Handler, private qv::bxl::Noncopyable
+{
+public:
+    explicit ClientTimerManager(ACE_Reactor* reactor);
+    ~ClientTimerManager() override;
+
+    /// The body of `ISarvoXT::scheduleTimer`.
+    qv::bxl::SmartPtr<ITimer> scheduleTimer(double period, bool repeat, bool startNow, uint32_t handle,
+                                            const qv::bxl::SmartPtr<ITimerOwner>& owner, qv::bxl::StatusChain& status);
+
+    /// `argument` carries the slot id.
+    int handle_timeout(const ACE_Time_Value& now, const void* argument) override;
+
+    RecursiveACEMutex& mutex() { return mutex_; }
+    /// The table's capacity, for the curious.
+    uint32_t capacity();
+
+private:
+    friend class ClientTimer;
+
+    // All with the mutex held by the caller.
+    void startACETimer(ClientTimer& timer, qv::bxl::StatusChain& status);
+    int setACETimerInterval(ClientTimer& timer);
+    void cancelACETimer(ClientTimer& timer);
+    qv::bxl::SmartPtr<ClientTimer> getTimer(uint32_t slotId);
+    void removeTimer(uint32_t slotId);
+
+    RecursiveACEMutex mutex_;
+    TimerTable<ClientTimer> table_;
+    ACE_Reactor* reactor_;
+};
+
+} // namespace qv::sarvoXT::XTCore

@@ -1,0 +1,136 @@
+// The trace logger through its configuration file and the log file it writes.
+#include "AceFixture.h"
+
+#include "qv/sarvoXT/qvsxtcor/TraceLogBufferFactory.h"
+#include "qv/sarvoXT/qvsxtcor/TraceTagManagerImp.h"
+#include "tests/support/Environment.h"
+
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace qv::sarvoXT::XTCore;
+
+using TraceLoggerTest = test::AceTest;
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(TraceLoggerTest, EnabledAndErrorLinesReachTheNamedLogInOrder)
+{
+    test::WriteRootFile("disk/c/trace.cfg", "# the core's tags\nOutput_File : 0 : corelog\n"
+                                            "Connection : 4 : yes\nReceiver : 11 : no\n");
+    TraceTagManagerImp* logger = TraceTagManagerImp::instance();
+    ASSERT_EQ(logger->Initialize(TraceTagManagerImp::k_ConfigurationFile), 0);
+    for (int i = 0; i < 300; ++i)
+        TraceLog(4, "Fn", "line %d", i);
+    TraceLog(11, "Fn", "dropped");
+    TraceError("Fn", "failed %d", 7);
+    logger->Finalize();
+
+    const auto lines = Lines(test::ReadRootFile("disk/c/tmp/corelog.txt"));
+    ASSERT_EQ(lines.size(), 301u);
+    const std::regex written(R"(\d{8}-\d\d:\d\d:\d\d\.\d{3} \| t=\d+ +\| Fn \| line 0)");
+    EXPECT_TRUE(std::regex_match(lines[0], written)) << lines[0];
+    EXPECT_NE(lines[299].find("| Fn | line 299"), std::string::npos);
+    EXPECT_NE(lines[300].find("| ERROR | Fn | failed 7"), std::string::npos);
+}
+
+TEST_F(TraceLoggerTest, LinesFromManyThreadsAreAllWrittenBeforeTheLogCloses)
+{
+    test::WriteRootFile("disk/c/trace.cfg", "Output_File : 0 : threads\nConnection : 4 : yes\n");
+    TraceTagManagerImp* logger = TraceTagManagerImp::instance();
+    ASSERT_EQ(logger->Initialize(TraceTagManagerImp::k_ConfigurationFile), 0);
+    std::vector<std::thread> producers;
+    for (int t = 0; t < 4; ++t)
+        producers.emplace_back([t] {
+            for (int i = 0; i < 200; ++i)
+                TraceLog(4, "Producer", "thread %d line %d", t, i);
+        });
+    for (auto& producer : producers)
+        producer.join();
+    logger->Finalize();
+    EXPECT_EQ(Lines(test::ReadRootFile("disk/c/tmp/threads.txt")).size(), 800u);
+}
+
+TEST_F(TraceLoggerTest, WithoutAConfigurationTheDefaultLogStillTakesErrors)
+{
+    test::WriteRootFile("disk/qv-rt.ini", "[sarvoXT]\nTraceLog_WriteLogHeaderFooter=true\nTraceLog_LogTagNames=TRUE\n");
+    TraceTagManagerImp* logger = TraceTagManagerImp::instance();
+    ASSERT_EQ(logger->Initialize(TraceTagManagerImp::k_ConfigurationFile), 0);
+    TraceLog(4, "Fn", "dropped");
+    TraceError("Fn", "kept");
+    logger->Finalize();
+
+    const auto lines = Lines(test::ReadRootFile("disk/c/tmp/qvsxtcor_logfile.txt"));
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], std::string(51, '='));
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(TraceLogger Started at \d{8}-\d\d:\d\d:\d\d\.\d{6})")));
+    EXPECT_NE(lines[3].find("| ERROR | Fn | kept"), std::string::npos);
+    EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(TraceLogger shutting down at \d{8}-\d\d:\d\d:\d\d\.\d{6})")));
+    EXPECT_EQ(lines[5], std::string(51, '='));
+}
+
+TEST_F(TraceLoggerTest, TagNamesAppearBetweenTaskAndFunctionWhenAsked)
+{
+    test::WriteRootFile("disk/qv-rt.ini", "[sarvoXT]\nTraceLog_LogTagNames=True\n");
+    test::WriteRootFile("disk/c/trace.cfg", "Output_File : 0 : named\nConnection : 4 : yes\n");
+    TraceTagManagerImp* logger = TraceTagManagerImp::instance();
+    ASSERT_EQ(logger->Initialize(TraceTagManagerImp::k_ConfigurationFile), 0);
+    TraceLog(4, "Fn", "hello");
+    logger->Finalize();
+    EXPECT_NE(test::ReadRootFile("disk/c/tmp/named.txt").find("| Connection | Fn | hello"), std::string::npos);
+}
+
+TEST_F(TraceLoggerTest, ALineLongerThanItsPooledBufferIsCutThere)
+{
+    test::WriteRootFile("disk/qv-rt.ini", "[sarvoXT]\nTraceLogBufferFactory_BufferSize=64\n");
+    test::WriteRootFile("disk/c/trace.cfg", "Output_File : 0 : short\nConnection : 4 : yes\n");
+    TraceTagManagerImp* logger = TraceTagManagerImp::instance();
+    ASSERT_EQ(logger->Initialize(TraceTagManagerImp::k_ConfigurationFile), 0);
+    TraceLog(4, "Fn", "%s", std::string(500, 'x').c_str());
+    logger->Finalize();
+    const auto lines = Lines(test::ReadRootFile("disk/c/tmp/short.txt"));
+    ASSERT_EQ(lines.size(), 1u);
+    // The stamp, then the producer line cut to the 63 characters that fit before the terminator.
+    EXPECT_EQ(lines[0].size(), std::string("20260101-00:00:00.000 | ").size() + 63);
+    EXPECT_EQ(lines[0].back(), 'x');
+}
+
+TEST_F(TraceLoggerTest, TheBufferPoolServesLastInFirstOutAndPrunesTwentyAtATime)
+{
+    TraceLogBufferFactory pool;
+    EXPECT_EQ(pool.pooled(), 5u);
+    EXPECT_EQ(pool.bufferSize(), 2048u);
+    std::vector<ACE_Message_Block*> taken;
+    for (int i = 0; i < 6; ++i)
+        taken.push_back(pool.getBuffer());
+    EXPECT_EQ(pool.pooled(), 0u);
+    pool.returnBuffer(nullptr);
+    for (ACE_Message_Block* block : taken)
+        pool.returnBuffer(block);
+    EXPECT_EQ(pool.getBuffer(), taken.back());
+    pool.returnBuffer(taken.back());
+
+    for (int i = 0; i < 49; ++i)
+        pool.returnBuffer(new ACE_Message_Block(2048));
+    ASSERT_EQ(pool.pooled(), 55u);
+    std::vector<size_t> sizes;
+    bool more = true;
+    while (more) {
+        pool.prune(more);
+        sizes.push_back(pool.pooled());
+    }
+    EXPECT_EQ(sizes, (std::vector<size_t>{35, 15, 5}));
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+#include "DeviceFixture.h"
+
+#include "tests/support/Environment.h"
+
+#include <vector>
+
+namespace devicetest {
+namespace {
+
+class ChipAccess : public DriverOnBoards
+{
+protected:
+    void SetUp() override
+    {
+        DriverOnBoards::SetUp();
+        int32_t status = 0;
+        handle = Find(kFirstSerial, status);
+        ASSERT_EQ(status, 0);
+        fpga = Device(handle).GetChip<ThirdGenFPGAChip>();
+        ASSERT_NE(fpga, nullptr);
+    }
+
+    /// A platform block of `words` 32-bit words, each set to `fill`.
+    tMemBlockReferenceTemplate<uint32_t> Block(uint32_t words, uint32_t fill)
+    {
+        tStatus status = 0;
+        blocks.emplace_back();
+        blocks.back().allocate(words * 4, &status);
+        EXPECT_EQ(status, 0);
+        tMemBlockReferenceTemplate<uint32_t> block(blocks.back());
+        uint32_t* data = block.getPointer(&status);
+        for (uint32_t i = 0; i < words; ++i)
+            data[i] = fill;
+        return block;
+    }
+
+    void TearDown() override
+    {
+        for (auto& block : blocks) {
+            tStatus status = 0;
+            block.free(&status);
+        }
+        DriverOnBoards::TearDown();
+    }
+
+    VEXADeviceHandle handle{};
+    ThirdGenFPGAChip* fpga = nullptr;
+    std::vector<tMemBlockReferenceBase> blocks;
+};
+
+TEST_F(ChipAccess, RegistersAreReachedByChipCodeInsideTheirWindow)
+{
+    struct Case
+    {
+        const char* what;
+        ChipCode chip;
+        uint32_t offset;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"the last word of the FPGA", ChipCode::ThirdGenFPGA, 0xFFC, 0},
+        {"a word that leaves the FPGA", ChipCode::ThirdGenFPGA, 0xFFD, kKslStatusOutOfRange},
+        {"the last word of the trigger map", ChipCode::ThirdGenTriggerMap, 0x1FC, 0},
+        {"a word past the trigger map", ChipCode::ThirdGenTriggerMap, 0x200, kKslStatusOutOfRange},
+        {"code 14", static_cast<ChipCode>(14), 0, kErrChipNotPresent},
+        {"a code past the chips", static_cast<ChipCode>(39), 0, kErrChipNotPresent},
+        {"a chip the board lacks", static_cast<ChipCode>(1), 0, kErrChipNotPresent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t status = 0;
+        Kernel::Read32(handle, c.chip, c.offset, status);
+        EXPECT_EQ(status, c.expected);
+    }
+
+    // The trigger map's window starts at its first route register.
+    int32_t status = 0;
+    Kernel::Write32(handle, ChipCode::ThirdGenTriggerMap, 0x088, 0xA0, status);
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x588, status), 0xA0u);
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::BAR, 0x4C0, status) & 0x01000000u, 0x01000000u);
+    EXPECT_EQ(status, 0);
+
+    // No 64-bit access: refused inside the window, out of range outside it.
+    u64 wide = 7;
+    Kernel::Read64(handle, ChipCode::BAR, 0x10, wide, status);
+    EXPECT_EQ(status, kErrNotSupported);
+    EXPECT_EQ(wide, 0u);
+    status = 0;
+    Kernel::Read64(handle, ChipCode::BAR, 0xFFC, wide, status);
+    EXPECT_EQ(status, kKslStatusOutOfRange);
+}
+
+TEST_F(ChipAccess, BlockCountsMustFitTheirBlock)
+{
+    int32_t status = 0;
+    Kernel::Write32(handle, ChipCode::ThirdGenFPGA, 0x4E0, 0x11, status);
+    Kernel::Write32(handle, ChipCode::ThirdGenFPGA, 0x4E4, 0x22, status);
+    auto block = Block(2, 0xEEEEEEEE);
+    Kernel::ReadBlock32(handle, ChipCode::ThirdGenFPGA, 0x4E0, block, 2, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(block.getPointer(nullptr)[0], 0x11u);
+    EXPECT_EQ(block.getPointer(nullptr)[1], 0x22u);
+
+    // A count from a peer that exceeds the block touches neither the block nor the registers.
+    auto small = Block(2, 0xEEEEEEEE);
+    for (uint32_t count : {3u, 0x40000001u}) {
+        status = 0;
+        Kernel::ReadBlock32(handle, ChipCode::ThirdGenFPGA, 0x4E0, small, count, status);
+        EXPECT_EQ(status, kKslStatusOutOfRange);
+        EXPECT_EQ(small.getPointer(nullptr)[0], 0xEEEEEEEEu);
+        status = 0;
+        Kernel::WriteBlock32(handle, ChipCode::ThirdGenFPGA, 0x4E0, small, count, status);
+        EXPECT_EQ(status, kKslStatusOutOfRange);
+        status = 0;
+        EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x4E0, status), 0x11u);
+    }
+
+    // A block that runs off the window reads zeros after the first error, which stays.
+    auto tail = Block(4, 0xEEEEEEEE);
+    status = 0;
+    Kernel::ReadBlock32(handle, ChipCode::ThirdGenFPGA, 0xFF8, tail, 4, status);
+    EXPECT_EQ(status, kKslStatusOutOfRange);
+    EXPECT_EQ(tail.getPointer(nullptr)[2], 0u);
+    EXPECT_EQ(tail.getPointer(nullptr)[3], 0u);
+}
+
+TEST_F(ChipAccess, ATestImageOverNoZonesIsRefusedBeforeAnyRegisterIsWritten)
+{
+    int32_t status = 0;
+    Kernel::Write32(handle, ChipCode::ThirdGenFPGA, 0x058, 0x5A, status);
+    ImageSpec spec;
+    spec.bufferListValue = 3;
+    AcquisitionData acquisition;
+    acquisition.testImageType = 2;
+    acquisition.numCameraXZones = 0;
+    acquisition.numCameraTapsPerXZone = 2;
+    acquisition.numCameraYZones = 1;
+    acquisition.numCameraTapsPerYZone = 1;
+    ConfigurationData configuration;
+    fpga->ConfigureBoard(0, spec, acquisition, configuration, status);
+    EXPECT_EQ(status, kErrNotSupported);
+    status = 0;
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x058, status), 0x5Au);
+
+    // With zones, the test image is sized by them: 1000 pixels over 3 zones of 2 taps is 167 a tap.
+    acquisition.numCameraXZones = 3;
+    acquisition.tapWindowWidth = 1000;
+    acquisition.tapWindowHeight = 10;
+    configuration.fvalHighTrue = 1;
+    configuration.lutMode = 5;
+    acquisition.trimmerLines[0] = {{0, 4, 0, 4, 4, 4}, 2};
+    acquisition.trimmerLines[1] = {{0, 4, 0, 4, 4, 4}, 5};
+    acquisition.trimmerLines[2] = {{0, 0, 0, 4, 0, 4}, 6};
+    fpga->ConfigureBoard(0, spec, acquisition, configuration, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x058, status), 3u);
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x0F0, status), 0x31u);
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x0D8, status) >> 16, 167u);
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x370, status), 0x11u);
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x0C8, status), 0x100DBu);
+}
+
+TEST_F(ChipAccess, EdgesOfIsolatedInputsAndOutputsAreCountedFromOneReadOfTheirSharedStatus)
+{
+    int32_t status = 0;
+    VEXADeviceHandle claimed{0};
+    bool first = false;
+    Kernel::GetDevice(kFirstSerial, GetDeviceMode::ActiveAndClaim, &claimed, first, status);
+    ASSERT_EQ(status, 0);
+    Kernel::EnableTrigChangedInterrupt(claimed, TriggerPinType::IsoInput, 0, 0, status);
+    Kernel::EnableTrigChangedInterrupt(claimed, TriggerPinType::IsoOutput, 1, 0, status);
+    // Output 1 follows input 0, so each input edge is an output edge too, reported in the same status register.
+    Kernel::ThirdGenDriveTrigger(claimed, 0, TriggerPinType::IsoOutput, 1, true, ThirdGenTriggerSourceType::IsoInput, 0,
+                                 false, false, 0, status);
+    ASSERT_EQ(status, 0);
+
+    UserModeInterruptInfo info;
+    Board().SetIsolatedInput(0, true);
+    uint32_t inEdges = 0, outEdges = 0, inState = 0, outState = 0;
+    ASSERT_TRUE(test::Eventually([&] {
+        int32_t s = 0;
+        Kernel::GetUserModeInterrupt(claimed, true, info, s);
+        inEdges += info.isoInEdges[0];
+        outEdges += info.isoOutEdges[1];
+        if (info.isoInChanged)
+            inState = info.isoInState;
+        if (info.isoOutChanged)
+            outState = info.isoOutState;
+        return inEdges >= 1 && outEdges >= 1;
+    }));
+    EXPECT_EQ(inEdges, 1u);
+    EXPECT_EQ(outEdges, 1u);
+    EXPECT_EQ(inState, 0x1u);
+    EXPECT_EQ(outState, 0x2u);
+}
+
+TEST_F(ChipAccess, TheFpgaReportsItsCapabilitiesAndTheVersionItNeeds)
+{
+    int32_t status = 0;
+    const ThirdGenCapabilities caps = fpga->GetCapabilities(0, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(caps.constrained[0]);
+    EXPECT_EQ(caps.value[1], 1u) << "bit 30 of the bitstream capabilities";
+    EXPECT_TRUE(caps.constrained[12]);
+    EXPECT_EQ(fpga->GetMinDriverVersion(status), 0x04000000u);
+    status = kErrTimeout;
+    EXPECT_EQ(fpga->GetMinDriverVersion(status), 0u);
+}
+
+TEST_F(ChipAccess, ABoardWithoutSerialLinkRefusesTokensButCountsThem)
+{
+    int32_t status = 0;
+    SerialConfigStruct configuration;
+    EXPECT_EQ(Kernel::GetSerialToken(handle, 0, configuration, status), 0u);
+    EXPECT_EQ(status, kErrNoSerialPort);
+    auto* serial = Device(handle).FindSerialUnit(0);
+    ASSERT_NE(serial, nullptr);
+    EXPECT_EQ(serial->GetTokenCount(), 0u);
+    status = 0;
+    Kernel::WriteSerialPort(handle, 0, "x", 1, status);
+    EXPECT_EQ(status, kErrNoSerialPort);
+}
+
+} // namespace
+} // namespace devicetest

@@ -1,0 +1,213 @@
+#include "DeviceFixture.h"
+
+#include "tests/support/Environment.h"
+
+#include "platform/ksl/Thread.h"
+
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace devicetest {
+namespace {
+
+using DeviceTableOnBoards = DriverOnBoards;
+
+TEST_F(DeviceTableOnBoards, ListsTheBoardAndIdentifiesIt)
+{
+    int32_t status = 0;
+    EXPECT_EQ(Kernel::GetDeviceCount(status), 1u);
+    uint32_t serials[4] = {};
+    EXPECT_EQ(Kernel::GetSerialNumbers(serials, 4, status), 1u);
+    EXPECT_EQ(serials[0], kFirstSerial);
+    EXPECT_EQ(Kernel::GetFailedDeviceCount(status), 0u);
+
+    const VEXADeviceHandle handle = Find(kFirstSerial, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(handle.id, DeviceTable::kFirstHandle);
+
+    ConfigurationInfo info{};
+    info.structSize = sizeof info;
+    Kernel::GetConfigurationInfo(handle, info, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(info.boardIdentifier, 0x9560u);
+    EXPECT_EQ(info.serialNumber, kFirstSerial);
+    EXPECT_EQ(info.pciDeviceId, 0x71ECu);
+    EXPECT_STREQ(info.boardName, "QV 9560");
+    EXPECT_EQ(info.maxClockFrequency, 85000000u);
+    EXPECT_EQ(info.numIsoInputs, 2u);
+    EXPECT_EQ(info.numIsoOutputs, 2u);
+    EXPECT_EQ(info.numAcqUnits, 1u);
+    EXPECT_EQ(info.releaseState, -1);
+    EXPECT_EQ(info.sensorCode, 0);
+    EXPECT_EQ(info.deferredStatus, 0);
+}
+
+TEST(DeviceTableOfTwoBoards, GivesEachBoardTheNextHandleAndOneClaimAtATime)
+{
+    test::WriteRootFile("platform.ini", "[board]\ncount = 2\n");
+    ASSERT_EQ(VEXADeviceZavenna::registration, 1);
+    VEXADeviceTable::SetFactory(&DeviceTable::Create);
+    ASSERT_EQ(kpMain(kModuleEventLoad), 0);
+
+    int32_t status = 0;
+    ASSERT_EQ(Kernel::GetDeviceCount(status), 2u);
+    uint32_t serials[1] = {};
+    EXPECT_EQ(Kernel::GetSerialNumbers(serials, 1, status), 1u);
+    EXPECT_EQ(serials[0], kFirstSerial);
+
+    VEXADeviceHandle handles[2] = {};
+    bool first = false;
+    for (uint32_t i = 0; i < 2; ++i) {
+        Kernel::GetDevice(kFirstSerial + i, GetDeviceMode::ActiveAndClaim, &handles[i], first, status);
+        ASSERT_EQ(status, 0);
+        EXPECT_TRUE(first);
+        EXPECT_EQ(handles[i].id, DeviceTable::kFirstHandle + i);
+    }
+
+    struct Case
+    {
+        const char* what;
+        uint32_t serial;
+        uint32_t process;
+        int32_t expected;
+    };
+    const Case refused[] = {
+        {"claimed again by its owner", kFirstSerial, 0, kErrDeviceInUse},
+        {"claimed by another process", kFirstSerial, 4242, kErrDeviceInUse},
+        {"a board that is not fitted", kFirstSerial + 2, 0, kErrDeviceGone},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        std::optional<ksl::ActAsProcess> as;
+        if (c.process != 0)
+            as.emplace(c.process);
+        status = 0;
+        VEXADeviceHandle handle{7};
+        Kernel::GetDevice(c.serial, GetDeviceMode::ActiveAndClaim, &handle, first, status);
+        EXPECT_EQ(status, c.expected);
+        EXPECT_EQ(handle.id, 0u);
+        EXPECT_FALSE(first);
+    }
+
+    // Released, the board can be claimed again; that claim is not its first.
+    status = 0;
+    Kernel::ReleaseDevice(handles[0], status);
+    ASSERT_EQ(status, 0);
+    Kernel::GetDevice(kFirstSerial, GetDeviceMode::ActiveAndClaim, &handles[0], first, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(first);
+    kpMain(kModuleEventUnload);
+}
+
+TEST_F(DeviceTableOnBoards, RefusesCallsWithAHandleThatNamesNoDevice)
+{
+    for (uint32_t id : {0u, DeviceTable::kFirstHandle + 1, 0x8737CD38u}) {
+        SCOPED_TRACE(id);
+        int32_t status = 0;
+        EXPECT_EQ(Kernel::GetTrigState(VEXADeviceHandle{id}, TriggerPinType::IsoInput, status), 0u);
+        EXPECT_EQ(status, kErrDeviceGone);
+    }
+    // The no-device handle is refused before the call, and reports nothing.
+    int32_t status = 0;
+    Kernel::GetTrigState(Globals::SpecialNonExistantDeviceId, TriggerPinType::IsoInput, status);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(DeviceTableOnBoards, UnpluggingDuringCallsGivesErrorsAndPluggingBackGivesANewHandle)
+{
+    int32_t status = 0;
+    VEXADeviceHandle handle{0};
+    bool first = false;
+    Kernel::GetDevice(kFirstSerial, GetDeviceMode::ActiveAndClaim, &handle, first, status);
+    ASSERT_EQ(status, 0);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> gone{0}, calls{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 3; ++t)
+        callers.emplace_back([&] {
+            while (!stop) {
+                int32_t s = 0;
+                Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x338, s);
+                Kernel::GetTrigState(handle, TriggerPinType::IsoOutput, s);
+                ConfigurationInfo info{};
+                Kernel::GetConfigurationInfo(handle, info, s);
+                ++calls;
+                if (s == kErrDeviceGone)
+                    ++gone;
+                else
+                    EXPECT_EQ(s, 0);
+            }
+        });
+    ASSERT_TRUE(test::Eventually([&] { return calls > 30; }));
+    Board().Unplug();
+    EXPECT_EQ(Kernel::GetDeviceCount(status), 0u);
+    ASSERT_TRUE(test::Eventually([&] { return gone > 10; }));
+    stop = true;
+    for (auto& caller : callers)
+        caller.join();
+
+    Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x338, status);
+    EXPECT_EQ(status, kErrDeviceGone);
+
+    Board().Plug();
+    status = 0;
+    EXPECT_EQ(Kernel::GetDeviceCount(status), 1u);
+    const VEXADeviceHandle again = Find(kFirstSerial, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(again.id, DeviceTable::kFirstHandle + 1);
+    EXPECT_EQ(Kernel::GetTrigState(again, TriggerPinType::IsoInput, status), 0u);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(DeviceTableOnBoards, TornDownWhileACallHoldsADeviceEndsOnceTheCallEnds)
+{
+    int32_t status = 0;
+    const VEXADeviceHandle handle = Find(kFirstSerial, status);
+    VEXADeviceTable* table = VEXADeviceTable::singleton;
+    VEXADevice* device = static_cast<VEXADevice*>(handle);
+    // As the prolog of a kernel call does.
+    table->ReferenceDevice(device, status);
+    ASSERT_EQ(status, 0);
+
+    std::atomic<bool> destroyed{false};
+    std::thread teardown([&] {
+        VEXADeviceTable::DestroySingleton();
+        destroyed = true;
+    });
+    // The teardown has taken the device out of its list and waits for the call.
+    ASSERT_TRUE(test::Eventually([&] { return destroyed || table->GetActiveDeviceCount() == 0; }));
+    EXPECT_FALSE(destroyed);
+    // The epilog needs the table lock, which the teardown must not hold while it waits.
+    table->DereferenceDevice(device, status);
+    ASSERT_TRUE(test::Eventually([&] { return destroyed.load(); }));
+    teardown.join();
+    EXPECT_EQ(VEXADeviceTable::singleton, nullptr);
+}
+
+TEST_F(DeviceTableOnBoards, TheKernelIsRebuiltOnlyWhileNoDeviceIsClaimed)
+{
+    int32_t status = 0;
+    VEXADeviceHandle handle{0};
+    bool first = false;
+    Kernel::GetDevice(kFirstSerial, GetDeviceMode::ActiveAndClaim, &handle, first, status);
+    ASSERT_EQ(status, 0);
+    Kernel::ReinitKernel(status);
+    EXPECT_EQ(status, kErrDeviceInUse);
+    status = 0;
+    EXPECT_EQ(Kernel::GetTrigState(handle, TriggerPinType::IsoInput, status), 0u);
+    EXPECT_EQ(status, 0) << "the claimed device is still there";
+
+    Kernel::ReleaseDevice(handle, status);
+    Kernel::ReinitKernel(status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Kernel::GetDeviceCount(status), 1u);
+    EXPECT_EQ(Find(kFirstSerial, status).id, DeviceTable::kFirstHandle + 1) << "the board was enumerated again";
+    Kernel::GetTrigState(handle, TriggerPinType::IsoInput, status);
+    EXPECT_EQ(status, kErrDeviceGone);
+}
+
+} // namespace
+} // namespace devicetest

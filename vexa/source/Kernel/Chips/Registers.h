@@ -1,0 +1,217 @@
+// Byte offsets of the registers of the chips the driver knows: those the device layer drives, and the register
+// maps of the other board families' chips.
+// Per-unit registers of the third-generation FPGA lie at unit x kUnitStride + offset.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace Registers {
+
+namespace ThirdGenFPGA {
+
+inline constexpr uint32_t kUnitStride = 0x1000;
+inline constexpr uint32_t Unit(uint32_t unit, uint32_t offset)
+{
+    return unit * kUnitStride + offset;
+}
+
+inline constexpr uint32_t MinDriverVersion = 0x008;
+inline constexpr uint32_t Alive = 0x020;
+inline constexpr uint32_t NotAlive = 0x028;
+inline constexpr uint32_t BoardHealth = 0x030;
+inline constexpr uint32_t AcquisitionControl = 0x050;
+inline constexpr uint32_t BufferList = 0x058;
+inline constexpr uint32_t BitstreamCameraCapabilities = 0x060;
+inline constexpr uint32_t CameraGeneralConfig = 0x070;
+inline constexpr uint32_t CameraTapConfigX = 0x078;
+inline constexpr uint32_t CameraTapConfigY = 0x080;
+inline constexpr uint32_t VerticalDelay = 0x0A0;
+inline constexpr uint32_t VerticalDuration = 0x0A8;
+inline constexpr uint32_t HorizontalDelay = 0x0B0;
+inline constexpr uint32_t HorizontalDuration = 0x0B8;
+inline constexpr uint32_t HorizontalFilter = 0x0C0;
+inline constexpr uint32_t TrimmerLineMask = 0x0C8;
+inline constexpr uint32_t TestImageFrameSize = 0x0D0;
+inline constexpr uint32_t TestImageLineSize = 0x0D8;
+inline constexpr uint32_t TestImageControl = 0x0F0;
+inline constexpr uint32_t DatapathControl = 0x200;
+inline constexpr uint32_t DatapathStatus = 0x208;
+inline constexpr uint32_t Arming = 0x210;
+inline constexpr uint32_t TransferControl = 0x220;
+inline constexpr uint32_t LockedIndex = 0x228;
+inline constexpr uint32_t PresentedImageCount = 0x230;
+inline constexpr uint32_t LostFramesCount = 0x238;
+inline constexpr uint32_t IntEnable = 0x250;
+inline constexpr uint32_t IntStatus = 0x258;
+inline constexpr uint32_t TTLIntEnable = 0x270;
+inline constexpr uint32_t TTLIntStatus = 0x278;
+inline constexpr uint32_t IsoIntEnable = 0x280;
+inline constexpr uint32_t IsoIntStatus = 0x288;
+inline constexpr uint32_t QLNKIntEnable = 0x290;
+inline constexpr uint32_t QLNKIntStatus = 0x298;
+inline constexpr uint32_t TriggerMode = 0x300;
+inline constexpr uint32_t TriggeringAndAcqGateControl = 0x308;
+inline constexpr uint32_t StopFrames = 0x310;
+inline constexpr uint32_t LineDivideDownFactor = 0x318;
+inline constexpr uint32_t TTLOutputEnable = 0x320;
+inline constexpr uint32_t QLNKAndControlLineOutputEnable = 0x328;
+inline constexpr uint32_t TriggerLineFiltering = 0x330;
+inline constexpr uint32_t IsoStatus = 0x338;
+inline constexpr uint32_t TriggerInputStatus = 0x340;
+inline constexpr uint32_t QLNKInputStatus = 0x348;
+inline constexpr uint32_t BinarizationLowerLimit = 0x360;
+inline constexpr uint32_t BinarizationUpperLimit = 0x368;
+inline constexpr uint32_t LUTControl = 0x370;
+inline constexpr uint32_t AcquiredImageCount = 0x380;
+inline constexpr uint32_t QuadratureControl = 0x388;
+inline constexpr uint32_t QuadratureCounterValueLow = 0x390;
+inline constexpr uint32_t QuadratureCounterValueHigh = 0x394;
+inline constexpr uint32_t QuadratureScaleValue = 0x398;
+inline constexpr uint32_t PGModeControl = 0x3A0;
+inline constexpr uint32_t PGDataInput = 0x3A8;
+inline constexpr uint32_t PGMissedGateCount = 0x3B8;
+inline constexpr uint32_t CameraRGBConfig = 0x3E8;
+inline constexpr uint32_t NumUserCountersAndEncoders = 0x400;
+inline constexpr uint32_t TriggerResourceMuxControl = 0x468;
+inline constexpr uint32_t ExposureCounterControl = 0x880;
+inline constexpr uint32_t ExposureCounterLightingRampUpWidth = 0x888;
+inline constexpr uint32_t ExposureCounterWidth = 0x890;
+inline constexpr uint32_t TriggerDelayCounterControl = 0x868;
+inline constexpr uint32_t TriggerDelayCounterDelay = 0x870;
+inline constexpr uint32_t TriggerDelayCounterWidth = 0x878;
+
+namespace Sentech {
+inline constexpr uint32_t AFEConfig = 0x4C0;
+inline constexpr uint32_t SensorConfig = 0x4D0;
+} // namespace Sentech
+
+namespace Lighting {
+inline constexpr uint32_t Control = 0x4E0;
+inline constexpr uint32_t Status = 0x4E8;
+inline constexpr uint32_t Arming = 0x4F0;
+} // namespace Lighting
+
+namespace ZavennaDMA {
+inline constexpr uint32_t DMAAddressLSB = 0x800;
+inline constexpr uint32_t DMAAddressMSB = 0x808;
+inline constexpr uint32_t DMASize = 0x810;
+inline constexpr uint32_t DMAControl = 0x818;
+inline constexpr uint32_t IntEnable = 0x820;
+inline constexpr uint32_t IntStatus = 0x828;
+inline constexpr uint32_t DMATotalTransferCountLower = 0x830;
+inline constexpr uint32_t DMATotalTransferCountUpper = 0x838;
+inline constexpr uint32_t NByteInterruptThreshold = 0x840;
+inline constexpr uint32_t InterLineSize = 0x848;
+inline constexpr uint32_t PIOLower = 0x850;
+inline constexpr uint32_t PIOUpper = 0x858;
+} // namespace ZavennaDMA
+
+/// The user counters 0 to 5.
+struct UserCounter
+{
+    uint32_t control;
+    uint32_t delay;
+    uint32_t width;
+};
+inline constexpr std::array<UserCounter, 6> UserCounters{{{0x410, 0x418, 0x420},
+                                                          {0x430, 0x438, 0x440},
+                                                          {0x450, 0x458, 0x460},
+                                                          {0x470, 0x478, 0x480},
+                                                          {0x1500, 0x1508, 0x1510},
+                                                          {0x1518, 0x1520, 0x1528}}};
+
+namespace QuadratureControlBits {
+inline constexpr std::array<uint32_t, 2> ClearScaler_AcqUnitx{0x1000, 0x2000};
+} // namespace QuadratureControlBits
+
+/// The I2C window of the LM83 temperature sensor.
+namespace LM83Window {
+inline constexpr uint32_t BaseOffset = 0x650;
+inline constexpr uint32_t Control = BaseOffset + 0x00;
+inline constexpr uint32_t Status = BaseOffset + 0x08;
+inline constexpr uint32_t ReadAddress = BaseOffset + 0x10;
+inline constexpr uint32_t ReadData = BaseOffset + 0x18;
+inline constexpr uint32_t WriteAddress = BaseOffset + 0x20;
+inline constexpr uint32_t WriteData = BaseOffset + 0x28;
+} // namespace LM83Window
+
+} // namespace ThirdGenFPGA
+
+/// Offsets into the trigger map's own window, which starts 0x500 into the FPGA's.
+namespace ThirdGenTriggerMap {
+
+inline constexpr uint32_t kWindowOffset = 0x500;
+inline constexpr uint32_t kWindowSize = 0x200;
+
+inline constexpr std::array<uint32_t, 2> StartAcqTrigger{0x000, 0x100};
+inline constexpr std::array<uint32_t, 2> BufferAndBufListTrigger{0x008, 0x108};
+inline constexpr std::array<uint32_t, 2> StopAcqTrigger{0x010, 0x110};
+inline constexpr std::array<uint32_t, 2> ItemPresence{0x018, 0x118};
+inline constexpr std::array<uint32_t, 2> ControlOut0To3Start{0x020, 0x120};
+inline constexpr std::array<uint32_t, 2> StartPG{0x0E0, 0x1E0};
+
+inline constexpr uint32_t TTLOut0To8Start = 0x040;
+inline constexpr uint32_t IsoOut0To3Start = 0x088;
+inline constexpr uint32_t QLNKOut0To7Start = 0x0A0;
+inline constexpr uint32_t TriggerDelayCounterGate = 0x1A0;
+inline constexpr uint32_t LightingStrobe5V = 0x1A8;
+inline constexpr uint32_t LightingStrobe24V = 0x1B0;
+inline constexpr std::array<uint32_t, 6> CounterGate{0x0E8, 0x0F0, 0x0F8, 0x1F0, 0x140, 0x148};
+
+/// Consecutive lines of a family lie this far apart.
+inline constexpr uint32_t kLineStride = 8;
+
+} // namespace ThirdGenTriggerMap
+
+/// The bus-master DMA channels of the PLUX bridge: channel n (1 to 3) at 0x400 + n x 0x100; index 0 is channel 1.
+namespace PLUX {
+inline constexpr uint32_t Channel(uint32_t channel, uint32_t offset)
+{
+    return 0x400 + channel * 0x100 + offset;
+}
+inline constexpr uint32_t CHOR = 0x00, CHCR = 0x04, TCR = 0x08, MCR = 0x0C, MAR = 0x10, DCR = 0x14, DAR = 0x18,
+                          LKCR = 0x1C, LKAR = 0x20, LLKAR = 0x24, BAR = 0x28, BCR = 0x2C, SAR = 0x30, CHSR = 0x3C,
+                          FCR = 0x40, FIFO = 0x80;
+inline constexpr std::array<uint32_t, 3> CHOR_CHx_Offset{Channel(1, CHOR), Channel(2, CHOR), Channel(3, CHOR)};
+} // namespace PLUX
+
+/// The control FPGA's event interrupts: event e lies in register 3 - e / 8.
+namespace ControlFPGA {
+inline constexpr std::array<uint32_t, 4> EventIntStatus{0xA0, 0xA4, 0xA8, 0xAC};
+inline constexpr std::array<uint32_t, 4> EventIntClear{0xA0, 0xA4, 0xA8, 0xAC};
+inline constexpr uint32_t RegOffsetFromEventNum(uint32_t event)
+{
+    return EventIntStatus[3 - (event % 32) / 8];
+}
+} // namespace ControlFPGA
+
+/// The QTM timing chip: counters G0 to G3, U4 and U5, and the internal triggers TG0 to TG7.
+namespace QTM {
+struct Counter
+{
+    uint32_t status, command, hwSave, swSave, mode, loadA, loadB, inputSelect, reset, countingMode, secondGate;
+};
+/// HWSave, SWSave and SecondGate do not exist on U4 and U5 (0).
+inline constexpr std::array<Counter, 6> Cx_Offset{{
+    {0x008, 0x00C, 0x010, 0x018, 0x034, 0x038, 0x03C, 0x048, 0x090, 0x0B0, 0x0B4},
+    {0x008, 0x00E, 0x014, 0x01C, 0x036, 0x040, 0x044, 0x04A, 0x090, 0x0B2, 0x0B6},
+    {0x108, 0x10C, 0x110, 0x118, 0x134, 0x138, 0x13C, 0x148, 0x190, 0x1B0, 0x1B4},
+    {0x108, 0x10E, 0x114, 0x11C, 0x136, 0x140, 0x144, 0x14A, 0x190, 0x1B2, 0x1B6},
+    {0x208, 0x20C, 0, 0, 0x234, 0x238, 0x23C, 0x248, 0x290, 0x2B0, 0},
+    {0x208, 0x20E, 0, 0, 0x236, 0x240, 0x244, 0x24A, 0x290, 0x2B2, 0},
+}};
+inline constexpr uint32_t Status_G01_Offset = 0x008, Status_G23_Offset = 0x108, Status_U45_Offset = 0x208;
+inline constexpr std::array<uint32_t, 8> IntTrigLevelEdge{0x660, 0x662, 0x668, 0x66A, 0x670, 0x672, 0x678, 0x67A};
+inline constexpr std::array<uint32_t, 8> IntTrigCounterSelect{0x680, 0x682, 0x688, 0x68A, 0x690, 0x692, 0x698, 0x69A};
+inline constexpr std::array<uint32_t, 8> IntTrigCombination{0x6A0, 0x6A4, 0x6A8, 0x6AC, 0x6B0, 0x6B4, 0x6B8, 0x6BC};
+} // namespace QTM
+
+/// The Korrin queues Q0 to Q3.
+namespace Korrin {
+inline constexpr std::array<uint32_t, 4> WSA{0x00, 0x10, 0x20, 0x30};
+inline constexpr std::array<uint32_t, 4> BD{0x04, 0x14, 0x24, 0x34};
+inline constexpr std::array<uint32_t, 4> LD{0x08, 0x18, 0x28, 0x38};
+} // namespace Korrin
+
+} // namespace Registers
