@@ -75,7 +75,11 @@ Connection::Connection(ACE_Reactor* reactor, ConnectionManager* manager, uint16_
 
 Connection::~Connection()
 {
-    // The reactor's last reference went; teardown has run unless the connection never reached the reactor.
+    // The reactor's last reference went, possibly on another thread than the teardown's. Taking the locks that the
+    // teardown released orders its writes before the members go.
+    {
+        std::scoped_lock guard(processLock_, xmitLock_, eventQueueLock_, timerLock_);
+    }
     teardown();
 }
 

@@ -91,6 +91,15 @@ public:
     int handle_output(ACE_HANDLE) override;
     int handle_timeout(const ACE_Time_Value& now, const void* act) override;
     int handle_close(ACE_HANDLE, ACE_Reactor_Mask) override;
+    /// Counted here rather than in the library, so that the count orders the last holder's writes before the end.
+    Reference_Count add_reference() override { return references_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    Reference_Count remove_reference() override
+    {
+        const Reference_Count left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0)
+            delete this;
+        return left;
+    }
 
     /// A one-shot timer that carries the event back to `processEvent`; the reactor's id, -1 on failure.
     long schedule_timer(const char* origin, EventType type, const ACE_Time_Value& delay);
@@ -204,6 +213,7 @@ private:
     bool destroySelfQueued_ = false;
     std::atomic<bool> inputPaused_{false};
     bool tornDown_ = false;
+    std::atomic<Reference_Count> references_{1};
 
     // Timers still pending in the reactor, by their event, so that none is lost or released twice.
     std::mutex timerLock_;

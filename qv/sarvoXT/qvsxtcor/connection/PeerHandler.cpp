@@ -19,6 +19,10 @@ PeerHandler::PeerHandler(ACE_Reactor* reactor) : ACE_Event_Handler(reactor)
 
 PeerHandler::~PeerHandler()
 {
+    // The last reference may go on another thread than the close; the lock orders the close's writes first.
+    {
+        std::lock_guard guard(connectionLock_);
+    }
     releaseQueue();
     stream_.close();
 }
