@@ -37,52 +37,98 @@ void InactivityTimer::stop()
     connection_.cancel_timer(std::exchange(timerID_, -1));
 }
 
-// ---- NEW --------------------------------------------------------------------------------------------------------
+// ---- NEW and AWAIT_AUTH_RESPONSE ---------------------------------------------------------------------------------
 
-ConnStateNew::ConnStateNew(Connection* connection)
-    : ConnStateBase(connection, NEW, "NEW"), inactivityTimer_(*connection)
+namespace {
+
+const ConnStateAwaitingPeer::Rules k_NewRules = {
+    "NEW",
+    "ConnStateNew::onEnter",
+    "ConnStateNew::onExit",
+    "ConnStateNew::processEvent",
+    "INACTIVITY_TIMEOUT in ConnStateNew",
+    Option::Connection_NewConnectionInactivityTimeout,
+    false,
+};
+
+const ConnStateAwaitingPeer::Rules k_AwaitAuthResponseRules = {
+    "AWAIT_AUTH_RESPONSE",
+    "ConnStateAwaitAuthResponse::onEnter",
+    "ConnStateAwaitAuthResponse::onExit",
+    "ConnStateAwaitAuthResponse::processEvent",
+    "INACTIVITY_TIMEOUT in ConnStateAwaitAuthResponse",
+    Option::Connection_AuthMessageInactivitityTimeout,
+    true,
+};
+
+} // namespace
+
+ConnStateAwaitingPeer::ConnStateAwaitingPeer(Connection* connection, ConnState state, const Rules& rules)
+    : ConnStateBase(connection, state, rules.name), rules_(rules), inactivityTimer_(*connection)
 {}
 
-int ConnStateNew::onEnter()
+int ConnStateAwaitingPeer::onEnter()
 {
-    FunctionTrace trace(k_TagConnectionStateFn, "ConnStateNew::onEnter");
-    inactivityTimer_.start("ConnStateNew::onEnter",
-                           Options::integer(Option::Connection_NewConnectionInactivityTimeout));
+    FunctionTrace trace(k_TagConnectionStateFn, rules_.onEnterName);
+    inactivityTimer_.start(rules_.onEnterName, Options::integer(rules_.timeout));
     return 0;
 }
 
-int ConnStateNew::onExit(ConnState)
+int ConnStateAwaitingPeer::onExit(ConnState)
 {
-    FunctionTrace trace(k_TagConnectionStateFn, "ConnStateNew::onExit");
+    FunctionTrace trace(k_TagConnectionStateFn, rules_.onExitName);
     inactivityTimer_.stop();
     return 1;
 }
 
-int ConnStateNew::processEvent(ConnectionEvent& event)
+int ConnStateAwaitingPeer::processEvent(ConnectionEvent& event)
 {
-    static constexpr const char k_Name[] = "ConnStateNew::processEvent";
-    FunctionTrace trace(k_TagConnectionStateFn, k_Name);
+    const char* name = rules_.processEventName;
+    FunctionTrace trace(k_TagConnectionStateFn, name);
     switch (event.getType()) {
     case INACTIVITY_TIMEOUT:
         inactivityTimer_.fired();
-        TraceError(k_Name, "INACTIVITY_TIMEOUT in ConnStateNew");
-        connection_->postEvent(k_Name, NEW_STATE_DESTRUCTO);
-        break;
-    case RECVD_AUTH_MESSAGE:
-        if (auto* record = RecordOf<AuthMessageRecord>(event)) {
-            connection_->setPeerConnectionID(record->sourceID);
-            StatusChain status;
-            MessageProcessor::sendAuthResponse(*connection_, 0, status);
-            connection_->postEvent(k_Name, NEW_STATE_CONNECTED);
-        }
+        TraceError(name, "%s", rules_.timeoutText);
+        connection_->postEvent(name, NEW_STATE_DESTRUCTO);
         break;
     case PEER_DISCONNECTED:
         connection_->detachPeerHandler();
-        connection_->postEvent(k_Name, NEW_STATE_DESTRUCTO);
+        connection_->postEvent(name, NEW_STATE_DESTRUCTO);
         break;
-    default: break;
+    default:
+        if (!onPeerMessage(event) && rules_.traceUnexpected)
+            TraceError(name, "Received unexpected Event %d", int(event.getType()));
+        break;
     }
     return 0;
+}
+
+ConnStateNew::ConnStateNew(Connection* connection) : ConnStateAwaitingPeer(connection, NEW, k_NewRules) {}
+
+bool ConnStateNew::onPeerMessage(ConnectionEvent& event)
+{
+    auto* record = event.getType() == RECVD_AUTH_MESSAGE ? RecordOf<AuthMessageRecord>(event) : nullptr;
+    if (!record)
+        return false;
+    connection_->setPeerConnectionID(record->sourceID);
+    StatusChain status;
+    MessageProcessor::sendAuthResponse(*connection_, 0, status);
+    connection_->postEvent(rules_.processEventName, NEW_STATE_CONNECTED);
+    return true;
+}
+
+ConnStateAwaitAuthResponse::ConnStateAwaitAuthResponse(Connection* connection)
+    : ConnStateAwaitingPeer(connection, AWAIT_AUTH_RESPONSE, k_AwaitAuthResponseRules)
+{}
+
+bool ConnStateAwaitAuthResponse::onPeerMessage(ConnectionEvent& event)
+{
+    auto* record = event.getType() == RECV_AUTH_RESPONSE ? RecordOf<AuthResponseRecord>(event) : nullptr;
+    if (!record)
+        return false;
+    connection_->setPeerConnectionID(record->sourceID);
+    connection_->postEvent(rules_.processEventName, NEW_STATE_CONNECTED);
+    return true;
 }
 
 // ---- DIALING_OUT ------------------------------------------------------------------------------------------------
@@ -128,52 +174,6 @@ int ConnStateDialingOut::processEvent(ConnectionEvent& event)
         connection_->postEvent(k_Name, NEW_STATE_DESTRUCTO);
         break;
     default: TraceError(k_Name, "Unexpected event type %d received", int(event.getType())); break;
-    }
-    return 0;
-}
-
-// ---- AWAIT_AUTH_RESPONSE ----------------------------------------------------------------------------------------
-
-ConnStateAwaitAuthResponse::ConnStateAwaitAuthResponse(Connection* connection)
-    : ConnStateBase(connection, AWAIT_AUTH_RESPONSE, "AWAIT_AUTH_RESPONSE"), inactivityTimer_(*connection)
-{}
-
-int ConnStateAwaitAuthResponse::onEnter()
-{
-    FunctionTrace trace(k_TagConnectionStateFn, "ConnStateAwaitAuthResponse::onEnter");
-    inactivityTimer_.start("ConnStateAwaitAuthResponse::onEnter",
-                           Options::integer(Option::Connection_AuthMessageInactivitityTimeout));
-    return 0;
-}
-
-int ConnStateAwaitAuthResponse::onExit(ConnState)
-{
-    FunctionTrace trace(k_TagConnectionStateFn, "ConnStateAwaitAuthResponse::onExit");
-    inactivityTimer_.stop();
-    return 1;
-}
-
-int ConnStateAwaitAuthResponse::processEvent(ConnectionEvent& event)
-{
-    static constexpr const char k_Name[] = "ConnStateAwaitAuthResponse::processEvent";
-    FunctionTrace trace(k_TagConnectionStateFn, k_Name);
-    switch (event.getType()) {
-    case INACTIVITY_TIMEOUT:
-        inactivityTimer_.fired();
-        TraceError(k_Name, "INACTIVITY_TIMEOUT in ConnStateAwaitAuthResponse");
-        connection_->postEvent(k_Name, NEW_STATE_DESTRUCTO);
-        break;
-    case RECV_AUTH_RESPONSE:
-        if (auto* record = RecordOf<AuthResponseRecord>(event)) {
-            connection_->setPeerConnectionID(record->sourceID);
-            connection_->postEvent(k_Name, NEW_STATE_CONNECTED);
-        }
-        break;
-    case PEER_DISCONNECTED:
-        connection_->detachPeerHandler();
-        connection_->postEvent(k_Name, NEW_STATE_DESTRUCTO);
-        break;
-    default: TraceError(k_Name, "Received unexpected Event %d", int(event.getType())); break;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "qv/sarvoXT/qvsxtcor/connection/Connection.h"
+#include "qv/sarvoXT/qvsxtcor/protocol/Options.h"
 
 #include <cstdint>
 #include <mutex>
@@ -45,16 +46,44 @@ private:
     long timerID_ = -1;
 };
 
-class ConnStateNew : public ConnStateBase
+/// A state that waits for the peer's half of the authentication exchange under an inactivity timer.
+class ConnStateAwaitingPeer : public ConnStateBase
 {
 public:
-    explicit ConnStateNew(Connection* connection);
+    struct Rules
+    {
+        const char* name;
+        const char* onEnterName;
+        const char* onExitName;
+        const char* processEventName;
+        const char* timeoutText;
+        Option timeout;
+        /// NEW ignores other events without a trace.
+        bool traceUnexpected;
+    };
+
+    ConnStateAwaitingPeer(Connection* connection, ConnState state, const Rules& rules);
     int onEnter() override;
     int onExit(ConnState next) override;
     int processEvent(ConnectionEvent& event) override;
 
+protected:
+    /// The peer's message; false for an event that this state does not await.
+    virtual bool onPeerMessage(ConnectionEvent& event) = 0;
+
+    const Rules& rules_;
+
 private:
     InactivityTimer inactivityTimer_;
+};
+
+class ConnStateNew : public ConnStateAwaitingPeer
+{
+public:
+    explicit ConnStateNew(Connection* connection);
+
+private:
+    bool onPeerMessage(ConnectionEvent& event) override;
 };
 
 class ConnStateDialingOut : public ConnStateBase
@@ -68,16 +97,13 @@ private:
     int tryDialout();
 };
 
-class ConnStateAwaitAuthResponse : public ConnStateBase
+class ConnStateAwaitAuthResponse : public ConnStateAwaitingPeer
 {
 public:
     explicit ConnStateAwaitAuthResponse(Connection* connection);
-    int onEnter() override;
-    int onExit(ConnState next) override;
-    int processEvent(ConnectionEvent& event) override;
 
 private:
-    InactivityTimer inactivityTimer_;
+    bool onPeerMessage(ConnectionEvent& event) override;
 };
 
 class ConnStateConnected : public ConnStateBase

@@ -50,12 +50,11 @@ const char* stateDisplayString(ConnState state)
 }
 
 Connection::Connection(ACE_Reactor* reactor, ConnectionManager* manager, uint16_t id)
-    : ACE_Event_Handler(nullptr, 0), reactor_(reactor), connector_(*this, reactor), connectionID_(id),
+    : CountedEventHandler(nullptr), reactor_(reactor), connector_(*this, reactor), connectionID_(id),
       createTime_(std::chrono::steady_clock::now()), connectionManager_(manager), socketManager_(*this),
       xmitBufferFactory_(manager->xmitBufferFactory())
 {
     FunctionTrace trace(k_TagConnectionFn, "Connection::Connection");
-    reference_counting_policy().value(ACE_Event_Handler::Reference_Counting_Policy::ENABLED);
     this->reactor(reactor);
     xmitFlushInterval_.set_msec(long(Options::integer(Option::Xmitter_FlushTimerMsecs)));
     highWaterEvents_ = std::max<size_t>(1, size_t(Options::integer(Option::Connection_MsgQueueHighWaterMark)) /

@@ -14,6 +14,8 @@
 #include "qv/sarvoXT/qvsxtcor/protocol/ProtocolConnection.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Receiver.h"
 
+#include "qv/sarvoXT/qvsxtcor/connection/CountedEventHandler.h"
+
 #include <ace/Event_Handler.h>
 #include <ace/INET_Addr.h>
 
@@ -57,7 +59,7 @@ using MonotonicTime = std::chrono::steady_clock::time_point;
 
 /// The reactor counts its references: a queued notification or a pending timer keeps it alive, and the connection
 /// manager's reference goes when the connection ends (`DESTROY_SELF`).
-class Connection : public ACE_Event_Handler, public ProtocolConnection
+class Connection : public CountedEventHandler, public ProtocolConnection
 {
 public:
     static constexpr uint16_t k_FirstConnectionID = 1001;
@@ -91,15 +93,6 @@ public:
     int handle_output(ACE_HANDLE) override;
     int handle_timeout(const ACE_Time_Value& now, const void* act) override;
     int handle_close(ACE_HANDLE, ACE_Reactor_Mask) override;
-    /// Counted here rather than in the library, so that the count orders the last holder's writes before the end.
-    Reference_Count add_reference() override { return references_.fetch_add(1, std::memory_order_relaxed) + 1; }
-    Reference_Count remove_reference() override
-    {
-        const Reference_Count left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     /// A one-shot timer that carries the event back to `processEvent`; the reactor's id, -1 on failure.
     long schedule_timer(const char* origin, EventType type, const ACE_Time_Value& delay);
@@ -213,7 +206,6 @@ private:
     bool destroySelfQueued_ = false;
     std::atomic<bool> inputPaused_{false};
     bool tornDown_ = false;
-    std::atomic<Reference_Count> references_{1};
 
     // Timers still pending in the reactor, by their event, so that none is lost or released twice.
     std::mutex timerLock_;

@@ -12,10 +12,7 @@
 
 namespace qv::sarvoXT::XTCore {
 
-PeerHandler::PeerHandler(ACE_Reactor* reactor) : ACE_Event_Handler(reactor)
-{
-    reference_counting_policy().value(ACE_Event_Handler::Reference_Counting_Policy::ENABLED);
-}
+PeerHandler::PeerHandler(ACE_Reactor* reactor) : CountedEventHandler(reactor) {}
 
 PeerHandler::~PeerHandler()
 {

@@ -4,6 +4,8 @@
 
 #include "qv/sarvoXT/qvsxtcor/protocol/Receiver.h"
 
+#include "qv/sarvoXT/qvsxtcor/connection/CountedEventHandler.h"
+
 #include <ace/Event_Handler.h>
 #include <ace/INET_Addr.h>
 #include <ace/SOCK_Stream.h>
@@ -22,7 +24,7 @@ class XmitBufferFactory;
 
 /// Counted by the reactor: registrations and dispatches hold references, and so does the connection it is attached
 /// to. It holds a reference to its connection in turn, dropped when it is closed.
-class PeerHandler : public ACE_Event_Handler, public ReceiveSource
+class PeerHandler : public CountedEventHandler, public ReceiveSource
 {
 public:
     static constexpr int k_SocketBufferSize = 32768;
@@ -41,15 +43,6 @@ public:
     int handle_input(ACE_HANDLE) override;
     int handle_output(ACE_HANDLE) override;
     int handle_close(ACE_HANDLE, ACE_Reactor_Mask mask) override;
-    /// Counted here rather than in the library, so that the count orders the last holder's writes before the end.
-    Reference_Count add_reference() override { return references_.fetch_add(1, std::memory_order_relaxed) + 1; }
-    Reference_Count remove_reference() override
-    {
-        const Reference_Count left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     /// Under the connection's transmit lock: the bytes written when the block went out completely (it is back in
     /// the pool), 0 when it was queued, -1 on failure (it is back in the pool, unwritten).
@@ -87,7 +80,6 @@ private:
     uint64_t queuedBytes_ = 0;
     bool writeRegistered_ = false;
     std::atomic<bool> closed_{false};
-    std::atomic<Reference_Count> references_{1};
     std::atomic<bool> dialling_{false};
 };
 

@@ -24,37 +24,32 @@ int PeerHandlerConnector::initiateConnection(PeerHandler*& handler)
     char text[64] = {};
     address.addr_to_string(text, sizeof text);
 
+    // A failure at once reaches the connection as the end of its stream, as a later one does.
+    auto fail = [&] {
+        made->remove_reference();
+        TraceLog(k_TagConnector, k_Name, "Connection attempt to %s failed", text);
+        connection_.postEvent(k_Name, PEER_DISCONNECTED);
+        return -1;
+    };
     ACE_SOCK_Stream stream;
     ACE_SOCK_Connector connector;
     const int result = connector.connect(stream, address, &ACE_Time_Value::zero);
     if (result == 0) {
-        if (made->open(stream, &connection_, nullptr) != 0) {
-            stream.close();
-            made->remove_reference();
-            TraceLog(k_TagConnector, k_Name, "Connection attempt to %s failed", text);
-            connection_.postEvent(k_Name, PEER_DISCONNECTED);
-            return -1;
-        }
+        if (made->open(stream, &connection_, nullptr) != 0)
+            return fail();
         TraceLog(k_TagConnector, k_Name, "Connection attempt to %s succeeded", text);
         handler = made;
         return 0;
     }
     if (errno == EWOULDBLOCK || errno == EINPROGRESS || errno == EAGAIN) {
-        if (made->openDialling(connection_, stream.get_handle()) != 0) {
-            made->remove_reference();
-            TraceLog(k_TagConnector, k_Name, "Connection attempt to %s failed", text);
-            connection_.postEvent(k_Name, PEER_DISCONNECTED);
-            return -1;
-        }
+        if (made->openDialling(connection_, stream.get_handle()) != 0)
+            return fail();
         TraceLog(k_TagConnector, k_Name, "Connection attempt to %s in progress", text);
         handler = made;
         return 1;
     }
     stream.close();
-    made->remove_reference();
-    TraceLog(k_TagConnector, k_Name, "Connection attempt to %s failed", text);
-    connection_.postEvent(k_Name, PEER_DISCONNECTED);
-    return -1;
+    return fail();
 }
 
 } // namespace qv::sarvoXT::XTCore

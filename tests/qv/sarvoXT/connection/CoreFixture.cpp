@@ -1,5 +1,6 @@
 #include "CoreFixture.h"
 
+#include "qv/bxl/Exception.h"
 #include "qv/sarvoXT/Status.h"
 #include "qv/sarvoXT/qvsxtcor/connection/SarvoXTSocket.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Options.h"
@@ -128,10 +129,29 @@ std::vector<SmartPtr<RecordingOwner>> EchoDirectory::owners()
     return owners_;
 }
 
-Core::Core(const CoreOptions& options) : manager_(std::make_unique<XTCore::ConnectionManager>())
+void RefusingAuthenticator::authenticate(XTCore::SarvoXTSocket&, const SmartPtr<qv::security::ICredentials>&,
+                                         StatusChain& status)
+{
+    status.setCode(status::k_NoAccessToken);
+}
+
+void RefusingAuthenticator::authenticateHost(XTCore::SarvoXTSocket&, uint32_t peerAddress, StatusChain& status)
+{
+    lastPeerAddress = peerAddress;
+    status.setCode(status::k_NoAccessToken);
+}
+
+void RefusingAuthenticator::readCredentials(SmartPtr<qv::security::ICredentials>&, const unsigned char*&,
+                                            const unsigned char*)
+{
+    throw qv::bxl::exception::DeserializationError();
+}
+
+Core::Core(const CoreOptions& options, XTCore::SocketAuthenticator* authenticator)
+    : manager_(std::make_unique<XTCore::ConnectionManager>())
 {
     LoadOptions(options);
-    manager_->setServices(&directory_, nullptr, nullptr);
+    manager_->setServices(&directory_, authenticator, nullptr);
     manager_->init();
     if (options.portBase != 0) {
         int port = 0;

@@ -8,6 +8,7 @@
 #include "qv/sarvoXT/ISocketOwner.h"
 #include "qv/sarvoXT/qvsxtcor/connection/ConnectionManager.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -80,11 +81,27 @@ private:
     std::vector<qv::bxl::SmartPtr<RecordingOwner>> owners_;
 };
 
+/// Knows no machine and no user: every peer is refused.
+class RefusingAuthenticator : public qv::sarvoXT::XTCore::SocketAuthenticator
+{
+public:
+    void authenticate(qv::sarvoXT::XTCore::SarvoXTSocket&, const qv::bxl::SmartPtr<qv::security::ICredentials>&,
+                      qv::bxl::StatusChain& status) override;
+    void authenticateHost(qv::sarvoXT::XTCore::SarvoXTSocket&, uint32_t peerAddress,
+                          qv::bxl::StatusChain& status) override;
+    void cancelRequest(qv::sarvoXT::XTCore::SarvoXTSocket&) override { ++cancelled; }
+    void readCredentials(qv::bxl::SmartPtr<qv::security::ICredentials>&, const unsigned char*&,
+                         const unsigned char*) override;
+
+    std::atomic<int> cancelled{0};
+    std::atomic<uint32_t> lastPeerAddress{0};
+};
+
 class Core
 {
 public:
     /// Listens on `options.portBase` when it is not 0.
-    explicit Core(const CoreOptions& options);
+    explicit Core(const CoreOptions& options, qv::sarvoXT::XTCore::SocketAuthenticator* authenticator = nullptr);
     ~Core();
 
     qv::sarvoXT::XTCore::ConnectionManager& manager() { return *manager_; }

@@ -126,6 +126,35 @@ TEST_F(RawPeerTest, AFloodOfControlMessagesInOneWriteIsServedWhole)
     }
 }
 
+TEST(RefusedPeerTest, APeerRefusedAfterTheServiceAcceptedIsAnsweredAndItsSocketEnds)
+{
+    const uint16_t port = test::FreePort();
+    RefusingAuthenticator authenticator;
+    Core core(CoreOptions{.portBase = port}, &authenticator);
+    RawPeer peer;
+    ASSERT_TRUE(peer.connect(port));
+    peer.send(Frame(0xE0, 7, 0));
+    ASSERT_TRUE(peer.readMessage());
+
+    peer.send(Frame(0xE3, 7, 1001, ServiceConnectBody("echo/test", 5, 1)));
+    EXPECT_EQ(peer.readMessage(), test::Hex("43 37 00 00 00 09 00 00 e4 01 03 e9 00 07 21 70 bc 8a 05 00 00 00 00"));
+    EXPECT_EQ(authenticator.lastPeerAddress.load(), 0x7F000001u);
+    ASSERT_EQ(core.directory().owners().size(), 1u);
+    auto owner = core.directory().owners()[0];
+    ASSERT_TRUE(test::Eventually([&] { return owner->states().size() == 2; }));
+    EXPECT_EQ(owner->states(), (std::vector<uint32_t>{k_DISCONNECTED, k_DEAD}));
+    EXPECT_EQ(owner->lastDetail(), qv::sarvoXT::status::k_NoAccessToken);
+    EXPECT_GE(authenticator.cancelled.load(), 1);
+
+    // The socket is gone: data for it reaches nobody, and the connection serves on.
+    peer.send(Frame(101, 5, 1001, Text("anyone?")));
+    peer.send(Frame(0xE3, 7, 1001, ServiceConnectBody("echo/test", 6, 1)));
+    std::optional<Bytes> second = peer.readMessage();
+    ASSERT_TRUE(second);
+    EXPECT_EQ((*second)[8], 0xE4);
+    EXPECT_TRUE(owner->messages().empty());
+}
+
 struct SilentPeerTest : ::testing::Test
 {
     SilentPeerTest()
