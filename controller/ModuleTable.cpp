@@ -1,5 +1,6 @@
 #include "controller/ModuleTable.h"
 
+#include "controller/TimeSourceRow.h"
 #include "platform/os/SymbolTable.h"
 
 namespace controller {
@@ -13,6 +14,7 @@ Outcome StartDriver(const LoadedModule&)
 
 constexpr ModuleRow kModules[] = {
     {"vexa", &StartDriver, nullptr},
+    {"sntpsource", &StartTimeSource, &StopTimeSource},
 };
 
 } // namespace

@@ -10,6 +10,7 @@ build_packages=(
 full_test_packages=(
     g++-powerpc-linux-gnu qemu-user googletest clang-format git
     python3 python3-impacket
+    libcap2 libedit2 libgnutls30 libnettle8 libseccomp2 # for chronyd, which the tests unpack with apt-get download
 )
 
 as_root() {

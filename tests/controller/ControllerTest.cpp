@@ -109,9 +109,11 @@ TEST(ControllerProgram, ServesUntilSigtermThenUnloads)
         program.Signal(signal);
         EXPECT_EQ(program.Wait(), 0) << program.Output();
         const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
-        EXPECT_NE(program.Output().find("controller: " + name + " received, stopping\nvexa: unloaded\n"),
-                  std::string::npos)
-            << program.Output();
+        // The modules are unloaded after the signal, the first one last.
+        const size_t stopping = program.Output().find("controller: " + name + " received, stopping\n");
+        EXPECT_NE(stopping, std::string::npos) << program.Output();
+        EXPECT_TRUE(program.Output().ends_with("vexa: unloaded\n")) << program.Output();
+        EXPECT_GT(program.Output().find("vexa: unloaded\n"), stopping) << program.Output();
     }
 }
 

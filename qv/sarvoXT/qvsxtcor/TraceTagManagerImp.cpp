@@ -91,6 +91,8 @@ int TraceTagManagerImp::Initialize(const char* configurationPath)
         if (!queue_)
             return -1;
     }
+    // The pool's singleton is made here, before any other thread can trace, since its making is not guarded.
+    TraceLogBufferFactory::instance();
     s_queue.store(queue_);
     setTraceLineSink(&QueueLine);
 

@@ -1,4 +1,5 @@
 #include "FakeBoard.h"
+#include "TestAttributes.h"
 #include "TextFile.h"
 
 #include "vexa/source/User/Attributes/BoardAttributeManagers.h"
@@ -264,19 +265,29 @@ TEST(BoardAttributes, TheInterfaceNameLosesItsLastExtension)
     }
 }
 
-TEST(BoardAttributes, TheFilteredKeysOfTheBoardTableLeaveOutTheSuppressedIds)
+TEST(BoardAttributes, TheFilteredKeysJoinBothTablesLessTheSuppressedIds)
 {
+    test::StoredAttribute<uint32_t> present;
+    const DefaultAttributeEntry unitRows[] = {
+        {kAttrChannel, &present},    // suppressed
+        {kAttrBitDepth, &present},   // shown
+        {kAttrRowBytes, nullptr},    // no attribute
+        {kAttrInvalidU32, &present}, // in both tables, listed once
+    };
     std::set<uint32_t> keys;
     int32_t status = 0;
-    GetFilteredKeys({DefaultBoardAttributeTable()}, keys, status);
+    GetFilteredKeysZavenna(unitRows, keys, status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(keys.size(), 39u);
-    EXPECT_EQ(keys.count(kAttrNumAcqUnits), 0u);
+    EXPECT_EQ(keys.size(), 40u) << "39 of the board's 40, and one of the unit's";
+    EXPECT_EQ(keys.count(kAttrNumAcqUnits), 0u) << "the board gives it an attribute, but it is suppressed";
     EXPECT_EQ(keys.count(kAttrBoardType), 1u);
+    EXPECT_EQ(keys.count(kAttrBitDepth), 1u);
+    EXPECT_EQ(keys.count(kAttrChannel), 0u);
+    EXPECT_EQ(keys.count(kAttrRowBytes), 0u);
     EXPECT_EQ(keys.count(kAttrInternalClockFrequency), 0u) << "a row without an attribute";
 
     keys.clear();
     status = kErrTimeout;
-    GetFilteredKeys({DefaultBoardAttributeTable()}, keys, status);
+    GetFilteredKeysZavenna(unitRows, keys, status);
     EXPECT_TRUE(keys.empty());
 }

@@ -23,7 +23,14 @@ public:
             return vexa::SetError(status, m_refusal);
         m_value = value;
     }
-    T Get(int32_t&) const override { return m_value; }
+    T Get(int32_t& status) const override
+    {
+        if (unreadable != 0) {
+            vexa::SetError(status, unreadable);
+            return T{};
+        }
+        return m_value;
+    }
     void Validate(int32_t& status) override
     {
         ++validations;
@@ -35,6 +42,8 @@ public:
     int validations = 0;
     /// What Validate reports; 0 for a valid value.
     int32_t invalid = 0;
+    /// What Get reports, with a zero value; 0 for a readable attribute.
+    int32_t unreadable = 0;
 
 private:
     T m_value;

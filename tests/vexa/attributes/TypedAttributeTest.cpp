@@ -258,18 +258,18 @@ TEST(AttributeBuffers, ANullBufferIsRefusedAndAnErrorHeldTouchesNothing)
 
 TEST(AttributePool, PrototypesComeFromThePoolInStepsOfEightAndCopiesFromTheHeap)
 {
-    const size_t before = Attribute::PoolBytesUsed();
+    const size_t before = Attribute::Pool().Used();
     Attribute* prototype = new (Attribute::kDefaultPool) test::StoredAttribute<uint32_t>(3);
     const size_t step = (sizeof(test::StoredAttribute<uint32_t>) + 7) / 8 * 8;
-    EXPECT_EQ(Attribute::PoolBytesUsed(), before + step);
+    EXPECT_EQ(Attribute::Pool().Used(), before + step);
 
     int32_t status = 0;
     std::unique_ptr<Attribute> copy(prototype->Duplicate(nullptr, status));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(Attribute::PoolBytesUsed(), before + step) << "copies never come from the pool";
+    EXPECT_EQ(Attribute::Pool().Used(), before + step) << "copies never come from the pool";
     delete prototype; // a pool block is never handed to the heap
-    EXPECT_EQ(Attribute::PoolBytesUsed(), before + step);
+    EXPECT_EQ(Attribute::Pool().Used(), before + step);
 
     {
         ksl::AllocationFailure noMemory;

@@ -187,5 +187,27 @@ TEST_F(DeviceTableOnBoards, TornDownWhileACallHoldsADeviceEndsOnceTheCallEnds)
     EXPECT_EQ(VEXADeviceTable::singleton, nullptr);
 }
 
+TEST_F(DeviceTableOnBoards, TheKernelIsRebuiltOnlyWhileNoDeviceIsClaimed)
+{
+    int32_t status = 0;
+    VEXADeviceHandle handle{0};
+    bool first = false;
+    Kernel::GetDevice(kFirstSerial, GetDeviceMode::ActiveAndClaim, &handle, first, status);
+    ASSERT_EQ(status, 0);
+    Kernel::ReinitKernel(status);
+    EXPECT_EQ(status, kErrDeviceInUse);
+    status = 0;
+    EXPECT_EQ(Kernel::GetTrigState(handle, TriggerPinType::IsoInput, status), 0u);
+    EXPECT_EQ(status, 0) << "the claimed device is still there";
+
+    Kernel::ReleaseDevice(handle, status);
+    Kernel::ReinitKernel(status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Kernel::GetDeviceCount(status), 1u);
+    EXPECT_EQ(Find(kFirstSerial, status).id, DeviceTable::kFirstHandle + 1) << "the board was enumerated again";
+    Kernel::GetTrigState(handle, TriggerPinType::IsoInput, status);
+    EXPECT_EQ(status, kErrDeviceGone);
+}
+
 } // namespace
 } // namespace devicetest

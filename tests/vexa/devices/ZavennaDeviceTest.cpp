@@ -101,5 +101,41 @@ TEST_F(ZavennaDevice, CallsOnAnAcquisitionUnitTheBoardLacksAreRefused)
     EXPECT_EQ(status, 0);
 }
 
+TEST_F(ZavennaDevice, TheEncoderCountsItsPositionInTheConfiguredDirection)
+{
+    int32_t status = 0;
+    ThirdGenEncoderControlInfo info;
+    info.command = 0; // configure: both phases active high, filter on
+    info.phaseAPolarity = 1;
+    info.phaseBPolarity = 1;
+    info.filterEnabled = true;
+    Kernel::ThirdGenEncoderControl(handle, info, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Register(0x330) & 0xC000, 0xC000u);
+    Board().MoveEncoder(5);
+    info.command = 9;
+    Kernel::ThirdGenEncoderControl(handle, info, status);
+    EXPECT_EQ(info.position, 5u);
+
+    // Inverting one phase reverses the count; a reset starts from 0 again.
+    info.command = 2;
+    info.phaseAPolarity = 0;
+    Kernel::ThirdGenEncoderControl(handle, info, status);
+    info.command = 7;
+    Kernel::ThirdGenEncoderControl(handle, info, status);
+    Board().MoveEncoder(3);
+    info.command = 9;
+    Kernel::ThirdGenEncoderControl(handle, info, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(info.position, static_cast<u64>(-3));
+
+    // A command outside the set does nothing.
+    info.command = 10;
+    info.position = 77;
+    Kernel::ThirdGenEncoderControl(handle, info, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(info.position, 77u);
+}
+
 } // namespace
 } // namespace devicetest

@@ -22,47 +22,20 @@ VEXADeviceTable* BuildTable(int32_t&)
 }
 
 /// Records the register writes and reads of the FPGA and what the trigger map was asked.
-class RecordingFpga : public ThirdGenFPGA, public RegisterReaderWriter
+class RecordingFpga : public test::QuietFpga
 {
 public:
-    ChipCode GetChipCode() const override { return ChipCode::ThirdGenFPGA; }
-    RegisterReaderWriter& GetReaderWriter() override { return *this; }
     uint32_t Read32(uint32_t offset, int32_t&) override
     {
         reads.push_back(offset);
         return 7;
     }
     void Write32(uint32_t offset, uint32_t value, int32_t&) override { writes.push_back({offset, value}); }
-    void ReadBlock8(uint32_t, tMemBlockReferenceTemplate<uint8_t>, uint32_t, int32_t&) override {}
-    void ReadBlock16(uint32_t, tMemBlockReferenceTemplate<uint16_t>, uint32_t, int32_t&) override {}
     void ReadBlock32(uint32_t offset, tMemBlockReferenceTemplate<uint32_t>, uint32_t, int32_t&) override
     {
         reads.push_back(offset);
     }
-    void WriteBlock8(uint32_t, tMemBlockReferenceTemplate<uint8_t>, uint32_t, int32_t&) override {}
-    void WriteBlock16(uint32_t, tMemBlockReferenceTemplate<uint16_t>, uint32_t, int32_t&) override {}
-    void WriteBlock32(uint32_t, tMemBlockReferenceTemplate<uint32_t>, uint32_t, int32_t&) override {}
-
-    ThirdGenCapabilities GetCapabilities(uint32_t, int32_t&) override { return {}; }
-    void SetStaticPGState(uint32_t, uint32_t, int32_t&) override {}
-    void ConfigureCameraControlLineSource(uint32_t, bool, ThirdGenPGData&, int32_t&) override {}
-    void ConfigurePatternGeneration(uint32_t, const ThirdGenPGData&, int32_t&) override {}
-    void StopPatternGeneration(uint32_t, int32_t&) override {}
     uint32_t GetHealthBits(uint32_t unit) const override { return 0x100 + unit; }
-    void SetExtTrigSignalling(uint32_t, bool, int32_t&) override {}
-    bool IsIOBoardPresent(int32_t&) override { return true; }
-    void SetTriggerLineFilter(TriggerPinType::Enum, bool, int32_t&) override {}
-    void EnableExtTrigInterrupt(uint32_t, int32_t&) override {}
-    void DisableExtTrigInterrupt(uint32_t, int32_t&) override {}
-    void EnableQLNKInterrupt(uint32_t, int32_t&) override {}
-    void DisableQLNKInterrupt(uint32_t, int32_t&) override {}
-    void EnableIsoInInterrupt(uint32_t, int32_t&) override {}
-    void DisableIsoInInterrupt(uint32_t, int32_t&) override {}
-    void EnableIsoOutInterrupt(uint32_t, int32_t&) override {}
-    void DisableIsoOutInterrupt(uint32_t, int32_t&) override {}
-    void LatchTrigChanged() override {}
-    void ServiceTrigChanged(UserModeInterrupt&) override {}
-    void SaveBoardHealth(uint32_t) override {}
 
     struct Write
     {

@@ -2,12 +2,14 @@
 
 #include "vexa/source/Kernel/PhysMemMap.h"
 #include "vexa/source/Kernel/Units/AcqTrans/AcqTransUnitZavennaBased.h"
+#include "vexa/source/Kernel/Units/AcqTrans/BufferNumbers.h"
 #include "vexa/source/Kernel/Units/Interrupt/InterruptUnitZavennaBased.h"
 
 #include "vexa/VexaStatus.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,11 +21,9 @@ constexpr int32_t kSomeError = -1;
 
 /// An FPGA whose registers hold what a test puts there; status registers clear when read. Like the driver's
 /// reader/writer it touches nothing once the status holds an error.
-class ScriptedFpga : public ThirdGenFPGA, public RegisterReaderWriter
+class ScriptedFpga : public test::QuietFpga
 {
 public:
-    ChipCode GetChipCode() const override { return ChipCode::ThirdGenFPGA; }
-    RegisterReaderWriter& GetReaderWriter() override { return *this; }
     uint32_t Read32(uint32_t offset, int32_t& status) override
     {
         if (status < 0)
@@ -40,21 +40,6 @@ public:
             return;
         writes.push_back({offset, value});
     }
-    void ReadBlock8(uint32_t, tMemBlockReferenceTemplate<uint8_t>, uint32_t, int32_t&) override {}
-    void ReadBlock16(uint32_t, tMemBlockReferenceTemplate<uint16_t>, uint32_t, int32_t&) override {}
-    void ReadBlock32(uint32_t, tMemBlockReferenceTemplate<uint32_t>, uint32_t, int32_t&) override {}
-    void WriteBlock8(uint32_t, tMemBlockReferenceTemplate<uint8_t>, uint32_t, int32_t&) override {}
-    void WriteBlock16(uint32_t, tMemBlockReferenceTemplate<uint16_t>, uint32_t, int32_t&) override {}
-    void WriteBlock32(uint32_t, tMemBlockReferenceTemplate<uint32_t>, uint32_t, int32_t&) override {}
-    ThirdGenCapabilities GetCapabilities(uint32_t, int32_t&) override { return {}; }
-    void SetStaticPGState(uint32_t, uint32_t, int32_t&) override {}
-    void ConfigureCameraControlLineSource(uint32_t, bool, ThirdGenPGData&, int32_t&) override {}
-    void ConfigurePatternGeneration(uint32_t, const ThirdGenPGData&, int32_t&) override {}
-    void StopPatternGeneration(uint32_t, int32_t&) override {}
-    uint32_t GetHealthBits(uint32_t) const override { return 0; }
-    void SetExtTrigSignalling(uint32_t, bool, int32_t&) override {}
-    bool IsIOBoardPresent(int32_t&) override { return true; }
-    void SetTriggerLineFilter(TriggerPinType::Enum, bool, int32_t&) override {}
     void EnableExtTrigInterrupt(uint32_t line, int32_t& status) override { Line("ext+", line, status); }
     void DisableExtTrigInterrupt(uint32_t line, int32_t& status) override { Line("ext-", line, status); }
     void EnableQLNKInterrupt(uint32_t line, int32_t& status) override { Line("qlnk+", line, status); }
@@ -272,14 +257,51 @@ TEST_F(InterruptUnits, ATransferDoneOutsideARunIsIgnored)
 
 TEST_F(InterruptUnits, StopSwitchesEverySourceOffWhateverTheStatusHolds)
 {
+    camera.fpga.registers[0x818] = 0x2;
+    const auto began = std::chrono::steady_clock::now();
     int32_t failed = kErrBufferNotAvailable;
     camera.transfer->Stop(failed);
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(10))
+        << "an engine that stays busy is waited for, then given up";
     EXPECT_EQ(camera.fpga.WritesTo(0x250),
               (std::vector<ScriptedFpga::Write>{
                   {0x250, 0x800}, {0x250, 0x2000000}, {0x250, 0x200000}, {0x250, 0x80}, {0x250, 0x20}}));
     EXPECT_EQ(camera.fpga.WritesTo(0x820), (std::vector<ScriptedFpga::Write>{{0x820, 0x2}}));
     EXPECT_EQ(camera.fpga.WritesTo(0x818), (std::vector<ScriptedFpga::Write>{{0x818, 0x2}}));
     EXPECT_EQ(failed, kErrBufferNotAvailable);
+}
+
+TEST_F(InterruptUnits, TheLostFrameRingKeepsTheNewest128OldestFirst)
+{
+    for (uint64_t count = 0; count < 130; ++count) {
+        camera.transfer->SetCount(count);
+        camera.transfer->AcqUnitInterrupt(0x10);
+    }
+    BufferNumber lost[200] = {};
+    ASSERT_EQ(camera.transfer->GetLostFrames(lost, 200, status), 128u);
+    EXPECT_EQ(lost[0], 2u) << "the buffer after the last transferred one, from ring entry 2 on";
+    EXPECT_EQ(lost[127], 129u);
+    EXPECT_EQ(camera.transfer->GetLostFrames(lost, 5, status), 5u);
+    int32_t failed = kSomeError;
+    EXPECT_EQ(camera.transfer->GetLostFrames(lost, 5, failed), 0u);
+}
+
+TEST(BufferNumbers, ANumberExtendsToTheNearestCountWithItsLow28Bits)
+{
+    struct Case
+    {
+        uint64_t count;
+        uint32_t number;
+        uint64_t extended;
+    };
+    const Case cases[] = {
+        {0x0FFFFFFE, 0, 0x10000000},          {0x10000005, 0x0FFFFFFF, 0x0FFFFFFF}, {17, 10, 10},
+        {0x30000000, 0x08000001, 0x28000001}, {0x30000000, 0x08000000, 0x38000000}, {5, 5, 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BufferNumbers::Extend(c.count, c.number), c.extended) << std::hex << c.count << " " << c.number;
+    EXPECT_EQ(BufferNumbers::LastOf(0), 0xFFFFFFFFu);
+    EXPECT_EQ(BufferNumbers::LastOf(0x10000001), 0u);
 }
 
 } // namespace

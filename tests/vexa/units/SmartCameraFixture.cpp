@@ -83,6 +83,22 @@ void SmartCameraTest::Start(const ImageSpec& wanted, const AcquisitionData& geom
     Kernel::Run(handle, 0, false, status);
 }
 
+bool SmartCameraTest::StartFull(const Buffers& buffers, bool loop, uint32_t frameTimeoutMs)
+{
+    AcquisitionData geometry = Geometry(camera->region, camera->region.width);
+    geometry.frameTimeout = frameTimeoutMs;
+    int32_t status = 0;
+    Start(buffers.Spec(loop), geometry, status);
+    return status == 0;
+}
+
+SmartCameraTest::Extracted SmartCameraTest::Extract(BufferNumber wanted, OverwriteMode::Enum mode, int32_t& status)
+{
+    Extracted extracted;
+    Kernel::ExtractBuffer(handle, 0, wanted, extracted.found, extracted.index, mode, status);
+    return extracted;
+}
+
 void SmartCameraTest::Finish()
 {
     int32_t status = 0;

@@ -40,13 +40,11 @@ inline uint8_t Pixel(uint32_t x, uint32_t y, uint32_t n)
 }
 
 /// The FPGA's register window on the bus. The trigger lines are not under test here.
-class BusFpga : public ThirdGenFPGA, public RegisterReaderWriter
+class BusFpga : public test::QuietFpga
 {
 public:
     BusFpga(iBus* bus, tBusWindow* window) : m_bus(bus), m_window(window) {}
 
-    ChipCode GetChipCode() const override { return ChipCode::ThirdGenFPGA; }
-    RegisterReaderWriter& GetReaderWriter() override { return *this; }
     uint32_t Read32(uint32_t offset, int32_t& status) override
     {
         return status < 0 ? 0 : m_bus->read32(m_window, offset, kBusAccessFlushPosted);
@@ -56,33 +54,6 @@ public:
         if (status >= 0)
             m_bus->write32(m_window, offset, value, kBusAccessOrdered);
     }
-    void ReadBlock8(uint32_t, tMemBlockReferenceTemplate<uint8_t>, uint32_t, int32_t&) override {}
-    void ReadBlock16(uint32_t, tMemBlockReferenceTemplate<uint16_t>, uint32_t, int32_t&) override {}
-    void ReadBlock32(uint32_t, tMemBlockReferenceTemplate<uint32_t>, uint32_t, int32_t&) override {}
-    void WriteBlock8(uint32_t, tMemBlockReferenceTemplate<uint8_t>, uint32_t, int32_t&) override {}
-    void WriteBlock16(uint32_t, tMemBlockReferenceTemplate<uint16_t>, uint32_t, int32_t&) override {}
-    void WriteBlock32(uint32_t, tMemBlockReferenceTemplate<uint32_t>, uint32_t, int32_t&) override {}
-
-    ThirdGenCapabilities GetCapabilities(uint32_t, int32_t&) override { return {}; }
-    void SetStaticPGState(uint32_t, uint32_t, int32_t&) override {}
-    void ConfigureCameraControlLineSource(uint32_t, bool, ThirdGenPGData&, int32_t&) override {}
-    void ConfigurePatternGeneration(uint32_t, const ThirdGenPGData&, int32_t&) override {}
-    void StopPatternGeneration(uint32_t, int32_t&) override {}
-    uint32_t GetHealthBits(uint32_t) const override { return 0; }
-    void SetExtTrigSignalling(uint32_t, bool, int32_t&) override {}
-    bool IsIOBoardPresent(int32_t&) override { return true; }
-    void SetTriggerLineFilter(TriggerPinType::Enum, bool, int32_t&) override {}
-    void EnableExtTrigInterrupt(uint32_t, int32_t&) override {}
-    void DisableExtTrigInterrupt(uint32_t, int32_t&) override {}
-    void EnableQLNKInterrupt(uint32_t, int32_t&) override {}
-    void DisableQLNKInterrupt(uint32_t, int32_t&) override {}
-    void EnableIsoInInterrupt(uint32_t, int32_t&) override {}
-    void DisableIsoInInterrupt(uint32_t, int32_t&) override {}
-    void EnableIsoOutInterrupt(uint32_t, int32_t&) override {}
-    void DisableIsoOutInterrupt(uint32_t, int32_t&) override {}
-    void LatchTrigChanged() override {}
-    void ServiceTrigChanged(UserModeInterrupt&) override {}
-    void SaveBoardHealth(uint32_t) override {}
 
     void Write(uint32_t offset, uint32_t value)
     {
@@ -255,6 +226,15 @@ protected:
 
     /// Locks, configures and runs an acquisition over the buffers.
     void Start(const ImageSpec& spec, const AcquisitionData& acquisition, int32_t& status);
+    /// An acquisition of the full sensor over the buffers; false when it does not start.
+    [[nodiscard]] bool StartFull(const Buffers& buffers, bool loop, uint32_t frameTimeoutMs = 2000);
+
+    struct Extracted
+    {
+        BufferNumber found = 0;
+        uint32_t index = 0;
+    };
+    Extracted Extract(BufferNumber wanted, OverwriteMode::Enum mode, int32_t& status);
     void Finish();
 
     board::BoardModel* model = nullptr;

@@ -34,6 +34,8 @@ TEST_F(SmartCameraTest, OnePassFillsEachBufferWithItsOwnFrameAndEnds)
 {
     Buffers buffers(3, kFullFrame);
     int32_t status = 0;
+    Kernel::AllocatePhysicalMemory(8, true, true, configuration.countBlock, status);
+    ASSERT_EQ(status, 0);
     Start(buffers.Spec(false), Geometry(camera->region, 640), status);
     ASSERT_EQ(status, 0);
     ASSERT_TRUE(RunUntilTransfers(3));
@@ -49,8 +51,19 @@ TEST_F(SmartCameraTest, OnePassFillsEachBufferWithItsOwnFrameAndEnds)
     Kernel::GetLastTransferredBufferNumEx(handle, 0, last, status);
     EXPECT_EQ(last, 2u);
     EXPECT_EQ(Kernel::GetLastTransferredActiveBufferIndex(handle, 0, status), 2u);
+    EXPECT_EQ(camera->transfer->GetLastAcquiredBufferNumFromHardware(status), 2u);
+    const auto* count = static_cast<const uint32_t*>(configuration.countBlock.kernelAddress);
+    EXPECT_EQ(count[0], 0u) << "the caller's count block, high word first";
+    EXPECT_EQ(count[1], 3u);
     EXPECT_TRUE(camera->transfer->IsPassDone());
     EXPECT_EQ(camera->transfer->GetCurrentIndex(), 0u);
+
+    EXPECT_EQ(Kernel::GetVHAHeight(handle, 0, 0, status), 0u);
+    EXPECT_EQ(status, kErrNotSupported);
+    status = 0;
+    Kernel::UnprotectOnboardBuffer(handle, 0, 0, status);
+    EXPECT_EQ(status, kErrNotSupported);
+    status = 0;
 
     const UserModeInterruptInfo info = Collect(handle, true);
     EXPECT_EQ(info.acqUnit[0].ticChanged, 1);
@@ -61,6 +74,8 @@ TEST_F(SmartCameraTest, OnePassFillsEachBufferWithItsOwnFrameAndEnds)
     EXPECT_EQ(info.acqUnit[0].primaryEngineStopped, 1);
     EXPECT_EQ(info.acqUnit[0].frameStart, 0) << "frame start was never enabled";
     Finish();
+    Kernel::FreePhysicalMemory(configuration.countBlock, status);
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(SmartCameraTest, ARegionNarrowerThanItsRowsLeavesEveryGapUntouched)
@@ -93,17 +108,14 @@ TEST_F(SmartCameraTest, ARegionNarrowerThanItsRowsLeavesEveryGapUntouched)
 TEST_F(SmartCameraTest, AHeldRingSlotKeepsItsBytesAndTheLostFrameIsRecorded)
 {
     Buffers buffers(3, kFullFrame);
+    ASSERT_TRUE(StartFull(buffers, true));
     int32_t status = 0;
-    Start(buffers.Spec(true), Geometry(camera->region, 640), status);
-    ASSERT_EQ(status, 0);
     ASSERT_TRUE(RunUntilTransfers(3));
 
-    BufferNumber found = 0;
-    uint32_t index = 9;
-    Kernel::ExtractBuffer(handle, 0, 0, found, index, OverwriteMode::Fail, status);
+    Extracted got = Extract(0, OverwriteMode::Fail, status);
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(found, 0u);
-    EXPECT_EQ(index, 0u);
+    EXPECT_EQ(got.found, 0u);
+    EXPECT_EQ(got.index, 0u);
     const std::vector<uint8_t> held = buffers[0];
 
     RunFrames(3);
@@ -116,7 +128,7 @@ TEST_F(SmartCameraTest, AHeldRingSlotKeepsItsBytesAndTheLostFrameIsRecorded)
     EXPECT_EQ(lost[0], 3u) << "the buffer after the last transferred one";
     EXPECT_EQ(status, 0);
 
-    Kernel::ExtractBuffer(handle, 0, 1, found, index, OverwriteMode::Fail, status);
+    got = Extract(1, OverwriteMode::Fail, status);
     EXPECT_EQ(status, kErrBufferAlreadyExtracted);
     status = 0;
     Kernel::ReleaseBuffer(handle, 0, 0xFFFFFFFF, status);
@@ -128,9 +140,7 @@ TEST_F(SmartCameraTest, AHeldRingSlotKeepsItsBytesAndTheLostFrameIsRecorded)
 TEST_F(SmartCameraTest, AnOverflowIsAcquisitionErrorConditionOneAndEndsTheTransfers)
 {
     Buffers buffers(3, kFullFrame);
-    int32_t status = 0;
-    Start(buffers.Spec(true), Geometry(camera->region, 640), status);
-    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(StartFull(buffers, true));
     ASSERT_TRUE(RunUntilTransfers(1));
     UserModeInterruptInfo info = Collect(handle, true);
     EXPECT_EQ(info.acqUnit[0].acquisitionError[1], 0);
@@ -150,25 +160,20 @@ TEST_F(SmartCameraTest, AnOverflowIsAcquisitionErrorConditionOneAndEndsTheTransf
 TEST_F(SmartCameraTest, AWaitThatTimesOutLeavesNoSlotHeld)
 {
     Buffers buffers(3, kFullFrame);
-    AcquisitionData geometry = Geometry(camera->region, 640);
-    geometry.frameTimeout = 20;
+    ASSERT_TRUE(StartFull(buffers, true, 20));
     int32_t status = 0;
-    Start(buffers.Spec(true), geometry, status);
-    ASSERT_EQ(status, 0);
 
-    BufferNumber found = 0;
-    uint32_t index = 0;
-    Kernel::ExtractBuffer(handle, 0, 2, found, index, OverwriteMode::Fail, status);
+    Extracted got = Extract(2, OverwriteMode::Fail, status);
     EXPECT_EQ(status, kErrBufferNotAvailable);
     status = 0;
     ASSERT_TRUE(RunUntilTransfers(6));
     EXPECT_EQ(Kernel::GetAcquisitionStopCount(handle, 0, status), 0u) << "no frame is lost to the abandoned request";
     EXPECT_EQ(FirstDifference(buffers[2], camera->region, 640, 5), -1);
 
-    Kernel::ExtractBuffer(handle, 0, 4, found, index, OverwriteMode::Fail, status);
+    got = Extract(4, OverwriteMode::Fail, status);
     EXPECT_EQ(status, 0) << "nothing was left extracted";
-    EXPECT_EQ(found, 4u);
-    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(got.found, 4u);
+    EXPECT_EQ(got.index, 1u);
     Kernel::ReleaseBuffer(handle, 0, 0, status);
     Finish();
 }
@@ -176,24 +181,21 @@ TEST_F(SmartCameraTest, AWaitThatTimesOutLeavesNoSlotHeld)
 TEST_F(SmartCameraTest, AnOverwrittenBufferFallsBackAsItsModeSays)
 {
     Buffers buffers(3, kFullFrame);
+    ASSERT_TRUE(StartFull(buffers, true));
     int32_t status = 0;
-    Start(buffers.Spec(true), Geometry(camera->region, 640), status);
-    ASSERT_EQ(status, 0);
     ASSERT_TRUE(RunUntilTransfers(5));
 
-    BufferNumber found = 0;
-    uint32_t index = 0;
-    Kernel::ExtractBuffer(handle, 0, 1, found, index, OverwriteMode::Fail, status);
+    Extracted got = Extract(1, OverwriteMode::Fail, status);
     EXPECT_EQ(status, kErrBufferOverwritten) << "buffer 1 has made way for buffer 4";
     status = 0;
-    Kernel::ExtractBuffer(handle, 0, 1, found, index, OverwriteMode::TakeNewestOfSlot, status);
+    got = Extract(1, OverwriteMode::TakeNewestOfSlot, status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(found, 4u);
-    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(got.found, 4u);
+    EXPECT_EQ(got.index, 1u);
     Kernel::ReleaseBuffer(handle, 0, 0, status);
-    Kernel::ExtractBuffer(handle, 0, 0xFFFFFFFE, found, index, OverwriteMode::Fail, status);
+    got = Extract(0xFFFFFFFE, OverwriteMode::Fail, status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(found, 4u) << "the newest";
+    EXPECT_EQ(got.found, 4u) << "the newest";
     Kernel::ReleaseBuffer(handle, 0, 0, status);
     Finish();
 }
@@ -204,10 +206,13 @@ TEST_F(SmartCameraTest, AGeometryThatDoesNotFitTheLockedBuffersIsRefused)
     {
         const char* what;
         uint32_t lines, rowBytes, pixels, verticalDivisor, horizontalDivisor, bufferCount;
+        bool twoField = false;
     };
     const Case cases[] = {
         {"fits", 480, 640, 640, 1, 1, 3},
+        {"fits", 480, 640, 640, 2, 1, 3, true},
         {"image above a buffer", 481, 640, 640, 1, 1, 3},
+        {"two fields of 480 lines", 480, 640, 640, 1, 1, 3, true},
         {"rows that wrap 32 bits", 480, 0x00888889, 640, 1, 1, 3},
         {"line longer than its row", 480, 600, 640, 1, 1, 3},
         {"vertical divisor 0", 480, 640, 640, 0, 1, 3},
@@ -225,6 +230,7 @@ TEST_F(SmartCameraTest, AGeometryThatDoesNotFitTheLockedBuffersIsRefused)
         acquisition.pixelsPerLine = c.pixels;
         acquisition.verticalDivisor = c.verticalDivisor;
         acquisition.horizontalDivisor = c.horizontalDivisor;
+        acquisition.twoField = c.twoField;
         Kernel::LockImageBuffers(handle, 0, spec, status);
         ASSERT_EQ(status, 0);
         Kernel::ConfigureBoard(handle, 0, spec, acquisition, configuration, status);
@@ -256,6 +262,36 @@ TEST_F(SmartCameraTest, OnlyReceivingElementsAreLockedAndOnlyOnce)
     status = 0;
     Kernel::ConfigureBoard(handle, 0, spec, acquisition, configuration, status);
     EXPECT_EQ(status, kErrNoBuffersLocked);
+}
+
+TEST_F(SmartCameraTest, WithOneBufferEverySelectionIsThatBuffer)
+{
+    Buffers buffers(1, kFullFrame);
+    ASSERT_TRUE(StartFull(buffers, true));
+    int32_t status = 0;
+    ASSERT_TRUE(RunUntilTransfers(4));
+    EXPECT_EQ(FirstDifference(buffers[0], camera->region, 640, 3), -1) << "every image goes to the one buffer";
+
+    Extracted got = Extract(0xFFFFFFFE, OverwriteMode::Fail, status);
+    EXPECT_EQ(status, 0) << "the selection takes whatever the buffer holds";
+    EXPECT_EQ(got.found, 3u);
+    EXPECT_EQ(got.index, 0u);
+    Kernel::ReleaseBuffer(handle, 0, 0, status);
+    Finish();
+}
+
+TEST_F(SmartCameraTest, AnUnpluggedBoardGivesErrorsAndStopStillEnds)
+{
+    Buffers buffers(3, kFullFrame);
+    ASSERT_TRUE(StartFull(buffers, true, 20));
+    int32_t status = 0;
+    ASSERT_TRUE(RunUntilTransfers(1));
+    model->Unplug();
+
+    Extract(1, OverwriteMode::Fail, status);
+    EXPECT_EQ(status, kErrBufferNotAvailable);
+    RunFrames(2);
+    Finish();
 }
 
 } // namespace

@@ -100,9 +100,10 @@ void MessageProcessor::sendServiceConnect(ProtocolConnection& connection, const 
         qv::bxl::serialize(protocolVersion, cursor, end);
         if (credentials)
             credentials->serialize(cursor, end);
-    } catch (const qv::bxl::exception::BufferOverflow& overflow) {
-        status.setStatus(overflow.getErrorCode(), WideString(u"Error constructing service connect message for "
-                                                             u"sending to peer"));
+    } catch (const qv::bxl::exception::Exception& failure) {
+        // Not only an overflow: a name that is no valid text, or credentials that fail, must not throw at the host.
+        status.setStatus(failure.getErrorCode(), WideString(u"Error constructing service connect message for "
+                                                            u"sending to peer"));
         TraceError(k_Function, "serialization failed for service '%s'", qv::bxl::WideToAnsi(name).c_str());
         return;
     }
@@ -182,8 +183,8 @@ void MessageProcessor::sendUserChangeNotificationMessage(ProtocolConnection& con
             credentials->serialize(cursor, end);
         else
             qv::bxl::serialize(uint32_t(0), cursor, end);
-    } catch (const qv::bxl::exception::BufferOverflow& overflow) {
-        status.setCode(overflow.getErrorCode());
+    } catch (const qv::bxl::exception::Exception& failure) {
+        status.setCode(failure.getErrorCode());
         TraceError(k_Function, "serialization failed for user change notification");
         return;
     }

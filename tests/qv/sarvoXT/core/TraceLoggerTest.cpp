@@ -7,6 +7,7 @@
 
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -43,6 +44,23 @@ TEST_F(TraceLoggerTest, EnabledAndErrorLinesReachTheNamedLogInOrder)
     EXPECT_NE(lines[300].find("| ERROR | Fn | failed 7"), std::string::npos);
 }
 
+TEST_F(TraceLoggerTest, LinesFromManyThreadsAreAllWrittenBeforeTheLogCloses)
+{
+    test::WriteRootFile("disk/c/trace.cfg", "Output_File : 0 : threads\nConnection : 4 : yes\n");
+    TraceTagManagerImp* logger = TraceTagManagerImp::instance();
+    ASSERT_EQ(logger->Initialize(TraceTagManagerImp::k_ConfigurationFile), 0);
+    std::vector<std::thread> producers;
+    for (int t = 0; t < 4; ++t)
+        producers.emplace_back([t] {
+            for (int i = 0; i < 200; ++i)
+                TraceLog(4, "Producer", "thread %d line %d", t, i);
+        });
+    for (auto& producer : producers)
+        producer.join();
+    logger->Finalize();
+    EXPECT_EQ(Lines(test::ReadRootFile("disk/c/tmp/threads.txt")).size(), 800u);
+}
+
 TEST_F(TraceLoggerTest, WithoutAConfigurationTheDefaultLogStillTakesErrors)
 {
     test::WriteRootFile("disk/qv-rt.ini", "[sarvoXT]\nTraceLog_WriteLogHeaderFooter=true\nTraceLog_LogTagNames=TRUE\n");
@@ -71,6 +89,21 @@ TEST_F(TraceLoggerTest, TagNamesAppearBetweenTaskAndFunctionWhenAsked)
     TraceLog(4, "Fn", "hello");
     logger->Finalize();
     EXPECT_NE(test::ReadRootFile("disk/c/tmp/named.txt").find("| Connection | Fn | hello"), std::string::npos);
+}
+
+TEST_F(TraceLoggerTest, ALineLongerThanItsPooledBufferIsCutThere)
+{
+    test::WriteRootFile("disk/qv-rt.ini", "[sarvoXT]\nTraceLogBufferFactory_BufferSize=64\n");
+    test::WriteRootFile("disk/c/trace.cfg", "Output_File : 0 : short\nConnection : 4 : yes\n");
+    TraceTagManagerImp* logger = TraceTagManagerImp::instance();
+    ASSERT_EQ(logger->Initialize(TraceTagManagerImp::k_ConfigurationFile), 0);
+    TraceLog(4, "Fn", "%s", std::string(500, 'x').c_str());
+    logger->Finalize();
+    const auto lines = Lines(test::ReadRootFile("disk/c/tmp/short.txt"));
+    ASSERT_EQ(lines.size(), 1u);
+    // The stamp, then the producer line cut to the 63 characters that fit before the terminator.
+    EXPECT_EQ(lines[0].size(), std::string("20260101-00:00:00.000 | ").size() + 63);
+    EXPECT_EQ(lines[0].back(), 'x');
 }
 
 TEST_F(TraceLoggerTest, TheBufferPoolServesLastInFirstOutAndPrunesTwentyAtATime)

@@ -115,6 +115,24 @@ TEST(ControlMessages, UserChangeWithoutCredentialsSendsFourZeroBytesWithFlagsZer
     EXPECT_EQ(connection.sent[1], Message(USER_CHANGE_NOTIFICATION, 0, 1001, 1003, {1, 0, 0, 0, 'u'}));
 }
 
+TEST(ControlMessages, ABodyThatCannotBeWrittenIsNotSentAndDoesNotThrow)
+{
+    test::FakeConnection connection;
+    qv::bxl::StatusChain status;
+    qv::bxl::SmartPtr<test::FakeCredentials> lying(new test::FakeCredentials("abc"));
+    lying->understate = 2;
+    MessageProcessor::sendServiceConnect(connection, XSlashY(), 5, 1, lying.get(), status);
+    EXPECT_EQ(status.code(), status::k_BufferOverflow);
+    MessageProcessor::sendUserChangeNotificationMessage(connection, 1, 2, lying.get(), status);
+    EXPECT_EQ(status.code(), status::k_BufferOverflow);
+
+    lying->understate = 0;
+    lying->failWrite = true;
+    EXPECT_NO_THROW(MessageProcessor::sendServiceConnect(connection, XSlashY(), 5, 1, lying.get(), status));
+    EXPECT_EQ(status.code(), qv::bxl::error::kInvalidSequence);
+    EXPECT_TRUE(connection.sent.empty());
+}
+
 TEST(ControlMessages, ASendFailureReachesTheCaller)
 {
     test::FakeConnection connection;

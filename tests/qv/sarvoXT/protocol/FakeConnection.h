@@ -34,10 +34,13 @@ public:
     qv::bxl::SmartPtr<ICredentials> defaultCredentials(uint32_t) const override { return new FakeCredentials; }
     qv::bxl::BufferWrapper proof() const override { return {}; }
     bool isDirect() const override { return false; }
-    uint32_t serializedSize() const override { return uint32_t(4 + m_user.size()); }
+    /// A size that understates the form makes writing it overflow.
+    uint32_t serializedSize() const override { return uint32_t(4 + m_user.size()) - understate; }
     void serialize(char*& cursor, char* end) const override
     {
-        qv::bxl::checkWriteBounds(serializedSize(), cursor, end);
+        if (failWrite)
+            throw qv::bxl::exception::InvalidSequence(__FILE__, __LINE__);
+        qv::bxl::checkWriteBounds(4 + m_user.size(), cursor, end);
         qv::bxl::serialize(uint32_t(m_user.size()), cursor, end);
         for (char c : m_user)
             *cursor++ = c;
@@ -54,6 +57,8 @@ public:
     }
 
     std::string m_user;
+    uint32_t understate = 0;
+    bool failWrite = false;
 };
 
 struct ServiceMessage

@@ -1,4 +1,5 @@
-// Byte offsets of the registers of the chips that the device layer drives, and the bits it reads and writes there.
+// Byte offsets of the registers of the chips the driver knows: those the device layer drives, and the register
+// maps of the other board families' chips.
 // Per-unit registers of the third-generation FPGA lie at unit x kUnitStride + offset.
 #pragma once
 
@@ -162,5 +163,55 @@ inline constexpr std::array<uint32_t, 6> CounterGate{0x0E8, 0x0F0, 0x0F8, 0x1F0,
 inline constexpr uint32_t kLineStride = 8;
 
 } // namespace ThirdGenTriggerMap
+
+/// The bus-master DMA channels of the PLUX bridge: channel n (1 to 3) at 0x400 + n x 0x100; index 0 is channel 1.
+namespace PLUX {
+inline constexpr uint32_t Channel(uint32_t channel, uint32_t offset)
+{
+    return 0x400 + channel * 0x100 + offset;
+}
+inline constexpr uint32_t CHOR = 0x00, CHCR = 0x04, TCR = 0x08, MCR = 0x0C, MAR = 0x10, DCR = 0x14, DAR = 0x18,
+                          LKCR = 0x1C, LKAR = 0x20, LLKAR = 0x24, BAR = 0x28, BCR = 0x2C, SAR = 0x30, CHSR = 0x3C,
+                          FCR = 0x40, FIFO = 0x80;
+inline constexpr std::array<uint32_t, 3> CHOR_CHx_Offset{Channel(1, CHOR), Channel(2, CHOR), Channel(3, CHOR)};
+} // namespace PLUX
+
+/// The control FPGA's event interrupts: event e lies in register 3 - e / 8.
+namespace ControlFPGA {
+inline constexpr std::array<uint32_t, 4> EventIntStatus{0xA0, 0xA4, 0xA8, 0xAC};
+inline constexpr std::array<uint32_t, 4> EventIntClear{0xA0, 0xA4, 0xA8, 0xAC};
+inline constexpr uint32_t RegOffsetFromEventNum(uint32_t event)
+{
+    return EventIntStatus[3 - (event % 32) / 8];
+}
+} // namespace ControlFPGA
+
+/// The QTM timing chip: counters G0 to G3, U4 and U5, and the internal triggers TG0 to TG7.
+namespace QTM {
+struct Counter
+{
+    uint32_t status, command, hwSave, swSave, mode, loadA, loadB, inputSelect, reset, countingMode, secondGate;
+};
+/// HWSave, SWSave and SecondGate do not exist on U4 and U5 (0).
+inline constexpr std::array<Counter, 6> Cx_Offset{{
+    {0x008, 0x00C, 0x010, 0x018, 0x034, 0x038, 0x03C, 0x048, 0x090, 0x0B0, 0x0B4},
+    {0x008, 0x00E, 0x014, 0x01C, 0x036, 0x040, 0x044, 0x04A, 0x090, 0x0B2, 0x0B6},
+    {0x108, 0x10C, 0x110, 0x118, 0x134, 0x138, 0x13C, 0x148, 0x190, 0x1B0, 0x1B4},
+    {0x108, 0x10E, 0x114, 0x11C, 0x136, 0x140, 0x144, 0x14A, 0x190, 0x1B2, 0x1B6},
+    {0x208, 0x20C, 0, 0, 0x234, 0x238, 0x23C, 0x248, 0x290, 0x2B0, 0},
+    {0x208, 0x20E, 0, 0, 0x236, 0x240, 0x244, 0x24A, 0x290, 0x2B2, 0},
+}};
+inline constexpr uint32_t Status_G01_Offset = 0x008, Status_G23_Offset = 0x108, Status_U45_Offset = 0x208;
+inline constexpr std::array<uint32_t, 8> IntTrigLevelEdge{0x660, 0x662, 0x668, 0x66A, 0x670, 0x672, 0x678, 0x67A};
+inline constexpr std::array<uint32_t, 8> IntTrigCounterSelect{0x680, 0x682, 0x688, 0x68A, 0x690, 0x692, 0x698, 0x69A};
+inline constexpr std::array<uint32_t, 8> IntTrigCombination{0x6A0, 0x6A4, 0x6A8, 0x6AC, 0x6B0, 0x6B4, 0x6B8, 0x6BC};
+} // namespace QTM
+
+/// The Korrin queues Q0 to Q3.
+namespace Korrin {
+inline constexpr std::array<uint32_t, 4> WSA{0x00, 0x10, 0x20, 0x30};
+inline constexpr std::array<uint32_t, 4> BD{0x04, 0x14, 0x24, 0x34};
+inline constexpr std::array<uint32_t, 4> LD{0x08, 0x18, 0x28, 0x38};
+} // namespace Korrin
 
 } // namespace Registers

@@ -2,6 +2,8 @@
 // prototypes of the default tables in a fixed pool, per-owner copies on the platform heap.
 #pragma once
 
+#include "vexa/source/User/Attributes/PoolAllocated.h"
+
 #include "vexa/VexaStatusRules.h"
 
 #include "platform/ksl/Status.h"
@@ -11,27 +13,15 @@
 #include <cstdio>
 #include <utility>
 
-class Attribute
+// The target's pool is 147,456 bytes of 4-byte objects; pointers and vtables grow with the build, so does the pool.
+using AttributePool = FixedPool<147456 / 4 * sizeof(void*)>;
+
+/// Prototypes of the default tables come from the attribute pool (`new (Attribute::kDefaultPool) ...`), copies
+/// for owners from the heap.
+class Attribute : public PoolAllocated<Attribute>
 {
 public:
-    /// Selects the attribute pool for a prototype: `new (Attribute::kDefaultPool) ...`.
-    struct DefaultPoolTag
-    {};
-    static constexpr DefaultPoolTag kDefaultPool{};
-
-    /// Bump allocation from the pool, in steps of 8 bytes; nothing is given back. Running past the end is a fault
-    /// of the tables, reported by std::bad_alloc while the module starts.
-    static void* operator new(std::size_t size, DefaultPoolTag);
-    /// Only reached when a prototype's constructor throws; its block stays with the pool.
-    static void operator delete(void*, DefaultPoolTag) {}
-    /// A copy for an owner; null when memory is short, so that the copy is never constructed.
-    static void* operator new(std::size_t size) noexcept;
-    /// Gives a copy back. A prototype's pool block is never handed to the heap: deleting one does nothing.
-    static void operator delete(void* block);
-
-    /// Bytes of the pool handed out so far, rounding included.
-    static std::size_t PoolBytesUsed();
-    static std::size_t PoolBytes();
+    static AttributePool& Pool();
 
     virtual ~Attribute() = default;
 

@@ -36,6 +36,7 @@ class AttributeMap
 {
 public:
     AttributeMap() = default;
+    ~AttributeMap() { Clear(); }
     AttributeMap(const AttributeMap&) = delete;
     AttributeMap& operator=(const AttributeMap&) = delete;
 
@@ -85,5 +86,6 @@ private:
     std::map<uint32_t, std::unique_ptr<Attribute>> m_entries;
 };
 
-/// The ids that the family gives an attribute to across the tables, less those that callers are not shown.
+/// The ids that the family gives an attribute to across the tables, less those that callers are not shown. Nothing
+/// with an error held; 0xBFF60003 when the set cannot grow.
 void GetFilteredKeys(std::initializer_list<DefaultAttributeTable> tables, std::set<uint32_t>& keys, int32_t& status);

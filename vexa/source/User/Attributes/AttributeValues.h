@@ -43,48 +43,36 @@ enum Enum : uint32_t
 template <typename T>
 struct AttributeValueTraits;
 
-template <>
-struct AttributeValueTraits<uint32_t>
+namespace AttributeType {
+template <Enum Type, uint32_t FallbackId>
+struct Row
 {
-    static constexpr AttributeType::Enum type = AttributeType::U32;
-    static constexpr uint32_t fallbackId = kAttrInvalidU32;
+    static constexpr Enum type = Type;
+    static constexpr uint32_t fallbackId = FallbackId;
 };
+} // namespace AttributeType
+
 template <>
-struct AttributeValueTraits<double>
-{
-    static constexpr AttributeType::Enum type = AttributeType::Double;
-    static constexpr uint32_t fallbackId = kAttrInvalidDouble;
-};
+struct AttributeValueTraits<uint32_t> : AttributeType::Row<AttributeType::U32, kAttrInvalidU32>
+{};
 template <>
-struct AttributeValueTraits<AttrVector64>
-{
-    static constexpr AttributeType::Enum type = AttributeType::Vector64;
-    static constexpr uint32_t fallbackId = kAttrInvalidVector64;
-};
+struct AttributeValueTraits<double> : AttributeType::Row<AttributeType::Double, kAttrInvalidDouble>
+{};
 template <>
-struct AttributeValueTraits<Rect>
-{
-    static constexpr AttributeType::Enum type = AttributeType::Rect;
-    static constexpr uint32_t fallbackId = kAttrInvalidRect;
-};
+struct AttributeValueTraits<AttrVector64> : AttributeType::Row<AttributeType::Vector64, kAttrInvalidVector64>
+{};
 template <>
-struct AttributeValueTraits<KPString>
-{
-    static constexpr AttributeType::Enum type = AttributeType::String;
-    static constexpr uint32_t fallbackId = kAttrInvalidString;
-};
+struct AttributeValueTraits<Rect> : AttributeType::Row<AttributeType::Rect, kAttrInvalidRect>
+{};
 template <>
-struct AttributeValueTraits<AttrVector32>
-{
-    static constexpr AttributeType::Enum type = AttributeType::Vector32;
-    static constexpr uint32_t fallbackId = kAttrInvalidVector32;
-};
+struct AttributeValueTraits<KPString> : AttributeType::Row<AttributeType::String, kAttrInvalidString>
+{};
 template <>
-struct AttributeValueTraits<u64>
-{
-    static constexpr AttributeType::Enum type = AttributeType::U64;
-    static constexpr uint32_t fallbackId = kAttrInvalidU64;
-};
+struct AttributeValueTraits<AttrVector32> : AttributeType::Row<AttributeType::Vector32, kAttrInvalidVector32>
+{};
+template <>
+struct AttributeValueTraits<u64> : AttributeType::Row<AttributeType::U64, kAttrInvalidU64>
+{};
 
 /// The id that a lookup expecting no particular type falls back to.
 inline constexpr uint32_t kUntypedFallbackId = kAttrInvalidU32;

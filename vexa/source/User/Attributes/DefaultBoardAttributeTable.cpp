@@ -108,3 +108,8 @@ DefaultAttributeTable DefaultBoardAttributeTable()
     static const std::array<DefaultAttributeEntry, kRows> table = BuildTable();
     return table;
 }
+
+void GetFilteredKeysZavenna(DefaultAttributeTable unitTable, std::set<uint32_t>& keys, int32_t& status)
+{
+    GetFilteredKeys({DefaultBoardAttributeTable(), unitTable}, keys, status);
+}

@@ -6,3 +6,7 @@
 /// 61 rows in a fixed order, 40 with a prototype; the others give a board no attribute of their id. Built on first
 /// use, in the attribute pool, and never destroyed.
 DefaultAttributeTable DefaultBoardAttributeTable();
+
+/// The filtered key list of this board family: the board table's ids, then those of `unitTable`, the default
+/// acquisition-unit table.
+void GetFilteredKeysZavenna(DefaultAttributeTable unitTable, std::set<uint32_t>& keys, int32_t& status);

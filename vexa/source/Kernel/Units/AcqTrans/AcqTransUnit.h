@@ -52,7 +52,7 @@ public:
     /// Runs whatever the status holds.
     virtual void UnconfigureBoard(int32_t& status);
 
-    /// Locks the receiving buffers of the spec; position i of the locked list is active buffer index i.
+    /// Locks the receiving buffers that the ImageSpec names; position i of the locked list is active buffer index i.
     /// kErrBuffersAlreadyLocked while buffers are locked; a failure unlocks what this call locked.
     void LockImageBuffers(ImageSpec& spec, int32_t& status);
     /// Unlocks and forgets every locked buffer; runs whatever the status holds.

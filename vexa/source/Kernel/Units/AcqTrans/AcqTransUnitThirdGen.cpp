@@ -321,6 +321,8 @@ void AcqTransUnitThirdGen::ConfigureBoard(ImageSpec& spec, AcquisitionData& acqu
     if (acquisition.horizontalDivisor == 0 || acquisition.verticalDivisor == 0)
         return vexa::SetError(status, kErrNoBuffersLocked);
     m_frameTimeout = acquisition.frameTimeout;
+    // A configuration that follows another without an unconfigure replaces its blocks.
+    FreeConfiguredBlocks();
 
     const uint64_t lineBytes =
         uint64_t{acquisition.pixelsPerLine / acquisition.horizontalDivisor} * acquisition.bytesPerPixel;

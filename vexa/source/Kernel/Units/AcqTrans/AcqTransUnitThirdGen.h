@@ -23,7 +23,10 @@ public:
     AcqTransUnitThirdGen(VEXADevice* device, uint32_t acqUnit, int32_t& status);
     ~AcqTransUnitThirdGen() override;
 
-    uint32_t GetAcquisitionMode() override { return 2; }
+    /// The acquisition mode of the transfer units of this driver: their engine stops are never the primary one.
+    static constexpr uint32_t kAcquisitionMode = 2;
+
+    uint32_t GetAcquisitionMode() override { return kAcquisitionMode; }
     void ExtractBuffer(BufferNumber wanted, BufferNumber& found, uint32_t& index, OverwriteMode::Enum mode,
                        int32_t& status) override;
     void ReleaseBuffer(BufferNumber buffer, int32_t& status) override;

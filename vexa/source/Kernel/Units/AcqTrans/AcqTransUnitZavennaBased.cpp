@@ -6,10 +6,10 @@
 
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
+#include "vexa/shared/TimeoutTimer.h"
 
 #include "platform/board/BoardSupport.h"
 #include "platform/ksl/Thread.h"
-#include "platform/ksl/Timer.h"
 
 using namespace UnitRegisters;
 using namespace UnitRegisters::ZavennaDMA;
@@ -17,6 +17,8 @@ using namespace UnitRegisters::ZavennaDMA;
 namespace {
 
 constexpr uint32_t kZavennaAcqUnit = 0;
+/// The acquisition error condition of a transfer that overflowed.
+constexpr uint32_t kConditionOverflow = 1;
 /// How long Stop waits for the engine to finish a transfer under way, in milliseconds.
 constexpr uint64_t kStopWaitMs = 10;
 
@@ -129,7 +131,9 @@ void AcqTransUnitZavennaBased::ConfigureAcquisition(int32_t& status)
         return;
     m_currentIndex = 0;
     m_passDone = false;
-    ProgramDMA(BufferAddress(0), m_imageSize, false);
+    // Without a locked buffer there is nothing to program: the run that follows has nowhere to write.
+    if (GetLockedCount() != 0)
+        ProgramDMA(BufferAddress(0), m_imageSize, false);
     if (RegisterReaderWriter* registers = Registers()) {
         int32_t local = 0;
         registers->Write32(kDMAControl, Control::kZeroCounts, local);
@@ -141,8 +145,6 @@ void AcqTransUnitZavennaBased::Run(int32_t& status)
     AcqTransUnitThirdGen::Run(status);
     if (vexa::Failed(status))
         return;
-    if (m_bufferCount == 0)
-        return vexa::SetError(status, kErrNoBuffersLocked);
     m_running = true;
     auto* interrupts = dynamic_cast<InterruptUnitZavennaBased*>(Interrupts());
     if (interrupts != nullptr) {
@@ -168,14 +170,12 @@ void AcqTransUnitZavennaBased::Stop(int32_t& status)
     }
 
     if (registers != nullptr) {
-        const tTimerTimebaseEfficient timebase;
-        const uint64_t start = timebase.getCounterValue();
-        const uint64_t limit =
-            tTimerUtility::convert(kStopWaitMs, kTimerUnitMilliseconds, timebase.getResolutionUnit());
+        // Lets a transfer under way finish; what the engine does after the time-out is not reported.
+        const TimeoutTimer<tTimerTimebaseEfficient> stopwatch(0, kTimerUnitMilliseconds, true);
         for (;;) {
             int32_t local = 0;
             const uint32_t control = registers->Read32(kDMAControl, local);
-            if ((control & Control::kBusyMask) == 0 || timebase.getCounterValue() - start >= limit)
+            if ((control & Control::kBusyMask) == 0 || stopwatch.getElapsedTime(kTimerUnitMilliseconds) >= kStopWaitMs)
                 break;
             tThreadUtility::yield();
         }
@@ -231,7 +231,7 @@ void AcqTransUnitZavennaBased::SecondaryISR()
     int32_t local = 0;
     const uint32_t unit = GetAcqUnitNumber();
     if (std::atomic_ref<uint32_t>(snapshot[0]).load() & kPIOOverflow)
-        collector->AcquisitionError(unit, 1, local);
+        collector->AcquisitionError(unit, kConditionOverflow, local);
     sysLEDBlinkTrigger();
     BufferNumber number = GetLastAcquiredBufferNum(local);
     collector->AICChanged(unit, &number, local);

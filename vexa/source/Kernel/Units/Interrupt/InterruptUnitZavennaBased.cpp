@@ -20,9 +20,7 @@ InterruptUnitZavennaBased::InterruptUnitZavennaBased(VEXADevice* device, int32_t
 {
     AddSecondaryHandler([this](uint32_t bits) { SecondaryZavennaResolver(bits); },
                         [this]() -> std::atomic<uint32_t>& { return m_zavennaPending; }, status);
-    int32_t local = 0;
-    ShutThemDownInternal(local);
-    DisableTransferDone();
+    ShutThemDownInternal(status);
     // Last, so that no interrupt reaches a unit that is still being built.
     InstallResolvers(status);
 }

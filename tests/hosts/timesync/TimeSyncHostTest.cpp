@@ -1,0 +1,146 @@
+#include "hosts/timesync/SoftwareTimingEngine.h"
+#include "hosts/timesync/TimeSync.h"
+#include "tests/support/Environment.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace nQVTimeSync;
+
+namespace {
+
+constexpr uint64_t kSecond = 1'000'000'000;
+
+uint64_t Global(iWBusTimingEngine& engine)
+{
+    tWBusGlobalTime global;
+    engine.getGlobalTime(global);
+    return global.nanoseconds;
+}
+
+uint64_t Local(iWBusTimingEngine& engine)
+{
+    uint64_t local = 0;
+    engine.getLocalTime(local);
+    return local;
+}
+
+} // namespace
+
+TEST(SoftwareTimingEngine, GlobalTimeFollowsTheFrequencyAndTheShifts)
+{
+    tSimulatedTimeBase time;
+    tSoftwareTimingEngine engine(time, {.oscillatorError = 100, .globalTime = 1000 * kSecond});
+    EXPECT_EQ(engine.getFrequency(), 33'000'000);
+    time.advance(kSecond);
+    EXPECT_EQ(Local(engine), 33'003'300u) << "the oscillator runs 100 ppm fast";
+    EXPECT_EQ(Global(engine), 1001 * kSecond + 100'000) << "and so does the global time, by 100 us a second";
+
+    // Told the true rate, it keeps true time from here on, without a jump.
+    engine.setFrequency(33'003'300);
+    EXPECT_EQ(Global(engine), 1001 * kSecond + 100'000);
+    time.advance(10 * kSecond);
+    EXPECT_EQ(Local(engine), 363'036'300u);
+    EXPECT_EQ(Global(engine), 1011 * kSecond + 100'000);
+
+    const int64_t back = -int64_t(100'000);
+    engine.shiftGlobalTime(&back);
+    EXPECT_EQ(Global(engine), 1011 * kSecond);
+    const int64_t ahead = 2 * int64_t(kSecond);
+    engine.shiftGlobalTime(&ahead);
+    time.advance(kSecond);
+    EXPECT_EQ(Global(engine), 1014 * kSecond);
+
+    for (double refused :
+         {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+        engine.setFrequency(refused);
+    EXPECT_EQ(engine.getFrequency(), 33'003'300) << "a clock that would stand still or run back is refused";
+}
+
+TEST(SoftwareTimingEngine, LeavesTheMachineClockAlone)
+{
+    tCounterTimeBase counter;
+    const uint64_t machine = MachineGlobalTime();
+    tSoftwareTimingEngine engine(counter, {.globalTime = machine});
+    const int64_t shift = 3600 * int64_t(kSecond);
+    engine.shiftGlobalTime(&shift);
+    engine.setFrequency(1'000);
+    // 1904 to 1970 is 2,082,844,800 s.
+    const auto unix = std::chrono::system_clock::now().time_since_epoch();
+    const uint64_t after = 2'082'844'800 * kSecond + uint64_t(std::chrono::nanoseconds(unix).count());
+    EXPECT_LT(after - machine, 60 * kSecond);
+    EXPECT_GT(Global(engine), machine + 3599 * kSecond);
+}
+
+TEST(TimeSyncSettings, ReadsTheSourcesKeysOfQvRtIni)
+{
+    EXPECT_EQ(nConfigUtil::getConfigString("sntp", "address", "0.0.0.0"), "0.0.0.0") << "no file";
+    test::WriteRootFile("disk/c/qv-rt.ini", "[WBRT]\nnetvar.pollrate = 5\n"
+                                            "[TimeSync]\n"
+                                            "source.sntp.address = 10.0.0.5\n"
+                                            "Source.Sntp.Port = 1123\n"
+                                            "source.sntp.interval = -3\n"
+                                            "source.sntp.verbose = +1\n"
+                                            "source.sntp.bad = 12x\n"
+                                            "source.sntp.huge = 4294967296\n");
+    EXPECT_EQ(nConfigUtil::getConfigString("sntp", "address", "0.0.0.0"), "10.0.0.5");
+    EXPECT_EQ(nConfigUtil::getConfigString("gps", "address", "none"), "none");
+    EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "port", 123), 1123);
+    EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "interval", 10), -3);
+    EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "verbose", 0), 1);
+    EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "bad", 7), 7);
+    EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "huge", 7), 7);
+    EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "absent", 7), 7);
+
+    test::WriteRootFile("disk/c/qv-rt.ini", "[TimeSync]\nsource.sntp.port = 1\nsource.sntp.port = 2\n");
+    EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "port", 123), 123) << "a malformed file gives the defaults";
+}
+
+TEST(DatagramSocket, ExchangesDatagramsOnLoopbackAndRefusesTheUnspecifiedAddress)
+{
+    dgram_sock<ip_address> socket;
+    ASSERT_EQ(socket.bind(ip_address()), 0);
+    const uint8_t datagram[3] = {1, 2, 3};
+
+    errno = 0;
+    EXPECT_EQ(socket.sendto(datagram, sizeof datagram, 0, ip_address("0.0.0.0", 123)), -1);
+    EXPECT_EQ(errno, EDESTADDRREQ);
+    EXPECT_EQ(socket.sendto(datagram, sizeof datagram, 0, ip_address("not an address", 123)), -1);
+
+    const uint16_t port = test::FreePort();
+    const int peer = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    EXPECT_FALSE(socket.wait_readable(0, 1000));
+    ASSERT_EQ(socket.sendto(datagram, sizeof datagram, 0, ip_address("127.0.0.1", port)), 3);
+    uint8_t received[8] = {};
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    ASSERT_EQ(::recvfrom(peer, received, sizeof received, 0, reinterpret_cast<sockaddr*>(&from), &fromLength), 3);
+    EXPECT_EQ(received[2], 3);
+    ASSERT_EQ(::sendto(peer, "abcdef", 6, 0, reinterpret_cast<sockaddr*>(&from), fromLength), 6);
+
+    ASSERT_TRUE(socket.wait_readable(1, 0));
+    ip_address sender;
+    int senderLength = ip_address::kLength;
+    uint8_t reply[4] = {};
+    EXPECT_EQ(socket.recvfrom(reply, sizeof reply, 0, sender, senderLength), 4) << "cut to the buffer";
+    EXPECT_EQ(sender, ip_address("127.0.0.1", port));
+    EXPECT_EQ(senderLength, 16);
+    EXPECT_EQ(reply[3], 'd');
+    ::close(peer);
+
+    socket_error::SetLastError(socket_error::kTimedOut, false);
+    EXPECT_EQ(socket_error::LastError(), socket_error::kTimedOut);
+    EXPECT_THROW(socket_error::SetLastError(socket_error::kTimedOut, true), socket_error);
+}
