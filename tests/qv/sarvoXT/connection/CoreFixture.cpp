@@ -221,6 +221,16 @@ RawPeer::~RawPeer()
         ::close(fd_);
 }
 
+RawPeer& RawPeer::operator=(RawPeer&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
 bool RawPeer::connect(uint16_t port)
 {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);

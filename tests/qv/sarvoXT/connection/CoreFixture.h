@@ -128,6 +128,8 @@ public:
     explicit RawPeer(int descriptor) : fd_(descriptor) {}
     ~RawPeer();
     RawPeer(RawPeer&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    /// Closes the stream held before.
+    RawPeer& operator=(RawPeer&& other) noexcept;
 
     bool connect(uint16_t port);
     void send(const Bytes& bytes);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using namespace fixture;
@@ -91,51 +93,85 @@ TEST_P(CoreToCoreTest, AConnectThatThePeerRefusesEndsTheSocketWithThePeersCode)
 
 INSTANTIATE_TEST_SUITE_P(Workers, CoreToCoreTest, ::testing::Values(1, 4));
 
+/// A core dialled out to a raw peer that granted the service and then reads nothing.
+struct StalledReader
+{
+    StalledReader() : port(test::FreePort()), listener(port), client(CoreOptions{.maxBytesToEnqueue = 65536}) {}
+
+    /// The exchange up to the grant; then fills the socket buffers and the queue until the sender is refused.
+    void stall()
+    {
+        StatusChain status;
+        owner = client.connect(port, status);
+        ASSERT_EQ(status.code(), st::k_Success);
+        peer = listener.accept();
+        std::optional<Bytes> auth = peer.readMessage();
+        ASSERT_TRUE(auth);
+        ASSERT_EQ((*auth)[8], 0xE0);
+        const uint16_t clientConnection = uint16_t((*auth)[10] << 8 | (*auth)[11]);
+        peer.send(Frame(0xE1, 77, clientConnection));
+        std::optional<Bytes> request = peer.readMessage();
+        ASSERT_TRUE(request);
+        ASSERT_EQ((*request)[8], 0xE3);
+        const uint16_t clientSocket = uint16_t((*request)[27] | (*request)[28] << 8);
+        peer.send(Frame(0xE4, 77, clientConnection,
+                        {0, 0, 0, 0, uint8_t(clientSocket), uint8_t(clientSocket >> 8), 42, 0, 1}));
+        ASSERT_TRUE(test::Eventually([&] { return owner->states() == std::vector<uint32_t>{k_CONNECTED}; }));
+
+        const auto deadline = std::chrono::steady_clock::now() + test::kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            Send(owner, std::to_string(accepted) + ":" + filler, status);
+            if (status.code() == st::k_SendQueueFull)
+                break;
+            ASSERT_EQ(status.code(), st::k_Success);
+            ++accepted;
+        }
+        ASSERT_EQ(status.code(), st::k_SendQueueFull);
+        ASSERT_GT(accepted, 0u);
+    }
+
+    uint16_t port;
+    RawListener listener;
+    Core client;
+    qv::bxl::SmartPtr<RecordingOwner> owner;
+    RawPeer peer;
+    const std::string filler = std::string(1000, 'x');
+    uint32_t accepted = 0;
+};
+
 TEST(StalledReaderTest, TheSenderIsRefusedAndTheReaderLaterGetsEveryAcceptedMessageOnceInOrder)
 {
-    const uint16_t port = test::FreePort();
-    RawListener listener(port);
-    Core client(CoreOptions{.maxBytesToEnqueue = 65536});
-    StatusChain status;
-    auto owner = client.connect(port, status);
-    ASSERT_EQ(status.code(), st::k_Success);
-
-    RawPeer peer = listener.accept();
-    std::optional<Bytes> auth = peer.readMessage();
-    ASSERT_TRUE(auth);
-    ASSERT_EQ((*auth)[8], 0xE0);
-    const uint16_t clientConnection = uint16_t((*auth)[10] << 8 | (*auth)[11]);
-    peer.send(Frame(0xE1, 77, clientConnection));
-    std::optional<Bytes> request = peer.readMessage();
-    ASSERT_TRUE(request);
-    ASSERT_EQ((*request)[8], 0xE3);
-    const uint16_t clientSocket = uint16_t((*request)[27] | (*request)[28] << 8);
-    peer.send(
-        Frame(0xE4, 77, clientConnection, {0, 0, 0, 0, uint8_t(clientSocket), uint8_t(clientSocket >> 8), 42, 0, 1}));
-    ASSERT_TRUE(test::Eventually([&] { return owner->states() == std::vector<uint32_t>{k_CONNECTED}; }));
-
-    // The peer reads nothing now: the sender fills the socket buffers, then the queue, then is refused.
-    const std::string filler(1000, 'x');
-    uint32_t accepted = 0;
-    const auto deadline = std::chrono::steady_clock::now() + test::kPatience;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string text = std::to_string(accepted) + ":" + filler;
-        Send(owner, text, status);
-        if (status.code() == st::k_SendQueueFull)
-            break;
-        ASSERT_EQ(status.code(), st::k_Success);
-        ++accepted;
-    }
-    ASSERT_EQ(status.code(), st::k_SendQueueFull);
-    ASSERT_GT(accepted, 0u);
-
-    for (uint32_t i = 0; i < accepted; ++i) {
-        std::optional<Bytes> message = peer.readMessage();
+    StalledReader stalled;
+    ASSERT_NO_FATAL_FAILURE(stalled.stall());
+    for (uint32_t i = 0; i < stalled.accepted; ++i) {
+        std::optional<Bytes> message = stalled.peer.readMessage();
         ASSERT_TRUE(message) << i;
         ASSERT_EQ((*message)[8], 101);
-        const std::string body(message->begin() + 14, message->end());
-        ASSERT_EQ(body, std::to_string(i) + ":" + filler);
+        ASSERT_EQ(std::string(message->begin() + 14, message->end()), std::to_string(i) + ":" + stalled.filler);
     }
+}
+
+TEST(StalledReaderTest, ABlockingSendTimesOutAndLearnsWhenItsDataIsLost)
+{
+    StalledReader stalled;
+    ASSERT_NO_FATAL_FAILURE(stalled.stall());
+    const std::string text = "must wait";
+    const qv::bxl::BufferWrapper data(text.data(), text.data() + text.size());
+
+    StatusChain status;
+    stalled.owner->socket()->send(101, 0, data, true, 200, status);
+    EXPECT_EQ(status.code(), st::k_Timeout);
+
+    // Waiting without a limit: the end of the stream discards the block, and the sender is told so, not 0.
+    int32_t lost = 0;
+    std::thread sender([&] {
+        StatusChain waited;
+        stalled.owner->socket()->send(101, 0, data, true, 0xFFFFFFFFu, waited);
+        lost = waited.code();
+    });
+    stalled.peer = RawPeer();
+    sender.join();
+    EXPECT_EQ(lost, st::k_NotConnected);
 }
 
 } // namespace
