@@ -1,9 +1,9 @@
 #include "qv/sarvoXT/qvsxtcor/connection/SarvoXTSocket.h"
 
+#include "qv/bxl/VarData.h"
 #include "qv/sarvoXT/Status.h"
 #include "qv/sarvoXT/qvsxtcor/connection/Connection.h"
 #include "qv/sarvoXT/qvsxtcor/connection/ConnectionManager.h"
-#include "qv/sarvoXT/qvsxtcor/connection/VarData.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/MessageProcessor.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Trace.h"
 
@@ -120,12 +120,11 @@ void SarvoXTSocket::setAttribute(uint32_t attribute, const VarData& value, Statu
         TraceError("SarvoXTSocket::setAttribute", "setAttribute() called for unsupported attribute %d", int(attribute));
         return status.setCode(st::k_InvalidArgument);
     }
-    bool send = false;
-    if (!value.getBoolean(send)) {
+    if (value.typeCode() != k_vtBoolean) {
         TraceError("SarvoXTSocket::setAttribute", "setAttribute() called with invalid newValue.  Ignored.");
         return status.setCode(st::k_InvalidArgument);
     }
-    connection_.shouldSendHeartbeatMessages(send);
+    connection_.shouldSendHeartbeatMessages(value.toBool());
     status.setCode(st::k_Success);
 }
 
