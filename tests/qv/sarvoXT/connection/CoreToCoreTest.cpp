@@ -4,6 +4,7 @@
 #include "qv/sarvoXT/Status.h"
 #include "tests/support/Environment.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -162,16 +163,20 @@ TEST(StalledReaderTest, ABlockingSendTimesOutAndLearnsWhenItsDataIsLost)
     stalled.owner->socket()->send(101, 0, data, true, 200, status);
     EXPECT_EQ(status.code(), st::k_Timeout);
 
-    // Waiting without a limit: the end of the stream discards the block, and the sender is told so, not 0.
+    // Waiting without a limit: the end of the stream discards the block, and the sender is told so, not 0. The owner
+    // lets its socket go once the stream has ended, so the sender holds its own reference. Whether the send is
+    // already waiting when the stream ends is up to the scheduler: a waiting one hears that its block was lost, a
+    // later one that the socket is shutting down.
+    const qv::bxl::SmartPtr<qv::sarvoXT::ISocket> socket = stalled.owner->socket();
     int32_t lost = 0;
     std::thread sender([&] {
         StatusChain waited;
-        stalled.owner->socket()->send(101, 0, data, true, 0xFFFFFFFFu, waited);
+        socket->send(101, 0, data, true, 0xFFFFFFFFu, waited);
         lost = waited.code();
     });
     stalled.peer = RawPeer();
     sender.join();
-    EXPECT_EQ(lost, st::k_NotConnected);
+    EXPECT_THAT(lost, testing::AnyOf(st::k_NotConnected, st::k_GenericFailure));
 }
 
 } // namespace
