@@ -67,9 +67,8 @@ bool IsDanglingLink(const fs::path& path)
     return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && ::stat(path.c_str(), &target) != 0;
 }
 
-} // namespace
-
-std::optional<fs::path> MapPath(std::string_view controllerPath)
+// The path below the disk, its links not yet followed; nothing when it is empty, holds a NUL or climbs above the root.
+std::optional<fs::path> Unresolved(std::string_view controllerPath)
 {
     if (controllerPath.empty() || controllerPath.find('\0') != std::string_view::npos)
         return std::nullopt;
@@ -81,18 +80,45 @@ std::optional<fs::path> MapPath(std::string_view controllerPath)
     const auto components = Components(path);
     if (!components)
         return std::nullopt;
-
     fs::path mapped = CanonicalDisk();
     for (const std::string_view component : *components)
         mapped /= component;
+    return mapped;
+}
 
-    // A link inside the disk may point anywhere; what counts is where the path really leads. A dangling link at
-    // the end would let a created file appear wherever it points.
+// A link inside the disk may point anywhere; what counts is where the path really leads.
+std::optional<fs::path> ResolvedWithin(const fs::path& mapped)
+{
     std::error_code error;
     fs::path resolved = fs::weakly_canonical(mapped, error);
-    if (error || !IsWithin(resolved, CanonicalDisk()) || IsDanglingLink(resolved))
+    if (error || !IsWithin(resolved, CanonicalDisk()))
         return std::nullopt;
     return resolved;
+}
+
+} // namespace
+
+std::optional<fs::path> MapPath(std::string_view controllerPath)
+{
+    const auto mapped = Unresolved(controllerPath);
+    if (!mapped)
+        return std::nullopt;
+    // A dangling link at the end would let a created file appear wherever it points.
+    auto resolved = ResolvedWithin(*mapped);
+    if (!resolved || IsDanglingLink(*resolved))
+        return std::nullopt;
+    return resolved;
+}
+
+std::optional<fs::path> MapEntryPath(std::string_view controllerPath)
+{
+    const auto mapped = Unresolved(controllerPath);
+    if (!mapped || *mapped == CanonicalDisk())
+        return std::nullopt;
+    const auto folder = ResolvedWithin(mapped->parent_path());
+    if (!folder)
+        return std::nullopt;
+    return *folder / mapped->filename();
 }
 
 } // namespace os

@@ -12,4 +12,9 @@ namespace os {
 /// through a symbolic link, or when it is empty or holds a NUL.
 std::optional<std::filesystem::path> MapPath(std::string_view controllerPath);
 
+/// As MapPath, for calls on the folder entry itself (unlink, remove, rename, rmdir): the folders on the way are
+/// resolved, but a link at the end is the entry and not what it points to, so removing a link keeps its target.
+/// Nothing for the disk's root.
+std::optional<std::filesystem::path> MapEntryPath(std::string_view controllerPath);
+
 } // namespace os

@@ -26,16 +26,28 @@ namespace {
 constexpr mode_t kFolderMode = 0755;
 constexpr mode_t kFileMode = 0644;
 
-/// Runs `call` on the host path, or fails with EACCES when the disk refuses the path.
 template <typename Result, typename Call>
-Result OnHostPath(const char* path, Result failure, Call call)
+Result OnMapped(const std::optional<fs::path>& mapped, Result failure, Call call)
 {
-    const auto mapped = path ? MapPath(path) : std::nullopt;
     if (!mapped) {
         errno = EACCES;
         return failure;
     }
     return call(mapped->c_str());
+}
+
+/// Runs `call` on the host path, or fails with EACCES when the disk refuses the path.
+template <typename Result, typename Call>
+Result OnHostPath(const char* path, Result failure, Call call)
+{
+    return OnMapped(path ? MapPath(path) : std::nullopt, failure, call);
+}
+
+/// The same for calls on the folder entry itself, which act on a link and not on what it points to.
+template <typename Result, typename Call>
+Result OnEntryPath(const char* path, Result failure, Call call)
+{
+    return OnMapped(path ? MapEntryPath(path) : std::nullopt, failure, call);
 }
 
 int HostFlags(int flags)
@@ -126,23 +138,23 @@ int mkdir(const char* path, int)
 
 int rmdir(const char* path)
 {
-    return OnHostPath(path, -1, [](const char* host) { return ::rmdir(host); });
+    return OnEntryPath(path, -1, [](const char* host) { return ::rmdir(host); });
 }
 
 int unlink(const char* path)
 {
-    return OnHostPath(path, -1, [](const char* host) { return ::unlink(host); });
+    return OnEntryPath(path, -1, [](const char* host) { return ::unlink(host); });
 }
 
 int remove(const char* path)
 {
-    return OnHostPath(path, -1, [](const char* host) { return std::remove(host); });
+    return OnEntryPath(path, -1, [](const char* host) { return std::remove(host); });
 }
 
 int rename(const char* from, const char* to)
 {
-    return OnHostPath(from, -1, [&](const char* hostFrom) {
-        return OnHostPath(to, -1, [&](const char* hostTo) { return std::rename(hostFrom, hostTo); });
+    return OnEntryPath(from, -1, [&](const char* hostFrom) {
+        return OnEntryPath(to, -1, [&](const char* hostTo) { return std::rename(hostFrom, hostTo); });
     });
 }
 

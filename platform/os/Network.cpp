@@ -52,7 +52,7 @@ uint32_t AddressSetting(const Settings& settings, const std::string& section, co
         return fallback;
     const uint32_t address = inet_addr(text->c_str());
     if (address == kNotAnAddress && *text != "255.255.255.255") {
-        throw SettingsError(kSettingsName, settings.SectionLine(section),
+        throw SettingsError(kSettingsName, settings.KeyLine(section, key),
                             "[" + section + "] " + key + " \"" + *text + "\" is not an IPv4 address");
     }
     return address;
@@ -104,7 +104,7 @@ std::vector<std::pair<std::string, uint32_t>> HostTable()
     for (const auto& [name, text] : settings.Keys("hosts")) {
         const uint32_t address = inet_addr(text.c_str());
         if (address == kNotAnAddress) {
-            throw SettingsError(kSettingsName, settings.SectionLine("hosts"),
+            throw SettingsError(kSettingsName, settings.KeyLine("hosts", name),
                                 "[hosts] " + name + " \"" + text + "\" is not an IPv4 address");
         }
         table.emplace_back(name, address);

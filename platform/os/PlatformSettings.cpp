@@ -31,6 +31,7 @@ Settings Settings::Parse(std::string_view text, std::string_view source)
 {
     Settings settings;
     std::map<std::string, std::string>* section = nullptr;
+    std::string sectionName;
     unsigned number = 0;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
@@ -50,6 +51,7 @@ Settings Settings::Parse(std::string_view text, std::string_view source)
                 throw SettingsError(source, number, "a section needs a name");
             section = &settings.m_sections[name];
             settings.m_sectionLines.emplace(name, number);
+            sectionName = name;
             continue;
         }
         const size_t equals = line.find('=');
@@ -62,6 +64,7 @@ Settings Settings::Parse(std::string_view text, std::string_view source)
             throw SettingsError(source, number, "key \"" + key + "\" comes before any section");
         if (!section->emplace(key, util::Trim(line.substr(equals + 1))).second)
             throw SettingsError(source, number, "key \"" + key + "\" is given twice");
+        settings.m_keyLines.emplace(std::pair(sectionName, key), number);
     }
     return settings;
 }
@@ -97,6 +100,12 @@ unsigned Settings::SectionLine(std::string_view section) const
 {
     const auto found = m_sectionLines.find(util::ToLower(section));
     return found == m_sectionLines.end() ? 0 : found->second;
+}
+
+unsigned Settings::KeyLine(std::string_view section, std::string_view key) const
+{
+    const auto found = m_keyLines.find(std::pair(util::ToLower(section), util::ToLower(key)));
+    return found == m_keyLines.end() ? SectionLine(section) : found->second;
 }
 
 Settings PlatformSettings()

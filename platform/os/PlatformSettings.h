@@ -42,9 +42,12 @@ public:
     std::vector<std::string> Sections() const;
     /// The line of a section's header, for errors in what it says; 0 for a section that is not there.
     unsigned SectionLine(std::string_view section) const;
+    /// The line of a key, for errors in its value; the section's line for a key that is not there.
+    unsigned KeyLine(std::string_view section, std::string_view key) const;
 
 private:
     std::map<std::string, unsigned> m_sectionLines;
+    std::map<std::pair<std::string, std::string>, unsigned> m_keyLines;
     // Keys are kept in lower case.
     std::map<std::string, std::map<std::string, std::string>> m_sections;
 };

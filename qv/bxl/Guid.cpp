@@ -1,12 +1,13 @@
 #include "qv/bxl/Guid.h"
 
+#include "qv/bxl/AbsTime.h"
 #include "qv/bxl/Exception.h"
 #include "qv/bxl/LittleEndian.h"
+#include "qv/bxl/osdep/CallQPC.h"
 #include "qv/bxl/osdep/Thread.h"
 
 #include <boost/endian/conversion.hpp>
 
-#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <random>
@@ -130,12 +131,10 @@ void Guid::deserialize(const char*& cursor, const char* end)
 
 namespace {
 
-using Hundreds = std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>;
-
 /// 100-ns intervals from 1582-10-15, the start of the Gregorian calendar, to 1601-01-01.
 constexpr int64_t kGregorianTo1601 = 0x146BF33E42C000;
-/// Seconds from 1601-01-01 to 1970-01-01.
-constexpr int64_t k1601To1970Seconds = 11'644'473'600;
+/// The epoch of the 100-ns counts that the generator works in.
+constexpr int32_t kFileTimeEpoch = 1601;
 constexpr uint16_t kClockSequenceMask = 0x3FFF;
 constexpr uint16_t kVersionTime = 0x1000;
 constexpr uint8_t kVariantBits = 0x80;
@@ -148,9 +147,8 @@ struct Generator
     Generator()
     {
         // The counter is anchored once to the real-time clock; a later change of that clock does not move it.
-        const auto sinceUnixEpoch =
-            std::chrono::duration_cast<Hundreds>(std::chrono::system_clock::now().time_since_epoch());
-        const int64_t baseFT = sinceUnixEpoch.count() + k1601To1970Seconds * Hundreds::period::den;
+        const int64_t baseFT = osdep::CurrentTime().toCount(kFileTimeEpoch, TimeUnit::k_hundredNanoseconds,
+                                                            RoundingMode::k_towardZero, nullptr);
         offsetQPC = baseFT - Counter();
         std::random_device random;
         for (uint8_t& byte : node)
@@ -158,10 +156,7 @@ struct Generator
         node[0] |= kMulticastBit;
     }
 
-    static int64_t Counter()
-    {
-        return std::chrono::duration_cast<Hundreds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
+    int64_t Counter() const { return int64_t(qpc.now(osdep::CallQPC::k_FILETIME)); }
 
     int64_t Now() const { return Counter() + offsetQPC; }
 
@@ -191,6 +186,7 @@ struct Generator
     }
 
     std::mutex mutex;
+    osdep::CallQPC qpc;
     int64_t offsetQPC = 0;
     int64_t last = 0;
     uint16_t clockSequence = 0;

@@ -22,7 +22,8 @@ std::vector<std::string> Launcher(const std::string& program, const std::vector<
     // A test that crashes or times out must leave no process behind.
     std::vector<std::string> words{"setpriv", "--pdeathsig=KILL", "env"};
     words.insert(words.end(), environment.begin(), environment.end());
-    if (program.starts_with(BuildPath(""))) {
+    // Only the programs this build made are of the target; peers such as a server from a package are the host's.
+    if (program.starts_with(BuildPath("bin/"))) {
         std::istringstream emulator(QV_EMULATOR);
         words.insert(words.end(), std::istream_iterator<std::string>(emulator), {});
     }

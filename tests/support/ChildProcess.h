@@ -11,8 +11,8 @@ namespace test {
 class ChildProcess
 {
 public:
-    /// Starts `command`, with `environment` ("NAME=value") laid over this process's own. A program of this build (see
-    /// `BuildPath`) runs under the emulator where there is one.
+    /// Starts `command`, with `environment` ("NAME=value") laid over this process's own. A program of this build's
+    /// bin/ folder (see `BuildPath`) runs under the emulator where there is one.
     explicit ChildProcess(std::vector<std::string> command, const std::vector<std::string>& environment = {});
 
     /// Kills the process if it still runs.

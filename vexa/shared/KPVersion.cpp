@@ -6,6 +6,23 @@ namespace {
 
 constexpr char kPhaseLetters[] = {'d', 'a', 'b', 'f'};
 
+// The fields of a packed version: the bit where each starts and its mask.
+struct Field
+{
+    uint32_t shift;
+    uint32_t mask;
+
+    uint32_t Of(tKPVersion version) const { return (version >> shift) & mask; }
+};
+constexpr Field kMajor{24, 0xFF};
+constexpr Field kMinor{20, 0xF};
+constexpr Field kFix{16, 0xF};
+constexpr Field kPhase{14, 0x3};
+// Development and alpha versions split the low bits into a step and a short build.
+constexpr Field kStep{9, 0x1F};
+constexpr Field kEarlyBuild{0, 0x1FF};
+constexpr Field kBuild{0, 0x3FFF};
+
 char* WriteDecimal(uint32_t value, char* out)
 {
     char digits[10];
@@ -21,19 +38,19 @@ char* WriteDecimal(uint32_t value, char* out)
 
 char* WriteVersion(tKPVersion version, char* out, bool withStep)
 {
-    const uint32_t phase = (version >> 14) & 0x3;
-    out = WriteDecimal(version >> 24, out);
+    const uint32_t phase = kPhase.Of(version);
+    out = WriteDecimal(kMajor.Of(version), out);
     *out++ = '.';
-    out = WriteDecimal((version >> 20) & 0xF, out);
+    out = WriteDecimal(kMinor.Of(version), out);
     *out++ = '.';
-    out = WriteDecimal((version >> 16) & 0xF, out);
+    out = WriteDecimal(kFix.Of(version), out);
     *out++ = kPhaseLetters[phase];
     const bool early = phase == kKPPhaseDevelopment || phase == kKPPhaseAlpha;
     if (early && withStep) {
-        out = WriteDecimal((version >> 9) & 0x1F, out);
+        out = WriteDecimal(kStep.Of(version), out);
         *out++ = '.';
     }
-    out = WriteDecimal(early ? version & 0x1FF : version & 0x3FFF, out);
+    out = WriteDecimal(early ? kEarlyBuild.Of(version) : kBuild.Of(version), out);
     *out = '\0';
     return out;
 }

@@ -3,6 +3,7 @@
 #include "platform/os/Log.h"
 #include "qv/bxl/ErrorCodes.h"
 #include "qv/bxl/Exception.h"
+#include "qv/bxl/osdep/INIFileManager.h"
 
 #include <array>
 #include <cstdio>
@@ -21,13 +22,12 @@ const char* Shown(const char* text)
     return text ? text : "???";
 }
 
-// Written once while the module loads, read without a lock afterwards.
-bool k_showAssertDialog = false;
-
 } // namespace
 
 bool ReleaseAssertionsShown()
 {
+    // Read once per module, on first use; an edit of the file takes effect when the module is loaded again.
+    static const bool k_showAssertDialog = GetShowAssertDialog();
     return k_showAssertDialog;
 }
 

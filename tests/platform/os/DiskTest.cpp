@@ -81,6 +81,32 @@ TEST(Disk, RefusesPathsThatLeaveIt)
     EXPECT_EQ(ReadAll("/c/inside-link"), "mine");
 }
 
+TEST(Files, RemovingOrRenamingALinkActsOnTheLinkAndKeepsItsTarget)
+{
+    test::WriteRootFile("outside.txt", "secret");
+    test::WriteRootFile("disk/c/inside.txt", "mine");
+    fs::create_symlink("inside.txt", test::RootPath("disk/c/inside-link"));
+    fs::create_symlink("inside.txt", test::RootPath("disk/c/second-link"));
+    fs::create_symlink(test::RootPath("outside.txt"), test::RootPath("disk/c/outside-link"));
+    fs::create_directory_symlink("/etc", test::RootPath("disk/c/etc"));
+
+    EXPECT_EQ(os::unlink("/c/inside-link"), 0);
+    EXPECT_FALSE(fs::is_symlink(test::RootPath("disk/c/inside-link")));
+    EXPECT_EQ(os::rename("/c/second-link", "/c/moved-link"), 0);
+    EXPECT_TRUE(fs::is_symlink(test::RootPath("disk/c/moved-link")));
+    EXPECT_EQ(os::remove("/c/outside-link"), 0);
+    EXPECT_EQ(test::ReadRootFile("disk/c/inside.txt"), "mine");
+    EXPECT_EQ(test::ReadRootFile("outside.txt"), "secret");
+
+    // The folders on the way are still followed, and must stay on the disk.
+    for (const char* path : {"/c/etc/hostname", "/", "/c/.."}) {
+        errno = 0;
+        EXPECT_EQ(os::unlink(path), -1) << path;
+        EXPECT_EQ(errno, EACCES) << path;
+    }
+    EXPECT_EQ(os::rmdir("/"), -1);
+}
+
 TEST(Files, WriteReadListRenameAndRemove)
 {
     ASSERT_EQ(os::mkdir("/c"), 0);

@@ -140,7 +140,7 @@ TEST(Network, BadSettingsNameTheirSection)
     const std::pair<const char*, const char*> cases[] = {
         {"[a]\nx=1\n[interface.x]\nname = gei0\n", "platform.ini:3: [interface.x] needs an index"},
         {"[interface.2]\naddress = 10.0.0.2\n", "platform.ini:1: [interface.2] needs an index"},
-        {"[interface.2]\nname = gei0\naddress = ten\n", "platform.ini:1: [interface.2] address \"ten\" is not"},
+        {"[interface.2]\nname = gei0\naddress = ten\n", "platform.ini:3: [interface.2] address \"ten\" is not"},
         {"\n[hosts]\ncamera = 10.1.0\n", ""},
     };
     for (const auto& [text, message] : cases) {
@@ -162,6 +162,6 @@ TEST(Network, BadSettingsNameTheirSection)
     test::WriteRootFile("platform.ini", "[interface.1]\nname = a-name-far-too-long\n");
     EXPECT_EQ(ifIndexToIfName(1, name), ERROR);
     const std::string log = test::ReadRootFile("system.log");
-    EXPECT_NE(log.find("platform.ini:2: [hosts] camera \"10.1.0.x\" is not an IPv4 address\n"), std::string::npos);
+    EXPECT_NE(log.find("platform.ini:3: [hosts] camera \"10.1.0.x\" is not an IPv4 address\n"), std::string::npos);
     EXPECT_NE(log.find("platform.ini:1: [interface.1] needs an index"), std::string::npos);
 }

@@ -1,26 +1,28 @@
 // The registers of the third-generation FPGA that the transfer and interrupt units use, and their bits. Per-unit
-// registers of acquisition unit u lie at u x kUnitStride + offset; the Zavenna DMA registers are fixed.
+// registers of acquisition unit u lie at u x the unit stride + offset; the Zavenna DMA registers are fixed.
 #pragma once
+
+#include "vexa/source/Kernel/Chips/Registers.h"
 
 #include <cstdint>
 
 namespace UnitRegisters {
 
-inline constexpr uint32_t kUnitStride = 0x1000;
+namespace Fpga = Registers::ThirdGenFPGA;
 
 constexpr uint32_t OfUnit(uint32_t unit, uint32_t offset)
 {
-    return unit * kUnitStride + offset;
+    return Fpga::Unit(unit, offset);
 }
 
 // Per unit.
-inline constexpr uint32_t kTransferControl = 0x220;
-inline constexpr uint32_t kLockedIndex = 0x228;
-inline constexpr uint32_t kPresentedImageCount = 0x230;
-inline constexpr uint32_t kLostFramesCount = 0x238;
-inline constexpr uint32_t kIntEnable = 0x250;
-inline constexpr uint32_t kIntStatus = 0x258;
-inline constexpr uint32_t kAcquiredImageCount = 0x380;
+inline constexpr uint32_t kTransferControl = Fpga::TransferControl;
+inline constexpr uint32_t kLockedIndex = Fpga::LockedIndex;
+inline constexpr uint32_t kPresentedImageCount = Fpga::PresentedImageCount;
+inline constexpr uint32_t kLostFramesCount = Fpga::LostFramesCount;
+inline constexpr uint32_t kIntEnable = Fpga::IntEnable;
+inline constexpr uint32_t kIntStatus = Fpga::IntStatus;
+inline constexpr uint32_t kAcquiredImageCount = Fpga::AcquiredImageCount;
 
 /// Values of kTransferControl.
 namespace TransferControl {
@@ -65,15 +67,15 @@ static_assert(kShutUnit0 == 0x0022A2AA && kShutOtherUnit == 0x002022AA);
 } // namespace Int
 
 namespace ZavennaDMA {
-inline constexpr uint32_t kDMAAddressLSB = 0x800;
-inline constexpr uint32_t kDMAAddressMSB = 0x808;
-inline constexpr uint32_t kDMASize = 0x810;
-inline constexpr uint32_t kDMAControl = 0x818;
-inline constexpr uint32_t kIntEnable = 0x820;
-inline constexpr uint32_t kIntStatus = 0x828;
-inline constexpr uint32_t kInterLineSize = 0x848;
-inline constexpr uint32_t kPIOLower = 0x850;
-inline constexpr uint32_t kPIOUpper = 0x858;
+inline constexpr uint32_t kDMAAddressLSB = Fpga::ZavennaDMA::DMAAddressLSB;
+inline constexpr uint32_t kDMAAddressMSB = Fpga::ZavennaDMA::DMAAddressMSB;
+inline constexpr uint32_t kDMASize = Fpga::ZavennaDMA::DMASize;
+inline constexpr uint32_t kDMAControl = Fpga::ZavennaDMA::DMAControl;
+inline constexpr uint32_t kIntEnable = Fpga::ZavennaDMA::IntEnable;
+inline constexpr uint32_t kIntStatus = Fpga::ZavennaDMA::IntStatus;
+inline constexpr uint32_t kInterLineSize = Fpga::ZavennaDMA::InterLineSize;
+inline constexpr uint32_t kPIOLower = Fpga::ZavennaDMA::PIOLower;
+inline constexpr uint32_t kPIOUpper = Fpga::ZavennaDMA::PIOUpper;
 
 namespace Control {
 inline constexpr uint32_t kStart = 0x1;

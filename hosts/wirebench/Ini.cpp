@@ -1,0 +1,289 @@
+#include "hosts/wirebench/Ini.h"
+
+#include "platform/os/Files.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct Item
+{
+    std::string key;
+    std::string value;
+};
+
+struct Section
+{
+    std::string name;
+    std::list<Item> items; // a list, so that a value's text stays where it is while others change
+};
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string_view Trim(std::string_view s)
+{
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+bool BreaksLines(std::string_view s)
+{
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+} // namespace
+
+struct IniObject
+{
+    std::list<Section> sections;
+
+    Section* section(std::string_view name)
+    {
+        for (auto& s : sections)
+            if (SameName(s.name, name))
+                return &s;
+        return nullptr;
+    }
+    Item* item(const char* sectionName, const char* key)
+    {
+        if (!sectionName || !key)
+            return nullptr;
+        Section* s = section(sectionName);
+        if (!s)
+            return nullptr;
+        for (auto& i : s->items)
+            if (SameName(i.key, key))
+                return &i;
+        return nullptr;
+    }
+    void parse(std::string_view text)
+    {
+        Section* current = nullptr;
+        while (!text.empty()) {
+            const auto end = text.find('\n');
+            const std::string_view line = Trim(text.substr(0, end));
+            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+            if (line.empty() || line.front() == ';' || line.front() == '#')
+                continue;
+            if (line.front() == '[') {
+                const auto close = line.find(']');
+                const std::string_view name =
+                    Trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
+                current = section(name);
+                if (!current)
+                    current = &sections.emplace_back(Section{std::string(name), {}});
+                continue;
+            }
+            const auto equals = line.find('=');
+            if (!current || equals == std::string_view::npos)
+                continue;
+            const std::string_view key = Trim(line.substr(0, equals));
+            std::string_view value = Trim(line.substr(equals + 1));
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            put(current->name.c_str(), std::string(key).c_str(), std::string(value));
+        }
+    }
+    std::string text() const
+    {
+        std::string out;
+        for (const auto& s : sections) {
+            out += "[" + s.name + "]\n";
+            for (const auto& i : s.items)
+                out += i.key + "=" + i.value + "\n";
+            out += "\n";
+        }
+        return out;
+    }
+    int32_t put(const char* sectionName, const char* key, std::string value)
+    {
+        if (!sectionName || !key || !*key || BreaksLines(sectionName) || BreaksLines(key) || BreaksLines(value) ||
+            std::string_view(sectionName).find(']') != std::string_view::npos ||
+            std::string_view(key).find('=') != std::string_view::npos)
+            return kIniNotDone;
+        if (Item* i = item(sectionName, key)) {
+            i->value = std::move(value);
+            return kIniDone;
+        }
+        Section* s = section(sectionName);
+        if (!s)
+            s = &sections.emplace_back(Section{sectionName, {}});
+        s->items.push_back(Item{key, std::move(value)});
+        return kIniDone;
+    }
+};
+
+IniHandle IniNew(int32_t flags)
+{
+    return flags == 0 ? new IniObject : nullptr;
+}
+
+void IniDispose(IniHandle ini)
+{
+    delete ini;
+}
+
+int32_t IniReadFromFile(IniHandle ini, const char* path)
+{
+    if (!ini || !path)
+        return kIniFileFailed;
+    ini->sections.clear();
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(os::fopen(path, "rb"), &std::fclose);
+    if (!file)
+        return kIniFileFailed;
+    std::string text;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        text.append(buffer, n);
+    if (std::ferror(file.get()))
+        return kIniFileFailed;
+    ini->parse(text);
+    return kIniFileOk;
+}
+
+int32_t IniWriteToFile(IniHandle ini, const char* path)
+{
+    if (!ini || !path)
+        return kIniFileFailed;
+    return os::ReplaceFile(path, ini->text()) ? kIniFileFailed : kIniFileOk;
+}
+
+int32_t IniItemExists(IniHandle ini, const char* section, const char* key)
+{
+    return ini && ini->item(section, key) ? kIniDone : kIniNotDone;
+}
+
+int32_t IniRemoveItem(IniHandle ini, const char* section, const char* key)
+{
+    if (!ini || !section || !key)
+        return kIniNotDone;
+    Section* s = ini->section(section);
+    if (!s)
+        return kIniNotDone;
+    for (auto it = s->items.begin(); it != s->items.end(); ++it)
+        if (SameName(it->key, key)) {
+            s->items.erase(it);
+            return kIniDone;
+        }
+    return kIniNotDone;
+}
+
+int32_t IniPutString(IniHandle ini, const char* section, const char* key, const char* value)
+{
+    return ini && value ? ini->put(section, key, value) : kIniNotDone;
+}
+
+int32_t IniPutBoolean(IniHandle ini, const char* section, const char* key, int32_t value)
+{
+    return ini ? ini->put(section, key, value ? "TRUE" : "FALSE") : kIniNotDone;
+}
+
+int32_t IniPutInt(IniHandle ini, const char* section, const char* key, int32_t value)
+{
+    return ini ? ini->put(section, key, std::to_string(value)) : kIniNotDone;
+}
+
+int32_t IniPutUInt(IniHandle ini, const char* section, const char* key, uint32_t value)
+{
+    return ini ? ini->put(section, key, std::to_string(value)) : kIniNotDone;
+}
+
+int32_t IniPutDouble(IniHandle ini, const char* section, const char* key, double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return ini ? ini->put(section, key, text) : kIniNotDone;
+}
+
+int32_t IniGetPointerToString(IniHandle ini, const char* section, const char* key, const char** text)
+{
+    const Item* i = ini ? ini->item(section, key) : nullptr;
+    if (!i || !text)
+        return kIniNotDone;
+    *text = i->value.c_str();
+    return kIniDone;
+}
+
+int32_t IniGetBoolean(IniHandle ini, const char* section, const char* key, int32_t* value)
+{
+    const Item* i = ini ? ini->item(section, key) : nullptr;
+    if (!i || !value)
+        return kIniNotDone;
+    for (const char* yes : {"TRUE", "YES", "ON", "1"})
+        if (SameName(i->value, yes))
+            return *value = 1, kIniDone;
+    for (const char* no : {"FALSE", "NO", "OFF", "0"})
+        if (SameName(i->value, no))
+            return *value = 0, kIniDone;
+    return kIniNotDone;
+}
+
+namespace {
+
+// The whole text must be the number, within the type's range.
+template <typename T, typename Parse>
+int32_t GetNumber(IniHandle ini, const char* section, const char* key, T* value, Parse parse)
+{
+    const Item* i = ini ? ini->item(section, key) : nullptr;
+    if (!i || !value || i->value.empty())
+        return kIniNotDone;
+    const char* first = i->value.c_str();
+    char* end = nullptr;
+    errno = 0;
+    T parsed{};
+    if (!parse(first, &end, parsed) || errno == ERANGE || end == first || *end != '\0')
+        return kIniNotDone;
+    *value = parsed;
+    return kIniDone;
+}
+
+} // namespace
+
+int32_t IniGetInt(IniHandle ini, const char* section, const char* key, int32_t* value)
+{
+    return GetNumber(ini, section, key, value, [](const char* s, char** end, int32_t& out) {
+        const long long v = std::strtoll(s, end, 0);
+        out = int32_t(v);
+        return v >= INT32_MIN && v <= INT32_MAX;
+    });
+}
+
+int32_t IniGetUInt(IniHandle ini, const char* section, const char* key, uint32_t* value)
+{
+    return GetNumber(ini, section, key, value, [](const char* s, char** end, uint32_t& out) {
+        if (std::string_view(s).find('-') != std::string_view::npos)
+            return false;
+        const unsigned long long v = std::strtoull(s, end, 0);
+        out = uint32_t(v);
+        return v <= UINT32_MAX;
+    });
+}
+
+int32_t IniGetDouble(IniHandle ini, const char* section, const char* key, double* value)
+{
+    return GetNumber(ini, section, key, value, [](const char* s, char** end, double& out) {
+        out = std::strtod(s, end);
+        return true;
+    });
+}

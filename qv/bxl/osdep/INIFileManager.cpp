@@ -1,0 +1,133 @@
+#include "qv/bxl/osdep/INIFileManager.h"
+
+#include "hosts/wirebench/Ini.h"
+
+namespace qv::bxl::osdep {
+
+namespace {
+
+const NarrowString& DefaultSectionName()
+{
+    static const NarrowString k_defaultSectionName("Corvane");
+    return k_defaultSectionName;
+}
+
+const NarrowString& DefaultKeyName()
+{
+    static const NarrowString k_defaultKeyName("Default");
+    return k_defaultKeyName;
+}
+
+} // namespace
+
+INIFileManager::INIFileManager(const NarrowString& path, const NarrowString& section) : m_section(section), m_path(path)
+{
+    reload();
+}
+
+INIFileManager::~INIFileManager()
+{
+    IniDispose(m_handle);
+}
+
+bool INIFileManager::reload()
+{
+    if (m_handle)
+        IniDispose(m_handle);
+    m_handle = IniNew(0);
+    return IniReadFromFile(m_handle, m_path.c_str()) == kIniFileOk;
+}
+
+bool INIFileManager::save()
+{
+    return IniWriteToFile(m_handle, m_path.c_str()) == kIniFileOk;
+}
+
+const NarrowString& INIFileManager::determineSection(const NarrowString& section) const
+{
+    return section.empty() ? DefaultSectionName() : section;
+}
+
+const NarrowString& INIFileManager::determineKey(const NarrowString& key) const
+{
+    return key.empty() ? DefaultKeyName() : key;
+}
+
+bool INIFileManager::itemExists(const NarrowString& section, const NarrowString& key)
+{
+    return IniItemExists(m_handle, determineSection(section).c_str(), determineKey(key).c_str()) != 0;
+}
+
+int INIFileManager::removeItem(const NarrowString& section, const NarrowString& key)
+{
+    return IniRemoveItem(m_handle, determineSection(section).c_str(), determineKey(key).c_str());
+}
+
+bool INIFileManager::putString(const NarrowString& section, const NarrowString& key, const NarrowString& value)
+{
+    return IniPutString(m_handle, determineSection(section).c_str(), determineKey(key).c_str(), value.c_str()) ==
+           kIniDone;
+}
+
+bool INIFileManager::putBoolean(const NarrowString& section, const NarrowString& key, bool value)
+{
+    return IniPutBoolean(m_handle, determineSection(section).c_str(), determineKey(key).c_str(), value ? 1 : 0) ==
+           kIniDone;
+}
+
+bool INIFileManager::putInt(const NarrowString& section, const NarrowString& key, int32_t value)
+{
+    return IniPutInt(m_handle, determineSection(section).c_str(), determineKey(key).c_str(), value) == kIniDone;
+}
+
+bool INIFileManager::putUInt(const NarrowString& section, const NarrowString& key, uint32_t value)
+{
+    return IniPutUInt(m_handle, determineSection(section).c_str(), determineKey(key).c_str(), value) == kIniDone;
+}
+
+bool INIFileManager::putDouble(const NarrowString& section, const NarrowString& key, double value)
+{
+    return IniPutDouble(m_handle, determineSection(section).c_str(), determineKey(key).c_str(), value) == kIniDone;
+}
+
+bool INIFileManager::getString(const NarrowString& section, const NarrowString& key, NarrowString& out)
+{
+    const char* text = nullptr;
+    if (IniGetPointerToString(m_handle, determineSection(section).c_str(), determineKey(key).c_str(), &text) == 0)
+        return false;
+    out = NarrowString(text); // the host keeps its own
+    return true;
+}
+
+bool INIFileManager::getBoolean(const NarrowString& section, const NarrowString& key, bool& out)
+{
+    int32_t value = 0;
+    if (IniGetBoolean(m_handle, determineSection(section).c_str(), determineKey(key).c_str(), &value) == 0)
+        return false;
+    out = value != 0;
+    return true;
+}
+
+bool INIFileManager::getInt(const NarrowString& section, const NarrowString& key, int32_t& out)
+{
+    return IniGetInt(m_handle, determineSection(section).c_str(), determineKey(key).c_str(), &out) != 0;
+}
+
+bool INIFileManager::getUInt(const NarrowString& section, const NarrowString& key, uint32_t& out)
+{
+    return IniGetUInt(m_handle, determineSection(section).c_str(), determineKey(key).c_str(), &out) != 0;
+}
+
+bool INIFileManager::getDouble(const NarrowString& section, const NarrowString& key, double& out)
+{
+    return IniGetDouble(m_handle, determineSection(section).c_str(), determineKey(key).c_str(), &out) != 0;
+}
+
+bool GetShowAssertDialog()
+{
+    INIFileManager ini(NarrowString("/qv-rt.ini"), NarrowString("KRD"));
+    bool shown = false;
+    return ini.getBoolean(NarrowString("KRD"), NarrowString("ShowReleaseAsserts"), shown) && shown;
+}
+
+} // namespace qv::bxl::osdep

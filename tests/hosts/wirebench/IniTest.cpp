@@ -1,0 +1,106 @@
+// INI files on the controller's disk through the manager, and the switch that shows release assertions.
+#include "qv/bxl/osdep/INIFileManager.h"
+#include "qv/bxl/osdep/ReleaseAssert.h"
+#include "tests/support/Environment.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using qv::bxl::NarrowString;
+using qv::bxl::osdep::INIFileManager;
+
+namespace {
+
+NarrowString N(const char* s)
+{
+    return NarrowString(s);
+}
+
+TEST(IniFile, ReadsTypedValuesAndDefaults)
+{
+    test::WriteRootFile("disk/c/app.ini", "; settings\n"
+                                          "[Net]\n"
+                                          "Port = 8080\n"
+                                          "Mask=0xFFFFFFFF\n"
+                                          "Gain= -1.5\n"
+                                          "Name = \"camera one\"\n"
+                                          "Fast=yes\n"
+                                          "Odd=maybe\n"
+                                          "[corvane]\n"
+                                          "Default=on\n");
+    INIFileManager ini(N("/c/app.ini"), N("Net"));
+    int32_t port = 0;
+    EXPECT_TRUE(ini.getInt(N("Net"), N("port"), port)); // names match without regard to case
+    EXPECT_EQ(port, 8080);
+    uint32_t mask = 0;
+    EXPECT_TRUE(ini.getUInt(N("NET"), N("Mask"), mask));
+    EXPECT_EQ(mask, 0xFFFFFFFFu);
+    int32_t tooBig = 7;
+    EXPECT_FALSE(ini.getInt(N("Net"), N("Mask"), tooBig));
+    EXPECT_EQ(tooBig, 7);
+    double gain = 0;
+    EXPECT_TRUE(ini.getDouble(N("Net"), N("Gain"), gain));
+    EXPECT_EQ(gain, -1.5);
+    NarrowString name;
+    EXPECT_TRUE(ini.getString(N("Net"), N("Name"), name));
+    EXPECT_EQ(name, N("camera one"));
+    bool flag = false;
+    EXPECT_TRUE(ini.getBoolean(N("Net"), N("Fast"), flag));
+    EXPECT_TRUE(flag);
+    flag = true;
+    EXPECT_FALSE(ini.getBoolean(N("Net"), N("Odd"), flag));
+    EXPECT_FALSE(ini.getBoolean(N("Net"), N("Missing"), flag));
+    EXPECT_TRUE(flag);
+    // Empty section and key stand for "Corvane" and "Default".
+    flag = false;
+    EXPECT_TRUE(ini.getBoolean({}, {}, flag));
+    EXPECT_TRUE(flag);
+}
+
+TEST(IniFile, ChangesStayInMemoryUntilSaved)
+{
+    test::WriteRootFile("disk/c/other.ini", ""); // the folder
+    INIFileManager ini(N("/c/new.ini"), N("S"));
+    EXPECT_FALSE(ini.reload()); // no file yet: empty and usable
+    EXPECT_TRUE(ini.putInt(N("S"), N("count"), -3));
+    EXPECT_TRUE(ini.putBoolean(N("S"), N("on"), true));
+    EXPECT_TRUE(ini.putString(N("S"), N("text"), N("a b")));
+    EXPECT_FALSE(ini.putString(N("S"), N("bad"), N("x\n[Other]\nkey=1"))); // would add lines of its own
+    EXPECT_FALSE(ini.putString(N("S"), N("k=v"), N("x")));
+    EXPECT_TRUE(ini.itemExists(N("S"), N("count")));
+    EXPECT_EQ(ini.removeItem(N("S"), N("text")), 1);
+    EXPECT_EQ(ini.removeItem(N("S"), N("text")), 0);
+    EXPECT_TRUE(ini.save());
+    EXPECT_EQ(test::ReadRootFile("disk/c/new.ini"), "[S]\ncount=-3\non=TRUE\n\n");
+
+    EXPECT_TRUE(ini.putUInt(N("S"), N("count"), 9));
+    EXPECT_TRUE(ini.reload()); // discards the change
+    int32_t count = 0;
+    EXPECT_TRUE(ini.getInt(N("S"), N("count"), count));
+    EXPECT_EQ(count, -3);
+}
+
+TEST(ReleaseAssertSwitch, OffWithoutTheFile)
+{
+    EXPECT_FALSE(qv::bxl::osdep::GetShowAssertDialog());
+    EXPECT_FALSE(qv::bxl::osdep::ReleaseAssertionsShown());
+    qv::bxl::osdep::OutputReleaseAssertion("x > 0", "", "a/b", 12);
+    EXPECT_EQ(test::ReadRootFile("system.log").find("Release Assertion"), std::string::npos);
+}
+
+TEST(ReleaseAssertSwitch, OffWhenFalse)
+{
+    test::WriteRootFile("disk/qv-rt.ini", "[KRD]\nShowReleaseAsserts=FALSE\n");
+    EXPECT_FALSE(qv::bxl::osdep::ReleaseAssertionsShown());
+}
+
+TEST(ReleaseAssertSwitch, TheKeyTurnsTheLineOn)
+{
+    test::WriteRootFile("disk/qv-rt.ini", "[KRD]\nShowReleaseAsserts=TRUE\n");
+    ASSERT_TRUE(qv::bxl::osdep::ReleaseAssertionsShown());
+    qv::bxl::osdep::OutputReleaseAssertion("x > 0", "", "a/b", 12);
+    EXPECT_NE(test::ReadRootFile("system.log").find("a/b(12): Release Assertion failed: x > 0\a"), std::string::npos);
+}
+
+} // namespace
