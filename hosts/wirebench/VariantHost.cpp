@@ -703,9 +703,10 @@ IVarDataWBVariant* DeserializeVarDataWBVariant(const char*& cursor, const char* 
     const char* at = cursor;
     const uint32_t words = ReadU32(at, end);
     const uint32_t bytes = ReadU32(at, end);
-    // Both counts are checked against what remains before anything is allocated.
-    Need(size_t(words) * 2, at, end, true);
-    Need(size_t(words) * 2 + bytes, at, end, true);
+    // Both counts are checked against what remains before anything is allocated, in 64 bits: their sum wraps in a
+    // 32-bit size_t.
+    if (!at || !end || end < at || uint64_t(words) * 2 + bytes > uint64_t(end - at))
+        throw OutOfSpace(true);
     std::vector<uint16_t> descriptor(words);
     for (auto& w : descriptor) {
         w = boost::endian::endian_load<uint16_t, 2, boost::endian::order::little>(

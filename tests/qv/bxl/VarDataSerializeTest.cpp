@@ -188,6 +188,8 @@ TEST(VarDataBytes, HostileInputRaisesWithoutLargeAllocations)
         Chars("0C100000 FFFFFFFF"),                   // a dictionary of 4 billion entries
         Chars("07300000 FFFFFFFF 01000000"),          // a sequence of 4 billion elements
         Chars("12100000 FFFFFFFF FFFFFFFF"),          // a Wirebench variant of 4 billion words
+        Chars("12100000 01000000 FFFFFFFF 0000 00"),  // descriptor and data sizes whose sum wraps on 32 bits
+        Chars("12100000 01000080 00000000 0000"),     // a word count whose byte size wraps on 32 bits
         Chars("13100000 03000000"),                   // a cut flex value
     };
     // 50,000 nested cells.
