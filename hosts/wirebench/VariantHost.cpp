@@ -95,6 +95,7 @@ int32_t Sign(auto a, auto b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+int32_t CompareNumbers(double a, double b);
 int32_t CompareValues(const VarDataValue& a, const VarDataValue& b);
 
 // The common part of every payload: the reference count and the kind, which orders payloads of different kinds.
@@ -546,7 +547,7 @@ private:
         const auto& o = static_cast<const FlexGuts&>(other);
         if (int32_t c = Sign(m_kind, o.m_kind))
             return c;
-        return Sign(m_value, o.m_value);
+        return CompareNumbers(m_value, o.m_value);
     }
     uint32_t m_kind;
     double m_value;
