@@ -182,7 +182,8 @@ TEST(VarDataBytes, HostileInputRaisesWithoutLargeAllocations)
 {
     std::vector<std::vector<char>> inputs = {
         Chars("05100000 FFFFFFFF 61"),                // narrow text of 4 GB
-        Chars("06100000 FFFFFFFF 6100"),              // wide text whose byte count wraps on 32 bits
+        Chars("06100000 FFFFFFFF 6100"),              // wide text of 4 billion units
+        Chars("06100000 01000080 6100"),              // wide text whose byte count wraps to 2 on 32 bits
         Chars("09100000 FFFFFFFF"),                   // bytes
         Chars("0E100000 00000100 00000100 00000100"), // a block of 2^48 bytes, 0 modulo 2^32
         Chars("0C100000 FFFFFFFF"),                   // a dictionary of 4 billion entries
