@@ -6,10 +6,14 @@
 namespace controller {
 namespace {
 
-/// The driver starts itself from its static constructors when it is loaded; its exports come with later steps.
-Outcome StartDriver(const LoadedModule&)
+/// The driver starts itself from its static constructors when it is loaded, so its entry is only looked up here: a
+/// second load event would start it twice. Its acquisition exports come with the acquisition interface.
+Outcome StartDriver(const LoadedModule& module)
 {
-    return {0, "loaded; it exports nothing to exercise yet"};
+    constexpr int32_t kEntryMissing = -1;
+    if (module.Find("kpMain") == nullptr)
+        return {kEntryMissing, "its entry kpMain is missing"};
+    return {0, "started itself; entry kpMain found"};
 }
 
 constexpr ModuleRow kModules[] = {

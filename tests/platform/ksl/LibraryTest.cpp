@@ -31,6 +31,6 @@ TEST(Library, RefusesAddressesThatNameNoModuleOfThisMachine)
         EXPECT_EQ(status, kKslStatusBadParameter) << address;
     }
     tStatus status = 0;
-    EXPECT_EQ(libLoad({.address = "kslltp://localhost/qvpixsvc"}, &status), nullptr);
+    EXPECT_EQ(libLoad({.address = "kslltp://localhost/qv_absent_module"}, &status), nullptr);
     EXPECT_EQ(status, kKslStatusFileError) << "absent";
 }

@@ -1,0 +1,215 @@
+#include "hosts/security/ThinAuth.h"
+
+#include "hosts/security/auth/ProofHash.h"
+#include "hosts/security/credentials/Credentials.h"
+#include "platform/os/PlatformSettings.h"
+#include "qv/bxl/TextConversion.h"
+#include "qv/security/ACL.h"
+#include "qv/security/AccessToken.h"
+
+#include <boost/uuid/detail/sha1.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace qv::security::domain::client::thinauth {
+
+namespace {
+
+constexpr uint32_t k_Version = 2;
+constexpr uint32_t k_Loopback = 0x7F000001;
+// How often a waiting authentication looks at its cancel event.
+constexpr auto k_CancelPoll = std::chrono::milliseconds(5);
+
+std::optional<uint32_t> ParseAddress(std::string_view text)
+{
+    uint32_t address = 0;
+    int parts = 0;
+    size_t i = 0;
+    while (parts < 4) {
+        if (i >= text.size() || text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        uint32_t part = 0;
+        size_t digits = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 4) {
+            part = part * 10 + uint32_t(text[i] - '0');
+            ++i;
+            ++digits;
+        }
+        if (part > 255 || digits > 3)
+            return std::nullopt;
+        address = (address << 8) | part;
+        if (++parts < 4) {
+            if (i >= text.size() || text[i] != '.')
+                return std::nullopt;
+            ++i;
+        }
+    }
+    if (i != text.size())
+        return std::nullopt;
+    return address;
+}
+
+/// The machines of [security]; none at all when the settings cannot be read, so that a broken file admits nobody.
+std::vector<uint32_t> KnownMachines()
+{
+    std::optional<std::string> list;
+    try {
+        list = os::PlatformSetting("security", "machines");
+    } catch (const os::SettingsError&) {
+        return {};
+    }
+    if (!list)
+        return {k_Loopback};
+    std::vector<uint32_t> machines;
+    std::string word;
+    const auto flush = [&] {
+        if (const auto address = ParseAddress(word))
+            machines.push_back(*address);
+        word.clear();
+    };
+    for (const char c : *list) {
+        if (c == ',' || c == ' ' || c == '\t')
+            flush();
+        else
+            word.push_back(c);
+    }
+    flush();
+    return machines;
+}
+
+std::string LowerUtf8(const bxl::WideString& name)
+{
+    const auto utf8 = bxl::WideToUtf8(name.data(), name.data() + name.size());
+    std::string text(utf8.get());
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+/// The stored hash of a user's proof; settings keys ignore letter case, as user names do.
+std::optional<std::string> UserHash(const std::string& lowerName)
+{
+    try {
+        return os::PlatformSetting("users", lowerName);
+    } catch (const os::SettingsError&) {
+        return std::nullopt;
+    }
+}
+
+/// A user's identifier follows from the name alone, so every run gives a user the same one.
+bxl::Guid UserId(const std::string& lowerName)
+{
+    boost::uuids::detail::sha1 sha;
+    sha.process_bytes(lowerName.data(), lowerName.size());
+    boost::uuids::detail::sha1::digest_type words;
+    sha.get_digest(words);
+    bxl::Guid::Tail tail{};
+    for (size_t i = 0; i < tail.size(); ++i)
+        tail[i] = uint8_t(words[2 + i / 4] >> (24 - 8 * (i % 4)));
+    // Name-based form: version 5, variant 10.
+    tail[0] = uint8_t((tail[0] & 0x3F) | 0x80);
+    return bxl::Guid(words[0], uint16_t(words[1] >> 16), uint16_t((words[1] & 0x0FFF) | 0x5000), tail);
+}
+
+/// A proof check runs on a thread of its own, so that the caller can give up at its time-out or on cancellation;
+/// the check then finishes unheard.
+struct ProofCheck
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<bool> matches;
+};
+
+bool CheckProof(std::vector<uint8_t> proof, std::string hash, uint32_t timeoutMs, bxl::osdep::Event* cancel)
+{
+    auto check = std::make_shared<ProofCheck>();
+    std::thread([check, proof = std::move(proof), hash = std::move(hash)] {
+        const bool matches = host::ProofMatches(proof, hash);
+        std::lock_guard lock(check->mutex);
+        check->matches = matches;
+        check->done.notify_all();
+    }).detach();
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock lock(check->mutex);
+    while (!check->matches) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return false;
+        if (cancel && cancel->tryWait())
+            return false;
+        check->done.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, k_CancelPoll));
+    }
+    return *check->matches;
+}
+
+class MachineLogin : public bxl::RefCountedImplementation<IMachineLogin, bxl::RefCountedThreadSafePolicy>
+{
+public:
+    explicit MachineLogin(bxl::SmartPtr<IAccessToken> token) : m_token(std::move(token)) {}
+    bxl::SmartPtr<IAccessToken> accessToken() const override { return m_token; }
+
+private:
+    bxl::SmartPtr<IAccessToken> m_token;
+};
+
+class ThinAuth : public bxl::RefCountedImplementation<IThinAuth, bxl::RefCountedThreadSafePolicy>
+{
+public:
+    bxl::SmartPtr<ICredentials> createCredentials() override
+    {
+        return bxl::SmartPtr<ICredentials>(new host::Credentials());
+    }
+
+    bxl::SmartPtr<IAccessToken> authenticate(bxl::SmartPtr<ICredentials>& credentials, uint32_t timeoutMs,
+                                             bxl::osdep::Event* cancel, uint32_t) override
+    {
+        if (!credentials)
+            return {};
+        const bxl::WideString name = credentials->userName();
+        if (name.size() == 0)
+            return {};
+        const std::string lowerName = LowerUtf8(name);
+        const auto hash = UserHash(lowerName);
+        if (!hash)
+            return {};
+        const bxl::BufferWrapper proof = credentials->proof();
+        const auto* first = reinterpret_cast<const uint8_t*>(proof.data);
+        if (!CheckProof(std::vector<uint8_t>(first, first + proof.size), *hash, timeoutMs, cancel))
+            return {};
+        return bxl::SmartPtr<IAccessToken>(new AccessToken(credentials->domain(), UserId(lowerName), name, {},
+                                                           credentials->machineAddress(), bxl::AbsTime::max));
+    }
+
+    bxl::SmartPtr<IMachineLogin> machineLogin(uint32_t address) override
+    {
+        bxl::SmartPtr<IAccessToken> token;
+        for (const uint32_t machine : KnownMachines())
+            if (machine == address)
+                token = bxl::SmartPtr<IAccessToken>(new AccessToken(bxl::Guid(k_USERID_NOBODY), {}, address));
+        return bxl::SmartPtr<IMachineLogin>(new MachineLogin(std::move(token)));
+    }
+};
+
+} // namespace
+
+IThinAuth* GetThinAuthInterface(uint32_t version)
+{
+    if (version != k_Version)
+        return nullptr;
+    // One reference is kept for the life of the process.
+    static IThinAuth* const instance = [] {
+        IThinAuth* auth = new ThinAuth();
+        auth->addRef();
+        return auth;
+    }();
+    return instance;
+}
+
+} // namespace qv::security::domain::client::thinauth

@@ -1,0 +1,165 @@
+// A core's connection manager with an echo service, the owners that tests watch, and a raw TCP peer that speaks the
+// wire protocol byte by byte without any of the core's code.
+#pragma once
+
+#include "qv/bxl/RefCounted.h"
+#include "qv/bxl/SmartPtr.h"
+#include "qv/sarvoXT/ISocket.h"
+#include "qv/sarvoXT/ISocketOwner.h"
+#include "qv/sarvoXT/qvsxtcor/connection/ConnectionManager.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+using Bytes = std::vector<uint8_t>;
+
+struct CoreOptions
+{
+    int heartbeatSeconds = 2;
+    int absenceCount = 5;
+    int maxBytesToEnqueue = 16777216;
+    int workers = 1;
+    uint16_t portBase = 0;
+};
+
+/// Loads the core's option table as "/qv-rt.ini" would, with the listening range reduced to one port.
+void LoadOptions(const CoreOptions& options);
+
+struct Received
+{
+    uint8_t type;
+    uint8_t flags;
+    Bytes body;
+};
+
+/// Records what its socket reports; answers each message in kind when it echoes; lets go of its socket on k_DEAD.
+class RecordingOwner
+    : public qv::bxl::RefCountedImplementation<qv::sarvoXT::ISocketOwner, qv::bxl::RefCountedThreadSafePolicy>
+{
+public:
+    explicit RecordingOwner(bool echo = false) : echo_(echo) {}
+
+    void receive(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& data, qv::bxl::StatusChain&) override;
+    void status(uint32_t state, const qv::bxl::StatusChain& detail, qv::bxl::StatusChain&) override;
+    void onAccessTokenChange(const qv::bxl::SmartPtr<qv::security::IAccessToken>&, qv::bxl::StatusChain&) override {}
+
+    void setSocket(const qv::bxl::SmartPtr<qv::sarvoXT::ISocket>& socket);
+    qv::bxl::SmartPtr<qv::sarvoXT::ISocket> socket();
+    std::vector<uint32_t> states();
+    std::vector<Received> messages();
+    int32_t lastDetail();
+
+private:
+    std::mutex lock_;
+    bool echo_;
+    qv::bxl::SmartPtr<qv::sarvoXT::ISocket> socket_;
+    std::vector<uint32_t> states_;
+    std::vector<Received> messages_;
+    int32_t lastDetail_ = 0;
+};
+
+/// Grants "echo/test" with the requested version, each socket getting an echoing owner; knows no other service.
+class EchoDirectory : public qv::sarvoXT::XTCore::ServiceDirectory
+{
+public:
+    qv::bxl::SmartPtr<qv::sarvoXT::ISocketOwner> connectToService(const qv::bxl::WideString& serviceName,
+                                                                  qv::sarvoXT::XTCore::SarvoXTSocket& socket,
+                                                                  uint8_t requestedVersion, uint8_t& serviceVersion,
+                                                                  qv::bxl::StatusChain& status) override;
+    std::vector<qv::bxl::SmartPtr<RecordingOwner>> owners();
+
+private:
+    std::mutex lock_;
+    std::vector<qv::bxl::SmartPtr<RecordingOwner>> owners_;
+};
+
+/// Knows no machine and no user: every peer is refused.
+class RefusingAuthenticator : public qv::sarvoXT::XTCore::SocketAuthenticator
+{
+public:
+    void authenticate(qv::sarvoXT::XTCore::SarvoXTSocket&, const qv::bxl::SmartPtr<qv::security::ICredentials>&,
+                      qv::bxl::StatusChain& status) override;
+    void authenticateHost(qv::sarvoXT::XTCore::SarvoXTSocket&, uint32_t peerAddress,
+                          qv::bxl::StatusChain& status) override;
+    void cancelRequest(qv::sarvoXT::XTCore::SarvoXTSocket&) override { ++cancelled; }
+    void readCredentials(qv::bxl::SmartPtr<qv::security::ICredentials>&, const unsigned char*&,
+                         const unsigned char*) override;
+
+    std::atomic<int> cancelled{0};
+    std::atomic<uint32_t> lastPeerAddress{0};
+};
+
+class Core
+{
+public:
+    /// Listens on `options.portBase` when it is not 0.
+    explicit Core(const CoreOptions& options, qv::sarvoXT::XTCore::SocketAuthenticator* authenticator = nullptr);
+    ~Core();
+
+    qv::sarvoXT::XTCore::ConnectionManager& manager() { return *manager_; }
+    EchoDirectory& directory() { return directory_; }
+    /// Connects a new recording owner to "echo/test" on 127.0.0.1:port.
+    qv::bxl::SmartPtr<RecordingOwner> connect(uint16_t port, qv::bxl::StatusChain& status);
+    void release() { manager_.reset(); }
+
+private:
+    EchoDirectory directory_;
+    std::unique_ptr<qv::sarvoXT::XTCore::ConnectionManager> manager_;
+};
+
+/// The 14-byte header, big-endian, then the body.
+Bytes Frame(uint8_t type, uint16_t source, uint16_t destination, const Bytes& body = {}, uint16_t flags = 0);
+/// The body of a SERVICE_CONNECT without credentials.
+Bytes ServiceConnectBody(const std::string& name, uint16_t socketId, uint8_t version);
+Bytes Text(const std::string& text);
+
+class RawPeer
+{
+public:
+    RawPeer() = default;
+    explicit RawPeer(int descriptor) : fd_(descriptor) {}
+    ~RawPeer();
+    RawPeer(RawPeer&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    /// Closes the stream held before.
+    RawPeer& operator=(RawPeer&& other) noexcept;
+
+    bool connect(uint16_t port);
+    void send(const Bytes& bytes);
+    /// Writes in pieces of the given sizes, in turn.
+    void sendFragmented(const Bytes& bytes, const std::vector<size_t>& pieces);
+    /// Exactly `count` bytes, or nothing when the stream ends or nothing comes in time.
+    std::optional<Bytes> read(size_t count);
+    /// One whole message; heartbeats are skipped when asked.
+    std::optional<Bytes> readMessage(bool skipHeartbeats = true);
+    /// True when the peer closed the stream in time.
+    bool waitForClose();
+    int descriptor() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+/// A listening socket on loopback that the test drives by hand.
+class RawListener
+{
+public:
+    explicit RawListener(uint16_t port);
+    ~RawListener();
+    RawPeer accept();
+
+private:
+    int fd_ = -1;
+};
+
+/// The AUTH and service connect exchange of a raw peer with a core: answers the local socket id that was granted.
+std::optional<uint16_t> Handshake(RawPeer& peer, uint16_t rawConnectionId, uint16_t rawSocketId);
+
+} // namespace fixture

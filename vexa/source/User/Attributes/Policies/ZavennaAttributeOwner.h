@@ -1,0 +1,59 @@
+// What the camera-head attributes need of a camera unit: the sensor's exposure grid and gain range, the frame
+// timing, and the one way that settings reach the camera head.
+#pragma once
+
+#include "vexa/source/Kernel/Interface/KernelTypes.h"
+
+#include <cstdint>
+
+/// Bits of ZavennaConfigurationData::changeMask: the fields that one configuration call applies.
+namespace ZavennaChange {
+enum Enum : uint32_t
+{
+    Gain = 0x2,
+    Brightness = 0x4,
+    Exposure = 0x8,
+    LightingLevel = 0x10,
+    FramePeriod = 0x80,
+};
+} // namespace ZavennaChange
+
+namespace FrameTimingMode {
+enum Enum : uint32_t
+{
+    FreeRunning = 0,
+    FixedFrameRate = 1,
+    Triggered = 2,
+};
+} // namespace FrameTimingMode
+
+/// The frame period is counted in ticks of this clock.
+inline constexpr double kZavennaFrameClockHz = 50'000'000.0;
+
+class ZavennaAttributeOwner
+{
+public:
+    /// Milliseconds of one exposure step, and the fixed part that every exposure adds.
+    virtual double GetExposureIncrement() const = 0;
+    virtual double GetExposureMinimum() const = 0;
+    /// The quantised 2000 ms that the maximum attribute shows, and the quantised 60000 ms that is accepted.
+    virtual double GetExposureMaximum() const = 0;
+    virtual double GetExtendedExposureMaximum() const = 0;
+    virtual uint32_t GetGainMaximum() const = 0;
+    /// The calibration that the board's EEPROM gives, added to every gain sent to the head.
+    virtual uint32_t GetGainOffset() const = 0;
+    virtual uint32_t GetFrameTimingMode() const = 0;
+    virtual uint32_t CurrentToLightingLevel(double current) const = 0;
+    virtual void ConfigureZavennaData(const ZavennaConfigurationData& data, int32_t& status) = 0;
+    virtual void SendSoftwareTrigger(int32_t& status) = 0;
+    /// Whether the unit's acquisition-trigger list holds a software trigger.
+    virtual bool HasSoftwareTrigger() const = 0;
+
+protected:
+    ~ZavennaAttributeOwner() = default;
+};
+
+/// Exposure steps of `exposure` ms: rounded to the nearest step, in the unsigned 32-bit range.
+uint32_t ExposureSteps(double exposure, double increment);
+/// The exposure that the head really makes of `exposure`.
+double QuantiseExposure(double exposure, double increment, double minimum);

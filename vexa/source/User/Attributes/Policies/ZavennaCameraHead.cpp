@@ -1,0 +1,232 @@
+#include "vexa/source/User/Attributes/Policies/ZavennaCameraHead.h"
+
+#include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
+
+#include "platform/util/SaturatingCast.h"
+
+#include <cmath>
+
+uint32_t ExposureSteps(double exposure, double increment)
+{
+    return util::SaturatingCast<uint32_t>(exposure / increment + 0.5);
+}
+
+double QuantiseExposure(double exposure, double increment, double minimum)
+{
+    return ExposureSteps(exposure, increment) * increment + minimum;
+}
+
+namespace AttributeManagers {
+
+namespace {
+
+/// Validates another attribute, which has to hold a T.
+template <typename T>
+void ValidateAttribute(AcqUnitAttributeOwner* unit, uint32_t id, int32_t& status)
+{
+    if (auto* attribute = dynamic_cast<TypedAttribute<T>*>(unit->GetAttributeMap().Find(id)))
+        return attribute->Validate(status);
+    vexa::SetError(status, kErrAttributeNotSupported);
+}
+
+/// Word 11 of the record carries the frame period.
+uint32_t FramePeriodTicks(double rate)
+{
+    return util::SaturatingCast<uint32_t>(std::ceil(kZavennaFrameClockHz / rate));
+}
+
+double Quantise(const ZavennaAttributeOwner& camera, double exposure)
+{
+    return QuantiseExposure(exposure, camera.GetExposureIncrement(), camera.GetExposureMinimum());
+}
+
+void CheckExposure(AcqUnitAttributeOwner* unit, const ZavennaAttributeOwner& camera, double exposure, int32_t& status)
+{
+    const double quantised = Quantise(camera, exposure);
+    const double minimum = ReadAttribute<double>(unit, kAttrExposureMin, status);
+    if (minimum > quantised || camera.GetExtendedExposureMaximum() < quantised)
+        vexa::SetError(status, kErrExposureRange);
+}
+
+} // namespace
+
+ZavennaAttributeOwner* CameraOf(AcqUnitAttributeOwner* unit, int32_t& status)
+{
+    ZavennaAttributeOwner* camera = unit->GetZavenna();
+    if (camera == nullptr)
+        vexa::SetError(status, kErrAttributeNotSupported);
+    return camera;
+}
+
+double ZavennaExposure::Read(AcqUnitAttributeOwner* unit, int32_t& status) const
+{
+    const ZavennaAttributeOwner* camera = CameraOf(unit, status);
+    return camera == nullptr ? 0.0 : Quantise(*camera, requested);
+}
+
+void ZavennaExposure::Write(AcqUnitAttributeOwner* unit, double value, bool immediate, int32_t& status)
+{
+    if (vexa::Failed(status) || value == requested)
+        return;
+    ZavennaAttributeOwner* camera = CameraOf(unit, status);
+    if (camera == nullptr)
+        return;
+    const double currentBefore = ReadAttribute<double>(unit, kAttrLightingUserSetCurrent, status);
+    const double old = requested;
+    requested = value;
+    if (!immediate)
+        return;
+
+    CheckExposure(unit, *camera, requested, status);
+    ZavennaConfigurationData data;
+    if (!vexa::Failed(status)) {
+        data.changeMask = ZavennaChange::Exposure;
+        data.exposureWidth = ExposureSteps(requested, camera->GetExposureIncrement());
+        switch (camera->GetFrameTimingMode()) {
+        case FrameTimingMode::FreeRunning: {
+            // Free running, the frame rate is the fastest that the new exposure allows.
+            const double rate = ReadAttribute<double>(unit, kAttrFrameRate, status);
+            data.changeMask |= ZavennaChange::FramePeriod;
+            data.triggerDelay = FramePeriodTicks(rate);
+            break;
+        }
+        case FrameTimingMode::FixedFrameRate: ValidateAttribute<double>(unit, kAttrFrameRate, status); break;
+        default: break;
+        }
+    }
+    // The lighting current allowed depends on the exposure.
+    if (!vexa::Failed(status))
+        ValidateAttribute<double>(unit, kAttrLightingUserSetCurrent, status);
+    if (!vexa::Failed(status)) {
+        const double currentAfter = ReadAttribute<double>(unit, kAttrLightingUserSetCurrent, status);
+        const uint32_t levelAfter = camera->CurrentToLightingLevel(currentAfter);
+        if (camera->CurrentToLightingLevel(currentBefore) != levelAfter) {
+            ValidateAttribute<double>(unit, kAttrLightingUserSetCurrent, status);
+            if (!vexa::Failed(status)) {
+                data.changeMask |= ZavennaChange::LightingLevel;
+                data.lightingLevel = levelAfter;
+            }
+        }
+    }
+    if (!vexa::Failed(status))
+        camera->ConfigureZavennaData(data, status);
+    if (vexa::Failed(status))
+        requested = old;
+}
+
+void ZavennaExposure::Check(AcqUnitAttributeOwner* unit, int32_t& status)
+{
+    if (const ZavennaAttributeOwner* camera = CameraOf(unit, status))
+        CheckExposure(unit, *camera, requested, status);
+}
+
+double ZavennaExposureInc::Read(AcqUnitAttributeOwner* unit, int32_t& status) const
+{
+    const ZavennaAttributeOwner* camera = CameraOf(unit, status);
+    return camera == nullptr ? 0.0 : camera->GetExposureIncrement();
+}
+
+double ZavennaExposureMin::Read(AcqUnitAttributeOwner* unit, int32_t& status) const
+{
+    const ZavennaAttributeOwner* camera = CameraOf(unit, status);
+    return camera == nullptr ? 0.0 : camera->GetExposureIncrement() + camera->GetExposureMinimum();
+}
+
+double ZavennaExposureMax::Read(AcqUnitAttributeOwner* unit, int32_t& status) const
+{
+    const ZavennaAttributeOwner* camera = CameraOf(unit, status);
+    return camera == nullptr ? 0.0 : camera->GetExposureMaximum();
+}
+
+uint32_t ZavennaGainMax::Read(AcqUnitAttributeOwner* unit, int32_t& status) const
+{
+    const ZavennaAttributeOwner* camera = CameraOf(unit, status);
+    return camera == nullptr ? 0 : camera->GetGainMaximum();
+}
+
+void ZavennaSendSoftwareTrigger::Write(AcqUnitAttributeOwner* unit, uint32_t value, bool immediate, int32_t& status)
+{
+    if (!immediate || vexa::Failed(status) || value == 0)
+        return;
+    ZavennaAttributeOwner* camera = CameraOf(unit, status);
+    if (camera == nullptr)
+        return;
+    if (!armed)
+        return vexa::SetError(status, kErrNoSoftwareTrigger);
+    camera->SendSoftwareTrigger(status);
+}
+
+void ZavennaSendSoftwareTrigger::Check(AcqUnitAttributeOwner* unit, int32_t&)
+{
+    const ZavennaAttributeOwner* camera = unit->GetZavenna();
+    armed = camera != nullptr && camera->HasSoftwareTrigger();
+}
+
+void ZavennaFixedFrameRateMode::Write(AcqUnitAttributeOwner* unit, uint32_t value, bool immediate, int32_t& status)
+{
+    if (vexa::Failed(status) || value == mode)
+        return;
+    const uint32_t old = mode;
+    mode = value;
+    if (!immediate)
+        return;
+    ZavennaAttributeOwner* camera = CameraOf(unit, status);
+    if (camera != nullptr && camera->GetFrameTimingMode() != FrameTimingMode::Triggered) {
+        bool programmed = false;
+        if (mode != 0) {
+            int32_t own = 0;
+            ValidateAttribute<double>(unit, kAttrFrameRate, own);
+            if (vexa::Failed(own)) {
+                // The fixed rate is out of reach: run at the fastest rate instead; that write programs the period.
+                const double fastest = ReadAttribute<double>(unit, kAttrMaxFrameRate, status);
+                if (auto* rate = unit->GetAttributeMap().LookupTyped<double>(kAttrFrameRate))
+                    rate->Set(fastest, status);
+                programmed = true;
+            }
+        }
+        if (!programmed) {
+            const double rate = ReadAttribute<double>(unit, kAttrFrameRate, status);
+            ZavennaConfigurationData data;
+            data.changeMask = ZavennaChange::FramePeriod;
+            data.triggerDelay = FramePeriodTicks(rate);
+            if (!vexa::Failed(status))
+                camera->ConfigureZavennaData(data, status);
+        }
+    }
+    if (vexa::Failed(status))
+        mode = old;
+}
+
+template <typename Derived>
+void ZavennaLevel<Derived>::Check(AcqUnitAttributeOwner* unit, int32_t& status) const
+{
+    const uint32_t maximum = ReadAttribute<uint32_t>(unit, Derived::kMaximumId, status);
+    if (value > maximum)
+        vexa::SetError(status, Derived::kTooHigh);
+}
+
+template <typename Derived>
+void ZavennaLevel<Derived>::Write(AcqUnitAttributeOwner* unit, uint32_t next, bool immediate, int32_t& status)
+{
+    if (vexa::Failed(status) || next == value)
+        return;
+    const uint32_t old = value;
+    value = next;
+    if (!immediate)
+        return;
+    Check(unit, status);
+    if (!vexa::Failed(status)) {
+        if (ZavennaAttributeOwner* camera = CameraOf(unit, status)) {
+            ZavennaConfigurationData data;
+            Derived::Fill(data, value, *camera);
+            camera->ConfigureZavennaData(data, status);
+        }
+    }
+    if (vexa::Failed(status))
+        value = old;
+}
+
+template struct ZavennaLevel<GainLevel>;
+template struct ZavennaLevel<BrightnessLevel>;
+
+} // namespace AttributeManagers
