@@ -95,6 +95,7 @@ int32_t Sign(auto a, auto b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+int32_t CompareNumbers(double a, double b);
 int32_t CompareValues(const VarDataValue& a, const VarDataValue& b);
 
 // The common part of every payload: the reference count and the kind, which orders payloads of different kinds.
@@ -546,7 +547,7 @@ private:
         const auto& o = static_cast<const FlexGuts&>(other);
         if (int32_t c = Sign(m_kind, o.m_kind))
             return c;
-        return Sign(m_value, o.m_value);
+        return CompareNumbers(m_value, o.m_value);
     }
     uint32_t m_kind;
     double m_value;
@@ -703,9 +704,10 @@ IVarDataWBVariant* DeserializeVarDataWBVariant(const char*& cursor, const char* 
     const char* at = cursor;
     const uint32_t words = ReadU32(at, end);
     const uint32_t bytes = ReadU32(at, end);
-    // Both counts are checked against what remains before anything is allocated.
-    Need(size_t(words) * 2, at, end, true);
-    Need(size_t(words) * 2 + bytes, at, end, true);
+    // Both counts are checked against what remains before anything is allocated, in 64 bits: their sum wraps in a
+    // 32-bit size_t.
+    if (!at || !end || end < at || uint64_t(words) * 2 + bytes > uint64_t(end - at))
+        throw OutOfSpace(true);
     std::vector<uint16_t> descriptor(words);
     for (auto& w : descriptor) {
         w = boost::endian::endian_load<uint16_t, 2, boost::endian::order::little>(

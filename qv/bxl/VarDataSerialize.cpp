@@ -351,6 +351,8 @@ void VarData::deserialize(const char*& cursor, const char* end, bool compact, ui
         }
         case k_vtUnicodeString: {
             const uint32_t n = ReadU32(at, end);
+            // The count alone first, so that doubling it cannot wrap into a small size on 32-bit targets.
+            qv::bxl::checkReadBounds(n, at, end);
             qv::bxl::checkReadBounds(size_t(n) * 2, at, end);
             std::u16string text(n, u'\0');
             for (auto& c : text) {

@@ -182,12 +182,15 @@ TEST(VarDataBytes, HostileInputRaisesWithoutLargeAllocations)
 {
     std::vector<std::vector<char>> inputs = {
         Chars("05100000 FFFFFFFF 61"),                // narrow text of 4 GB
-        Chars("06100000 FFFFFFFF 6100"),              // wide text whose byte count wraps on 32 bits
+        Chars("06100000 FFFFFFFF 6100"),              // wide text of 4 billion units
+        Chars("06100000 01000080 6100"),              // wide text whose byte count wraps to 2 on 32 bits
         Chars("09100000 FFFFFFFF"),                   // bytes
         Chars("0E100000 00000100 00000100 00000100"), // a block of 2^48 bytes, 0 modulo 2^32
         Chars("0C100000 FFFFFFFF"),                   // a dictionary of 4 billion entries
         Chars("07300000 FFFFFFFF 01000000"),          // a sequence of 4 billion elements
         Chars("12100000 FFFFFFFF FFFFFFFF"),          // a Wirebench variant of 4 billion words
+        Chars("12100000 01000000 FFFFFFFF 0000 00"),  // descriptor and data sizes whose sum wraps on 32 bits
+        Chars("12100000 01000080 00000000 0000"),     // a word count whose byte size wraps on 32 bits
         Chars("13100000 03000000"),                   // a cut flex value
     };
     // 50,000 nested cells.

@@ -223,6 +223,21 @@ TEST(VarData, DictionariesLookUpIterateAndCopyOnWrite)
     EXPECT_EQ(d.count(), 2u);
 }
 
+TEST(VarData, NaNKeysKeepTheKeyOrderTotal)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    VarData d = VarData::NewDictionary();
+    for (double x : {nan, 1.0, 2.0}) {
+        d.insert(VarData(x, k_nrDouble), VarData("number"));
+        d.insert(VarData::FlexData(x), VarData("flex"));
+    }
+    EXPECT_EQ(d.count(), 6u);
+    for (double x : {nan, 1.0, 2.0}) {
+        EXPECT_EQ(d.contains(VarData(x, k_nrDouble)), 1) << x;
+        EXPECT_EQ(d.contains(VarData::FlexData(x)), 1) << x;
+    }
+}
+
 TEST(VarData, TimesAndFlexValues)
 {
     const qv::bxl::AbsTime when(nQVKP100::tFixedPoint128::FromParts(3000000000, 1ull << 63));
