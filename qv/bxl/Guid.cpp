@@ -4,6 +4,7 @@
 #include "qv/bxl/Exception.h"
 #include "qv/bxl/LittleEndian.h"
 #include "qv/bxl/osdep/CallQPC.h"
+#include "qv/bxl/osdep/ReleaseAssert.h"
 #include "qv/bxl/osdep/Thread.h"
 
 #include <boost/endian/conversion.hpp>
@@ -20,6 +21,7 @@ constexpr const char* kSource = "qv/bxl/Guid";
 constexpr uint32_t kLineDigit = 59;
 constexpr uint32_t kLineSeparator = 83;
 constexpr uint32_t kLineLength = 304;
+constexpr int kLineGuid64 = 139;
 constexpr size_t kTextLength = 38;
 
 /// The text's groups: how many bytes each holds, and whether a '-' follows it.
@@ -207,6 +209,11 @@ Guid MakeGUID()
 
 uint64_t makeGuid64()
 {
+    // The fold is not settled for big-endian targets; say so whenever release assertions are on.
+    osdep::OutputReleaseAssertion("0",
+                                  "makeGuid64() not yet implemented for big endian platforms. The result of this "
+                                  "function may not be valid",
+                                  kSource, kLineGuid64);
     const auto g = Bytes(osdep::MakeGUID());
     uint32_t hi = BigEndian<uint32_t>(g.data());
     const uint32_t lo = BigEndian<uint32_t>(g.data() + 4);

@@ -1,6 +1,7 @@
 #include "qv/bxl/Guid.h"
 #include "qv/bxl/Exception.h"
 #include "tests/qv/bxl/Bytes.h"
+#include "tests/support/Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -101,4 +102,14 @@ TEST(MakeGUID, EightThreadsMakeEightyThousandDifferentVersionOneIdentifiers)
         }
     EXPECT_EQ(all.size(), size_t(kThreads * kEach));
     EXPECT_NE(makeGuid64(), makeGuid64());
+}
+
+TEST(Guid, ShortIdentifiersWarnThatTheirFoldIsUnsettledOnBigEndianTargets)
+{
+    test::WriteRootFile("disk/qv-rt.ini", "[KRD]\nShowReleaseAsserts=TRUE\n");
+    makeGuid64();
+    EXPECT_NE(test::ReadRootFile("system.log")
+                  .find("qv/bxl/Guid(139): Release Assertion failed: makeGuid64() not yet implemented for big endian "
+                        "platforms. The result of this function may not be valid\a"),
+              std::string::npos);
 }

@@ -117,6 +117,10 @@ TEST(Path, DirectoriesAndFiles)
     EXPECT_EQ(MakeDirectory(u"/c"), 0);
     MakeDirectoryOrThrow(u"/c/data");
     EXPECT_TRUE(HostDirectoryExists("disk/c/data"));
+    // Enterable by its owner (the umask applies to the rest); root would not notice a mode of 0.
+    namespace fs = std::filesystem;
+    const fs::perms owner = fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec;
+    EXPECT_EQ(fs::status(test::RootPath("disk/c/data")).permissions() & owner, owner);
     EXPECT_TRUE(IsDirectory(u"/c/data"));
     EXPECT_TRUE(IsDirectory(u"/c/data/"));
     EXPECT_FALSE(IsDirectory(u"c/data"));
