@@ -4,6 +4,8 @@
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
 
+#include "vexa/shared/KPString.h"
+
 #include <cstdint>
 
 /// Bits of ZavennaConfigurationData::changeMask: the fields that one configuration call applies.
@@ -30,6 +32,8 @@ enum Enum : uint32_t
 /// The frame period is counted in ticks of this clock.
 inline constexpr double kZavennaFrameClockHz = 50'000'000.0;
 
+class ZavennaLightingLimits;
+
 class ZavennaAttributeOwner
 {
 public:
@@ -48,6 +52,13 @@ public:
     virtual void SendSoftwareTrigger(int32_t& status) = 0;
     /// Whether the unit's acquisition-trigger list holds a software trigger.
     virtual bool HasSoftwareTrigger() const = 0;
+    /// Whether the board has a lighting controller fitted (its lighting capability word).
+    virtual bool HasLightingController(int32_t& status) const = 0;
+    /// A 16-bit word of the board's EEPROM, big-endian there; 0xFFFF where it is blank.
+    virtual uint16_t ReadEEPROMWord(uint32_t offset) const = 0;
+    virtual ZavennaLightingLimits& GetLightingLimits() = 0;
+    /// The record of `headName` from the interface's lighting file; an empty name selects the default limits.
+    virtual void LoadLightingFile(const KPString& headName, int32_t& status) = 0;
 
 protected:
     ~ZavennaAttributeOwner() = default;
