@@ -57,6 +57,9 @@ public:
     uint32_t GetGainMaximum() const override { return 511; }
     uint32_t GetGainOffset() const override { return 7; }
     uint32_t GetFrameTimingMode() const override { return timingMode; }
+    double GetScanModeReadoutTime() const override { return 525 * 0.0312; }
+    double GetScanModeMaxFrameRate() const override { return 60.0; }
+    std::optional<double> GetBufferTriggerDelayMs() const override { return triggerDelayMs; }
     uint32_t CurrentToLightingLevel(double current) const override { return static_cast<uint32_t>(current * 10); }
     void ConfigureZavennaData(const ZavennaConfigurationData& data, int32_t&) override { sent.push_back(data); }
     void SendSoftwareTrigger(int32_t&) override { ++triggers; }
@@ -93,6 +96,7 @@ public:
     std::vector<ZavennaConfigurationData> sent;
     int triggers = 0;
     bool softwareTrigger = false;
+    std::optional<double> triggerDelayMs;
 };
 
 } // namespace test

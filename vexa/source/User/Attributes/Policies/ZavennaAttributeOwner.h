@@ -7,6 +7,7 @@
 #include "vexa/shared/KPString.h"
 
 #include <cstdint>
+#include <optional>
 
 /// Bits of ZavennaConfigurationData::changeMask: the fields that one configuration call applies.
 namespace ZavennaChange {
@@ -47,6 +48,12 @@ public:
     /// The calibration that the board's EEPROM gives, added to every gain sent to the head.
     virtual uint32_t GetGainOffset() const = 0;
     virtual uint32_t GetFrameTimingMode() const = 0;
+    /// Milliseconds that the sensor takes to read out an image, and the fastest frame rate, of the present scan and
+    /// binning modes.
+    virtual double GetScanModeReadoutTime() const = 0;
+    virtual double GetScanModeMaxFrameRate() const = 0;
+    /// The delay of the trigger that starts each buffer, where there is one and its delay is in milliseconds.
+    virtual std::optional<double> GetBufferTriggerDelayMs() const = 0;
     virtual uint32_t CurrentToLightingLevel(double current) const = 0;
     virtual void ConfigureZavennaData(const ZavennaConfigurationData& data, int32_t& status) = 0;
     virtual void SendSoftwareTrigger(int32_t& status) = 0;
