@@ -22,15 +22,6 @@ namespace AttributeManagers {
 
 namespace {
 
-/// Validates another attribute, which has to hold a T.
-template <typename T>
-void ValidateAttribute(AcqUnitAttributeOwner* unit, uint32_t id, int32_t& status)
-{
-    if (auto* attribute = dynamic_cast<TypedAttribute<T>*>(unit->GetAttributeMap().Find(id)))
-        return attribute->Validate(status);
-    vexa::SetError(status, kErrAttributeNotSupported);
-}
-
 /// Word 11 of the record carries the frame period.
 uint32_t FramePeriodTicks(double rate)
 {

@@ -47,14 +47,6 @@ double Clamped(AcqUnitAttributeOwner* unit, double desired, int32_t& status)
     return std::max(smallest, std::min(desired, largest));
 }
 
-template <typename T>
-void ValidateOther(AcqUnitAttributeOwner* unit, uint32_t id, int32_t& status)
-{
-    if (auto* attribute = dynamic_cast<TypedAttribute<T>*>(unit->GetAttributeMap().Find(id)))
-        return attribute->Validate(status);
-    vexa::SetError(status, kErrAttributeNotSupported);
-}
-
 double OnExposureGrid(const ZavennaAttributeOwner& camera, double milliseconds)
 {
     const double increment = camera.GetExposureIncrement();
@@ -90,12 +82,12 @@ void ZavennaLightingMode::Write(AcqUnitAttributeOwner* unit, uint32_t next, bool
         data.changeMask = kLightingModeMask;
         data.lightingMode = value;
         const double current = ReadAttribute<double>(unit, kAttrLightingUserSetCurrent, status);
-        ValidateOther<double>(unit, kAttrLightingUserSetCurrent, status);
+        ValidateAttribute<double>(unit, kAttrLightingUserSetCurrent, status);
         if (!vexa::Failed(status)) {
             data.changeMask |= ZavennaChange::LightingLevel;
             data.lightingLevel = camera->CurrentToLightingLevel(current);
         }
-        ValidateOther<double>(unit, kAttrLightingRampUpDelay, status);
+        ValidateAttribute<double>(unit, kAttrLightingRampUpDelay, status);
         if (!vexa::Failed(status))
             camera->ConfigureZavennaData(data, status);
     }
@@ -181,7 +173,7 @@ void ZavennaLightingDesiredCurrent::Write(AcqUnitAttributeOwner* unit, double ne
     if (!apply)
         return;
     const double current = Clamped(unit, value, status);
-    ValidateOther<double>(unit, kAttrLightingUserSetCurrent, status);
+    ValidateAttribute<double>(unit, kAttrLightingUserSetCurrent, status);
     if (!vexa::Failed(status)) {
         if (ZavennaAttributeOwner* camera = CameraOf(unit, status)) {
             ZavennaConfigurationData data;
