@@ -102,7 +102,7 @@ TEST(LightingLimits, APlainRecordIsCheckedAndSorted)
     EXPECT_DOUBLE_EQ(limits.Current().curve[0].strobeTime, 0.5);
     EXPECT_DOUBLE_EQ(limits.Current().curve[1].strobeTime, 2.0);
 
-    // Strobed at 100 Hz with 1.156 ms on: 11.56 % duty, between the two points of the curve.
+    // Strobed at 100 Hz and lit for 1156 µs, between the two points of the curve.
     unit.Set<uint32_t>(kAttrLightingMode, LightingMode::Strobed, status);
     EXPECT_NEAR(limits.MaxCurrent(unit, status), 3.0 + (1.156 - 0.5) * (1.0 - 3.0) / 1.5, 1e-12);
     EXPECT_EQ(limits.Reason(), LightingLimitReason::LightingFile);

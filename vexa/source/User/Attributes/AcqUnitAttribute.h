@@ -10,6 +10,7 @@
 //     void WriteNow(AcqUnitAttributeOwner* unit, const T& value, int32_t& status);   // the hardware follows at once
 //     void WriteLater(AcqUnitAttributeOwner* unit, const T& value, int32_t& status); // the next validation checks
 //     void Check(AcqUnitAttributeOwner* unit, int32_t& status);
+// and, where a copy takes its start value from the unit, `void Bind(AcqUnitAttributeOwner* unit)`.
 // `unit` is never null: a prototype of the default table, which has no unit, refuses every access.
 template <typename T, typename Manager>
 class AcqUnitAttribute final : public TypedAttribute<T>
@@ -24,8 +25,11 @@ public:
     Attribute* Duplicate(void* owner, int32_t& status) const override
     {
         AcqUnitAttribute* copy = Attribute::NewCopy<AcqUnitAttribute>(status, *this);
-        if (copy != nullptr)
+        if (copy != nullptr) {
             copy->m_unit = static_cast<AcqUnitAttributeOwner*>(owner);
+            if constexpr (requires(Manager & manager) { manager.Bind(copy->m_unit); })
+                copy->m_manager.Bind(copy->m_unit);
+        }
         return copy;
     }
 

@@ -72,6 +72,15 @@ T ReadAttribute(AcqUnitAttributeOwner* unit, uint32_t id, int32_t& status)
     return ZeroValue<T>();
 }
 
+/// Validates attribute `id` of the unit, which has to hold a T.
+template <typename T>
+void ValidateAttribute(AcqUnitAttributeOwner* unit, uint32_t id, int32_t& status)
+{
+    if (auto* attribute = dynamic_cast<TypedAttribute<T>*>(unit->GetAttributeMap().Find(id)))
+        return attribute->Validate(status);
+    vexa::SetError(status, kErrAttributeNotSupported);
+}
+
 /// Reads and writes another attribute of the unit; with `invert` a word attribute reads and writes the logical
 /// inverse.
 template <typename T>

@@ -4,7 +4,10 @@
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
 
+#include "vexa/shared/KPString.h"
+
 #include <cstdint>
+#include <optional>
 
 /// Bits of ZavennaConfigurationData::changeMask: the fields that one configuration call applies.
 namespace ZavennaChange {
@@ -30,6 +33,8 @@ enum Enum : uint32_t
 /// The frame period is counted in ticks of this clock.
 inline constexpr double kZavennaFrameClockHz = 50'000'000.0;
 
+class ZavennaLightingLimits;
+
 class ZavennaAttributeOwner
 {
 public:
@@ -43,11 +48,24 @@ public:
     /// The calibration that the board's EEPROM gives, added to every gain sent to the head.
     virtual uint32_t GetGainOffset() const = 0;
     virtual uint32_t GetFrameTimingMode() const = 0;
+    /// Milliseconds that the sensor takes to read out an image, and the fastest frame rate, of the present scan and
+    /// binning modes.
+    virtual double GetScanModeReadoutTime() const = 0;
+    virtual double GetScanModeMaxFrameRate() const = 0;
+    /// The delay of the trigger that starts each buffer, where there is one and its delay is in milliseconds.
+    virtual std::optional<double> GetBufferTriggerDelayMs() const = 0;
     virtual uint32_t CurrentToLightingLevel(double current) const = 0;
     virtual void ConfigureZavennaData(const ZavennaConfigurationData& data, int32_t& status) = 0;
     virtual void SendSoftwareTrigger(int32_t& status) = 0;
     /// Whether the unit's acquisition-trigger list holds a software trigger.
     virtual bool HasSoftwareTrigger() const = 0;
+    /// Whether the board has a lighting controller fitted (its lighting capability word).
+    virtual bool HasLightingController(int32_t& status) const = 0;
+    /// A 16-bit word of the board's EEPROM, big-endian there; 0xFFFF where it is blank.
+    virtual uint16_t ReadEEPROMWord(uint32_t offset) const = 0;
+    virtual ZavennaLightingLimits& GetLightingLimits() = 0;
+    /// The record of `headName` from the interface's lighting file; an empty name selects the default limits.
+    virtual void LoadLightingFile(const KPString& headName, int32_t& status) = 0;
 
 protected:
     ~ZavennaAttributeOwner() = default;

@@ -1,9 +1,11 @@
 #include "vexa/source/User/Attributes/Policies/ZavennaCameraHead.h"
 
 #include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
+#include "vexa/source/User/Attributes/Policies/ZavennaLightingLimits.h"
 
 #include "platform/util/SaturatingCast.h"
 
+#include <algorithm>
 #include <cmath>
 
 uint32_t ExposureSteps(double exposure, double increment)
@@ -19,15 +21,6 @@ double QuantiseExposure(double exposure, double increment, double minimum)
 namespace AttributeManagers {
 
 namespace {
-
-/// Validates another attribute, which has to hold a T.
-template <typename T>
-void ValidateAttribute(AcqUnitAttributeOwner* unit, uint32_t id, int32_t& status)
-{
-    if (auto* attribute = dynamic_cast<TypedAttribute<T>*>(unit->GetAttributeMap().Find(id)))
-        return attribute->Validate(status);
-    vexa::SetError(status, kErrAttributeNotSupported);
-}
 
 /// Word 11 of the record carries the frame period.
 uint32_t FramePeriodTicks(double rate)
@@ -195,6 +188,103 @@ void ZavennaFixedFrameRateMode::Write(AcqUnitAttributeOwner* unit, uint32_t valu
     }
     if (vexa::Failed(status))
         mode = old;
+}
+
+namespace {
+
+/// A frame takes this long beyond exposure and ramp-up, in milliseconds.
+constexpr double kFrameOverheadMs = 0.00002;
+
+bool IsStrobed(AcqUnitAttributeOwner* unit, int32_t& status)
+{
+    if (ReadAttribute<uint32_t>(unit, kAttrLightingMode, status) == LightingMode::Strobed)
+        return true;
+    return ReadAttribute<uint32_t>(unit, kAttrLightingExternalOutput0, status) != 0 ||
+           ReadAttribute<uint32_t>(unit, kAttrLightingExternalOutput1, status) != 0;
+}
+
+} // namespace
+
+double ZavennaMaxFrameRate::Read(AcqUnitAttributeOwner* unit, int32_t& status) const
+{
+    const ZavennaAttributeOwner* camera = CameraOf(unit, status);
+    if (camera == nullptr)
+        return 0.0;
+    const double exposure = ReadAttribute<double>(unit, kAttrExposure, status);
+    const double rampUp = ReadAttribute<double>(unit, kAttrLightingRampUpDelay, status);
+    const bool strobed = IsStrobed(unit, status);
+    const std::optional<double> triggerDelay = camera->GetBufferTriggerDelayMs();
+    if (vexa::Failed(status))
+        return 0.0;
+    double frameTime = rampUp + exposure + camera->GetExposureIncrement() + kFrameOverheadMs;
+    if (strobed)
+        frameTime += camera->GetScanModeReadoutTime();
+    if (triggerDelay)
+        frameTime = std::max(frameTime, *triggerDelay);
+    return std::min(1000.0 / frameTime, camera->GetScanModeMaxFrameRate());
+}
+
+double ZavennaFrameRateInternal::Read(AcqUnitAttributeOwner* unit, int32_t& status) const
+{
+    const ZavennaAttributeOwner* camera = CameraOf(unit, status);
+    if (camera == nullptr)
+        return 0.0;
+    if (camera->GetFrameTimingMode() == FrameTimingMode::FixedFrameRate)
+        return rate;
+    return ReadAttribute<double>(unit, kAttrMaxFrameRate, status);
+}
+
+void ZavennaFrameRateInternal::Check(AcqUnitAttributeOwner* unit, int32_t& status) const
+{
+    if (vexa::Failed(status))
+        return;
+    const double value = Read(unit, status);
+    const double minimum = ReadAttribute<double>(unit, kAttrMinFrameRate, status);
+    const double maximum = ReadAttribute<double>(unit, kAttrMaxFrameRate, status);
+    if (minimum > value || maximum < value)
+        vexa::SetError(status, kErrFrameRateTooHigh);
+}
+
+void ZavennaFrameRateInternal::Write(AcqUnitAttributeOwner* unit, double value, bool immediate, int32_t& status)
+{
+    if (vexa::Failed(status) || value == rate)
+        return;
+    const double old = rate;
+    rate = value;
+    ZavennaAttributeOwner* camera = CameraOf(unit, status);
+    if (!immediate || camera == nullptr || camera->GetFrameTimingMode() != FrameTimingMode::FixedFrameRate) {
+        if (vexa::Failed(status))
+            rate = old;
+        return;
+    }
+    Check(unit, status);
+    if (!vexa::Failed(status)) {
+        ZavennaConfigurationData data;
+        data.changeMask = ZavennaChange::FramePeriod;
+        data.triggerDelay = FramePeriodTicks(Read(unit, status));
+        if (!vexa::Failed(status))
+            camera->ConfigureZavennaData(data, status);
+    }
+    if (vexa::Failed(status))
+        rate = old;
+}
+
+double ZavennaFrameRateUserOnly::Read(AcqUnitAttributeOwner* unit, int32_t& status) const
+{
+    return ReadAttribute<double>(unit, kAttrFrameRate, status);
+}
+
+void ZavennaFrameRateUserOnly::Write(AcqUnitAttributeOwner* unit, double value, bool, int32_t& status)
+{
+    if (vexa::Failed(status))
+        return;
+    auto& map = unit->GetAttributeMap();
+    auto* mode = map.LookupTyped<uint32_t>(kAttrFixedFrameRateMode);
+    auto* rate = map.LookupTyped<double>(kAttrFrameRate);
+    if (mode == nullptr || rate == nullptr)
+        return vexa::SetError(status, kErrAttributeNotSupported);
+    mode->Set(1, status);
+    rate->Set(value, status);
 }
 
 template <typename Derived>

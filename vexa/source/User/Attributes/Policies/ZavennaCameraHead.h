@@ -120,6 +120,30 @@ struct ZavennaFixedFrameRateMode : CameraWrite<uint32_t, ZavennaFixedFrameRateMo
     void Check(AcqUnitAttributeOwner*, int32_t&) {}
 };
 
+/// The fastest frame rate that exposure, ramp-up, strobed readout and a buffer trigger's delay allow.
+struct ZavennaMaxFrameRate : Computed<double>
+{
+    double Read(AcqUnitAttributeOwner* unit, int32_t& status) const;
+};
+
+/// The rate programmed: the stored fixed rate in fixed frame-rate mode, the maximum rate otherwise.
+struct ZavennaFrameRateInternal : CameraWrite<double, ZavennaFrameRateInternal>
+{
+    double rate = 60.0;
+
+    double Read(AcqUnitAttributeOwner* unit, int32_t& status) const;
+    void Write(AcqUnitAttributeOwner* unit, double value, bool immediate, int32_t& status);
+    void Check(AcqUnitAttributeOwner* unit, int32_t& status) const;
+};
+
+/// A rate the user sets switches the unit to fixed frame-rate mode.
+struct ZavennaFrameRateUserOnly : CameraWrite<double, ZavennaFrameRateUserOnly>
+{
+    double Read(AcqUnitAttributeOwner* unit, int32_t& status) const;
+    void Write(AcqUnitAttributeOwner* unit, double value, bool immediate, int32_t& status);
+    void Check(AcqUnitAttributeOwner*, int32_t&) {}
+};
+
 using ZavennaGain = ZavennaLevel<GainLevel>;
 using ZavennaBrightness = ZavennaLevel<BrightnessLevel>;
 
