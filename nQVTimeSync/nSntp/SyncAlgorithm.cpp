@@ -62,7 +62,7 @@ void tSyncAlgorithm::start(iWBusTimingEngine* engine)
     m_shiftPending = true;
     const double frequency = m_engine->getFrequency();
     m_targetFrequency = frequency;
-    m_maxFrequencyAdjustment = frequency * kStepPerFrequency;
+    m_maxFrequencyAdjustment = frequency / kFrequencyPerStep;
     sntpTrace(kTraceDetail, "m_maxFrequencyAdjustment = %f\n", m_maxFrequencyAdjustment);
 }
 

@@ -20,8 +20,8 @@ public:
     static constexpr size_t kMinSamplesForEstimate = 9;
     /// A difference from the target that is not corrected, in engine units per second.
     static constexpr double kFrequencyTolerance = 1e-6;
-    /// One step of `adjust` is at most this part of the frequency at start: one part per million.
-    static constexpr double kStepPerFrequency = 1e-6;
+    /// One step of `adjust` is at most the frequency at start divided by this: one part per million.
+    static constexpr double kFrequencyPerStep = 1'000'000;
 
     tSyncAlgorithm();
     virtual ~tSyncAlgorithm();

@@ -17,7 +17,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int64_t kSecond = 1'000'000'000;
-constexpr int64_t kFewMilliseconds = 5'000'000;
+constexpr int64_t kHour = 3600 * kSecond;
+/// What reading the engine's counter and the machine's calendar clock one after the other may add, and what the two
+/// may drift apart over the test.
+constexpr int64_t kReadingSlack = 1'000'000;
 
 /// The unpacked server; fetched on first use with apt-get download, never installed.
 std::string Chronyd()
@@ -62,15 +65,32 @@ TEST(SntpSourceWithChronyd, ComesOnlineAndTakesTheServersTime)
 
     test::WriteSntpSettings("source.sntp.address = 127.0.0.1\nsource.sntp.port = " + std::to_string(port) +
                             "\nsource.sntp.interval = 1\n");
-    // An hour behind the machine's clock, which chronyd serves.
-    test::RecordingEngine engine(nQVTimeSync::MachineGlobalTime() - 3600 * kSecond);
+    // An hour behind the machine's clock, which chronyd serves. The engine's true offset lies between the two readings.
+    nQVTimeSync::tCounterTimeBase counter;
+    const uint64_t beforeEngine = nQVTimeSync::MachineGlobalTime();
+    test::RecordingEngine engine(counter, beforeEngine - kHour);
+    const auto engineLag = int64_t(nQVTimeSync::MachineGlobalTime() - beforeEngine);
     const auto source = test::LoadSntpSource();
     source->start(&engine);
     ASSERT_TRUE(test::Eventually([&] { return source->isOnline() && !engine.Shifts().empty(); }));
-    EXPECT_NEAR(double(engine.Shifts()[0]), double(3600 * kSecond), double(kFewMilliseconds));
-    const int64_t behind = int64_t(nQVTimeSync::MachineGlobalTime() - engine.GlobalTime());
-    std::printf("engine behind the server by %lld ns after the shift\n", static_cast<long long>(behind));
-    EXPECT_LT(std::abs(behind), kFewMilliseconds);
+
+    // The server stamped its reply between the engine's two readings, so the measured offset is wrong by half the
+    // round trip at most: within a few milliseconds on an idle machine, and as much as a loaded one needs.
+    const auto shift = engine.Shifts()[0];
+    const auto halfRoundTrip = int64_t(shift.globalReceive - shift.globalSend) / 2;
+    const int64_t bound = halfRoundTrip + kReadingSlack;
+    std::printf("shift %lld ns, round trip %lld ns\n", static_cast<long long>(shift.nanoseconds),
+                static_cast<long long>(2 * halfRoundTrip));
+    EXPECT_GE(shift.nanoseconds, kHour - bound);
+    EXPECT_LE(shift.nanoseconds, kHour + engineLag + bound);
+
+    const uint64_t before = nQVTimeSync::MachineGlobalTime();
+    const uint64_t global = engine.GlobalTime();
+    const uint64_t after = nQVTimeSync::MachineGlobalTime();
+    std::printf("engine behind the server by %lld to %lld ns after the shift\n",
+                static_cast<long long>(int64_t(before - global)), static_cast<long long>(int64_t(after - global)));
+    EXPECT_LE(int64_t(before - global), bound + engineLag);
+    EXPECT_GE(int64_t(after - global), -bound);
     source->stop();
     EXPECT_EQ(engine.Shifts().size(), 1u);
 }

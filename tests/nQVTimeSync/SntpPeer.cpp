@@ -53,7 +53,9 @@ std::vector<CountingObserver::Change> CountingObserver::Changes()
     return m_changes;
 }
 
-RecordingEngine::RecordingEngine(uint64_t globalTime) : m_engine(m_timeBase, {.globalTime = globalTime}) {}
+RecordingEngine::RecordingEngine(nQVTimeSync::iTimeBase& timeBase, uint64_t globalTime)
+    : m_engine(timeBase, {.globalTime = globalTime})
+{}
 
 void RecordingEngine::getLocalTime(uint64_t& local)
 {
@@ -65,6 +67,9 @@ void RecordingEngine::getGlobalTime(tWBusGlobalTime& global)
 {
     ++m_calls;
     m_engine.getGlobalTime(global);
+    const std::lock_guard guard(m_lock);
+    m_lastGlobal[0] = m_lastGlobal[1];
+    m_lastGlobal[1] = global.nanoseconds;
 }
 
 double RecordingEngine::getFrequency()
@@ -84,7 +89,7 @@ void RecordingEngine::shiftGlobalTime(const int64_t* nanoseconds)
     ++m_calls;
     {
         const std::lock_guard guard(m_lock);
-        m_shifts.push_back(*nanoseconds);
+        m_shifts.push_back({*nanoseconds, m_lastGlobal[0], m_lastGlobal[1]});
     }
     m_engine.shiftGlobalTime(nanoseconds);
 }
@@ -96,7 +101,7 @@ uint64_t RecordingEngine::GlobalTime()
     return global.nanoseconds;
 }
 
-std::vector<int64_t> RecordingEngine::Shifts()
+std::vector<RecordingEngine::Shift> RecordingEngine::Shifts()
 {
     const std::lock_guard guard(m_lock);
     return m_shifts;
@@ -113,6 +118,14 @@ std::vector<uint8_t> ServerReply(uint64_t nanoseconds, uint8_t header)
         PutBig32(reply, offset, seconds);
         PutBig32(reply, offset + 4, fraction);
     }
+    return reply;
+}
+
+std::vector<uint8_t> SharedTime::Answer(int64_t ahead, uint8_t header)
+{
+    m_base.advance(kSecond);
+    const auto reply = ServerReply(Now() + uint64_t(ahead), header);
+    m_base.advance(kSecond);
     return reply;
 }
 

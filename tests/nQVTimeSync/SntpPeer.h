@@ -42,11 +42,12 @@ private:
     std::vector<Change> m_changes;
 };
 
-/// The software engine over the timestamp counter, with a record of what the source asks of it.
+/// The software engine over a given time base, with a record of what the source asks of it.
 class RecordingEngine final : public iWBusTimingEngine
 {
 public:
-    explicit RecordingEngine(uint64_t globalTime);
+    /// `timeBase` must outlive the engine; `globalTime` is the global time now.
+    RecordingEngine(nQVTimeSync::iTimeBase& timeBase, uint64_t globalTime);
 
     void getLocalTime(uint64_t& local) override;
     void getGlobalTime(tWBusGlobalTime& global) override;
@@ -54,16 +55,24 @@ public:
     void setFrequency(double frequency) override;
     void shiftGlobalTime(const int64_t* nanoseconds) override;
 
+    /// A shift and the two global times the source read last before it: those around the exchange that caused it.
+    struct Shift
+    {
+        int64_t nanoseconds;
+        uint64_t globalSend;
+        uint64_t globalReceive;
+    };
+
     uint64_t GlobalTime();
-    std::vector<int64_t> Shifts();
+    std::vector<Shift> Shifts();
     size_t Calls() const { return m_calls; }
 
 private:
-    nQVTimeSync::tCounterTimeBase m_timeBase;
     nQVTimeSync::tSoftwareTimingEngine m_engine;
     std::atomic<size_t> m_calls = 0;
     std::mutex m_lock;
-    std::vector<int64_t> m_shifts;
+    uint64_t m_lastGlobal[2] = {};
+    std::vector<Shift> m_shifts;
 };
 
 /// An NTP reply: its bytes and how long to wait before sending it.
@@ -75,6 +84,25 @@ struct Reply
 
 /// A 48-byte server reply whose Receive and Transmit timestamps are `nanoseconds` since 1904.
 std::vector<uint8_t> ServerReply(uint64_t nanoseconds, uint8_t header = 0x24);
+
+/// The one true time of a test, in simulated seconds: an engine counts over it and a scripted server stamps its
+/// replies from it, so that every offset the source measures is exact whatever the load of the machine.
+class SharedTime
+{
+public:
+    /// Where the clock starts: 2025-12-29, in nanoseconds since 1904.
+    static constexpr uint64_t kEpoch = 3'849'811'200ull * 1'000'000'000;
+
+    nQVTimeSync::iTimeBase& Base() { return m_base; }
+    /// Nanoseconds since 1904 of a clock that started at `kEpoch`.
+    uint64_t Now() { return kEpoch + m_base.nanoseconds(); }
+    /// The reply of a server `ahead` of that clock: each way of the exchange takes one simulated second, and the
+    /// server stamps it in between.
+    std::vector<uint8_t> Answer(int64_t ahead, uint8_t header = 0x24);
+
+private:
+    nQVTimeSync::tSimulatedTimeBase m_base;
+};
 
 /// A UDP server on a loopback port of its own. The script sees each request and its number (from 0) and answers
 /// with a reply or with nothing.

@@ -17,15 +17,8 @@ using test::ScriptedServer;
 namespace {
 
 constexpr int64_t kSecond = 1'000'000'000;
-constexpr int64_t kFewMilliseconds = 5'000'000;
-constexpr uint64_t kServerEpoch = 3'849'811'200ull * kSecond;
-
-/// The server's clock: the timestamp counter from a fixed day on.
-uint64_t ServerNow()
-{
-    nQVTimeSync::tCounterTimeBase counter;
-    return kServerEpoch + counter.nanoseconds();
-}
+/// An exchange of `SharedTime::Answer`: one simulated second each way.
+constexpr uint64_t kRoundTrip = 2 * kSecond;
 
 std::vector<size_t> Lengths(const std::vector<std::vector<uint8_t>>& requests)
 {
@@ -33,6 +26,14 @@ std::vector<size_t> Lengths(const std::vector<std::vector<uint8_t>>& requests)
     for (const auto& request : requests)
         lengths.push_back(request.size());
     return lengths;
+}
+
+std::vector<int64_t> Offsets(const std::vector<RecordingEngine::Shift>& shifts)
+{
+    std::vector<int64_t> offsets;
+    for (const auto& shift : shifts)
+        offsets.push_back(shift.nanoseconds);
+    return offsets;
 }
 
 void Configure(uint16_t port)
@@ -53,10 +54,11 @@ void PrintTo(const CountingObserver::Change& change, std::ostream* out)
 // Like some servers, this one answers the bare header only and drops the request with an empty authenticator.
 TEST(SntpSource, FollowsAServerAheadWithOneShiftOnceStarted)
 {
-    ScriptedServer server([](const std::vector<uint8_t>& request, size_t) -> std::optional<Reply> {
+    test::SharedTime time;
+    ScriptedServer server([&](const std::vector<uint8_t>& request, size_t) -> std::optional<Reply> {
         if (request.size() != 48)
             return std::nullopt;
-        return Reply{test::ServerReply(ServerNow() + 2 * kSecond)};
+        return Reply{time.Answer(2 * kSecond)};
     });
     Configure(server.Port());
     CountingObserver observer;
@@ -67,20 +69,23 @@ TEST(SntpSource, FollowsAServerAheadWithOneShiftOnceStarted)
     for (const os::NetworkInterface& interface : os::NetworkInterfaces())
         EXPECT_EQ(interface.broadcast, 0xFFFFFFFFu) << interface.name;
     source->setObserver(&observer);
-    ASSERT_TRUE(test::Eventually([&] { return source->isOnline(); }));
+    // The state changes before the observer is told of it, so it is the observer that is waited for.
+    ASSERT_TRUE(test::Eventually([&] { return !observer.Changes().empty(); }));
+    EXPECT_TRUE(source->isOnline());
     EXPECT_FALSE(source->isRunning());
     EXPECT_EQ(observer.Changes(), (std::vector<CountingObserver::Change>{{true, 2}}));
 
-    RecordingEngine engine(ServerNow() - 2 * kSecond);
+    RecordingEngine engine(time.Base(), time.Now());
     source->start(&engine);
     EXPECT_TRUE(source->isRunning());
-    const size_t startedAt = server.RequestCount();
-    ASSERT_TRUE(test::Eventually([&] { return server.RequestCount() >= startedAt + 3; }));
+    ASSERT_TRUE(test::Eventually([&] { return !engine.Shifts().empty(); }));
+    // The request after next is sent only once the next exchange is through: one sample past the shift.
+    const size_t shiftedAt = server.RequestCount();
+    ASSERT_TRUE(test::Eventually([&] { return server.RequestCount() >= shiftedAt + 2; }));
     const auto shifts = engine.Shifts();
-    ASSERT_EQ(shifts.size(), 1u);
-    EXPECT_NEAR(double(shifts[0]), double(4 * kSecond), double(kFewMilliseconds))
-        << "2 s behind the server, which is 2 s ahead of its own clock";
-    EXPECT_NEAR(double(engine.GlobalTime()), double(ServerNow() + 2 * kSecond), double(kFewMilliseconds));
+    ASSERT_EQ(Offsets(shifts), std::vector<int64_t>{2 * kSecond});
+    EXPECT_EQ(shifts[0].globalReceive - shifts[0].globalSend, kRoundTrip) << "read around the exchange";
+    EXPECT_EQ(engine.GlobalTime(), time.Now() + 2 * kSecond) << "the engine keeps the server's time";
 
     source->stop();
     EXPECT_FALSE(source->isRunning());
@@ -103,15 +108,17 @@ TEST(SntpSource, FollowsAServerAheadWithOneShiftOnceStarted)
 
 TEST(SntpSource, GoesOfflineAtTheFifthSilentExchangeAndOnlineAtTheNextAnswer)
 {
-    // The first answer waits for the observer, which can only be set once the source polls.
+    // The observer can only be set once the source polls, so the first answer waits for it, though never so long
+    // that the source would take the answer for none.
+    constexpr auto kObserverPatience = std::chrono::milliseconds(800);
     std::promise<void> observing;
     const std::shared_future<void> observed = observing.get_future().share();
     ScriptedServer server([&](const std::vector<uint8_t>&, size_t number) -> std::optional<Reply> {
         if (number == 0)
-            observed.wait_for(std::chrono::milliseconds(500));
+            observed.wait_for(kObserverPatience);
         else if (number < 7)
             return std::nullopt;
-        return Reply{test::ServerReply(ServerNow())};
+        return Reply{test::ServerReply(test::SharedTime::kEpoch)};
     });
     Configure(server.Port());
     CountingObserver observer;
@@ -132,39 +139,36 @@ TEST(SntpSource, GoesOfflineAtTheFifthSilentExchangeAndOnlineAtTheNextAnswer)
 
 TEST(SntpSource, TakesNoTimeFromUnusableOrLateReplies)
 {
-    ScriptedServer server([](const std::vector<uint8_t>&, size_t number) -> std::optional<Reply> {
-        auto bogus = test::ServerReply(ServerNow() + 5 * kSecond);
+    // The source waits a second for a reply and then a second before its next request: a reply sent a second and a
+    // half after its request comes in the middle of that gap.
+    constexpr auto kLate = std::chrono::milliseconds(1500);
+    test::SharedTime time;
+    ScriptedServer server([&](const std::vector<uint8_t>&, size_t number) -> std::optional<Reply> {
+        if (number > 5)
+            return Reply{time.Answer(2 * kSecond)};
+        const uint8_t header = number == 1 ? 0xE4 : 0x24; // not synchronised
+        auto bogus = time.Answer(5 * kSecond, header);
         switch (number) {
-        case 0: bogus.resize(47); return Reply{bogus};
-        case 1: return Reply{test::ServerReply(ServerNow() + 5 * kSecond, 0xE4)}; // not synchronised
-        case 2:
-            std::fill(bogus.begin() + 32, bogus.begin() + 36, 0); // receive time zero
-            return Reply{bogus};
-        case 3:
-            std::fill(bogus.begin() + 40, bogus.begin() + 44, 0); // transmit time zero
-            return Reply{bogus};
-        case 4:
-            std::fill(bogus.begin() + 32, bogus.end(), 0); // a server that was never set
-            return Reply{bogus};
-        case 5:
-            // Arrives after the time-out and before the next request.
-            return Reply{bogus, std::chrono::milliseconds(1300)};
-        default: return Reply{test::ServerReply(ServerNow() + 2 * kSecond)};
+        case 0: bogus.resize(47); break;
+        case 2: std::fill(bogus.begin() + 32, bogus.begin() + 36, 0); break; // receive time zero
+        case 3: std::fill(bogus.begin() + 40, bogus.begin() + 44, 0); break; // transmit time zero
+        case 4: std::fill(bogus.begin() + 32, bogus.end(), 0); break;        // a server that was never set
+        case 5: return Reply{bogus, kLate};
         }
+        return Reply{bogus};
     });
     Configure(server.Port());
     CountingObserver observer;
     observer.requests = [&] { return server.RequestCount(); };
-    RecordingEngine engine(ServerNow());
+    RecordingEngine engine(time.Base(), time.Now());
     const auto source = test::LoadSntpSource();
     source->setObserver(&observer);
     source->start(&engine);
 
-    ASSERT_TRUE(test::Eventually([&] { return source->isOnline(); }));
+    // The sample is taken before the state changes, and the observer is told last.
+    ASSERT_TRUE(test::Eventually([&] { return !observer.Changes().empty(); }));
     EXPECT_EQ(observer.Changes(), (std::vector<CountingObserver::Change>{{true, 7}}));
-    const auto shifts = engine.Shifts();
-    ASSERT_EQ(shifts.size(), 1u);
-    EXPECT_NEAR(double(shifts[0]), double(2 * kSecond), double(kFewMilliseconds));
+    EXPECT_EQ(Offsets(engine.Shifts()), std::vector<int64_t>{2 * kSecond});
     // A reply is an answer even when its time is no good; only the late one counts as none.
     const auto lengths = Lengths(server.Requests());
     EXPECT_EQ(std::vector<size_t>(lengths.begin(), lengths.begin() + 7),
@@ -190,8 +194,8 @@ TEST(SntpSource, WithoutAServerTheControllerStartsAndEachSendFailsAtOnce)
 {
     test::WriteSntpSettings("source.sntp.verbose = 1\nsource.sntp.interval = 1\n");
     test::ChildProcess controller({test::BuildPath("bin/controller")});
-    // Sends to 0.0.0.0 fail at once and the source goes on trying, once a cycle after the fifth failure. Only the
-    // controller's own lines can come between them.
+    // Sends to 0.0.0.0 fail at once and the source goes on trying, once a cycle after the fifth failure. The
+    // controller's own lines may come between the first ones, but six in a row follow.
     std::string failures;
     for (int failure = 0; failure < 6; ++failure)
         failures += "Failed to send request to sntp server\n";
