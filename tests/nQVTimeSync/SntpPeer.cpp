@@ -87,11 +87,15 @@ void RecordingEngine::setFrequency(double frequency)
 void RecordingEngine::shiftGlobalTime(const int64_t* nanoseconds)
 {
     ++m_calls;
+    Shift shift;
     {
         const std::lock_guard guard(m_lock);
-        m_shifts.push_back({*nanoseconds, m_lastGlobal[0], m_lastGlobal[1]});
+        shift = {*nanoseconds, m_lastGlobal[0], m_lastGlobal[1]};
     }
     m_engine.shiftGlobalTime(nanoseconds);
+    // Listed once it has taken effect, so that a test that sees the shift also sees the engine's time moved.
+    const std::lock_guard guard(m_lock);
+    m_shifts.push_back(shift);
 }
 
 uint64_t RecordingEngine::GlobalTime()
