@@ -85,13 +85,22 @@ TEST(SntpSource, FollowsAServerAheadWithOneShiftOnceStarted)
     const auto shifts = engine.Shifts();
     ASSERT_EQ(Offsets(shifts), std::vector<int64_t>{2 * kSecond});
     EXPECT_EQ(shifts[0].globalReceive - shifts[0].globalSend, kRoundTrip) << "read around the exchange";
-    EXPECT_EQ(engine.GlobalTime(), time.Now() + 2 * kSecond) << "the engine keeps the server's time";
+    // The next exchange may move the shared clock at any moment, so the engine's time is read between two readings.
+    const uint64_t before = time.Now();
+    const uint64_t global = engine.GlobalTime();
+    const uint64_t after = time.Now();
+    EXPECT_GE(global, before + 2 * kSecond) << "the engine keeps the server's time";
+    EXPECT_LE(global, after + 2 * kSecond) << "the engine keeps the server's time";
 
     source->stop();
     EXPECT_FALSE(source->isRunning());
-    const size_t calls = engine.Calls();
+    // An exchange under way when the source stopped may still finish with the engine. Exchanges run one after the
+    // other, so once two more requests have arrived that one is through, and the engine is counted from then on.
     const size_t stoppedAt = server.RequestCount();
     ASSERT_TRUE(test::Eventually([&] { return server.RequestCount() >= stoppedAt + 2; }));
+    const size_t calls = engine.Calls();
+    const size_t countedAt = server.RequestCount();
+    ASSERT_TRUE(test::Eventually([&] { return server.RequestCount() >= countedAt + 2; }));
     EXPECT_EQ(engine.Calls(), calls) << "a stopped source leaves the engine alone";
 
     const auto requests = server.Requests();
