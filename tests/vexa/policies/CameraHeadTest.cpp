@@ -212,20 +212,10 @@ TEST(CameraHead, FixedFrameRateModeProgramsThePeriodOrFallsBackToTheFastestRate)
 
 TEST(CameraHead, AUnitWithoutCameraHeadRefuses)
 {
-    class PlainUnit final : public AcqUnitAttributeOwner
-    {
-    public:
-        uint32_t GetExecutionState() const override { return Initialized; }
-        void ChangeExecutionState(uint32_t, int32_t&) override {}
-        AttributeMap& GetAttributeMap() override { return map; }
-        uint32_t GetUnitNumber() const override { return 0; }
-        uint32_t GetInterfaceId() const override { return 0; }
-        AttributeMap map;
-    } plain;
     const auto table = Table();
+    test::PlainFakeUnit plain(table);
     int32_t status = 0;
-    plain.map.Build(static_cast<AcqUnitAttributeOwner*>(&plain), table, &DefaultAttributeEntry::zavenna, status);
-    plain.map.LookupTyped<double>(kAttrExposure)->Get(status);
+    plain.Get<double>(kAttrExposure, status);
     EXPECT_EQ(status, kErrAttributeNotSupported);
 }
 

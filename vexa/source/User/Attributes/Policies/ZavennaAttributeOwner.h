@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
+#include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
 
 #include "vexa/shared/KPString.h"
 
@@ -13,11 +14,15 @@
 namespace ZavennaChange {
 enum Enum : uint32_t
 {
+    All = 0x1,
     Gain = 0x2,
     Brightness = 0x4,
     Exposure = 0x8,
     LightingLevel = 0x10,
+    ExternalOutput0 = 0x20,
+    ExternalOutput1 = 0x40,
     FramePeriod = 0x80,
+    LightingMode = 0x100,
 };
 } // namespace ZavennaChange
 
@@ -45,6 +50,9 @@ public:
     virtual double GetExposureMaximum() const = 0;
     virtual double GetExtendedExposureMaximum() const = 0;
     virtual uint32_t GetGainMaximum() const = 0;
+    /// The sensor's full image and its area with the sync lines and columns; all zeros for an unknown camera head.
+    virtual Rect GetMaxImageRect() const = 0;
+    virtual Rect GetSyncRect() const = 0;
     /// The calibration that the board's EEPROM gives, added to every gain sent to the head.
     virtual uint32_t GetGainOffset() const = 0;
     virtual uint32_t GetFrameTimingMode() const = 0;
