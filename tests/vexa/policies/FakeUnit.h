@@ -61,6 +61,7 @@ public:
     uint32_t GetInterfaceId() const override { return 0x2A; }
     AttributeMap& GetBoardAttributeMap() override { return boardMap; }
     EncoderManagerInterface* GetEncoderManager() override { return encoders; }
+    const ThirdGenCapabilities* GetThirdGenCapabilities() const override { return &capabilities; }
 
     uint32_t GetLastTransferredBufferIndex(int32_t& status) override { return Progress(lastTransferredIndex, status); }
     uint32_t GetLastTransferredBufferNum(int32_t& status) override { return Progress(lastTransferredNum, status); }
@@ -125,6 +126,8 @@ public:
     AttributeMap map;
     AttributeMap boardMap;
     EncoderManagerInterface* encoders = nullptr;
+    /// Test images 1 to 6, and acquisition without one; nothing constrained.
+    ThirdGenCapabilities capabilities{{}, {1, 1}};
     uint32_t unitNumber = 3;
     uint32_t state = ExecutionState::Initialized;
     uint32_t failingClimb = 0;
