@@ -148,7 +148,8 @@ public:
     int32_t fitError = 0;
 
 protected:
-    /// The unit's attributes from `table`; the board's are its type and data width, both writable.
+    /// The unit's attributes from `table`; the board's are its type, data width, interface name and lighting
+    /// capability (a controller fitted), all writable.
     void BuildMap(DefaultAttributeTable table)
     {
         int32_t status = 0;
@@ -162,9 +163,14 @@ private:
     static DefaultAttributeTable BoardTable()
     {
         using Word = AttributeManagers::Simple<uint32_t, AttributeValidators::True<uint32_t>>;
+        using Text = AttributeManagers::Simple<KPString, AttributeValidators::True<KPString>>;
         static const DefaultAttributeEntry rows[] = {
             {kAttrBoardType, Make<uint32_t>(Word{0x7C50, {}}, AttributeAccess::kAlways, AttributeAccess::kAlways)},
             {kAttrDataWidth, Make<uint32_t>(Word{8, {}}, AttributeAccess::kAlways, AttributeAccess::kAlways)},
+            {kAttrInterfaceName,
+             Make<KPString>(Text{KPString("img0"), {}}, AttributeAccess::kAlways, AttributeAccess::kAlways)},
+            {kAttrLightingCapabilities,
+             Make<uint32_t>(Word{1, {}}, AttributeAccess::kAlways, AttributeAccess::kAlways)},
         };
         return rows;
     }

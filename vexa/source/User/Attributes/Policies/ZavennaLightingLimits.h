@@ -40,6 +40,8 @@ public:
     /// not decode or check gives 0xBFF60164. Accepted limits drop a unit above initialized back to initialized, so
     /// that they are validated before the next acquisition.
     void Load(const QVVEXAShared::LightFileData& record, AcqUnitAttributeOwner& unit, int32_t& status);
+    /// Puts limits in force without a check: the default limits, when the unit is preinitialized.
+    void Install(const QVVEXAShared::LightFileData& record) { m_limits = record; }
     /// The unit's validation of the limits in force.
     void Check(AcqUnitAttributeOwner& unit, int32_t& status) const;
     /// Also sets the reason. 0.0 when the status holds an error.
