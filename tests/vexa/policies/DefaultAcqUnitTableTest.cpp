@@ -3,6 +3,8 @@
 #include "../attributes/TextFile.h"
 
 #include "vexa/source/User/Attributes/DefaultAcqUnitAttributeTable.h"
+#include "vexa/source/User/Attributes/Policies/PixelFormatManagers.h"
+#include "vexa/source/User/Attributes/Policies/ZavennaSensor.h"
 
 #include "vexa/VexaAttributes.h"
 
@@ -173,6 +175,46 @@ TEST(DefaultAcqUnitTable, TheAttributeFileOfAUnitLoadsIntoAnother)
     EXPECT_STREQ(second.Get<KPString>(kAttrCameraFileDate, status).c_str(), "2026-12-28");
     EXPECT_EQ(second.Get<Rect>(kAttrAcqWindowRect, status), Rect(8, 4, 320, 240));
     EXPECT_EQ(status, 0);
+}
+
+} // namespace
+
+namespace {
+
+using BitsPerComponentAttribute =
+    AcqUnitAttribute<uint32_t, AttributeManagers::BitsPerComponent<AttributeValidators::EqualToListElement<uint32_t>>>;
+using ThresholdAttribute = AcqUnitAttribute<uint32_t, AttributeManagers::BinThresholdHigh>;
+using PixelDepthAttribute = AcqUnitAttribute<uint32_t, AttributeManagers::ZavennaBitsPerPixel>;
+
+TEST(Duplicate, ACopyStartsAfreshWhateverItsPrototypeHolds)
+{
+    using namespace AttributeManagers;
+    const auto table = test::DefaultTableWith({
+        {kAttrBitsPerComponent,
+         test::Make<uint32_t>(BitsPerComponent<AttributeValidators::EqualToListElement<uint32_t>>{{}, 12},
+                              AttributeAccess::kAlways, AttributeAccess::kAlways)},
+        {kAttrBinaryThresholdHigh,
+         test::Make<uint32_t>(BinThresholdHigh{77, true}, AttributeAccess::kAlways, AttributeAccess::kAlways)},
+        {kAttrBitsPerPixel,
+         test::Make<uint32_t>(ZavennaBitsPerPixel{12, true}, AttributeAccess::kAlways, AttributeAccess::kAlways)},
+    });
+    test::FakeUnit unit(table);
+    const auto* components = dynamic_cast<BitsPerComponentAttribute*>(unit.map.Find(kAttrBitsPerComponent));
+    const auto* threshold = dynamic_cast<ThresholdAttribute*>(unit.map.Find(kAttrBinaryThresholdHigh));
+    const auto* depth = dynamic_cast<PixelDepthAttribute*>(unit.map.Find(kAttrBitsPerPixel));
+    ASSERT_TRUE(components != nullptr && threshold != nullptr && depth != nullptr);
+    EXPECT_EQ(components->GetManager().value, 0xFFFFFFFFu);
+    EXPECT_FALSE(threshold->GetManager().userSet);
+    EXPECT_EQ(threshold->GetManager().value, 0u);
+    EXPECT_FALSE(depth->GetManager().present);
+    EXPECT_EQ(components->GetAcqUnit(), static_cast<AcqUnitAttributeOwner*>(&unit));
+}
+
+TEST(Duplicate, NothingIsCopiedWithAnErrorHeld)
+{
+    int32_t status = kErrTimeout;
+    EXPECT_EQ(DefaultAcqUnitAttributeTable()[0].zavenna->Duplicate(nullptr, status), nullptr);
+    EXPECT_EQ(status, kErrTimeout);
 }
 
 } // namespace

@@ -26,6 +26,16 @@ enum Enum : uint32_t
 };
 } // namespace ZavennaChange
 
+/// Word 6 of the record, and the values of attribute 0x3FF601BB.
+namespace LightingMode {
+enum Enum : uint32_t
+{
+    Off = 0,
+    Continuous = 1,
+    Strobed = 2,
+};
+} // namespace LightingMode
+
 namespace FrameTimingMode {
 enum Enum : uint32_t
 {

@@ -10,6 +10,8 @@
 
 #include "platform/util/SaturatingCast.h"
 
+#include <boost/endian/conversion.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -173,9 +175,9 @@ bool ZavennaCameraUnit::HasLightingController(int32_t& status) const
 uint16_t ZavennaCameraUnit::ReadEEPROMWord(uint32_t offset) const
 {
     // A failed read leaves the word 0.
-    unsigned char bytes[2] = {};
+    uint8_t bytes[2] = {};
     sysEEPROMRead(bytes, sizeof(bytes), offset);
-    return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+    return boost::endian::load_big_u16(bytes);
 }
 
 void ZavennaCameraUnit::LoadLightingFile(const KPString& headName, int32_t& status)

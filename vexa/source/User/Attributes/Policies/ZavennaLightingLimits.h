@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
+#include "vexa/source/User/Attributes/Policies/ZavennaAttributeOwner.h"
 
 #include "vexa/shared/LightingFile.h"
 
@@ -19,16 +20,6 @@ enum Enum : uint32_t
     LightingFile = 4,
 };
 } // namespace LightingLimitReason
-
-/// The lighting modes of attribute 0x3FF601BB.
-namespace LightingMode {
-enum Enum : uint32_t
-{
-    Off = 0,
-    Continuous = 1,
-    Strobed = 2,
-};
-} // namespace LightingMode
 
 class ZavennaLightingLimits
 {
