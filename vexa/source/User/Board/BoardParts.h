@@ -69,6 +69,8 @@ public:
     virtual uint32_t GetNumElements() const = 0;
     /// The element's buffer address, read under the list's lock.
     virtual void* GetElementAddress(uint32_t index) const = 0;
+    /// The element's place among the receiving elements; false for one that receives no image.
+    virtual bool GetReceivingPosition(uint32_t index, uint32_t& position) const = 0;
 
 protected:
     ~UnitBufferList() = default;

@@ -19,6 +19,9 @@ class VEXABoard;
 class ROI;
 
 /// Requested buffer numbers with a meaning of their own.
+/// An element index that names no element.
+inline constexpr uint32_t kNoBufferIndex = 0xFFFFFFFF;
+
 namespace BufferRequest {
 inline constexpr BufferNumber kNone = 0xFFFFFFFF;
 inline constexpr BufferNumber kLast = 0xFFFFFFFE;
@@ -115,6 +118,8 @@ public:
     uint32_t GetSerialConnectionId() const { return m_serialConnectionId; }
     void* GetHoldingBuffer() const { return m_holdingBuffer; }
     const KPString& GetSerialErrorText() const { return m_serialErrorText; }
+    /// Installs `list` as the default action list and deletes the old one.
+    void ReplaceDefaultActionList(UnitCameraList* list);
 
     // Lifecycle helpers.
     uint32_t GetBufferSize(int32_t& status);
@@ -246,7 +251,6 @@ private:
     bool TriggerGate(int32_t& status);
     /// The offset of the image in a buffer, in bytes.
     uint64_t OriginOffsetBytes() const;
-    void CallStep(void (VEXAAcqUnit::*step)(int32_t&), int32_t& status);
 
     VEXABoard* m_board;
     VEXADeviceHandle m_handle;

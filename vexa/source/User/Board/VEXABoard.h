@@ -29,7 +29,7 @@ public:
     ScopedBoardReference(const ScopedBoardReference& other);
     ScopedBoardReference& operator=(const ScopedBoardReference& other) = delete;
     ScopedBoardReference(ScopedBoardReference&& other) noexcept;
-    ScopedBoardReference& operator=(ScopedBoardReference&& other) = delete;
+    ScopedBoardReference& operator=(ScopedBoardReference&& other) noexcept;
     ~ScopedBoardReference();
 
     VEXABoard* board() const { return m_board; }
@@ -70,6 +70,7 @@ public:
     /// The live board of the id, without a reference.
     static VEXABoard* LookUpByPublicId(uint32_t id);
     static void CloseAll();
+    static const bool closeAllInstalled;
     /// The serial number stored in an interface file; set by the interface-file code.
     static uint32_t (*interfaceFileSerialNumber)(const char* name, int32_t& status);
 
@@ -143,6 +144,8 @@ private:
     void TearDownClosingUnits();
     /// Moves the board's entry from the live map to the dead map; the caller holds mapMutex.
     void Retire();
+    /// Enters the board in the live map.
+    void Register();
 
     std::vector<VEXAAcqUnit*> m_openUnits;
     std::vector<VEXAAcqUnit*> m_closingUnits;
