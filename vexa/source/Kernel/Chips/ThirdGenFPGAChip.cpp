@@ -22,11 +22,6 @@ constexpr auto kVideoWait = std::chrono::milliseconds(500);
 constexpr uint32_t kVideoPollMs = 1;
 constexpr uint32_t kIoBoardPresent = 0x80000000;
 
-constexpr uint32_t kArmingReset = 0x40000000;
-constexpr uint32_t kArmingPowerOn = 0x80000000;
-constexpr uint32_t kArmingRun = 1;
-constexpr uint32_t kArmingStop = 2;
-constexpr uint32_t kArmingStopping = 0x2;
 constexpr uint32_t kDatapathRun = 0x100;
 constexpr uint32_t kDatapathDetectVideo = 1;
 constexpr uint32_t kDatapathVideoPresent = 0x1;
@@ -148,7 +143,7 @@ ThirdGenFPGAChip::ThirdGenFPGAChip(ThirdGenFPGAOwner& owner, iBus& bus, uint32_t
         vexa::SetError(status, kErrHardwareNotResponding);
     if (!vexa::Failed(status)) {
         int32_t own = 0;
-        Access().Write32(Arming, kArmingPowerOn, own);
+        Access().Write32(Arming, ArmingBits::kPowerOn, own);
     }
 }
 
@@ -199,7 +194,7 @@ void ThirdGenFPGAChip::ConfigureBoard(uint32_t unit, const ImageSpec& spec, cons
     ChipReaderWriter& access = Access();
     m_frameTimeout[unit] = acq.frameTimeout;
     m_healthBits[unit] = 0;
-    access.Write32(Unit(unit, Arming), kArmingReset, status);
+    access.Write32(Unit(unit, Arming), ArmingBits::kReset, status);
     ReadHelper(access, Alive);
 
     uint32_t control = 0;
@@ -289,7 +284,7 @@ void ThirdGenFPGAChip::Run(uint32_t unit, int32_t& status)
     int32_t own = 0;
     access.Write32(Unit(unit, DatapathControl), kDatapathRun, own);
     ReadHelper(access, Unit(unit, DatapathControl));
-    access.Write32(Unit(unit, Arming), kArmingRun, status);
+    access.Write32(Unit(unit, Arming), ArmingBits::kRun, status);
     ReadHelper(access, Alive);
 }
 
@@ -299,9 +294,9 @@ BufferNumber ThirdGenFPGAChip::InitiateStop(uint32_t unit, int32_t& status)
         return kNoBufferNumber;
     ChipReaderWriter& access = Access();
     int32_t own = 0;
-    access.Write32(Unit(unit, Arming), kArmingStop, own);
+    access.Write32(Unit(unit, Arming), ArmingBits::kStop, own);
     const auto deadline = Clock::now() + std::chrono::milliseconds(m_frameTimeout[unit]);
-    while ((ReadHelper(access, Unit(unit, Arming)) & kArmingStopping) != 0 && Clock::now() < deadline)
+    while ((ReadHelper(access, Unit(unit, Arming)) & ArmingBits::kStop) != 0 && Clock::now() < deadline)
         tThreadUtility::yield();
     return m_owner.GetLastAcquiredBufferNumFromHardware(unit, status);
 }
@@ -313,7 +308,7 @@ void ThirdGenFPGAChip::UnconfigureBoard(uint32_t unit, int32_t& status)
     SaveBoardHealth(unit, status);
     Access().Write32(Unit(unit, TriggerMode), 0, status);
     int32_t own = 0;
-    Access().Write32(Unit(unit, Arming), kArmingReset, own);
+    Access().Write32(Unit(unit, Arming), ArmingBits::kReset, own);
 }
 
 void ThirdGenFPGAChip::SaveBoardHealth(uint32_t unit, int32_t& status)

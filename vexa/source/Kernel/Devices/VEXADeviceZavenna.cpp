@@ -43,8 +43,6 @@ constexpr uint32_t kTriggerModeDelayedStart = 0x4;
 /// Timing signal 11 of unit 0: the strobe.
 constexpr uint32_t kStrobeSignal = 11;
 
-constexpr uint32_t kCounterArm = 0x40000000;
-constexpr uint32_t kCounterDisarm = 0x80000000;
 constexpr uint32_t kExposureWidthsChanged = 0x10000;
 
 constexpr uint32_t kLightingArmRequest = 0x1;
@@ -61,9 +59,6 @@ constexpr uint32_t kAFETakesNoWords = 0x80000000;
 constexpr auto kAFEWait = std::chrono::milliseconds(10);
 constexpr uint32_t kGainWord = 0xC000;
 constexpr uint32_t kBrightnessWord = 0x2E0C0;
-
-constexpr uint32_t kDmaBusy = 0x3;
-constexpr uint32_t kDmaResettable = 0x10000;
 
 constexpr uint32_t kStrobeOff = 0;
 constexpr uint32_t kStrobeInverted = 2;
@@ -289,8 +284,8 @@ void VEXADeviceZavenna::Run(uint32_t unit, bool checkVideo, int32_t& status)
         return;
     if (m_lightingMode != 0)
         ArmLighting(status);
-    Modify(ExposureCounterControl, 0, kCounterArm);
-    Modify(TriggerDelayCounterControl, 0, kCounterArm);
+    Modify(ExposureCounterControl, 0, CounterControlBits::kArm);
+    Modify(TriggerDelayCounterControl, 0, CounterControlBits::kArm);
     if (m_triggerDelayCounterFree) {
         ThirdGenTriggerMapChip* map = TriggerMap();
         const uint32_t token = map->ReserveDest(0, TriggerPinType::SpecialOutput, Special::TriggerDelayCounterGate,
@@ -302,8 +297,8 @@ void VEXADeviceZavenna::Run(uint32_t unit, bool checkVideo, int32_t& status)
     }
     m_running = !vexa::Failed(status);
     if (!m_running) {
-        Modify(TriggerDelayCounterControl, 0, kCounterDisarm);
-        Modify(ExposureCounterControl, 0, kCounterDisarm);
+        Modify(TriggerDelayCounterControl, 0, CounterControlBits::kDisarm);
+        Modify(ExposureCounterControl, 0, CounterControlBits::kDisarm);
         VEXADeviceThirdGen::Stop(unit, status);
     }
 }
@@ -311,8 +306,8 @@ void VEXADeviceZavenna::Run(uint32_t unit, bool checkVideo, int32_t& status)
 BufferNumber VEXADeviceZavenna::InitiateStop(uint32_t unit, int32_t& status)
 {
     const BufferNumber result = VEXADeviceThirdGen::InitiateStop(unit, status);
-    Modify(TriggerDelayCounterControl, 0, kCounterDisarm);
-    Modify(ExposureCounterControl, 0, kCounterDisarm);
+    Modify(TriggerDelayCounterControl, 0, CounterControlBits::kDisarm);
+    Modify(ExposureCounterControl, 0, CounterControlBits::kDisarm);
     m_running = false;
     int32_t own = 0;
     DisarmLighting(own);
@@ -346,7 +341,7 @@ bool VEXADeviceZavenna::RequiresReset(uint32_t unit, int32_t& status)
     if (access == nullptr)
         return false;
     if (VEXADeviceThirdGen::RequiresReset(unit, status) ||
-        (ReadHelper(*access, ZavennaDMA::DMAControl) & kDmaBusy) != 0)
+        (ReadHelper(*access, ZavennaDMA::DMAControl) & ZavennaDMA::DMAControlBits::kBusyMask) != 0)
         return true;
     if (AcqTransUnit* transfer = FindTransferUnit(unit)) {
         const uint32_t acquired = ReadHelper(*access, AcquiredImageCount);
@@ -360,7 +355,7 @@ void VEXADeviceZavenna::IssueReset(uint32_t unit, int32_t& status)
 {
     if (ChipReaderWriter* access = FpgaAccess()) {
         const uint32_t dma = ReadHelper(*access, ZavennaDMA::DMAControl);
-        if ((dma & kDmaBusy) != 0 && (dma & kDmaResettable) == 0)
+        if ((dma & ZavennaDMA::DMAControlBits::kBusyMask) != 0 && (dma & ZavennaDMA::DMAControlBits::kResettable) == 0)
             vexa::SetError(status, kErrDmaBusy);
     }
     VEXADeviceThirdGen::IssueReset(unit, status);
