@@ -1,13 +1,13 @@
 #include "vexa/source/Kernel/Devices/VEXADeviceZavenna.h"
 
 #include "vexa/source/Kernel/Chips/Registers.h"
-#include "vexa/source/Kernel/Devices/BoardSupportCalls.h"
 #include "vexa/source/Kernel/Units/AcqTrans/AcqTransUnitZavennaBased.h"
 #include "vexa/source/Kernel/Units/Interrupt/InterruptUnitZavennaBased.h"
 
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
 
+#include "platform/board/BoardSupport.h"
 #include "platform/ksl/Thread.h"
 
 #include <chrono>
@@ -18,9 +18,8 @@ using namespace Registers::ThirdGenFPGA;
 using Clock = std::chrono::steady_clock;
 using Special = ThirdGenSpecialOuts::Enum;
 
-constexpr uint32_t kBoardWindowSize = 0x1000;
 /// The board maker's PCI vendor identifier.
-constexpr uint16_t kPciVendorId = 0x1093;
+constexpr uint16_t kPciVendorId = 0x5156;
 constexpr uint32_t kSensorCodeOffset = 0x30;
 constexpr uint32_t kSerialNumberOffset = 0x20000;
 constexpr uint32_t kSensorCodeMask = 0xF;
