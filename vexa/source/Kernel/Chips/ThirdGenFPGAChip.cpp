@@ -6,20 +6,20 @@
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
 
-#include "platform/ksl/Thread.h"
+#include "vexa/shared/TimeoutTimer.h"
 
-#include <chrono>
+#include "platform/ksl/Thread.h"
 
 namespace {
 
 using namespace Registers::ThirdGenFPGA;
 using Registers::ThirdGenFPGA::Unit;
-using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kAlivePatterns[] = {0xA5C3F00F, 0x5A3C0FF0};
-constexpr auto kAliveWait = std::chrono::milliseconds(15);
-constexpr auto kVideoWait = std::chrono::milliseconds(500);
-constexpr uint32_t kVideoPollMs = 1;
+/// Milliseconds the FPGA has to finish its start-up and to find video; microseconds between video polls.
+constexpr uint64_t kAliveWaitMs = 15;
+constexpr uint64_t kVideoWaitMs = 500;
+constexpr uint64_t kVideoPollUs = 1000;
 constexpr uint32_t kIoBoardPresent = 0x80000000;
 
 constexpr uint32_t kDatapathRun = 0x100;
@@ -170,8 +170,8 @@ bool ThirdGenFPGAChip::IsAlive()
         if (ReadHelper(access, Alive) != pattern || ReadHelper(access, NotAlive) != ~pattern)
             return false;
     }
-    const auto deadline = Clock::now() + kAliveWait;
-    while ((ReadHelper(access, TriggerInputStatus) & kIoBoardPresent) == 0 && Clock::now() < deadline)
+    const TimeoutTimer<tTimerTimebaseEfficient> deadline(kAliveWaitMs, kTimerUnitMilliseconds, true);
+    while ((ReadHelper(access, TriggerInputStatus) & kIoBoardPresent) == 0 && !deadline.isExpired())
         tThreadUtility::yield();
     return true;
 }
@@ -295,8 +295,8 @@ BufferNumber ThirdGenFPGAChip::InitiateStop(uint32_t unit, int32_t& status)
     ChipReaderWriter& access = Access();
     int32_t own = 0;
     access.Write32(Unit(unit, Arming), ArmingBits::kStop, own);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(m_frameTimeout[unit]);
-    while ((ReadHelper(access, Unit(unit, Arming)) & ArmingBits::kStop) != 0 && Clock::now() < deadline)
+    const TimeoutTimer<tTimerTimebaseEfficient> deadline(m_frameTimeout[unit], kTimerUnitMilliseconds, true);
+    while ((ReadHelper(access, Unit(unit, Arming)) & ArmingBits::kStop) != 0 && !deadline.isExpired())
         tThreadUtility::yield();
     return m_owner.GetLastAcquiredBufferNumFromHardware(unit, status);
 }
@@ -340,10 +340,10 @@ bool ThirdGenFPGAChip::IsVideoPresent(uint32_t unit, int32_t& status)
         access.Write32(Unit(unit, DatapathControl), 0, own);
     access.Write32(Unit(unit, DatapathControl), kDatapathDetectVideo, own);
     ReadHelper(access, Alive);
-    const auto deadline = Clock::now() + kVideoWait;
+    const TimeoutTimer<tTimerTimebaseEfficient> deadline(kVideoWaitMs, kTimerUnitMilliseconds, true);
     while ((ReadHelper(access, Unit(unit, DatapathStatus)) & kDatapathDetectionDone) == 0) {
-        tThreadUtility::sleep(kVideoPollMs);
-        if (Clock::now() >= deadline)
+        TimeoutTimer<tTimerTimebasePrecise>(kVideoPollUs, kTimerUnitMicroseconds, true).waitUntilExpired();
+        if (deadline.isExpired())
             break;
     }
     const uint32_t state = ReadHelper(access, Unit(unit, DatapathStatus));

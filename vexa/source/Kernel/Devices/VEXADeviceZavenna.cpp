@@ -7,15 +7,14 @@
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
 
+#include "vexa/shared/TimeoutTimer.h"
+
 #include "platform/board/BoardSupport.h"
 #include "platform/ksl/Thread.h"
-
-#include <chrono>
 
 namespace {
 
 using namespace Registers::ThirdGenFPGA;
-using Clock = std::chrono::steady_clock;
 using Special = ThirdGenSpecialOuts::Enum;
 
 /// The board maker's PCI vendor identifier.
@@ -51,11 +50,13 @@ constexpr uint32_t kLightingDisarmed = 0x8;
 constexpr uint32_t kLightingLevelMask = 0x00FF0000;
 constexpr uint32_t kLightingModeBit = 0x100;
 constexpr uint32_t kLightingModeClear = 2;
-constexpr auto kLightingWait = std::chrono::milliseconds(200);
+/// Milliseconds the lighting has to arm or disarm.
+constexpr uint64_t kLightingWaitMs = 200;
 
 constexpr uint32_t kAFEReady = 0x01000000;
 constexpr uint32_t kAFETakesNoWords = 0x80000000;
-constexpr auto kAFEWait = std::chrono::milliseconds(10);
+/// Milliseconds the front end has to take a word.
+constexpr uint64_t kAFEWaitMs = 10;
 constexpr uint32_t kGainWord = 0xC000;
 constexpr uint32_t kBrightnessWord = 0x2E0C0;
 
@@ -439,11 +440,11 @@ bool RequestLighting(ChipReaderWriter& access, uint32_t request, uint32_t done)
     int32_t own = 0;
     access.Write32(Lighting::Arming, ReadHelper(access, Lighting::Arming) | request, own);
     ReadHelper(access, Lighting::Arming);
-    const auto deadline = Clock::now() + kLightingWait;
+    const TimeoutTimer<tTimerTimebaseEfficient> deadline(kLightingWaitMs, kTimerUnitMilliseconds, true);
     for (;;) {
         if ((ReadHelper(access, Lighting::Status) & done) != 0)
             return true;
-        if (Clock::now() >= deadline)
+        if (deadline.isExpired())
             return false;
         tThreadUtility::yield();
     }
@@ -470,11 +471,11 @@ void VEXADeviceZavenna::WaitForAFEReady(int32_t& status)
     if (vexa::Failed(status))
         return;
     ChipReaderWriter& access = *FpgaAccess();
-    const auto deadline = Clock::now() + kAFEWait;
+    const TimeoutTimer<tTimerTimebaseEfficient> deadline(kAFEWaitMs, kTimerUnitMilliseconds, true);
     for (;;) {
         if ((ReadHelper(access, Sentech::AFEConfig) & kAFEReady) != 0)
             return;
-        if (Clock::now() >= deadline)
+        if (deadline.isExpired())
             return vexa::SetError(status, kErrFrontEndNotReady);
         tThreadUtility::yield();
     }
