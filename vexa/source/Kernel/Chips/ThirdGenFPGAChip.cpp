@@ -27,10 +27,10 @@ constexpr uint32_t kDatapathDetectVideo = 1;
 constexpr uint32_t kDatapathVideoPresent = 0x1;
 constexpr uint32_t kDatapathDetectionDone = 0x2;
 
-constexpr uint32_t kXZonePixelExtractors[] = {0, 0x10000, 0x20000, 0x30000, 0x40000};
-constexpr uint32_t kYZonePixelExtractors[] = {0, 0x10000};
-constexpr uint32_t kTestImageBits[] = {0, 0, 1, 2, 3, 4, 5};
-constexpr uint32_t kAcqControlOffsets[] = {0, 3};
+constexpr uint32_t xZonePixelExtractors[] = {0, 0x10000, 0x20000, 0x30000, 0x40000};
+constexpr uint32_t yZonePixelExtractors[] = {0, 0x10000};
+constexpr uint32_t testImageBits[] = {0, 0, 1, 2, 3, 4, 5};
+constexpr uint32_t acqControlOffsets[] = {0, 3};
 constexpr uint32_t kTrimmerMaskAll = 0xFF;
 constexpr uint32_t kLutModeLut = 1, kLutModeBinarize = 4, kLutModeBoth = 5;
 constexpr uint32_t kLutBinarize = 0x1, kLutLookup = 0x10;
@@ -186,9 +186,9 @@ void ThirdGenFPGAChip::ConfigureBoard(uint32_t unit, const ImageSpec& spec, cons
     // A camera file can leave zones x taps at 0, which the test-image sizes divide by.
     if (acq.testImageType != 0 && (xTaps == 0 || yTaps == 0))
         return vexa::SetError(status, kErrNotSupported);
-    if (acq.testImageType >= std::size(kTestImageBits) || acq.xZonePixelExtractor >= std::size(kXZonePixelExtractors) ||
-        acq.yZonePixelExtractor >= std::size(kYZonePixelExtractors) ||
-        cfg.gateSourceKind >= std::size(kAcqControlOffsets) || cfg.rearmSourceKind >= std::size(kAcqControlOffsets))
+    if (acq.testImageType >= std::size(testImageBits) || acq.xZonePixelExtractor >= std::size(xZonePixelExtractors) ||
+        acq.yZonePixelExtractor >= std::size(yZonePixelExtractors) ||
+        cfg.gateSourceKind >= std::size(acqControlOffsets) || cfg.rearmSourceKind >= std::size(acqControlOffsets))
         return vexa::SetError(status, kErrInvalidArgument);
 
     ChipReaderWriter& access = Access();
@@ -209,12 +209,12 @@ void ThirdGenFPGAChip::ConfigureBoard(uint32_t unit, const ImageSpec& spec, cons
                        0x8 | (cfg.dvalHighTrue == 1 ? 0x4 : 0) | (cfg.lvalHighTrue == 1 ? 0x2 : 0) |
                        (cfg.fvalHighTrue == 1 ? 0x1 : 0),
                    status);
-    access.Write32(
-        Unit(unit, CameraTapConfigX),
-        kXZonePixelExtractors[acq.xZonePixelExtractor] | acq.numCameraTapsPerXZone << 8 | acq.numCameraXZones, status);
-    access.Write32(
-        Unit(unit, CameraTapConfigY),
-        kYZonePixelExtractors[acq.yZonePixelExtractor] | acq.numCameraTapsPerYZone << 8 | acq.numCameraYZones, status);
+    access.Write32(Unit(unit, CameraTapConfigX),
+                   xZonePixelExtractors[acq.xZonePixelExtractor] | acq.numCameraTapsPerXZone << 8 | acq.numCameraXZones,
+                   status);
+    access.Write32(Unit(unit, CameraTapConfigY),
+                   yZonePixelExtractors[acq.yZonePixelExtractor] | acq.numCameraTapsPerYZone << 8 | acq.numCameraYZones,
+                   status);
     access.Write32(Unit(unit, CameraRGBConfig), acq.numPhantomComponents << 8 | acq.bitsPerComponent, status);
 
     const bool binarize = cfg.lutMode == kLutModeBinarize || cfg.lutMode == kLutModeBoth;
@@ -241,7 +241,7 @@ void ThirdGenFPGAChip::ConfigureBoard(uint32_t unit, const ImageSpec& spec, cons
         access.Write32(Unit(unit, TestImageLineSize),
                        CeilDiv(acq.tapWindowWidth, xTaps) << 16 | acq.testImageLineBlanking, status);
         access.Write32(Unit(unit, TestImageControl),
-                       kTestImageBits[acq.testImageType] | 0x10 | (cfg.fvalHighTrue == 1 ? 0x20 : 0), status);
+                       testImageBits[acq.testImageType] | 0x10 | (cfg.fvalHighTrue == 1 ? 0x20 : 0), status);
     }
     m_owner.SetThirdGenTriggerMode(unit, acq, status);
 }
@@ -250,11 +250,11 @@ void ThirdGenFPGAChip::ConfigureTrigRearmAndAcqGate(uint32_t unit, const Configu
 {
     if (vexa::Failed(status) || unit >= kUnits)
         return;
-    if (cfg.gateSourceKind >= std::size(kAcqControlOffsets) || cfg.rearmSourceKind >= std::size(kAcqControlOffsets))
+    if (cfg.gateSourceKind >= std::size(acqControlOffsets) || cfg.rearmSourceKind >= std::size(acqControlOffsets))
         return vexa::SetError(status, kErrInvalidArgument);
     Access().Write32(Unit(unit, TriggeringAndAcqGateControl),
-                     (kAcqControlOffsets[cfg.gateSourceKind] + cfg.gateSourceLine) << 8 |
-                         (kAcqControlOffsets[cfg.rearmSourceKind] + cfg.rearmSourceLine),
+                     (acqControlOffsets[cfg.gateSourceKind] + cfg.gateSourceLine) << 8 |
+                         (acqControlOffsets[cfg.rearmSourceKind] + cfg.rearmSourceLine),
                      status);
 }
 

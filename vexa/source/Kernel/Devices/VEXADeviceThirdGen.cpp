@@ -19,7 +19,7 @@ using Registers::ThirdGenFPGA::Unit;
 constexpr uint32_t kMaxClockFrequency = 85000000;
 constexpr uint32_t kUnknownRevision = 0xFFFFFFFF;
 constexpr uint32_t kResetSettleMs = 10;
-constexpr uint32_t kTriggerModeBits[] = {0, 1, 2, 4, 8};
+constexpr uint32_t triggerModeBits[] = {0, 1, 2, 4, 8};
 constexpr uint32_t kActionStartDelayed = 3;
 constexpr uint32_t kActionStopAfter = 4;
 
@@ -242,13 +242,13 @@ void VEXADeviceThirdGen::SetThirdGenTriggerMode(uint32_t unit, const Acquisition
     uint32_t bits = 0;
     for (uint32_t i = 0; triggers != nullptr && i < count; ++i) {
         const TriggerConfiguration& trigger = triggers[i];
-        if (trigger.action >= std::size(kTriggerModeBits))
+        if (trigger.action >= std::size(triggerModeBits))
             continue;
         if (trigger.action == kActionStartDelayed && acquisition.controlFlagC4)
             continue;
         if (trigger.action == kActionStopAfter)
             access->Write32(Unit(unit, StopFrames), trigger.actionParameter, status);
-        bits |= kTriggerModeBits[trigger.action];
+        bits |= triggerModeBits[trigger.action];
     }
     access->Write32(Unit(unit, TriggerMode), bits, status);
 }

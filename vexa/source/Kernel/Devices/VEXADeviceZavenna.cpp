@@ -26,9 +26,9 @@ constexpr uint32_t kSensorEnable = 0x1000;
 constexpr uint32_t kSettleMs = 10;
 constexpr uint32_t kIsoLines = 2;
 
-constexpr uint32_t kSoftwareTriggerDests[] = {Special::None, Special::StartAcq, Special::BufferAndBufList,
-                                              Special::TriggerDelayCounterGate, Special::StopAcq};
-constexpr uint32_t kScanModeBits[] = {0x00000, 0x10000, 0x30000};
+constexpr uint32_t softwareTriggerDests[] = {Special::None, Special::StartAcq, Special::BufferAndBufList,
+                                             Special::TriggerDelayCounterGate, Special::StopAcq};
+constexpr uint32_t scanModeBits[] = {0x00000, 0x10000, 0x30000};
 constexpr uint32_t kReadoutModeMask = 0x70000;
 constexpr uint32_t kReadoutBinning = 0x20000;
 
@@ -230,8 +230,8 @@ void VEXADeviceZavenna::ConfigureAcquisitionData(uint32_t unit, const Acquisitio
     const TriggerConfiguration* triggers = count != 0 ? acquisition.triggers.getPointer(&sizeStatus) : nullptr;
     for (uint32_t i = 0; triggers != nullptr && i < count; ++i) {
         const TriggerConfiguration& trigger = triggers[i];
-        if (trigger.type == TriggerPinType::Software && trigger.action < std::size(kSoftwareTriggerDests))
-            m_softwareTriggerDest = kSoftwareTriggerDests[trigger.action];
+        if (trigger.type == TriggerPinType::Software && trigger.action < std::size(softwareTriggerDests))
+            m_softwareTriggerDest = softwareTriggerDests[trigger.action];
         if (trigger.action == kActionStartDelayed &&
             (trigger.type == TriggerPinType::Software || trigger.type == TriggerPinType::IsoInput)) {
             delay = trigger.delay != 0 ? trigger.delay - 1 : 0;
@@ -373,7 +373,7 @@ void VEXADeviceZavenna::ConfigureZavennaData(const ZavennaConfigurationData& r, 
     int32_t own = 0;
     if ((c & Change::All) != 0) {
         const uint32_t readout =
-            r.binning != 0 ? kReadoutBinning : (r.scanMode < std::size(kScanModeBits) ? kScanModeBits[r.scanMode] : 0);
+            r.binning != 0 ? kReadoutBinning : (r.scanMode < std::size(scanModeBits) ? scanModeBits[r.scanMode] : 0);
         Modify(Sentech::SensorConfig, kReadoutModeMask, readout);
         tThreadUtility::sleep(kSettleMs);
         access->Write32(ExposureCounterLightingRampUpWidth, r.lightingRampUpWidth, own);
