@@ -96,14 +96,12 @@ TEST(BufferStatus, OnboardAcquisitionNeedsOnboardMemory)
     EXPECT_EQ(status, kErrNoOnboardMemory);
 }
 
-TEST(BufferStatus, TheHoldingBufferLivesInTheUnit)
+TEST(BufferStatus, TheHoldingBufferIsANumberForFilesOnly)
 {
     test::FakeUnit unit(DefaultAcqUnitAttributeTable());
     int32_t status = 0;
     unit.Set<uint32_t>(kAttrOnboardHoldingBuffer, 0xFEE0A301, status);
-    EXPECT_EQ(unit.holdingBuffer, 0xFEE0A301u);
-    unit.holdingBuffer = 7;
-    EXPECT_EQ(unit.Get<uint32_t>(kAttrOnboardHoldingBuffer, status), 7u);
+    EXPECT_EQ(unit.Get<uint32_t>(kAttrOnboardHoldingBuffer, status), 0xFEE0A301u);
     EXPECT_EQ(status, 0);
 }
 
@@ -122,10 +120,10 @@ public:
         enabled[unit] = false;
     }
     bool GetEnable(uint32_t unit, int32_t&) override { return enabled[unit]; }
-    void SetPhaseAPolarity(uint32_t, EncoderPhasePolarity::Enum polarity, int32_t&) override { phaseA = polarity; }
-    void SetPhaseBPolarity(uint32_t, EncoderPhasePolarity::Enum polarity, int32_t&) override { phaseB = polarity; }
-    EncoderPhasePolarity::Enum GetPhaseAPolarity(uint32_t, int32_t&) override { return phaseA; }
-    EncoderPhasePolarity::Enum GetPhaseBPolarity(uint32_t, int32_t&) override { return phaseB; }
+    void SetPhaseAPolarity(uint32_t, Polarity::Enum polarity, int32_t&) override { phaseA = polarity; }
+    void SetPhaseBPolarity(uint32_t, Polarity::Enum polarity, int32_t&) override { phaseB = polarity; }
+    Polarity::Enum GetPhaseAPolarity(uint32_t, int32_t&) override { return phaseA; }
+    Polarity::Enum GetPhaseBPolarity(uint32_t, int32_t&) override { return phaseB; }
     void SetFilter(uint32_t, bool value, int32_t&) override { filter = value; }
     bool GetFilter(uint32_t, int32_t&) override { return filter; }
     void SetDivideFactor(uint32_t unit, uint32_t factor, int32_t& status) override
@@ -142,8 +140,8 @@ public:
     std::vector<std::string> calls;
     std::map<uint32_t, bool> enabled;
     std::map<uint32_t, uint32_t> divideFactor;
-    EncoderPhasePolarity::Enum phaseA = EncoderPhasePolarity::Normal;
-    EncoderPhasePolarity::Enum phaseB = EncoderPhasePolarity::Normal;
+    Polarity::Enum phaseA = Polarity::ActiveHigh;
+    Polarity::Enum phaseB = Polarity::ActiveHigh;
     bool filter = true;
     uint32_t countingMode = 0;
     u64 position = 0;
@@ -182,8 +180,8 @@ TEST(EncoderCopies, TakeTheBoardsArbiterWhenTheUnitBuildsItsMap)
 
     // Polarity is the inverse of the counter's setting; a non-zero value reads back as 1.
     b.Set<uint32_t>(kAttrEncoderPhaseBPolarity, 5, status);
-    EXPECT_EQ(encoders.phaseB, EncoderPhasePolarity::Inverted);
-    EXPECT_EQ(encoders.phaseA, EncoderPhasePolarity::Normal);
+    EXPECT_EQ(encoders.phaseB, Polarity::ActiveLow);
+    EXPECT_EQ(encoders.phaseA, Polarity::ActiveHigh);
     EXPECT_EQ(b.Get<uint32_t>(kAttrEncoderPhaseBPolarity, status), 1u);
     EXPECT_EQ(b.Get<uint32_t>(kAttrEncoderPhaseAPolarity, status), 0u);
 

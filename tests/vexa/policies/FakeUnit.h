@@ -81,8 +81,6 @@ public:
         return true;
     }
     uint32_t GetRAMSize(uint32_t, int32_t&) override { return onboardBytes; }
-    uint32_t GetOnboardHoldingBuffer() const override { return holdingBuffer; }
-    void SetOnboardHoldingBuffer(uint32_t value) override { holdingBuffer = value; }
 
     uint32_t GetAcquisitionTriggerCount() const override { return static_cast<uint32_t>(triggerActions.size()); }
     bool HasTriggerAction(AcqTriggerAction::Enum action) const override
@@ -140,7 +138,6 @@ public:
     CurrentBufferListInfo bufferList;
     std::map<uint32_t, uint32_t> bufferListSizes;
     uint32_t onboardBytes = 0;
-    uint32_t holdingBuffer = 0;
     std::vector<uint32_t> triggerActions;
     std::vector<uint32_t> tapKinds;
     uint32_t taps = 1;

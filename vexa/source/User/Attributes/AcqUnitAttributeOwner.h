@@ -76,45 +76,49 @@ public:
     virtual const ThirdGenCapabilities* GetThirdGenCapabilities() const { return nullptr; }
     /// The camera-head face of the unit; null for a unit without a camera head.
     virtual ZavennaAttributeOwner* GetZavenna() { return nullptr; }
-    /// The attributes of the unit's board.
-    virtual AttributeMap& GetBoardAttributeMap() = 0;
-    /// The encoder arbiter of the unit's board, shared by its units; null where the board has none.
-    virtual EncoderManagerInterface* GetEncoderManager() = 0;
+    // What follows has the answers of a unit that lacks the part: no board attributes, no encoder, no buffer list,
+    // no triggers, and the tap geometry of a one-tap camera, whose fits change nothing. A unit with the part
+    // answers from it.
 
-    // The acquisition's progress; each reports the unit's own errors (no acquisition configured, for one).
-    virtual uint32_t GetLastTransferredBufferIndex(int32_t& status) = 0;
-    virtual uint32_t GetLastTransferredBufferNum(int32_t& status) = 0;
-    virtual uint32_t GetLastAcquiredBufferIndex(int32_t& status) = 0;
-    virtual uint32_t GetLastAcquiredBufferNum(int32_t& status) = 0;
-    virtual uint32_t GetLastBufferIndex(int32_t& status) = 0;
-    virtual uint32_t GetLastBufferNum(int32_t& status) = 0;
-    virtual uint32_t GetAcquisitionStopCount(int32_t& status) = 0;
+    /// The attributes of the unit's board.
+    virtual AttributeMap& GetBoardAttributeMap();
+    /// The encoder arbiter of the unit's board, shared by its units; null where the board has none.
+    virtual EncoderManagerInterface* GetEncoderManager() { return nullptr; }
+
+    // The acquisition's progress; each reports the unit's own errors (no acquisition configured, for one). A unit
+    // that cannot tell answers 0 with 0xBFF60001.
+    virtual uint32_t GetLastTransferredBufferIndex(int32_t& status);
+    virtual uint32_t GetLastTransferredBufferNum(int32_t& status);
+    virtual uint32_t GetLastAcquiredBufferIndex(int32_t& status);
+    virtual uint32_t GetLastAcquiredBufferNum(int32_t& status);
+    virtual uint32_t GetLastBufferIndex(int32_t& status);
+    virtual uint32_t GetLastBufferNum(int32_t& status);
+    virtual uint32_t GetAcquisitionStopCount(int32_t& status);
 
     // Buffers.
-    virtual CurrentBufferListInfo GetCurrentBufferList() = 0;
+    virtual CurrentBufferListInfo GetCurrentBufferList() { return {}; }
     /// The element count of the buffer list with that public id; false when no list has it.
-    virtual bool GetBufferListElementCount(uint32_t publicId, uint32_t& count) = 0;
+    virtual bool GetBufferListElementCount(uint32_t, uint32_t&) { return false; }
     /// Selector 0: bytes of the unit's on-board memory.
-    virtual uint32_t GetRAMSize(uint32_t selector, int32_t& status) = 0;
-    /// The 32-bit value that attribute 0x3FF6011C holds; the unit never takes it for an address.
-    virtual uint32_t GetOnboardHoldingBuffer() const = 0;
-    virtual void SetOnboardHoldingBuffer(uint32_t value) = 0;
+    virtual uint32_t GetRAMSize(uint32_t, int32_t&) { return 0; }
 
     // Acquisition triggers.
-    virtual uint32_t GetAcquisitionTriggerCount() const = 0;
-    virtual bool HasTriggerAction(AcqTriggerAction::Enum action) const = 0;
+    virtual uint32_t GetAcquisitionTriggerCount() const { return 0; }
+    virtual bool HasTriggerAction(AcqTriggerAction::Enum) const { return false; }
 
     // Tap geometry: the unit's tap-geometry object answers these.
-    /// Replaces the tap-geometry object by one of `kind`; 0xBFF60073 for a kind that does not exist.
-    virtual void SetTapDemystify(uint32_t kind, int32_t& status) = 0;
+    /// Replaces the tap-geometry object by one of `kind`; 0xBFF60073 for a kind that does not exist (any but the
+    /// one-tap kind 0 where the unit has no tap geometry of its own).
+    virtual void SetTapDemystify(uint32_t kind, int32_t& status);
     /// The taps (0 to 8) that the unit's camera defines.
-    virtual uint32_t CountTapValidRects() = 0;
+    virtual uint32_t CountTapValidRects() { return 1; }
     /// Each answers the fitted rectangle, or all zeros with an error in the status when none fits.
-    virtual Rect GetFittedAcqWindow(const Rect& window, int32_t& status) = 0;
-    virtual Rect FitAcqWindow(const Rect& requested, const Rect& window, uint32_t horizontalScale,
-                              uint32_t verticalScale, int32_t& status) = 0;
-    virtual Rect FitRect(const Rect& requested, const Rect& window, uint32_t horizontalScale, uint32_t verticalScale,
-                         bool firstOption, bool secondOption, int32_t& status) = 0;
+    virtual Rect GetFittedAcqWindow(const Rect& window, int32_t&) { return window; }
+    virtual Rect FitAcqWindow(const Rect& requested, const Rect&, uint32_t, uint32_t, int32_t&) { return requested; }
+    virtual Rect FitRect(const Rect& requested, const Rect&, uint32_t, uint32_t, bool, bool, int32_t&)
+    {
+        return requested;
+    }
 
 protected:
     ~AcqUnitAttributeOwner() = default;

@@ -43,18 +43,15 @@ struct MemLocked : ReadOnly<uint32_t>
     uint32_t Read(AcqUnitAttributeOwner* unit, int32_t&) const;
 };
 
-/// The value lives in the unit.
+/// A 32-bit number for files and callers; the unit keeps the buffer it really uses apart, so no value written here is
+/// ever taken for an address.
 struct OnboardHoldingBufferPtr
 {
-    uint32_t Read(AcqUnitAttributeOwner* unit, int32_t&) const { return unit->GetOnboardHoldingBuffer(); }
-    void WriteNow(AcqUnitAttributeOwner* unit, const uint32_t& value, int32_t&)
-    {
-        unit->SetOnboardHoldingBuffer(value);
-    }
-    void WriteLater(AcqUnitAttributeOwner* unit, const uint32_t& value, int32_t& status)
-    {
-        WriteNow(unit, value, status);
-    }
+    uint32_t value = 0;
+
+    uint32_t Read(AcqUnitAttributeOwner*, int32_t&) const { return value; }
+    void WriteNow(AcqUnitAttributeOwner*, const uint32_t& next, int32_t&) { value = next; }
+    void WriteLater(AcqUnitAttributeOwner*, const uint32_t& next, int32_t&) { value = next; }
     void Check(AcqUnitAttributeOwner*, int32_t&) {}
 };
 

@@ -29,14 +29,14 @@ uint32_t EncoderPolarity::Read(AcqUnitAttributeOwner* unit, int32_t& status) con
     if (manager == nullptr)
         return 0;
     const uint32_t number = unit->GetUnitNumber();
-    const EncoderPhasePolarity::Enum polarity =
+    const Polarity::Enum polarity =
         phase == PhaseA ? manager->GetPhaseAPolarity(number, status) : manager->GetPhaseBPolarity(number, status);
-    return polarity != EncoderPhasePolarity::Normal ? 1 : 0;
+    return polarity != Polarity::ActiveHigh ? 1 : 0;
 }
 
 void EncoderPolarity::Apply(EncoderManagerInterface& manager, uint32_t unit, uint32_t value, int32_t& status) const
 {
-    const auto polarity = value == 0 ? EncoderPhasePolarity::Normal : EncoderPhasePolarity::Inverted;
+    const auto polarity = value == 0 ? Polarity::ActiveHigh : Polarity::ActiveLow;
     if (phase == PhaseA)
         manager.SetPhaseAPolarity(unit, polarity, status);
     else

@@ -1,6 +1,6 @@
 #include "vexa/source/User/Attributes/Policies/ZavennaCameraUnit.h"
 
-#include "vexa/source/Kernel/Devices/BoardSupportCalls.h"
+#include "platform/board/BoardSupport.h"
 #include "vexa/source/Kernel/KernelCall.h"
 #include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
 
