@@ -1,6 +1,6 @@
 #include "vexa/source/User/Board/VEXAAcqUnitZavenna.h"
 
-#include "vexa/source/Kernel/Devices/BoardSupportCalls.h"
+#include "platform/board/BoardSupport.h"
 #include "vexa/source/User/Board/ROI.h"
 #include "vexa/source/User/Board/VEXABoardZavenna.h"
 
