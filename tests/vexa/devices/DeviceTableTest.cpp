@@ -34,6 +34,7 @@ TEST_F(DeviceTableOnBoards, ListsTheBoardAndIdentifiesIt)
     EXPECT_EQ(info.boardIdentifier, 0x9560u);
     EXPECT_EQ(info.serialNumber, kFirstSerial);
     EXPECT_EQ(info.pciDeviceId, 0x71ECu);
+    EXPECT_EQ(info.pciVendorId, board::kPciVendorId) << "the maker the bus names";
     EXPECT_STREQ(info.boardName, "QV 9560");
     EXPECT_EQ(info.maxClockFrequency, 85000000u);
     EXPECT_EQ(info.numIsoInputs, 2u);
