@@ -2,6 +2,7 @@
 
 #include "tests/support/Environment.h"
 
+#include <chrono>
 #include <vector>
 
 namespace devicetest {
@@ -230,6 +231,25 @@ TEST_F(ChipAccess, ALineWithOverAThousandEdgesBetweenTwoServicesIsSwitchedOffAnd
     EXPECT_EQ(info.isoInEdges[1], 2u);
     EXPECT_EQ(info.isoInStorm[1], 0);
     EXPECT_EQ(status, 0);
+}
+
+TEST_F(ChipAccess, APostWriteDelayFollowsEveryWriteThatReachesTheWindowAndNoOther)
+{
+    constexpr uint32_t kDelayMs = 50;
+    int32_t status = 0;
+    MemoryMappedReaderWriter delayed(*Device(handle).GetBus(), status, kBusWindowMemoryMapped, kBusAddressSpaceBar0, 0,
+                                     0x1000, kDelayMs);
+    ASSERT_EQ(status, 0);
+    const auto timedWrite = [&](uint32_t offset, int32_t& writeStatus) {
+        const auto start = std::chrono::steady_clock::now();
+        delayed.Write32(offset, 0x5A, writeStatus);
+        return std::chrono::steady_clock::now() - start;
+    };
+    EXPECT_GE(timedWrite(0x030, status), std::chrono::milliseconds(kDelayMs));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Board().Read32(0x030), 0x5Au);
+    EXPECT_LT(timedWrite(0x1000, status), std::chrono::milliseconds(kDelayMs)) << "refused, so not waited for";
+    EXPECT_EQ(status, kKslStatusOutOfRange);
 }
 
 TEST_F(ChipAccess, TheFpgaReportsItsCapabilitiesAndTheVersionItNeeds)
