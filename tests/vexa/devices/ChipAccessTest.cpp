@@ -195,6 +195,35 @@ TEST_F(ChipAccess, EdgesOfIsolatedInputsAndOutputsAreCountedFromOneReadOfTheirSh
     EXPECT_EQ(outState, 0x2u);
 }
 
+TEST_F(ChipAccess, ALinesInterruptIsSwitchedByOneBitOfItsFamilysEnableWord)
+{
+    // The board has no external trigger or QLNK lines, so their enable registers only keep the last word written.
+    struct Case
+    {
+        TriggerPinType::Enum pinType;
+        uint32_t line, enableRegister, on, off;
+    };
+    const Case cases[] = {
+        {TriggerPinType::ExternalTrigger, 4, 0x270, 0x10, 0x100000},
+        {TriggerPinType::ExternalTrigger, 8, 0x270, 0x100, 0x1000000},
+        {TriggerPinType::Qlnk, 6, 0x290, 0x40, 0x4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        int32_t status = 0;
+        fpga->EnableTrigChangedInterrupt(c.pinType, c.line, status);
+        EXPECT_EQ(Board().Read32(c.enableRegister), c.on);
+        fpga->DisableTrigChangedInterrupt(c.pinType, c.line, status);
+        EXPECT_EQ(Board().Read32(c.enableRegister), c.off);
+        EXPECT_EQ(status, 0);
+    }
+    // With an error in the status nothing is written.
+    int32_t status = kErrUnknown;
+    fpga->EnableTrigChangedInterrupt(TriggerPinType::Qlnk, 1, status);
+    fpga->DisableTrigChangedInterrupt(TriggerPinType::Qlnk, 1, status);
+    EXPECT_EQ(Board().Read32(0x290), 0x4000u);
+}
+
 TEST_F(ChipAccess, ALineWithOverAThousandEdgesBetweenTwoServicesIsSwitchedOffAndReportedAsAStorm)
 {
     // The platform runs the deferred stage right after each interrupt, so a storm needs the interrupt-time stage
