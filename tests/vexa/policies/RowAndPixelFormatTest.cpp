@@ -51,6 +51,17 @@ TEST_F(Rows, ARowIsTheUserRectanglesWidthInPixelsOfWholeBytes)
     EXPECT_EQ(Get(kAttrRowPixels), 650u);
 }
 
+TEST_F(Rows, BinningHalvesTheImageThatASnapTakes)
+{
+    Set(kAttrBinning, 1);
+    EXPECT_EQ(Get(kAttrAcqWindowHeight), 240u);
+    EXPECT_EQ(Get(kAttrRoiHeight), 240u);
+    EXPECT_EQ(Get(kAttrRowBytes) * Get(kAttrRoiHeight), 153'600u);
+    int32_t status = 0;
+    unit.map.ValidateAll(status);
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(Rows, ValidationWantsRowsAsWideAsTheUserRectangleOnTheAlignment)
 {
     Set(kAttrRowPixels, 600);
