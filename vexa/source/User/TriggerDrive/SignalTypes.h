@@ -57,6 +57,16 @@ enum Enum : uint32_t
 };
 } // namespace Timebase
 
+/// The unit's internal status signals on the trigger map (route source type 0), as the device layer numbers them.
+namespace InternalSignal {
+/// A fixed level: low as it is, high inverted.
+inline constexpr uint32_t kLevel = 0;
+inline constexpr uint32_t kDelayedTrigger = 4;
+inline constexpr uint32_t kTransferPending = 5;
+inline constexpr uint32_t kAcquiring = 7;
+inline constexpr uint32_t kFrameActive = 9;
+} // namespace InternalSignal
+
 /// The board's pin type of a signal type; 0xBFF60112 (over a status without error) and pin type 0 for a signal type
 /// that has no pin.
 TriggerPinType::Enum SignalTypeToPinType(uint32_t signalType, int32_t& status);

@@ -37,6 +37,8 @@ public:
     SyncGuard(const SyncGuard&) = delete;
     SyncGuard& operator=(const SyncGuard&) = delete;
 
+    bool Held() const { return m_held; }
+
 private:
     const SyncLock& m_lock;
     bool m_held;
