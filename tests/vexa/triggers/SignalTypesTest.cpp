@@ -48,44 +48,4 @@ TEST(SignalTypes, OnlyPolarityZeroIsActiveHigh)
     EXPECT_EQ(ApiToInternalPolarity(2), Polarity::ActiveLow);
 }
 
-TEST(SignalTypes, OldLineNumbers)
-{
-    struct Case
-    {
-        uint32_t old;
-        bool known;
-        SignalLine line;
-    };
-    const Case cases[] = {
-        {0, true, {SignalType::ExternalTrigger, 0}},
-        {3, true, {SignalType::ExternalTrigger, 3}},
-        {4, true, {SignalType::Qlnk, 0}},
-        {7, true, {SignalType::Qlnk, 3}},
-        {8, false, {}},
-        {11, false, {}},
-        {12, true, {SignalType::Qlnk, 4}},
-        {14, true, {SignalType::Qlnk, 6}},
-        {15, false, {}},
-        {0xFFFFFFFF, true, {SignalType::None, 0}},
-    };
-    for (const Case& c : cases) {
-        SignalLine line{99, 99};
-        ASSERT_EQ(OldLineToSignalLine(c.old, line), c.known) << c.old;
-        if (!c.known)
-            continue;
-        EXPECT_EQ(line.type, c.line.type) << c.old;
-        EXPECT_EQ(line.number, c.line.number) << c.old;
-        if (line.type == SignalType::None)
-            continue;
-        uint32_t back = 0;
-        ASSERT_TRUE(SignalLineToOldLine(line, back));
-        EXPECT_EQ(back, c.old);
-    }
-    uint32_t old = 0;
-    EXPECT_TRUE(SignalLineToOldLine({SignalType::Status, 9}, old));
-    EXPECT_EQ(old, 9u);
-    EXPECT_FALSE(SignalLineToOldLine({SignalType::Qlnk, 7}, old));
-    EXPECT_FALSE(SignalLineToOldLine({SignalType::IsoInput, 0}, old));
-}
-
 } // namespace

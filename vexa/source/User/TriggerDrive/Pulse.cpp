@@ -245,7 +245,7 @@ void Pulse::Start(TriggerUnitHost* unit, int32_t& status)
     if (!board.IsPinValid(output, m_config.outputNumber))
         return vexa::SetError(status, kErrBadTriggerLine);
 
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     if (std::any_of(m_imps.begin(), m_imps.end(), [&](const PulseImp* imp) { return imp->GetAcqUnit() == unit; }))
         return;
     PulseImp* imp = board.CreatePulseImp(m_config, unit->GetUnitNumber(), status);
@@ -261,7 +261,7 @@ void Pulse::Start(TriggerUnitHost* unit, int32_t& status)
 
 bool Pulse::StopOnUnit(TriggerUnitHost* unit, int32_t&)
 {
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     const auto found =
         std::find_if(m_imps.begin(), m_imps.end(), [&](const PulseImp* imp) { return imp->GetAcqUnit() == unit; });
     if (found == m_imps.end())
@@ -275,7 +275,7 @@ bool Pulse::StopOnUnit(TriggerUnitHost* unit, int32_t&)
 
 bool Pulse::Stop(int32_t& status)
 {
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     bool emptied = false;
     while (!m_imps.empty()) {
         int32_t own = 0;
@@ -301,7 +301,7 @@ void Pulse::NotifyAcqUnitIsStopped(TriggerUnitHost* unit, int32_t& status)
 
 uint32_t Pulse::RunningUnitCount() const
 {
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     return static_cast<uint32_t>(m_imps.size());
 }
 
@@ -329,7 +329,7 @@ Pulse* PulseList::Find(uint32_t publicId)
 
 Pulse* PulseList::FindPulse(uint32_t publicId)
 {
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     for (Pulse* pulse : m_pulses) {
         if (pulse->GetPublicId() == publicId) {
             pulse->AddRef();
@@ -341,7 +341,7 @@ Pulse* PulseList::FindPulse(uint32_t publicId)
 
 bool PulseList::Add(Pulse* pulse)
 {
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     try {
         m_pulses.push_back(pulse);
     } catch (const std::bad_alloc&) {
@@ -353,7 +353,7 @@ bool PulseList::Add(Pulse* pulse)
 
 void PulseList::Remove(Pulse* pulse)
 {
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     const auto found = std::find(m_pulses.begin(), m_pulses.end(), pulse);
     if (found == m_pulses.end())
         return;
@@ -363,7 +363,7 @@ void PulseList::Remove(Pulse* pulse)
 
 void PulseList::NotifyAcqUnitIsRunning(TriggerUnitHost* unit, int32_t& status)
 {
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     int32_t own = 0;
     for (Pulse* pulse : m_pulses)
         pulse->NotifyAcqUnitIsRunning(unit, own);
@@ -372,7 +372,7 @@ void PulseList::NotifyAcqUnitIsRunning(TriggerUnitHost* unit, int32_t& status)
 
 void PulseList::NotifyAcqUnitIsStopped(TriggerUnitHost* unit, int32_t& status)
 {
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     int32_t own = 0;
     for (Pulse* pulse : m_pulses)
         pulse->NotifyAcqUnitIsStopped(unit, own);
@@ -381,7 +381,7 @@ void PulseList::NotifyAcqUnitIsStopped(TriggerUnitHost* unit, int32_t& status)
 
 void PulseList::DisposePulsesOfAcqUnit(TriggerUnitHost* unit, int32_t& status)
 {
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     int32_t own = 0;
     for (size_t i = 0; i < m_pulses.size();) {
         Pulse* pulse = m_pulses[i];
@@ -395,13 +395,13 @@ void PulseList::DisposePulsesOfAcqUnit(TriggerUnitHost* unit, int32_t& status)
 
 void PulseList::RemoveAll()
 {
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     while (!m_pulses.empty())
         Remove(m_pulses.back());
 }
 
 uint32_t PulseList::Count() const
 {
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     return static_cast<uint32_t>(m_pulses.size());
 }

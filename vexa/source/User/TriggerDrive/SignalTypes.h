@@ -78,17 +78,3 @@ inline Polarity::Enum ApiToInternalPolarity(uint32_t apiPolarity)
 {
     return apiPolarity == kApiPolarityAsIs ? Polarity::ActiveHigh : Polarity::ActiveLow;
 }
-
-/// A line named by a signal type and a number.
-struct SignalLine
-{
-    uint32_t type = 0;
-    uint32_t number = 0;
-};
-
-/// The old one-number line of the older trigger exports: 0 to 3 external, 4 to 7 QLNK 0 to 3, 12 to 14 QLNK 4 to 6,
-/// 0xFFFFFFFF none. False for any other number.
-bool OldLineToSignalLine(uint32_t oldLine, SignalLine& line);
-/// The reverse: external and status signals keep their number, QLNK 0 to 3 gives 4 to 7 and 4 to 6 gives 12 to 14.
-/// False for any other type or QLNK number.
-bool SignalLineToOldLine(const SignalLine& line, uint32_t& oldLine);

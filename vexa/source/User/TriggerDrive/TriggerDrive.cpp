@@ -175,7 +175,7 @@ void TriggerDriveList::Drive(uint32_t unit, TriggerPinType::Enum destinationType
 {
     if (vexa::Failed(status))
         return;
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     const auto found = std::find_if(m_drives.begin(), m_drives.end(), [&](const TriggerDrive* drive) {
         return drive->GetDestinationType() == destinationType && drive->GetDestinationNum() == destinationNumber;
     });
@@ -198,7 +198,7 @@ void TriggerDriveList::Drive(uint32_t unit, TriggerPinType::Enum destinationType
 
 void TriggerDriveList::RemoveDrive(TriggerPinType::Enum destinationType, uint32_t destinationNumber, int32_t&)
 {
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     const auto found = std::find_if(m_drives.begin(), m_drives.end(), [&](const TriggerDrive* drive) {
         return drive->GetDestinationType() == destinationType && drive->GetDestinationNum() == destinationNumber;
     });
@@ -211,7 +211,7 @@ void TriggerDriveList::RemoveDrive(TriggerPinType::Enum destinationType, uint32_
 
 void TriggerDriveList::RemoveDrives(uint32_t unit, bool relinquishOnly, int32_t&)
 {
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     std::erase_if(m_drives, [&](TriggerDrive* drive) {
         if (drive->GetUnitNumber() != unit)
             return false;
@@ -223,7 +223,7 @@ void TriggerDriveList::RemoveDrives(uint32_t unit, bool relinquishOnly, int32_t&
 
 void TriggerDriveList::RemoveAll(int32_t& status)
 {
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     while (!m_drives.empty()) {
         const TriggerDrive* first = m_drives.front();
         RemoveDrive(static_cast<TriggerPinType::Enum>(first->GetDestinationType()), first->GetDestinationNum(), status);
@@ -232,27 +232,27 @@ void TriggerDriveList::RemoveAll(int32_t& status)
 
 void TriggerDriveList::NotifyAcquisitionStarted()
 {
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     for (TriggerDrive* drive : m_drives)
         drive->AcquisitionStarted();
 }
 
 void TriggerDriveList::NotifyAcquisitionStopped()
 {
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     for (TriggerDrive* drive : m_drives)
         drive->AcquisitionStopped();
 }
 
 uint32_t TriggerDriveList::Count() const
 {
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     return static_cast<uint32_t>(m_drives.size());
 }
 
 const TriggerDrive* TriggerDriveList::Find(TriggerPinType::Enum destinationType, uint32_t destinationNumber) const
 {
-    SyncGuard guard(m_lock);
+    SyncLock::Holder guard(m_lock);
     for (const TriggerDrive* drive : m_drives)
         if (drive->GetDestinationType() == destinationType && drive->GetDestinationNum() == destinationNumber)
             return drive;
