@@ -2,23 +2,6 @@
 
 namespace trigtest {
 
-void StillOwner::Build(const Values& values)
-{
-    Values all = values;
-    all.emplace(kAttrInvalidU32, AcqUnitAttribute<uint32_t, AttributeManagers::InvalidAttribute<uint32_t>>::Create(
-                                     {}, AttributeAccess::kAlways, AttributeAccess::kAlways));
-    all.emplace(kAttrInvalidDouble, AcqUnitAttribute<double, AttributeManagers::InvalidAttribute<double>>::Create(
-                                        {}, AttributeAccess::kAlways, AttributeAccess::kAlways));
-    all.emplace(kAttrInvalidRect, AcqUnitAttribute<Rect, AttributeManagers::InvalidAttribute<Rect>>::Create(
-                                      {}, AttributeAccess::kAlways, AttributeAccess::kAlways));
-    std::vector<DefaultAttributeEntry> table;
-    for (const auto& [id, prototype] : all)
-        table.push_back({id, prototype});
-    int32_t status = 0;
-    map.Build(static_cast<AcqUnitAttributeOwner*>(this), table, &DefaultAttributeEntry::zavenna, status);
-    ASSERT_EQ(status, 0);
-}
-
 TestBoard::TestBoard(VEXADeviceHandle device_, Lines lines_, uint32_t pulseGenerators, uint32_t capabilities)
     : device(device_), lines(lines_), slotUsed(pulseGenerators, false)
 {

@@ -3,10 +3,7 @@
 // device has are those of the simulated board.
 #pragma once
 
-#include "vexa/source/User/Attributes/AcqUnitAttribute.h"
-#include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
-#include "vexa/source/User/Attributes/AttributeMap.h"
-#include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
+#include "tests/vexa/triggers/StillOwner.h"
 #include "vexa/source/User/Board/EncoderManager.h"
 #include "vexa/source/User/TriggerDrive/AcquisitionTrigger.h"
 #include "vexa/source/User/TriggerDrive/Pulse.h"
@@ -34,50 +31,6 @@
 namespace trigtest {
 
 constexpr uint32_t kFirstSerial = 0x01A2B3C4;
-
-/// A plain stored value that every state may read and write.
-template <typename T>
-Attribute* Stored(T value)
-{
-    return AcqUnitAttribute<T, AttributeManagers::Simple<T, AttributeValidators::True<T>>>::Create(
-        {value, {}}, AttributeAccess::kAlways, AttributeAccess::kAlways);
-}
-
-/// Attributes by id, with the catch-alls that lookups of a missing id reach.
-using Values = std::map<uint32_t, Attribute*>;
-
-/// An owner of attributes that never moves along the ladder.
-class StillOwner : public AcqUnitAttributeOwner
-{
-public:
-    uint32_t GetExecutionState() const override { return ExecutionState::Initialized; }
-    void ChangeExecutionState(uint32_t, int32_t&) override {}
-    AttributeMap& GetAttributeMap() override { return map; }
-    uint32_t GetUnitNumber() const override { return unitNumber; }
-    uint32_t GetInterfaceId() const override { return 0; }
-
-    /// Builds the map from `values` and the catch-alls.
-    void Build(const Values& values);
-
-    template <typename T>
-    T Get(uint32_t id)
-    {
-        int32_t status = 0;
-        const T value = map.LookupTyped<T>(id)->Get(status);
-        EXPECT_EQ(status, 0) << std::hex << id;
-        return value;
-    }
-    template <typename T>
-    void Set(uint32_t id, const T& value)
-    {
-        int32_t status = 0;
-        map.LookupTyped<T>(id)->Set(value, status);
-        EXPECT_EQ(status, 0) << std::hex << id;
-    }
-
-    AttributeMap map;
-    uint32_t unitNumber = 0;
-};
 
 struct Lines
 {
