@@ -4,7 +4,7 @@
 #pragma once
 
 #include "vexa/source/User/Board/EncoderCounter.h"
-#include "vexa/source/User/TriggerDrive/SyncGuard.h"
+#include "vexa/source/User/TriggerDrive/SyncLock.h"
 #include "vexa/source/User/TriggerDrive/TriggerHosts.h"
 
 #include <cstdint>
