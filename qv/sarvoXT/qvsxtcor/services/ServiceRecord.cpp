@@ -54,9 +54,23 @@ qv::bxl::SmartPtr<IServiceRegistration> ServiceRecord::adopt(ServiceRecord* reco
     return held;
 }
 
+void ServiceRecord::release()
+{
+    RecursiveACEMutex& lock = registry_->lock();
+    bool last = false;
+    lock.lock();
+    if (--count == 0) {
+        registry_->forgetRecord(this);
+        last = true;
+    }
+    lock.unlock();
+    if (last)
+        delete this;
+}
+
 ServiceRecord::~ServiceRecord()
 {
-    // The last release runs this under the registry's lock.
+    // No lookup finds the record any more.
     FunctionTrace trace(k_TagServiceRecordFn, "ServiceRecord::~ServiceRecord");
     advertisement_.unregisterServiceWithQJAds();
     registry_->UnregisterServiceRecord(this);

@@ -3,6 +3,8 @@
 #include "qv/sarvoXT/Status.h"
 #include "qv/security/IAccessToken.h"
 
+#include <algorithm>
+
 namespace fixture {
 
 using namespace qv::sarvoXT;
@@ -37,7 +39,10 @@ void RecordingOwner::status(uint32_t state, const StatusChain& detail, StatusCha
 void RecordingOwner::setSocket(const SmartPtr<ISocket>& socket)
 {
     std::lock_guard guard(lock_);
-    socket_ = socket;
+    // A connect may fail before it returns the socket: one that has ended already is not kept, or the core's release
+    // would wait for it.
+    if (std::find(states_.begin(), states_.end(), k_DEAD) == states_.end())
+        socket_ = socket;
 }
 
 SmartPtr<ISocket> RecordingOwner::socket()

@@ -31,7 +31,8 @@ struct Received
     Bytes body;
 };
 
-/// Records what its socket reports; answers each message in kind when it echoes; lets go of its socket on k_DEAD.
+/// Records what its socket reports; answers each message in kind when it echoes; lets go of its socket on k_DEAD,
+/// as every host must, since the core's release waits for all sockets.
 class RecordingOwner
     : public qv::bxl::RefCountedImplementation<qv::sarvoXT::ISocketOwner, qv::bxl::RefCountedThreadSafePolicy>
 {
