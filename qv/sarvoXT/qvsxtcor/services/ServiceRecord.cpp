@@ -92,6 +92,10 @@ void ServiceRecord::connectToService(SarvoXTSocket& socket, uint8_t requestedVer
 {
     static constexpr const char k_Name[] = "ServiceRecord::connectToService";
     FunctionTrace trace(k_TagServiceRecordFn, k_Name);
+    if (!service_) {
+        status.setCode(st::k_GenericFailure);
+        return; // registered without a service: nobody can take the socket
+    }
     const qv::bxl::SmartPtr<ISocket> offered(&socket);
     // The service is the host's code: what it throws is a refusal, and goes no further than here.
     try {

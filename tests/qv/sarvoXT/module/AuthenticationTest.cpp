@@ -17,7 +17,6 @@ namespace st = qv::sarvoXT::status;
 
 constexpr uint32_t k_Loopback = 0x7F000001;
 constexpr uint32_t k_Claimed = 0x0A010101; // 10.1.1.1, which the peer is not
-constexpr uint8_t k_UserChange = 0xE6;
 const Token k_MachineToken{true, u"", k_Loopback};
 const Token k_AliceToken{false, u"alice", k_Loopback};
 

@@ -12,11 +12,6 @@
 
 namespace host {
 
-namespace {
-constexpr uint8_t k_ServiceConnect = 0xE3;
-constexpr uint8_t k_ServiceConnectResponse = 0xE4;
-} // namespace
-
 using qv::bxl::SmartPtr;
 using qv::bxl::StatusChain;
 using namespace qv::sarvoXT;
@@ -131,9 +126,9 @@ uint16_t ResponderSocket(const Bytes& response)
 
 std::optional<uint16_t> Authenticate(fixture::RawPeer& peer, uint16_t rawConnectionId)
 {
-    peer.send(fixture::Frame(0xE0, rawConnectionId, 0));
+    peer.send(fixture::Frame(k_Auth, rawConnectionId, 0));
     std::optional<Bytes> response = peer.readMessage();
-    if (!response || (*response)[8] != 0xE1)
+    if (!response || (*response)[8] != k_AuthResponse)
         return std::nullopt;
     return uint16_t((*response)[10] << 8 | (*response)[11]);
 }

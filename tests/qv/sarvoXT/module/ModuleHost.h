@@ -19,6 +19,14 @@ namespace host {
 
 using fixture::Bytes;
 
+/// The control messages' types on the wire.
+inline constexpr uint8_t k_Auth = 0xE0;
+inline constexpr uint8_t k_AuthResponse = 0xE1;
+inline constexpr uint8_t k_ServiceConnect = 0xE3;
+inline constexpr uint8_t k_ServiceConnectResponse = 0xE4;
+inline constexpr uint8_t k_ServiceDisconnect = 0xE5;
+inline constexpr uint8_t k_UserChange = 0xE6;
+
 using fixture::Token;
 using Owner = fixture::RecordingOwner;
 

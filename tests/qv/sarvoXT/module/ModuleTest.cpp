@@ -23,7 +23,8 @@ using qv::sarvoXT::k_DISCONNECTED;
 namespace st = qv::sarvoXT::status;
 
 constexpr uint32_t k_Loopback = 0x7F000001;
-constexpr uint8_t k_ServiceDisconnect = 0xE5;
+/// The raw peer's socket, its bytes told apart on the wire.
+constexpr uint16_t k_PeerSocket = 0x0102;
 
 std::vector<uint16_t> AdvertisedPorts()
 {
@@ -79,9 +80,9 @@ protected:
 
 TEST_P(EndToEnd, ARawPeerGetsItsEchoByteForByteAndItsDisconnectEndsTheSocket)
 {
-    const std::optional<Bytes> grant = AskFor(served.peer, served.connection, "echo/test", 0x0102);
+    const std::optional<Bytes> grant = AskFor(served.peer, served.connection, "echo/test", k_PeerSocket);
     ASSERT_TRUE(grant);
-    // Result 0, the asking socket 0x0102, the core's socket, the version asked for.
+    // Result 0, the asking socket (little-endian), the core's socket, the version asked for.
     ASSERT_EQ(grant->size(), 23u);
     EXPECT_EQ(ResponseResult(*grant), 0);
     EXPECT_EQ((*grant)[18], 0x02);
@@ -91,17 +92,17 @@ TEST_P(EndToEnd, ARawPeerGetsItsEchoByteForByteAndItsDisconnectEndsTheSocket)
     RawPeer& peer = served.peer;
 
     const Bytes body = {'p', 'i', 'n', 'g', 0, 0xFF};
-    peer.send(Frame(101, 0x0102, coreSocket, body, 0x0007));
+    peer.send(Frame(101, k_PeerSocket, coreSocket, body, 0x0007));
     const std::optional<Bytes> echoed = peer.readMessage();
     ASSERT_TRUE(echoed);
-    EXPECT_EQ(*echoed, Frame(101, coreSocket, 0x0102, body, 0x0007));
+    EXPECT_EQ(*echoed, Frame(101, coreSocket, k_PeerSocket, body, 0x0007));
 
     ASSERT_EQ(served.core.echo->owners().size(), 1u);
     const SmartPtr<Owner> owner = served.owner(0);
     // No credentials: the peer's machine, which is known, stands for it.
     EXPECT_EQ(owner->tokens(), (std::vector<Token>{{true, u"", k_Loopback}}));
 
-    peer.send(Frame(k_ServiceDisconnect, 0x0102, coreSocket));
+    peer.send(Frame(k_ServiceDisconnect, k_PeerSocket, coreSocket));
     ASSERT_TRUE(test::Eventually([&] { return owner->states().size() == 2; }));
     EXPECT_EQ(owner->states(), (std::vector<uint32_t>{k_DISCONNECTED, k_DEAD}));
 }
