@@ -316,7 +316,7 @@ TEST_F(ChipAccess, ABoardWithoutSerialLinkRefusesTokensButCountsThem)
     SerialConfigStruct configuration;
     EXPECT_EQ(Kernel::GetSerialToken(handle, 0, configuration, status), 0u);
     EXPECT_EQ(status, kErrNoSerialPort);
-    auto* serial = Device(handle).FindSerialUnit(0);
+    auto* serial = Device(handle).GetAcqUnitUnit<SerialUnitBase>(0);
     ASSERT_NE(serial, nullptr);
     EXPECT_EQ(serial->GetTokenCount(), 0u);
     status = 0;

@@ -38,7 +38,7 @@ constexpr uint32_t kPolarityActiveHigh = 1;
 
 InterruptUnitThirdGen* VEXADeviceThirdGen::ThirdGenInterrupts()
 {
-    return dynamic_cast<InterruptUnitThirdGen*>(FindInterruptUnit());
+    return dynamic_cast<InterruptUnitThirdGen*>(GetGlobalUnit<InterruptUnit>());
 }
 
 ChipReaderWriter* VEXADeviceThirdGen::FpgaAccess()
@@ -103,7 +103,7 @@ void VEXADeviceThirdGen::ConfigureBoard(uint32_t unit, ImageSpec& spec, Acquisit
     if (vexa::Failed(status))
         return;
     ThirdGenFPGAChip* fpga = Fpga();
-    AcqTransUnit* transfer = FindTransferUnit(unit);
+    AcqTransUnit* transfer = GetAcqUnitUnit<AcqTransUnit>(unit);
     if (fpga == nullptr || transfer == nullptr)
         return vexa::SetError(status, fpga == nullptr ? kErrChipNotPresent : kErrHardwareNotResponding);
     transfer->ConfigureBoard(spec, acquisition, configuration, status);
@@ -116,7 +116,7 @@ void VEXADeviceThirdGen::ConfigureAcquisition(uint32_t unit, int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    if (AcqTransUnit* transfer = FindTransferUnit(unit))
+    if (AcqTransUnit* transfer = GetAcqUnitUnit<AcqTransUnit>(unit))
         transfer->ConfigureAcquisition(status);
     else
         vexa::SetError(status, kErrHardwareNotResponding);
@@ -129,7 +129,7 @@ void VEXADeviceThirdGen::Run(uint32_t unit, bool checkVideo, int32_t& status)
     if (vexa::Failed(status))
         return;
     ThirdGenFPGAChip* fpga = Fpga();
-    AcqTransUnit* transfer = FindTransferUnit(unit);
+    AcqTransUnit* transfer = GetAcqUnitUnit<AcqTransUnit>(unit);
     InterruptUnitThirdGen* interrupts = ThirdGenInterrupts();
     if (fpga == nullptr || transfer == nullptr || interrupts == nullptr)
         return vexa::SetError(status, fpga == nullptr ? kErrChipNotPresent : kErrHardwareNotResponding);
@@ -146,7 +146,7 @@ void VEXADeviceThirdGen::Run(uint32_t unit, bool checkVideo, int32_t& status)
 
 void VEXADeviceThirdGen::Stop(uint32_t unit, int32_t& status)
 {
-    if (AcqTransUnit* transfer = FindTransferUnit(unit))
+    if (AcqTransUnit* transfer = GetAcqUnitUnit<AcqTransUnit>(unit))
         transfer->Stop(status);
     if (InterruptUnitThirdGen* interrupts = ThirdGenInterrupts())
         interrupts->DisableAcqUnitInterrupts(unit, status);
@@ -166,13 +166,13 @@ void VEXADeviceThirdGen::UnconfigureBoard(uint32_t unit, int32_t& status)
 {
     if (ThirdGenFPGAChip* fpga = Fpga())
         fpga->UnconfigureBoard(unit, status);
-    if (AcqTransUnit* transfer = FindTransferUnit(unit))
+    if (AcqTransUnit* transfer = GetAcqUnitUnit<AcqTransUnit>(unit))
         transfer->UnconfigureBoard(status);
 }
 
 void VEXADeviceThirdGen::ResetAcquisition(uint32_t unit, int32_t& status)
 {
-    if (AcqTransUnit* transfer = FindTransferUnit(unit))
+    if (AcqTransUnit* transfer = GetAcqUnitUnit<AcqTransUnit>(unit))
         transfer->ResetAcquisition(status);
     else
         vexa::SetError(status, kErrHardwareNotResponding);
@@ -181,7 +181,7 @@ void VEXADeviceThirdGen::ResetAcquisition(uint32_t unit, int32_t& status)
 BufferNumber VEXADeviceThirdGen::InitiateStop(uint32_t unit, int32_t& status)
 {
     ThirdGenFPGAChip* fpga = Fpga();
-    AcqTransUnit* transfer = FindTransferUnit(unit);
+    AcqTransUnit* transfer = GetAcqUnitUnit<AcqTransUnit>(unit);
     if (fpga == nullptr || transfer == nullptr) {
         vexa::SetError(status, fpga == nullptr ? kErrChipNotPresent : kErrHardwareNotResponding);
         return kNoBufferNumber;
@@ -192,7 +192,7 @@ BufferNumber VEXADeviceThirdGen::InitiateStop(uint32_t unit, int32_t& status)
 
 BufferNumber VEXADeviceThirdGen::GetLastAcquiredBufferNumFromHardware(uint32_t unit, int32_t& status)
 {
-    if (auto* transfer = dynamic_cast<AcqTransUnitThirdGen*>(FindTransferUnit(unit)))
+    if (auto* transfer = dynamic_cast<AcqTransUnitThirdGen*>(GetAcqUnitUnit<AcqTransUnit>(unit)))
         return transfer->GetLastAcquiredBufferNumFromHardware(status);
     vexa::SetError(status, kErrHardwareNotResponding);
     return kNoBufferNumber;
