@@ -1,5 +1,6 @@
 #include "controller/ModuleTable.h"
 
+#include "controller/MessagingCoreRow.h"
 #include "controller/TimeSourceRow.h"
 #include "platform/os/SymbolTable.h"
 
@@ -18,6 +19,7 @@ Outcome StartDriver(const LoadedModule& module)
 
 constexpr ModuleRow kModules[] = {
     {"vexa", &StartDriver, nullptr},
+    {"qvsxtcor", &StartMessagingCore, &StopMessagingCore},
     {"sntpsource", &StartTimeSource, &StopTimeSource},
 };
 

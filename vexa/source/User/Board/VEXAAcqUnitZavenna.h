@@ -19,5 +19,5 @@ public:
     AcquisitionTrigger* CreatePrototypeAcquisitionTrigger() override;
 
     /// A 16-bit word of the board's EEPROM, big-endian there; 0xFFFF where it is blank.
-    uint16_t ReadEEPROMWord(uint32_t offset) const;
+    virtual uint16_t ReadEEPROMWord(uint32_t offset) const;
 };

@@ -87,9 +87,12 @@ public:
     /// The list that a unit uses when its session has none: one element with address 0 that receives nothing. It
     /// lives from module load to unload, is never in the container, and its last release does not destroy it.
     static BufferList* emptyBufferList;
-    /// Builds emptyBufferList; called once at module start before any caller.
+    /// Builds emptyBufferList unless it exists; the container's start calls it.
     static void CreateEmptyBufferList(int32_t& status);
     static void DestroyEmptyBufferList();
+    /// The next id a list gets is the counter plus kIdStep, wrapping modulo 2^32.
+    static constexpr uint32_t kFirstIdCounter = 0x8035F249;
+    static constexpr uint32_t kIdStep = 0x125D;
 
     /// A list of `count` new elements, held by the container; its public id, or 0 with 0xBFF60003.
     static uint32_t Create(uint32_t count, int32_t& status);
@@ -111,7 +114,7 @@ public:
     void Dispose(bool releaseBuffers);
 
     /// The interface id of the unit that uses the list; 0 while none has attached it.
-    uint32_t GetOwner() const { return m_owner; }
+    uint32_t GetOwner() const { return m_owner.get(); }
     void SetOwner(uint32_t interfaceId) { m_owner = interfaceId; }
 
     /// The owning unit is told that the list is about to change: a running or paused owner refuses (0xBFF60021), any
@@ -125,7 +128,7 @@ public:
     uintptr_t GetElementWord(uint32_t index, BufferData::Key key, int32_t& status) const;
     /// The list's buffer size (item 0x3FF60082), written after NotifyOwner without the lock.
     void SetBufferSize(uint32_t size, int32_t& status);
-    uint32_t GetBufferSize() const { return m_bufferSize; }
+    uint32_t GetBufferSize() const { return m_bufferSize.get(); }
 
     /// Checks the list against the unit's attributes and computes the loop flag, the key-4-differ flag, the
     /// receiving count and every element's receives-data flag and key-4 default.
@@ -158,16 +161,14 @@ public:
     uint32_t GetLegacyListFromOldDriver();
 
 private:
-    /// The lock is taken for ever; a failed take lets the holder go on without it.
-    class Guard;
-
-    uint32_t m_owner = 0;
+    // Read by other threads than the writer (the owner and the size are written by the unit and the exports).
+    tSyncAtomicU32 m_owner{0};
     std::vector<BufferData> m_elements;
-    uint32_t m_bufferSize = 0;
+    tSyncAtomicU32 m_bufferSize{0};
     tSyncAtomicU32 m_referenceCount{0};
     uint32_t m_publicId = 0;
     uint32_t m_legacyHandle = 0;
-    uint32_t m_locked = 0;
+    tSyncAtomicU32 m_locked{0};
     iSync* m_lock = nullptr;
     uint8_t m_loop = 0;
     uint8_t m_key4Differs = 0;

@@ -11,10 +11,10 @@ class BufferList;
 class BufferListContainer
 {
 public:
-    /// Makes theContainer (replacing one left over); -50352 without memory; a lock that cannot be opened leaves
-    /// theContainer null and its error in the status. Nothing with an error held.
+    /// Makes theContainer (replacing one left over) and BufferList::emptyBufferList; -50352 without memory; a lock
+    /// that cannot be opened leaves theContainer null and its error in the status. Nothing with an error held.
     static void Initialize(int32_t& status);
-    /// Releases every list left and clears theContainer.
+    /// Releases every list left, clears theContainer and destroys BufferList::emptyBufferList.
     static void Shutdown();
     static BufferListContainer* GetContainer() { return theContainer; }
 
@@ -31,8 +31,6 @@ public:
 
 private:
     explicit BufferListContainer(int32_t& status);
-
-    class Guard;
 
     static BufferListContainer* theContainer;
 

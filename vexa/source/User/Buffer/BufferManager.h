@@ -46,8 +46,6 @@ private:
         void* Address() const;
     };
 
-    class Guard;
-
     explicit BufferManager(int32_t& status);
     bool FreeBufferInternal(uintptr_t address);
     static void FreeMemory(Record& record);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
+#include "vexa/source/User/Attributes/AttributeMap.h"
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
 
@@ -94,3 +95,17 @@ public:
 protected:
     ~AcqUnitServices() = default;
 };
+
+/// An attribute of the unit, read through its own rules; 0xBFF60056 and T{} when the map has no entry of that type.
+template <typename T>
+T GetUnitAttribute(AcqUnitAttributeOwner& unit, uint32_t id, int32_t& status)
+{
+    if (vexa::Failed(status))
+        return T{};
+    TypedAttribute<T>* attribute = unit.GetAttributeMap().LookupTyped<T>(id);
+    if (attribute == nullptr) {
+        vexa::SetError(status, kErrAttributeNotSupported);
+        return T{};
+    }
+    return attribute->Get(status);
+}

@@ -3,6 +3,7 @@
 // Wait objects live on the waiting caller's stack and are never deleted through the base.
 #pragma once
 
+#include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
 #include "vexa/source/User/Interrupt/InterruptInfo.h"
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"

@@ -6,6 +6,7 @@
 #include "platform/ksl/Sync.h"
 #include "platform/ksl/Thread.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -48,9 +49,7 @@ public:
 private:
     int32_t threadMain(iThreadController* controller) override;
 
-    class Guard;
-
-    static ThreadPool* singleton;
+    static std::atomic<ThreadPool*> singleton;
 
     iSync* m_mutex = nullptr;
     iSync* m_semaphore = nullptr;
