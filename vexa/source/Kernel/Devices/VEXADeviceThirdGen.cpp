@@ -23,7 +23,6 @@ constexpr uint32_t triggerModeBits[] = {0, 1, 2, 4, 8};
 constexpr uint32_t kActionStartDelayed = 3;
 constexpr uint32_t kActionStopAfter = 4;
 
-constexpr uint32_t kCounterCount = 6;
 constexpr uint32_t kGateModeFree = 2;
 
 constexpr uint32_t kEncoderFilter = 0xC000;
@@ -258,6 +257,21 @@ void VEXADeviceThirdGen::ConfigureROI(uint32_t unit, uint32_t verticalDelay, uin
         vexa::SetError(status, kErrChipNotPresent);
 }
 
+ChipReaderWriter* VEXADeviceThirdGen::PulseChips(uint32_t counter, ThirdGenTriggerMapChip*& map, int32_t& status)
+{
+    ChipReaderWriter* access = FpgaAccess();
+    map = TriggerMap();
+    if (access == nullptr || map == nullptr) {
+        vexa::SetError(status, kErrChipNotPresent);
+        return nullptr;
+    }
+    if (counter >= std::size(UserCounters)) {
+        vexa::SetError(status, kErrInvalidArgument);
+        return nullptr;
+    }
+    return access;
+}
+
 void VEXADeviceThirdGen::StartPulse(uint32_t unit, uint32_t counter, uint32_t delay, uint32_t width, uint32_t gateMode,
                                     ThirdGenTriggerSourceType::Enum gateSourceType, uint32_t gateSource,
                                     bool gatePolarity, TriggerPinType::Enum outputType, uint32_t output,
@@ -265,14 +279,12 @@ void VEXADeviceThirdGen::StartPulse(uint32_t unit, uint32_t counter, uint32_t de
 {
     if (vexa::Failed(status))
         return;
-    ChipReaderWriter* access = FpgaAccess();
-    ThirdGenTriggerMapChip* map = TriggerMap();
-    if (access == nullptr || map == nullptr)
-        return vexa::SetError(status, kErrChipNotPresent);
-    if (counter >= kCounterCount)
-        return vexa::SetError(status, kErrInvalidArgument);
+    ThirdGenTriggerMapChip* map = nullptr;
+    ChipReaderWriter* access = PulseChips(counter, map, status);
+    if (access == nullptr)
+        return;
     const auto& regs = UserCounters[counter];
-    const uint32_t gate = ThirdGenSpecialOuts::CounterGate_0 + counter;
+    const uint32_t gate = ThirdGenSpecialOuts::CounterGate_x[counter];
     access->Write32(regs.control, CounterControlBits::kDisarm, status);
     uint32_t control = (secondMode ? CounterControlBits::kRetriggered : CounterControlBits::kTriggeredOnce) |
                        (firstMode ? CounterControlBits::kTrain : CounterControlBits::kSingle);
@@ -309,18 +321,16 @@ void VEXADeviceThirdGen::StartPulse(uint32_t unit, uint32_t counter, uint32_t de
 void VEXADeviceThirdGen::StopPulse(uint32_t unit, uint32_t counter, TriggerPinType::Enum outputType, uint32_t output,
                                    int32_t& status)
 {
-    ChipReaderWriter* access = FpgaAccess();
-    ThirdGenTriggerMapChip* map = TriggerMap();
-    if (access == nullptr || map == nullptr)
-        return vexa::SetError(status, kErrChipNotPresent);
-    if (counter >= kCounterCount)
-        return vexa::SetError(status, kErrInvalidArgument);
+    ThirdGenTriggerMapChip* map = nullptr;
+    ChipReaderWriter* access = PulseChips(counter, map, status);
+    if (access == nullptr)
+        return;
     const auto& regs = UserCounters[counter];
     const uint32_t value = access->Read32(regs.control, status);
     access->Write32(regs.control, (value & CounterControlBits::kUnitMask) | CounterControlBits::kDisarm, status);
     // Only the routes that this counter holds are cleared: another owner's stay.
     PulseRoutes& routes = m_pulses[counter];
-    const uint32_t gate = ThirdGenSpecialOuts::CounterGate_0 + counter;
+    const uint32_t gate = ThirdGenSpecialOuts::CounterGate_x[counter];
     if (routes.outputOwner != 0 && routes.outputType == outputType && routes.output == output &&
         map->GetOwner(unit, outputType, output) == routes.outputOwner)
         map->ClearDest(unit, outputType, output, status, true);
