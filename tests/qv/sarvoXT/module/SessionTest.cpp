@@ -139,8 +139,25 @@ TEST(Sessions, AUserChangeReachesThePeersOfThatSessionsSocketsOnly)
     EXPECT_EQ(uint16_t((*change)[12] << 8 | (*change)[13]), 503);
     EXPECT_EQ(Bytes(change->begin() + 14, change->end()), WireForm(bob));
 
-    for (const auto& owner : owners)
-        owner->setSocket({});
+    // The first session keeps its callbacks while one of its sockets lives, and loses them with the last one. A
+    // released socket tells its peer first.
+    const auto next = [&](uint8_t type) -> uint16_t {
+        const std::optional<Bytes> message = peer.readMessage();
+        if (!message || (*message)[8] != type)
+            return 0;
+        return uint16_t((*message)[12] << 8 | (*message)[13]);
+    };
+    owners[0]->setSocket({});
+    EXPECT_EQ(next(k_ServiceDisconnect), 501);
+    first->changeUser(User(u"carol"));
+    EXPECT_EQ(next(k_UserChange), 502);
+    owners[1]->setSocket({});
+    EXPECT_EQ(next(k_ServiceDisconnect), 502);
+    first->changeUser(User(u"dave"));
+    second->changeUser(User(u"eve"));
+    EXPECT_EQ(next(k_UserChange), 503);
+
+    owners[2]->setSocket({});
 }
 
 } // namespace
