@@ -1,10 +1,10 @@
 #include "vexacfgs/source/Server/ConfigServerPlugin.h"
 
+#include "vexacfgs/source/Remote/RemoteSession.h"
 #include "vexacfgs/source/Sessions/ConfigSession.h"
 
 #include "vexa/shared/KPFormat.h"
 
-#include "platform/ksl/Registry.h"
 #include "platform/rpc/PasswordCheck.h"
 #include "platform/rpc/Remote.h"
 #include "platform/rpc/Runtime.h"
@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kDefaultRemotePort = 7750;
-constexpr const char* kConfigurationKey = "SOFTWARE\\Corvane\\QV-VEXA Configuration";
-constexpr size_t kRegistryValueSize = 256;
 /// The module's version, which ConfigQueryVersion answers.
 constexpr int32_t kServerVersion = 0x0250C001;
 constexpr unsigned kMaxCalls = 10;
@@ -82,17 +79,6 @@ rpc::ServerInterface MakeRemoteInterface()
     });
 }
 
-/// A text value of at most 255 characters; nothing when it is missing or longer.
-std::optional<std::string> ReadText(HKEY key, const char* name)
-{
-    char buffer[kRegistryValueSize] = {};
-    uint32_t size = sizeof buffer;
-    if (RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<uint8_t*>(buffer), &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    buffer[sizeof buffer - 1] = '\0';
-    return std::string(buffer);
-}
-
 } // namespace
 
 void* MIDL_user_allocate(size_t size)
@@ -103,34 +89,6 @@ void* MIDL_user_allocate(size_t size)
 void MIDL_user_free(void* pointer)
 {
     std::free(pointer);
-}
-
-uint32_t GetRemotePort()
-{
-    HKEY key = 0;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConfigurationKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return kDefaultRemotePort;
-    uint32_t port = kDefaultRemotePort;
-    if (const auto version = ReadText(key, "CurrentVersion")) {
-        const std::string path = std::string(kConfigurationKey) + "\\" + *version;
-        HKEY subKey = 0;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &subKey) == ERROR_SUCCESS) {
-            uint8_t buffer[kRegistryValueSize] = {};
-            uint32_t size = sizeof buffer;
-            uint32_t type = REG_NONE;
-            if (RegQueryValueExA(subKey, "RemotePort", nullptr, &type, buffer, &size) == ERROR_SUCCESS) {
-                if (type == REG_DWORD && size == sizeof(uint32_t))
-                    std::memcpy(&port, buffer, sizeof port);
-                else if (type == REG_SZ) {
-                    buffer[sizeof buffer - 1] = '\0';
-                    port = static_cast<uint32_t>(std::atoi(reinterpret_cast<const char*>(buffer)));
-                }
-            }
-            RegCloseKey(subKey);
-        }
-    }
-    RegCloseKey(key);
-    return port;
 }
 
 std::unique_ptr<ConfigPlugin> ConfigServerPlugin::Create()
@@ -173,7 +131,7 @@ int32_t ConfigServerPlugin::threadMain(iThreadController*)
     int32_t status = SetThreadCore(0);
     bool listening = false;
     if (status == 0) {
-        const std::string endpoint = std::to_string(GetRemotePort());
+        const std::string endpoint = std::to_string(RemoteSession::GetRemotePort());
         std::lock_guard guard(m_listenLock);
         if (!m_stopRequested) {
             const char* step = "RpcServerUseProtseqEp";

@@ -30,6 +30,3 @@ private:
     std::mutex m_listenLock;
     bool m_stopRequested = false;
 };
-
-/// The TCP port of the server from the registry, 7750 when it names none.
-uint32_t GetRemotePort();

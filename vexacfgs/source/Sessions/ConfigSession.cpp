@@ -2,6 +2,7 @@
 
 #include "vexacfgs/source/ConfigSession/AssertionReport.h"
 #include "vexacfgs/source/Driver/LocalVEXAConfigSession.h"
+#include "vexacfgs/source/Remote/RemoteVEXAConfigSession.h"
 #include "vexacfgs/source/Sessions/DeviceConfigSession.h"
 
 #include "platform/os/Network.h"
@@ -128,10 +129,10 @@ ConfigStatus ConfigSession::Open(Reference* out, int32_t* id, SESSION_TYPE engin
     int status = 0;
     std::unique_ptr<ConfigSession> created;
     try {
-        // Sessions for another controller's devices need the remote client, which this server does not have.
         if (IsRemoteAddress(address))
-            return kCfgErrNotSupported;
-        created = std::make_unique<LocalVEXAConfigSession>(interfaceName, status);
+            created = std::make_unique<RemoteVEXAConfigSession>(clientName, address, interfaceName, status);
+        else
+            created = std::make_unique<LocalVEXAConfigSession>(interfaceName, status);
     } catch (const std::bad_alloc&) {
         return kCfgErrOutOfMemory;
     }
@@ -293,5 +294,8 @@ ConfigStatus ConfigSession::QueryRemoteVersion(const char* address, uint32_t& ve
         ReportAssertion("0", kSessionSource, kLocalVersionQueryLine);
         return kCfgOk;
     }
-    return kCfgErrNotSupported;
+    int32_t remoteVersion = static_cast<int32_t>(version);
+    const ConfigStatus status = RemoteSession::RemoteQueryVersion(address, &remoteVersion);
+    version = static_cast<uint32_t>(remoteVersion);
+    return status;
 }

@@ -31,8 +31,8 @@ public:
     virtual ConfigStatus Command(uint32_t code, ByteStream_struct* in, ByteStream_struct* out);
 
     /// Opens a session under the key "client:address:engine:interface" (a null address is this controller), first
-    /// closing a session open under the same key. Only engine 0 opens; 1 and 2 are known and refused. Another
-    /// controller's address gives kCfgErrNotSupported.
+    /// closing a session open under the same key. Only engine 0 opens; 1 and 2 are known and refused.
+    /// Another controller's address opens a proxy of a session on that controller's server.
     static ConfigStatus Open(Reference* out, int32_t* id, SESSION_TYPE engine, const char* clientName,
                              const char* address, const char* interfaceName);
     /// The open session of an id; kCfgErrInvalidSession for 0, for a closed id and for one never issued.
@@ -59,7 +59,6 @@ public:
     static void GetHostName(SuperKSLString& name);
     /// "host:0".
     static void GetLocalClientName(SuperKSLString& name);
-    /// kCfgErrNotSupported for another controller's address.
     static ConfigStatus QueryRemoteVersion(const char* address, uint32_t& version);
 };
 
