@@ -178,6 +178,7 @@ struct BoardModel::State : PowerOnState
     bool noVideo = false;
 
     uint32_t sensorCode = 0;
+    uint32_t minDriverVersion = kMinDriverVersionValue;
 
     explicit State(uint32_t sensor) : sensorCode(sensor) { PowerOn(); }
 
@@ -728,7 +729,7 @@ struct BoardModel::State : PowerOnState
     uint32_t Read(uint32_t offset)
     {
         switch (offset) {
-        case kMinDriverVersion: return kMinDriverVersionValue;
+        case kMinDriverVersion: return minDriverVersion;
         case kNotAlive: return ~Reg(kAlive);
         case kBitstreamCameraCapabilities: return kBitstreamCapabilitiesValue;
         case kDatapathStatus:
@@ -1161,6 +1162,18 @@ void BoardModel::InjectLightingShortCircuit()
         s.lightingArmed = false;
         s.LatchUnit(fpga::irq::kLightingShortCircuit);
     });
+}
+
+void BoardModel::FitSensor(uint32_t code)
+{
+    std::lock_guard lock(m_mutex);
+    m_state->sensorCode = code & kSensorCodeMask;
+}
+
+void BoardModel::LoadImageRequiring(uint32_t version)
+{
+    std::lock_guard lock(m_mutex);
+    m_state->minDriverVersion = version;
 }
 
 uint64_t BoardModel::TransfersDone() const

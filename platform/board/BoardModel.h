@@ -88,6 +88,12 @@ public:
     void InjectOverflow();
     /// Shorts the lighting outputs once: the lighting disarms and the short-circuit source is raised.
     void InjectLightingShortCircuit();
+    /// Fits a sensor whose code, in bits 0 to 3 of kSensorConfig, is `code`; the EEPROM still names the sensor it was
+    /// written for. Outlasts a power cycle.
+    void FitSensor(uint32_t code);
+    /// Loads an FPGA image that asks for at least the driver version whose byte fields kMinDriverVersion reads as
+    /// `version`. Outlasts a power cycle.
+    void LoadImageRequiring(uint32_t version);
 
     /// Images moved by the DMA engine since power-on, and interrupts raised.
     uint64_t TransfersDone() const;

@@ -95,7 +95,7 @@ inline constexpr uint32_t kExposureCounterControl = 0x880;
 inline constexpr uint32_t kExposureCounterLightingRampUpWidth = 0x888;
 inline constexpr uint32_t kExposureCounterWidth = 0x890;
 
-/// What kMinDriverVersion reads: version 4.0.0 in its byte fields.
+/// What kMinDriverVersion reads until an image asks for more: version 4.0.0 in its byte fields.
 inline constexpr uint32_t kMinDriverVersionValue = 0x040000;
 /// kBitstreamCameraCapabilities: bit 30 set, bit 31 (front end takes no words) clear.
 inline constexpr uint32_t kBitstreamCapabilitiesValue = 0x40000000;

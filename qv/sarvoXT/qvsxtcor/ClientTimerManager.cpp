@@ -21,9 +21,24 @@ ACE_Time_Value Delay(double period)
     return ACE_Time_Value(time_t(seconds), suseconds_t((period - seconds) * 1000000 + 0.5));
 }
 
-uintptr_t SlotArgument(const void* argument)
+// The argument holds the slot id in its low half and the generation in its high half.
+constexpr unsigned k_SlotBits = sizeof(uintptr_t) * 4;
+constexpr uintptr_t k_SlotMask = (uintptr_t(1) << k_SlotBits) - 1;
+
+const void* ExpiryArgument(uint32_t slotId, uint32_t generation)
 {
-    return reinterpret_cast<uintptr_t>(argument);
+    return reinterpret_cast<const void*>((uintptr_t(generation) & k_SlotMask) << k_SlotBits |
+                                         (uintptr_t(slotId) & k_SlotMask));
+}
+
+uint32_t SlotOf(const void* argument)
+{
+    return uint32_t(reinterpret_cast<uintptr_t>(argument) & k_SlotMask);
+}
+
+uint32_t GenerationOf(const void* argument)
+{
+    return uint32_t((reinterpret_cast<uintptr_t>(argument) >> k_SlotBits) & k_SlotMask);
 }
 
 } // namespace
@@ -120,13 +135,18 @@ void ClientTimer::changePeriod(double period, qv::bxl::StatusChain& status)
     status.setCode(status::k_Success);
 }
 
-void ClientTimer::tick()
+const void* ClientTimer::expiryArgument() const
+{
+    return ExpiryArgument(slotId_, generation_);
+}
+
+void ClientTimer::tick(uint32_t generation)
 {
     bool fire = false;
     {
         Guard guard(manager_->mutex());
         TraceLog(k_TagClientTimer, "ClientTimerManager::handle_timeout", "tick() for timer %ld", reactorTimerId_);
-        fire = reactorTimerId_ != k_NotRunning;
+        fire = reactorTimerId_ != k_NotRunning && generation == uint32_t(generation_ & k_SlotMask);
         // A one-shot timer has ended before its owner hears of it, so that the owner may start it again, and a stop
         // from the tick cancels nothing that another timer may own now.
         if (fire && !repeat_)
@@ -193,10 +213,10 @@ qv::bxl::SmartPtr<ITimer> ClientTimerManager::scheduleTimer(double period, bool 
 
 int ClientTimerManager::handle_timeout(const ACE_Time_Value&, const void* argument)
 {
-    qv::bxl::SmartPtr<ClientTimer> timer = getTimer(uint32_t(SlotArgument(argument)));
+    qv::bxl::SmartPtr<ClientTimer> timer = getTimer(SlotOf(argument));
     if (!timer)
         return 0;
-    timer->tick();
+    timer->tick(GenerationOf(argument));
     // The reference goes under the mutex, which the count is changed under.
     return 0;
 }
@@ -211,9 +231,10 @@ void ClientTimerManager::startACETimer(ClientTimer& timer, qv::bxl::StatusChain&
 {
     const ACE_Time_Value delay = Delay(timer.period_);
     const ACE_Time_Value interval = timer.repeat_ ? delay : ACE_Time_Value::zero;
-    const long id = reactor_ ? reactor_->schedule_timer(this, reinterpret_cast<const void*>(uintptr_t(timer.slotId_)),
-                                                        delay, interval)
-                             : -1;
+    ++timer.generation_;
+    // A slot id that does not fit the argument could name another timer.
+    const bool fits = (timer.slotId_ & k_SlotMask) == timer.slotId_;
+    const long id = reactor_ && fits ? reactor_->schedule_timer(this, timer.expiryArgument(), delay, interval) : -1;
     timer.reactorTimerId_ = id;
     if (id == -1)
         return status.setCode(status::k_TimerRefused);

@@ -18,7 +18,9 @@ namespace qv::sarvoXT::XTCore {
 
 class ClientTimerManager;
 
-/// Running means a reactor timer id other than -1. Its count changes under the manager's mutex.
+/// Running means a reactor timer id other than -1. Its count changes under the manager's mutex. Each start is a new
+/// generation, carried with the slot id in the reactor's argument, so that an expiry of an earlier start that was
+/// already on its way when the timer was stopped and started again finds nothing to do.
 class ClientTimer : public qv::bxl::RefCountedImplementationEx<ITimer, RefCountedACEMutexPolicy>
 {
 public:
@@ -36,8 +38,10 @@ public:
     void stop(qv::bxl::StatusChain& status) override;
     void changePeriod(double period, qv::bxl::StatusChain& status) override;
 
-    /// One expiry.
-    void tick();
+    /// One expiry of the start of that generation.
+    void tick(uint32_t generation);
+    /// The reactor's argument of the current start.
+    const void* expiryArgument() const;
 
 private:
     friend class ClientTimerManager;
@@ -49,6 +53,7 @@ private:
     double period_;
     uint32_t handle_;
     uint32_t slotId_ = 0;
+    uint32_t generation_ = 0;
 
 public:
     uint32_t slotId() const { return slotId_; }
@@ -69,7 +74,7 @@ public:
     qv::bxl::SmartPtr<ITimer> scheduleTimer(double period, bool repeat, bool startNow, uint32_t handle,
                                             const qv::bxl::SmartPtr<ITimerOwner>& owner, qv::bxl::StatusChain& status);
 
-    /// `argument` carries the slot id.
+    /// `argument` carries the slot id and the generation of the start.
     int handle_timeout(const ACE_Time_Value& now, const void* argument) override;
 
     RecursiveACEMutex& mutex() { return mutex_; }

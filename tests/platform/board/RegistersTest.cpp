@@ -61,6 +61,16 @@ TEST_F(Registers, AnswerAsTheDriverExpects)
     EXPECT_EQ(board.Read32(kWindowSize - 4), 0u);
 }
 
+TEST_F(Registers, AnotherSensorAndAnImageThatNeedsANewerDriverOutlastAPowerCycle)
+{
+    board.FitSensor(0x13);
+    board.LoadImageRequiring(0x050102);
+    board.Unplug();
+    board.Plug();
+    EXPECT_EQ(board.Read32(kSensorConfig) & kSensorCodeMask, 0x3u);
+    EXPECT_EQ(board.Read32(kMinDriverVersion), 0x050102u);
+}
+
 TEST_F(Registers, InterruptSourcesAreSetClearPairsAndTheStatusClearsOnRead)
 {
     board.Write32(kIntEnable, irq::kFrameStart | irq::kTriggerLines | irq::kLightingShortCircuit);

@@ -194,6 +194,44 @@ TEST_F(ChipAccess, EdgesOfIsolatedInputsAndOutputsAreCountedFromOneReadOfTheirSh
     EXPECT_EQ(outState, 0x2u);
 }
 
+TEST_F(ChipAccess, ALineWithOverAThousandEdgesBetweenTwoServicesIsSwitchedOffAndReportedAsAStorm)
+{
+    // The platform runs the deferred stage right after each interrupt, so a storm needs the interrupt-time stage
+    // run by hand: the board is not claimed, its trigger-line source stays off, and the test latches the edges that
+    // the line's two status bits hold, two at a time, as interrupts would while the deferred stage lags.
+    int32_t status = 0;
+    fpga->EnableIsoInInterrupt(1, status);
+    ASSERT_EQ(status, 0);
+    const auto lineEnabled = [&] { return (Board().Read32(0x280) & 0x2) != 0; };
+    const auto twoEdgesLatched = [&] {
+        Board().SetIsolatedInput(1, true);
+        Board().SetIsolatedInput(1, false);
+        fpga->LatchTrigChanged();
+    };
+    for (int i = 0; i < 499; ++i)
+        twoEdgesLatched();
+    EXPECT_TRUE(lineEnabled()) << "998 edges are no storm";
+    twoEdgesLatched();
+    EXPECT_FALSE(lineEnabled()) << "edge 1000 switches the line off";
+
+    UserModeInterrupt collector(nullptr, status);
+    fpga->ServiceTrigChanged(collector);
+    UserModeInterruptInfo info = collector.Collect(true, status);
+    EXPECT_TRUE(info.isoInChanged);
+    EXPECT_EQ(info.isoInEdges[1], 1000u);
+    EXPECT_EQ(info.isoInStorm[1], 1);
+    EXPECT_EQ(info.isoInStorm[0], 0);
+
+    // The storm is reported once; switched on again, the line counts afresh.
+    fpga->EnableIsoInInterrupt(1, status);
+    twoEdgesLatched();
+    fpga->ServiceTrigChanged(collector);
+    info = collector.Collect(true, status);
+    EXPECT_EQ(info.isoInEdges[1], 2u);
+    EXPECT_EQ(info.isoInStorm[1], 0);
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(ChipAccess, TheFpgaReportsItsCapabilitiesAndTheVersionItNeeds)
 {
     int32_t status = 0;

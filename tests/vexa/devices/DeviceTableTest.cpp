@@ -34,6 +34,7 @@ TEST_F(DeviceTableOnBoards, ListsTheBoardAndIdentifiesIt)
     EXPECT_EQ(info.boardIdentifier, 0x9560u);
     EXPECT_EQ(info.serialNumber, kFirstSerial);
     EXPECT_EQ(info.pciDeviceId, 0x71ECu);
+    EXPECT_EQ(info.pciVendorId, board::kPciVendorId) << "the maker the bus names";
     EXPECT_STREQ(info.boardName, "QV 9560");
     EXPECT_EQ(info.maxClockFrequency, 85000000u);
     EXPECT_EQ(info.numIsoInputs, 2u);
@@ -99,6 +100,100 @@ TEST(DeviceTableOfTwoBoards, GivesEachBoardTheNextHandleAndOneClaimAtATime)
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(first);
     kpMain(kModuleEventUnload);
+}
+
+/// Loads the driver over the first board as the test port left it; unloads it again at the end of the scope.
+class LoadedDriver
+{
+public:
+    LoadedDriver()
+    {
+        VEXADeviceTable::SetFactory(&DeviceTable::Create);
+        loaded = kpMain(kModuleEventLoad) == 0;
+    }
+    ~LoadedDriver() { kpMain(kModuleEventUnload); }
+    LoadedDriver(const LoadedDriver&) = delete;
+    LoadedDriver& operator=(const LoadedDriver&) = delete;
+
+    bool loaded = false;
+};
+
+TEST(DeviceTableOfOddBoards, AnotherSensorThanTheEEPROMNamesStillGivesAWorkingBoardThatSaysSo)
+{
+    struct Case
+    {
+        uint32_t fitted;
+        int32_t deferred;
+        bool sensorSwitchedOn;
+    };
+    // The mismatch first: a board whose sensor was switched on keeps the bit.
+    for (const Case& c : {Case{5, kErrSensorMismatch, false}, Case{0, 0, true}}) {
+        SCOPED_TRACE(c.fitted);
+        board::Boards()[0]->FitSensor(c.fitted);
+        LoadedDriver driver;
+        ASSERT_TRUE(driver.loaded);
+        int32_t status = 0;
+        EXPECT_EQ(Kernel::GetDeviceCount(status), 1u);
+        EXPECT_EQ(Kernel::GetFailedDeviceCount(status), 0u);
+        VEXADeviceHandle handle{0};
+        bool first = false;
+        Kernel::GetDevice(kFirstSerial, GetDeviceMode::ActiveAndClaim, &handle, first, status);
+        ASSERT_EQ(status, 0);
+        ConfigurationInfo info{};
+        info.structSize = sizeof info;
+        Kernel::GetConfigurationInfo(handle, info, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(info.sensorCode, 0) << "the code the EEPROM names";
+        EXPECT_EQ(info.deferredStatus, c.deferred);
+        const uint32_t sensorConfig = Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x4D0, status);
+        EXPECT_EQ((sensorConfig & 0x1000) != 0, c.sensorSwitchedOn);
+    }
+}
+
+TEST(DeviceTableOfOddBoards, AnImageThatNeedsANewerDriverMakesAFailedDevice)
+{
+    struct Case
+    {
+        uint32_t required; // as the FPGA's register reads it
+        bool works;
+    };
+    // The driver is 4.0.0f3, 0x0400C003; the register's fields pack to 0x04000000, 0x03950000, 0x04010000 and
+    // 0x05000000.
+    const Case cases[] = {{0x040000, true}, {0x030905, true}, {0x040001, false}, {0x050000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.required);
+        board::Boards()[0]->LoadImageRequiring(c.required);
+        LoadedDriver driver;
+        ASSERT_TRUE(driver.loaded);
+        int32_t status = 0;
+        EXPECT_EQ(Kernel::GetDeviceCount(status), c.works ? 1u : 0u);
+        ASSERT_EQ(Kernel::GetFailedDeviceCount(status), c.works ? 0u : 1u);
+        if (c.works)
+            continue;
+
+        tMemBlockReferenceBase memory;
+        tStatus memoryStatus = 0;
+        memory.allocate(12, &memoryStatus);
+        ASSERT_EQ(memoryStatus, 0);
+        tMemBlockReferenceTemplate<FailedDeviceInfo> block(memory);
+        EXPECT_EQ(Kernel::GetFailedDeviceInfo(block, status), 1u);
+        const FailedDeviceInfo* failed = block.getPointer(&memoryStatus);
+        EXPECT_EQ(failed->serialNumber, kFirstSerial);
+        EXPECT_EQ(failed->creationStatus, kErrDriverTooOld);
+        memory.free(&memoryStatus);
+
+        // Not to be claimed, but found, and it still answers.
+        VEXADeviceHandle handle{0};
+        bool first = true;
+        Kernel::GetDevice(kFirstSerial, GetDeviceMode::ActiveAndClaim, &handle, first, status);
+        EXPECT_EQ(status, kErrDeviceGone);
+        status = 0;
+        Kernel::GetDevice(kFirstSerial, GetDeviceMode::ActiveOrFailed, &handle, first, status);
+        ASSERT_EQ(status, 0);
+        EXPECT_FALSE(first);
+        EXPECT_EQ(Kernel::IsChipPresent(handle, ChipCode::ThirdGenFPGA, status), 1u);
+        EXPECT_EQ(status, 0);
+    }
 }
 
 TEST_F(DeviceTableOnBoards, RefusesCallsWithAHandleThatNamesNoDevice)

@@ -1,22 +1,17 @@
 /* The public interface of the image-acquisition driver: its types, status codes, attribute ids and exports.
- * Valid C and C++. Each family of exports is declared between VEXA_BEGIN_DECLS and VEXA_END_DECLS with VEXA_API. */
+ * Valid C and C++. Each family of exports has its header, declared between VEXA_BEGIN_DECLS and VEXA_END_DECLS with
+ * VEXA_API (VexaTypes.h). */
 #ifndef VEXA_VEXA_H
 #define VEXA_VEXA_H
 
+#include "vexa/VexaAcquisition.h"
 #include "vexa/VexaAttributes.h"
+#include "vexa/VexaBoardAccess.h"
+#include "vexa/VexaCameraModel.h"
+#include "vexa/VexaEnums.h"
+#include "vexa/VexaHost.h"
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaTypes.h"
-
-#ifdef __cplusplus
-#define VEXA_BEGIN_DECLS extern "C" {
-#define VEXA_END_DECLS }
-#else
-#define VEXA_BEGIN_DECLS
-#define VEXA_END_DECLS
-#endif
-
-/* Marks an export of the driver module; the module shows nothing else. */
-#define VEXA_API __attribute__((visibility("default")))
 
 /* Events of the module entry. */
 enum VexaModuleEvent

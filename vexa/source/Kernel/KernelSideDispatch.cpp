@@ -83,9 +83,10 @@ private:
     void Run(RequestView<R, A...> view, std::index_sequence<I...>) const
     {
         int32_t& status = view.Status();
-        // Every prolog runs; since a prolog fails only on an error and the status never improves, the ones that
-        // succeeded are the leading ones.
-        std::size_t pinned = (std::size_t{0} + ... + (KernelProlog(view.template Field<I>(), status) ? 1 : 0));
+        // Every prolog runs, left to right; since a prolog fails only on an error and the status never improves,
+        // the ones that succeeded are the leading ones.
+        std::size_t pinned = 0;
+        ((pinned += KernelProlog(view.template Field<I>(), status) ? 1 : 0), ...);
         if (status != kErrDeviceGone) {
             if constexpr (std::is_void_v<R>)
                 m_operation(Argument<I>(view)..., status);

@@ -1,6 +1,9 @@
 // The module's own start-up and teardown: the one static object of the driver, whose constructor sends the load events
 // when the loader runs the module's static constructors and whose destructor sends the detach and unload events.
 #include "vexa/source/Kernel/ModuleEntry.h"
+#include "vexa/source/User/Buffer/BufferListContainer.h"
+#include "vexa/source/User/Buffer/BufferManager.h"
+#include "vexa/source/User/ThreadPool/ThreadPool.h"
 
 #include "vexa/VexaStatusRules.h"
 #include "vexa/vexa.h"
@@ -29,16 +32,24 @@ class tClientDllMain
 public:
     tClientDllMain()
     {
+        userSideSteps.startBufferManager = &BufferManager::Initialize;
+        userSideSteps.startBufferListContainer = &BufferListContainer::Initialize;
+        userSideSteps.stopBufferListContainer = &BufferListContainer::Shutdown;
+        userSideSteps.stopBufferManager = &BufferManager::Shutdown;
+        ThreadPool::Start();
+
         Log(kKPMainLoad);
         int32_t status = kpMain(kModuleEventLoad);
         if (vexa::Failed(status)) {
             // A failed load is reported, and no unload follows it.
+            ThreadPool::Stop();
             libSetKPPackageClientLoadStatus(status);
             return;
         }
         Log(kKPMainLoadFinished);
         status = kpMain(kModuleEventAttached);
         if (vexa::Failed(status)) {
+            ThreadPool::Stop();
             kpMain(kModuleEventUnload);
             libSetKPPackageClientLoadStatus(status);
             return;
@@ -52,6 +63,9 @@ public:
             return;
         kpMain(kModuleEventDetach);
         Log(kKPMainClientGoing);
+        // The detach has closed every board, which ends the waits of their stop requests; the workers end before
+        // the unload frees what they use.
+        ThreadPool::Stop();
         kpMain(kModuleEventUnload);
         Log(kKPMainUnload);
     }

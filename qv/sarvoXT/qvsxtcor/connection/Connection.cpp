@@ -755,6 +755,12 @@ void Connection::send(SarvoXTMessage& message, bool blocking, uint32_t timeoutMs
     }
 }
 
+uint64_t Connection::queuedBytes()
+{
+    std::lock_guard guard(xmitLock_);
+    return peerHandler_ ? peerHandler_->bytesAlreadyEnqueuedForSending() : 0;
+}
+
 void Connection::flushXmitBuffer(uint32_t timeoutMs)
 {
     FunctionTrace trace(k_TagConnectionFn, "Connection::flushXmitBuffer");

@@ -126,6 +126,8 @@ public:
     /// blocking one waits up to `timeoutMs` for its last block, and answers k_NotConnected unless it was written.
     void send(SarvoXTMessage& message, bool blocking, uint32_t timeoutMs, qv::bxl::StatusChain& status);
     void flushXmitBuffer(uint32_t timeoutMs);
+    /// The bytes that the stream handler holds for the peer; 0 without one.
+    uint64_t queuedBytes();
     void startXmitTimerIfNeeded(qv::bxl::StatusChain& status);
     void cancelXmitTimer();
 

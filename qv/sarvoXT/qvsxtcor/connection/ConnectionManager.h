@@ -9,6 +9,10 @@
 //      authenticator's requests
 //   5. a connection's transmit lock (`Connection::xmitLock_`, recursive)
 //   6. a stream handler's connection lock, then a connection's event-queue and timer locks, which nothing nests in
+// Two take their place outside this ladder. An inbound service connect looks its service up under the registry's
+// lock while its connection's process lock is held; that is safe because nothing that holds the registry's lock
+// waits for a process lock. The user authenticator's delivery lock lies between 3 and 4: it is taken without the
+// socket lock and held while an owner hears of a new token.
 // Owners' callbacks (`ISocketOwner`, `IService`) run with none of 2 to 6 held, except `connectionStateChange`'s
 // request, which runs under the socket lock. No post ever waits, so a post under any lock, or on a reactor thread,
 // is safe; a connection whose queue is full stops reading its peer until the queue has drained.

@@ -2,9 +2,10 @@
 #include "CoreFixture.h"
 
 #include "qv/sarvoXT/Status.h"
+#include "qv/sarvoXT/qvsxtcor/connection/Connection.h"
+#include "qv/sarvoXT/qvsxtcor/connection/SarvoXTSocket.h"
 #include "tests/support/Environment.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -163,20 +164,23 @@ TEST(StalledReaderTest, ABlockingSendTimesOutAndLearnsWhenItsDataIsLost)
     stalled.owner->socket()->send(101, 0, data, true, 200, status);
     EXPECT_EQ(status.code(), st::k_Timeout);
 
-    // Waiting without a limit: the end of the stream discards the block, and the sender is told so, not 0. The owner
-    // lets its socket go once the stream has ended, so the sender holds its own reference. Whether the send is
-    // already waiting when the stream ends is up to the scheduler: a waiting one hears that its block was lost, a
-    // later one that the socket is shutting down.
+    // Waiting without a limit: the end of the stream discards the block, and the sender is told so, not 0. The
+    // stream ends only once the block waits in the stream handler's queue. The owner lets its socket go once the
+    // stream has ended, so the sender holds its own reference.
     const qv::bxl::SmartPtr<qv::sarvoXT::ISocket> socket = stalled.owner->socket();
+    qv::sarvoXT::XTCore::Connection& connection =
+        static_cast<qv::sarvoXT::XTCore::SarvoXTSocket*>(socket.get())->connection();
+    const uint64_t queuedBefore = connection.queuedBytes();
     int32_t lost = 0;
     std::thread sender([&] {
         StatusChain waited;
         socket->send(101, 0, data, true, 0xFFFFFFFFu, waited);
         lost = waited.code();
     });
+    EXPECT_TRUE(test::Eventually([&] { return connection.queuedBytes() > queuedBefore; }));
     stalled.peer = RawPeer();
     sender.join();
-    EXPECT_THAT(lost, testing::AnyOf(st::k_NotConnected, st::k_GenericFailure));
+    EXPECT_EQ(lost, st::k_NotConnected);
 }
 
 } // namespace

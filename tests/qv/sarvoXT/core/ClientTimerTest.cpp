@@ -133,6 +133,23 @@ TEST_F(ClientTimerTest, AOneShotTimerEndsBeforeItsTickSoTheOwnerMayStartItAgain)
     owner->setOnTick(nullptr);
 }
 
+TEST_F(ClientTimerTest, AnExpiryOfAnEarlierStartDoesNothingToTheRestartedTimer)
+{
+    StatusChain status;
+    SmartPtr<ITimer> timer = manager->scheduleTimer(30, false, true, 3, owner.get(), status);
+    ASSERT_TRUE(timer);
+    // The expiry of the first start was on its way when the timer was stopped and started again.
+    const void* earlier = static_cast<ClientTimer*>(timer.get())->expiryArgument();
+    timer->stop(status);
+    timer->start(0.05, status);
+    ASSERT_EQ(status.code(), 0);
+    manager->handle_timeout(ACE_Time_Value::zero, earlier);
+    EXPECT_EQ(owner->ticks, 0);
+    EXPECT_TRUE(timer->running(status));
+    // The restart's own expiry still comes, once.
+    EXPECT_TRUE(test::Eventually([&] { return owner->ticks == 1 && !timer->running(status); }));
+}
+
 TEST_F(ClientTimerTest, ChangingTheRunningOneShotsPeriodKeepsItOneShot)
 {
     StatusChain status;

@@ -3,7 +3,7 @@
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
 
-#include "platform/ksl/Thread.h"
+#include "vexa/shared/TimeoutTimer.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ bool MemoryMappedReaderWriter::InBounds(uint32_t offset, uint32_t width, int32_t
 void MemoryMappedReaderWriter::AfterWrite()
 {
     if (m_postWriteDelayMs != 0)
-        tThreadUtility::sleep(static_cast<uint32_t>(m_postWriteDelayMs));
+        TimeoutTimer<tTimerTimebaseEfficient>(m_postWriteDelayMs, kTimerUnitMilliseconds, true).waitUntilExpired();
 }
 
 uint8_t MemoryMappedReaderWriter::Read8(uint32_t offset, int32_t& status)

@@ -105,7 +105,85 @@ inline constexpr uint32_t NByteInterruptThreshold = 0x840;
 inline constexpr uint32_t InterLineSize = 0x848;
 inline constexpr uint32_t PIOLower = 0x850;
 inline constexpr uint32_t PIOUpper = 0x858;
+
+/// Written to DMAControl, and what it reads.
+namespace DMAControlBits {
+inline constexpr uint32_t kStart = 0x1;
+inline constexpr uint32_t kStop = 0x2;
+/// Written once buffer 0 is programmed: the engine's image counts start again.
+inline constexpr uint32_t kZeroCounts = 0x4;
+/// Read: the engine is still busy while either bit is set.
+inline constexpr uint32_t kBusyMask = 0x3;
+/// Read: a busy engine may still be reset.
+inline constexpr uint32_t kResettable = 0x10000;
+} // namespace DMAControlBits
+
+/// The one source of the engine's IntStatus, switched like the units' sources (its off bit is the next one up).
+inline constexpr uint32_t kTransferDone = 0x1;
+/// Bit 0 of the PIO word's first word: the transfer overflowed (acquisition error condition 1).
+inline constexpr uint32_t kPIOOverflow = 0x1;
 } // namespace ZavennaDMA
+
+/// Written to a unit's Arming, and what it reads.
+namespace ArmingBits {
+inline constexpr uint32_t kRun = 0x1;
+/// Written: stop; read: the stop is still in progress.
+inline constexpr uint32_t kStop = 0x2;
+inline constexpr uint32_t kReset = 0x40000000;
+/// Written once, after the FPGA has answered its liveness test.
+inline constexpr uint32_t kPowerOn = 0x80000000;
+} // namespace ArmingBits
+
+/// Requests of a unit's TransferControl.
+namespace TransferControlBits {
+inline constexpr uint32_t kRelease = 0;
+inline constexpr uint32_t kLockIndex = 0x10000; // plus the ring slot
+inline constexpr uint32_t kLockOldest = 0x20000;
+inline constexpr uint32_t kLockNewest = 0x40000;
+} // namespace TransferControlBits
+
+/// Sources of a unit's IntStatus. In IntEnable a source's enable bit is its status bit and its disable bit the next
+/// one up; a write changes only the sources whose bits it carries.
+namespace IntBits {
+inline constexpr uint32_t kSerial = 0x1;
+inline constexpr uint32_t kLockGranted = 0x4;
+inline constexpr uint32_t kLostFrame = 0x10;
+inline constexpr uint32_t kAcqError1 = 0x40;
+inline constexpr uint32_t kAcqUnit = 0x100;
+inline constexpr uint32_t kEngineStopped = 0x200;
+inline constexpr uint32_t kLightingShortCircuit = 0x400;
+inline constexpr uint32_t kFrameStart = 0x1000;
+inline constexpr uint32_t kFrameEnd = 0x2000;
+/// Device-wide, in unit 0's register only.
+inline constexpr uint32_t kDeviceError = 0x4000;
+inline constexpr uint32_t kTriggerLines = 0x10000;
+inline constexpr uint32_t kAcqError3 = 0x100000;
+inline constexpr uint32_t kAcqError5 = 0x1000000;
+
+/// The word that switches `source` off.
+constexpr uint32_t Off(uint32_t source)
+{
+    return source << 1;
+}
+
+/// Switches on the serial source of every unit, and in unit 0 the trigger lines too.
+inline constexpr uint32_t kStartUnit0 = kTriggerLines | kSerial;
+inline constexpr uint32_t kStartOtherUnit = kSerial;
+/// Switches off every source that the units switch on, except the lighting and condition-5 sources; the device-wide
+/// sources only in unit 0.
+inline constexpr uint32_t kShutOtherUnit = Off(kSerial) | Off(kLockGranted) | Off(kLostFrame) | Off(kAcqError1) |
+                                           Off(kAcqUnit) | Off(kFrameStart) | Off(kAcqError3);
+inline constexpr uint32_t kShutUnit0 = kShutOtherUnit | Off(kDeviceError) | Off(kTriggerLines);
+static_assert(kShutUnit0 == 0x0022A2AA && kShutOtherUnit == 0x002022AA);
+} // namespace IntBits
+
+/// The control words of the user, trigger-delay and exposure counters.
+namespace CounterControlBits {
+/// The acquisition-unit bits, 0x100 for unit 0 and 0x200 for unit 1, that survive an arm or a disarm.
+inline constexpr uint32_t kUnitMask = 0x300;
+inline constexpr uint32_t kArm = 0x40000000;
+inline constexpr uint32_t kDisarm = 0x80000000;
+} // namespace CounterControlBits
 
 /// The user counters 0 to 5.
 struct UserCounter

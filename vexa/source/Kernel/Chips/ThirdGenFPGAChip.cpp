@@ -6,36 +6,31 @@
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
 
-#include "platform/ksl/Thread.h"
+#include "vexa/shared/TimeoutTimer.h"
 
-#include <chrono>
+#include "platform/ksl/Thread.h"
 
 namespace {
 
 using namespace Registers::ThirdGenFPGA;
 using Registers::ThirdGenFPGA::Unit;
-using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kAlivePatterns[] = {0xA5C3F00F, 0x5A3C0FF0};
-constexpr auto kAliveWait = std::chrono::milliseconds(15);
-constexpr auto kVideoWait = std::chrono::milliseconds(500);
-constexpr uint32_t kVideoPollMs = 1;
+/// Milliseconds the FPGA has to finish its start-up and to find video; microseconds between video polls.
+constexpr uint64_t kAliveWaitMs = 15;
+constexpr uint64_t kVideoWaitMs = 500;
+constexpr uint64_t kVideoPollUs = 1000;
 constexpr uint32_t kIoBoardPresent = 0x80000000;
 
-constexpr uint32_t kArmingReset = 0x40000000;
-constexpr uint32_t kArmingPowerOn = 0x80000000;
-constexpr uint32_t kArmingRun = 1;
-constexpr uint32_t kArmingStop = 2;
-constexpr uint32_t kArmingStopping = 0x2;
 constexpr uint32_t kDatapathRun = 0x100;
 constexpr uint32_t kDatapathDetectVideo = 1;
 constexpr uint32_t kDatapathVideoPresent = 0x1;
 constexpr uint32_t kDatapathDetectionDone = 0x2;
 
-constexpr uint32_t kXZonePixelExtractors[] = {0, 0x10000, 0x20000, 0x30000, 0x40000};
-constexpr uint32_t kYZonePixelExtractors[] = {0, 0x10000};
-constexpr uint32_t kTestImageBits[] = {0, 0, 1, 2, 3, 4, 5};
-constexpr uint32_t kAcqControlOffsets[] = {0, 3};
+constexpr uint32_t xZonePixelExtractors[] = {0, 0x10000, 0x20000, 0x30000, 0x40000};
+constexpr uint32_t yZonePixelExtractors[] = {0, 0x10000};
+constexpr uint32_t testImageBits[] = {0, 0, 1, 2, 3, 4, 5};
+constexpr uint32_t acqControlOffsets[] = {0, 3};
 constexpr uint32_t kTrimmerMaskAll = 0xFF;
 constexpr uint32_t kLutModeLut = 1, kLutModeBinarize = 4, kLutModeBoth = 5;
 constexpr uint32_t kLutBinarize = 0x1, kLutLookup = 0x10;
@@ -148,7 +143,7 @@ ThirdGenFPGAChip::ThirdGenFPGAChip(ThirdGenFPGAOwner& owner, iBus& bus, uint32_t
         vexa::SetError(status, kErrHardwareNotResponding);
     if (!vexa::Failed(status)) {
         int32_t own = 0;
-        Access().Write32(Arming, kArmingPowerOn, own);
+        Access().Write32(Arming, ArmingBits::kPowerOn, own);
     }
 }
 
@@ -175,8 +170,8 @@ bool ThirdGenFPGAChip::IsAlive()
         if (ReadHelper(access, Alive) != pattern || ReadHelper(access, NotAlive) != ~pattern)
             return false;
     }
-    const auto deadline = Clock::now() + kAliveWait;
-    while ((ReadHelper(access, TriggerInputStatus) & kIoBoardPresent) == 0 && Clock::now() < deadline)
+    const TimeoutTimer<tTimerTimebaseEfficient> deadline(kAliveWaitMs, kTimerUnitMilliseconds, true);
+    while ((ReadHelper(access, TriggerInputStatus) & kIoBoardPresent) == 0 && !deadline.isExpired())
         tThreadUtility::yield();
     return true;
 }
@@ -191,15 +186,15 @@ void ThirdGenFPGAChip::ConfigureBoard(uint32_t unit, const ImageSpec& spec, cons
     // A camera file can leave zones x taps at 0, which the test-image sizes divide by.
     if (acq.testImageType != 0 && (xTaps == 0 || yTaps == 0))
         return vexa::SetError(status, kErrNotSupported);
-    if (acq.testImageType >= std::size(kTestImageBits) || acq.xZonePixelExtractor >= std::size(kXZonePixelExtractors) ||
-        acq.yZonePixelExtractor >= std::size(kYZonePixelExtractors) ||
-        cfg.gateSourceKind >= std::size(kAcqControlOffsets) || cfg.rearmSourceKind >= std::size(kAcqControlOffsets))
+    if (acq.testImageType >= std::size(testImageBits) || acq.xZonePixelExtractor >= std::size(xZonePixelExtractors) ||
+        acq.yZonePixelExtractor >= std::size(yZonePixelExtractors) ||
+        cfg.gateSourceKind >= std::size(acqControlOffsets) || cfg.rearmSourceKind >= std::size(acqControlOffsets))
         return vexa::SetError(status, kErrInvalidArgument);
 
     ChipReaderWriter& access = Access();
     m_frameTimeout[unit] = acq.frameTimeout;
     m_healthBits[unit] = 0;
-    access.Write32(Unit(unit, Arming), kArmingReset, status);
+    access.Write32(Unit(unit, Arming), ArmingBits::kReset, status);
     ReadHelper(access, Alive);
 
     uint32_t control = 0;
@@ -214,12 +209,12 @@ void ThirdGenFPGAChip::ConfigureBoard(uint32_t unit, const ImageSpec& spec, cons
                        0x8 | (cfg.dvalHighTrue == 1 ? 0x4 : 0) | (cfg.lvalHighTrue == 1 ? 0x2 : 0) |
                        (cfg.fvalHighTrue == 1 ? 0x1 : 0),
                    status);
-    access.Write32(
-        Unit(unit, CameraTapConfigX),
-        kXZonePixelExtractors[acq.xZonePixelExtractor] | acq.numCameraTapsPerXZone << 8 | acq.numCameraXZones, status);
-    access.Write32(
-        Unit(unit, CameraTapConfigY),
-        kYZonePixelExtractors[acq.yZonePixelExtractor] | acq.numCameraTapsPerYZone << 8 | acq.numCameraYZones, status);
+    access.Write32(Unit(unit, CameraTapConfigX),
+                   xZonePixelExtractors[acq.xZonePixelExtractor] | acq.numCameraTapsPerXZone << 8 | acq.numCameraXZones,
+                   status);
+    access.Write32(Unit(unit, CameraTapConfigY),
+                   yZonePixelExtractors[acq.yZonePixelExtractor] | acq.numCameraTapsPerYZone << 8 | acq.numCameraYZones,
+                   status);
     access.Write32(Unit(unit, CameraRGBConfig), acq.numPhantomComponents << 8 | acq.bitsPerComponent, status);
 
     const bool binarize = cfg.lutMode == kLutModeBinarize || cfg.lutMode == kLutModeBoth;
@@ -246,7 +241,7 @@ void ThirdGenFPGAChip::ConfigureBoard(uint32_t unit, const ImageSpec& spec, cons
         access.Write32(Unit(unit, TestImageLineSize),
                        CeilDiv(acq.tapWindowWidth, xTaps) << 16 | acq.testImageLineBlanking, status);
         access.Write32(Unit(unit, TestImageControl),
-                       kTestImageBits[acq.testImageType] | 0x10 | (cfg.fvalHighTrue == 1 ? 0x20 : 0), status);
+                       testImageBits[acq.testImageType] | 0x10 | (cfg.fvalHighTrue == 1 ? 0x20 : 0), status);
     }
     m_owner.SetThirdGenTriggerMode(unit, acq, status);
 }
@@ -255,11 +250,11 @@ void ThirdGenFPGAChip::ConfigureTrigRearmAndAcqGate(uint32_t unit, const Configu
 {
     if (vexa::Failed(status) || unit >= kUnits)
         return;
-    if (cfg.gateSourceKind >= std::size(kAcqControlOffsets) || cfg.rearmSourceKind >= std::size(kAcqControlOffsets))
+    if (cfg.gateSourceKind >= std::size(acqControlOffsets) || cfg.rearmSourceKind >= std::size(acqControlOffsets))
         return vexa::SetError(status, kErrInvalidArgument);
     Access().Write32(Unit(unit, TriggeringAndAcqGateControl),
-                     (kAcqControlOffsets[cfg.gateSourceKind] + cfg.gateSourceLine) << 8 |
-                         (kAcqControlOffsets[cfg.rearmSourceKind] + cfg.rearmSourceLine),
+                     (acqControlOffsets[cfg.gateSourceKind] + cfg.gateSourceLine) << 8 |
+                         (acqControlOffsets[cfg.rearmSourceKind] + cfg.rearmSourceLine),
                      status);
 }
 
@@ -289,7 +284,7 @@ void ThirdGenFPGAChip::Run(uint32_t unit, int32_t& status)
     int32_t own = 0;
     access.Write32(Unit(unit, DatapathControl), kDatapathRun, own);
     ReadHelper(access, Unit(unit, DatapathControl));
-    access.Write32(Unit(unit, Arming), kArmingRun, status);
+    access.Write32(Unit(unit, Arming), ArmingBits::kRun, status);
     ReadHelper(access, Alive);
 }
 
@@ -299,9 +294,9 @@ BufferNumber ThirdGenFPGAChip::InitiateStop(uint32_t unit, int32_t& status)
         return kNoBufferNumber;
     ChipReaderWriter& access = Access();
     int32_t own = 0;
-    access.Write32(Unit(unit, Arming), kArmingStop, own);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(m_frameTimeout[unit]);
-    while ((ReadHelper(access, Unit(unit, Arming)) & kArmingStopping) != 0 && Clock::now() < deadline)
+    access.Write32(Unit(unit, Arming), ArmingBits::kStop, own);
+    const TimeoutTimer<tTimerTimebaseEfficient> deadline(m_frameTimeout[unit], kTimerUnitMilliseconds, true);
+    while ((ReadHelper(access, Unit(unit, Arming)) & ArmingBits::kStop) != 0 && !deadline.isExpired())
         tThreadUtility::yield();
     return m_owner.GetLastAcquiredBufferNumFromHardware(unit, status);
 }
@@ -313,7 +308,7 @@ void ThirdGenFPGAChip::UnconfigureBoard(uint32_t unit, int32_t& status)
     SaveBoardHealth(unit, status);
     Access().Write32(Unit(unit, TriggerMode), 0, status);
     int32_t own = 0;
-    Access().Write32(Unit(unit, Arming), kArmingReset, own);
+    Access().Write32(Unit(unit, Arming), ArmingBits::kReset, own);
 }
 
 void ThirdGenFPGAChip::SaveBoardHealth(uint32_t unit, int32_t& status)
@@ -345,10 +340,10 @@ bool ThirdGenFPGAChip::IsVideoPresent(uint32_t unit, int32_t& status)
         access.Write32(Unit(unit, DatapathControl), 0, own);
     access.Write32(Unit(unit, DatapathControl), kDatapathDetectVideo, own);
     ReadHelper(access, Alive);
-    const auto deadline = Clock::now() + kVideoWait;
+    const TimeoutTimer<tTimerTimebaseEfficient> deadline(kVideoWaitMs, kTimerUnitMilliseconds, true);
     while ((ReadHelper(access, Unit(unit, DatapathStatus)) & kDatapathDetectionDone) == 0) {
-        tThreadUtility::sleep(kVideoPollMs);
-        if (Clock::now() >= deadline)
+        TimeoutTimer<tTimerTimebasePrecise>(kVideoPollUs, kTimerUnitMicroseconds, true).waitUntilExpired();
+        if (deadline.isExpired())
             break;
     }
     const uint32_t state = ReadHelper(access, Unit(unit, DatapathStatus));

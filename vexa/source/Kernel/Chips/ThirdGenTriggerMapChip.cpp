@@ -16,8 +16,8 @@ constexpr uint32_t kInvert = 0x80000000;
 constexpr uint32_t kLow = 0;
 constexpr uint32_t kHigh = 1;
 /// Timing signals and pattern-generator outputs start at a code of their unit.
-constexpr std::array<uint32_t, 2> kTimingStarts{0x00, 0xC0};
-constexpr std::array<uint32_t, 2> kPgStarts{0x20, 0xD0};
+constexpr std::array<uint32_t, 2> timingStarts{0x00, 0xC0};
+constexpr std::array<uint32_t, 2> pgStarts{0x20, 0xD0};
 constexpr uint32_t kSourceBases[] = {0, 0x10, 0, 0x30, 0x70, 0x80, 0x90, 0xA0, 0xE0, 0xB0};
 constexpr uint32_t kCounterGateCountMask = 0xFF;
 constexpr uint32_t kCameraControlLines = 4;
@@ -131,12 +131,12 @@ void ThirdGenTriggerMapChip::RefreshCounterGates(int32_t& status)
 uint32_t ThirdGenTriggerMapChip::GetSource(uint32_t unit, ThirdGenTriggerSourceType::Enum sourceType,
                                            uint32_t sourceLine)
 {
-    if (sourceType >= std::size(kSourceBases) || unit >= kTimingStarts.size())
+    if (sourceType >= std::size(kSourceBases) || unit >= timingStarts.size())
         return kNoSource;
     switch (sourceType) {
     case ThirdGenTriggerSourceType::Timing:
-        return sourceLine == kLow || sourceLine == kHigh ? sourceLine : kTimingStarts[unit] + sourceLine;
-    case ThirdGenTriggerSourceType::PatternGenerator: return kPgStarts[unit] + sourceLine;
+        return sourceLine == kLow || sourceLine == kHigh ? sourceLine : timingStarts[unit] + sourceLine;
+    case ThirdGenTriggerSourceType::PatternGenerator: return pgStarts[unit] + sourceLine;
     default: return kSourceBases[sourceType] + sourceLine;
     }
 }

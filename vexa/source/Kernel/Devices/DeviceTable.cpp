@@ -91,7 +91,7 @@ DeviceTable::~DeviceTable()
     // Each record is taken out under the table lock, and its running call is waited for without it: a call that
     // is ending needs the table lock for its epilog.
     for (;;) {
-        Record* record = nullptr;
+        DeviceRecord* record = nullptr;
         bool wasActive = false;
         {
             std::lock_guard guard(m_lock);
@@ -143,7 +143,7 @@ void DeviceTable::observeDevDeviceInserted(iDevice* device, int32_t& status)
     auto* object = static_cast<VEXADeviceBase*>(CreateDevice(device, local));
     if (object == nullptr)
         status = local;
-    auto* record = new (std::nothrow) Record;
+    auto* record = new (std::nothrow) DeviceRecord;
     const uint32_t handle = nextDeviceHandleId++;
     if (record == nullptr) {
         vexa::SetError(status, kErrOutOfMemory);
@@ -175,13 +175,13 @@ void DeviceTable::observeDevDeviceRemoved(iDevice* device, int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    Record* record = nullptr;
+    DeviceRecord* record = nullptr;
     bool wasActive = false;
     {
         std::lock_guard guard(m_lock);
         for (List* list : {&m_activeDevices, &m_failedDevices}) {
             const auto found =
-                std::find_if(list->begin(), list->end(), [&](const Record* r) { return r->kslDevice == device; });
+                std::find_if(list->begin(), list->end(), [&](const DeviceRecord* r) { return r->kslDevice == device; });
             if (found == list->end())
                 continue;
             record = *found;
@@ -198,7 +198,7 @@ void DeviceTable::observeDevDeviceRemoved(iDevice* device, int32_t& status)
     Remove(record, wasActive);
 }
 
-void DeviceTable::Remove(Record* record, bool wasActive)
+void DeviceTable::Remove(DeviceRecord* record, bool wasActive)
 {
     {
         // A kernel call running on the device ends first.
@@ -219,7 +219,7 @@ void DeviceTable::ForgetRemovedDevice(VEXADevice* device)
 
 void DeviceTable::Forget(VEXADevice* device)
 {
-    Record* record = nullptr;
+    DeviceRecord* record = nullptr;
     {
         std::lock_guard guard(m_lock);
         record = Find(m_removedDevices, device);
@@ -230,15 +230,16 @@ void DeviceTable::Forget(VEXADevice* device)
     Drop(record);
 }
 
-void DeviceTable::Drop(Record* record)
+void DeviceTable::Drop(DeviceRecord* record)
 {
     if (record->referenceCount.fetch_sub(1) == 1)
         delete record;
 }
 
-DeviceTable::Record* DeviceTable::Find(const List& list, const VEXADevice* device)
+DeviceTable::DeviceRecord* DeviceTable::Find(const List& list, const VEXADevice* device)
 {
-    const auto found = std::find_if(list.begin(), list.end(), [&](const Record* r) { return r->device == device; });
+    const auto found =
+        std::find_if(list.begin(), list.end(), [&](const DeviceRecord* r) { return r->device == device; });
     return found != list.end() ? *found : nullptr;
 }
 
@@ -246,7 +247,7 @@ VEXADevice* DeviceTable::GetDeviceFromHandle(const VEXADeviceHandle& handle)
 {
     std::lock_guard guard(m_lock);
     for (const List* list : {&m_activeDevices, &m_failedDevices, &m_removedDevices})
-        for (const Record* record : *list)
+        for (const DeviceRecord* record : *list)
             if (record->handle == handle)
                 return record->device;
     return nullptr;
@@ -256,7 +257,7 @@ void DeviceTable::ReferenceDevice(VEXADevice* device, int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    Record* record = nullptr;
+    DeviceRecord* record = nullptr;
     {
         std::lock_guard guard(m_lock);
         if (device != nullptr) {
@@ -279,7 +280,7 @@ void DeviceTable::ReferenceDevice(VEXADevice* device, int32_t& status)
 void DeviceTable::DereferenceDevice(VEXADevice* device, int32_t&)
 {
     std::lock_guard guard(m_lock);
-    Record* record = nullptr;
+    DeviceRecord* record = nullptr;
     for (const List* list : {&m_activeDevices, &m_failedDevices, &m_removedDevices})
         if (record == nullptr && device != nullptr)
             record = Find(*list, device);
@@ -299,7 +300,7 @@ bool DeviceTable::AnyDeviceClaimed()
 {
     std::lock_guard guard(m_lock);
     return std::any_of(m_activeDevices.begin(), m_activeDevices.end(),
-                       [](const Record* r) { return r->device->IsClaimed(); });
+                       [](const DeviceRecord* r) { return r->device->IsClaimed(); });
 }
 
 uint32_t DeviceTable::GetSerialNumbers(uint32_t* serialNumbers, uint32_t maxCount, int32_t& status)
@@ -317,13 +318,13 @@ VEXADeviceHandle DeviceTable::GetDevice(uint32_t serialNumber, GetDeviceMode mod
 {
     std::lock_guard guard(m_lock);
     firstClaim = false;
-    auto bySerial = [&](const List& list) -> Record* {
-        for (Record* record : list)
+    auto bySerial = [&](const List& list) -> DeviceRecord* {
+        for (DeviceRecord* record : list)
             if (record->device->GetSerialNumber() == serialNumber)
                 return record;
         return nullptr;
     };
-    Record* record = bySerial(m_activeDevices);
+    DeviceRecord* record = bySerial(m_activeDevices);
     if (record == nullptr && mode == GetDeviceMode::ActiveOrFailed)
         record = bySerial(m_failedDevices);
     if (record == nullptr) {

@@ -48,7 +48,7 @@ public:
     void NotifyOfDyingProcess(int32_t& status);
 
 private:
-    struct Record
+    struct DeviceRecord
     {
         VEXADeviceBase* device = nullptr;
         iDevice* kslDevice = nullptr;
@@ -59,13 +59,13 @@ private:
         VEXADeviceHandle handle;
         std::atomic<bool> removed{false};
     };
-    using List = std::vector<Record*>;
+    using List = std::vector<DeviceRecord*>;
 
     static VEXADevice* CreateDevice(iDevice* device, int32_t& status);
-    static void Drop(Record* record);
-    static Record* Find(const List& list, const VEXADevice* device);
+    static void Drop(DeviceRecord* record);
+    static DeviceRecord* Find(const List& list, const VEXADevice* device);
     /// Tears down a record already moved to the removed list, once the running call on it has ended.
-    void Remove(Record* record, bool wasActive);
+    void Remove(DeviceRecord* record, bool wasActive);
     void Forget(VEXADevice* device);
 
     iDeviceTree* m_tree = nullptr;

@@ -18,16 +18,11 @@ using Registers::ThirdGenFPGA::Unit;
 
 constexpr uint32_t kMaxClockFrequency = 85000000;
 constexpr uint32_t kUnknownRevision = 0xFFFFFFFF;
-constexpr uint32_t kArmingReset = 0x40000000;
-constexpr uint32_t kArmingStopping = 0x2;
 constexpr uint32_t kResetSettleMs = 10;
-constexpr uint32_t kTriggerModeBits[] = {0, 1, 2, 4, 8};
+constexpr uint32_t triggerModeBits[] = {0, 1, 2, 4, 8};
 constexpr uint32_t kActionStartDelayed = 3;
 constexpr uint32_t kActionStopAfter = 4;
 
-constexpr uint32_t kCounterDisarm = 0x80000000;
-constexpr uint32_t kCounterArm = 0x40000000;
-constexpr uint32_t kCounterUnitBits = 0x300;
 constexpr uint32_t kCounterCount = 6;
 constexpr uint32_t kGateModeFree = 2;
 
@@ -220,7 +215,7 @@ void VEXADeviceThirdGen::UndriveAllTriggers(int32_t&)
 bool VEXADeviceThirdGen::RequiresReset(uint32_t unit, int32_t&)
 {
     ChipReaderWriter* access = FpgaAccess();
-    return access != nullptr && (ReadHelper(*access, Unit(unit, Arming)) & kArmingStopping) != 0;
+    return access != nullptr && (ReadHelper(*access, Unit(unit, Arming)) & ArmingBits::kStop) != 0;
 }
 
 void VEXADeviceThirdGen::IssueReset(uint32_t unit, int32_t&)
@@ -229,7 +224,7 @@ void VEXADeviceThirdGen::IssueReset(uint32_t unit, int32_t&)
     if (access == nullptr)
         return;
     int32_t own = 0;
-    access->Write32(Unit(unit, Arming), kArmingReset, own);
+    access->Write32(Unit(unit, Arming), ArmingBits::kReset, own);
     ReadHelper(*access, Unit(unit, Arming));
     tThreadUtility::sleep(kResetSettleMs);
 }
@@ -247,13 +242,13 @@ void VEXADeviceThirdGen::SetThirdGenTriggerMode(uint32_t unit, const Acquisition
     uint32_t bits = 0;
     for (uint32_t i = 0; triggers != nullptr && i < count; ++i) {
         const TriggerConfiguration& trigger = triggers[i];
-        if (trigger.action >= std::size(kTriggerModeBits))
+        if (trigger.action >= std::size(triggerModeBits))
             continue;
         if (trigger.action == kActionStartDelayed && acquisition.controlFlagC4)
             continue;
         if (trigger.action == kActionStopAfter)
             access->Write32(Unit(unit, StopFrames), trigger.actionParameter, status);
-        bits |= kTriggerModeBits[trigger.action];
+        bits |= triggerModeBits[trigger.action];
     }
     access->Write32(Unit(unit, TriggerMode), bits, status);
 }
@@ -286,7 +281,7 @@ void VEXADeviceThirdGen::StartPulse(uint32_t unit, uint32_t counter, uint32_t de
         return vexa::SetError(status, kErrInvalidArgument);
     const auto& regs = UserCounters[counter];
     const uint32_t gate = ThirdGenSpecialOuts::CounterGate_0 + counter;
-    access->Write32(regs.control, kCounterDisarm, status);
+    access->Write32(regs.control, CounterControlBits::kDisarm, status);
     uint32_t control = (secondMode ? 4 : 8) | (firstMode ? 1 : 2);
     if (gateMode != kGateModeFree)
         control |= unit == 0 ? 0x100 : 0x200;
@@ -311,7 +306,7 @@ void VEXADeviceThirdGen::StartPulse(uint32_t unit, uint32_t counter, uint32_t de
     }
     routes = {gateOwner, outputOwner, outputType, output, unit};
     const uint32_t armed = ReadHelper(*access, regs.control);
-    access->Write32(regs.control, (armed & kCounterUnitBits) | kCounterArm, status);
+    access->Write32(regs.control, (armed & CounterControlBits::kUnitMask) | CounterControlBits::kArm, status);
     if (gateSourceType == ThirdGenTriggerSourceType::Timing && gateSource == 0)
         for (uint32_t level : {1u, 0u})
             map->SetDest(unit, TriggerPinType::SpecialOutput, gate, ThirdGenTriggerSourceType::Timing, level,
@@ -329,7 +324,7 @@ void VEXADeviceThirdGen::StopPulse(uint32_t unit, uint32_t counter, TriggerPinTy
         return vexa::SetError(status, kErrInvalidArgument);
     const auto& regs = UserCounters[counter];
     const uint32_t value = access->Read32(regs.control, status);
-    access->Write32(regs.control, (value & kCounterUnitBits) | kCounterDisarm, status);
+    access->Write32(regs.control, (value & CounterControlBits::kUnitMask) | CounterControlBits::kDisarm, status);
     // Only the routes that this counter holds are cleared: another owner's stay.
     PulseRoutes& routes = m_pulses[counter];
     const uint32_t gate = ThirdGenSpecialOuts::CounterGate_0 + counter;

@@ -1,26 +1,24 @@
 #include "vexa/source/Kernel/Devices/VEXADeviceZavenna.h"
 
 #include "vexa/source/Kernel/Chips/Registers.h"
-#include "vexa/source/Kernel/Devices/BoardSupportCalls.h"
 #include "vexa/source/Kernel/Units/AcqTrans/AcqTransUnitZavennaBased.h"
 #include "vexa/source/Kernel/Units/Interrupt/InterruptUnitZavennaBased.h"
 
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
 
-#include "platform/ksl/Thread.h"
+#include "vexa/shared/TimeoutTimer.h"
 
-#include <chrono>
+#include "platform/board/BoardSupport.h"
+#include "platform/ksl/Thread.h"
 
 namespace {
 
 using namespace Registers::ThirdGenFPGA;
-using Clock = std::chrono::steady_clock;
 using Special = ThirdGenSpecialOuts::Enum;
 
-constexpr uint32_t kBoardWindowSize = 0x1000;
 /// The board maker's PCI vendor identifier.
-constexpr uint16_t kPciVendorId = 0x1093;
+constexpr uint16_t kPciVendorId = 0x5156;
 constexpr uint32_t kSensorCodeOffset = 0x30;
 constexpr uint32_t kSerialNumberOffset = 0x20000;
 constexpr uint32_t kSensorCodeMask = 0xF;
@@ -28,9 +26,9 @@ constexpr uint32_t kSensorEnable = 0x1000;
 constexpr uint32_t kSettleMs = 10;
 constexpr uint32_t kIsoLines = 2;
 
-constexpr uint32_t kSoftwareTriggerDests[] = {Special::None, Special::StartAcq, Special::BufferAndBufList,
-                                              Special::TriggerDelayCounterGate, Special::StopAcq};
-constexpr uint32_t kScanModeBits[] = {0x00000, 0x10000, 0x30000};
+constexpr uint32_t softwareTriggerDests[] = {Special::None, Special::StartAcq, Special::BufferAndBufList,
+                                             Special::TriggerDelayCounterGate, Special::StopAcq};
+constexpr uint32_t scanModeBits[] = {0x00000, 0x10000, 0x30000};
 constexpr uint32_t kReadoutModeMask = 0x70000;
 constexpr uint32_t kReadoutBinning = 0x20000;
 
@@ -43,8 +41,6 @@ constexpr uint32_t kTriggerModeDelayedStart = 0x4;
 /// Timing signal 11 of unit 0: the strobe.
 constexpr uint32_t kStrobeSignal = 11;
 
-constexpr uint32_t kCounterArm = 0x40000000;
-constexpr uint32_t kCounterDisarm = 0x80000000;
 constexpr uint32_t kExposureWidthsChanged = 0x10000;
 
 constexpr uint32_t kLightingArmRequest = 0x1;
@@ -54,16 +50,15 @@ constexpr uint32_t kLightingDisarmed = 0x8;
 constexpr uint32_t kLightingLevelMask = 0x00FF0000;
 constexpr uint32_t kLightingModeBit = 0x100;
 constexpr uint32_t kLightingModeClear = 2;
-constexpr auto kLightingWait = std::chrono::milliseconds(200);
+/// Milliseconds the lighting has to arm or disarm.
+constexpr uint64_t kLightingWaitMs = 200;
 
 constexpr uint32_t kAFEReady = 0x01000000;
 constexpr uint32_t kAFETakesNoWords = 0x80000000;
-constexpr auto kAFEWait = std::chrono::milliseconds(10);
+/// Milliseconds the front end has to take a word.
+constexpr uint64_t kAFEWaitMs = 10;
 constexpr uint32_t kGainWord = 0xC000;
 constexpr uint32_t kBrightnessWord = 0x2E0C0;
-
-constexpr uint32_t kDmaBusy = 0x3;
-constexpr uint32_t kDmaResettable = 0x10000;
 
 constexpr uint32_t kStrobeOff = 0;
 constexpr uint32_t kStrobeInverted = 2;
@@ -235,8 +230,8 @@ void VEXADeviceZavenna::ConfigureAcquisitionData(uint32_t unit, const Acquisitio
     const TriggerConfiguration* triggers = count != 0 ? acquisition.triggers.getPointer(&sizeStatus) : nullptr;
     for (uint32_t i = 0; triggers != nullptr && i < count; ++i) {
         const TriggerConfiguration& trigger = triggers[i];
-        if (trigger.type == TriggerPinType::Software && trigger.action < std::size(kSoftwareTriggerDests))
-            m_softwareTriggerDest = kSoftwareTriggerDests[trigger.action];
+        if (trigger.type == TriggerPinType::Software && trigger.action < std::size(softwareTriggerDests))
+            m_softwareTriggerDest = softwareTriggerDests[trigger.action];
         if (trigger.action == kActionStartDelayed &&
             (trigger.type == TriggerPinType::Software || trigger.type == TriggerPinType::IsoInput)) {
             delay = trigger.delay != 0 ? trigger.delay - 1 : 0;
@@ -289,8 +284,8 @@ void VEXADeviceZavenna::Run(uint32_t unit, bool checkVideo, int32_t& status)
         return;
     if (m_lightingMode != 0)
         ArmLighting(status);
-    Modify(ExposureCounterControl, 0, kCounterArm);
-    Modify(TriggerDelayCounterControl, 0, kCounterArm);
+    Modify(ExposureCounterControl, 0, CounterControlBits::kArm);
+    Modify(TriggerDelayCounterControl, 0, CounterControlBits::kArm);
     if (m_triggerDelayCounterFree) {
         ThirdGenTriggerMapChip* map = TriggerMap();
         const uint32_t token = map->ReserveDest(0, TriggerPinType::SpecialOutput, Special::TriggerDelayCounterGate,
@@ -302,8 +297,8 @@ void VEXADeviceZavenna::Run(uint32_t unit, bool checkVideo, int32_t& status)
     }
     m_running = !vexa::Failed(status);
     if (!m_running) {
-        Modify(TriggerDelayCounterControl, 0, kCounterDisarm);
-        Modify(ExposureCounterControl, 0, kCounterDisarm);
+        Modify(TriggerDelayCounterControl, 0, CounterControlBits::kDisarm);
+        Modify(ExposureCounterControl, 0, CounterControlBits::kDisarm);
         VEXADeviceThirdGen::Stop(unit, status);
     }
 }
@@ -311,8 +306,8 @@ void VEXADeviceZavenna::Run(uint32_t unit, bool checkVideo, int32_t& status)
 BufferNumber VEXADeviceZavenna::InitiateStop(uint32_t unit, int32_t& status)
 {
     const BufferNumber result = VEXADeviceThirdGen::InitiateStop(unit, status);
-    Modify(TriggerDelayCounterControl, 0, kCounterDisarm);
-    Modify(ExposureCounterControl, 0, kCounterDisarm);
+    Modify(TriggerDelayCounterControl, 0, CounterControlBits::kDisarm);
+    Modify(ExposureCounterControl, 0, CounterControlBits::kDisarm);
     m_running = false;
     int32_t own = 0;
     DisarmLighting(own);
@@ -346,7 +341,7 @@ bool VEXADeviceZavenna::RequiresReset(uint32_t unit, int32_t& status)
     if (access == nullptr)
         return false;
     if (VEXADeviceThirdGen::RequiresReset(unit, status) ||
-        (ReadHelper(*access, ZavennaDMA::DMAControl) & kDmaBusy) != 0)
+        (ReadHelper(*access, ZavennaDMA::DMAControl) & ZavennaDMA::DMAControlBits::kBusyMask) != 0)
         return true;
     if (AcqTransUnit* transfer = FindTransferUnit(unit)) {
         const uint32_t acquired = ReadHelper(*access, AcquiredImageCount);
@@ -360,7 +355,7 @@ void VEXADeviceZavenna::IssueReset(uint32_t unit, int32_t& status)
 {
     if (ChipReaderWriter* access = FpgaAccess()) {
         const uint32_t dma = ReadHelper(*access, ZavennaDMA::DMAControl);
-        if ((dma & kDmaBusy) != 0 && (dma & kDmaResettable) == 0)
+        if ((dma & ZavennaDMA::DMAControlBits::kBusyMask) != 0 && (dma & ZavennaDMA::DMAControlBits::kResettable) == 0)
             vexa::SetError(status, kErrDmaBusy);
     }
     VEXADeviceThirdGen::IssueReset(unit, status);
@@ -378,7 +373,7 @@ void VEXADeviceZavenna::ConfigureZavennaData(const ZavennaConfigurationData& r, 
     int32_t own = 0;
     if ((c & Change::All) != 0) {
         const uint32_t readout =
-            r.binning != 0 ? kReadoutBinning : (r.scanMode < std::size(kScanModeBits) ? kScanModeBits[r.scanMode] : 0);
+            r.binning != 0 ? kReadoutBinning : (r.scanMode < std::size(scanModeBits) ? scanModeBits[r.scanMode] : 0);
         Modify(Sentech::SensorConfig, kReadoutModeMask, readout);
         tThreadUtility::sleep(kSettleMs);
         access->Write32(ExposureCounterLightingRampUpWidth, r.lightingRampUpWidth, own);
@@ -445,11 +440,11 @@ bool RequestLighting(ChipReaderWriter& access, uint32_t request, uint32_t done)
     int32_t own = 0;
     access.Write32(Lighting::Arming, ReadHelper(access, Lighting::Arming) | request, own);
     ReadHelper(access, Lighting::Arming);
-    const auto deadline = Clock::now() + kLightingWait;
+    const TimeoutTimer<tTimerTimebaseEfficient> deadline(kLightingWaitMs, kTimerUnitMilliseconds, true);
     for (;;) {
         if ((ReadHelper(access, Lighting::Status) & done) != 0)
             return true;
-        if (Clock::now() >= deadline)
+        if (deadline.isExpired())
             return false;
         tThreadUtility::yield();
     }
@@ -476,11 +471,11 @@ void VEXADeviceZavenna::WaitForAFEReady(int32_t& status)
     if (vexa::Failed(status))
         return;
     ChipReaderWriter& access = *FpgaAccess();
-    const auto deadline = Clock::now() + kAFEWait;
+    const TimeoutTimer<tTimerTimebaseEfficient> deadline(kAFEWaitMs, kTimerUnitMilliseconds, true);
     for (;;) {
         if ((ReadHelper(access, Sentech::AFEConfig) & kAFEReady) != 0)
             return;
-        if (Clock::now() >= deadline)
+        if (deadline.isExpired())
             return vexa::SetError(status, kErrFrontEndNotReady);
         tThreadUtility::yield();
     }

@@ -11,6 +11,8 @@ class VEXADeviceZavenna final : public VEXADeviceThirdGen
 public:
     /// The board's PCI device identifier.
     static constexpr uint32_t kPciDeviceId = 0x71EC;
+    /// The FPGA's register window starts the board's register space and fills it.
+    static constexpr uint32_t kFpgaWindowSize = 0x1000;
 
     /// Claims the KSL devices of this class: PCI function 0 with the board's device identifier.
     static VEXADevice* Create(iDevice* device, bool& claimed, int32_t& status);
@@ -32,7 +34,7 @@ public:
     void SendSoftwareTrigger(uint32_t unit, int32_t& status) override;
 
     uint32_t GetThirdGenFPGAWindowOffset() const override { return 0; }
-    uint32_t GetThirdGenFPGAWindowSize() const override { return 0x1000; }
+    uint32_t GetThirdGenFPGAWindowSize() const override { return kFpgaWindowSize; }
 
 protected:
     void CreateChips(int32_t& status) override;

@@ -1,5 +1,6 @@
 // Kernel operations on a device: each finds the device, chip or unit that does the work and calls it. The dispatcher
 // has referenced the device and holds its record's lock for the whole call.
+#include "vexa/source/Kernel/Chips/Registers.h"
 #include "vexa/source/Kernel/Interface/DeviceLayer.h"
 #include "vexa/source/Kernel/Interface/KernelOperations.h"
 #include "vexa/source/Kernel/PhysMemBlockReference.h"
@@ -51,10 +52,9 @@ Chip* FindChip(VEXADeviceHandle handle, ChipCode code, int32_t& status)
     return nullptr;
 }
 
-/// Per-unit registers of the third-generation FPGA.
-constexpr uint32_t kUnitRegisterStride = 0x1000;
-constexpr uint32_t kQlnkAndControlLineOutputEnable = 0x328;
-constexpr uint32_t kPgMissedGateCount = 0x3B8;
+namespace FpgaRegisters = Registers::ThirdGenFPGA;
+
+/// Words of a unit's QLNKAndControlLineOutputEnable that switch its camera-control-line driver.
 constexpr uint32_t kControlLineDriverEnable = 0x40000000;
 constexpr uint32_t kControlLineDriverDisable = 0x80000000;
 
@@ -384,14 +384,14 @@ uint32_t ConfigureThirdGenPatternGeneration(VEXADeviceHandle handle, uint32_t un
 uint32_t EnableDisableThirdGenCameraControlLineDriver(VEXADeviceHandle handle, uint32_t unit, bool enable,
                                                       int32_t& status)
 {
-    Fpga(handle).GetReaderWriter().Write32(unit * kUnitRegisterStride + kQlnkAndControlLineOutputEnable,
+    Fpga(handle).GetReaderWriter().Write32(FpgaRegisters::Unit(unit, FpgaRegisters::QLNKAndControlLineOutputEnable),
                                            enable ? kControlLineDriverEnable : kControlLineDriverDisable, status);
     return 0;
 }
 
 uint32_t GetMissedLineTriggerCount(VEXADeviceHandle handle, uint32_t unit, int32_t& status)
 {
-    return Fpga(handle).GetReaderWriter().Read32(unit * kUnitRegisterStride + kPgMissedGateCount, status);
+    return Fpga(handle).GetReaderWriter().Read32(FpgaRegisters::Unit(unit, FpgaRegisters::PGMissedGateCount), status);
 }
 
 uint32_t GetBoardHealthMonitor(VEXADeviceHandle handle, uint32_t unit, int32_t&)

@@ -1,9 +1,9 @@
 #include "vexa/source/Kernel/Units/AcqTrans/AcqTransUnitThirdGen.h"
 
+#include "vexa/source/Kernel/Chips/Registers.h"
 #include "vexa/source/Kernel/Interface/DeviceLayer.h"
 #include "vexa/source/Kernel/PhysMemMap.h"
 #include "vexa/source/Kernel/Units/AcqTrans/BufferNumbers.h"
-#include "vexa/source/Kernel/Units/AcqTrans/TransferRegisters.h"
 #include "vexa/source/Kernel/Units/Interrupt/InterruptUnitThirdGen.h"
 
 #include "vexa/VexaStatus.h"
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace UnitRegisters;
+namespace Fpga = Registers::ThirdGenFPGA;
 using namespace BufferNumbers;
 
 namespace {
@@ -90,13 +90,13 @@ InterruptUnitThirdGen* AcqTransUnitThirdGen::Interrupts() const
 uint32_t AcqTransUnitThirdGen::ReadRegister(uint32_t offset, int32_t& status) const
 {
     RegisterReaderWriter* registers = Registers();
-    return registers != nullptr ? registers->Read32(OfUnit(GetAcqUnitNumber(), offset), status) : 0;
+    return registers != nullptr ? registers->Read32(Fpga::Unit(GetAcqUnitNumber(), offset), status) : 0;
 }
 
 void AcqTransUnitThirdGen::WriteRegister(uint32_t offset, uint32_t value, int32_t& status) const
 {
     if (RegisterReaderWriter* registers = Registers())
-        registers->Write32(OfUnit(GetAcqUnitNumber(), offset), value, status);
+        registers->Write32(Fpga::Unit(GetAcqUnitNumber(), offset), value, status);
 }
 
 uint64_t AcqTransUnitThirdGen::GetTransferredCount() const
@@ -127,7 +127,7 @@ BufferNumber AcqTransUnitThirdGen::GetLastAcquiredBufferNumFromHardware(int32_t&
 {
     // The third-generation FPGA always has its acquired-image counter.
     int32_t local = 0;
-    const uint32_t acquired = ReadRegister(kAcquiredImageCount, local);
+    const uint32_t acquired = ReadRegister(Fpga::AcquiredImageCount, local);
     return LastOf(Extend(GetTransferredCount(), acquired));
 }
 
@@ -153,22 +153,22 @@ uint64_t AcqTransUnitThirdGen::WaitForTransfer(BufferNumber wanted, bool acceptN
 
     InterruptUnitThirdGen* interrupts = Interrupts();
     if (interrupts != nullptr)
-        interrupts->SwitchOn(GetAcqUnitNumber(), Int::kLockGranted, status);
-    uint32_t request = TransferControl::kLockIndex + static_cast<uint32_t>(target % n);
+        interrupts->SwitchOn(GetAcqUnitNumber(), Fpga::IntBits::kLockGranted, status);
+    uint32_t request = Fpga::TransferControlBits::kLockIndex + static_cast<uint32_t>(target % n);
     if (wanted == kOldest)
-        request = TransferControl::kLockOldest;
+        request = Fpga::TransferControlBits::kLockOldest;
     else if (wanted == kNewest)
-        request = TransferControl::kLockNewest;
-    WriteRegister(kTransferControl, request, status);
+        request = Fpga::TransferControlBits::kLockNewest;
+    WriteRegister(Fpga::TransferControl, request, status);
     if (!vexa::Failed(status) && m_waitEvent->acquire(m_frameTimeout, &status) == 0)
         vexa::SetError(status, kErrBufferNotAvailable);
     if (interrupts != nullptr)
-        interrupts->SwitchOff(GetAcqUnitNumber(), Int::kLockGranted);
+        interrupts->SwitchOff(GetAcqUnitNumber(), Fpga::IntBits::kLockGranted);
 
     if (vexa::Failed(status)) {
         // A request left standing would hold a ring slot that no release frees.
         int32_t local = 0;
-        WriteRegister(kTransferControl, TransferControl::kRelease, local);
+        WriteRegister(Fpga::TransferControl, Fpga::TransferControlBits::kRelease, local);
         status = kErrBufferNotAvailable;
         return kAllOnes;
     }
@@ -178,13 +178,13 @@ uint64_t AcqTransUnitThirdGen::WaitForTransfer(BufferNumber wanted, bool acceptN
 void AcqTransUnitThirdGen::TransferControlInterrupt()
 {
     int32_t local = 0;
-    const uint32_t presented = (ReadRegister(kPresentedImageCount, local) - 1) & kMask;
+    const uint32_t presented = (ReadRegister(Fpga::PresentedImageCount, local) - 1) & kMask;
     const uint64_t newest = Extend(GetTransferredCount(), presented);
     uint64_t target = m_target;
     bool accepted = m_acceptNewest;
     if (target == kAllOnes) {
         // A selection: the FPGA names the slot it locked, and that is the answer.
-        target = ReadRegister(kLockedIndex, local);
+        target = ReadRegister(Fpga::LockedIndex, local);
         accepted = true;
     }
     const uint32_t n = std::max<uint32_t>(m_waitRingSize, 1);
@@ -192,7 +192,7 @@ void AcqTransUnitThirdGen::TransferControlInterrupt()
     if (accepted || inSlot == target) {
         m_result = inSlot;
     } else {
-        WriteRegister(kTransferControl, TransferControl::kRelease, local);
+        WriteRegister(Fpga::TransferControl, Fpga::TransferControlBits::kRelease, local);
         m_result = kAllOnes;
     }
     if (m_waitEvent != nullptr)
@@ -240,7 +240,7 @@ void AcqTransUnitThirdGen::ReleaseBuffer(BufferNumber, int32_t& status)
 {
     if (!m_extracted)
         return;
-    WriteRegister(kTransferControl, TransferControl::kRelease, status);
+    WriteRegister(Fpga::TransferControl, Fpga::TransferControlBits::kRelease, status);
     m_extracted = false;
 }
 
@@ -268,7 +268,7 @@ void AcqTransUnitThirdGen::RedirectTransfer(uint32_t, tMemBlockReferenceExPartit
 uint32_t AcqTransUnitThirdGen::GetAcquisitionStopCount(int32_t&)
 {
     int32_t local = 0;
-    return ReadRegister(kLostFramesCount, local);
+    return ReadRegister(Fpga::LostFramesCount, local);
 }
 
 void AcqTransUnitThirdGen::LostFrameInterrupt()
@@ -294,9 +294,9 @@ uint32_t AcqTransUnitThirdGen::GetLostFrames(BufferNumber* numbers, uint32_t max
 
 void AcqTransUnitThirdGen::AcqUnitInterrupt(uint32_t bits)
 {
-    if (bits & Int::kLockGranted)
+    if (bits & Fpga::IntBits::kLockGranted)
         TransferControlInterrupt();
-    if (bits & Int::kLostFrame)
+    if (bits & Fpga::IntBits::kLostFrame)
         LostFrameInterrupt();
 }
 
@@ -365,7 +365,8 @@ void AcqTransUnitThirdGen::Run(int32_t& status)
         m_lostFrameCount = 0;
     }
     if (InterruptUnitThirdGen* interrupts = Interrupts())
-        for (uint32_t source : {Int::kAcqError1, Int::kLostFrame, Int::kAcqError3, Int::kAcqError5})
+        for (uint32_t source : {Fpga::IntBits::kAcqError1, Fpga::IntBits::kLostFrame, Fpga::IntBits::kAcqError3,
+                                Fpga::IntBits::kAcqError5})
             interrupts->SwitchOn(GetAcqUnitNumber(), source, status);
 }
 
@@ -373,7 +374,8 @@ void AcqTransUnitThirdGen::Stop(int32_t& status)
 {
     AcqTransUnit::Stop(status);
     if (InterruptUnitThirdGen* interrupts = Interrupts())
-        for (uint32_t source : {Int::kAcqError5, Int::kAcqError3, Int::kAcqError1, Int::kLostFrame})
+        for (uint32_t source : {Fpga::IntBits::kAcqError5, Fpga::IntBits::kAcqError3, Fpga::IntBits::kAcqError1,
+                                Fpga::IntBits::kLostFrame})
             interrupts->SwitchOff(GetAcqUnitNumber(), source);
 }
 

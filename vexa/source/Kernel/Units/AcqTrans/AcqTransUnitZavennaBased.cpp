@@ -1,7 +1,7 @@
 #include "vexa/source/Kernel/Units/AcqTrans/AcqTransUnitZavennaBased.h"
 
+#include "vexa/source/Kernel/Chips/Registers.h"
 #include "vexa/source/Kernel/Interface/DeviceLayer.h"
-#include "vexa/source/Kernel/Units/AcqTrans/TransferRegisters.h"
 #include "vexa/source/Kernel/Units/Interrupt/InterruptUnitZavennaBased.h"
 
 #include "vexa/VexaStatus.h"
@@ -11,8 +11,8 @@
 #include "platform/board/BoardSupport.h"
 #include "platform/ksl/Thread.h"
 
-using namespace UnitRegisters;
-using namespace UnitRegisters::ZavennaDMA;
+namespace Fpga = Registers::ThirdGenFPGA;
+namespace Dma = Registers::ThirdGenFPGA::ZavennaDMA;
 
 namespace {
 
@@ -75,14 +75,14 @@ void AcqTransUnitZavennaBased::ProgramDMA(uint32_t physicalAddress, uint32_t siz
     if (registers == nullptr)
         return;
     int32_t local = 0;
-    registers->Write32(kDMAAddressLSB, physicalAddress, local);
+    registers->Write32(Dma::DMAAddressLSB, physicalAddress, local);
     local = 0;
-    registers->Write32(kDMAAddressMSB, 0, local);
+    registers->Write32(Dma::DMAAddressMSB, 0, local);
     local = 0;
-    registers->Write32(kDMASize, size, local);
+    registers->Write32(Dma::DMASize, size, local);
     if (start) {
         local = 0;
-        registers->Write32(kDMAControl, Control::kStart, local);
+        registers->Write32(Dma::DMAControl, Dma::DMAControlBits::kStart, local);
     }
 }
 
@@ -120,7 +120,7 @@ void AcqTransUnitZavennaBased::ConfigureBoard(ImageSpec& spec, AcquisitionData& 
     m_imageSize = static_cast<uint32_t>(imageSize);
     if (RegisterReaderWriter* registers = Registers()) {
         int32_t local = 0;
-        registers->Write32(kInterLineSize, acquisition.rowBytes - static_cast<uint32_t>(lineBytes), local);
+        registers->Write32(Dma::InterLineSize, acquisition.rowBytes - static_cast<uint32_t>(lineBytes), local);
     }
 }
 
@@ -136,7 +136,7 @@ void AcqTransUnitZavennaBased::ConfigureAcquisition(int32_t& status)
         ProgramDMA(BufferAddress(0), m_imageSize, false);
     if (RegisterReaderWriter* registers = Registers()) {
         int32_t local = 0;
-        registers->Write32(kDMAControl, Control::kZeroCounts, local);
+        registers->Write32(Dma::DMAControl, Dma::DMAControlBits::kZeroCounts, local);
     }
 }
 
@@ -153,7 +153,7 @@ void AcqTransUnitZavennaBased::Run(int32_t& status)
     }
     if (RegisterReaderWriter* registers = Registers()) {
         int32_t local = 0;
-        registers->Write32(kDMAControl, Control::kStart, local);
+        registers->Write32(Dma::DMAControl, Dma::DMAControlBits::kStart, local);
     }
 }
 
@@ -162,7 +162,7 @@ void AcqTransUnitZavennaBased::Stop(int32_t& status)
     RegisterReaderWriter* registers = Registers();
     if (registers != nullptr) {
         int32_t local = 0;
-        registers->Write32(kDMAControl, Control::kStop, local);
+        registers->Write32(Dma::DMAControl, Dma::DMAControlBits::kStop, local);
     }
     if (auto* interrupts = dynamic_cast<InterruptUnitZavennaBased*>(Interrupts())) {
         interrupts->DisableLightingShortCircuit(GetAcqUnitNumber(), status);
@@ -174,8 +174,9 @@ void AcqTransUnitZavennaBased::Stop(int32_t& status)
         const TimeoutTimer<tTimerTimebaseEfficient> stopwatch(0, kTimerUnitMilliseconds, true);
         for (;;) {
             int32_t local = 0;
-            const uint32_t control = registers->Read32(kDMAControl, local);
-            if ((control & Control::kBusyMask) == 0 || stopwatch.getElapsedTime(kTimerUnitMilliseconds) >= kStopWaitMs)
+            const uint32_t control = registers->Read32(Dma::DMAControl, local);
+            if ((control & Dma::DMAControlBits::kBusyMask) == 0 ||
+                stopwatch.getElapsedTime(kTimerUnitMilliseconds) >= kStopWaitMs)
                 break;
             tThreadUtility::yield();
         }
@@ -206,10 +207,10 @@ void AcqTransUnitZavennaBased::PrimaryISR()
     m_passDone = passDone;
 
     int32_t local = 0;
-    std::atomic_ref<uint32_t>(snapshot[0]).store(registers->Read32(kPIOLower, local));
-    std::atomic_ref<uint32_t>(snapshot[1]).store(registers->Read32(kPIOUpper, local));
-    std::atomic_ref<uint32_t>(count[0]).store(registers->Read32(kPIOLower, local));
-    std::atomic_ref<uint32_t>(count[1]).store(registers->Read32(kPIOUpper, local));
+    std::atomic_ref<uint32_t>(snapshot[0]).store(registers->Read32(Dma::PIOLower, local));
+    std::atomic_ref<uint32_t>(snapshot[1]).store(registers->Read32(Dma::PIOUpper, local));
+    std::atomic_ref<uint32_t>(count[0]).store(registers->Read32(Dma::PIOLower, local));
+    std::atomic_ref<uint32_t>(count[1]).store(registers->Read32(Dma::PIOUpper, local));
 
     if (!passDone && std::atomic_ref<uint32_t>(snapshot[0]).load() == 0 && next < GetLockedCount())
         ProgramDMA(BufferAddress(next), m_imageSize, true);
@@ -230,7 +231,7 @@ void AcqTransUnitZavennaBased::SecondaryISR()
 
     int32_t local = 0;
     const uint32_t unit = GetAcqUnitNumber();
-    if (std::atomic_ref<uint32_t>(snapshot[0]).load() & kPIOOverflow)
+    if (std::atomic_ref<uint32_t>(snapshot[0]).load() & Dma::kPIOOverflow)
         collector->AcquisitionError(unit, kConditionOverflow, local);
     sysLEDBlinkTrigger();
     BufferNumber number = GetLastAcquiredBufferNum(local);

@@ -14,7 +14,7 @@ using namespace BufferNumbers;
 namespace {
 
 /// Lines with a trigger-change count, by pin type.
-constexpr uint32_t kTrigLines[InterruptUnit::kPinTypes] = {9, 7, 0, 3, 3, 0, 0};
+constexpr uint32_t numElems[InterruptUnit::kPinTypes] = {9, 7, 0, 3, 3, 0, 0};
 
 BufferNumber LastTransferred(VEXADevice* device, uint32_t unit, int32_t& status)
 {
@@ -46,7 +46,7 @@ InterruptUnit::InterruptUnit(VEXADevice* device, int32_t& status) : m_device(dev
     bool allocated = true;
     for (uint32_t type = 0; type < kPinTypes && allocated; ++type) {
         // An array of no lines exists too; it takes one word so that the allocation names something.
-        const size_t bytes = sizeof(uint32_t) * (kTrigLines[type] != 0 ? kTrigLines[type] : 1);
+        const size_t bytes = sizeof(uint32_t) * (numElems[type] != 0 ? numElems[type] : 1);
         m_trigCounts[type] = static_cast<uint32_t*>(_memNew(bytes, kMemAllocNonPaged));
         allocated = m_trigCounts[type] != nullptr;
         if (allocated)
@@ -78,12 +78,12 @@ void InterruptUnit::FreeTrigCounts()
 
 uint32_t InterruptUnit::TrigCountElems(TriggerPinType::Enum type) const
 {
-    return type < kPinTypes ? kTrigLines[type] : 0;
+    return type < kPinTypes ? numElems[type] : 0;
 }
 
 uint32_t* InterruptUnit::TrigCount(TriggerPinType::Enum type, uint32_t line)
 {
-    if (type >= kPinTypes || m_trigCounts[type] == nullptr || line >= kTrigLines[type])
+    if (type >= kPinTypes || m_trigCounts[type] == nullptr || line >= numElems[type])
         return nullptr;
     return &m_trigCounts[type][line];
 }

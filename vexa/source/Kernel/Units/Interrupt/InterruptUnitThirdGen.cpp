@@ -1,8 +1,8 @@
 #include "vexa/source/Kernel/Units/Interrupt/InterruptUnitThirdGen.h"
 
+#include "vexa/source/Kernel/Chips/Registers.h"
 #include "vexa/source/Kernel/Interface/DeviceLayer.h"
 #include "vexa/source/Kernel/Units/AcqTrans/AcqTransUnitThirdGen.h"
-#include "vexa/source/Kernel/Units/AcqTrans/TransferRegisters.h"
 
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
@@ -11,7 +11,7 @@
 
 #include <new>
 
-using namespace UnitRegisters;
+namespace Fpga = Registers::ThirdGenFPGA;
 
 namespace {
 
@@ -101,34 +101,34 @@ void InterruptUnitThirdGen::SwitchOn(uint32_t unit, uint32_t source, int32_t& st
     if (vexa::Failed(status))
         return;
     if (RegisterReaderWriter* registers = Registers())
-        registers->Write32(OfUnit(unit, kIntEnable), source, status);
+        registers->Write32(Fpga::Unit(unit, Fpga::IntEnable), source, status);
 }
 
 void InterruptUnitThirdGen::SwitchOff(uint32_t unit, uint32_t source)
 {
     int32_t local = 0;
     if (RegisterReaderWriter* registers = Registers())
-        registers->Write32(OfUnit(unit, kIntEnable), Int::Off(source), local);
+        registers->Write32(Fpga::Unit(unit, Fpga::IntEnable), Fpga::IntBits::Off(source), local);
 }
 
 void InterruptUnitThirdGen::EnableAcqUnitInterrupts(uint32_t unit, int32_t& status)
 {
-    SwitchOn(unit, Int::kAcqUnit, status);
+    SwitchOn(unit, Fpga::IntBits::kAcqUnit, status);
 }
 
 void InterruptUnitThirdGen::DisableAcqUnitInterrupts(uint32_t unit, int32_t&)
 {
-    SwitchOff(unit, Int::kAcqUnit);
+    SwitchOff(unit, Fpga::IntBits::kAcqUnit);
 }
 
 void InterruptUnitThirdGen::EnableFrameStart(uint32_t unit, uint32_t, int32_t& status)
 {
-    SwitchOn(unit, Int::kFrameStart, status);
+    SwitchOn(unit, Fpga::IntBits::kFrameStart, status);
 }
 
 void InterruptUnitThirdGen::DisableFrameStart(uint32_t unit, int32_t&)
 {
-    SwitchOff(unit, Int::kFrameStart);
+    SwitchOff(unit, Fpga::IntBits::kFrameStart);
 }
 
 void InterruptUnitThirdGen::EnableLightingShortCircuit(uint32_t, int32_t&) {}
@@ -169,10 +169,11 @@ void InterruptUnitThirdGen::StartThemUpInternal(int32_t&)
         return;
     for (uint32_t unit = 0; unit < NumAcqUnits(); ++unit) {
         int32_t local = 0;
-        registers->Write32(OfUnit(unit, kIntEnable), unit == 0 ? Int::kStartUnit0 : Int::kStartOtherUnit, local);
+        registers->Write32(Fpga::Unit(unit, Fpga::IntEnable),
+                           unit == 0 ? Fpga::IntBits::kStartUnit0 : Fpga::IntBits::kStartOtherUnit, local);
     }
     int32_t local = 0;
-    registers->Read32(OfUnit(0, kIntEnable), local);
+    registers->Read32(Fpga::Unit(0, Fpga::IntEnable), local);
 }
 
 void InterruptUnitThirdGen::ShutThemDownInternal(int32_t&)
@@ -182,10 +183,11 @@ void InterruptUnitThirdGen::ShutThemDownInternal(int32_t&)
         return;
     for (uint32_t unit = 0; unit < NumAcqUnits(); ++unit) {
         int32_t local = 0;
-        registers->Write32(OfUnit(unit, kIntEnable), unit == 0 ? Int::kShutUnit0 : Int::kShutOtherUnit, local);
+        registers->Write32(Fpga::Unit(unit, Fpga::IntEnable),
+                           unit == 0 ? Fpga::IntBits::kShutUnit0 : Fpga::IntBits::kShutOtherUnit, local);
     }
     int32_t local = 0;
-    registers->Read32(OfUnit(0, kIntEnable), local);
+    registers->Read32(Fpga::Unit(0, Fpga::IntEnable), local);
 }
 
 bool InterruptUnitThirdGen::PrimaryThirdGenResolver()
@@ -194,55 +196,55 @@ bool InterruptUnitThirdGen::PrimaryThirdGenResolver()
     if (registers == nullptr)
         return false;
     int32_t local = 0;
-    const uint32_t status0 = registers->Read32(OfUnit(0, kIntStatus), local);
+    const uint32_t status0 = registers->Read32(Fpga::Unit(0, Fpga::IntStatus), local);
 
     bool recorded = false;
     uint32_t deviceBits = 0;
-    if (status0 & Int::kTriggerLines) {
+    if (status0 & Fpga::IntBits::kTriggerLines) {
         m_fpga->LatchTrigChanged();
-        deviceBits |= Int::kTriggerLines;
+        deviceBits |= Fpga::IntBits::kTriggerLines;
     }
     // The device-wide error source needs the interrupt disable of an extra chip that no device of this driver has.
-    if (status0 & Int::kDeviceError)
-        deviceBits |= Int::kDeviceError;
+    if (status0 & Fpga::IntBits::kDeviceError)
+        deviceBits |= Fpga::IntBits::kDeviceError;
     m_devicePending.fetch_or(deviceBits);
     recorded = deviceBits != 0;
 
     for (uint32_t unit = 0; unit < NumAcqUnits(); ++unit) {
         local = 0;
-        const uint32_t s = unit == 0 ? status0 : registers->Read32(OfUnit(unit, kIntStatus), local);
+        const uint32_t s = unit == 0 ? status0 : registers->Read32(Fpga::Unit(unit, Fpga::IntStatus), local);
         uint32_t bits = 0;
         if (s != 0) {
             m_fpga->SaveBoardHealth(unit);
-            if (s & Int::kSerial) {
+            if (s & Fpga::IntBits::kSerial) {
                 if (SerialUnit* serial = Device()->GetSerialUnit(unit))
                     serial->PrimaryISR();
-                bits |= Int::kSerial;
+                bits |= Fpga::IntBits::kSerial;
             }
         }
         // The sources that would fire again until served are switched off here; the deferred stage reports them.
-        if (s & Int::kLockGranted) {
-            SwitchOff(unit, Int::kLockGranted);
-            bits |= Int::kLockGranted;
+        if (s & Fpga::IntBits::kLockGranted) {
+            SwitchOff(unit, Fpga::IntBits::kLockGranted);
+            bits |= Fpga::IntBits::kLockGranted;
         }
-        bits |= s & (Int::kFrameStart | Int::kFrameEnd);
-        if (s & Int::kAcqError1) {
-            SwitchOff(unit, Int::kAcqError1);
-            bits |= Int::kAcqError1;
+        bits |= s & (Fpga::IntBits::kFrameStart | Fpga::IntBits::kFrameEnd);
+        if (s & Fpga::IntBits::kAcqError1) {
+            SwitchOff(unit, Fpga::IntBits::kAcqError1);
+            bits |= Fpga::IntBits::kAcqError1;
         }
-        if (s & Int::kAcqError3) {
-            SwitchOff(unit, Int::kAcqError3);
-            bits |= Int::kAcqError3;
+        if (s & Fpga::IntBits::kAcqError3) {
+            SwitchOff(unit, Fpga::IntBits::kAcqError3);
+            bits |= Fpga::IntBits::kAcqError3;
         }
-        bits |= s & (Int::kLostFrame | Int::kAcqUnit | Int::kEngineStopped);
-        if (s & Int::kLightingShortCircuit) {
-            bits |= Int::kLightingShortCircuit;
+        bits |= s & (Fpga::IntBits::kLostFrame | Fpga::IntBits::kAcqUnit | Fpga::IntBits::kEngineStopped);
+        if (s & Fpga::IntBits::kLightingShortCircuit) {
+            bits |= Fpga::IntBits::kLightingShortCircuit;
             int32_t ignored = 0;
             DisableLightingShortCircuit(unit, ignored);
         }
-        if (s & Int::kAcqError5) {
-            SwitchOff(unit, Int::kAcqError5);
-            bits |= Int::kAcqError5;
+        if (s & Fpga::IntBits::kAcqError5) {
+            SwitchOff(unit, Fpga::IntBits::kAcqError5);
+            bits |= Fpga::IntBits::kAcqError5;
         }
         m_unitPending[unit].fetch_or(bits);
         recorded = recorded || bits != 0;
@@ -278,11 +280,11 @@ void InterruptUnitThirdGen::ErrorAndStop(uint32_t unit, uint32_t condition)
 
 void InterruptUnitThirdGen::SecondaryNonAcqUnitInterrupt(uint32_t bits)
 {
-    if (bits & Int::kTriggerLines) {
+    if (bits & Fpga::IntBits::kTriggerLines) {
         if (UserModeInterrupt* collector = GetCollector())
             m_fpga->ServiceTrigChanged(*collector);
     }
-    if (bits & Int::kDeviceError)
+    if (bits & Fpga::IntBits::kDeviceError)
         for (uint32_t unit = 0; unit < NumAcqUnits(); ++unit)
             ErrorAndStop(unit, kConditionDeviceError);
 }
@@ -291,29 +293,29 @@ void InterruptUnitThirdGen::SecondaryAcqUnitInterrupt(uint32_t unit, uint32_t bi
 {
     if (unit >= NumAcqUnits())
         return;
-    if (bits & Int::kSerial) {
+    if (bits & Fpga::IntBits::kSerial) {
         if (SerialUnit* serial = Device()->GetSerialUnit(unit))
             serial->SecondaryISR();
     }
-    if (bits & (Int::kLockGranted | Int::kLostFrame)) {
+    if (bits & (Fpga::IntBits::kLockGranted | Fpga::IntBits::kLostFrame)) {
         if (auto* transfer = dynamic_cast<AcqTransUnitThirdGen*>(Device()->GetAcqTransUnit(unit)))
             transfer->AcqUnitInterrupt(bits);
     }
-    if (bits & Int::kFrameStart) {
+    if (bits & Fpga::IntBits::kFrameStart) {
         int32_t local = 0;
         if (UserModeInterrupt* collector = GetCollector())
             collector->FrameStart(unit, local);
     }
-    if (bits & Int::kAcqError1)
+    if (bits & Fpga::IntBits::kAcqError1)
         ErrorAndStop(unit, kConditionAcqError1);
-    if (bits & Int::kAcqError3)
+    if (bits & Fpga::IntBits::kAcqError3)
         ErrorAndStop(unit, kConditionAcqError3);
-    if (bits & Int::kEngineStopped) {
+    if (bits & Fpga::IntBits::kEngineStopped) {
         int32_t local = 0;
         EngineStopped(unit, local);
     }
-    if (bits & Int::kLightingShortCircuit)
+    if (bits & Fpga::IntBits::kLightingShortCircuit)
         ErrorAndStop(unit, kConditionLightingShortCircuit);
-    if (bits & Int::kAcqError5)
+    if (bits & Fpga::IntBits::kAcqError5)
         ErrorAndStop(unit, kConditionAcqError5);
 }

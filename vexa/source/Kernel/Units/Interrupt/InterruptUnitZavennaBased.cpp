@@ -1,12 +1,12 @@
 #include "vexa/source/Kernel/Units/Interrupt/InterruptUnitZavennaBased.h"
 
+#include "vexa/source/Kernel/Chips/Registers.h"
 #include "vexa/source/Kernel/Interface/DeviceLayer.h"
 #include "vexa/source/Kernel/Units/AcqTrans/AcqTransUnitZavennaBased.h"
-#include "vexa/source/Kernel/Units/AcqTrans/TransferRegisters.h"
 
 #include "vexa/VexaStatusRules.h"
 
-using namespace UnitRegisters;
+namespace Fpga = Registers::ThirdGenFPGA;
 
 namespace {
 
@@ -44,14 +44,15 @@ void InterruptUnitZavennaBased::EnableLightingShortCircuit(uint32_t, int32_t& st
         return;
     int32_t local = 0;
     if (RegisterReaderWriter* registers = Registers())
-        registers->Write32(OfUnit(0, kIntEnable), Int::kLightingShortCircuit, local);
+        registers->Write32(Fpga::Unit(0, Fpga::IntEnable), Fpga::IntBits::kLightingShortCircuit, local);
 }
 
 void InterruptUnitZavennaBased::DisableLightingShortCircuit(uint32_t, int32_t&)
 {
     int32_t local = 0;
     if (RegisterReaderWriter* registers = Registers())
-        registers->Write32(OfUnit(0, kIntEnable), Int::Off(Int::kLightingShortCircuit), local);
+        registers->Write32(Fpga::Unit(0, Fpga::IntEnable), Fpga::IntBits::Off(Fpga::IntBits::kLightingShortCircuit),
+                           local);
 }
 
 void InterruptUnitZavennaBased::EnableTransferDone(int32_t& status)
@@ -60,14 +61,14 @@ void InterruptUnitZavennaBased::EnableTransferDone(int32_t& status)
         return;
     int32_t local = 0;
     if (RegisterReaderWriter* registers = Registers())
-        registers->Write32(ZavennaDMA::kIntEnable, ZavennaDMA::kTransferDoneOn, local);
+        registers->Write32(Fpga::ZavennaDMA::IntEnable, Fpga::ZavennaDMA::kTransferDone, local);
 }
 
 void InterruptUnitZavennaBased::DisableTransferDone()
 {
     int32_t local = 0;
     if (RegisterReaderWriter* registers = Registers())
-        registers->Write32(ZavennaDMA::kIntEnable, ZavennaDMA::kTransferDoneOff, local);
+        registers->Write32(Fpga::ZavennaDMA::IntEnable, Fpga::IntBits::Off(Fpga::ZavennaDMA::kTransferDone), local);
 }
 
 tBusInterruptStatusCode InterruptUnitZavennaBased::PrimaryResolver()
@@ -76,10 +77,10 @@ tBusInterruptStatusCode InterruptUnitZavennaBased::PrimaryResolver()
     uint32_t dmaStatus = 0;
     if (registers != nullptr) {
         int32_t local = 0;
-        dmaStatus = registers->Read32(ZavennaDMA::kIntStatus, local);
+        dmaStatus = registers->Read32(Fpga::ZavennaDMA::IntStatus, local);
     }
     // The next buffer is programmed before anything else is read, so the engine loses no time.
-    if (dmaStatus & ZavennaDMA::kTransferDone) {
+    if (dmaStatus & Fpga::ZavennaDMA::kTransferDone) {
         if (AcqTransUnitZavennaBased* transfer = TransferUnit())
             transfer->PrimaryISR();
     }
@@ -90,7 +91,7 @@ tBusInterruptStatusCode InterruptUnitZavennaBased::PrimaryResolver()
 
 void InterruptUnitZavennaBased::SecondaryZavennaResolver(uint32_t bits)
 {
-    if ((bits & ZavennaDMA::kTransferDone) == 0)
+    if ((bits & Fpga::ZavennaDMA::kTransferDone) == 0)
         return;
     if (AcqTransUnitZavennaBased* transfer = TransferUnit())
         transfer->SecondaryISR();

@@ -1,0 +1,291 @@
+// One-way throughput over loopback: the core's service sockets between two connection managers of one process, and
+// ZeroMQ's PUSH and PULL sockets, with the same message sizes in the same run. Each iteration is one batch of
+// messages, counted when the last of them has been received.
+#include "qv/bxl/RefCounted.h"
+#include "qv/bxl/SmartPtr.h"
+#include "qv/sarvoXT/ISocket.h"
+#include "qv/sarvoXT/ISocketOwner.h"
+#include "qv/sarvoXT/Status.h"
+#include "qv/sarvoXT/qvsxtcor/connection/ConnectionManager.h"
+#include "qv/sarvoXT/qvsxtcor/connection/SarvoXTSocket.h"
+#include "qv/sarvoXT/qvsxtcor/protocol/Options.h"
+#include "qv/sarvoXT/qvsxtcor/protocol/Trace.h"
+
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zmq.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace qv::sarvoXT;
+using namespace qv::sarvoXT::XTCore;
+using qv::bxl::SmartPtr;
+using qv::bxl::StatusChain;
+
+constexpr size_t k_Small = 64;
+constexpr size_t k_Large = 64 * 1024;
+constexpr uint64_t k_SmallBatch = 20000;
+constexpr uint64_t k_LargeBatch = 400;
+constexpr uint8_t k_MessageType = 101;
+
+/// A port that nothing listens on now, from the kernel's ephemeral range.
+uint16_t UnusedPort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        throw std::runtime_error("no free port");
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+template <typename Condition>
+void SpinUntil(Condition condition)
+{
+    while (!condition())
+        std::this_thread::yield();
+}
+
+// ---- the core ---------------------------------------------------------------------------------------------------
+
+class CountingOwner : public qv::bxl::RefCountedImplementation<ISocketOwner, qv::bxl::RefCountedThreadSafePolicy>
+{
+public:
+    void receive(uint8_t, uint8_t, const qv::bxl::BufferWrapper&, StatusChain&) override
+    {
+        received.fetch_add(1, std::memory_order_release);
+    }
+    void status(uint32_t state, const StatusChain&, StatusChain&) override
+    {
+        if (state == k_CONNECTED)
+            connected.store(true);
+    }
+    void onAccessTokenChange(const SmartPtr<qv::security::IAccessToken>&, StatusChain&) override {}
+
+    std::atomic<uint64_t> received{0};
+    std::atomic<bool> connected{false};
+};
+
+/// Grants every service; holds each inbound socket, which lives only while its host holds it.
+class CountingDirectory : public ServiceDirectory
+{
+public:
+    SmartPtr<ISocketOwner> connectToService(const qv::bxl::WideString&, SarvoXTSocket& socket, uint8_t requested,
+                                            uint8_t& granted, StatusChain& status) override
+    {
+        granted = requested;
+        status.setCode(status::k_Success);
+        std::lock_guard guard(lock_);
+        sockets_.emplace_back(static_cast<ISocket*>(&socket));
+        return SmartPtr<ISocketOwner>(owner.get());
+    }
+    void release()
+    {
+        std::lock_guard guard(lock_);
+        sockets_.clear();
+    }
+
+    SmartPtr<CountingOwner> owner{new CountingOwner};
+
+private:
+    std::mutex lock_;
+    std::vector<SmartPtr<ISocket>> sockets_;
+};
+
+void LoadOptions(uint16_t port, bool raisedBuffers)
+{
+    std::map<std::string, std::string> values = {{"SarvoXT_PortBase", std::to_string(port)},
+                                                 {"SarvoXT_NumPortsToCheck", "1"}};
+    if (raisedBuffers) {
+        values["XmitBufferFactory_BufferSize"] = "262144";
+        values["Receiver_PrimaryBufferSize"] = "262144";
+        values["Receiver_MaxBigBufferToCache"] = "1048576";
+    }
+    Options::instance();
+    Options::load([values](const char* key) -> std::optional<std::string> {
+        const auto found = values.find(key);
+        return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
+    });
+}
+
+/// A server and a client manager in one process, with one granted socket from the client to the server.
+struct CorePair
+{
+    explicit CorePair(bool raisedBuffers)
+    {
+        const uint16_t port = UnusedPort();
+        LoadOptions(port, raisedBuffers);
+        server->setServices(&directory, nullptr, nullptr);
+        server->init();
+        int listening = 0;
+        if (server->startListening(listening) != 0)
+            throw std::runtime_error("the server does not listen");
+        client->init();
+        ServiceInfo service;
+        service.name = qv::bxl::AnsiToWide("bench");
+        service.type = qv::bxl::AnsiToWide("sink");
+        service.address = 0x7F000001;
+        service.port = port;
+        StatusChain status;
+        client->connectToRemoteService(service, 1, {}, SmartPtr<ISocketOwner>(sender.get()), socket, status);
+        if (status.failed())
+            throw std::runtime_error("the client could not connect");
+        SpinUntil([&] { return sender->connected.load(); });
+    }
+    ~CorePair()
+    {
+        socket.reset();
+        directory.release();
+        client.reset();
+        server.reset();
+    }
+
+    /// Sends `count` messages without blocking, waiting where the queue is full, then flushes.
+    void send(const std::vector<char>& message, uint64_t count)
+    {
+        const qv::bxl::BufferWrapper data(message.data(), message.data() + message.size());
+        StatusChain status;
+        for (uint64_t i = 0; i < count; ++i) {
+            while (true) {
+                socket->send(k_MessageType, 0, data, false, 0, status);
+                if (status.code() != status::k_SendQueueFull)
+                    break;
+                std::this_thread::yield();
+            }
+            if (status.failed())
+                throw std::runtime_error("a send failed");
+        }
+        socket->flush(0, status);
+    }
+
+    CountingDirectory directory;
+    std::unique_ptr<ConnectionManager> server = std::make_unique<ConnectionManager>();
+    std::unique_ptr<ConnectionManager> client = std::make_unique<ConnectionManager>();
+    SmartPtr<CountingOwner> sender{new CountingOwner};
+    SmartPtr<ISocket> socket;
+};
+
+void CoreOneWay(benchmark::State& state, size_t size, uint64_t batch, bool raisedBuffers)
+{
+    CorePair pair(raisedBuffers);
+    const std::vector<char> message(size, 'x');
+    std::atomic<uint64_t>& received = pair.directory.owner->received;
+    uint64_t expected = 0;
+    for (auto _ : state) {
+        pair.send(message, batch);
+        expected += batch;
+        SpinUntil([&] { return received.load(std::memory_order_acquire) >= expected; });
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * batch));
+    state.SetBytesProcessed(int64_t(state.iterations() * batch * size));
+}
+
+// ---- ZeroMQ -----------------------------------------------------------------------------------------------------
+
+/// A PUSH socket connected to a PULL socket whose thread counts what arrives.
+struct ZmqPair
+{
+    ZmqPair()
+    {
+        const std::string endpoint = "tcp://127.0.0.1:" + std::to_string(UnusedPort());
+        if (zmq_bind(pull, endpoint.c_str()) != 0 || zmq_connect(push, endpoint.c_str()) != 0)
+            throw std::runtime_error("zmq could not connect");
+        reader = std::thread([this] {
+            std::vector<char> buffer(k_Large + 1);
+            while (true) {
+                const int got = zmq_recv(pull, buffer.data(), buffer.size(), 0);
+                if (got == 0)
+                    break; // the empty message ends the reader
+                if (got > 0)
+                    received.fetch_add(1, std::memory_order_release);
+            }
+        });
+    }
+    ~ZmqPair()
+    {
+        zmq_send(push, "", 0, 0);
+        reader.join();
+        zmq_close(push);
+        zmq_close(pull);
+        zmq_ctx_term(context);
+    }
+
+    void* context = zmq_ctx_new();
+    void* push = zmq_socket(context, ZMQ_PUSH);
+    void* pull = zmq_socket(context, ZMQ_PULL);
+    std::atomic<uint64_t> received{0};
+    std::thread reader;
+};
+
+void ZmqOneWay(benchmark::State& state, size_t size, uint64_t batch)
+{
+    ZmqPair pair;
+    const std::vector<char> message(size, 'x');
+    uint64_t expected = 0;
+    for (auto _ : state) {
+        for (uint64_t i = 0; i < batch; ++i)
+            if (zmq_send(pair.push, message.data(), message.size(), 0) != int(message.size()))
+                throw std::runtime_error("zmq_send failed");
+        expected += batch;
+        SpinUntil([&] { return pair.received.load(std::memory_order_acquire) >= expected; });
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * batch));
+    state.SetBytesProcessed(int64_t(state.iterations() * batch * size));
+}
+
+// ---- the runs ---------------------------------------------------------------------------------------------------
+
+void BM_Core_64B_DefaultOptions(benchmark::State& state)
+{
+    CoreOneWay(state, k_Small, k_SmallBatch, false);
+}
+void BM_ZeroMQ_64B(benchmark::State& state)
+{
+    ZmqOneWay(state, k_Small, k_SmallBatch);
+}
+void BM_Core_64KiB_DefaultOptions(benchmark::State& state)
+{
+    CoreOneWay(state, k_Large, k_LargeBatch, false);
+}
+void BM_Core_64KiB_RaisedBuffers(benchmark::State& state)
+{
+    CoreOneWay(state, k_Large, k_LargeBatch, true);
+}
+void BM_ZeroMQ_64KiB(benchmark::State& state)
+{
+    ZmqOneWay(state, k_Large, k_LargeBatch);
+}
+
+/// A line under a disabled tag: the check that every trace call makes first.
+void BM_DisabledTraceTag(benchmark::State& state)
+{
+    for (auto _ : state)
+        TraceLog(k_TagSocketSend, "bench", "never written %d", 1);
+}
+
+BENCHMARK(BM_Core_64B_DefaultOptions)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZeroMQ_64B)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Core_64KiB_DefaultOptions)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Core_64KiB_RaisedBuffers)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZeroMQ_64KiB)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisabledTraceTag);
+
+} // namespace
+
+BENCHMARK_MAIN();

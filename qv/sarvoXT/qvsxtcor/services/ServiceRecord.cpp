@@ -1,0 +1,115 @@
+#include "qv/sarvoXT/qvsxtcor/services/ServiceRecord.h"
+
+#include "qv/sarvoXT/Status.h"
+#include "qv/sarvoXT/qvsxtcor/connection/SarvoXTSocket.h"
+#include "qv/sarvoXT/qvsxtcor/protocol/Options.h"
+#include "qv/sarvoXT/qvsxtcor/protocol/Trace.h"
+#include "qv/sarvoXT/qvsxtcor/services/ServiceRegistry.h"
+
+#include <exception>
+
+namespace qv::sarvoXT::XTCore {
+
+namespace {
+
+using qv::bxl::StatusChain;
+using qv::bxl::WideString;
+namespace st = qv::sarvoXT::status;
+
+WideString Text(const char16_t* text)
+{
+    return WideString(text ? text : u"");
+}
+
+WideString Key(const char16_t* name, const char16_t* type)
+{
+    WideString key = Text(name);
+    key.append(u"/");
+    key.append(type);
+    return key;
+}
+
+} // namespace
+
+ServiceRecord::ServiceRecord(ServiceRegistry* registry, const char16_t* name, const char16_t* type,
+                             const char16_t* vendor, const char16_t* version,
+                             const qv::bxl::SmartPtr<IService>& service, StatusChain& status)
+    : RefCountedImplementationEx(&registry->lock()), key_(Key(name, type)), vendor_(Text(vendor)),
+      version_(Text(version)), service_(service), registry_(registry),
+      advertisement_(uint16_t(Options::integer(Option::SarvoXT_PortBase)))
+{
+    FunctionTrace trace(k_TagServiceRecordFn, "ServiceRecord::ServiceRecord");
+    addRef(); // the construction's reference, handed to the host by adopt
+    int port = 0;
+    registry_->RegisterServiceRecord(this, status, port);
+    if (status.failed())
+        return;
+    advertisement_.registerServiceWithQJAds(uint16_t(port), name, type, vendor, version, status);
+}
+
+qv::bxl::SmartPtr<IServiceRegistration> ServiceRecord::adopt(ServiceRecord* record)
+{
+    qv::bxl::SmartPtr<IServiceRegistration> held(record);
+    record->release();
+    return held;
+}
+
+ServiceRecord::~ServiceRecord()
+{
+    // The last release runs this under the registry's lock.
+    FunctionTrace trace(k_TagServiceRecordFn, "ServiceRecord::~ServiceRecord");
+    advertisement_.unregisterServiceWithQJAds();
+    registry_->UnregisterServiceRecord(this);
+    if (traceEnabled(k_TagServiceRecord))
+        TraceLog(k_TagServiceRecord, "ServiceRecord::~ServiceRecord", "Destroying servicerecord for %s",
+                 qv::bxl::WideToAnsi(key_).c_str());
+    std::lock_guard guard(socketsLock_);
+    sockets_.clear();
+}
+
+void ServiceRecord::getSockets(qv::bxl::Vector<qv::bxl::SmartPtr<ISocket>>&, StatusChain&) {}
+
+void ServiceRecord::getClients(qv::bxl::Vector<uint32_t>&, StatusChain&) {}
+
+void ServiceRecord::unregisterService(StatusChain&) {}
+
+void ServiceRecord::connectToService(SarvoXTSocket& socket, uint8_t requestedVersion, uint8_t& grantedVersion,
+                                     qv::bxl::SmartPtr<ISocketOwner>& owner, StatusChain& status)
+{
+    static constexpr const char k_Name[] = "ServiceRecord::connectToService";
+    FunctionTrace trace(k_TagServiceRecordFn, k_Name);
+    const qv::bxl::SmartPtr<ISocket> offered(&socket);
+    // The service is the host's code: what it throws is a refusal, and goes no further than here.
+    try {
+        owner = service_->onServiceConnect(offered, requestedVersion, grantedVersion, status);
+    } catch (const std::exception& error) {
+        TraceError(k_Name, "The service raised: %s", error.what());
+        owner.reset();
+        status.setCode(st::k_GenericFailure);
+    } catch (...) {
+        TraceError(k_Name, "The service raised an unknown exception");
+        owner.reset();
+        status.setCode(st::k_GenericFailure);
+    }
+    if (status.failed() || !owner)
+        return;
+    addSocket(socket);
+}
+
+void ServiceRecord::addSocket(SarvoXTSocket& socket)
+{
+    FunctionTrace trace(k_TagServiceRecordFn, "ServiceRecord::addSocket");
+    {
+        std::lock_guard guard(socketsLock_);
+        sockets_.try_emplace(socket.localSocketID(), &socket);
+    }
+    socket.setServiceRecord(this);
+}
+
+void ServiceRecord::removeSocket(uint16_t socketId)
+{
+    std::lock_guard guard(socketsLock_);
+    sockets_.erase(socketId);
+}
+
+} // namespace qv::sarvoXT::XTCore

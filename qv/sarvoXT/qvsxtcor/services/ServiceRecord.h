@@ -1,0 +1,62 @@
+// One registered service as its host holds it: registered and advertised while it lives.
+#pragma once
+
+#include "qv/bxl/SmartPtr.h"
+#include "qv/bxl/StatusChain.h"
+#include "qv/bxl/StringBase.h"
+#include "qv/sarvoXT/IService.h"
+#include "qv/sarvoXT/IServiceRegistration.h"
+#include "qv/sarvoXT/qvsxtcor/AdvertInterface.h"
+#include "qv/sarvoXT/qvsxtcor/RefCountedACEMutexPolicy.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+namespace qv::sarvoXT::XTCore {
+
+class SarvoXTSocket;
+class ServiceRegistry;
+
+/// Counted under the registry's lock. Nothing in the core holds a reference for longer than one inbound connect;
+/// the host's last release ends the registration.
+class ServiceRecord final : public qv::bxl::RefCountedImplementationEx<IServiceRegistration, RefCountedACEMutexPolicy>
+{
+public:
+    /// Registers and advertises the record; `status` tells how that went. The record comes with one reference,
+    /// which `adopt` hands to the host, so that no lookup can see it at count 0 before the host holds it.
+    ServiceRecord(ServiceRegistry* registry, const char16_t* name, const char16_t* type, const char16_t* vendor,
+                  const char16_t* version, const qv::bxl::SmartPtr<IService>& service, qv::bxl::StatusChain& status);
+    /// The host's holder of the record, taking over the construction's reference.
+    static qv::bxl::SmartPtr<IServiceRegistration> adopt(ServiceRecord* record);
+
+    // IServiceRegistration: nothing is kept for these to report; they leave their arguments as they are.
+    void getSockets(qv::bxl::Vector<qv::bxl::SmartPtr<ISocket>>& sockets, qv::bxl::StatusChain& status) override;
+    void getClients(qv::bxl::Vector<uint32_t>& clients, qv::bxl::StatusChain& status) override;
+    void unregisterService(qv::bxl::StatusChain& status) override;
+
+    /// Offers an inbound socket to the host's service; on success `owner` is the socket's owner. The service's code
+    /// runs without any lock of the core.
+    void connectToService(SarvoXTSocket& socket, uint8_t requestedVersion, uint8_t& grantedVersion,
+                          qv::bxl::SmartPtr<ISocketOwner>& owner, qv::bxl::StatusChain& status);
+    void addSocket(SarvoXTSocket& socket);
+    void removeSocket(uint16_t socketId);
+
+    const qv::bxl::WideString& key() const { return key_; }
+    const AdvertInterface& advertisement() const { return advertisement_; }
+
+private:
+    ~ServiceRecord() override;
+
+    qv::bxl::WideString key_;
+    qv::bxl::WideString vendor_;
+    qv::bxl::WideString version_;
+    qv::bxl::SmartPtr<IService> service_;
+    ServiceRegistry* registry_;
+    AdvertInterface advertisement_;
+    // Plain pointers, read by nothing.
+    std::mutex socketsLock_;
+    std::map<uint16_t, SarvoXTSocket*> sockets_;
+};
+
+} // namespace qv::sarvoXT::XTCore

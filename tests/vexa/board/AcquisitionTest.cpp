@@ -1,0 +1,286 @@
+// A unit of the model board climbing its ladder against the driver's kernel side: configured, run and stopped, with
+// its images examined and copied out of the caller's buffers.
+#include "tests/vexa/board/BoardFixture.h"
+
+#include "vexa/source/Kernel/KernelCall.h"
+
+#include "vexa/VexaAttributes.h"
+
+#include "platform/board/Boards.h"
+
+#include <deque>
+
+namespace boardtest {
+namespace {
+
+using namespace ExecutionState;
+
+class Acquisition : public BoardTest
+{
+protected:
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        int32_t status = 0;
+        holder = OpenUnit0(status);
+        ASSERT_EQ(status, 0);
+        unit = holder.GetAcqUnit();
+    }
+    void TearDown() override
+    {
+        holder = ScopedBoardReference();
+        BoardTest::TearDown();
+    }
+
+    /// Runs the unit over `list` until `frames` images have arrived, then stops it.
+    void Acquire(TestBufferList& list, uint64_t frames)
+    {
+        int32_t status = 0;
+        unit->Configure(&list, false, status);
+        unit->ChangeExecutionState(Running, status);
+        ASSERT_EQ(status, 0);
+        ASSERT_TRUE(RunUntilTransfers(frames));
+        unit->ChangeExecutionState(Stopped, status);
+        ASSERT_EQ(status, 0);
+    }
+
+    /// The pixels of `buffer` that differ from image n, at `rowPixels` a line from byte `start`.
+    static size_t WrongPixels(const uint8_t* buffer, uint32_t n, uint32_t rowPixels = kWidth, size_t start = 0,
+                              uint32_t left = 0, uint32_t width = kWidth)
+    {
+        size_t wrong = 0;
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+                wrong += buffer[start + size_t{y} * rowPixels + x] != Pixel(left + x, y, n);
+        return wrong;
+    }
+
+    /// Lists live as long as the fixture, so that the units let them go first.
+    TestBufferList& MakeList(uint32_t count, uint32_t size, bool loop) { return lists.emplace_back(count, size, loop); }
+
+    std::deque<TestBufferList> lists;
+    ScopedBoardReference holder;
+    VEXAAcqUnit* unit = nullptr;
+};
+
+TEST_F(Acquisition, ThreeFramesReachTheCallersBuffersEachWithItsOwnImage)
+{
+    TestBufferList& list = MakeList(3, kImage, false);
+    Acquire(list, 3);
+    for (uint32_t n = 0; n < 3; ++n)
+        EXPECT_EQ(WrongPixels(list.memory[n].data(), n), 0u) << "buffer " << n;
+    int32_t status = 0;
+    EXPECT_EQ(unit->GetLastBufferNum(status), 2u);
+    EXPECT_EQ(list.owner, unit->GetInterfaceId());
+    // Going down lets the list go.
+    unit->ChangeExecutionState(Initialized, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(list.references, 0);
+    EXPECT_EQ(list.owner, 0u);
+}
+
+TEST_F(Acquisition, AListOneByteTooSmallFailsConfigureAndLeavesTheUnitValidated)
+{
+    TestBufferList& list = MakeList(1, kImage - 1, false);
+    int32_t status = 0;
+    unit->Configure(&list, false, status);
+    unit->ChangeExecutionState(Running, status);
+    EXPECT_EQ(status, kErrBufferTooSmall);
+    EXPECT_EQ(unit->GetExecutionState(), Validated);
+}
+
+TEST_F(Acquisition, ExaminingAStoppedRingPicksByTheOverwriteMode)
+{
+    TestBufferList& list = MakeList(4, kImage, true);
+    Acquire(list, 10);
+    int32_t status = 0;
+    ASSERT_EQ(unit->GetLastBufferNum(status), 9u);
+    const struct
+    {
+        BufferNumber wanted;
+        OverwriteMode::Enum mode;
+        BufferNumber number;
+        int32_t status;
+    } cases[] = {
+        {BufferRequest::kOldest, OverwriteMode::TakeOldest, 6, 0},
+        {5, OverwriteMode::TakeOldest, 6, 0},
+        {5, OverwriteMode::TakeNewestOfSlot, 9, 0},
+        {5, OverwriteMode::Fail, kNoBufferNumber, kErrBufferOverwritten},
+        {5, OverwriteMode::TakeLast, 9, 0},
+        {8, OverwriteMode::Fail, 8, 0},
+        {11, OverwriteMode::TakeOldest, kNoBufferNumber, kErrBufferNotAvailable},
+        {BufferRequest::kNone, OverwriteMode::TakeOldest, kNoBufferNumber, kErrBufferOverwritten},
+    };
+    for (const auto& c : cases) {
+        status = 0;
+        BufferNumber wanted = c.wanted, number = kNoBufferNumber;
+        uint32_t index = 0;
+        void* address = unit->ExamineBuffer(wanted, number, index, c.mode, status);
+        EXPECT_EQ(status, c.status) << c.wanted << " mode " << c.mode;
+        EXPECT_EQ(number, c.number) << c.wanted << " mode " << c.mode;
+        if (c.status == 0) {
+            EXPECT_EQ(index, c.number % 4);
+            EXPECT_EQ(address, list.memory[index].data());
+            EXPECT_EQ(WrongPixels(static_cast<uint8_t*>(address), c.number), 0u);
+        } else {
+            EXPECT_EQ(address, nullptr);
+        }
+    }
+}
+
+TEST_F(Acquisition, CopyByIndexTakesTheElementsBufferOfThisPassOrThePrevious)
+{
+    TestBufferList& list = MakeList(4, kImage, true);
+    Acquire(list, 10);
+    std::vector<uint8_t> copy(kImage);
+    for (const auto& [index, number] : {std::pair{1u, 9u}, std::pair{3u, 7u}, std::pair{0u, 8u}}) {
+        int32_t status = 0;
+        unit->CopyBuffer(index, copy.data(), status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(WrongPixels(copy.data(), number), 0u) << "index " << index;
+    }
+    int32_t status = 0;
+    unit->CopyBuffer(4, copy.data(), status);
+    EXPECT_EQ(status, kErrBufferOverwritten);
+}
+
+TEST_F(Acquisition, CopyByIndexRefusesAnElementNotYetFilledOrNotReceiving)
+{
+    TestBufferList& list = MakeList(4, kImage, true);
+    list.receiving[3] = false;
+    Acquire(list, 2);
+    std::vector<uint8_t> copy(kImage, 0x55);
+    int32_t status = 0;
+    // Element 2 waits for image 2, which has not come.
+    unit->CopyBuffer(2, copy.data(), status);
+    EXPECT_EQ(status, kErrBufferOverwritten);
+    status = 0;
+    unit->CopyBuffer(3, copy.data(), status);
+    EXPECT_EQ(status, kErrBufferOverwritten);
+    EXPECT_EQ(copy[0], 0x55);
+    status = 0;
+    unit->CopyBuffer(1, copy.data(), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(WrongPixels(copy.data(), 1), 0u);
+}
+
+TEST_F(Acquisition, AnAreaWiderThanTheImageIsCutToIt)
+{
+    TestBufferList& list = MakeList(1, kImage, false);
+    Acquire(list, 1);
+    std::vector<uint8_t> copy(kImage, 0x55);
+    BufferNumber number = 0;
+    uint32_t index = 0;
+    int32_t status = 0;
+    // Left 10 with width 0xFFFFFFFF: its 32-bit right edge would wrap to 9.
+    unit->CopyBufferArea(0, QVVEXAShared::Rect(10, 0, -1, -1), copy.data(), kWidth, number, index,
+                         OverwriteMode::TakeOldest, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(WrongPixels(copy.data(), 0, kWidth, 0, 10, kWidth - 10), 0u);
+    EXPECT_EQ(copy[kWidth - 10], 0x55);
+    // An area wholly outside copies nothing and reports nothing.
+    std::vector<uint8_t> untouched(kImage, 0x55);
+    unit->CopyBufferArea(0, QVVEXAShared::Rect(700, 0, 10, 10), untouched.data(), kWidth, number, index,
+                         OverwriteMode::TakeOldest, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(untouched, std::vector<uint8_t>(kImage, 0x55));
+}
+
+TEST_F(Acquisition, WithImageOffsetsTheCopyReadsWhereTheBoardWroteAndExamineGivesBackTheCallersPointer)
+{
+    constexpr uint32_t kOffsetX = 8, kOffsetY = 2;
+    Set(*unit, kAttrImageOffsetX, kOffsetX);
+    Set(*unit, kAttrImageOffsetY, kOffsetY);
+    int32_t status = 0;
+    // Two extra lines, and a last line that runs eight pixels past its row.
+    const uint32_t size = unit->GetBufferSize(status);
+    EXPECT_EQ(size, (kHeight + kOffsetY) * kWidth + kOffsetX);
+    TestBufferList& list = MakeList(1, size, false);
+    Acquire(list, 1);
+    std::vector<uint8_t> copy(size, 0x55);
+    BufferNumber number = 0;
+    uint32_t index = 0;
+    unit->Grab(0, copy.data(), number, index, OverwriteMode::TakeOldest, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(WrongPixels(copy.data(), 0, kWidth, size_t{kOffsetY} * kWidth + kOffsetX), 0u);
+    BufferNumber wanted = 0;
+    void* examined = unit->ExamineBuffer(wanted, number, index, OverwriteMode::TakeOldest, status);
+    EXPECT_EQ(static_cast<uint8_t*>(examined) + size_t{kOffsetY} * kWidth + kOffsetX, list.memory[0].data());
+}
+
+TEST_F(Acquisition, ABufferSizeBeyondThirtyTwoBitsIsRefused)
+{
+    Set(*unit, kAttrRowPixels, 0x01000000);
+    Set(*unit, kAttrBytesPerPixel, 0x100);
+    int32_t status = 0;
+    EXPECT_EQ(unit->GetBufferSize(status), 0u);
+    EXPECT_EQ(status, kErrBufferTooSmall);
+}
+
+TEST_F(Acquisition, ARunningRingHandsOutTheLastBufferThroughTheKernelUntilItIsReleased)
+{
+    TestBufferList& list = MakeList(4, kImage, true);
+    int32_t status = 0;
+    unit->Configure(&list, false, status);
+    unit->ChangeExecutionState(Running, status);
+    ASSERT_TRUE(RunUntilTransfers(6));
+    BufferNumber wanted = BufferRequest::kNext, number = kNoBufferNumber;
+    uint32_t index = 0;
+    void* address = unit->ExamineBuffer(wanted, number, index, OverwriteMode::TakeLast, status);
+    ASSERT_EQ(status, 0);
+    // The next buffer is asked of the kernel as the last one.
+    EXPECT_EQ(wanted, BufferRequest::kLast);
+    EXPECT_EQ(index, number % 4);
+    EXPECT_EQ(address, list.memory[index].data());
+    EXPECT_EQ(WrongPixels(static_cast<uint8_t*>(address), number), 0u);
+    unit->ReleaseBuffer(status);
+    EXPECT_EQ(status, 0);
+    unit->ChangeExecutionState(Stopped, status);
+}
+
+TEST_F(Acquisition, TheModelAcquiresToSystemMemorySoOnboardTransfersAreRefused)
+{
+    TestBufferList& list = MakeList(1, kImage, false);
+    Acquire(list, 1);
+    BufferNumber wanted = 0, number = 0;
+    uint32_t index = 0;
+    int32_t status = 0;
+    unit->GetOnboardBuffer(wanted, number, index, OverwriteMode::TakeOldest, status);
+    EXPECT_EQ(status, kErrSystemMemoryAcquisition);
+    // Attributes of a straight transfer change nothing of the snapshot until the next configure.
+    status = 0;
+    unit->ChangeExecutionState(Initialized, status);
+    wanted = 0;
+    EXPECT_EQ(unit->ExamineBuffer(wanted, number, index, OverwriteMode::TakeOldest, status), nullptr);
+    EXPECT_EQ(status, kErrBufferNotAvailable);
+}
+
+class FailingRequest final : public UnitRequest
+{
+public:
+    void Queue(int32_t& status) override { vexa::SetError(status, kErrOutOfMemory); }
+    uint32_t WaitForCompletion() override { return 0; }
+};
+
+TEST_F(Acquisition, ARunWhoseStopRequestCannotBeQueuedStopsTheEngine)
+{
+    boardParts.createStopRequest = [](VEXAAcqUnit&, int32_t&) -> UnitRequest* { return new FailingRequest; };
+    holder = ScopedBoardReference();
+    VEXABoard::CloseAll();
+    int32_t status = 0;
+    holder = OpenUnit0(status);
+    ASSERT_EQ(status, 0);
+    unit = holder.GetAcqUnit();
+    TestBufferList& list = MakeList(4, kImage, true);
+    unit->Configure(&list, false, status);
+    unit->ChangeExecutionState(Running, status);
+    EXPECT_EQ(status, kErrOutOfMemory);
+    EXPECT_EQ(unit->GetExecutionState(), AcquisitionConfigured);
+    board::BoardModel& model = *board::Boards().front();
+    const uint64_t before = model.TransfersDone();
+    RunUntilTransfers(before + 3, 100'000);
+    EXPECT_EQ(model.TransfersDone(), before);
+}
+
+} // namespace
+} // namespace boardtest

@@ -1,0 +1,250 @@
+#include "tests/vexa/board/BoardFixture.h"
+
+#include "vexa/source/Kernel/Devices/DeviceTable.h"
+#include "vexa/source/Kernel/Devices/VEXADeviceZavenna.h"
+#include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
+#include "vexa/source/User/Board/VEXABoardZavenna.h"
+
+#include "vexa/VexaAttributes.h"
+#include "vexa/vexa.h"
+
+#include "platform/board/Boards.h"
+
+#include <cstring>
+#include <new>
+
+namespace boardtest {
+
+namespace {
+
+using Word = AttributeManagers::Simple<uint32_t, AttributeValidators::True<uint32_t>>;
+
+template <typename T>
+Attribute* Invalid()
+{
+    return AcqUnitAttribute<T, AttributeManagers::InvalidAttribute<T>>::Create({}, 0xFFFFFFFF, 0xFFFFFFFF);
+}
+
+Attribute* W(uint32_t value)
+{
+    return AcqUnitAttribute<uint32_t, Word>::Create(Word{value, {}}, 0xFFFFFFFF, 0xFFFFFFFF);
+}
+
+/// Built once per process, in the attribute pool.
+DefaultAttributeTable Table()
+{
+    static const std::vector<DefaultAttributeEntry> rows = {
+        {kAttrGrabBufferBytes, W(64 * 1024 * 1024)},
+        {kAttrLutMode, W(0)},
+        {kAttrScanType, W(0)},
+        {kAttrBytesPerPixel, W(1)},
+        {kAttrFrameTimeout, W(2000)},
+        {kAttrImageOffsetX, W(0)},
+        {kAttrImageOffsetY, W(0)},
+        {kAttrAcquireToSystemMemory, W(1)},
+        {kAttrWaitOnAcquiredCount, W(0)},
+        {kAttrSerialTermChars, Invalid<KPString>()},
+        {kAttrRowPixels, W(kWidth)},
+        {kAttrBinaryThresholdLow, W(0)},
+        {kAttrBinaryThresholdHigh, W(255)},
+        {kAttrRunChecksVideo, W(0)},
+        {kAttrRoiLeft, W(0)},
+        {kAttrRoiTop, W(0)},
+        {kAttrRoiWidth, W(kWidth)},
+        {kAttrRoiHeight, W(kHeight)},
+        {kAttrDirectBuffers, W(0)},
+        {kAttrInvalidU32, Invalid<uint32_t>()},
+        {kAttrInvalidDouble, Invalid<double>()},
+        {kAttrBitsPerComponent, W(8)},
+        {kAttrInvalidRect, Invalid<QVVEXAShared::Rect>()},
+        {kAttrInvalidString, Invalid<KPString>()},
+        {kAttrNumPhantomComponents, W(0)},
+        {kAttrFastRearm, W(0)},
+        {kAttrSerialPortPresent, W(0)},
+        {kAttrMaxOnboardFrames, W(1)},
+        {kAttrNumCameraTaps, W(1)},
+        {kAttrNumCameraXZones, W(1)},
+        {kAttrNumCameraTapsPerXZone, W(1)},
+        {kAttrNumCameraYZones, W(1)},
+        {kAttrNumCameraTapsPerYZone, W(1)},
+        {kAttrNeedYChip, W(0)},
+        {kAttrNeedZChip, W(0)},
+        {kAttrTestImageType, W(0)},
+        {kAttrTestImageFrameBlanking, W(0)},
+        {kAttrTestImageLineBlanking, W(0)},
+        {kAttrLvalHighTrue, W(1)},
+        {kAttrFvalHighTrue, W(1)},
+        {kAttrXZonePixelExtractor, W(0)},
+        {kAttrYZonePixelExtractor, W(0)},
+        {kAttrTimeSlots, W(0)},
+        {kAttrConfigDelay, W(0)},
+        {kAttrRearmSourceLine, W(0)},
+        {kAttrImageFlag, W(0)},
+        {kAttrTransferWindowAlignment, W(8)},
+        {kAttrMinTransferWidthBytes, W(0)},
+    };
+    return rows;
+}
+
+TestInterruptHandler* lastHandler = nullptr;
+
+} // namespace
+
+void Set(VEXAAcqUnit& unit, uint32_t id, uint32_t value)
+{
+    int32_t status = 0;
+    unit.SetAttributeValue<uint32_t>(id, value, status);
+    ASSERT_GE(status, 0) << std::hex << id;
+}
+
+TestBufferList::TestBufferList(uint32_t count, uint32_t size, bool loop_)
+    : memory(count, std::vector<uint8_t>(size, 0xEE)), receiving(count, true), bufferSize(size), loop(loop_)
+{}
+
+void TestBufferList::Validate(VEXAAcqUnit&, int32_t& status)
+{
+    vexa::SetError(status, validateResult);
+}
+
+void TestBufferList::FillKernelDescription(ImageSpec& spec, int32_t& status)
+{
+    tStatus allocation = 0;
+    spec.bufferList.allocate(GetNumElements() * BufferListElementLayout::kSize, &allocation);
+    uint8_t* elements = spec.bufferList.getPointer(&allocation);
+    if (allocation < 0 || elements == nullptr)
+        return vexa::SetError(status, kErrOutOfMemory);
+    std::memset(elements, 0, GetNumElements() * BufferListElementLayout::kSize);
+    for (uint32_t i = 0; i < GetNumElements(); ++i) {
+        void* address = memory[i].data();
+        std::memcpy(elements + i * BufferListElementLayout::kSize, &address, sizeof(address));
+        elements[i * BufferListElementLayout::kSize + BufferListElementLayout::kReceivesDataOffset] =
+            receiving[i] ? 1 : 0;
+    }
+    spec.bufferSize = bufferSize;
+    spec.bufferCount = CountBuffersToAcquire();
+    spec.loop = loop;
+}
+
+uint32_t TestBufferList::CountBuffersToAcquire() const
+{
+    uint32_t count = 0;
+    for (bool r : receiving)
+        count += r ? 1 : 0;
+    return count;
+}
+
+uint32_t TestBufferList::BufferNumberToIndex(uint32_t position, int32_t&) const
+{
+    for (uint32_t i = 0; i < receiving.size(); ++i)
+        if (receiving[i] && position-- == 0)
+            return i;
+    return GetNumElements();
+}
+
+void* TestBufferList::GetElementAddress(uint32_t index) const
+{
+    return const_cast<uint8_t*>(memory[index].data());
+}
+
+bool TestBufferList::GetReceivingPosition(uint32_t index, uint32_t& position) const
+{
+    if (index >= receiving.size() || !receiving[index])
+        return false;
+    position = 0;
+    for (uint32_t i = 0; i < index; ++i)
+        position += receiving[i] ? 1 : 0;
+    return true;
+}
+
+UnitTapData TestTapGeometry::CopyTapData() const
+{
+    UnitTapData data;
+    data.quadBounds = QVVEXAShared::Rect(0, 0, kWidth, kHeight);
+    data.quads[0].rect = {0, kWidth, 0, kHeight, kWidth, kHeight};
+    data.bytesPerPixel = 1;
+    data.bitsPerPixel = 8;
+    data.hScale = 1;
+    data.vScale = 1;
+    return data;
+}
+
+void TestInterruptHandler::SetUnitWatch(uint32_t unit, uint32_t entry, uint32_t next)
+{
+    std::lock_guard guard(m_lock);
+    m_watches.push_back({unit, entry, next});
+}
+
+std::vector<TestInterruptHandler::Watch> TestInterruptHandler::Watches()
+{
+    std::lock_guard guard(m_lock);
+    return m_watches;
+}
+
+void TestInterruptHandler::WaitForAIC(uint32_t, BufferNumber target, uint32_t timeoutMs, int32_t&)
+{
+    bufferWaits.push_back({true, target, timeoutMs});
+    if (onBufferWait)
+        onBufferWait();
+}
+
+void TestInterruptHandler::WaitForTIC(uint32_t, BufferNumber target, uint32_t timeoutMs, int32_t&)
+{
+    bufferWaits.push_back({false, target, timeoutMs});
+    if (onBufferWait)
+        onBufferWait();
+}
+
+void TestInterruptHandler::ClearWatches()
+{
+    std::lock_guard guard(m_lock);
+    m_watches.clear();
+}
+
+TestInterruptHandler* LastHandler()
+{
+    return lastHandler;
+}
+
+void BoardTest::SetUp()
+{
+    ASSERT_EQ(VEXADeviceZavenna::registration, 1);
+    ASSERT_EQ(VEXABoardZavenna::registration, 1u);
+    VEXADeviceTable::SetFactory(&DeviceTable::Create);
+    boardParts.defaultAcqUnitTable = &Table;
+    boardParts.createInterruptHandler = [](VEXABoard&, VEXADeviceHandle, int32_t&) -> BoardInterruptHandler* {
+        lastHandler = new TestInterruptHandler;
+        return lastHandler;
+    };
+    boardParts.createTapGeometry = [](VEXAAcqUnit&, uint32_t kind, int32_t& status) -> UnitTapGeometry* {
+        if (kind > 6) {
+            vexa::SetError(status, kErrBadTapDemystifyType);
+            return nullptr;
+        }
+        return new TestTapGeometry(kind);
+    };
+    ASSERT_EQ(kpMain(kModuleEventLoad), 0);
+    board::Boards().front()->SetClockMode(board::ClockMode::Manual);
+}
+
+void BoardTest::TearDown()
+{
+    VEXABoard::CloseAll();
+    kpMain(kModuleEventUnload);
+    boardParts = BoardParts{};
+}
+
+bool BoardTest::RunUntilTransfers(uint64_t count, uint64_t maxTicks)
+{
+    board::BoardModel& model = *board::Boards().front();
+    // One tick at a time: a free-running sensor can deliver a frame every few ticks.
+    for (uint64_t i = 0; i < maxTicks && model.TransfersDone() < count; ++i)
+        model.Advance(1);
+    return model.TransfersDone() >= count;
+}
+
+ScopedBoardReference BoardTest::OpenUnit0(int32_t& status)
+{
+    return VEXABoard::OpenBySerialNumber(kSerial, 0, status);
+}
+
+} // namespace boardtest

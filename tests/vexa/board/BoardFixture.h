@@ -1,0 +1,141 @@
+// The driver loaded on the board model, with the parts that other subsystems build replaced by small recording
+// stand-ins: a buffer list over the test's own memory, a fixed one-tap geometry, an interrupt handler that records
+// what the ladder tells it, and a unit attribute table with the values a 640 x 480 one-byte camera needs.
+#pragma once
+
+#include "vexa/source/User/Board/VEXAAcqUnit.h"
+#include "vexa/source/User/Board/VEXABoard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace boardtest {
+
+inline constexpr uint32_t kSerial = 0x01A2B3C4;
+inline constexpr uint32_t kWidth = 640;
+inline constexpr uint32_t kHeight = 480;
+inline constexpr uint32_t kImage = kWidth * kHeight;
+
+/// The pixel the model's sensor gives at column x, line y of image n.
+inline uint8_t Pixel(uint32_t x, uint32_t y, uint32_t n)
+{
+    return static_cast<uint8_t>(x + 3 * y + 7 * n);
+}
+
+/// Sets an attribute of the test table on one unit; fails the test when the unit refuses.
+void Set(VEXAAcqUnit& unit, uint32_t id, uint32_t value);
+
+/// A list of image buffers in the test's memory, every element receiving.
+class TestBufferList final : public UnitBufferList
+{
+public:
+    TestBufferList(uint32_t count, uint32_t size, bool loop);
+
+    void AddRef() override { ++references; }
+    void Release() override { --references; }
+    void Dispose(bool) override { ++disposals; }
+    void SetOwner(uint32_t id) override { owner = id; }
+    void Validate(VEXAAcqUnit&, int32_t& status) override;
+    void FillKernelDescription(ImageSpec& spec, int32_t& status) override;
+    uint32_t GetBufferSize() const override { return bufferSize; }
+    uint32_t CountBuffersToAcquire() const override;
+    bool Loops() const override { return loop; }
+    uint32_t BufferNumberToIndex(uint32_t position, int32_t& status) const override;
+    uint32_t GetNumElements() const override { return static_cast<uint32_t>(memory.size()); }
+    void* GetElementAddress(uint32_t index) const override;
+    bool GetReceivingPosition(uint32_t index, uint32_t& position) const override;
+
+    std::vector<std::vector<uint8_t>> memory;
+    std::vector<bool> receiving;
+    uint32_t bufferSize;
+    bool loop;
+    int references = 0;
+    int disposals = 0;
+    uint32_t owner = 0;
+    int32_t validateResult = 0;
+};
+
+/// One tap over the whole 640 x 480 sensor, one byte a pixel.
+class TestTapGeometry final : public UnitTapGeometry
+{
+public:
+    explicit TestTapGeometry(uint32_t kind_) : kind(kind_) {}
+    bool IsComputed() const override { return computed; }
+    void ValidateTapRects(int32_t&) override { computed = true; }
+    void Invalidate() override { computed = false; }
+    UnitTapData CopyTapData() const override;
+
+    uint32_t kind;
+    bool computed = false;
+};
+
+/// Records the ladder's news and answers buffer waits with their limit.
+class TestInterruptHandler final : public BoardInterruptHandler
+{
+public:
+    struct Watch
+    {
+        uint32_t unit, entry, next;
+        friend bool operator==(const Watch&, const Watch&) = default;
+    };
+
+    void SetUnitWatch(uint32_t unit, uint32_t entry, uint32_t next) override;
+    void Suspend() override { ++suspends; }
+    void Resume() override { ++resumes; }
+    void WaitForAIC(uint32_t unit, BufferNumber target, uint32_t timeoutMs, int32_t& status) override;
+    void WaitForTIC(uint32_t unit, BufferNumber target, uint32_t timeoutMs, int32_t& status) override;
+    void WaitForExecutionState(uint32_t, uint32_t, uint32_t, uint32_t, int32_t& status) override
+    {
+        vexa::SetError(status, stateWaitResult);
+    }
+    void WaitForPrimaryEngineStopped(uint32_t, uint32_t, int32_t&) override {}
+    void WaitForAcquisitionEngineStopped(uint32_t, uint32_t, int32_t&) override {}
+    void RequestUnitCheck(uint32_t) override {}
+    void WaitForFrameStart(uint32_t, uint32_t, uint32_t, int32_t&) override {}
+    void WaitForTrigger(uint32_t, TriggerPinType::Enum, uint32_t, uint32_t, uint32_t, int32_t&) override {}
+    bool PollInterruptInfo(uint32_t, int32_t&) override { return engineStopped; }
+
+    std::vector<Watch> Watches();
+    void ClearWatches();
+
+    struct BufferWaitCall
+    {
+        bool acquired;
+        BufferNumber target;
+        uint32_t timeoutMs;
+    };
+    std::vector<BufferWaitCall> bufferWaits;
+    int suspends = 0;
+    int resumes = 0;
+    int32_t stateWaitResult = 0;
+    bool engineStopped = false;
+    /// Run on every buffer wait, for a test that lets the board deliver meanwhile.
+    std::function<void()> onBufferWait;
+
+private:
+    std::mutex m_lock;
+    std::vector<Watch> m_watches;
+};
+
+/// The last handler made, for the board a test opened.
+TestInterruptHandler* LastHandler();
+
+/// The driver on one model board with the stand-ins installed.
+class BoardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// The model's clock, stepped until the board has transferred `count` images since power-on.
+    bool RunUntilTransfers(uint64_t count, uint64_t maxTicks = 10'000'000);
+
+    ScopedBoardReference OpenUnit0(int32_t& status);
+};
+
+} // namespace boardtest

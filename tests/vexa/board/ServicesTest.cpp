@@ -1,0 +1,345 @@
+// The unit's waits, trigger gate and tap geometry through a unit whose buffer numbers a test sets, and the
+// third-generation unit's count block and regions of interest on the model board.
+#include "tests/vexa/board/BoardFixture.h"
+
+#include "vexa/source/User/Board/ROI.h"
+#include "vexa/source/User/Board/VEXAAcqUnitZavenna.h"
+#include "vexa/source/User/Board/VEXABoardZavenna.h"
+
+#include "vexa/VexaAttributes.h"
+
+#include <map>
+#include <memory>
+
+namespace boardtest {
+namespace {
+
+using namespace ExecutionState;
+
+class NoROI final : public ROI
+{
+public:
+    using ROI::ROI;
+    QVVEXAShared::Rect Evaluate(const QVVEXAShared::Rect& rect) const override { return rect; }
+};
+
+/// Records what the trigger operations reach.
+class TestTriggerList final : public UnitTriggerList
+{
+public:
+    uint32_t Count() const override { return 0; }
+    void GetAcquisitionData(AcquisitionData&, int32_t&) override {}
+    void CheckConfiguration(int32_t&) override {}
+    void UnvalidateTriggers(int32_t&) override {}
+    void ApplyConfiguration(VEXADeviceHandle, int32_t&) override {}
+    void UnconfigureBoard(VEXADeviceHandle, int32_t&) override {}
+    bool FindByAction(uint32_t, uint32_t&, uint32_t&, uint32_t&) override { return false; }
+    bool HasAction(uint32_t) override { return false; }
+    void Configure(uint32_t, uint32_t, int32_t&) override { ++configured; }
+    void ConfigureLegacy(uint32_t, uint32_t, uint32_t, uint32_t, double, uint32_t, int32_t&) override { ++configured; }
+    void RemoveTrigger(uint32_t, uint32_t) override {}
+    void Clear() override { ++cleared; }
+
+    int configured = 0;
+    int cleared = 0;
+};
+
+/// A unit without hardware whose steps past preinitialized only move the state, and whose last buffers a test sets.
+class ScriptedUnit final : public VEXAAcqUnit
+{
+public:
+    ScriptedUnit(VEXABoard* board, int32_t& status) : VEXAAcqUnit(board, board->GetDeviceHandle(), 0, status) {}
+
+    BufferNumber lastTransferred = kNoBufferNumber;
+    BufferNumber lastAcquired = kNoBufferNumber;
+
+    BufferNumber GetLastTransferredBufferNum(int32_t&) override { return lastTransferred; }
+    BufferNumber GetLastAcquiredBufferNum(int32_t&) override { return lastAcquired; }
+    void EnableFrameStartInterrupt(int32_t&) override {}
+    void ReleaseFrameStartInterrupt(int32_t&) override {}
+    ROI* CreateROI(int32_t&) override { return new NoROI(this); }
+    AcquisitionTrigger* CreatePrototypeAcquisitionTrigger() override { return nullptr; }
+    void Validate(int32_t&) override {}
+    void ConfigureBoard(int32_t&) override {}
+    void ConfigureAcquisition(int32_t&) override {}
+    void Run(int32_t&) override {}
+    void Stop(int32_t&) override {}
+    void UnconfigureBoard(int32_t&) override {}
+    void Unvalidate(int32_t&) override {}
+};
+
+class Services : public BoardTest
+{
+protected:
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        boardParts.createTriggerList = [](VEXAAcqUnit&, AcquisitionTrigger*, int32_t&) -> UnitTriggerList* {
+            return new TestTriggerList;
+        };
+        int32_t status = 0;
+        holder = VEXABoard::OpenByInterfaceType(VEXABoardZavenna::kInterfaceType, 1, status);
+        ASSERT_EQ(status, 0);
+        handler = LastHandler();
+        unit = std::make_unique<ScriptedUnit>(holder.board(), status);
+        unit->ChangeExecutionState(Preinitialized, status);
+        ASSERT_EQ(status, 0);
+    }
+    void TearDown() override
+    {
+        if (unit) {
+            int32_t status = 0;
+            unit->ChangeExecutionState(Unpreinitialized, status);
+        }
+        unit.reset();
+        holder = ScopedBoardReference();
+        BoardTest::TearDown();
+    }
+
+    void Reach(Enum state)
+    {
+        int32_t status = 0;
+        unit->ChangeExecutionState(state, status);
+        ASSERT_EQ(unit->GetExecutionState(), state);
+    }
+
+    ScopedBoardReference holder;
+    TestInterruptHandler* handler = nullptr;
+    std::unique_ptr<ScriptedUnit> unit;
+};
+
+TEST_F(Services, ABufferStillToComeIsWaitedForWithTheTimeOutOfEachBuffer)
+{
+    Reach(Running);
+    const struct
+    {
+        BufferNumber last, wanted, target;
+        uint32_t limit;
+    } cases[] = {
+        {9, BufferRequest::kNext, 10, 100},
+        {9, 12, 12, 300},
+        {kNoBufferNumber, BufferRequest::kLast, 0, 100},
+        {kNoBufferNumber, BufferRequest::kNext, 0, 100},
+        {kNoBufferNumber, 4, 4, 500},
+        {0x0FFFFFFF, 1, 1, 200},
+        // The limit saturates at no limit rather than wrapping to almost nothing.
+        {0, 0x07FFFFFF, 0x07FFFFFF, 0xFFFFFFFF},
+    };
+    for (const auto& c : cases) {
+        handler->bufferWaits.clear();
+        unit->lastTransferred = c.last;
+        int32_t status = 0;
+        const uint32_t perBuffer = c.limit == 0xFFFFFFFF ? 0x1000 : 100;
+        unit->WaitForBufferTransferred(c.wanted, perBuffer, true, status);
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(handler->bufferWaits.size(), 1u) << c.wanted;
+        EXPECT_EQ(handler->bufferWaits[0].target, c.target);
+        EXPECT_EQ(handler->bufferWaits[0].timeoutMs, c.limit) << std::hex << c.wanted;
+        EXPECT_FALSE(handler->bufferWaits[0].acquired);
+    }
+}
+
+TEST_F(Services, ABufferThatHasComeIsNotWaitedFor)
+{
+    Reach(Stopped);
+    // The last and the oldest are there once any buffer is, however far the numbers have gone.
+    for (BufferNumber last : {5u, 0x08000005u, 0x0FFFFFF0u})
+        for (BufferNumber wanted : {BufferRequest::kLast, BufferRequest::kOldest, BufferNumber{5}}) {
+            if (wanted == 5 && last != 5)
+                continue;
+            unit->lastTransferred = last;
+            int32_t status = 0;
+            unit->WaitForBufferTransferred(wanted, 0xFFFFFFFF, true, status);
+            EXPECT_EQ(status, 0) << std::hex << last << " " << wanted;
+        }
+    EXPECT_TRUE(handler->bufferWaits.empty());
+}
+
+TEST_F(Services, AStoppedUnitRefusesABufferThatWillNotComeAndARunningOneWaits)
+{
+    unit->lastTransferred = 9;
+    Reach(Stopped);
+    int32_t status = 0;
+    unit->WaitForBufferTransferred(11, 100, true, status);
+    EXPECT_EQ(status, kErrBufferNotAvailable);
+    EXPECT_TRUE(handler->bufferWaits.empty());
+    Reach(Running);
+    status = 0;
+    unit->WaitForBufferTransferred(11, 100, true, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(handler->bufferWaits.size(), 1u);
+}
+
+TEST_F(Services, TheAcquiredWaitFollowsTheCountTheUnitIsSetTo)
+{
+    Reach(Running);
+    unit->lastAcquired = 3;
+    unit->lastTransferred = 1;
+    int32_t status = 0;
+    unit->WaitForBufferAcquired(BufferRequest::kNext, 10, false, status);
+    Set(*unit, kAttrWaitOnAcquiredCount, 1);
+    unit->WaitForBufferAcquired(BufferRequest::kNext, 10, false, status);
+    ASSERT_EQ(handler->bufferWaits.size(), 2u);
+    EXPECT_FALSE(handler->bufferWaits[0].acquired);
+    EXPECT_EQ(handler->bufferWaits[0].target, 2u);
+    EXPECT_TRUE(handler->bufferWaits[1].acquired);
+    EXPECT_EQ(handler->bufferWaits[1].target, 4u);
+}
+
+TEST_F(Services, AStateWaitThatTimesOutAfterTheEngineStoppedSucceedsWithTheAcquisitionError)
+{
+    handler->stateWaitResult = kErrTimeout;
+    handler->engineStopped = true;
+    int32_t status = 0;
+    unit->WaitForExecutionState(ExecutionStateWaitMode::kIsIn, 100, status);
+    EXPECT_EQ(status, 0);
+    unit->SetAcquisitionError(kErrAcquisitionError2);
+    unit->WaitForExecutionState(ExecutionStateWaitMode::kIsIn, 100, status);
+    EXPECT_EQ(status, kErrAcquisitionError2);
+    handler->engineStopped = false;
+    unit->SetAcquisitionError(0);
+    status = 0;
+    unit->WaitForExecutionState(ExecutionStateWaitMode::kIsIn, 100, status);
+    EXPECT_EQ(status, kErrTimeout);
+}
+
+TEST_F(Services, TriggersChangeOnlyWhileTheUnitIsNotAcquiring)
+{
+    auto* triggers = static_cast<TestTriggerList*>(unit->GetTriggerList());
+    Reach(Validated);
+    int32_t status = 0;
+    unit->ConfigureTrigger(1, 2, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(unit->GetExecutionState(), Initialized);
+    EXPECT_EQ(triggers->configured, 1);
+    Reach(Running);
+    unit->ClearTriggers(status);
+    EXPECT_EQ(status, kErrAcquisitionInProgress);
+    EXPECT_EQ(triggers->cleared, 0);
+    EXPECT_EQ(unit->GetExecutionState(), Running);
+}
+
+TEST_F(Services, ATapKindTheFactoryRefusesKeepsTheGeometryInPlace)
+{
+    UnitTapGeometry* before = unit->GetTapDemystify();
+    ASSERT_NE(before, nullptr);
+    int32_t status = 0;
+    unit->SetTapDemystify(99, status);
+    EXPECT_EQ(status, kErrBadTapDemystifyType);
+    EXPECT_EQ(unit->GetTapDemystify(), before);
+    status = 0;
+    unit->SetTapDemystify(2, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(static_cast<TestTapGeometry*>(unit->GetTapDemystify())->kind, 2u);
+}
+
+TEST_F(Services, TheSerialLinkNeedsAPortAndARegisteredConnection)
+{
+    char buffer[4] = {};
+    uint32_t count = sizeof(buffer);
+    int32_t status = 0;
+    unit->SerialRead(buffer, count, 10, false, status);
+    EXPECT_EQ(status, kErrNoSerialPort);
+    Set(*unit, kAttrSerialPortPresent, 1);
+    status = 0;
+    unit->SerialWrite(buffer, count, 10, status);
+    // No connection is registered for the unit.
+    EXPECT_EQ(status, kErrSerialResponse);
+}
+
+using ThirdGen = BoardTest;
+
+TEST_F(ThirdGen, TheCountBlockGivesTheLastTransferredBufferHighWordFirst)
+{
+    int32_t status = 0;
+    ScopedBoardReference holder = OpenUnit0(status);
+    auto* unit = static_cast<VEXAAcqUnitThirdGen*>(holder.GetAcqUnit());
+    auto* words = static_cast<uint32_t*>(unit->GetTransferCountBlock().userAddress);
+    ASSERT_NE(words, nullptr);
+    const struct
+    {
+        uint32_t high, low;
+        BufferNumber last;
+    } cases[] = {{0, 0, kNoBufferNumber}, {0, 1, 0}, {0, 0x10000001, 0}, {0, 10, 9}, {1, 0, 0x0FFFFFFF}};
+    for (const auto& c : cases) {
+        words[0] = c.high;
+        words[1] = c.low;
+        EXPECT_EQ(unit->GetLastTransferredBufferNum(status), c.last);
+        EXPECT_EQ(unit->GetLastAcquiredBufferNum(status), c.last);
+    }
+    words[0] = words[1] = 0;
+}
+
+TEST_F(ThirdGen, TheTransferWindowCountsWholeWordsAndTheBytesSkippedAtEitherEnd)
+{
+    const TransferWindow w = ThirdGenBasedROI::ComputeTransferWindow(QVVEXAShared::Rect(3, 7, 10, 20), 2);
+    EXPECT_EQ(w.top, 7u);
+    EXPECT_EQ(w.height, 20u);
+    EXPECT_EQ(w.firstQword, 0u);
+    EXPECT_EQ(w.qwordCount, 4u);
+    EXPECT_EQ(w.leadingBytes, 6u);
+    EXPECT_EQ(w.trailingBytes, 6u);
+}
+
+TEST_F(ThirdGen, ARegionBeyondTheWindowFieldsIsRefusedAndANarrowOneIsWidened)
+{
+    int32_t status = 0;
+    ScopedBoardReference holder = OpenUnit0(status);
+    VEXAAcqUnit* unit = holder.GetAcqUnit();
+    ROI* roi = unit->GetROI();
+    ASSERT_NE(roi, nullptr);
+    roi->Validate(QVVEXAShared::Rect(0, 0, 640, 0xFFFFFE), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(roi->GetRect().height, 0xFFFFFE);
+    roi->Validate(QVVEXAShared::Rect(0, 0, 640, 0xFFFFFF), status);
+    EXPECT_EQ(status, kErrRegionOutOfRange);
+    EXPECT_EQ(roi->GetRect().height, 0xFFFFFE);
+
+    Set(*unit, kAttrMinTransferWidthBytes, 64);
+    Set(*unit, kAttrBytesPerPixel, 2);
+    EXPECT_EQ(roi->Evaluate(QVVEXAShared::Rect(4, 0, 16, 10)), QVVEXAShared::Rect(4, 0, 32, 10));
+    EXPECT_EQ(roi->Evaluate(QVVEXAShared::Rect(4, 0, 40, 10)), QVVEXAShared::Rect(4, 0, 40, 10));
+}
+
+/// A smart-camera unit whose EEPROM a test writes.
+class EepromUnit final : public VEXAAcqUnitZavenna
+{
+public:
+    EepromUnit(VEXABoardZavenna* board, std::map<uint32_t, uint16_t> words_, int32_t& status)
+        : VEXAAcqUnitZavenna(board, Globals::SpecialNonExistantDeviceId, 0, status), words(std::move(words_))
+    {}
+    uint16_t ReadEEPROMWord(uint32_t offset) const override
+    {
+        const auto found = words.find(offset);
+        return found == words.end() ? 0xFFFF : found->second;
+    }
+    std::map<uint32_t, uint16_t> words;
+};
+
+TEST_F(ThirdGen, TheSensorOffsetIsRoundedToTheTransferAlignment)
+{
+    int32_t status = 0;
+    ScopedBoardReference holder = VEXABoard::OpenByInterfaceType(VEXABoardZavenna::kInterfaceType, 1, status);
+    auto* board = static_cast<VEXABoardZavenna*>(holder.board());
+    const struct
+    {
+        uint16_t eeprom, offset;
+    } cases[] = {{13, 16}, {12, 8}, {11, 8}, {0xFFFF, 0}, {16, 16}};
+    for (const auto& c : cases) {
+        EepromUnit unit(board, {{ZavennaBasedROI::kEepromOffsetX, c.eeprom}, {ZavennaBasedROI::kEepromOffsetY, 3}},
+                        status);
+        unit.ChangeExecutionState(Preinitialized, status);
+        ASSERT_EQ(status, 0);
+        auto* roi = static_cast<ZavennaBasedROI*>(unit.GetROI());
+        EXPECT_EQ(roi->OffsetX(), c.offset) << c.eeprom;
+        EXPECT_EQ(roi->OffsetY(), 3);
+        // A region is kept in sensor coordinates.
+        roi->Validate(QVVEXAShared::Rect(0, 0, 8, 8), status);
+        EXPECT_EQ(roi->GetRect().left, c.offset);
+        EXPECT_EQ(roi->GetRect().top, 3);
+        unit.ChangeExecutionState(Unpreinitialized, status);
+    }
+}
+
+} // namespace
+} // namespace boardtest

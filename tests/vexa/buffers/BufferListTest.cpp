@@ -1,0 +1,321 @@
+#include "FakeUnit.h"
+
+#include "vexa/source/User/Buffer/BufferList.h"
+#include "vexa/source/User/Buffer/BufferListContainer.h"
+#include "vexa/source/User/Buffer/BufferManager.h"
+
+#include "vexa/VexaStatus.h"
+
+#include "platform/ksl/Memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Key = BufferData::Key;
+
+class BufferLists : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        int32_t status = 0;
+        BufferManager::Initialize(status);
+        BufferListContainer::Initialize(status);
+        ASSERT_EQ(status, 0);
+    }
+    void TearDown() override
+    {
+        BufferListContainer::Shutdown();
+        BufferManager::Shutdown();
+    }
+
+    /// A list owned by the unit, found in the container; the caller releases it.
+    BufferList* MakeList(const std::vector<uint32_t>& commands, uint32_t owner = 0)
+    {
+        int32_t status = 0;
+        const uint32_t id = BufferList::Create(static_cast<uint32_t>(commands.size()), status);
+        BufferList* list = BufferList::FindByPublicId(id);
+        EXPECT_NE(list, nullptr);
+        for (uint32_t i = 0; i < commands.size(); ++i) {
+            list->SetElementValue(i, Key::Command, commands[i], status);
+            list->SetElementValue(i, Key::Address, 0x10000 * (i + 1), status);
+        }
+        EXPECT_EQ(status, 0);
+        list->SetOwner(owner);
+        return list;
+    }
+
+    std::vector<uint32_t> Receiving(const BufferList& list)
+    {
+        std::vector<uint32_t> flags;
+        int32_t status = 0;
+        for (uint32_t i = 0; i < list.GetElementCount(); ++i)
+            flags.push_back(static_cast<uint32_t>(list.GetElementWord(i, Key::ReceivesData, status)));
+        return flags;
+    }
+
+    test::FakeUnit unit;
+};
+
+TEST_F(BufferLists, IdsStepFromTheEmptyListsAndANewListReceivesNothing)
+{
+    ASSERT_NE(BufferList::emptyBufferList, nullptr);
+    EXPECT_EQ(BufferList::emptyBufferList->GetPublicId(), 0x803604A6u);
+    int32_t status = 0;
+    EXPECT_EQ(BufferList::emptyBufferList->GetElementWord(0, Key::Command, status), BufferCommand::Skip);
+
+    const uint32_t id = BufferList::Create(3, status);
+    EXPECT_EQ(id, 0x80361703u);
+    BufferList* list = BufferList::FindByPublicId(id);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetElementWord(2, Key::Command, status), BufferCommand::Unset);
+    // Unset, key 4 reads as its default, which validation fills in.
+    EXPECT_EQ(list->GetElementWord(2, Key::Key4, status), 0u);
+    EXPECT_EQ(list->CountBuffersToAcquire(), 0u);
+    list->Validate(unit, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(list->GetReceivingCount(), 0u);
+    EXPECT_EQ(list->GetElementWord(3, Key::Command, status), 0u);
+    EXPECT_EQ(status, kErrNoBufferAtPosition);
+    list->Release();
+
+    // The empty list outlives a release to 0.
+    BufferList::emptyBufferList->AddRef();
+    EXPECT_EQ(BufferList::emptyBufferList->Release(), 0u);
+    EXPECT_EQ(BufferList::emptyBufferList->GetPublicId(), 0x803604A6u);
+}
+
+TEST_F(BufferLists, CommandsDecideWhichElementsReceiveAndWhetherTheListLoops)
+{
+    struct Case
+    {
+        std::vector<uint32_t> commands;
+        std::vector<uint32_t> receiving;
+        bool loops;
+        uint32_t toAcquire;
+        uint32_t lastNumber; // maps to the last receiving element
+        uint32_t lastIndex;
+    };
+    const Case cases[] = {
+        {{1, 1, 2, 1}, {1, 1, 1, 0}, true, 3, 2, 2},
+        {{8, 1}, {1, 0}, false, 1, 0, 0},
+        {{4, 1, 16, 8}, {0, 1, 0, 1}, false, 2, 1, 3},
+    };
+    for (const Case& c : cases) {
+        BufferList* list = MakeList(c.commands);
+        int32_t status = 0;
+        list->Validate(unit, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(Receiving(*list), c.receiving);
+        EXPECT_EQ(list->Loops(), c.loops);
+        EXPECT_EQ(list->AnyElementFlagSet(), c.loops);
+        EXPECT_EQ(list->CountBuffersToAcquire(), c.toAcquire);
+        EXPECT_EQ(list->BufferNumberToIndex(c.lastNumber, status), c.lastIndex);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(list->BufferNumberToIndex(c.lastNumber + 1, status), 0u);
+        EXPECT_EQ(status, kErrNoBufferAtPosition);
+        list->Release();
+    }
+}
+
+TEST_F(BufferLists, ValidationRefusesWhatTheUnitCannotAcquireInto)
+{
+    struct Case
+    {
+        const char* what;
+        Key key;
+        uintptr_t value;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"key 4 at its limit", Key::Key4, 4, kErrBadChannel},
+        {"misaligned buffer", Key::Address, 0x10004, kErrBufferMisaligned},
+        {"key 2 above its limit", Key::Key2, 101, kErrBufferKey2TooLarge},
+        {"buffer ending past 4 GB", Key::Address, 0xFFFFF000u, kErrBufferAbove4GB},
+    };
+    unit.above4GB = false;
+    for (const Case& c : cases) {
+        BufferList* list = MakeList({1, 1});
+        int32_t status = 0;
+        list->SetBufferSize(0x2000, status);
+        list->SetElementValue(1, c.key, c.value, status);
+        list->Validate(unit, status);
+        EXPECT_EQ(status, c.expected) << c.what;
+        list->Release();
+    }
+
+    // A board that reaches above 4 GB takes the buffer, as does a unit that skips the address checks.
+    BufferList* high = MakeList({1});
+    int32_t status = 0;
+    high->SetBufferSize(0x2000, status);
+    high->SetElementValue(0, Key::Address, 0xFFFFF000u, status);
+    unit.above4GB = sizeof(void*) > 4;
+    high->Validate(unit, status);
+    EXPECT_EQ(status, sizeof(void*) > 4 ? 0 : kErrBufferAbove4GB);
+    unit.above4GB = false;
+    unit.Set(kAttrAcquireToSystemMemory, 0);
+    status = 0;
+    high->Validate(unit, status);
+    EXPECT_EQ(status, 0);
+    high->Release();
+}
+
+TEST_F(BufferLists, AnEmptyOrOverlongListIsRefusedBeforeItsElementsAreTouched)
+{
+    BufferList* list = MakeList({1, 2, 1});
+    int32_t status = 0;
+    list->Validate(unit, status);
+    ASSERT_EQ(list->GetReceivingCount(), 2u);
+    unit.Set(kAttrMaxBufferListElements, 2);
+    list->Validate(unit, status);
+    EXPECT_EQ(status, kErrTooManyBufferElements);
+    EXPECT_EQ(list->GetReceivingCount(), 2u);
+    EXPECT_TRUE(list->Loops());
+    list->Release();
+
+    BufferList* empty = MakeList({});
+    status = 0;
+    empty->Validate(unit, status);
+    EXPECT_EQ(status, kErrNoBufferList);
+    empty->Release();
+}
+
+TEST_F(BufferLists, AnUnsetKey4ReadsAsTheUnitsDefault)
+{
+    BufferList* list = MakeList({1, 1, 1});
+    int32_t status = 0;
+    list->SetElementValue(1, Key::Key4, 1, status); // the unit's default
+    list->Validate(unit, status);
+    EXPECT_EQ(list->GetElementWord(0, Key::Key4, status), 1u);
+    EXPECT_FALSE(list->Key4ValuesDiffer());
+    list->SetElementValue(2, Key::Key4, 2, status);
+    list->Validate(unit, status);
+    EXPECT_TRUE(list->Key4ValuesDiffer());
+    EXPECT_EQ(status, 0);
+    list->Release();
+}
+
+TEST_F(BufferLists, AChangeStepsAnIdleOwnerDownAndIsRefusedWhileItRuns)
+{
+    BufferList* list = MakeList({1}, unit.GetInterfaceId());
+    int32_t status = 0;
+    list->SetElementValue(0, Key::Key3, 7, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(unit.steps, std::vector<uint32_t>{ExecutionState::Initialized});
+
+    unit.state = ExecutionState::Running;
+    list->SetElementValue(0, Key::Key3, 9, status);
+    EXPECT_EQ(status, kErrAcquisitionInProgress);
+    status = 0;
+    list->SetBufferSize(64, status);
+    EXPECT_EQ(status, kErrAcquisitionInProgress);
+    status = 0;
+    EXPECT_EQ(list->GetElementWord(0, Key::Key3, status), 7u);
+    EXPECT_EQ(list->GetBufferSize(), 0u);
+
+    // An owner that has gone leaves the list alone.
+    list->SetOwner(0x7777);
+    list->SetElementValue(0, Key::Key3, 9, status);
+    EXPECT_EQ(status, 0);
+    list->Release();
+}
+
+TEST_F(BufferLists, TheElementHeightComesFromTheOwner)
+{
+    BufferList* list = MakeList({1, 1});
+    int32_t status = 0;
+    EXPECT_EQ(list->GetElementValue(1, status), 0u);
+    EXPECT_EQ(status, kErrBufferOverwritten);
+
+    list->SetOwner(unit.GetInterfaceId());
+    status = 0;
+    EXPECT_EQ(list->GetElementValue(1, status), 480u);
+    unit.Set(kAttrControlFlagC4, 1);
+    EXPECT_EQ(list->GetElementValue(1, status), 101u);
+    EXPECT_EQ(status, 0);
+    list->Release();
+}
+
+TEST_F(BufferLists, TheKernelCopyCarriesEveryElement)
+{
+    BufferList* list = MakeList({1, 2});
+    int32_t status = 0;
+    list->SetElementValue(1, Key::Key2, 5, status);
+    list->SetElementValue(1, Key::Release, 3, status);
+    list->Validate(unit, status);
+    ImageSpec spec;
+    spec.bufferList.allocate(2 * KernelBufferElement::kSize, &status);
+    list->FillKernelDescription(spec, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(spec.loop);
+    EXPECT_EQ(spec.bufferCount, 2u);
+
+    const uint8_t* second = spec.bufferList.getPointer(&status) + KernelBufferElement::kSize;
+    uintptr_t address = 0;
+    std::memcpy(&address, second, sizeof(address));
+    EXPECT_EQ(address, 0x20000u);
+    uint32_t words[5];
+    std::memcpy(words, second + 8, sizeof(words));
+    // Command, key 2, key 3, key 4 as set (unset here) and its default.
+    EXPECT_EQ(std::vector<uint32_t>(words, words + 5), (std::vector<uint32_t>{2, 5, 0, BufferData::kKey4Unset, 1}));
+    EXPECT_EQ(second[28], 1);
+    EXPECT_EQ(second[29], 1);
+
+    // A block with room for one element gets that one and the error.
+    ImageSpec small;
+    small.bufferList.allocate(KernelBufferElement::kSize, &status);
+    list->FillKernelDescription(small, status);
+    EXPECT_EQ(status, kErrBufferTooSmall);
+    spec.bufferList.free(nullptr);
+    small.bufferList.free(nullptr);
+    list->Release();
+}
+
+TEST_F(BufferLists, DisposingDropsTheListAndItsReleasedBuffers)
+{
+    int32_t status = 0;
+    void* buffer = BufferManager::AllocateBuffer(64, false, nullptr, status);
+    ASSERT_NE(buffer, nullptr);
+    const uint32_t id = BufferList::Create(2, status);
+    BufferList* list = BufferList::FindByPublicId(id);
+    EXPECT_EQ(list->AddRef(), 3u);
+    list->Release();
+    list->SetElementValue(0, Key::Address, reinterpret_cast<uintptr_t>(buffer), status);
+    list->SetElementValue(1, Key::Address, kOnboardBufferAddress, status);
+    EXPECT_TRUE(list->ContainsUnallocatedBuffer());
+    list->Dispose(true);
+    EXPECT_EQ(BufferList::FindByPublicId(id), nullptr);
+
+    // The caller's reference keeps it alive; its release frees the buffer.
+    EXPECT_EQ(list->GetElementWord(0, Key::ReleaseAddress, status), reinterpret_cast<uintptr_t>(buffer));
+    EXPECT_EQ(list->Release(), 0u);
+    EXPECT_FALSE(BufferManager::FreeBuffer(buffer));
+}
+
+TEST_F(BufferLists, AListThatCannotBeMadeReportsMemory)
+{
+    int32_t status = 0;
+    {
+        ksl::AllocationFailure failure;
+        EXPECT_EQ(BufferList::Create(2, status), 0u);
+    }
+    EXPECT_EQ(status, kErrOutOfMemory);
+}
+
+TEST_F(BufferLists, LegacyLockingHasNothingToDoWithoutAnOlderDriver)
+{
+    BufferList* list = MakeList({1});
+    int32_t status = 0;
+    list->MarkLocked();
+    list->LockLegacy(status);
+    list->UnlockLegacy(status);
+    EXPECT_EQ(list->GetLegacyListFromOldDriver(), 0u);
+    EXPECT_EQ(status, 0);
+    list->Release();
+}
+
+} // namespace

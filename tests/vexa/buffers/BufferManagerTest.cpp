@@ -1,0 +1,157 @@
+#include "FakeUnit.h"
+
+#include "tests/support/Environment.h"
+
+#include "vexa/source/User/Buffer/BufferList.h"
+#include "vexa/source/User/Buffer/BufferListContainer.h"
+#include "vexa/source/User/Buffer/BufferManager.h"
+
+#include "vexa/VexaStatus.h"
+
+#include "platform/ksl/Memory.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+class BufferManagement : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        int32_t status = 0;
+        BufferManager::Initialize(status);
+        BufferListContainer::Initialize(status);
+        ASSERT_EQ(status, 0);
+    }
+    void TearDown() override
+    {
+        BufferListContainer::Shutdown();
+        BufferManager::Shutdown();
+    }
+
+    test::FakeUnit unit{0x40000A00};
+    test::FakeUnit other{0x40000B00};
+};
+
+TEST_F(BufferManagement, ABuffersMemoryIsUsableUntilItIsFreed)
+{
+    int32_t status = 0;
+    auto* buffer = static_cast<uint8_t*>(BufferManager::AllocateBuffer(4096, false, &unit, status));
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer) % 8, 0u);
+    std::memset(buffer, 0xA5, 4096);
+    EXPECT_TRUE(BufferManager::FreeBuffer(buffer));
+    EXPECT_FALSE(BufferManager::FreeBuffer(buffer));
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(BufferManagement, OnboardBuffersHaveNoMemoryBehindThem)
+{
+    int32_t status = 0;
+    void* onboard = BufferManager::AllocateBuffer(4096, true, &unit, status);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(onboard), 0xFEE0A301u);
+    EXPECT_TRUE(BufferManager::FreeBuffer(onboard));
+    EXPECT_FALSE(BufferManager::FreeBuffersOfAcqUnit(unit.GetInterfaceId()));
+}
+
+TEST_F(BufferManagement, AUnitsBuffersGoTogetherAndOthersStay)
+{
+    int32_t status = 0;
+    void* first = BufferManager::AllocateBuffer(64, false, &unit, status);
+    void* kept = BufferManager::AllocateBuffer(64, false, &other, status);
+    void* second = BufferManager::AllocateBuffer(64, false, &unit, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(BufferManager::FreeBuffersOfAcqUnit(unit.GetInterfaceId()));
+    EXPECT_FALSE(BufferManager::FreeBuffer(first));
+    EXPECT_FALSE(BufferManager::FreeBuffer(second));
+    EXPECT_TRUE(BufferManager::FreeBuffer(kept));
+}
+
+TEST_F(BufferManagement, AFailedAllocationRecordsNothing)
+{
+    int32_t status = 0;
+    {
+        ksl::AllocationFailure failure;
+        EXPECT_EQ(BufferManager::AllocateBuffer(64, false, &unit, status), nullptr);
+    }
+    EXPECT_EQ(status, kKslStatusOutOfMemory);
+    EXPECT_FALSE(BufferManager::FreeBuffersOfAcqUnit(unit.GetInterfaceId()));
+
+    // With an error held nothing is allocated.
+    EXPECT_EQ(BufferManager::AllocateBuffer(64, true, &unit, status), nullptr);
+}
+
+TEST_F(BufferManagement, ASessionBufferIsKeptWhileItIsLargeEnough)
+{
+    int32_t status = 0;
+    void* snap = AllocateSessionBuffer(1000, SessionBufferMode::Snap, unit, status);
+    ASSERT_NE(snap, nullptr);
+    EXPECT_EQ(AllocateSessionBuffer(1000, SessionBufferMode::Snap, unit, status), snap);
+    EXPECT_EQ(AllocateSessionBuffer(10, SessionBufferMode::Snap, unit, status), snap);
+    EXPECT_EQ(unit.sessionBuffers[SessionBufferMode::Snap].size, 1000u);
+
+    void* grab = AllocateSessionBuffer(1000, SessionBufferMode::Grab, unit, status);
+    EXPECT_NE(grab, snap);
+    void* larger = AllocateSessionBuffer(2000, SessionBufferMode::Snap, unit, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(unit.sessionBuffers[SessionBufferMode::Snap].address, larger);
+    EXPECT_EQ(unit.sessionBuffers[SessionBufferMode::Snap].size, 2000u);
+    // The smaller one was freed when it was replaced.
+    if (larger != snap) {
+        EXPECT_FALSE(BufferManager::FreeBuffer(snap));
+    }
+
+    // Freeing a kept buffer by address clears the unit's record of it, and only that one.
+    EXPECT_TRUE(BufferManager::FreeBuffer(grab));
+    EXPECT_EQ(unit.sessionBuffers[SessionBufferMode::Grab].address, nullptr);
+    EXPECT_EQ(unit.sessionBuffers[SessionBufferMode::Grab].size, 0u);
+    EXPECT_EQ(unit.sessionBuffers[SessionBufferMode::Snap].address, larger);
+}
+
+TEST_F(BufferManagement, FreeingDoesNotWaitForTheBoardUnderTheManagersLock)
+{
+    int32_t status = 0;
+    void* buffer = BufferManager::AllocateBuffer(64, false, &unit, status);
+    ASSERT_NE(buffer, nullptr);
+
+    // This thread holds the board; the freeing thread will wait for it to clear the unit's record.
+    unit.access.Acquire();
+    std::atomic<bool> freed{false};
+    std::thread freer([&] { freed = BufferManager::FreeBuffer(buffer); });
+    ASSERT_TRUE(test::Eventually([&] { return unit.access.waiting.load() == 1; }));
+    // The board's holder still reaches the manager.
+    void* another = BufferManager::AllocateBuffer(64, false, &unit, status);
+    EXPECT_NE(another, nullptr);
+    unit.access.Release();
+    freer.join();
+    EXPECT_TRUE(freed);
+    EXPECT_TRUE(BufferManager::FreeBuffer(another));
+}
+
+TEST_F(BufferManagement, RemovingAListReleasesItOutsideTheContainersLock)
+{
+    // A list whose last release frees a buffer of a unit whose board another thread holds.
+    int32_t status = 0;
+    void* buffer = BufferManager::AllocateBuffer(64, false, &unit, status);
+    const uint32_t id = BufferList::Create(1, status);
+    BufferList* list = BufferList::FindByPublicId(id);
+    list->SetElementValue(0, BufferData::Key::Address, reinterpret_cast<uintptr_t>(buffer), status);
+    list->Release();
+    ASSERT_EQ(status, 0);
+
+    unit.access.Acquire();
+    std::thread disposer([&] { list->Dispose(true); });
+    ASSERT_TRUE(test::Eventually([&] { return unit.access.waiting.load() == 1; }));
+    // The container answers while the disposer waits for the board.
+    EXPECT_EQ(BufferList::FindByPublicId(id), nullptr);
+    unit.access.Release();
+    disposer.join();
+    EXPECT_FALSE(BufferManager::FreeBuffer(buffer));
+}
+
+} // namespace

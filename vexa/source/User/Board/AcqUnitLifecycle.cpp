@@ -1,0 +1,491 @@
+// The bodies of the ladder's steps: up steps build (attributes validated, camera configured, buffers locked, kernel
+// configured, engine started), down steps undo in reverse.
+#include "vexa/source/Kernel/KernelCall.h"
+#include "vexa/source/User/Board/ROI.h"
+#include "vexa/source/User/Board/VEXAAcqUnit.h"
+#include "vexa/source/User/Board/VEXABoard.h"
+
+#include "vexa/VexaAttributes.h"
+
+#include "platform/ksl/Thread.h"
+
+#include <algorithm>
+
+namespace {
+
+/// The first address past what 32-bit bus addresses reach.
+constexpr uint64_t k4GB = 0x100000000u;
+constexpr uint64_t kMaxBufferSize = 0xFFFFFFFFu;
+
+/// A camera configuration that failed this way with no video at the input reports kErrNoVideo.
+bool IsSerialFailure(int32_t status)
+{
+    return status == kErrSerialReadFailed || status == kErrSerialTimeout || status == kErrSerialWriteFailed;
+}
+
+/// Both quotients truncate; any factor 0 gives 0.
+uint64_t FrameBytes(const AcquisitionData& data, const UnitTapData& tap)
+{
+    uint32_t quadrants = 0;
+    for (const QuadData& quad : data.quads)
+        quadrants += quad.IsActive() ? 1 : 0;
+    const uint32_t width = static_cast<uint32_t>(tap.quadBounds.width);
+    const uint32_t height = static_cast<uint32_t>(tap.quadBounds.height);
+    if (tap.hScale == 0 || tap.vScale == 0)
+        return 0;
+    const uint64_t lines = uint64_t{height / tap.vScale} * (tap.fieldMode ? 2 : 1);
+    return uint64_t{width / tap.hScale} * tap.bytesPerPixel * quadrants * lines;
+}
+
+} // namespace
+
+void VEXAAcqUnit::ReplaceDefaultActionList(UnitCameraList* list)
+{
+    delete m_defaultActions;
+    m_defaultActions = list;
+}
+
+uint32_t VEXAAcqUnit::GetBufferSize(int32_t& status)
+{
+    if (vexa::Failed(status))
+        return 0;
+    if (m_tapGeometry != nullptr && !m_tapGeometry->IsComputed()) {
+        m_tapGeometry->ValidateTapRects(status);
+        if (vexa::Failed(status))
+            return 0;
+        m_tapGeometry->Invalidate();
+    }
+    const uint64_t lines = uint64_t{GetAttributeValue<uint32_t>(kAttrImageOffsetY, status)} +
+                           GetAttributeValue<uint32_t>(kAttrRoiHeight, status);
+    const uint64_t rowPixels = GetAttributeValue<uint32_t>(kAttrRowPixels, status);
+    const uint64_t bytesPerPixel = GetAttributeValue<uint32_t>(kAttrBytesPerPixel, status);
+    const uint64_t offsetX = GetAttributeValue<uint32_t>(kAttrImageOffsetX, status);
+    const uint64_t width = GetAttributeValue<uint32_t>(kAttrRoiWidth, status);
+    if (vexa::Failed(status))
+        return 0;
+    uint64_t size = lines * rowPixels * bytesPerPixel;
+    // The image starts offsetX pixels into its first line, so a last line that reaches past the row runs on.
+    if (offsetX + width > rowPixels)
+        size += (offsetX + width - rowPixels) * bytesPerPixel;
+    if (size > kMaxBufferSize) {
+        vexa::SetError(status, kErrBufferTooSmall);
+        return 0;
+    }
+    return static_cast<uint32_t>(size);
+}
+
+uint32_t VEXAAcqUnit::StagedFrames(const ImageSpec& spec, const AcquisitionData& data, const UnitTapData& tapData,
+                                   int32_t& status)
+{
+    const uint64_t memory = GetAttributeValue<uint32_t>(kAttrGrabBufferBytes, status);
+    const uint64_t count = spec.bufferCount;
+    const uint64_t needed = count * FrameBytes(data, tapData);
+    if (spec.bufferListFlag) {
+        if (memory < needed)
+            return 0;
+        if (!spec.loop)
+            return spec.bufferCount;
+        const uint64_t passes = needed == 0 ? 0 : memory / needed;
+        const uint64_t limit = GetAttributeValue<uint32_t>(kAttrMaxOnboardFrames, status);
+        return static_cast<uint32_t>(std::min<uint64_t>(std::min(passes, limit) * count, kMaxBufferSize));
+    }
+    if (memory >= needed)
+        return spec.bufferCount;
+    vexa::SetError(status, kErrOnboardMemoryTooSmall);
+    return 0;
+}
+
+void VEXAAcqUnit::Preinitialize(int32_t& status)
+{
+    if (vexa::Failed(status))
+        return;
+    if (boardParts.defaultAcqUnitTable != nullptr && m_board != nullptr)
+        m_attributes.Build(static_cast<AcqUnitAttributeOwner*>(this), boardParts.defaultAcqUnitTable(),
+                           m_board->GetDefaultAttributeEntry(), status);
+    if (!vexa::Failed(status) && boardParts.createTriggerList != nullptr) {
+        m_triggerList = boardParts.createTriggerList(*this, CreatePrototypeAcquisitionTrigger(), status);
+        if (m_triggerList == nullptr)
+            vexa::SetError(status, kErrOutOfMemory);
+    }
+    if (!vexa::Failed(status)) {
+        m_roi = CreateROI(status);
+        if (m_roi == nullptr)
+            vexa::SetError(status, kErrOutOfMemory);
+    }
+    if (!vexa::Failed(status))
+        return;
+    delete m_roi;
+    m_roi = nullptr;
+    delete m_triggerList;
+    m_triggerList = nullptr;
+    m_attributes.Clear();
+}
+
+void VEXAAcqUnit::Initialize(int32_t& status)
+{
+    if (vexa::Failed(status))
+        return;
+    if (m_defaultActions != nullptr)
+        m_defaultActions->Initialize(status);
+    if (m_cameraAttributes != nullptr)
+        m_cameraAttributes->Initialize(status);
+    if (vexa::Failed(status) || GetAttributeValue<uint32_t>(kAttrSerialPortPresent, status) == 0)
+        return;
+    SerialConfigStruct config;
+    config.words[0] = GetAttributeValue<uint32_t>(kAttrSerialBaudDivisor, status);
+    config.words[1] = GetAttributeValue<uint32_t>(kAttrSerialStopBits, status);
+    config.words[2] = GetAttributeValue<uint32_t>(kAttrSerialDataBits, status);
+    config.words[3] = GetAttributeValue<uint32_t>(kAttrSerialParity, status);
+    config.flags[0] = GetAttributeValue<uint32_t>(kAttrSerialFirstFlag, status) != 0 ? 1 : 0;
+    config.flags[1] = GetAttributeValue<uint32_t>(kAttrSerialDtr, status) == 0 ? 1 : 0;
+    config.flags[2] = GetAttributeValue<uint32_t>(kAttrSerialRts, status) == 0 ? 1 : 0;
+    if (vexa::Failed(status))
+        return;
+    // The exported connection close may have removed the unit's own connection.
+    if (boardParts.openSerialConnection == nullptr ||
+        !boardParts.openSerialConnection(m_serialConnectionId, config, status))
+        vexa::SetError(status, kErrSerialResponse);
+}
+
+void VEXAAcqUnit::Validate(int32_t& status)
+{
+    if (vexa::Failed(status))
+        return;
+    m_attributes.ValidateAll(status);
+    if (m_tapGeometry != nullptr)
+        m_tapGeometry->ValidateTapRects(status);
+    if (m_triggerList != nullptr && !vexa::Failed(status))
+        m_triggerList->CheckConfiguration(status);
+    if (!vexa::Failed(status) && m_roi != nullptr) {
+        const UnitTapData tap = m_tapGeometry != nullptr ? m_tapGeometry->CopyTapData() : UnitTapData{};
+        m_roi->Validate(tap.quadBounds, status);
+    }
+    if (m_bufferList == nullptr && boardParts.emptyBufferList != nullptr) {
+        m_bufferList = boardParts.emptyBufferList();
+        if (m_bufferList != nullptr)
+            m_bufferList->AddRef();
+    }
+    if (m_bufferList != nullptr && !vexa::Failed(status))
+        m_bufferList->Validate(*this, status);
+    if (!vexa::Failed(status) && GetAttributeValue<uint32_t>(kAttrAcquireToSystemMemory, status) == 0 &&
+        m_hasHoldingBuffer) {
+        TypedAttribute<uint32_t>* direct =
+            m_board == nullptr ? nullptr : m_board->GetAttributeMap().LookupTyped<uint32_t>(kAttrDirectBuffers);
+        int32_t own = 0;
+        const bool checkEnd = direct != nullptr && direct->Get(own) != 0 && !vexa::Failed(own);
+        const uint64_t size = GetBufferSize(status);
+        const uint64_t end = reinterpret_cast<uintptr_t>(m_holdingBuffer) + size;
+        const bool reachable = tKSLSysInfo::getPlatformPointerSizeInBytes() > 4 && m_board->CanAddressAbove4GB();
+        if (checkEnd && end > k4GB && !reachable)
+            vexa::SetError(status, kErrBufferAbove4GB);
+    }
+    if (vexa::Failed(status)) {
+        int32_t own = 0;
+        UnvalidateSteps(own);
+    }
+}
+
+void VEXAAcqUnit::ConfigureBoard(int32_t& status)
+{
+    if (vexa::Failed(status))
+        return;
+    const auto unconfigureCamera = [this] {
+        int32_t own = 0;
+        if (m_cameraAttributes != nullptr)
+            m_cameraAttributes->UnconfigureBoard(own);
+        own = 0;
+        if (m_defaultActions != nullptr)
+            m_defaultActions->UnconfigureBoard(own);
+    };
+    if (m_defaultActions != nullptr)
+        m_defaultActions->ConfigureBoard(status);
+    if (m_cameraAttributes != nullptr)
+        m_cameraAttributes->ConfigureBoard(status);
+    if (vexa::Failed(status)) {
+        if (IsSerialFailure(status)) {
+            int32_t own = 0;
+            if (Kernel::IsVideoPresent(m_handle, m_number, own) == 0 && !vexa::Failed(own))
+                status = kErrNoVideo;
+        }
+        unconfigureCamera();
+        return;
+    }
+
+    ImageSpec spec;
+    const bool toSystemMemory = GetAttributeValue<uint32_t>(kAttrAcquireToSystemMemory, status) != 0;
+    spec.bufferListFlag = toSystemMemory;
+    spec.direct = GetAttributeValue<uint32_t>(kAttrDirectBuffers, status) != 0;
+    spec.imageFlag = GetAttributeValue<uint32_t>(kAttrImageFlag, status) != 0;
+    if (m_bufferList != nullptr)
+        m_bufferList->FillKernelDescription(spec, status);
+    const uint32_t size = GetBufferSize(status);
+    if (!vexa::Failed(status) && spec.bufferSize < size)
+        vexa::SetError(status, kErrBufferTooSmall);
+    if (vexa::Failed(status)) {
+        int32_t own = 0;
+        spec.bufferList.free(&own);
+        unconfigureCamera();
+        return;
+    }
+    if (!toSystemMemory) {
+        if (!m_hasHoldingBuffer && boardParts.allocateBuffer != nullptr) {
+            m_hasHoldingBuffer = true;
+            m_holdingBuffer = boardParts.allocateBuffer(size, 0, *this, status);
+        }
+        spec.holdingBuffer = m_holdingBuffer;
+        spec.holdingBufferSize = size;
+    }
+    if (m_triggerList != nullptr)
+        m_triggerList->ApplyConfiguration(m_handle, status);
+    if (m_roi != nullptr)
+        m_roi->ConfigureBoard(m_handle, status);
+
+    AcquisitionData acquisition;
+    const uint32_t triggers = m_triggerList != nullptr ? m_triggerList->Count() : 0;
+    if (triggers != 0) {
+        tStatus allocation = 0;
+        acquisition.triggers.allocate(triggers * sizeof(TriggerConfiguration), &allocation);
+        vexa::MergeStatus(status, allocation < 0 ? kErrOutOfMemory : 0);
+    }
+    GetAcquisitionData(acquisition, status);
+    const UnitTapData tap = m_tapGeometry != nullptr ? m_tapGeometry->CopyTapData() : UnitTapData{};
+    if (!vexa::Failed(status))
+        spec.bufferListValue = StagedFrames(spec, acquisition, tap, status);
+    ConfigurationData configuration;
+    GetConfigurationData(configuration, status);
+    Kernel::LockImageBuffers(m_handle, m_number, spec, status);
+    Kernel::ConfigureBoard(m_handle, m_number, spec, acquisition, configuration, status);
+
+    m_settleTimer.reset();
+    m_settleTimer.setTimeout(GetAttributeValue<uint32_t>(kAttrConfigDelay, status), kTimerUnitMilliseconds);
+    m_settleTimer.start();
+
+    m_snapshot.toSystemMemory = toSystemMemory;
+    m_snapshot.frameTimeoutMs = GetAttributeValue<uint32_t>(kAttrFrameTimeout, status);
+    m_snapshot.offsetPixels = GetAttributeValue<uint32_t>(kAttrImageOffsetX, status);
+    m_snapshot.offsetLines = GetAttributeValue<uint32_t>(kAttrImageOffsetY, status);
+    m_snapshot.bytesPerPixel = GetAttributeValue<uint32_t>(kAttrBytesPerPixel, status);
+    m_snapshot.rowPixels = GetAttributeValue<uint32_t>(kAttrRowPixels, status);
+
+    if (vexa::Failed(status)) {
+        int32_t own = 0;
+        Kernel::UnlockImageBuffers(m_handle, m_number, own);
+        own = 0;
+        if (m_roi != nullptr)
+            m_roi->UnconfigureBoard(m_handle, own);
+        own = 0;
+        if (m_triggerList != nullptr)
+            m_triggerList->UnconfigureBoard(m_handle, own);
+        FreeHoldingBuffer();
+        unconfigureCamera();
+    }
+    int32_t own = 0;
+    spec.bufferList.free(&own);
+    acquisition.triggers.free(&own);
+}
+
+void VEXAAcqUnit::ConfigureAcquisition(int32_t& status)
+{
+    Kernel::ConfigureAcquisition(m_handle, m_number, status);
+    if (m_roi != nullptr)
+        m_roi->ConfigureAcquisition(m_handle, status);
+}
+
+void VEXAAcqUnit::Run(int32_t& status)
+{
+    if (vexa::Failed(status))
+        return;
+    m_acquisitionError = 0;
+    m_settleTimer.waitUntilExpired();
+    const bool checkVideo = GetAttributeValue<uint32_t>(kAttrRunChecksVideo, status) != 0;
+    Kernel::Run(m_handle, m_number, checkVideo, status);
+    if (vexa::Failed(status))
+        return;
+    // The engine runs: whatever fails from here stops it again with a status of its own.
+    const auto stopEngine = [this, &status] {
+        int32_t own = 0;
+        Kernel::Stop(m_handle, m_number, own);
+        vexa::MergeStatus(status, own);
+    };
+    AccessManager* access = m_board != nullptr ? &m_board->GetAccessManager() : nullptr;
+    const auto handOver = [&](UnitRequest* request) {
+        if (request == nullptr)
+            return;
+        request->Queue(status);
+        if (vexa::Failed(status))
+            return;
+        const uint32_t thread = request->WaitForCompletion();
+        if (access != nullptr)
+            access->TransferHold(thread);
+    };
+    uint32_t type = 0, number = 0, polarity = 0;
+    if (m_triggerList != nullptr &&
+        m_triggerList->FindByAction(TriggerAction::kEndOfAcquisition, type, number, polarity))
+        handOver(m_stopTriggerRequest);
+    if (vexa::Failed(status))
+        return stopEngine();
+    if (m_board != nullptr && m_board->GetTriggerDriveList() != nullptr)
+        m_board->GetTriggerDriveList()->NotifyAcquisitionStarted();
+    if (boardParts.notifyPulsesRunning != nullptr)
+        boardParts.notifyPulsesRunning(*this, status);
+    handOver(m_stopRequest);
+    if (vexa::Failed(status))
+        stopEngine();
+}
+
+void VEXAAcqUnit::Pause(int32_t& status)
+{
+    if (!vexa::Failed(status))
+        status = kErrNotSupported;
+}
+
+void VEXAAcqUnit::Resume(int32_t&) {}
+
+void VEXAAcqUnit::Stop(int32_t& status)
+{
+    // Each part is told even when an earlier one failed; the first error is reported.
+    Kernel::Stop(m_handle, m_number, status);
+    int32_t own = 0;
+    if (boardParts.notifyPulsesStopped != nullptr)
+        boardParts.notifyPulsesStopped(*this, own);
+    vexa::MergeStatus(status, own);
+    if (m_board != nullptr && m_board->GetTriggerDriveList() != nullptr)
+        m_board->GetTriggerDriveList()->NotifyAcquisitionStopped();
+}
+
+void VEXAAcqUnit::ResetAcquisition(int32_t& status)
+{
+    Kernel::ResetAcquisition(m_handle, m_number, status);
+}
+
+void VEXAAcqUnit::UnconfigureAcquisition(int32_t& status)
+{
+    if (m_roi != nullptr)
+        m_roi->UnconfigureAcquisition(m_handle, status);
+}
+
+void VEXAAcqUnit::UnconfigureBoard(int32_t& status)
+{
+    const auto step = [&status](auto&& call) {
+        int32_t own = 0;
+        call(own);
+        vexa::MergeStatus(status, own);
+    };
+    step([this](int32_t& s) { Kernel::UnconfigureBoard(m_handle, m_number, s); });
+    step([this](int32_t& s) { Kernel::UnlockImageBuffers(m_handle, m_number, s); });
+    step([this](int32_t& s) {
+        if (m_roi != nullptr)
+            m_roi->UnconfigureBoard(m_handle, s);
+    });
+    step([this](int32_t& s) {
+        if (m_triggerList != nullptr)
+            m_triggerList->UnconfigureBoard(m_handle, s);
+    });
+    int32_t own = 0;
+    if (GetAttributeValue<uint32_t>(kAttrAcquireToSystemMemory, own) == 0 && !vexa::Failed(own))
+        FreeHoldingBuffer();
+}
+
+void VEXAAcqUnit::FreeHoldingBuffer()
+{
+    if (!m_hasHoldingBuffer)
+        return;
+    int32_t own = 0;
+    if (m_holdingBuffer != nullptr && boardParts.freeBuffer != nullptr)
+        boardParts.freeBuffer(m_holdingBuffer, own);
+    m_hasHoldingBuffer = false;
+    m_holdingBuffer = nullptr;
+}
+
+void VEXAAcqUnit::ReleaseBufferList()
+{
+    if (m_bufferList == nullptr)
+        return;
+    m_bufferList->SetOwner(0);
+    if (m_disposeList)
+        m_bufferList->Dispose(false);
+    m_bufferList->Release();
+    m_bufferList = nullptr;
+    m_disposeList = false;
+}
+
+void VEXAAcqUnit::UnvalidateSteps(int32_t& status)
+{
+    ReleaseBufferList();
+    m_disposeList = false;
+    if (m_roi != nullptr)
+        m_roi->Unvalidate(status);
+    if (m_triggerList != nullptr)
+        m_triggerList->UnvalidateTriggers(status);
+    if (m_tapGeometry != nullptr)
+        m_tapGeometry->Invalidate();
+}
+
+void VEXAAcqUnit::Unvalidate(int32_t& status)
+{
+    UnvalidateSteps(status);
+}
+
+void VEXAAcqUnit::Uninitialize(int32_t&)
+{
+    int32_t own = 0;
+    if (m_serialConnectionId != 0 && boardParts.closeSerialConnection != nullptr)
+        boardParts.closeSerialConnection(m_serialConnectionId, own);
+}
+
+void VEXAAcqUnit::Unpreinitialize(int32_t& status)
+{
+    if (boardParts.disposePulses != nullptr)
+        boardParts.disposePulses(*this, status);
+    if (m_board != nullptr && m_board->GetTriggerDriveList() != nullptr)
+        m_board->GetTriggerDriveList()->RemoveDrives(m_number, true, status);
+    delete m_roi;
+    m_roi = nullptr;
+    delete m_triggerList;
+    m_triggerList = nullptr;
+    m_attributes.Clear();
+}
+
+void VEXAAcqUnit::GetAcquisitionData(AcquisitionData& data, int32_t& status)
+{
+    if (m_triggerList != nullptr)
+        m_triggerList->GetAcquisitionData(data, status);
+    if (m_roi != nullptr)
+        m_roi->GetConfiguration(data, status);
+    const UnitTapData tap = m_tapGeometry != nullptr ? m_tapGeometry->CopyTapData() : UnitTapData{};
+    data.rowBytes =
+        GetAttributeValue<uint32_t>(kAttrRowPixels, status) * GetAttributeValue<uint32_t>(kAttrBytesPerPixel, status);
+    data.controlFlag0C = GetAttributeValue<uint32_t>(kAttrScanType, status) != 0;
+    data.fastRearm = GetAttributeValue<uint32_t>(kAttrFastRearm, status) != 0;
+    data.pixelsPerLine = static_cast<uint32_t>(tap.quadBounds.width);
+    data.lines = static_cast<uint32_t>(tap.quadBounds.height);
+    data.bytesPerPixel = tap.bytesPerPixel;
+    data.horizontalDivisor = tap.hScale;
+    data.verticalDivisor = tap.vScale;
+    data.twoField = tap.fieldMode;
+    std::copy(std::begin(tap.quads), std::end(tap.quads), std::begin(data.quads));
+    data.frameTimeout = GetAttributeValue<uint32_t>(kAttrFrameTimeout, status);
+}
+
+void VEXAAcqUnit::GetConfigurationData(ConfigurationData&, int32_t&) {}
+
+void VEXAAcqUnit::Configure(UnitBufferList* list, bool dispose, int32_t& status)
+{
+    if (vexa::Failed(status))
+        return;
+    if (IsAcquiring())
+        return vexa::SetError(status, kErrAcquisitionInProgress);
+    ChangeExecutionState(ExecutionState::Initialized, status);
+    if (m_bufferList != nullptr && m_disposeList)
+        m_bufferList->Dispose(false);
+    if (list != m_bufferList) {
+        if (m_bufferList != nullptr)
+            m_bufferList->Release();
+        m_bufferList = list;
+        if (m_bufferList != nullptr)
+            m_bufferList->AddRef();
+    }
+    m_disposeList = dispose;
+    if (m_bufferList != nullptr)
+        m_bufferList->SetOwner(GetInterfaceId());
+}

@@ -1,0 +1,222 @@
+// What the boards and their acquisition units need of the parts that other subsystems build: the interrupt handler,
+// buffer lists and buffers, stop requests, tap geometry, triggers, drives, pulses, encoders, the serial link and the
+// camera model. Each part is an interface that the part's own class implements, and each is made through a factory of
+// `boardParts`, filled at start-up. A part whose factory is not given is absent, and the steps that use it skip it.
+#pragma once
+
+#include "vexa/source/Kernel/Interface/KernelTypes.h"
+#include "vexa/source/User/Attributes/AttributeMap.h"
+
+#include "vexa/shared/KPString.h"
+#include "vexa/shared/Rect.h"
+
+#include <cstdint>
+
+class VEXABoard;
+class VEXABoardThirdGen;
+class VEXAAcqUnit;
+class AcquisitionTrigger; // a trigger list's prototype, made by the trigger code
+class TriggerDrive;       // a drive list's prototype, made by the trigger code
+class EncoderCounter;
+class EncoderScaler;
+class PulseImp;
+struct PulseConfig;
+
+/// The board's user-mode interrupt handler: the waits that it serves and the ladder steps that it is told about.
+class BoardInterruptHandler
+{
+public:
+    virtual ~BoardInterruptHandler() = default;
+    /// The pair (state when the walk began, state just reached), before a down step and after an up step.
+    virtual void SetUnitWatch(uint32_t unit, uint32_t entryState, uint32_t nextState) = 0;
+    virtual void Suspend() = 0;
+    virtual void Resume() = 0;
+    virtual void WaitForAIC(uint32_t unit, BufferNumber target, uint32_t timeoutMs, int32_t& status) = 0;
+    virtual void WaitForTIC(uint32_t unit, BufferNumber target, uint32_t timeoutMs, int32_t& status) = 0;
+    virtual void WaitForExecutionState(uint32_t unit, uint32_t state, uint32_t mode, uint32_t timeoutMs,
+                                       int32_t& status) = 0;
+    virtual void WaitForPrimaryEngineStopped(uint32_t unit, uint32_t timeoutMs, int32_t& status) = 0;
+    virtual void WaitForAcquisitionEngineStopped(uint32_t unit, uint32_t timeoutMs, int32_t& status) = 0;
+    /// Ends the unit's pending primary-engine-stopped wait at the handler's next wake-up.
+    virtual void RequestUnitCheck(uint32_t unit) = 0;
+    virtual void WaitForFrameStart(uint32_t unit, uint32_t value, uint32_t timeoutMs, int32_t& status) = 0;
+    virtual void WaitForTrigger(uint32_t unit, TriggerPinType::Enum pinType, uint32_t line, uint32_t wantedState,
+                                uint32_t timeoutMs, int32_t& status) = 0;
+    /// Fetches fresh interrupt news; true when the kernel reports the unit's primary engine stopped.
+    virtual bool PollInterruptInfo(uint32_t unit, int32_t& status) = 0;
+};
+
+/// A counted list of image buffers, as an acquisition unit uses it.
+class UnitBufferList
+{
+public:
+    virtual void AddRef() = 0;
+    /// The last release destroys the list.
+    virtual void Release() = 0;
+    /// Takes the list out of use; with `freeBuffers` the driver's buffers of its elements are freed.
+    virtual void Dispose(bool freeBuffers) = 0;
+    /// The interface id of the unit that holds the list, 0 for none.
+    virtual void SetOwner(uint32_t interfaceId) = 0;
+    virtual void Validate(VEXAAcqUnit& unit, int32_t& status) = 0;
+    /// The kernel copy of the elements, the receiving count, the loop flag and the buffer size.
+    virtual void FillKernelDescription(ImageSpec& spec, int32_t& status) = 0;
+    virtual uint32_t GetBufferSize() const = 0;
+    /// The buffers that receive images before the list loops or stops.
+    virtual uint32_t CountBuffersToAcquire() const = 0;
+    /// Some element loops back (command 2).
+    virtual bool Loops() const = 0;
+    virtual uint32_t BufferNumberToIndex(uint32_t ringPosition, int32_t& status) const = 0;
+    virtual uint32_t GetNumElements() const = 0;
+    /// The element's buffer address, read under the list's lock.
+    virtual void* GetElementAddress(uint32_t index) const = 0;
+    /// The element's place among the receiving elements; false for one that receives no image.
+    virtual bool GetReceivingPosition(uint32_t index, uint32_t& position) const = 0;
+
+protected:
+    ~UnitBufferList() = default;
+};
+
+/// One request that a unit hands to the thread pool.
+class UnitRequest
+{
+public:
+    virtual ~UnitRequest() = default;
+    virtual void Queue(int32_t& status) = 0;
+    /// Waits until a pool thread has taken the request; that thread's id.
+    virtual uint32_t WaitForCompletion() = 0;
+};
+
+/// The computed tap geometry that a unit carries to the kernel side.
+struct UnitTapData
+{
+    QVVEXAShared::Rect quadBounds;
+    QuadData quads[8];
+    uint32_t bytesPerPixel = 0;
+    uint32_t bitsPerPixel = 0;
+    uint32_t hScale = 0;
+    uint32_t vScale = 0;
+    bool fieldMode = false;
+};
+
+class UnitTapGeometry
+{
+public:
+    virtual ~UnitTapGeometry() = default;
+    /// The published data belongs to the unit's current settings.
+    virtual bool IsComputed() const = 0;
+    virtual void ValidateTapRects(int32_t& status) = 0;
+    virtual void Invalidate() = 0;
+    virtual UnitTapData CopyTapData() const = 0;
+};
+
+/// The acquisition triggers of one unit.
+class UnitTriggerList
+{
+public:
+    virtual ~UnitTriggerList() = default;
+    virtual uint32_t Count() const = 0;
+    /// One entry per trigger into the record's trigger block.
+    virtual void GetAcquisitionData(AcquisitionData& data, int32_t& status) = 0;
+    virtual void CheckConfiguration(int32_t& status) = 0;
+    virtual void UnvalidateTriggers(int32_t& status) = 0;
+    virtual void ApplyConfiguration(VEXADeviceHandle handle, int32_t& status) = 0;
+    virtual void UnconfigureBoard(VEXADeviceHandle handle, int32_t& status) = 0;
+    virtual bool FindByAction(uint32_t action, uint32_t& type, uint32_t& number, uint32_t& polarity) = 0;
+    virtual bool HasAction(uint32_t action) = 0;
+    virtual void Configure(uint32_t first, uint32_t second, int32_t& status) = 0;
+    virtual void ConfigureLegacy(uint32_t type, uint32_t number, uint32_t action, uint32_t polarity, double delay,
+                                 uint32_t delayUnits, int32_t& status) = 0;
+    virtual void RemoveTrigger(uint32_t type, uint32_t number) = 0;
+    virtual void Clear() = 0;
+};
+
+/// The board's trigger drives.
+class BoardTriggerDrives
+{
+public:
+    virtual ~BoardTriggerDrives() = default;
+    virtual void Drive(uint32_t unit, TriggerPinType::Enum pinType, uint32_t line, uint32_t source, uint32_t polarity,
+                       int32_t& status) = 0;
+    virtual void RemoveDrive(TriggerPinType::Enum pinType, uint32_t line, int32_t& status) = 0;
+    virtual void RemoveDrives(uint32_t unit, bool atTeardown, int32_t& status) = 0;
+    virtual void NotifyAcquisitionStarted() = 0;
+    virtual void NotifyAcquisitionStopped() = 0;
+};
+
+/// The board's encoder arbiter.
+class BoardEncoderManager
+{
+public:
+    virtual ~BoardEncoderManager() = default;
+    /// Takes the counter; on failure the caller still owns it.
+    virtual void SetCounter(EncoderCounter* counter, int32_t& status) = 0;
+    /// 0xBFF60003 when no scaler was given.
+    virtual void SetScaler(uint32_t unit, EncoderScaler* scaler, int32_t& status) = 0;
+    virtual void DestroyScaler(uint32_t unit) = 0;
+};
+
+/// A camera attribute list or camera action list of a unit.
+class UnitCameraList
+{
+public:
+    virtual ~UnitCameraList() = default;
+    virtual void Initialize(int32_t& status) = 0;
+    virtual void ConfigureBoard(int32_t& status) = 0;
+    virtual void UnconfigureBoard(int32_t& status) = 0;
+    /// A copy for `unit`; action lists only.
+    virtual UnitCameraList* Clone(VEXAAcqUnit& unit, int32_t& status) const = 0;
+    virtual bool IsActionList() const = 0;
+};
+
+/// The factories and services of the parts. Start-up fills what is built; the rest stays absent.
+struct BoardParts
+{
+    DefaultAttributeTable (*defaultAcqUnitTable)() = nullptr;
+
+    BoardInterruptHandler* (*createInterruptHandler)(VEXABoard& board, VEXADeviceHandle handle,
+                                                     int32_t& status) = nullptr;
+    TriggerDrive* (*createPrototypeTriggerDrive)(VEXABoardThirdGen& board, VEXADeviceHandle handle) = nullptr;
+    BoardTriggerDrives* (*createTriggerDriveList)(TriggerDrive* prototype, int32_t& status) = nullptr;
+    BoardEncoderManager* (*createEncoderManager)(VEXABoard& board, VEXADeviceHandle handle, int32_t& status) = nullptr;
+    EncoderCounter* (*createEncoderCounter)(BoardEncoderManager& manager) = nullptr;
+    EncoderScaler* (*createEncoderScaler)(BoardEncoderManager& manager, uint32_t unit) = nullptr;
+    void (*deleteEncoderCounter)(EncoderCounter* counter) = nullptr;
+    PulseImp* (*createThirdGenPulseImp)(VEXAAcqUnit* unit, VEXADeviceHandle handle, const PulseConfig& config,
+                                        uint32_t slot, int32_t& status) = nullptr;
+    void (*deletePulseImp)(PulseImp* pulse) = nullptr;
+
+    UnitTapGeometry* (*createTapGeometry)(VEXAAcqUnit& unit, uint32_t kind, int32_t& status) = nullptr;
+    AcquisitionTrigger* (*createThirdGenPrototypeTrigger)(VEXAAcqUnit& unit) = nullptr;
+    AcquisitionTrigger* (*createZavennaPrototypeTrigger)(VEXAAcqUnit& unit) = nullptr;
+    UnitTriggerList* (*createTriggerList)(VEXAAcqUnit& unit, AcquisitionTrigger* prototype, int32_t& status) = nullptr;
+    UnitCameraList* (*createCameraAttributeList)(VEXAAcqUnit& unit, int32_t& status) = nullptr;
+    UnitCameraList* (*createCameraActionList)(VEXAAcqUnit& unit, const char* name, int32_t& status) = nullptr;
+    UnitRequest* (*createStopRequest)(VEXAAcqUnit& unit, int32_t& status) = nullptr;
+    UnitRequest* (*createStopTriggerRequest)(VEXAAcqUnit& unit, int32_t& status) = nullptr;
+
+    /// The pulses of a unit: told when it runs and stops, disposed when it goes down.
+    void (*notifyPulsesRunning)(VEXAAcqUnit& unit, int32_t& status) = nullptr;
+    void (*notifyPulsesStopped)(VEXAAcqUnit& unit, int32_t& status) = nullptr;
+    void (*disposePulses)(VEXAAcqUnit& unit, int32_t& status) = nullptr;
+
+    /// Buffers of the buffer manager, kept under the unit's interface id.
+    void* (*allocateBuffer)(uint32_t size, uint32_t where, VEXAAcqUnit& unit, int32_t& status) = nullptr;
+    void (*freeBuffer)(void* address, int32_t& status) = nullptr;
+    void (*freeBuffersOfAcqUnit)(uint32_t interfaceId) = nullptr;
+    /// The list a unit validates against when it has none of its own; the caller takes a reference.
+    UnitBufferList* (*emptyBufferList)() = nullptr;
+
+    /// The serial connections of units, by id. Every call but create answers false when the id is no longer
+    /// registered.
+    uint32_t (*createSerialConnection)(VEXADeviceHandle handle, uint32_t port, int32_t& status) = nullptr;
+    bool (*openSerialConnection)(uint32_t id, const SerialConfigStruct& config, int32_t& status) = nullptr;
+    bool (*closeSerialConnection)(uint32_t id, int32_t& status) = nullptr;
+    bool (*removeSerialConnection)(uint32_t id) = nullptr;
+    bool (*serialRead)(uint32_t id, char* destination, uint32_t& count, uint32_t timeoutMs, const KPString& terminator,
+                       bool useTerminator, int32_t& status) = nullptr;
+    bool (*serialWrite)(uint32_t id, const char* source, uint32_t& count, uint32_t timeoutMs,
+                        int32_t& status) = nullptr;
+    bool (*serialFlush)(uint32_t id, int32_t& status) = nullptr;
+};
+
+extern BoardParts boardParts;

@@ -1,0 +1,281 @@
+// One acquisition channel of a board: its attributes, camera model, triggers, region of interest, tap geometry,
+// buffer list and stop requests, and the ladder of execution states along which it is configured, run and stopped.
+#pragma once
+
+#include "vexa/source/Kernel/Interface/KernelTypes.h"
+#include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
+#include "vexa/source/User/Attributes/AttributeMap.h"
+#include "vexa/source/User/Board/BoardParts.h"
+
+#include "vexa/shared/KPString.h"
+#include "vexa/shared/Rect.h"
+#include "vexa/shared/TimeoutTimer.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+class VEXABoard;
+class ROI;
+
+/// Requested buffer numbers with a meaning of their own.
+/// An element index that names no element.
+inline constexpr uint32_t kNoBufferIndex = 0xFFFFFFFF;
+
+namespace BufferRequest {
+inline constexpr BufferNumber kNone = 0xFFFFFFFF;
+inline constexpr BufferNumber kLast = 0xFFFFFFFE;
+inline constexpr BufferNumber kOldest = 0xFFFFFFFD;
+inline constexpr BufferNumber kNext = 0xFFFFFFFC;
+} // namespace BufferRequest
+
+/// Buffer numbers count modulo 2^28.
+namespace BufferNumbers {
+inline constexpr uint32_t kMask = 0x0FFFFFFF;
+inline constexpr uint32_t kHalfRing = 0x08000000;
+/// `a` comes before `b`: b lies 1 to half the ring ahead of a.
+inline bool Precedes(BufferNumber a, BufferNumber b)
+{
+    const uint32_t distance = (b - a) & kMask;
+    return distance != 0 && distance <= kHalfRing;
+}
+} // namespace BufferNumbers
+
+/// Actions of acquisition triggers.
+namespace TriggerAction {
+inline constexpr uint32_t kStartOfAcquisition = 1;
+inline constexpr uint32_t kEachBufferList = 2;
+inline constexpr uint32_t kEachBuffer = 3;
+inline constexpr uint32_t kEndOfAcquisition = 4;
+} // namespace TriggerAction
+
+/// The state word of the execution-state waits.
+namespace ExecutionStateWaitMode {
+inline constexpr uint32_t kEntering = 0;
+inline constexpr uint32_t kLeaving = 1;
+inline constexpr uint32_t kIsIn = 2;
+inline constexpr uint32_t kIsNotIn = 3;
+} // namespace ExecutionStateWaitMode
+
+class VEXAAcqUnit : public AcqUnitAttributeOwner
+{
+public:
+    using BufferNumberGetter = BufferNumber (VEXAAcqUnit::*)(int32_t&);
+    using BufferWait = void (BoardInterruptHandler::*)(uint32_t, BufferNumber, uint32_t, int32_t&);
+
+    VEXAAcqUnit(VEXABoard* board, VEXADeviceHandle handle, uint32_t number, int32_t& status);
+    virtual ~VEXAAcqUnit();
+    VEXAAcqUnit(const VEXAAcqUnit&) = delete;
+    VEXAAcqUnit& operator=(const VEXAAcqUnit&) = delete;
+
+    // The ladder.
+    /// Walks the unit to `target` one step at a time; the state the unit was in when the call began. A target that is
+    /// no state of the ladder is refused with 0xBFF6009D.
+    ExecutionState::Enum ChangeExecutionState(ExecutionState::Enum target, int32_t& status);
+    bool IsBusy() const { return m_busy; }
+    bool IsAcquiring() const;
+
+    // Attributes.
+    Attribute* GetAttribute(uint32_t id) const;
+    template <typename T>
+    T GetAttributeValue(uint32_t id, int32_t& status) const
+    {
+        TypedAttribute<T>* attribute = m_attributes.LookupTyped<T>(id);
+        if (attribute == nullptr) {
+            vexa::SetError(status, kErrAttributeNotSupported);
+            return ZeroValue<T>();
+        }
+        return attribute->Get(status);
+    }
+    template <typename T>
+    void SetAttributeValue(uint32_t id, const T& value, int32_t& status)
+    {
+        TypedAttribute<T>* attribute = m_attributes.LookupTyped<T>(id);
+        if (attribute == nullptr)
+            return vexa::SetError(status, kErrAttributeNotSupported);
+        attribute->Set(value, status);
+    }
+    void GetAttributeKeys(AttributeKey* keys, uint32_t* count, int32_t& status) const;
+    void InitializeAttributeMap(std::vector<AttributeKey>& keys, int32_t& status) const;
+    void WriteAttributes(FILE* stream, int32_t& status) const;
+    void ReadAttributes(FILE* stream, int32_t& status);
+
+    uint32_t GetNumber() const { return m_number; }
+    VEXABoard* GetBoard() const { return m_board; }
+    VEXADeviceHandle GetHandle() const { return m_handle; }
+    void SetFreeBuffersFlag() { m_freeBuffers = true; }
+    void RecreateROI(int32_t& status);
+    void SetTapDemystify(uint32_t kind, int32_t& status);
+    UnitTapGeometry* GetTapDemystify() const { return m_tapGeometry; }
+    UnitTriggerList* GetTriggerList() const { return m_triggerList; }
+    UnitCameraList* GetCameraAttributeList() const { return m_cameraAttributes; }
+    UnitCameraList* GetDefaultActionList() const { return m_defaultActions; }
+    ROI* GetROI() const { return m_roi; }
+    UnitBufferList* GetBufferList() const { return m_bufferList; }
+    int32_t GetAcquisitionError() const { return m_acquisitionError; }
+    /// Set by the interrupt handler when the kernel reports an error of this unit's acquisition.
+    void SetAcquisitionError(int32_t error) { m_acquisitionError = error; }
+    uint32_t GetSerialConnectionId() const { return m_serialConnectionId; }
+    void* GetHoldingBuffer() const { return m_holdingBuffer; }
+    const KPString& GetSerialErrorText() const { return m_serialErrorText; }
+    /// Installs `list` as the default action list and deletes the old one.
+    void ReplaceDefaultActionList(UnitCameraList* list);
+
+    // Lifecycle helpers.
+    uint32_t GetBufferSize(int32_t& status);
+    /// Attaches a caller's buffer list; with `dispose` the unit disposes it when it lets it go.
+    void Configure(UnitBufferList* list, bool dispose, int32_t& status);
+
+    // Waits.
+    BufferNumber ResolveBufferNumber(BufferNumberGetter getter, BufferNumber& requested, bool mustExist,
+                                     int32_t& status);
+    void WaitForBufferEvent(BufferWait wait, BufferNumberGetter getter, BufferNumber& requested, uint32_t timeoutMs,
+                            bool mustExist, int32_t& status);
+    void WaitForBufferTransferred(BufferNumber requested, uint32_t timeoutMs, bool mustExist, int32_t& status);
+    void WaitForBufferAcquired(BufferNumber requested, uint32_t timeoutMs, bool mustExist, int32_t& status);
+    void WaitForBuffer(BufferNumber requested, uint32_t timeoutMs, bool mustExist, int32_t& status);
+    void WaitForExecutionState(uint32_t mode, uint32_t timeoutMs, int32_t& status);
+    void WaitForRunning(uint32_t mode, uint32_t timeoutMs, int32_t& status);
+    void QueueStopWait(uint32_t timeoutMs, int32_t& status);
+    void QueueStopTriggerWait(uint32_t timeoutMs, int32_t& status);
+    void StopOnTrigger();
+    void WaitForFrameStart(uint32_t value, uint32_t timeoutMs, int32_t& status);
+    virtual void WaitForTriggerState(TriggerPinType::Enum pinType, uint32_t line, uint32_t wantedState,
+                                     uint32_t timeoutMs, int32_t& status);
+
+    // Buffer numbers and indexes.
+    virtual BufferNumber GetLastAcquiredBufferNum(int32_t& status);
+    virtual BufferNumber GetLastTransferredBufferNum(int32_t& status);
+    uint32_t GetLastAcquiredBufferIndex(int32_t& status);
+    uint32_t GetLastTransferredBufferIndex(int32_t& status);
+    uint32_t GetLastBufferIndex(int32_t& status);
+    BufferNumber GetLastBufferNum(int32_t& status);
+
+    // Interrupt arming.
+    bool EnableTICChangedInterrupt(BufferNumber target, int32_t& status);
+    bool EnableAICChangedInterrupt(BufferNumber target, int32_t& status);
+    /// Run whatever the status holds, so that an armed interrupt is always given back.
+    void ReleaseTICChangedInterrupt(int32_t& status);
+    void ReleaseAICChangedInterrupt(int32_t& status);
+
+    // Kernel queries.
+    uint32_t GetVHAHeight(uint32_t index, int32_t& status);
+    uint32_t GetAcquisitionStopCount(int32_t& status);
+    uint32_t GetLostFramesList(uint32_t* destination, uint32_t capacity, int32_t& status);
+    uint32_t GetRAMSize(uint32_t selector, int32_t& status);
+
+    // Triggers; refused while running or paused, and a configured unit is first stepped down to initialized.
+    void ConfigureTrigger(uint32_t first, uint32_t second, int32_t& status);
+    void ConfigureTriggerTimed(uint32_t type, uint32_t number, uint32_t action, uint32_t polarity, double delay,
+                               uint32_t delayUnits, int32_t& status);
+    void RemoveTrigger(uint32_t type, uint32_t number, int32_t& status);
+    void ClearTriggers(int32_t& status);
+
+    // The camera serial link.
+    void SerialRead(char* destination, uint32_t& count, uint32_t timeoutMs, bool useTerminator, int32_t& status);
+    void SerialWrite(const char* source, uint32_t& count, uint32_t timeoutMs, int32_t& status);
+    void SerialFlush(int32_t& status);
+    void SetSerialErrorText(const KPString& text, int32_t& status);
+
+    // Buffer access and copies.
+    void* ExamineBuffer(BufferNumber& requested, BufferNumber& resultNumber, uint32_t& resultIndex,
+                        OverwriteMode::Enum mode, int32_t& status);
+    void ReleaseBuffer(int32_t& status);
+    void GetOnboardBuffer(BufferNumber& requested, BufferNumber& resultNumber, uint32_t& resultIndex,
+                          OverwriteMode::Enum mode, int32_t& status);
+    void CopyRect(void* destination, uint32_t destinationRowPixels, const void* source, const QVVEXAShared::Rect& area,
+                  int32_t& status);
+    void CopyBufferArea(BufferNumber requested, const QVVEXAShared::Rect& area, void* destination,
+                        uint32_t destinationRowPixels, BufferNumber& resultNumber, uint32_t& resultIndex,
+                        OverwriteMode::Enum mode, int32_t& status);
+    void CopyArea(uint32_t index, const QVVEXAShared::Rect& area, void* destination, uint32_t destinationRowPixels,
+                  int32_t& status);
+    void CopyBuffer(uint32_t index, void* destination, int32_t& status);
+    void Grab(BufferNumber requested, void* destination, BufferNumber& resultNumber, uint32_t& resultIndex,
+              OverwriteMode::Enum mode, int32_t& status);
+
+    // Virtual operations of the unit classes.
+    virtual const void* GetUserLUT(int32_t& status);
+    virtual void EnableFrameStartInterrupt(int32_t& status) = 0;
+    virtual void ReleaseFrameStartInterrupt(int32_t& status) = 0;
+    virtual void Preinitialize(int32_t& status);
+    virtual void Initialize(int32_t& status);
+    virtual void Validate(int32_t& status);
+    virtual void ConfigureBoard(int32_t& status);
+    virtual void ConfigureAcquisition(int32_t& status);
+    virtual void Run(int32_t& status);
+    virtual void Pause(int32_t& status);
+    virtual void Resume(int32_t& status);
+    virtual void Stop(int32_t& status);
+    virtual void ResetAcquisition(int32_t& status);
+    virtual void UnconfigureAcquisition(int32_t& status);
+    virtual void UnconfigureBoard(int32_t& status);
+    virtual void Unvalidate(int32_t& status);
+    virtual void Uninitialize(int32_t& status);
+    virtual void Unpreinitialize(int32_t& status);
+    virtual ROI* CreateROI(int32_t& status) = 0;
+    virtual AcquisitionTrigger* CreatePrototypeAcquisitionTrigger() = 0;
+    virtual void GetAcquisitionData(AcquisitionData& data, int32_t& status);
+    virtual void GetConfigurationData(ConfigurationData& data, int32_t& status);
+
+    // AcqUnitAttributeOwner.
+    uint32_t GetExecutionState() const override { return m_state; }
+    void ChangeExecutionState(uint32_t state, int32_t& status) override;
+    AttributeMap& GetAttributeMap() override { return m_attributes; }
+    uint32_t GetUnitNumber() const override { return m_number; }
+    uint32_t GetInterfaceId() const override;
+
+    /// The acquisition snapshot that ConfigureBoard writes for the buffer services.
+    struct Snapshot
+    {
+        bool toSystemMemory = false;
+        uint32_t frameTimeoutMs = 0;
+        uint32_t offsetPixels = 0;
+        uint32_t offsetLines = 0;
+        uint32_t bytesPerPixel = 0;
+        uint32_t rowPixels = 0;
+    };
+    const Snapshot& GetSnapshot() const { return m_snapshot; }
+
+protected:
+    /// The bodies of the base steps that subclasses call before their own work.
+    void UnvalidateSteps(int32_t& status);
+    /// Frames the staged acquisition keeps in memory; 0xBFF6004D when board memory cannot hold the list.
+    uint32_t StagedFrames(const ImageSpec& spec, const AcquisitionData& data, const UnitTapData& tapData,
+                          int32_t& status);
+
+private:
+    void FreeHoldingBuffer();
+    void ReleaseBufferList();
+    /// The trigger operations' gate; false when the trigger call must not follow.
+    bool TriggerGate(int32_t& status);
+    /// The offset of the image in a buffer, in bytes.
+    uint64_t OriginOffsetBytes() const;
+
+    VEXABoard* m_board;
+    VEXADeviceHandle m_handle;
+    bool m_freeBuffers = false;
+    uint32_t m_number;
+    AttributeMap m_attributes;
+    ExecutionState::Enum m_state = ExecutionState::Unpreinitialized;
+    bool m_busy = false;
+    UnitTapGeometry* m_tapGeometry = nullptr;
+    UnitTriggerList* m_triggerList = nullptr;
+    UnitCameraList* m_cameraAttributes = nullptr;
+    UnitCameraList* m_defaultActions = nullptr;
+    UnitRequest* m_stopRequest = nullptr;
+    UnitRequest* m_stopTriggerRequest = nullptr;
+    ROI* m_roi = nullptr;
+    UnitBufferList* m_bufferList = nullptr;
+    bool m_disposeList = false;
+    bool m_hasHoldingBuffer = false;
+    void* m_holdingBuffer = nullptr;
+    int32_t m_acquisitionError = 0;
+    TimeoutTimer<tTimerTimebaseEfficient> m_settleTimer;
+    uint32_t m_serialConnectionId = 0;
+    Snapshot m_snapshot;
+    KPString m_serialErrorText;
+};
+
+/// Replaces the unit's default action list by a copy of `source`.
+void CloneCameraActionList(VEXAAcqUnit& unit, const UnitCameraList& source, int32_t& status);

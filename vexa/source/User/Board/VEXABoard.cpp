@@ -1,0 +1,139 @@
+#include "vexa/source/User/Board/VEXABoard.h"
+
+#include "vexa/source/Kernel/KernelCall.h"
+#include "vexa/source/User/Attributes/DefaultBoardAttributeTable.h"
+#include "vexa/source/User/Board/VEXAAcqUnit.h"
+
+#include "platform/ksl/Thread.h"
+
+BoardParts boardParts;
+
+VEXABoard::VEXABoard(VEXADeviceHandle handle, const ConfigurationInfo& configuration, bool firstOpen, int32_t& status)
+    : m_accessManager(status), m_handle(handle), m_configuration(configuration), m_firstOpen(firstOpen)
+{
+    // Without the platform's size of physical memory, every 64-bit platform counts as one with memory above the
+    // 32-bit limit.
+    m_physMemLimit32 = tKSLSysInfo::getPlatformPointerSizeInBytes() > 4 && configuration.addressing64Bit == 0;
+    Register();
+    m_openUnits.reserve(configuration.numAcqUnits);
+    m_closingUnits.reserve(configuration.numAcqUnits);
+    if (boardParts.createInterruptHandler != nullptr) {
+        m_interruptHandler = boardParts.createInterruptHandler(*this, handle, status);
+        if (m_interruptHandler == nullptr || vexa::Failed(status)) {
+            vexa::SetError(status, kErrOutOfMemory);
+            delete m_interruptHandler;
+            m_interruptHandler = nullptr;
+        }
+    }
+}
+
+VEXABoard::~VEXABoard()
+{
+    m_attributes.Clear();
+    delete m_triggerDrives;
+    delete m_encoderManager;
+    // Its thread ends with it.
+    delete m_interruptHandler;
+    int32_t local = 0;
+    Kernel::ReleaseDevice(m_handle, local);
+}
+
+void VEXABoard::FinishConstruction(int32_t& status)
+{
+    if (vexa::Failed(status))
+        return;
+    TriggerDrive* prototype = CreatePrototypeTriggerDrive();
+    if (boardParts.createTriggerDriveList != nullptr) {
+        m_triggerDrives = boardParts.createTriggerDriveList(prototype, status);
+        if (m_triggerDrives == nullptr)
+            vexa::SetError(status, kErrOutOfMemory);
+    }
+    m_attributes.Build(static_cast<BoardAttributeOwner*>(this), DefaultBoardAttributeTable(),
+                       GetDefaultAttributeEntry(), status);
+    if (boardParts.createEncoderManager != nullptr) {
+        m_encoderManager = boardParts.createEncoderManager(*this, m_handle, status);
+        if (m_encoderManager == nullptr)
+            vexa::SetError(status, kErrOutOfMemory);
+    }
+    if (!vexa::Failed(status)) {
+        EncoderCounter* counter = CreateEncoderCounter(status);
+        if (counter != nullptr && !vexa::Failed(status) && m_encoderManager != nullptr) {
+            m_encoderManager->SetCounter(counter, status);
+            counter = nullptr;
+        }
+        if (counter != nullptr && boardParts.deleteEncoderCounter != nullptr)
+            boardParts.deleteEncoderCounter(counter);
+    }
+    if (!vexa::Failed(status))
+        return;
+    delete m_encoderManager;
+    m_encoderManager = nullptr;
+    m_attributes.Clear();
+    delete m_triggerDrives;
+    m_triggerDrives = nullptr;
+}
+
+PulseImp* VEXABoard::CreatePulseImp(const PulseConfig&, uint32_t, int32_t& status)
+{
+    vexa::SetError(status, kErrResourceUnavailable);
+    return nullptr;
+}
+
+void VEXABoard::GenerateClock(double, int32_t& status)
+{
+    vexa::SetError(status, kErrResourceUnavailable);
+}
+
+uint32_t VEXABoard::GetNumIOPins(TriggerPinType::Enum pinType) const
+{
+    switch (pinType) {
+    case TriggerPinType::ExternalTrigger: return m_configuration.numExternalTriggerLines;
+    case TriggerPinType::Qlnk: return m_configuration.numQlnkLines;
+    case TriggerPinType::IsoInput: return m_configuration.numIsoInputs;
+    case TriggerPinType::IsoOutput: return m_configuration.numIsoOutputs;
+    default: return 0;
+    }
+}
+
+bool VEXABoard::IsPinValid(TriggerPinType::Enum pinType, uint32_t line) const
+{
+    return line < GetNumIOPins(pinType);
+}
+
+uint32_t VEXABoard::GetTriggerState(TriggerPinType::Enum pinType, int32_t& status)
+{
+    if (!IsPinValid(pinType, 0)) {
+        vexa::SetError(status, kErrBadTriggerLine);
+        return 0;
+    }
+    return Kernel::GetTrigState(m_handle, pinType, status);
+}
+
+void VEXABoard::WriteAttributes(FILE* stream, int32_t& status)
+{
+    m_attributes.WriteToStream(stream, status);
+}
+
+void VEXABoard::ReadAttributes(FILE* stream, int32_t& status)
+{
+    m_attributes.ReadFromStream(stream, status);
+}
+
+void VEXABoard::DriveTrigger(uint32_t unit, TriggerPinType::Enum pinType, uint32_t line, uint32_t source,
+                             uint32_t polarity, int32_t& status)
+{
+    if (m_triggerDrives != nullptr)
+        m_triggerDrives->Drive(unit, pinType, line, source, polarity, status);
+}
+
+void VEXABoard::RemoveTriggerDrive(TriggerPinType::Enum pinType, uint32_t line, int32_t& status)
+{
+    if (m_triggerDrives != nullptr)
+        m_triggerDrives->RemoveDrive(pinType, line, status);
+}
+
+void VEXABoard::ClearTriggerDrives(uint32_t unit, int32_t& status)
+{
+    if (m_triggerDrives != nullptr)
+        m_triggerDrives->RemoveDrives(unit, false, status);
+}

@@ -1,0 +1,415 @@
+#include "vexa/source/User/Buffer/BufferList.h"
+
+#include "vexa/source/User/Buffer/AcqUnitLookup.h"
+#include "vexa/source/User/Buffer/BufferListContainer.h"
+#include "vexa/source/User/Buffer/BufferManager.h"
+#include "vexa/source/User/Buffer/SyncGuard.h"
+
+#include "vexa/shared/KPAtomic.h"
+
+#include "vexa/VexaAttributes.h"
+#include "vexa/VexaStatus.h"
+#include "vexa/VexaStatusRules.h"
+
+#include "platform/ksl/Memory.h"
+#include "platform/ksl/Thread.h"
+
+#include <cstring>
+#include <new>
+
+BufferList* BufferList::emptyBufferList = nullptr;
+
+namespace {
+
+uint32_t bufferListIdCtr = BufferList::kFirstIdCounter;
+
+/// 4 GB: the first address that a 32-bit bus cannot reach.
+constexpr uint64_t k4GB = 0x100000000ull;
+
+bool ReceivingCommand(uint32_t command)
+{
+    return command == BufferCommand::Next || command == BufferCommand::Loop || command == BufferCommand::Stop;
+}
+
+bool EndsReceivingPart(uint32_t command)
+{
+    return command == BufferCommand::Loop || command == BufferCommand::Stop;
+}
+
+void StoreWord(uint8_t* element, uint32_t offset, uint32_t value)
+{
+    std::memcpy(element + offset, &value, sizeof(value));
+}
+
+} // namespace
+
+uintptr_t BufferData::GetWord(Key key) const
+{
+    switch (key) {
+    case Key::Address: return address;
+    case Key::Command: return command;
+    case Key::Key2: return key2;
+    case Key::Key3: return key3;
+    case Key::Key4: return key4 == kKey4Unset ? key4Default : key4;
+    case Key::ReceivesData: return receivesData;
+    case Key::Key4Default: return key4Default;
+    case Key::ReleaseAddress: return releaseAddress;
+    case Key::Release: return release;
+    }
+    return address;
+}
+
+bool BufferData::GetFlag(Key key) const
+{
+    return (GetWord(key) & 0xFF) != 0;
+}
+
+void BufferData::Set(Key key, uintptr_t value)
+{
+    const auto word = static_cast<uint32_t>(value);
+    switch (key) {
+    case Key::Command: command = word; return;
+    case Key::Key2: key2 = word; return;
+    case Key::Key3: key3 = word; return;
+    case Key::Key4: key4 = word; return;
+    case Key::ReceivesData: receivesData = value != 0; return;
+    case Key::Key4Default: key4Default = word; return;
+    case Key::ReleaseAddress: releaseAddress = value; return;
+    case Key::Release: release = value != 0; return;
+    case Key::Address: break;
+    }
+    address = value;
+}
+
+void BufferList::CreateEmptyBufferList(int32_t& status)
+{
+    if (vexa::Failed(status) || emptyBufferList != nullptr)
+        return;
+    void* memory = _memNew(sizeof(BufferList), kMemAllocNonPaged);
+    if (memory == nullptr)
+        return vexa::SetError(status, kErrOutOfMemory);
+    auto* list = new (memory) BufferList(1, status);
+    list->SetElementValue(0, BufferData::Key::Address, 0, status);
+    list->SetElementValue(0, BufferData::Key::Command, BufferCommand::Skip, status);
+    if (vexa::Failed(status)) {
+        list->~BufferList();
+        _memDelete(memory);
+        return;
+    }
+    emptyBufferList = list;
+}
+
+void BufferList::DestroyEmptyBufferList()
+{
+    if (emptyBufferList == nullptr)
+        return;
+    emptyBufferList->~BufferList();
+    _memDelete(emptyBufferList);
+    emptyBufferList = nullptr;
+}
+
+uint32_t BufferList::Create(uint32_t count, int32_t& status)
+{
+    if (vexa::Failed(status))
+        return 0;
+    BufferListContainer* container = BufferListContainer::GetContainer();
+    if (container == nullptr) {
+        vexa::SetError(status, kErrUnknown);
+        return 0;
+    }
+    void* memory = _memNew(sizeof(BufferList), kMemAllocNonPaged);
+    if (memory == nullptr) {
+        vexa::SetError(status, kErrOutOfMemory);
+        return 0;
+    }
+    auto* list = new (memory) BufferList(count, status);
+    container->Add(list, status);
+    if (vexa::Failed(status)) {
+        list->~BufferList();
+        _memDelete(memory);
+        return 0;
+    }
+    return list->GetPublicId();
+}
+
+BufferList* BufferList::FindByPublicId(uint32_t publicId)
+{
+    BufferListContainer* container = BufferListContainer::GetContainer();
+    return container != nullptr ? container->Find(publicId) : nullptr;
+}
+
+BufferList::BufferList(uint32_t count, int32_t& status)
+{
+    m_publicId = kpAtomicAdd(&bufferListIdCtr, static_cast<int32_t>(kIdStep));
+    m_lock = syncOpen(SyncParamLock(kSyncKindMutex));
+    if (m_lock == nullptr)
+        vexa::SetError(status, kKslStatusOutOfMemory);
+    try {
+        m_elements.resize(count);
+    } catch (const std::bad_alloc&) {
+        vexa::SetError(status, kErrOutOfMemory);
+    } catch (const std::length_error&) {
+        vexa::SetError(status, kErrOutOfMemory);
+    }
+}
+
+BufferList::~BufferList()
+{
+    // A counterpart list in an older driver would be unlocked and disposed here; this target has none.
+    for (const BufferData& element : m_elements)
+        if (element.release != 0)
+            BufferManager::FreeBuffer(element.releaseAddress);
+    if (m_lock != nullptr)
+        syncClose(m_lock);
+}
+
+uint32_t BufferList::AddRef()
+{
+    return ++m_referenceCount;
+}
+
+uint32_t BufferList::Release()
+{
+    const uint32_t count = --m_referenceCount;
+    if (count == 0 && this != emptyBufferList) {
+        this->~BufferList();
+        _memDelete(this);
+    }
+    return count;
+}
+
+void BufferList::Dispose(bool releaseBuffers)
+{
+    if (releaseBuffers) {
+        SyncGuard guard(m_lock);
+        for (BufferData& element : m_elements) {
+            element.release = 1;
+            if (element.releaseAddress == 0)
+                element.releaseAddress = element.address;
+        }
+    }
+    if (BufferListContainer* container = BufferListContainer::GetContainer())
+        container->Remove(this);
+}
+
+void BufferList::NotifyOwner(int32_t& status)
+{
+    if (vexa::Failed(status))
+        return;
+    std::unique_ptr<AcqUnitReference> owner = FindAcqUnit(GetOwner());
+    if (owner == nullptr)
+        return;
+    AcqUnitServices& unit = owner->GetUnit();
+    const uint32_t state = unit.GetExecutionState();
+    if (state == ExecutionState::Running || state == ExecutionState::Paused)
+        return vexa::SetError(status, kErrAcquisitionInProgress);
+    // Undoes validation and board configuration, so that the changed list is validated before the next run.
+    unit.ChangeExecutionState(ExecutionState::Initialized, status);
+}
+
+uint32_t BufferList::GetElementCount() const
+{
+    SyncGuard guard(m_lock);
+    return static_cast<uint32_t>(m_elements.size());
+}
+
+void BufferList::SetElementValue(uint32_t index, BufferData::Key key, uintptr_t value, int32_t& status)
+{
+    NotifyOwner(status);
+    if (vexa::Failed(status))
+        return;
+    SyncGuard guard(m_lock);
+    if (index >= m_elements.size())
+        return vexa::SetError(status, kErrNoBufferAtPosition);
+    m_elements[index].Set(key, value);
+}
+
+uintptr_t BufferList::GetElementWord(uint32_t index, BufferData::Key key, int32_t& status) const
+{
+    if (vexa::Failed(status))
+        return 0;
+    SyncGuard guard(m_lock);
+    if (index >= m_elements.size()) {
+        vexa::SetError(status, kErrNoBufferAtPosition);
+        return 0;
+    }
+    return m_elements[index].GetWord(key);
+}
+
+void BufferList::SetBufferSize(uint32_t size, int32_t& status)
+{
+    NotifyOwner(status);
+    if (vexa::Failed(status))
+        return;
+    m_bufferSize = size;
+}
+
+void BufferList::Validate(AcqUnitServices& unit, int32_t& status)
+{
+    if (vexa::Failed(status))
+        return;
+    if (m_elements.empty())
+        return vexa::SetError(status, kErrNoBufferList);
+    const auto maxElements = GetUnitAttribute<uint32_t>(unit, kAttrMaxBufferListElements, status);
+    if (vexa::Failed(status))
+        return;
+    if (m_elements.size() > maxElements)
+        return vexa::SetError(status, kErrTooManyBufferElements);
+
+    const auto key4Default = GetUnitAttribute<uint32_t>(unit, kAttrChannel, status);
+    const auto key4Limit = GetUnitAttribute<uint32_t>(unit, kAttrBufferKey4Limit, status);
+    const auto checkAddresses = GetUnitAttribute<uint32_t>(unit, kAttrAcquireToSystemMemory, status);
+    const auto check4GB = GetUnitAttribute<uint32_t>(unit, kAttrDirectBuffers, status);
+    const auto alignment =
+        checkAddresses != 0 ? GetUnitAttribute<uint32_t>(unit, kAttrRowBytesAlignment, status) : uint32_t{0};
+    const auto key2Limit = GetUnitAttribute<uint32_t>(unit, kAttrBufferKey2Limit, status);
+    if (vexa::Failed(status))
+        return;
+    const bool reachesAbove4GB =
+        tKSLSysInfo::getPlatformPointerSizeInBytes() > 4 && unit.GetBoardServices().CanAddressAbove4GB();
+
+    SyncGuard guard(m_lock);
+    m_loop = 0;
+    m_key4Differs = 0;
+    m_receivingCount = 0;
+    bool ended = false;
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        BufferData& element = m_elements[i];
+        element.receivesData = !ended && ReceivingCommand(element.command);
+        if (element.receivesData != 0 && element.command == BufferCommand::Loop)
+            m_loop = 1;
+        if (EndsReceivingPart(element.command))
+            ended = true;
+        element.key4Default = key4Default;
+        if (m_key4Differs == 0 && i != 0)
+            m_key4Differs = element.GetWord(BufferData::Key::Key4) != m_elements[0].GetWord(BufferData::Key::Key4);
+        if (element.GetWord(BufferData::Key::Key4) >= key4Limit)
+            return vexa::SetError(status, kErrBadChannel);
+        if (checkAddresses != 0 && element.receivesData != 0) {
+            if (check4GB != 0 && uint64_t{element.address} + GetBufferSize() > k4GB && !reachesAbove4GB)
+                return vexa::SetError(status, kErrBufferAbove4GB);
+            // An alignment of 0 asks for none.
+            if (alignment != 0 && element.address % alignment != 0)
+                return vexa::SetError(status, kErrBufferMisaligned);
+        }
+        if (element.key2 > key2Limit)
+            return vexa::SetError(status, kErrBufferKey2TooLarge);
+        m_receivingCount += element.receivesData;
+    }
+}
+
+void BufferList::FillKernelDescription(ImageSpec& description, int32_t& status) const
+{
+    if (vexa::Failed(status))
+        return;
+    description.loop = m_loop != 0;
+    description.bufferCount = m_receivingCount;
+    int32_t local = 0;
+    uint8_t* block = description.bufferList.getPointer(&local);
+    const uint32_t room =
+        block != nullptr ? description.bufferList.getBlockSize(&local) / KernelBufferElement::kSize : 0;
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        if (i >= room)
+            return vexa::SetError(status, kErrBufferTooSmall);
+        const BufferData& element = m_elements[i];
+        uint8_t* entry = block + i * KernelBufferElement::kSize;
+        std::memset(entry, 0, KernelBufferElement::kSize);
+        static_assert(sizeof(uintptr_t) <= KernelBufferElement::kWordsOffset);
+        std::memcpy(entry + KernelBufferElement::kAddressOffset, &element.address, sizeof(element.address));
+        // The release address stays with the user side: the kernel never frees a buffer.
+        const uint32_t words[] = {element.command, element.key2, element.key3, element.key4, element.key4Default};
+        for (uint32_t w = 0; w < std::size(words); ++w)
+            StoreWord(entry, KernelBufferElement::kWordsOffset + w * 4, words[w]);
+        static_assert(KernelBufferElement::kWordsOffset + 5 * 4 <= KernelBufferElement::kReceivesDataOffset);
+        entry[KernelBufferElement::kReceivesDataOffset] = element.receivesData;
+        entry[KernelBufferElement::kReleaseOffset] = element.release;
+    }
+}
+
+uint32_t BufferList::BufferNumberToIndex(uint32_t number, int32_t& status) const
+{
+    if (vexa::Failed(status))
+        return 0;
+    SyncGuard guard(m_lock);
+    uint32_t counter = 0xFFFFFFFF;
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        counter += m_elements[i].receivesData;
+        if (m_elements[i].receivesData != 0 && counter == number)
+            return static_cast<uint32_t>(i);
+    }
+    vexa::SetError(status, kErrNoBufferAtPosition);
+    return 0;
+}
+
+uint32_t BufferList::CountBuffersToAcquire() const
+{
+    uint32_t count = 0;
+    for (const BufferData& element : m_elements) {
+        if (element.command == BufferCommand::Next)
+            ++count;
+        else if (EndsReceivingPart(element.command))
+            return count + 1;
+    }
+    return count;
+}
+
+bool BufferList::ContainsUnallocatedBuffer() const
+{
+    SyncGuard guard(m_lock);
+    for (const BufferData& element : m_elements)
+        if (element.address == kOnboardBufferAddress)
+            return true;
+    return false;
+}
+
+bool BufferList::AnyElementFlagSet() const
+{
+    for (const BufferData& element : m_elements)
+        if (element.command == BufferCommand::Loop)
+            return true;
+    return false;
+}
+
+uint32_t BufferList::GetElementValue(uint32_t index, int32_t& status) const
+{
+    std::unique_ptr<AcqUnitReference> owner = FindAcqUnit(GetOwner());
+    if (owner == nullptr) {
+        vexa::SetError(status, kErrBufferOverwritten);
+        return 0;
+    }
+    AcqUnitServices& unit = owner->GetUnit();
+    int32_t local = 0;
+    const auto variableHeight = GetUnitAttribute<uint32_t>(unit, kAttrControlFlagC4, local);
+    if (variableHeight != 0 && !vexa::Failed(local))
+        return unit.GetVHAHeight(index, status);
+    return GetUnitAttribute<uint32_t>(unit, kAttrRoiHeight, status);
+}
+
+void BufferList::MarkLocked()
+{
+    m_locked = 1;
+}
+
+void BufferList::LockLegacy(int32_t& status)
+{
+    const bool wasLocked = m_locked.exchange(0) != 0;
+    if (vexa::Failed(status) || !wasLocked || m_legacyHandle == 0)
+        return;
+    // The older driver's "imgMemLock" would lock the counterpart; no older driver exists on this target.
+    vexa::SetError(status, kErrInvalidInterfaceOrSession);
+}
+
+void BufferList::UnlockLegacy(int32_t& status)
+{
+    if (m_legacyHandle == 0)
+        return;
+    // The older driver's "imgMemUnlock" is missing on this target.
+    vexa::SetError(status, kErrInvalidInterfaceOrSession);
+}
+
+uint32_t BufferList::GetLegacyListFromOldDriver()
+{
+    // The older driver's "imgCreateBufList" is never found on this target, so the handle stays 0.
+    SyncGuard guard(m_lock);
+    return m_legacyHandle;
+}

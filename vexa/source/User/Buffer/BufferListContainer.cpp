@@ -1,0 +1,105 @@
+#include "vexa/source/User/Buffer/BufferListContainer.h"
+
+#include "vexa/source/User/Buffer/BufferList.h"
+#include "vexa/source/User/Buffer/SyncGuard.h"
+
+#include "vexa/VexaStatus.h"
+#include "vexa/VexaStatusRules.h"
+
+#include "platform/ksl/Memory.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+BufferListContainer* BufferListContainer::theContainer = nullptr;
+
+namespace {
+
+/// Destroys a container still present when the module's statics go.
+struct ContainerAtExit
+{
+    ~ContainerAtExit() { BufferListContainer::Shutdown(); }
+} containerAtExit;
+
+} // namespace
+
+void BufferListContainer::Initialize(int32_t& status)
+{
+    if (vexa::Failed(status))
+        return;
+    Shutdown();
+    void* memory = _memNew(sizeof(BufferListContainer), kMemAllocNonPaged);
+    if (memory == nullptr)
+        return vexa::SetError(status, kKslStatusOutOfMemory);
+    auto* container = new (memory) BufferListContainer(status);
+    if (vexa::Failed(status)) {
+        container->~BufferListContainer();
+        _memDelete(memory);
+        return;
+    }
+    theContainer = container;
+    BufferList::CreateEmptyBufferList(status);
+}
+
+void BufferListContainer::Shutdown()
+{
+    BufferListContainer* container = std::exchange(theContainer, nullptr);
+    if (container != nullptr) {
+        container->~BufferListContainer();
+        _memDelete(container);
+    }
+    BufferList::DestroyEmptyBufferList();
+}
+
+BufferListContainer::BufferListContainer(int32_t& status)
+{
+    m_lock = syncOpen(SyncParamLock(kSyncKindMutex), &status);
+}
+
+BufferListContainer::~BufferListContainer()
+{
+    // Lists that a unit still holds live on until the unit lets them go.
+    for (BufferList* list : m_lists)
+        list->Release();
+    if (m_lock != nullptr)
+        syncClose(m_lock);
+}
+
+void BufferListContainer::Add(BufferList* list, int32_t& status)
+{
+    if (vexa::Failed(status))
+        return;
+    SyncGuard guard(m_lock);
+    try {
+        m_lists.push_back(list);
+    } catch (const std::bad_alloc&) {
+        return vexa::SetError(status, kErrOutOfMemory);
+    }
+    list->AddRef();
+}
+
+BufferList* BufferListContainer::Find(uint32_t publicId)
+{
+    SyncGuard guard(m_lock);
+    for (BufferList* list : m_lists)
+        if (list->GetPublicId() == publicId) {
+            list->AddRef();
+            return list;
+        }
+    return nullptr;
+}
+
+void BufferListContainer::Remove(BufferList* list)
+{
+    {
+        SyncGuard guard(m_lock);
+        auto found = std::find(m_lists.begin(), m_lists.end(), list);
+        if (found == m_lists.end())
+            return;
+        m_lists.erase(found);
+    }
+    // A last release frees the list's buffers under the buffer manager's lock, which must not nest in this one: a
+    // thread holding the manager's lock may wait for a board whose holder waits for this lock.
+    list->Release();
+}

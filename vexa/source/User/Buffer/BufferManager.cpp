@@ -1,0 +1,195 @@
+#include "vexa/source/User/Buffer/BufferManager.h"
+
+#include "vexa/source/User/Buffer/AcqUnitLookup.h"
+#include "vexa/source/User/Buffer/BufferList.h"
+#include "vexa/source/User/Buffer/SyncGuard.h"
+
+#include "vexa/source/Kernel/KernelCall.h"
+
+#include "vexa/VexaStatus.h"
+#include "vexa/VexaStatusRules.h"
+
+#include "platform/ksl/Memory.h"
+#include "platform/ksl/Thread.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+BufferManager* BufferManager::theManager = nullptr;
+
+namespace {
+
+/// The alignment of every platform block the manager allocates.
+constexpr uint32_t kBufferAlignment = 8;
+
+/// Destroys a manager still present when the module's statics go.
+struct ManagerAtExit
+{
+    ~ManagerAtExit() { BufferManager::Shutdown(); }
+} managerAtExit;
+
+} // namespace
+
+void* BufferManager::Record::Address() const
+{
+    return kernelAllocated ? physical.userAddress : block.getPointer(nullptr);
+}
+
+void BufferManager::Initialize(int32_t& status)
+{
+    if (vexa::Failed(status))
+        return;
+    Shutdown();
+    void* memory = _memNew(sizeof(BufferManager), kMemAllocNonPaged);
+    if (memory == nullptr)
+        return vexa::SetError(status, kKslStatusOutOfMemory);
+    auto* manager = new (memory) BufferManager(status);
+    if (vexa::Failed(status)) {
+        manager->~BufferManager();
+        _memDelete(memory);
+        return;
+    }
+    theManager = manager;
+}
+
+void BufferManager::Shutdown()
+{
+    BufferManager* manager = std::exchange(theManager, nullptr);
+    if (manager == nullptr)
+        return;
+    manager->~BufferManager();
+    _memDelete(manager);
+}
+
+BufferManager::BufferManager(int32_t& status)
+{
+    m_lock = syncOpen(SyncParamLock(kSyncKindMutex), &status);
+}
+
+BufferManager::~BufferManager()
+{
+    // Kernel allocations belong to the kernel's record of the process, which frees them with the process.
+    for (Record& record : m_records)
+        if (!record.kernelAllocated)
+            record.block.free(nullptr);
+    if (m_lock != nullptr)
+        syncClose(m_lock);
+}
+
+void* BufferManager::AllocateBuffer(uint32_t size, bool onboard, AcqUnitServices* unit, int32_t& status)
+{
+    if (vexa::Failed(status))
+        return nullptr;
+    if (onboard)
+        return reinterpret_cast<void*>(kOnboardBufferAddress);
+    BufferManager* manager = theManager;
+    if (manager == nullptr) {
+        vexa::SetError(status, kErrOutOfMemory);
+        return nullptr;
+    }
+
+    SyncGuard guard(manager->m_lock);
+    try {
+        manager->m_records.reserve(manager->m_records.size() + 1);
+    } catch (const std::bad_alloc&) {
+        vexa::SetError(status, kErrOutOfMemory);
+        return nullptr;
+    }
+    Record record;
+    record.owner = unit != nullptr ? unit->GetInterfaceId() : 0;
+    if (tKSLSysInfo::getPlatformPointerSizeInBytes() > 4 && unit != nullptr &&
+        !unit->GetBoardServices().CanAddressAbove4GB()) {
+        // Memory that a 32-bit device reaches, from the kernel's own pool.
+        Kernel::AllocatePhysicalMemory(size, false, true, record.physical, status);
+        if (vexa::Failed(status))
+            return nullptr;
+        record.kernelAllocated = true;
+    } else {
+        record.block.allocate(size, &status, kMemAllocNonPaged, kBufferAlignment);
+        if (vexa::Failed(status))
+            return nullptr;
+    }
+    manager->m_records.push_back(record);
+    return record.Address();
+}
+
+bool BufferManager::FreeBuffer(uintptr_t address)
+{
+    if (address == kOnboardBufferAddress)
+        return true;
+    BufferManager* manager = theManager;
+    return manager != nullptr && manager->FreeBufferInternal(address);
+}
+
+void BufferManager::FreeMemory(Record& record)
+{
+    if (record.kernelAllocated) {
+        int32_t local = 0;
+        Kernel::FreePhysicalMemory(record.physical, local);
+    } else {
+        record.block.free(nullptr);
+    }
+}
+
+bool BufferManager::FreeBufferInternal(uintptr_t address)
+{
+    uint32_t owner = 0;
+    {
+        SyncGuard guard(m_lock);
+        auto found = std::find_if(m_records.begin(), m_records.end(), [address](const Record& record) {
+            return reinterpret_cast<uintptr_t>(record.Address()) == address;
+        });
+        if (found == m_records.end())
+            return false;
+        FreeMemory(*found);
+        owner = found->owner;
+        m_records.erase(found);
+    }
+    // The board is looked up only after the lock is given back: its holder may be waiting for this lock.
+    if (owner == 0)
+        return true;
+    if (std::unique_ptr<AcqUnitReference> reference = FindAcqUnit(owner)) {
+        AcqUnitServices& unit = reference->GetUnit();
+        for (auto mode : {SessionBufferMode::Snap, SessionBufferMode::Grab}) {
+            SessionBuffer& kept = unit.GetSessionBuffer(mode);
+            if (reinterpret_cast<uintptr_t>(kept.address) == address) {
+                kept = SessionBuffer{};
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool BufferManager::FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId)
+{
+    BufferManager* manager = theManager;
+    if (manager == nullptr)
+        return false;
+    SyncGuard guard(manager->m_lock);
+    const auto freed = std::remove_if(manager->m_records.begin(), manager->m_records.end(), [&](Record& record) {
+        if (record.owner != ownerInterfaceId)
+            return false;
+        FreeMemory(record);
+        return true;
+    });
+    const bool any = freed != manager->m_records.end();
+    manager->m_records.erase(freed, manager->m_records.end());
+    return any;
+}
+
+void* AllocateSessionBuffer(uint32_t size, SessionBufferMode::Enum mode, AcqUnitServices& unit, int32_t& status)
+{
+    if (vexa::Failed(status))
+        return nullptr;
+    SessionBuffer& kept = unit.GetSessionBuffer(mode);
+    if (kept.address != nullptr && kept.size >= size)
+        return kept.address;
+    void* fresh = BufferManager::AllocateBuffer(size, false, &unit, status);
+    if (vexa::Failed(status))
+        return fresh;
+    BufferManager::FreeBuffer(kept.address);
+    kept = SessionBuffer{fresh, size};
+    return fresh;
+}

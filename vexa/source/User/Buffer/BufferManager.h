@@ -1,0 +1,61 @@
+// The owner of the image memory that the driver allocates for callers and for acquisition units: one record per
+// allocation with the interface id of the unit it was made for, freed by address or all of a unit at once.
+#pragma once
+
+#include "vexa/source/Kernel/Interface/KernelTypes.h"
+#include "vexa/source/User/Interrupt/AcqUnitServices.h"
+
+#include "platform/ksl/MemBlock.h"
+#include "platform/ksl/Sync.h"
+
+#include <cstdint>
+#include <vector>
+
+class BufferManager
+{
+public:
+    /// As BufferListContainer::Initialize, for theManager.
+    static void Initialize(int32_t& status);
+    /// Frees the platform blocks left (kernel allocations are the kernel's) and clears theManager.
+    static void Shutdown();
+    static BufferManager* GetManager() { return theManager; }
+
+    /// A buffer of `size` bytes recorded for the unit (which may be null), or kOnboardBufferAddress when `onboard`
+    /// asks for onboard memory. Null with the allocator's error, or with an error held; 0xBFF60003 while the module
+    /// is not loaded.
+    static void* AllocateBuffer(uint32_t size, bool onboard, AcqUnitServices* unit, int32_t& status);
+    /// Frees a buffer that the manager allocated: true then, and for kOnboardBufferAddress; false for any other
+    /// address, which changes nothing.
+    static bool FreeBuffer(uintptr_t address);
+    static bool FreeBuffer(const void* address) { return FreeBuffer(reinterpret_cast<uintptr_t>(address)); }
+    /// Frees every buffer recorded for the unit of that interface id; true when there was one.
+    static bool FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId);
+
+    ~BufferManager();
+    BufferManager(const BufferManager&) = delete;
+    BufferManager& operator=(const BufferManager&) = delete;
+
+private:
+    struct Record
+    {
+        uint32_t owner = 0;
+        bool kernelAllocated = false;
+        tMemBlockReferenceBase block;
+        PhysMemBlock physical;
+
+        void* Address() const;
+    };
+
+    explicit BufferManager(int32_t& status);
+    bool FreeBufferInternal(uintptr_t address);
+    static void FreeMemory(Record& record);
+
+    static BufferManager* theManager;
+
+    std::vector<Record> m_records;
+    iSync* m_lock = nullptr;
+};
+
+/// The unit's one driver buffer of a mode for the grab and snap exports: the kept buffer when it holds `size` bytes,
+/// else a new one of `size` bytes in its place (the old one freed). Null with the allocator's error.
+void* AllocateSessionBuffer(uint32_t size, SessionBufferMode::Enum mode, AcqUnitServices& unit, int32_t& status);

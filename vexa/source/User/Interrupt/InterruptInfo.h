@@ -1,0 +1,49 @@
+// Reading the interrupt news that the kernel side collects for one device: the trigger-line families and the
+// acquisition-error ranking of a unit's record.
+#pragma once
+
+#include "vexa/source/Kernel/Interface/KernelTypes.h"
+
+#include <cstdint>
+
+/// The accessors of one family of trigger lines. The line must be below the family's count; it is not checked.
+struct TriggerLineFamily
+{
+    bool (*changed)(const UserModeInterruptInfo& info);
+    bool (*state)(const UserModeInterruptInfo& info, uint32_t line);
+    uint32_t (*edges)(const UserModeInterruptInfo& info, uint32_t line);
+    bool (*storm)(const UserModeInterruptInfo& info, uint32_t line);
+    /// Lines of the family.
+    uint32_t lines;
+};
+
+namespace UMIInfo {
+
+bool QLNKChanged(const UserModeInterruptInfo& info);
+bool GetQLNKState(const UserModeInterruptInfo& info, uint32_t line);
+uint32_t GetQLNKEdges(const UserModeInterruptInfo& info, uint32_t line);
+bool DetectedQLNKTriggerStorm(const UserModeInterruptInfo& info, uint32_t line);
+bool ExtTrigChanged(const UserModeInterruptInfo& info);
+bool GetExtTrigState(const UserModeInterruptInfo& info, uint32_t line);
+uint32_t GetExtTrigEdges(const UserModeInterruptInfo& info, uint32_t line);
+bool DetectedExtTriggerStorm(const UserModeInterruptInfo& info, uint32_t line);
+bool IsoInChanged(const UserModeInterruptInfo& info);
+bool GetIsoInState(const UserModeInterruptInfo& info, uint32_t line);
+uint32_t GetIsoInEdges(const UserModeInterruptInfo& info, uint32_t line);
+bool DetectedIsoInTriggerStorm(const UserModeInterruptInfo& info, uint32_t line);
+bool IsoOutChanged(const UserModeInterruptInfo& info);
+bool GetIsoOutState(const UserModeInterruptInfo& info, uint32_t line);
+uint32_t GetIsoOutEdges(const UserModeInterruptInfo& info, uint32_t line);
+bool DetectedIsoOutTriggerStorm(const UserModeInterruptInfo& info, uint32_t line);
+
+/// The family of a pin type that has lines (external trigger, QLNK, isolated input or output), else null.
+const TriggerLineFamily* FamilyOf(TriggerPinType::Enum pinType);
+
+/// The code of the first acquisition-error flag set in the unit's record, in priority order; 0 when none is set or
+/// the unit has no record.
+int32_t GetHighestPriorityAcquisitionError(const UserModeInterruptInfo& info, uint32_t unitNumber);
+
+/// The unit's record; units 0 and 1 have one. Null for any other.
+const UserModeInterruptInfo::AcqUnitData* UnitData(const UserModeInterruptInfo& info, uint32_t unitNumber);
+
+} // namespace UMIInfo

@@ -1,0 +1,84 @@
+// The codes by which callers of the trigger, pulse and signal-wait exports name lines, signals, polarities, signal
+// states and timebases, and their conversions to the board's pin types and the objects' internal polarity.
+#pragma once
+
+#include "vexa/source/Kernel/Interface/KernelTypes.h"
+
+#include <cstdint>
+
+/// The callers' name of a line or signal.
+namespace SignalType {
+enum Enum : uint32_t
+{
+    ExternalTrigger = 0,
+    Qlnk = 1,
+    IsoInput = 2,
+    IsoOutput = 3,
+    /// An acquisition status signal, named by a status code.
+    Status = 4,
+    Encoder = 5,
+    Software = 6,
+    None = 0xFFFFFFFF,
+};
+} // namespace SignalType
+
+/// The internal polarity of triggers, drives and pulses: the opposite sense of the callers' polarity argument.
+namespace Polarity {
+enum Enum : uint32_t
+{
+    ActiveLow = 0,
+    ActiveHigh = 1,
+};
+} // namespace Polarity
+
+/// A caller's polarity: 0 the line as it is, 1 (and, in some exports, any other value) inverted.
+inline constexpr uint32_t kApiPolarityAsIs = 0;
+inline constexpr uint32_t kApiPolarityInverted = 1;
+
+/// What a caller waits for on a signal: an edge (Rising, Falling) or a level that may already hold.
+namespace SignalState {
+enum Enum : uint32_t
+{
+    Rising = 0,
+    Falling = 1,
+    High = 2,
+    Low = 3,
+};
+} // namespace SignalState
+
+/// The unit of pulse timing and trigger delays.
+namespace Timebase {
+enum Enum : uint32_t
+{
+    Clock50MHz = 2,
+    Clock100kHz = 3,
+    EncoderCounts = 4,
+    Milliseconds = 5,
+};
+} // namespace Timebase
+
+/// The board's pin type of a signal type; 0xBFF60112 (over a status without error) and pin type 0 for a signal type
+/// that has no pin.
+TriggerPinType::Enum SignalTypeToPinType(uint32_t signalType, int32_t& status);
+/// The signal type of a pin type; 0xBFF60112 (over a status without error) and SignalType::None for a pin type that
+/// callers cannot name.
+uint32_t PinTypeToSignalType(TriggerPinType::Enum pinType, int32_t& status);
+/// A caller's polarity 0 is internal polarity 1; every other value is internal polarity 0.
+inline Polarity::Enum ApiToInternalPolarity(uint32_t apiPolarity)
+{
+    return apiPolarity == kApiPolarityAsIs ? Polarity::ActiveHigh : Polarity::ActiveLow;
+}
+
+/// A line named by a signal type and a number.
+struct SignalLine
+{
+    uint32_t type = 0;
+    uint32_t number = 0;
+};
+
+/// The old one-number line of the older trigger exports: 0 to 3 external, 4 to 7 QLNK 0 to 3, 12 to 14 QLNK 4 to 6,
+/// 0xFFFFFFFF none. False for any other number.
+bool OldLineToSignalLine(uint32_t oldLine, SignalLine& line);
+/// The reverse: external and status signals keep their number, QLNK 0 to 3 gives 4 to 7 and 4 to 6 gives 12 to 14.
+/// False for any other type or QLNK number.
+bool SignalLineToOldLine(const SignalLine& line, uint32_t& oldLine);

@@ -1,0 +1,43 @@
+// The recursive platform lock of the trigger, drive, pulse and encoder lists, and the guard that holds it. A lock
+// that could not be opened or taken lets the operation run without it; the guard then releases nothing.
+#pragma once
+
+#include "platform/ksl/Sync.h"
+
+class SyncLock
+{
+public:
+    SyncLock() = default;
+    ~SyncLock() { Close(); }
+    SyncLock(const SyncLock&) = delete;
+    SyncLock& operator=(const SyncLock&) = delete;
+
+    /// Opens the lock; a failure leaves the lock absent and is reported in the status.
+    void Open(int32_t& status);
+    void Close();
+    bool IsOpen() const { return m_sync != nullptr; }
+
+    /// True when the lock was taken, for ever if need be.
+    bool Acquire() const;
+    void Release() const;
+
+private:
+    iSync* m_sync = nullptr;
+};
+
+class SyncGuard
+{
+public:
+    explicit SyncGuard(const SyncLock& lock) : m_lock(lock), m_held(lock.Acquire()) {}
+    ~SyncGuard()
+    {
+        if (m_held)
+            m_lock.Release();
+    }
+    SyncGuard(const SyncGuard&) = delete;
+    SyncGuard& operator=(const SyncGuard&) = delete;
+
+private:
+    const SyncLock& m_lock;
+    bool m_held;
+};
