@@ -228,8 +228,7 @@ ConfigStatus LocalVEXAConfigSession::ReleaseBufferList()
 
 ConfigStatus LocalVEXAConfigSession::StartAcquisition()
 {
-    return Guarded(
-        [&] { return VEXA_CALL(imgSessionAcquire, sessionId.load(), uint32_t{1}, static_cast<void*>(nullptr)); });
+    return Guarded([&] { return VEXA_CALL(imgSessionAcquire, sessionId.load(), uint32_t{1}, nullptr); });
 }
 
 ConfigStatus LocalVEXAConfigSession::CopyImage(uint32_t& bufferNumber, GRImage_struct* target)

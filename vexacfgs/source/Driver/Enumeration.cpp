@@ -85,7 +85,7 @@ ConfigStatus LocalVEXAConfigSession::Enumerate(DeviceList& list)
     return Guarded([&] {
         list.clear();
         const uint32_t version = DriverVersion();
-        ConfigStatus status = VEXA_CALL(qvvexauDeployInterfaceFiles, uint32_t{0});
+        ConfigStatus status = VEXA_CALL0(qvvexauDeployInterfaceFiles);
         uint32_t count = 0;
         if (status == kCfgOk)
             status = VEXA_CALL(qvvexauGetSerialNumber, static_cast<uint32_t*>(nullptr), &count);
@@ -125,21 +125,21 @@ ConfigStatus LocalVEXAConfigSession::Enumerate(DeviceList& list)
         uint32_t failedCount = 0;
         if (status == kCfgOk)
             status = VEXA_CALL(qvvexauGetFailedDeviceInfo, &failedCount, static_cast<uint32_t*>(nullptr),
-                               static_cast<int32_t*>(nullptr));
+                               static_cast<uint32_t*>(nullptr));
         if (status == kCfgOk && failedCount != 0) {
             // The second query takes no capacity, so the arrays have room for a few more boards than the first
             // query reported, and only as many as fit are read.
             constexpr uint32_t kSpare = 64;
             std::vector<uint32_t> serials(failedCount + kSpare);
-            std::vector<int32_t> errors(failedCount + kSpare);
+            std::vector<uint32_t> errors(failedCount + kSpare);
             uint32_t reported = failedCount;
             status = VEXA_CALL(qvvexauGetFailedDeviceInfo, &reported, serials.data(), errors.data());
             for (uint32_t j = 0; status == kCfgOk && j < std::min(reported, failedCount + kSpare); ++j) {
                 SuperKSLString text;
                 bool found = false;
-                GetErrorText(errors[j], text, found);
+                GetErrorText(static_cast<int32_t>(errors[j]), text, found);
                 char description[kNameBufferSize];
-                std::snprintf(description, sizeof description, "Error 0x%08X : %s", static_cast<uint32_t>(errors[j]),
+                std::snprintf(description, sizeof description, "Error 0x%08X : %s", errors[j],
                               found ? text.c_str() : "No error text available");
                 list.emplace_back(SuperKSLString(), serials[j], SuperKSLString(description), SuperKSLString(), version,
                                   kDeviceTypeBoard);

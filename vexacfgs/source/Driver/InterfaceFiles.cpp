@@ -20,6 +20,10 @@ constexpr size_t kQueryNameSize = 256;
 constexpr size_t kMaxInterfaceFileName = 250;
 constexpr uint32_t kCameraFileNameRoom = 510;
 
+/// The form of qvvexauGetCameraHeaderInfo in drivers before 3.1, which had no upgrade argument.
+using OldCameraHeaderInfo = int32_t(uint32_t id, const char* fileName, uint32_t* supported, char* manufacturer,
+                                    char* model);
+
 /// A bare file name of the interface-file folder; anything that could name another folder is refused.
 bool IsBareFileName(const char* name)
 {
@@ -62,8 +66,8 @@ ConfigStatus LocalVEXAConfigSession::GetCameraFileDataList(CameraFileDataList& l
             uint32_t supported = 0;
             ConfigStatus status = kCfgOk;
             if (version < kDriverVersion310)
-                status = VEXA_CALL(qvvexauGetCameraHeaderInfo, session, entry.c_str(), &supported, record.manufacturer,
-                                   record.model);
+                status = CallExport<OldCameraHeaderInfo>("qvvexauGetCameraHeaderInfo", session, entry.c_str(),
+                                                         &supported, record.manufacturer, record.model);
             else
                 status = VEXA_CALL(qvvexauGetCameraHeaderInfo, session, entry.c_str(), uint32_t{1}, &supported,
                                    record.manufacturer, record.model);

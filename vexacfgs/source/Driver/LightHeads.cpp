@@ -76,9 +76,7 @@ ConfigStatus LocalVEXAConfigSession::DeployLightHeadData(const LightHeadData& en
 
 ConfigStatus LocalVEXAConfigSession::LoadLightingLimits(const LightHeadData& entry)
 {
-    return Guarded([&] {
-        return VEXA_CALL(qvvexauLoadLightingLimits, sessionId.load(), static_cast<const void*>(&entry.record));
-    });
+    return Guarded([&] { return VEXA_CALL(qvvexauLoadLightingLimits, sessionId.load(), &entry.record); });
 }
 
 ConfigStatus LocalVEXAConfigSession::EnumerateLightHeadsMarshalled(ByteStream_struct& out)

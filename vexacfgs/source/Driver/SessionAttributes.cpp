@@ -8,13 +8,6 @@
 
 namespace {
 
-/// One entry of qvvexauGetAttributeKeys: the driver's type code, then the key.
-struct AttributeKeyEntry
-{
-    uint32_t type;
-    uint32_t key;
-};
-
 constexpr const char* kInterfaceFileExtension = ".vif";
 
 ConfigStatus ReadText(uint32_t session, uint32_t attribute, std::string& text)
@@ -71,15 +64,16 @@ ConfigStatus LocalVEXAConfigSession::GetAttributeMap()
         if (VEXA_BOUND(imgSetAttribute))
             VEXA_CALL(imgSetAttribute, session, uint32_t{kAttrRoiCompatibilityMode}, uintptr_t{1});
         uint32_t count = 0;
-        ConfigStatus status = VEXA_CALL(qvvexauGetAttributeKeys, session, static_cast<void*>(nullptr), &count);
+        ConfigStatus status =
+            VEXA_CALL(qvvexauGetAttributeKeys, session, static_cast<VexaAttributeKey*>(nullptr), &count);
         if (status != kCfgOk || count == 0)
             return status;
-        std::vector<AttributeKeyEntry> entries(count);
-        status = VEXA_CALL(qvvexauGetAttributeKeys, session, static_cast<void*>(entries.data()), &count);
+        std::vector<VexaAttributeKey> entries(count);
+        status = VEXA_CALL(qvvexauGetAttributeKeys, session, entries.data(), &count);
         if (status != kCfgOk)
             return status;
         entries.resize(std::min<size_t>(count, entries.size()));
-        for (const AttributeKeyEntry& entry : entries) {
+        for (const VexaAttributeKey& entry : entries) {
             std::unique_ptr<Attribute> attribute;
             const auto type =
                 static_cast<VEXAcfgAttrType>(ConvertDriverAttributeType(static_cast<int32_t>(entry.type)));
@@ -88,10 +82,10 @@ ConfigStatus LocalVEXAConfigSession::GetAttributeMap()
                     status = created;
                 continue;
             }
-            attribute->SetKey(entry.key);
+            attribute->SetKey(entry.id);
             const ConfigStatus read = GetAttribute(*attribute);
             if (read == kCfgOk || read == kErrAttributeNotReadable)
-                attributeMap.emplace(entry.key, std::shared_ptr<Attribute>(std::move(attribute)));
+                attributeMap.emplace(entry.id, std::shared_ptr<Attribute>(std::move(attribute)));
         }
         return status;
     });

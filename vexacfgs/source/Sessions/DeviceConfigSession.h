@@ -7,13 +7,15 @@
 #include "vexacfgs/source/ConfigSession/LightHead.h"
 #include "vexacfgs/source/Sessions/ConfigSession.h"
 
+#include "vexa/VexaEnums.h"
+
 #include "hosts/image/ImageLibrary.h"
 
 #include <atomic>
 
-/// The driver's 32-bit values for a signal family and for a time base; carried unchanged.
-using SignalType = uint32_t;
-using TimeBase = uint32_t;
+/// The driver's values for a signal family and for a time base; carried unchanged.
+using SignalType = IMG_SIGNAL_TYPE;
+using TimeBase = IMG_TIMEBASE;
 
 /// One attribute as the JX views list it.
 struct VEXAcfgAttrInfo
