@@ -2,6 +2,8 @@
 // with the driver's exports that a test needs registered under their names.
 #pragma once
 
+#include "vexa/vexa.h"
+
 #include "platform/ksl/Registry.h"
 #include "platform/os/Loader.h"
 #include "platform/os/SymbolTable.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <list>
