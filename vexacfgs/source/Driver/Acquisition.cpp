@@ -328,6 +328,8 @@ ConfigStatus LocalVEXAConfigSession::GrabImage(uint32_t& bufferNumber, GRImage_s
 
 ConfigStatus LocalVEXAConfigSession::RingSetup(uint32_t count, uint32_t skipCount, uint32_t startNow)
 {
+    if (count > kMaxBufferListElements)
+        return kCfgErrOutOfMemory;
     return Guarded([&] {
         std::vector<void*> addresses(count, nullptr);
         const ConfigStatus status =
@@ -340,6 +342,8 @@ ConfigStatus LocalVEXAConfigSession::RingSetup(uint32_t count, uint32_t skipCoun
 ConfigStatus LocalVEXAConfigSession::SequenceSetup(uint32_t count, const uint32_t* skipCounts, uint32_t startNow,
                                                    uint32_t async)
 {
+    if (count > kMaxBufferListElements)
+        return kCfgErrOutOfMemory;
     return Guarded([&] {
         std::vector<void*> addresses(count, nullptr);
         const ConfigStatus status =

@@ -169,7 +169,7 @@ ConfigStatus LocalVEXAConfigSession::Close()
     std::lock_guard guard(commandLock);
     std::lock_guard grab(grabLock);
     return Guarded([&] {
-        ReleaseBufferList();
+        UnconfigureAcquisition();
         DriverIds ids{interfaceId, sessionId.load()};
         const ConfigStatus status = CloseIds(ids);
         interfaceId = 0;
