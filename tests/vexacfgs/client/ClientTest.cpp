@@ -9,6 +9,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Environment.h"
+#include "tests/vexacfgs/server/ServerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +20,6 @@
 namespace {
 
 constexpr uint32_t kSerial = 0x00C0FFEE;
-
-void SetRemotePort(uint32_t port)
-{
-    HKEY key = 0;
-    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\QV-VEXA Configuration", &key), ERROR_SUCCESS);
-    const char version[] = "2.5";
-    RegSetValueExA(key, "CurrentVersion", 0, REG_SZ, reinterpret_cast<const uint8_t*>(version), sizeof version);
-    RegCloseKey(key);
-    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\QV-VEXA Configuration\\2.5", &key), ERROR_SUCCESS);
-    RegSetValueExA(key, "RemotePort", 0, REG_DWORD, reinterpret_cast<const uint8_t*>(&port), sizeof port);
-    RegCloseKey(key);
-}
 
 struct Recorded
 {
@@ -127,7 +116,7 @@ protected:
     void SetUp() override
     {
         port = test::FreePort();
-        SetRemotePort(port);
+        test::SetRemotePort(port);
         module = VxLoadLibraryFromPath("/c/qv-rt/system/vexacfgs.out", 0);
         ASSERT_NE(module, 0u) << os::LoadError();
         Export("imgInterfaceOpen", &FakeInterfaceOpen);
@@ -223,7 +212,7 @@ TEST_F(ClientTest, GrabbedPixelsReachTheCallersImage)
 TEST(ClientOfAController, AServerThatIsKilledGivesTheRemoteException)
 {
     const uint16_t port = test::FreePort();
-    SetRemotePort(port);
+    test::SetRemotePort(port);
     test::ChildProcess controller({test::BuildPath("bin/controller")});
     ASSERT_TRUE(controller.AwaitOutput("vexacfgs: serves the configuration tool on port " + std::to_string(port)))
         << controller.Output();

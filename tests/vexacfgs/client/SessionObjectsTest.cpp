@@ -1,7 +1,10 @@
 // What a caller of the session classes sees without a server: attribute lookup by name, typed component access and
 // the module's version check.
 #include "vexacfgs/source/Driver/LocalVEXAConfigSession.h"
+#include "vexacfgs/source/Remote/RemoteSession.h"
 #include "vexacfgs/source/Server/ModuleVersion.h"
+
+#include "platform/ksl/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +102,42 @@ TEST(ModuleVersion, ARangeIsCheckedAgainstTheModulesOwn)
     int32_t version = 0;
     nVEXACFGS250::getCurrentVersion(version);
     EXPECT_EQ(static_cast<uint32_t>(version), 0x0250C001u);
+}
+
+} // namespace
+
+namespace {
+
+void StorePort(uint32_t type, const void* data, uint32_t size)
+{
+    HKEY key = 0;
+    RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\QV-VEXA Configuration", &key);
+    const char version[] = "2.5";
+    RegSetValueExA(key, "CurrentVersion", 0, REG_SZ, reinterpret_cast<const uint8_t*>(version), sizeof version);
+    RegCloseKey(key);
+    RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\QV-VEXA Configuration\\2.5", &key);
+    RegSetValueExA(key, "RemotePort", 0, type, static_cast<const uint8_t*>(data), size);
+    RegCloseKey(key);
+}
+
+TEST(RemotePort, ComesFromTheRegistryAsAWordOrAText)
+{
+    EXPECT_EQ(RemoteSession::GetRemotePort(), 7750u);
+    const uint32_t word = 7751;
+    StorePort(REG_DWORD, &word, sizeof word);
+    EXPECT_EQ(RemoteSession::GetRemotePort(), 7751u);
+    StorePort(REG_SZ, "8000", 5);
+    EXPECT_EQ(RemoteSession::GetRemotePort(), 8000u);
+    StorePort(REG_BINARY, "\x01\x02", 2);
+    EXPECT_EQ(RemoteSession::GetRemotePort(), 7750u);
+    // A version text too long for its 256 bytes is a failed lookup.
+    const std::string longVersion(300, 'v');
+    HKEY key = 0;
+    RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\QV-VEXA Configuration", &key);
+    RegSetValueExA(key, "CurrentVersion", 0, REG_SZ, reinterpret_cast<const uint8_t*>(longVersion.c_str()),
+                   static_cast<uint32_t>(longVersion.size() + 1));
+    RegCloseKey(key);
+    EXPECT_EQ(RemoteSession::GetRemotePort(), 7750u);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // the boards that failed to start.
 #include "vexacfgs/source/Driver/LocalVEXAConfigSession.h"
 
-#include "platform/ksl/Registry.h"
+#include "vexacfgs/source/Remote/ConfigurationRegistry.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,8 +11,6 @@
 namespace {
 
 constexpr DeviceType kDeviceTypeBoard = kDeviceType1394;
-constexpr const char* kConfigurationKey = "SOFTWARE\\Corvane\\QV-VEXA Configuration";
-constexpr size_t kRegistryValueSize = 256;
 constexpr uint64_t kPhantomSerialBase = 0x00000000FFFFFFFF;
 
 struct Phantom
@@ -49,33 +47,15 @@ constexpr BoardName kBoardNames[] = {
     {0x70AF0000 | kBoardVendorId, "QV PCI-8356"}, {0x70B00000 | kBoardVendorId, "QV PXI-8356"},
 };
 
-/// The registry's switch for the phantom boards; nothing when any step fails.
+/// The registry's switch for the phantom boards; nothing when it cannot be read.
 std::optional<uint32_t> ReadShowAllPhantomBoards()
 {
-    HKEY key = 0;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConfigurationKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    const auto value = ReadConfigurationValue("ShowAllPhantomBoards");
+    if (!value || value->bytes.size() < sizeof(uint32_t))
         return std::nullopt;
-    std::optional<uint32_t> value;
-    char version[kRegistryValueSize] = {};
-    uint32_t size = sizeof version - 1;
-    if (RegQueryValueExA(key, "CurrentVersion", nullptr, nullptr, reinterpret_cast<uint8_t*>(version), &size) ==
-        ERROR_SUCCESS) {
-        const std::string path = std::string(kConfigurationKey) + "\\" + version;
-        HKEY subKey = 0;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &subKey) == ERROR_SUCCESS) {
-            uint8_t buffer[kRegistryValueSize] = {};
-            uint32_t bufferSize = sizeof buffer;
-            if (RegQueryValueExA(subKey, "ShowAllPhantomBoards", nullptr, nullptr, buffer, &bufferSize) ==
-                ERROR_SUCCESS) {
-                uint32_t word = 0;
-                std::memcpy(&word, buffer, sizeof word);
-                value = word;
-            }
-            RegCloseKey(subKey);
-        }
-    }
-    RegCloseKey(key);
-    return value;
+    uint32_t word = 0;
+    std::memcpy(&word, value->bytes.data(), sizeof word);
+    return word;
 }
 
 } // namespace

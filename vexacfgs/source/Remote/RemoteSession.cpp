@@ -1,10 +1,12 @@
 #include "vexacfgs/source/Remote/RemoteSession.h"
 
 #include "vexacfgs/source/ConfigSession/AssertionReport.h"
+#include "vexacfgs/source/Remote/ConfigurationRegistry.h"
 
 #include "platform/ksl/Registry.h"
 #include "platform/rpc/Remote.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +16,6 @@
 namespace {
 
 constexpr uint32_t kDefaultRemotePort = 7750;
-constexpr const char* kConfigurationKey = "SOFTWARE\\Corvane\\QV-VEXA Configuration";
-constexpr size_t kRegistryValueSize = 256;
 constexpr const char* kRemoteSource = "./source/ConfigSession/RemoteSession";
 constexpr int kEngineLine = 473;
 constexpr int kBindingLine = 474;
@@ -24,45 +24,23 @@ constexpr std::string_view kLoopbackPrefix = "127.0.0.1";
 
 std::atomic<uint32_t> sGlobalTimeout{10000};
 
-/// A text value of at most 255 characters; nothing when it is missing or longer.
-std::optional<std::string> ReadText(HKEY key, const char* name)
-{
-    char buffer[kRegistryValueSize] = {};
-    uint32_t size = sizeof buffer;
-    if (RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<uint8_t*>(buffer), &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    buffer[sizeof buffer - 1] = '\0';
-    return std::string(buffer);
-}
-
 } // namespace
 
 uint32_t RemoteSession::GetRemotePort()
 {
-    HKEY key = 0;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConfigurationKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    const auto value = ReadConfigurationValue("RemotePort");
+    if (!value)
         return kDefaultRemotePort;
-    uint32_t port = kDefaultRemotePort;
-    if (const auto version = ReadText(key, "CurrentVersion")) {
-        const std::string path = std::string(kConfigurationKey) + "\\" + *version;
-        HKEY subKey = 0;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &subKey) == ERROR_SUCCESS) {
-            uint8_t buffer[kRegistryValueSize] = {};
-            uint32_t size = sizeof buffer;
-            uint32_t type = REG_NONE;
-            if (RegQueryValueExA(subKey, "RemotePort", nullptr, &type, buffer, &size) == ERROR_SUCCESS) {
-                if (type == REG_DWORD && size == sizeof(uint32_t))
-                    std::memcpy(&port, buffer, sizeof port);
-                else if (type == REG_SZ) {
-                    buffer[sizeof buffer - 1] = '\0';
-                    port = static_cast<uint32_t>(std::atoi(reinterpret_cast<const char*>(buffer)));
-                }
-            }
-            RegCloseKey(subKey);
-        }
+    if (value->type == REG_DWORD && value->bytes.size() == sizeof(uint32_t)) {
+        uint32_t port = 0;
+        std::memcpy(&port, value->bytes.data(), sizeof port);
+        return port;
     }
-    RegCloseKey(key);
-    return port;
+    if (value->type == REG_SZ) {
+        const std::string text(value->bytes.begin(), std::find(value->bytes.begin(), value->bytes.end(), '\0'));
+        return static_cast<uint32_t>(std::atoi(text.c_str()));
+    }
+    return kDefaultRemotePort;
 }
 
 void RemoteSession::SetGlobalTimeout(uint32_t milliseconds)
