@@ -389,3 +389,65 @@ TEST_F(DriverSessionTest, DiagnosticsSkipByBoardTypeStopAtACriticalFailureAndCle
 
 } // namespace
 } // namespace test
+
+namespace test {
+namespace {
+
+int32_t Running(uint32_t, uint32_t* state)
+{
+    *state = 0x100;
+    return 0;
+}
+
+int32_t LightFolder(char* path)
+{
+    std::strcpy(path, "/c/vexa");
+    return 0;
+}
+
+TEST_F(DriverSessionTest, LightHeadsDescribedTwiceAreListedOnceAtTheirNewestVersion)
+{
+    Export("qvvexauGetExecutionState", &Running);
+    Export("qvvexauGetInterfaceFilePathA", &LightFolder);
+    const char* entry = "[M::H::1::2]\nAlgorithm=0\nMaximumCurrentContinuous=1.5\nMaximumDutyCycleStrobed=0.25\n"
+                        "LightingCurvePoints=(3,30)(1,10)\n";
+    WriteRootFile("disk/c/vexa/a.vlf", std::string(entry) + "Version=1.0\n");
+    WriteRootFile("disk/c/vexa/b.vlf", std::string(entry) + "Version=2.0\n");
+    WriteRootFile("disk/c/vexa/c.vlf.bak", std::string(entry) + "Version=3.0\n");
+    WriteRootFile("disk/c/vexa/d.vlf", "[KeyStoreEntry]\nSignerName=S\n[A::B::C]\nVersion=4.0\n");
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(Command(id, 64, {}, &reply), 0);
+    ASSERT_GE(reply.size(), 12u);
+    EXPECT_EQ(std::vector<uint8_t>(reply.begin(), reply.begin() + 4), Words({1}));
+    double version = 0;
+    std::memcpy(&version, reply.data() + 4, sizeof version);
+    EXPECT_EQ(version, 2.0);
+    EXPECT_TRUE(Contains(reply, "M"));
+}
+
+TEST_F(DriverSessionTest, RequestsCutShortAreRefusedAndTheSessionGoesOn)
+{
+    const std::vector<int32_t> readers = {3,  4,  6,  8,  9,  10, 11, 13, 15, 19, 22, 23, 24, 27,
+                                          28, 29, 31, 35, 36, 37, 38, 40, 41, 42, 43, 44, 47, 48,
+                                          49, 50, 51, 52, 53, 54, 56, 57, 60, 61, 62, 65, 66};
+    const std::vector<int32_t> textReaders = {8, 9, 28, 29, 31, 36, 38, 62};
+    for (const int32_t code : readers) {
+        std::vector<std::vector<uint8_t>> inputs = {{}, Hex("01 02 03")};
+        // A text that announces more characters than follow.
+        if (std::find(textReaders.begin(), textReaders.end(), code) != textReaders.end())
+            inputs.push_back(code == 31 ? Hex("01 00 00 00 10 00 00 00 41") : Hex("10 00 00 00 41"));
+        for (const auto& input : inputs) {
+            int32_t status = 0;
+            try {
+                status = Command(id, code, input);
+            } catch (const rpc::CallFailed&) {
+                status = -1; // a fault reply
+            }
+            EXPECT_NE(status, 0) << "command " << code << " with " << input.size() << " bytes";
+            EXPECT_EQ(rpc::remote::ConfigPing(binding, id), 0) << code;
+        }
+    }
+}
+
+} // namespace
+} // namespace test

@@ -324,7 +324,7 @@ TEST_F(DriverTest, ClosingDuringGrabRequestsIsClean)
 TEST(ServerModuleTest, LoadsAndUnloadsAtOnceManyTimes)
 {
     SetRemotePort(FreePort());
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 200; ++i) {
         const MODULE_HANDLE module = VxLoadLibraryFromPath("/c/qv-rt/system/vexacfgs.out", 0);
         ASSERT_NE(module, 0u) << os::LoadError();
         ASSERT_EQ(VxFreeLibrary(module, 0), 0);
