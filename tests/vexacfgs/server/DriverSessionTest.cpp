@@ -81,6 +81,9 @@ int32_t GetAttribute(uint32_t, uint32_t attribute, void* value)
     switch (attribute) {
     case 0x3FF60011: return kNotReadable;
     case 0x3FF60012: std::strcpy(static_cast<char*>(value), "camera.vcf"); return 0;
+    case 0x3FF604C3: // the first channel's camera file
+        std::strcpy(static_cast<char*>(value), "cam.top.vcf");
+        return 0;
     case 0x3FF601A6: // region width
         word = 4;
         break;
@@ -423,6 +426,31 @@ TEST_F(DriverSessionTest, LightHeadsDescribedTwiceAreListedOnceAtTheirNewestVers
     std::memcpy(&version, reply.data() + 4, sizeof version);
     EXPECT_EQ(version, 2.0);
     EXPECT_TRUE(Contains(reply, "M"));
+}
+
+int32_t CameraFileKey(uint32_t, VexaAttributeKey* keys, uint32_t* count)
+{
+    if (keys)
+        keys[0] = {5, 0x3FF604C3};
+    *count = 1;
+    return 0;
+}
+
+TEST_F(DriverSessionTest, ALightHeadIsDeployedAsTheLightingFileOfTheCameraFile)
+{
+    Export("qvvexauGetExecutionState", &Running);
+    Export("qvvexauGetInterfaceFilePathA", &LightFolder);
+    Export("qvvexauGetAttributeKeys", &CameraFileKey);
+    WriteRootFile("disk/c/vexa/a.vlf", "[M::H::1::2]\nVersion=1.0\nAlgorithm=0\nLightingCurvePoints=(1,10)\n");
+    std::vector<uint8_t> listed;
+    ASSERT_EQ(Command(id, 64, {}, &listed), 0);
+    ASSERT_EQ(Command(id, 5, {}), 0);
+    std::vector<uint8_t> entry(listed.begin() + 4, listed.end());
+    entry.push_back(0); // deploy without loading the limits
+    ASSERT_EQ(Command(id, 65, entry), 0);
+    const std::string written = ReadRootFile("disk/c/vexa/cam.vlf");
+    EXPECT_NE(written.find("[M::H::1::2]"), std::string::npos) << written;
+    EXPECT_NE(written.find("(1.000,10.000)"), std::string::npos) << written;
 }
 
 TEST_F(DriverSessionTest, RequestsCutShortAreRefusedAndTheSessionGoesOn)

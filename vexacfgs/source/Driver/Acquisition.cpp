@@ -255,9 +255,10 @@ ConfigStatus LocalVEXAConfigSession::CopyImage(uint32_t& bufferNumber, GRImage_s
         }
         if (status != kCfgOk)
             return status;
-        if (bufferCount == 0)
+        const uint32_t count = bufferCount;
+        if (count == 0)
             return kCfgErrConfigureFailed;
-        const uint32_t index = bufferNumber % bufferCount;
+        const uint32_t index = bufferNumber % count;
         status = CopyThroughOffsets(session, geometry, [&](void* destination) {
             return VEXA_CALL(imgSessionCopyArea, session, index, uint32_t{0}, uint32_t{0}, geometry.height,
                              geometry.width, destination, geometry.lineWidth, kCopyFlag);

@@ -4,6 +4,7 @@
 #include "vexacfgs/source/Driver/DriverCall.h"
 #include "vexacfgs/source/Sessions/LocalDeviceConfigSession.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -168,7 +169,8 @@ private:
     /// set-ups change.
     std::vector<void*> buffers;
     bool buffersConfigured = false;
-    uint32_t bufferCount = 0;
+    /// Read by copies, which wait for frames outside the command lock.
+    std::atomic<uint32_t> bufferCount{0};
     std::unique_ptr<DynamicLibrary> diagnosticsLibrary;
     void* firstTestTable = nullptr;
     void* secondTestTable = nullptr;
