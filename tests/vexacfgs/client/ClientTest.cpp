@@ -34,24 +34,6 @@ Recorded& Record()
     return recorded;
 }
 
-int32_t FakeInterfaceOpen(const char*, uint32_t* id)
-{
-    *id = 1;
-    return 0;
-}
-int32_t FakeSessionOpen(uint32_t, uint32_t* id)
-{
-    *id = 2;
-    return 0;
-}
-int32_t FakeOk(uint32_t)
-{
-    return 0;
-}
-int32_t FakeClose(uint32_t, uint32_t)
-{
-    return 0;
-}
 int32_t FakeGetAttribute(uint32_t, uint32_t attribute, void* value)
 {
     uint32_t word = 0;
@@ -119,10 +101,7 @@ protected:
         test::SetRemotePort(port);
         module = VxLoadLibraryFromPath("/c/qv-rt/system/vexacfgs.out", 0);
         ASSERT_NE(module, 0u) << os::LoadError();
-        Export("imgInterfaceOpen", &FakeInterfaceOpen);
-        Export("imgSessionOpen", &FakeSessionOpen);
-        Export("qvvexauDisable32bitPhysMemLimitEnforcement", &FakeOk);
-        Export("imgClose", &FakeClose);
+        test::ExportOpening(exports);
         Export("imgGetAttribute", &FakeGetAttribute);
         ASSERT_TRUE(test::Eventually([&] {
             int32_t version = 0;
@@ -150,7 +129,7 @@ protected:
     uint16_t port = 0;
     MODULE_HANDLE module = 0;
     std::unique_ptr<RemoteVEXAConfigSession> session;
-    std::list<std::unique_ptr<os::SymbolRegistration>> exports;
+    test::Exports exports;
 };
 
 TEST_F(ClientTest, RegistersAndSkipCountsArriveAsTheyWereSent)

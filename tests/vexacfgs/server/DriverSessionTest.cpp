@@ -28,24 +28,6 @@ Driver& State()
     return driver;
 }
 
-int32_t InterfaceOpen(const char*, uint32_t* id)
-{
-    *id = 1;
-    return 0;
-}
-int32_t SessionOpen(uint32_t, uint32_t* id)
-{
-    *id = 2;
-    return 0;
-}
-int32_t Ok(uint32_t)
-{
-    return 0;
-}
-int32_t Close(uint32_t, uint32_t)
-{
-    return 0;
-}
 int32_t DriverVersion(uint32_t* version)
 {
     *version = State().version;
@@ -245,10 +227,7 @@ protected:
     void SetUp() override
     {
         ServerTest::SetUp();
-        Export("imgInterfaceOpen", &InterfaceOpen);
-        Export("imgSessionOpen", &SessionOpen);
-        Export("qvvexauDisable32bitPhysMemLimitEnforcement", &Ok);
-        Export("imgClose", &Close);
+        ExportOpening(exports);
         Export("qvvexauGetDriverVersion", &DriverVersion);
         Export("imgGetAttribute", &GetAttribute);
         Export("imgSetAttribute", &SetAttribute);
@@ -305,7 +284,7 @@ TEST_F(DriverSessionTest, AcquisitionListsEndAsAskedAndRefuseTooManyBuffers)
     Export("imgMemUnlock", &ListCall);
     Export("imgSessionConfigure", &SessionConfigure);
     Export("imgDisposeBufList", &DisposeBufList);
-    Export("imgSessionStopAcquisition", &Ok);
+    Export("imgSessionStopAcquisition", &opening::Ok);
     ASSERT_EQ(Command(id, 13, Words({1, 3})), 0);
     EXPECT_EQ(State().commands, (std::vector<uint32_t>{1, 1, 2}));
     State().commands.clear();

@@ -53,6 +53,41 @@ inline void SetRemotePort(uint32_t port)
     RegCloseKey(key);
 }
 
+/// A driver that opens interface 1 with session 2 and closes whatever it is given: what command 1 needs.
+namespace opening {
+inline int32_t InterfaceOpen(const char*, uint32_t* id)
+{
+    *id = 1;
+    return 0;
+}
+inline int32_t SessionOpen(uint32_t, uint32_t* id)
+{
+    *id = 2;
+    return 0;
+}
+inline int32_t Ok(uint32_t)
+{
+    return 0;
+}
+inline int32_t Close(uint32_t, uint32_t)
+{
+    return 0;
+}
+} // namespace opening
+
+using Exports = std::list<std::unique_ptr<os::SymbolRegistration>>;
+
+inline void ExportOpening(Exports& exports)
+{
+    exports.emplace_back(
+        std::make_unique<os::SymbolRegistration>("imgInterfaceOpen", os::SymbolAddress(&opening::InterfaceOpen)));
+    exports.emplace_back(
+        std::make_unique<os::SymbolRegistration>("imgSessionOpen", os::SymbolAddress(&opening::SessionOpen)));
+    exports.emplace_back(std::make_unique<os::SymbolRegistration>("qvvexauDisable32bitPhysMemLimitEnforcement",
+                                                                  os::SymbolAddress(&opening::Ok)));
+    exports.emplace_back(std::make_unique<os::SymbolRegistration>("imgClose", os::SymbolAddress(&opening::Close)));
+}
+
 class ServerTest : public ::testing::Test
 {
 protected:
@@ -125,7 +160,7 @@ protected:
     uint16_t port = 0;
     MODULE_HANDLE module = 0;
     rpc::BindingHandle binding = nullptr;
-    std::list<std::unique_ptr<os::SymbolRegistration>> exports;
+    Exports exports;
 };
 
 /// Little-endian words, as the streams carry numbers.
