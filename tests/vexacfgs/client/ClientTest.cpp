@@ -6,6 +6,7 @@
 #include "platform/ksl/Registry.h"
 #include "platform/os/Loader.h"
 #include "platform/os/SymbolTable.h"
+#include "platform/rpc/Server.h"
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Environment.h"
@@ -209,6 +210,22 @@ TEST(ClientOfAController, AServerThatIsKilledGivesTheRemoteException)
     controller.Wait();
     EXPECT_EQ(session.GetImageCompression(type, quality), kCfgErrRemoteException);
     EXPECT_EQ(session.RemotePing(), kCfgErrRemoteException);
+}
+
+TEST(ClientOfAController, AServerThatCannotListenSaysWhyAndStillStops)
+{
+    const uint16_t port = test::FreePort();
+    test::SetRemotePort(port);
+    rpc::Server holder;
+    ASSERT_EQ(holder.AddEndpoint("127.0.0.1", port), 0);
+    test::ChildProcess controller({test::BuildPath("bin/controller")});
+    ASSERT_TRUE(controller.AwaitOutput("[vexacfgs] RpcServerUseProtseqEp on port " + std::to_string(port) +
+                                       " failed with status = "))
+        << controller.Output();
+    ASSERT_TRUE(controller.AwaitOutput("controller: serving until SIGINT or SIGTERM\n")) << controller.Output();
+    controller.Signal(SIGTERM);
+    EXPECT_EQ(controller.Wait(), 0) << controller.Output();
+    EXPECT_NE(controller.Output().find("vexacfgs: unloaded"), std::string::npos) << controller.Output();
 }
 
 } // namespace
