@@ -121,10 +121,12 @@ int32_t SetBufferElement(uint32_t, uint32_t, uint32_t item, ...)
 {
     va_list arguments;
     va_start(arguments, item);
-    const uintptr_t value = va_arg(arguments, uintptr_t);
+    // An address comes as a pointer, every other item as a 32-bit word.
+    if (item == 0x3FF6007E)
+        va_arg(arguments, void*);
+    else if (item == 0x3FF6007F)
+        State().commands.push_back(va_arg(arguments, uint32_t));
     va_end(arguments);
-    if (item == 0x3FF6007F)
-        State().commands.push_back(static_cast<uint32_t>(value));
     return 0;
 }
 int32_t ListCall(uint32_t)

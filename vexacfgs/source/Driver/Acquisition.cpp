@@ -166,14 +166,12 @@ ConfigStatus LocalVEXAConfigSession::ConfigureAcquisition(uint32_t continuous, u
         for (uint32_t i = 0; result == kCfgOk && i < count; ++i) {
             result = VEXA_CALL(imgCreateBuffer, session, uint32_t{0}, size, &buffers[i]);
             if (result == kCfgOk)
-                result = VEXA_CALL(imgSetBufferElement, bufferListId, i, uint32_t{kBufItemAddress},
-                                   reinterpret_cast<uintptr_t>(buffers[i]));
+                result = VEXA_CALL(imgSetBufferElement, bufferListId, i, uint32_t{kBufItemAddress}, buffers[i]);
             if (result == kCfgOk)
-                result =
-                    VEXA_CALL(imgSetBufferElement, bufferListId, i, uint32_t{kBufItemListBufferSize}, uintptr_t{size});
+                result = VEXA_CALL(imgSetBufferElement, bufferListId, i, uint32_t{kBufItemListBufferSize}, size);
             const uint32_t command = continuous != 0 && i == count - 1 ? kBufferCommandLoop : kBufferCommandNext;
             if (result == kCfgOk)
-                result = VEXA_CALL(imgSetBufferElement, bufferListId, i, uint32_t{kBufItemCommand}, uintptr_t{command});
+                result = VEXA_CALL(imgSetBufferElement, bufferListId, i, uint32_t{kBufItemCommand}, command);
         }
         if (result == kCfgOk)
             result = VEXA_CALL(imgMemLock, bufferListId);
