@@ -403,9 +403,8 @@ TEST_F(DriverSessionTest, LightHeadsDescribedTwiceAreListedOnceAtTheirNewestVers
     ASSERT_EQ(Command(id, 64, {}, &reply), 0);
     ASSERT_GE(reply.size(), 12u);
     EXPECT_EQ(std::vector<uint8_t>(reply.begin(), reply.begin() + 4), Words({1}));
-    double version = 0;
-    std::memcpy(&version, reply.data() + 4, sizeof version);
-    EXPECT_EQ(version, 2.0);
+    // The version 2.0, least significant byte first.
+    EXPECT_EQ(std::vector<uint8_t>(reply.begin() + 4, reply.begin() + 12), Hex("00 00 00 00 00 00 00 40"));
     EXPECT_TRUE(Contains(reply, "M"));
 }
 
