@@ -24,11 +24,14 @@ public:
     explicit Gate(bool blocks = true) : m_blocked(blocks) {}
     void Perform() override
     {
-        std::unique_lock lock(m_mutex);
-        thread = tThreadUtility::getCurrentThreadId();
-        started = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [&] { return !m_blocked; });
+        {
+            std::unique_lock lock(m_mutex);
+            thread = tThreadUtility::getCurrentThreadId();
+            started = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return !m_blocked; });
+        }
+        // The last touch: a test may end the request's life once it sees this.
         done = true;
     }
     void Open()
