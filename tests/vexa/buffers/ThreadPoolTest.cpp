@@ -53,9 +53,10 @@ private:
 
 TEST(ThreadPools, ARequestArrivingWhileEveryWorkerIsBusyStartsAnother)
 {
+    // The requests outlive the pool, whose end waits for its workers.
+    Gate first, second, third;
     ThreadPool pool;
     EXPECT_EQ(pool.GetWorkerCount(), 2u);
-    Gate first, second, third;
     int32_t status = 0;
     pool.Enqueue(&first, true, status);
     pool.Enqueue(&second, true, status);
@@ -86,10 +87,10 @@ TEST(ThreadPools, AnIdleWorkerTakesTheNextRequest)
 
 TEST(ThreadPools, ANullRequestEndsOneWorker)
 {
+    Gate first, second;
     ThreadPool pool;
     int32_t status = 0;
     pool.Enqueue(nullptr, false, status);
-    Gate first, second;
     pool.Enqueue(&first, false, status);
     pool.Enqueue(&second, false, status);
     ASSERT_TRUE(test::Eventually([&] { return first.started.load(); }));

@@ -37,7 +37,7 @@ public:
         userSideSteps.startBufferListContainer = &BufferListContainer::Initialize;
         userSideSteps.stopBufferListContainer = &BufferListContainer::Shutdown;
         userSideSteps.stopBufferManager = &BufferManager::Shutdown;
-        InstallBufferParts();
+        InstallBoardParts();
         ThreadPool::Start();
 
         Log(kKPMainLoad);

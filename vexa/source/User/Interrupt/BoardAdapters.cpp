@@ -6,6 +6,7 @@
 #include "vexa/source/User/Buffer/AcqUnitLookup.h"
 #include "vexa/source/User/Buffer/BufferList.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
+#include "vexa/source/User/CameraAttributes/CameraAttributeList.h"
 #include "vexa/source/User/Interrupt/UserModeInterruptHandler.h"
 #include "vexa/source/User/ThreadPool/StopRequests.h"
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
@@ -325,6 +326,16 @@ UnitBufferList* EmptyBufferList()
     return BufferList::emptyBufferList;
 }
 
+UnitCameraList* CreateCameraAttributeList(VEXAAcqUnit& unit, int32_t& status)
+{
+    return Make<CameraAttributeList>(status, &unit);
+}
+
+UnitCameraList* CreateCameraActionList(VEXAAcqUnit& unit, const char* name, int32_t& status)
+{
+    return Make<CameraActionList>(status, &unit, name);
+}
+
 /// A unit found through the registry, with the board reference and hold that the lookup took.
 class RegistryUnitReference final : public AcqUnitReference
 {
@@ -349,7 +360,7 @@ std::unique_ptr<AcqUnitReference> FindRegisteredUnit(uint32_t publicId)
 
 } // namespace
 
-void InstallBufferParts()
+void InstallBoardParts()
 {
     boardParts.createInterruptHandler = &CreateInterruptHandler;
     boardParts.createStopRequest = &CreateStopRequest;
@@ -358,5 +369,7 @@ void InstallBufferParts()
     boardParts.freeBuffer = &FreeUnitBuffer;
     boardParts.freeBuffersOfAcqUnit = &FreeBuffersOfUnit;
     boardParts.emptyBufferList = &EmptyBufferList;
+    boardParts.createCameraAttributeList = &CreateCameraAttributeList;
+    boardParts.createCameraActionList = &CreateCameraActionList;
     InstallAcqUnitLookup(&FindRegisteredUnit);
 }

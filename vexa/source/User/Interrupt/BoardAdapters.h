@@ -1,6 +1,6 @@
 // The boards and acquisition units of the driver seen through the faces that the buffers, the interrupt handler and
 // the stop requests use, and the parts that these give the boards (their interrupt handler, stop requests, buffers
-// and buffer lists).
+// and buffer lists, camera lists).
 #pragma once
 
 #include "vexa/source/User/Interrupt/AcqUnitServices.h"
@@ -83,6 +83,6 @@ private:
 /// The session buffer of a unit of the driver (AllocateSessionBuffer).
 void* AllocateSessionBuffer(uint32_t size, SessionBufferMode::Enum mode, VEXAAcqUnit& unit, int32_t& status);
 
-/// Gives the boards their interrupt handlers, stop requests, buffers and empty buffer list, and the buffer code the
-/// registry's lookup of units. Called once at module start, before the first board is opened.
-void InstallBufferParts();
+/// Gives the boards their interrupt handlers, stop requests, buffers, empty buffer list and camera lists, and the
+/// buffer code the registry's lookup of units. Called once at module start, before the first board is opened.
+void InstallBoardParts();
