@@ -2,6 +2,7 @@
 
 #include "tests/support/Environment.h"
 
+#include <chrono>
 #include <vector>
 
 namespace devicetest {
@@ -194,6 +195,35 @@ TEST_F(ChipAccess, EdgesOfIsolatedInputsAndOutputsAreCountedFromOneReadOfTheirSh
     EXPECT_EQ(outState, 0x2u);
 }
 
+TEST_F(ChipAccess, ALinesInterruptIsSwitchedByOneBitOfItsFamilysEnableWord)
+{
+    // The board has no external trigger or QLNK lines, so their enable registers only keep the last word written.
+    struct Case
+    {
+        TriggerPinType::Enum pinType;
+        uint32_t line, enableRegister, on, off;
+    };
+    const Case cases[] = {
+        {TriggerPinType::ExternalTrigger, 4, 0x270, 0x10, 0x100000},
+        {TriggerPinType::ExternalTrigger, 8, 0x270, 0x100, 0x1000000},
+        {TriggerPinType::Qlnk, 6, 0x290, 0x40, 0x4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        int32_t status = 0;
+        fpga->EnableTrigChangedInterrupt(c.pinType, c.line, status);
+        EXPECT_EQ(Board().Read32(c.enableRegister), c.on);
+        fpga->DisableTrigChangedInterrupt(c.pinType, c.line, status);
+        EXPECT_EQ(Board().Read32(c.enableRegister), c.off);
+        EXPECT_EQ(status, 0);
+    }
+    // With an error in the status nothing is written.
+    int32_t status = kErrUnknown;
+    fpga->EnableTrigChangedInterrupt(TriggerPinType::Qlnk, 1, status);
+    fpga->DisableTrigChangedInterrupt(TriggerPinType::Qlnk, 1, status);
+    EXPECT_EQ(Board().Read32(0x290), 0x4000u);
+}
+
 TEST_F(ChipAccess, ALineWithOverAThousandEdgesBetweenTwoServicesIsSwitchedOffAndReportedAsAStorm)
 {
     // The platform runs the deferred stage right after each interrupt, so a storm needs the interrupt-time stage
@@ -230,6 +260,25 @@ TEST_F(ChipAccess, ALineWithOverAThousandEdgesBetweenTwoServicesIsSwitchedOffAnd
     EXPECT_EQ(info.isoInEdges[1], 2u);
     EXPECT_EQ(info.isoInStorm[1], 0);
     EXPECT_EQ(status, 0);
+}
+
+TEST_F(ChipAccess, APostWriteDelayFollowsEveryWriteThatReachesTheWindowAndNoOther)
+{
+    constexpr uint32_t kDelayMs = 50;
+    int32_t status = 0;
+    MemoryMappedReaderWriter delayed(*Device(handle).GetBus(), status, kBusWindowMemoryMapped, kBusAddressSpaceBar0, 0,
+                                     0x1000, kDelayMs);
+    ASSERT_EQ(status, 0);
+    const auto timedWrite = [&](uint32_t offset, int32_t& writeStatus) {
+        const auto start = std::chrono::steady_clock::now();
+        delayed.Write32(offset, 0x5A, writeStatus);
+        return std::chrono::steady_clock::now() - start;
+    };
+    EXPECT_GE(timedWrite(0x030, status), std::chrono::milliseconds(kDelayMs));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Board().Read32(0x030), 0x5Au);
+    EXPECT_LT(timedWrite(0x1000, status), std::chrono::milliseconds(kDelayMs)) << "refused, so not waited for";
+    EXPECT_EQ(status, kKslStatusOutOfRange);
 }
 
 TEST_F(ChipAccess, TheFpgaReportsItsCapabilitiesAndTheVersionItNeeds)

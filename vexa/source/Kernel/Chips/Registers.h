@@ -179,8 +179,17 @@ static_assert(kShutUnit0 == 0x0022A2AA && kShutOtherUnit == 0x002022AA);
 
 /// The control words of the user, trigger-delay and exposure counters.
 namespace CounterControlBits {
-/// The acquisition-unit bits, 0x100 for unit 0 and 0x200 for unit 1, that survive an arm or a disarm.
-inline constexpr uint32_t kUnitMask = 0x300;
+/// A pulse train, or a single pulse.
+inline constexpr uint32_t kTrain = 0x1;
+inline constexpr uint32_t kSingle = 0x2;
+/// Every gate edge starts the counter again, or only the first one does.
+inline constexpr uint32_t kRetriggered = 0x4;
+inline constexpr uint32_t kTriggeredOnce = 0x8;
+/// The gate counts in the acquisition unit's time: 0x100 for unit 0, 0x200 for unit 1. These bits survive an arm
+/// or a disarm.
+inline constexpr uint32_t kUnit0 = 0x100;
+inline constexpr uint32_t kUnit1 = 0x200;
+inline constexpr uint32_t kUnitMask = kUnit0 | kUnit1;
 inline constexpr uint32_t kArm = 0x40000000;
 inline constexpr uint32_t kDisarm = 0x80000000;
 } // namespace CounterControlBits

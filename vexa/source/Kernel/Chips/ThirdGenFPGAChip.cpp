@@ -51,6 +51,40 @@ uint32_t Bit(uint32_t value, uint32_t bit)
 
 } // namespace
 
+namespace {
+
+/// Where a trigger-line family's levels and edges are read: its input register, masked and shifted down to line 0;
+/// its status register, with the first and the second edge bit of line 0; and its interrupt enable register, where
+/// the same two bits of a line switch its interrupt on and off.
+struct LineFamily
+{
+    TriggerPinType::Enum pinType;
+    uint32_t inputRegister;
+    uint32_t inputMask;
+    uint32_t inputShift;
+    uint32_t statusRegister;
+    uint32_t enableRegister;
+    uint32_t firstBit;
+    uint32_t secondBit;
+};
+
+constexpr LineFamily kLineFamilies[] = {
+    {TriggerPinType::ExternalTrigger, TriggerInputStatus, 0x1FF, 0, TTLIntStatus, TTLIntEnable, 0, 16},
+    {TriggerPinType::Qlnk, QLNKInputStatus, 0xFF, 0, QLNKIntStatus, QLNKIntEnable, 0, 8},
+    {TriggerPinType::IsoInput, IsoStatus, 0x7, 0, IsoIntStatus, IsoIntEnable, 0, 8},
+    {TriggerPinType::IsoOutput, IsoStatus, 0x70000, 16, IsoIntStatus, IsoIntEnable, 16, 24},
+};
+
+const LineFamily* FamilyOf(TriggerPinType::Enum pinType)
+{
+    for (const LineFamily& family : kLineFamilies)
+        if (family.pinType == pinType)
+            return &family;
+    return nullptr;
+}
+
+} // namespace
+
 /// One trigger-line family: edges counted at interrupt time and handed on at task time.
 struct ThirdGenFPGAChip::TrigChangedSource
 {
@@ -63,70 +97,23 @@ struct ThirdGenFPGAChip::TrigChangedSource
     std::vector<uint32_t> latchedCounts;
     std::vector<uint8_t> latchedOverflow;
     std::atomic<uint32_t> pending{0};
-    uint32_t firstBit = 0;
-    uint32_t secondBit = 0;
-    uint32_t statusRegister = 0;
-    uint32_t inputRegister = 0;
-    uint32_t inputMask = 0;
-    uint32_t inputShift = 0;
+    /// Null for a pin type that has no lines to watch.
+    const LineFamily* family;
     Changed changed = nullptr;
 
     TrigChangedSource(TriggerPinType::Enum type, uint32_t lines)
         : pinType(type), lineCount(lines), pendingCounts(lines), overflowed(lines), latchedCounts(lines),
-          latchedOverflow(lines)
+          latchedOverflow(lines), family(FamilyOf(type))
     {
         switch (type) {
-        case TriggerPinType::ExternalTrigger:
-            Bind(0, 16, TTLIntStatus, TriggerInputStatus, 0x1FF, 0, &UserModeInterrupt::ExtTrigChanged);
-            break;
-        case TriggerPinType::Qlnk:
-            Bind(0, 8, QLNKIntStatus, QLNKInputStatus, 0xFF, 0, &UserModeInterrupt::QLNKChanged);
-            break;
-        case TriggerPinType::IsoInput:
-            Bind(0, 8, IsoIntStatus, IsoStatus, 0x7, 0, &UserModeInterrupt::IsoInChanged);
-            break;
-        case TriggerPinType::IsoOutput:
-            Bind(16, 24, IsoIntStatus, IsoStatus, 0x70000, 16, &UserModeInterrupt::IsoOutChanged);
-            break;
-        default: break;
+        case TriggerPinType::ExternalTrigger: changed = &UserModeInterrupt::ExtTrigChanged; break;
+        case TriggerPinType::Qlnk: changed = &UserModeInterrupt::QLNKChanged; break;
+        case TriggerPinType::IsoInput: changed = &UserModeInterrupt::IsoInChanged; break;
+        case TriggerPinType::IsoOutput: changed = &UserModeInterrupt::IsoOutChanged; break;
+        default: family = nullptr; break;
         }
     }
-
-    void Bind(uint32_t first, uint32_t second, uint32_t statusReg, uint32_t inputReg, uint32_t mask, uint32_t shift,
-              Changed collectorOperation)
-    {
-        firstBit = first;
-        secondBit = second;
-        statusRegister = statusReg;
-        inputRegister = inputReg;
-        inputMask = mask;
-        inputShift = shift;
-        changed = collectorOperation;
-    }
 };
-
-namespace {
-
-/// The enable register of a family, and the set bit and clear bit of line n there.
-struct InterruptEnable
-{
-    uint32_t reg;
-    uint32_t enableBase;
-    uint32_t disableBase;
-};
-
-bool EnableOf(TriggerPinType::Enum pinType, InterruptEnable& enable)
-{
-    switch (pinType) {
-    case TriggerPinType::ExternalTrigger: enable = {TTLIntEnable, 0, 16}; return true;
-    case TriggerPinType::Qlnk: enable = {QLNKIntEnable, 0, 8}; return true;
-    case TriggerPinType::IsoInput: enable = {IsoIntEnable, 0, 8}; return true;
-    case TriggerPinType::IsoOutput: enable = {IsoIntEnable, 16, 24}; return true;
-    default: return false;
-    }
-}
-
-} // namespace
 
 ThirdGenFPGAChip::ThirdGenFPGAChip(ThirdGenFPGAOwner& owner, iBus& bus, uint32_t windowStart, uint32_t windowSize,
                                    const PreparationHook& prepare, int32_t& status)
@@ -393,17 +380,16 @@ uint32_t ThirdGenFPGAChip::GetMinDriverVersion(int32_t& status)
 
 void ThirdGenFPGAChip::EnableTrigChangedInterrupt(TriggerPinType::Enum pinType, uint32_t line, int32_t& status)
 {
-    InterruptEnable enable{};
-    if (vexa::Failed(status) || !EnableOf(pinType, enable))
+    const LineFamily* family = FamilyOf(pinType);
+    if (vexa::Failed(status) || family == nullptr)
         return;
-    Access().Write32(enable.reg, 1u << (enable.enableBase + line), status);
+    Access().Write32(family->enableRegister, 1u << (family->firstBit + line), status);
 }
 
 void ThirdGenFPGAChip::DisableTrigChangedInterrupt(TriggerPinType::Enum pinType, uint32_t line, int32_t& status)
 {
-    InterruptEnable enable{};
-    if (EnableOf(pinType, enable))
-        Access().Write32(enable.reg, 1u << (enable.disableBase + line), status);
+    if (const LineFamily* family = FamilyOf(pinType))
+        Access().Write32(family->enableRegister, 1u << (family->secondBit + line), status);
 }
 
 void ThirdGenFPGAChip::EnableExtTrigInterrupt(uint32_t line, int32_t& status)
@@ -454,24 +440,25 @@ void ThirdGenFPGAChip::LatchTrigChanged()
     uint32_t readValues[4] = {};
     uint32_t reads = 0;
     for (auto& source : m_trigChangedSources) {
-        if (source->changed == nullptr)
+        if (source->family == nullptr)
             continue;
+        const LineFamily& family = *source->family;
         uint32_t s = 0;
         uint32_t i = 0;
-        while (i < reads && readRegisters[i] != source->statusRegister)
+        while (i < reads && readRegisters[i] != family.statusRegister)
             ++i;
         if (i < reads) {
             s = readValues[i];
         } else {
-            s = ReadHelper(access, source->statusRegister);
-            readRegisters[reads] = source->statusRegister;
+            s = ReadHelper(access, family.statusRegister);
+            readRegisters[reads] = family.statusRegister;
             readValues[reads++] = s;
         }
         const uint32_t lineMask = (1u << source->lineCount) - 1;
-        if (((s >> source->firstBit) & lineMask) == 0 && ((s >> source->secondBit) & lineMask) == 0)
+        if (((s >> family.firstBit) & lineMask) == 0 && ((s >> family.secondBit) & lineMask) == 0)
             continue;
         for (uint32_t n = 0; n < source->lineCount; ++n) {
-            const uint32_t edges = Bit(s, source->firstBit + n) + Bit(s, source->secondBit + n);
+            const uint32_t edges = Bit(s, family.firstBit + n) + Bit(s, family.secondBit + n);
             if (edges == 0)
                 continue;
             if (source->pendingCounts[n].fetch_add(edges) + edges > kEdgeStormLimit) {
@@ -489,7 +476,7 @@ void ThirdGenFPGAChip::ServiceTrigChanged(UserModeInterrupt& collector)
     for (auto& source : m_trigChangedSources) {
         if (source->pending.exchange(0) == 0)
             continue;
-        const uint32_t inputs = (ReadHelper(Access(), source->inputRegister) & source->inputMask) >> source->inputShift;
+        const uint32_t inputs = ReadLineStates(source->pinType);
         for (uint32_t n = 0; n < source->lineCount; ++n) {
             source->latchedCounts[n] = source->pendingCounts[n].exchange(0);
             source->latchedOverflow[n] = source->overflowed[n].exchange(0) != 0 ? 1 : 0;
@@ -500,6 +487,14 @@ void ThirdGenFPGAChip::ServiceTrigChanged(UserModeInterrupt& collector)
                                          source->lineCount, own);
         }
     }
+}
+
+uint32_t ThirdGenFPGAChip::ReadLineStates(TriggerPinType::Enum pinType)
+{
+    const LineFamily* family = FamilyOf(pinType);
+    if (family == nullptr)
+        return 0;
+    return (ReadHelper(Access(), family->inputRegister) & family->inputMask) >> family->inputShift;
 }
 
 void ThirdGenFPGAChip::SetTriggerLineFilter(TriggerPinType::Enum pinType, bool enable, int32_t& status)

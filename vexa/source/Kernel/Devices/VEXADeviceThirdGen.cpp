@@ -50,16 +50,8 @@ ChipReaderWriter* VEXADeviceThirdGen::FpgaAccess()
 uint32_t VEXADeviceThirdGen::GetTrigState(TriggerPinType::Enum pinType, int32_t&) const
 {
     // The reads have statuses of their own and change nothing, so the device stays as it was.
-    ChipReaderWriter* access = const_cast<VEXADeviceThirdGen*>(this)->FpgaAccess();
-    if (access == nullptr)
-        return 0;
-    switch (pinType) {
-    case TriggerPinType::ExternalTrigger: return ReadHelper(*access, TriggerInputStatus) & 0x1FF;
-    case TriggerPinType::Qlnk: return ReadHelper(*access, QLNKInputStatus) & 0xFF;
-    case TriggerPinType::IsoInput: return ReadHelper(*access, IsoStatus) & 0x7;
-    case TriggerPinType::IsoOutput: return (ReadHelper(*access, IsoStatus) >> 16) & 0x7;
-    default: return 0;
-    }
+    ThirdGenFPGAChip* fpga = const_cast<VEXADeviceThirdGen*>(this)->Fpga();
+    return fpga != nullptr ? fpga->ReadLineStates(pinType) : 0;
 }
 
 void VEXADeviceThirdGen::GetConfigurationInfo(ConfigurationInfo& info, int32_t& status)
@@ -282,9 +274,10 @@ void VEXADeviceThirdGen::StartPulse(uint32_t unit, uint32_t counter, uint32_t de
     const auto& regs = UserCounters[counter];
     const uint32_t gate = ThirdGenSpecialOuts::CounterGate_0 + counter;
     access->Write32(regs.control, CounterControlBits::kDisarm, status);
-    uint32_t control = (secondMode ? 4 : 8) | (firstMode ? 1 : 2);
+    uint32_t control = (secondMode ? CounterControlBits::kRetriggered : CounterControlBits::kTriggeredOnce) |
+                       (firstMode ? CounterControlBits::kTrain : CounterControlBits::kSingle);
     if (gateMode != kGateModeFree)
-        control |= unit == 0 ? 0x100 : 0x200;
+        control |= unit == 0 ? CounterControlBits::kUnit0 : CounterControlBits::kUnit1;
     access->Write32(regs.control, control, status);
     access->Write32(regs.delay, delay, status);
     access->Write32(regs.width, width, status);

@@ -64,9 +64,8 @@ public:
     /// Undoes every use at once, whatever the counts are; runs whatever the status holds.
     void ReleaseAllInterrupts(int32_t& status);
 
-    UserModeInterrupt& GetUserModeInterrupt() { return *m_collector; }
-    /// Null when the collector could not be allocated.
-    UserModeInterrupt* GetCollector() { return m_collector; }
+    /// The collector is part of the unit, so every unit has one.
+    UserModeInterrupt& GetUserModeInterrupt() { return m_collector; }
 
     /// The number of lines of a pin type that have a trigger-change count.
     uint32_t TrigCountElems(TriggerPinType::Enum type) const;
@@ -91,5 +90,5 @@ private:
     uint32_t m_ticCounts[kMaxAcqUnits] = {};
     uint32_t m_frameStartCounts[kMaxAcqUnits] = {};
     uint32_t* m_trigCounts[kPinTypes] = {};
-    UserModeInterrupt* m_collector = nullptr;
+    UserModeInterrupt m_collector;
 };
