@@ -1,6 +1,7 @@
 #include "vexa/source/User/Interrupt/BoardAdapters.h"
 
 #include "vexa/source/User/Board/BoardParts.h"
+#include "vexa/source/User/Board/SerialConnection.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/Buffer/AcqUnitLookup.h"
@@ -16,22 +17,7 @@
 
 #include <new>
 
-class BoardServicesOf::Access final : public BoardAccess
-{
-public:
-    explicit Access(AccessManager& manager) : m_manager(manager) {}
-    void Acquire() override { m_manager.Acquire(); }
-    void Release() override { m_manager.Release(); }
-    void Suspend() override { m_manager.Suspend(); }
-    void Resume() override { m_manager.Resume(); }
-    void TransferHold(uint32_t threadId) override { m_manager.TransferHold(threadId); }
-
-private:
-    AccessManager& m_manager;
-};
-
-BoardServicesOf::BoardServicesOf(VEXABoard& board)
-    : m_board(board), m_access(std::make_unique<Access>(board.GetAccessManager()))
+BoardServicesOf::BoardServicesOf(VEXABoard& board) : m_board(board)
 {
     m_units.resize(board.GetConfigurationInfo().numAcqUnits);
 }
@@ -40,7 +26,7 @@ BoardServicesOf::~BoardServicesOf() = default;
 
 BoardAccess& BoardServicesOf::GetBoardAccess()
 {
-    return *m_access;
+    return m_board.GetAccessManager();
 }
 
 uint32_t BoardServicesOf::GetNumAcqUnits() const
@@ -336,6 +322,64 @@ UnitCameraList* CreateCameraActionList(VEXAAcqUnit& unit, const char* name, int3
     return Make<CameraActionList>(status, &unit, name);
 }
 
+/// Runs an operation on the registered connection of that id; false, with nothing done, for an id that is not
+/// registered (a unit's own connection can be closed by the export).
+template <typename Operation>
+bool WithSerialConnection(uint32_t id, Operation&& operation)
+{
+    SerialConnection* connection = SerialConnection::Find(id);
+    if (connection == nullptr)
+        return false;
+    operation(*connection);
+    connection->Release();
+    return true;
+}
+
+uint32_t CreateSerialConnection(VEXADeviceHandle handle, uint32_t port, int32_t& status)
+{
+    SerialConnection* connection = SerialConnection::Create(handle, port, status);
+    if (connection == nullptr)
+        return 0;
+    // It stays registered, with no reference, until its unit removes it.
+    const uint32_t id = connection->GetId();
+    connection->Release();
+    return id;
+}
+
+bool OpenSerialConnection(uint32_t id, const SerialConfigStruct& config, int32_t& status)
+{
+    return WithSerialConnection(id, [&](SerialConnection& connection) { connection.Open(config, status); });
+}
+
+bool CloseSerialConnection(uint32_t id, int32_t& status)
+{
+    return WithSerialConnection(id, [&](SerialConnection& connection) { connection.Close(status); });
+}
+
+bool RemoveSerialConnection(uint32_t id)
+{
+    return WithSerialConnection(id, [](SerialConnection& connection) { connection.RemoveFromRegistry(); });
+}
+
+bool SerialRead(uint32_t id, char* destination, uint32_t& count, uint32_t timeoutMs, const KPString& terminator,
+                bool useTerminator, int32_t& status)
+{
+    return WithSerialConnection(id, [&](SerialConnection& connection) {
+        connection.Read(destination, count, timeoutMs, terminator, useTerminator, status);
+    });
+}
+
+bool SerialWrite(uint32_t id, const char* source, uint32_t& count, uint32_t timeoutMs, int32_t& status)
+{
+    return WithSerialConnection(
+        id, [&](SerialConnection& connection) { connection.Write(source, count, timeoutMs, status); });
+}
+
+bool SerialFlush(uint32_t id, int32_t& status)
+{
+    return WithSerialConnection(id, [&](SerialConnection& connection) { connection.Flush(status); });
+}
+
 /// A unit found through the registry, with the board reference and hold that the lookup took.
 class RegistryUnitReference final : public AcqUnitReference
 {
@@ -371,5 +415,12 @@ void InstallBoardParts()
     boardParts.emptyBufferList = &EmptyBufferList;
     boardParts.createCameraAttributeList = &CreateCameraAttributeList;
     boardParts.createCameraActionList = &CreateCameraActionList;
+    boardParts.createSerialConnection = &CreateSerialConnection;
+    boardParts.openSerialConnection = &OpenSerialConnection;
+    boardParts.closeSerialConnection = &CloseSerialConnection;
+    boardParts.removeSerialConnection = &RemoveSerialConnection;
+    boardParts.serialRead = &SerialRead;
+    boardParts.serialWrite = &SerialWrite;
+    boardParts.serialFlush = &SerialFlush;
     InstallAcqUnitLookup(&FindRegisteredUnit);
 }

@@ -1,6 +1,6 @@
 // The boards and acquisition units of the driver seen through the faces that the buffers, the interrupt handler and
 // the stop requests use, and the parts that these give the boards (their interrupt handler, stop requests, buffers
-// and buffer lists, camera lists).
+// and buffer lists, camera lists and serial connections).
 #pragma once
 
 #include "vexa/source/User/Interrupt/AcqUnitServices.h"
@@ -32,10 +32,7 @@ public:
     bool CanAddressAbove4GB() const override;
 
 private:
-    class Access;
-
     VEXABoard& m_board;
-    std::unique_ptr<Access> m_access;
     std::vector<std::unique_ptr<AcqUnitServicesOf>> m_units;
 };
 
@@ -83,6 +80,7 @@ private:
 /// The session buffer of a unit of the driver (AllocateSessionBuffer).
 void* AllocateSessionBuffer(uint32_t size, SessionBufferMode::Enum mode, VEXAAcqUnit& unit, int32_t& status);
 
-/// Gives the boards their interrupt handlers, stop requests, buffers, empty buffer list and camera lists, and the
-/// buffer code the registry's lookup of units. Called once at module start, before the first board is opened.
+/// Gives the boards their interrupt handlers, stop requests, buffers, empty buffer list, camera lists and serial
+/// connections, and the buffer code the registry's lookup of units. Called once at module start, before the first board
+/// is opened.
 void InstallBoardParts();
