@@ -298,7 +298,9 @@ void CameraAttributeList::Reinitialize(int32_t& status)
     m_unit->ChangeExecutionState(ExecutionState::Initialized, status);
 }
 
-void CameraAttributeList::SetAttributeString(const char* name, const char* value, int32_t& status)
+template <typename Apply>
+void CameraAttributeList::SetNamed(const char* name, bool (CameraAttribute::*isKind)() const, Apply apply,
+                                   int32_t& status)
 {
     if (vexa::Failed(status))
         return;
@@ -308,16 +310,21 @@ void CameraAttributeList::SetAttributeString(const char* name, const char* value
     Node* node = FindNodeFromName(name, status);
     if (node == nullptr)
         return;
-    if (!node->attribute->IsListValued())
+    if (!(node->attribute.get()->*isKind)())
         return vexa::SetError(status, kErrCameraAttributeNotFound);
-    node->attribute->SetCurrentValueName(value, status);
+    apply(*node->attribute);
     Reinitialize(status);
+}
+
+void CameraAttributeList::SetAttributeString(const char* name, const char* value, int32_t& status)
+{
+    SetNamed(
+        name, &CameraAttribute::IsListValued,
+        [&](CameraAttribute& attribute) { attribute.SetCurrentValueName(value, status); }, status);
 }
 
 double CameraAttributeList::GetAttributeNumeric(const char* name, int32_t& status) const
 {
-    if (vexa::Failed(status))
-        return 0.0;
     SyncLock hold(m_lock);
     Node* node = FindNodeFromName(name, status);
     return node != nullptr ? node->attribute->GetFormattedValue(status) : 0.0;
@@ -325,8 +332,6 @@ double CameraAttributeList::GetAttributeNumeric(const char* name, int32_t& statu
 
 uint32_t CameraAttributeList::GetAttributeNumericRaw(const char* name, int32_t& status) const
 {
-    if (vexa::Failed(status))
-        return 0;
     SyncLock hold(m_lock);
     Node* node = FindNodeFromName(name, status);
     return node != nullptr ? node->attribute->GetRawValue(status) : 0;
@@ -334,18 +339,9 @@ uint32_t CameraAttributeList::GetAttributeNumericRaw(const char* name, int32_t& 
 
 void CameraAttributeList::SetAttributeNumeric(const char* name, int32_t& status, double value)
 {
-    if (vexa::Failed(status))
-        return;
-    if (UnitIsAcquiring())
-        return vexa::SetError(status, kErrAcquisitionInProgress);
-    SyncLock hold(m_lock);
-    Node* node = FindNodeFromName(name, status);
-    if (node == nullptr)
-        return;
-    if (!node->attribute->IsNumeric())
-        return vexa::SetError(status, kErrCameraAttributeNotFound);
-    node->attribute->SetCurrentFromDisplay(value, status);
-    Reinitialize(status);
+    SetNamed(
+        name, &CameraAttribute::IsNumeric,
+        [&](CameraAttribute& attribute) { attribute.SetCurrentFromDisplay(value, status); }, status);
 }
 
 void CameraAttributeList::ApplyToActiveBranch(Node* node, Step step, int32_t& status) const

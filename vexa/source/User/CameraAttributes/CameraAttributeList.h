@@ -96,6 +96,9 @@ private:
     bool UnitIsAcquiring() const;
     /// Brings the unit down to preinitialized and up to initialized, so that a changed value takes effect.
     void Reinitialize(int32_t& status);
+    /// Sets a value of the named attribute of that kind, then re-initializes the unit.
+    template <typename Apply>
+    void SetNamed(const char* name, bool (CameraAttribute::*isKind)() const, Apply apply, int32_t& status);
 
     AcqUnitAttributeOwner* m_unit;
     /// In creation order.
