@@ -104,5 +104,15 @@ TEST_F(AttributeExports, TheLostFramesListLeavesWhatWasNotFetched)
     EXPECT_EQ(imgSessionGetLostFramesList(sessionId, nullptr, 4), kErrInvalidArgument);
 }
 
+TEST_F(AttributeExports, APreparedPhysicalTransferSwitchesTheUnitToDirectBuffers)
+{
+    OpenSession();
+    EXPECT_EQ(imgPreparePhysicalTransfer(sessionId, 0x10000000), 0);
+    uint32_t direct = 0;
+    EXPECT_EQ(imgGetAttribute(sessionId, kAttrDirectBuffers, &direct), 0);
+    EXPECT_EQ(direct, 1u);
+    EXPECT_EQ(imgPreparePhysicalTransfer(0, 0), kErrResourceUnavailable) << "an unknown id, in this export's words";
+}
+
 } // namespace
 } // namespace apitest

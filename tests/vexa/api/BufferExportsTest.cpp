@@ -138,6 +138,24 @@ TEST_F(BufferExports, ClearingFillsTheImageRowsOfAnElementThatHasABuffer)
     EXPECT_EQ(imgDisposeBufList(list, 0), 0);
 }
 
+TEST_F(BufferExports, TheSetUpExportsRefuseMissingArraysBeforeTheId)
+{
+    void* ring[2] = {};
+    const uint32_t values[2] = {};
+    EXPECT_EQ(imgRingSetup(0, 2, nullptr, 0, 0), kErrInvalidArgument);
+    EXPECT_EQ(imgSequenceSetup(0, 2, nullptr, values, 0, 0), kErrInvalidArgument);
+    EXPECT_EQ(imgSequenceSetup(0, 2, ring, nullptr, 0, 0), kErrInvalidArgument) << "no element values";
+    EXPECT_EQ(imgRingSetup(0, 2, ring, 0, 0), kErrInvalidInterfaceOrSession);
+    EXPECT_EQ(imgSnap(0, nullptr), kErrInvalidArgument);
+    EXPECT_EQ(imgSnapArea(0, nullptr, 0, 0, 8, 8, 0), kErrInvalidArgument);
+    EXPECT_EQ(imgGrab(0, nullptr, 0), kErrInvalidArgument);
+    EXPECT_EQ(imgGrabArea(0, nullptr, 0, 0, 0, 8, 8, 0), kErrInvalidArgument);
+    void* buffer = nullptr;
+    EXPECT_EQ(imgSnap(0, &buffer), kErrInvalidInterfaceOrSession);
+    EXPECT_EQ(imgGrabSetup(0, 0), kErrInvalidInterfaceOrSession);
+    EXPECT_EQ(ring[0], nullptr);
+}
+
 TEST_F(BufferExports, AnOnboardBufferNeedsBothResultWords)
 {
     uint32_t number = 0;

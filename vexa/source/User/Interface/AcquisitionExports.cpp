@@ -142,3 +142,17 @@ int32_t imgSessionAbort(uint32_t sessionId, uint32_t* bufNum)
         unit.ClearTriggers(status);
     });
 }
+
+int32_t imgPreparePhysicalTransfer(uint32_t sessionId, uint32_t)
+{
+    // The copies then transfer straight into the destination they are given.
+    return WithUnitOrElse(
+        sessionId, [] { return int32_t{kErrResourceUnavailable}; },
+        [](ExportCall& call, int32_t& status) {
+            Attribute* direct = call.unit().GetAttribute(kAttrDirectBuffers);
+            if (direct == nullptr)
+                return SetError(status, kErrAttributeNotSupported);
+            const uint32_t on = 1;
+            direct->SetFromVoidPtr(&on, status);
+        });
+}

@@ -26,6 +26,10 @@ void* GetOldDriverFunction(const char* name);
 /// answers, so that the wait is not armed again.
 uint32_t ForceRemoveCallback(uint32_t id, int32_t status, uint32_t signal, void* callback);
 
+/// The serial number as eight upper-case hexadecimal digits, widened into `buffer` of `size` characters (cut to
+/// size - 1 and terminated); nothing with a null buffer or a size of 0.
+void StringizeSerialNum(uint32_t serialNumber, char16_t* buffer, uint32_t size);
+
 namespace vexa {
 
 /// Whether the status of the work goes through NormalizeStatus on its way out.
