@@ -156,6 +156,20 @@ TEST_F(BufferExports, TheSetUpExportsRefuseMissingArraysBeforeTheId)
     EXPECT_EQ(ring[0], nullptr);
 }
 
+TEST_F(BufferExports, ASessionBufferThatWouldPassFourGigabytesIsRefused)
+{
+    OpenSession();
+    // The size of (height + offset) rows would wrap at 32 bits to almost nothing.
+    ASSERT_EQ(imgSetAttribute(sessionId, kAttrRoiHeight, 0xFFFFFFFF), 0);
+    void* buffer = nullptr;
+    EXPECT_EQ(imgGrab(sessionId, &buffer, 0), kErrOutOfMemory);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(imgSnap(sessionId, &buffer), kErrBufferTooSmall) << "the unit's own buffer size does not fit 32 bits";
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(imgGrabArea(sessionId, &buffer, 0, 0, 0, 0xFFFFFFFF, 16, 0), kErrOutOfMemory);
+    EXPECT_EQ(buffer, nullptr);
+}
+
 TEST_F(BufferExports, AnOnboardBufferNeedsBothResultWords)
 {
     uint32_t number = 0;

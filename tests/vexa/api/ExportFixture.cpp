@@ -31,6 +31,7 @@ DefaultAttributeTable Table()
         all.push_back({kDoubleAttribute, Stored(0.0)});
         all.push_back({kRectAttribute, Stored(QVVEXAShared::Rect())});
         all.push_back({kAttrCurrentBufList, Stored(uint32_t{0})});
+        all.push_back({kAttrRowPixelsOverride, Stored(uint32_t{0})});
         return all;
     }();
     return rows;
