@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 namespace apitest {
 namespace {
@@ -168,6 +170,26 @@ TEST_F(BufferExports, ASessionBufferThatWouldPassFourGigabytesIsRefused)
     EXPECT_EQ(buffer, nullptr);
     EXPECT_EQ(imgGrabArea(sessionId, &buffer, 0, 0, 0, 0xFFFFFFFF, 16, 0), kErrOutOfMemory);
     EXPECT_EQ(buffer, nullptr);
+}
+
+TEST_F(BufferExports, ASnappedAreaLeavesTheRegionAsItWas)
+{
+    OpenSession();
+    ASSERT_EQ(imgSetAttribute(sessionId, kAttrRowPixelsOverride, 700), 0);
+    std::vector<uint8_t> area(16 * 10);
+    void* buffer = area.data();
+    // The snap itself fails on this board's stand-ins; the region comes back all the same.
+    EXPECT_LT(imgSnapArea(sessionId, &buffer, 2, 8, 10, 16, 16), 0);
+    const std::pair<uint32_t, uint32_t> expected[] = {{kAttrRoiLeft, 0},
+                                                      {kAttrRoiTop, 0},
+                                                      {kAttrRoiWidth, kWidth},
+                                                      {kAttrRoiHeight, kHeight},
+                                                      {kAttrRowPixelsOverride, 700}};
+    for (const auto& [id, value] : expected) {
+        uint32_t now = 0;
+        EXPECT_EQ(imgGetAttribute(sessionId, id, &now), 0);
+        EXPECT_EQ(now, value) << std::hex << id;
+    }
 }
 
 TEST_F(BufferExports, AnOnboardBufferNeedsBothResultWords)
