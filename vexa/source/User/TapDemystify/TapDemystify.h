@@ -89,9 +89,22 @@ struct TapData
     bool needsReorder = true;
 };
 
-/// Conversions between the shared rectangle and the kernel's records.
-KernelRect ToKernelRect(const Rect& rect);
-Rect FromKernelRect(const KernelRect& rect);
+/// Rectangle arithmetic in the target's unsigned 32-bit words: right and bottom follow every change.
+namespace TapRect {
+inline uint32_t U(int32_t value)
+{
+    return static_cast<uint32_t>(value);
+}
+inline Rect Make(uint32_t left, uint32_t top, uint32_t width, uint32_t height)
+{
+    return Rect(static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(width),
+                static_cast<int32_t>(height));
+}
+/// The smallest rectangle holding both; an empty rectangle adds nothing.
+Rect Union(const Rect& a, const Rect& b);
+KernelRect ToKernel(const Rect& rect);
+Rect FromKernel(const KernelRect& rect);
+} // namespace TapRect
 
 class TapDemystify
 {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "vexa/source/User/TriggerDrive/AcquisitionTrigger.h"
-#include "vexa/source/User/TriggerDrive/SyncGuard.h"
+#include "vexa/source/User/TriggerDrive/SyncLock.h"
 
 #include <cstdint>
 #include <vector>

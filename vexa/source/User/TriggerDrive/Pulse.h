@@ -5,7 +5,7 @@
 #pragma once
 
 #include "vexa/source/User/TriggerDrive/SignalTypes.h"
-#include "vexa/source/User/TriggerDrive/SyncGuard.h"
+#include "vexa/source/User/TriggerDrive/SyncLock.h"
 #include "vexa/source/User/TriggerDrive/TriggerHosts.h"
 
 #include <cstdint>
@@ -32,9 +32,9 @@ inline constexpr uint32_t kAcquisitionDone = 8;
 inline constexpr uint32_t kFrameStart = 9;
 inline constexpr uint32_t kFrameDone = 10;
 inline constexpr uint32_t kAcquisitionInProgress = 15;
-inline constexpr uint32_t kAcquisitionInProgressInverted = 16;
-inline constexpr uint32_t kFrameStartTiming = 18;
-inline constexpr uint32_t kBufferComplete = 19;
+inline constexpr uint32_t kLevel = 16;
+inline constexpr uint32_t kTransferPending = 18;
+inline constexpr uint32_t kDelayedTrigger = 19;
 } // namespace PulseStatusTrigger
 
 /// The pulse timebases a pulse accepts, and those a third-generation generator runs.

@@ -57,6 +57,16 @@ enum Enum : uint32_t
 };
 } // namespace Timebase
 
+/// The unit's internal status signals on the trigger map (route source type 0), as the device layer numbers them.
+namespace InternalSignal {
+/// A fixed level: low as it is, high inverted.
+inline constexpr uint32_t kLevel = 0;
+inline constexpr uint32_t kDelayedTrigger = 4;
+inline constexpr uint32_t kTransferPending = 5;
+inline constexpr uint32_t kAcquiring = 7;
+inline constexpr uint32_t kFrameActive = 9;
+} // namespace InternalSignal
+
 /// The board's pin type of a signal type; 0xBFF60112 (over a status without error) and pin type 0 for a signal type
 /// that has no pin.
 TriggerPinType::Enum SignalTypeToPinType(uint32_t signalType, int32_t& status);
@@ -68,17 +78,3 @@ inline Polarity::Enum ApiToInternalPolarity(uint32_t apiPolarity)
 {
     return apiPolarity == kApiPolarityAsIs ? Polarity::ActiveHigh : Polarity::ActiveLow;
 }
-
-/// A line named by a signal type and a number.
-struct SignalLine
-{
-    uint32_t type = 0;
-    uint32_t number = 0;
-};
-
-/// The old one-number line of the older trigger exports: 0 to 3 external, 4 to 7 QLNK 0 to 3, 12 to 14 QLNK 4 to 6,
-/// 0xFFFFFFFF none. False for any other number.
-bool OldLineToSignalLine(uint32_t oldLine, SignalLine& line);
-/// The reverse: external and status signals keep their number, QLNK 0 to 3 gives 4 to 7 and 4 to 6 gives 12 to 14.
-/// False for any other type or QLNK number.
-bool SignalLineToOldLine(const SignalLine& line, uint32_t& oldLine);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "vexa/source/User/TriggerDrive/SignalTypes.h"
-#include "vexa/source/User/TriggerDrive/SyncGuard.h"
+#include "vexa/source/User/TriggerDrive/SyncLock.h"
 #include "vexa/source/User/TriggerDrive/TriggerHosts.h"
 
 #include <cstdint>
@@ -12,14 +12,14 @@
 
 /// The signals a drive can put on its line.
 namespace DriveSource {
-inline constexpr uint32_t kAcquisitionInProgress = 1;
-inline constexpr uint32_t kAcquisitionInProgressInverted = 2;
-inline constexpr uint32_t kFrameDone = 4;
-inline constexpr uint32_t kFrameDoneInverted = 5;
-inline constexpr uint32_t kFrameStart = 6;
-inline constexpr uint32_t kBufferComplete = 7;
-inline constexpr uint32_t kAcquisitionDone = 8;
-inline constexpr uint32_t kAcquisitionDoneInverted = 9;
+inline constexpr uint32_t kAcquiring = 1;
+inline constexpr uint32_t kAcquiringInverted = 2;
+inline constexpr uint32_t kLevel = 4;
+inline constexpr uint32_t kLevelInverted = 5;
+inline constexpr uint32_t kTransferPending = 6;
+inline constexpr uint32_t kDelayedTrigger = 7;
+inline constexpr uint32_t kFrameActive = 8;
+inline constexpr uint32_t kFrameActiveInverted = 9;
 inline constexpr uint32_t kScaledEncoder = 10;
 /// Routing a trigger input through: the base plus the line number.
 inline constexpr uint32_t kExternalLineBase = 0xB400;

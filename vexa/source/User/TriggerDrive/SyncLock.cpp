@@ -1,4 +1,4 @@
-#include "vexa/source/User/TriggerDrive/SyncGuard.h"
+#include "vexa/source/User/TriggerDrive/SyncLock.h"
 
 #include "vexa/VexaStatusRules.h"
 
