@@ -3,6 +3,8 @@
 
 #include "tests/support/Environment.h"
 
+#include "vexa/source/User/ThreadPool/ThreadPool.h"
+
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -106,6 +108,21 @@ TEST_F(SignalWaitExports, ABadIdentifierReachesTheCallbackAsTheWaitsStatus)
             imgSessionWaitSignalAsync2(sessionId, kImgSignalStatus, 12, kImgSignalHigh, &CountNewForm, &newFormCalls),
             0);
     EXPECT_TRUE(test::Eventually([] { return newFormCalls.load() == 4; }));
+}
+
+TEST_F(SignalWaitExports, AWaitThatCannotBeQueuedLeavesNothingBehind)
+{
+    OpenSession();
+    // Without a pool nothing can be queued; the request made for it is freed again.
+    ThreadPool::Stop();
+    auto never = [](uint32_t, int32_t, uint32_t, uint32_t, void*) -> uint32_t {
+        ADD_FAILURE() << "nothing was queued";
+        return 0;
+    };
+    EXPECT_EQ(
+        imgSessionWaitSignalAsync2(sessionId, kImgSignalStatus, kImgAcquisitionDone, kImgSignalHigh, never, nullptr),
+        kErrInvalidArgument);
+    ThreadPool::Start();
 }
 
 } // namespace
