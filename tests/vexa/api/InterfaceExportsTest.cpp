@@ -1,6 +1,8 @@
 // Opening and closing interfaces and sessions, and the frame's answers for ids it does not know.
 #include "tests/vexa/api/ExportFixture.h"
 
+#include "vexa/source/User/Interface/ExportFrame.h"
+
 #include <string>
 
 namespace apitest {
@@ -111,6 +113,25 @@ TEST_F(InterfaceExports, CloseAllClosesEveryBoard)
     uint32_t value = 0;
     EXPECT_EQ(imgGetAttribute(interfaceId, kAttrRowPixels, &value), kErrInvalidInterfaceOrSession);
     EXPECT_EQ(qvvexauCloseAll(), 0);
+}
+
+TEST_F(InterfaceExports, OnlyAPreinitializedUnitMayBeEdited)
+{
+    OpenSession();
+    int runs = 0;
+    auto edit = [&](vexa::ExportCall&, int32_t&) { ++runs; };
+    EXPECT_EQ(vexa::WithEditableUnit(sessionId, edit), kErrCameraModelNotEditable) << "an open unit is initialized";
+    EXPECT_EQ(vexa::WithEditableUnit(0, edit), kErrInvalidInterfaceOrSession);
+    EXPECT_EQ(runs, 0);
+    {
+        ScopedBoardReference reference = VEXABoard::FindByPublicId(interfaceId);
+        ASSERT_TRUE(reference);
+        int32_t status = 0;
+        reference.GetAcqUnit()->ChangeExecutionState(ExecutionState::Preinitialized, status);
+        ASSERT_EQ(status, 0);
+    }
+    EXPECT_EQ(vexa::WithEditableUnit(sessionId, edit), 0);
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(InterfaceExports, AnUnknownIdRunsNothingAndSaysSo)

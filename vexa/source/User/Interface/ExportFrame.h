@@ -106,6 +106,21 @@ int32_t WithUnit(uint32_t id, Work&& work, Normalization normalization = Normali
         id, [] { return int32_t{kErrInvalidInterfaceOrSession}; }, std::forward<Work>(work), normalization, accessFlag);
 }
 
+/// The frame of an export that changes a unit's camera model or loads a configuration into it: only a preinitialized
+/// unit may be changed; any other state gives 0xBFF600F1 and runs nothing.
+template <typename Work>
+int32_t WithEditableUnit(uint32_t id, Work&& work, bool accessFlag = true)
+{
+    return WithUnit(
+        id,
+        [&](ExportCall& call, int32_t& status) {
+            if (call.unit().GetExecutionState() != ExecutionState::Preinitialized)
+                return SetError(status, kErrCameraModelNotEditable);
+            work(call, status);
+        },
+        Normalization::Normalized, accessFlag);
+}
+
 /// The frame without an id: the work's status, normalised, and no exception out.
 template <typename Work>
 int32_t WithoutId(Work&& work, Normalization normalization = Normalization::Normalized)
