@@ -1,6 +1,8 @@
 #include "vexa/source/User/TriggerDrive/Pulse.h"
 
 #include "vexa/source/User/Board/EncoderManager.h"
+#include "vexa/source/User/Interface/OldDriverCalls.h"
+#include "vexa/source/User/Interface/SignalNumbers.h"
 
 #include "vexa/source/Kernel/KernelCall.h"
 
@@ -171,7 +173,26 @@ Pulse::~Pulse()
 {
     int32_t own = 0;
     Stop(own);
+    if (m_legacyHandle != 0)
+        CallOldDriver("imgPulseDispose", m_legacyHandle, uint32_t{0});
     m_lock.Close();
+}
+
+uint32_t Pulse::CreateThroughOldDriver()
+{
+    SyncLock::Holder guard(m_lock);
+    if (m_legacyHandle != 0)
+        return m_legacyHandle;
+    // The older driver names lines by one number; a line it has no number for makes no pulse there.
+    uint32_t triggerLine = 0;
+    uint32_t outputLine = 0;
+    if (!SignalNumbers::SignalToOldSignal(m_config.triggerType, m_config.triggerNumber, triggerLine) ||
+        !SignalNumbers::SignalToOldSignal(m_config.outputType, m_config.outputNumber, outputLine))
+        return m_legacyHandle;
+    CallOldDriver("imgPulseCreate", m_config.timebase, m_config.delay, m_config.width, triggerLine,
+                  m_config.triggerPolarity != Polarity::ActiveHigh, outputLine,
+                  m_config.outputPolarity != Polarity::ActiveHigh, m_config.mode, &m_legacyHandle);
+    return m_legacyHandle;
 }
 
 void Pulse::CheckConfiguration(int32_t& status) const
@@ -262,6 +283,8 @@ void Pulse::Start(TriggerUnitHost* unit, int32_t& status)
 bool Pulse::StopOnUnit(TriggerUnitHost* unit, int32_t&)
 {
     SyncLock::Holder guard(m_lock);
+    if (m_legacyHandle != 0)
+        CallOldDriver("imgPulseStop", m_legacyHandle, uint32_t{0});
     const auto found =
         std::find_if(m_imps.begin(), m_imps.end(), [&](const PulseImp* imp) { return imp->GetAcqUnit() == unit; });
     if (found == m_imps.end())

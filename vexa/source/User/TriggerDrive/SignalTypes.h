@@ -4,21 +4,23 @@
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
 
+#include "vexa/VexaEnums.h"
+
 #include <cstdint>
 
-/// The callers' name of a line or signal.
+/// The callers' names of lines and signals, as the public header gives them.
 namespace SignalType {
 enum Enum : uint32_t
 {
-    ExternalTrigger = 0,
-    Qlnk = 1,
-    IsoInput = 2,
-    IsoOutput = 3,
+    ExternalTrigger = kImgSignalExternal,
+    Qlnk = kImgSignalQlnk,
+    IsoInput = kImgSignalIsoIn,
+    IsoOutput = kImgSignalIsoOut,
     /// An acquisition status signal, named by a status code.
-    Status = 4,
-    Encoder = 5,
-    Software = 6,
-    None = 0xFFFFFFFF,
+    Status = kImgSignalStatus,
+    Encoder = kImgSignalEncoder,
+    Software = kImgSignalSoftware,
+    None = static_cast<uint32_t>(kImgSignalNone),
 };
 } // namespace SignalType
 
@@ -31,29 +33,14 @@ enum Enum : uint32_t
 };
 } // namespace Polarity
 
-/// A caller's polarity: 0 the line as it is, 1 (and, in some exports, any other value) inverted.
-inline constexpr uint32_t kApiPolarityAsIs = 0;
-inline constexpr uint32_t kApiPolarityInverted = 1;
-
-/// What a caller waits for on a signal: an edge (Rising, Falling) or a level that may already hold.
-namespace SignalState {
-enum Enum : uint32_t
-{
-    Rising = 0,
-    Falling = 1,
-    High = 2,
-    Low = 3,
-};
-} // namespace SignalState
-
 /// The unit of pulse timing and trigger delays.
 namespace Timebase {
 enum Enum : uint32_t
 {
-    Clock50MHz = 2,
-    Clock100kHz = 3,
-    EncoderCounts = 4,
-    Milliseconds = 5,
+    Clock50MHz = kImgTimebase50MHz,
+    Clock100kHz = kImgTimebase100kHz,
+    EncoderCounts = kImgTimebaseEncoder,
+    Milliseconds = kImgTimebaseMilliseconds,
 };
 } // namespace Timebase
 
@@ -76,5 +63,5 @@ uint32_t PinTypeToSignalType(TriggerPinType::Enum pinType, int32_t& status);
 /// A caller's polarity 0 is internal polarity 1; every other value is internal polarity 0.
 inline Polarity::Enum ApiToInternalPolarity(uint32_t apiPolarity)
 {
-    return apiPolarity == kApiPolarityAsIs ? Polarity::ActiveHigh : Polarity::ActiveLow;
+    return apiPolarity == kImgPolarityAsIs ? Polarity::ActiveHigh : Polarity::ActiveLow;
 }

@@ -1,0 +1,15 @@
+// The trigger, drive, pulse and encoder parts of the driver's boards and units, and the ways to them from a unit.
+#pragma once
+
+class VEXAAcqUnit;
+class AcquisitionTriggerList;
+class TriggerUnitHost;
+
+/// True once the parts are installed in the board parts; a program that links the driver's objects refers to it to
+/// have them.
+extern const bool triggerPartsInstalled;
+
+/// The unit's trigger list, when it has one of these parts.
+AcquisitionTriggerList* TriggerListOf(VEXAAcqUnit& unit);
+/// The face under which the unit's pulses know it, while the unit has its triggers or tap geometry.
+TriggerUnitHost* TriggerHostOf(VEXAAcqUnit& unit);
