@@ -46,6 +46,23 @@ bool OldOutputLine(uint32_t oldLine, uint32_t& type, uint32_t& number)
     return SignalNumbers::OldSignalToSignal(oldLine, type, number) && type != SignalType::Status;
 }
 
+/// Stops the pulse everywhere, and with `dispose` removes it from the registry whatever the stop reported; the pulse
+/// then goes with the call's reference. A stop alone answers its status unnormalised.
+int32_t StopPulse(uint32_t pulseId, bool dispose)
+{
+    return vexa::RunGuarded([&]() -> int32_t {
+        PulseReference pulse(pulseId);
+        if (!pulse)
+            return kErrPulseNotFound;
+        int32_t status = 0;
+        pulse->Stop(status);
+        if (!dispose)
+            return status;
+        PulseList::Instance().Remove(pulse.get());
+        return vexa::NormalizeStatus(status);
+    });
+}
+
 } // namespace
 
 VEXA_API int32_t imgPulseCreate2(IMG_TIMEBASE timebase, uint32_t delay, uint32_t width, IMG_SIGNAL_TYPE triggerType,
@@ -111,28 +128,12 @@ VEXA_API int32_t imgPulseStart(uint32_t pulseId, uint32_t sessionId)
 
 VEXA_API int32_t imgPulseStop(uint32_t pulseId)
 {
-    return vexa::RunGuarded([&]() -> int32_t {
-        PulseReference pulse(pulseId);
-        if (!pulse)
-            return kErrPulseNotFound;
-        int32_t status = 0;
-        pulse->Stop(status);
-        return status;
-    });
+    return StopPulse(pulseId, false);
 }
 
 VEXA_API int32_t imgPulseDispose(uint32_t pulseId)
 {
-    return vexa::RunGuarded([&]() -> int32_t {
-        PulseReference pulse(pulseId);
-        if (!pulse)
-            return kErrPulseNotFound;
-        int32_t status = 0;
-        pulse->Stop(status);
-        // Removed whatever the stop reported; the pulse goes with the call's reference.
-        PulseList::Instance().Remove(pulse.get());
-        return vexa::NormalizeStatus(status);
-    });
+    return StopPulse(pulseId, true);
 }
 
 VEXA_API int32_t imgPulseRate(double delaySeconds, double widthSeconds, uint32_t* delayTicks, uint32_t* widthTicks,

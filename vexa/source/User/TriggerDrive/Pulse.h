@@ -177,6 +177,9 @@ private:
     PulseList();
     ~PulseList();
 
+    /// Passes a notification to every pulse with a status of its own, merged into `status`.
+    void Notify(void (Pulse::*notification)(TriggerUnitHost*, int32_t&), TriggerUnitHost* unit, int32_t& status);
+
     SyncLock m_lock;
     std::vector<Pulse*> m_pulses;
 };

@@ -6,6 +6,7 @@
 
 #include "vexa/VexaEnums.h"
 
+#include <cstddef>
 #include <cstdint>
 
 /// The callers' names of lines and signals, as the public header gives them.
@@ -53,6 +54,28 @@ inline constexpr uint32_t kTransferPending = 5;
 inline constexpr uint32_t kAcquiring = 7;
 inline constexpr uint32_t kFrameActive = 9;
 } // namespace InternalSignal
+
+/// A code of a drive or a pulse trigger that selects an internal status signal: as it is for internal polarity 0
+/// and inverted for 1, or, for an inverting code, the other way round.
+struct InternalSignalCode
+{
+    uint32_t code;
+    uint32_t signal;
+    bool invertingCode;
+
+    /// Whether the route inverts the signal for that polarity.
+    bool Inverts(uint32_t polarity) const { return (polarity == Polarity::ActiveLow) != invertingCode; }
+};
+
+/// The row of `code`, or null.
+template <size_t N>
+const InternalSignalCode* FindInternalSignalCode(const InternalSignalCode (&table)[N], uint32_t code)
+{
+    for (const InternalSignalCode& row : table)
+        if (row.code == code)
+            return &row;
+    return nullptr;
+}
 
 /// The board's pin type of a signal type; 0xBFF60112 (over a status without error) and pin type 0 for a signal type
 /// that has no pin.
