@@ -191,15 +191,15 @@ TEST_F(Services, AStateWaitThatTimesOutAfterTheEngineStoppedSucceedsWithTheAcqui
     handler->stateWaitResult = kErrTimeout;
     handler->engineStopped = true;
     int32_t status = 0;
-    unit->WaitForExecutionState(ExecutionStateWaitMode::kIsIn, 100, status);
+    unit->WaitForExecutionState(ExecutionStateWaitMode::IsIn, 100, status);
     EXPECT_EQ(status, 0);
     unit->SetAcquisitionError(kErrAcquisitionError2);
-    unit->WaitForExecutionState(ExecutionStateWaitMode::kIsIn, 100, status);
+    unit->WaitForExecutionState(ExecutionStateWaitMode::IsIn, 100, status);
     EXPECT_EQ(status, kErrAcquisitionError2);
     handler->engineStopped = false;
     unit->SetAcquisitionError(0);
     status = 0;
-    unit->WaitForExecutionState(ExecutionStateWaitMode::kIsIn, 100, status);
+    unit->WaitForExecutionState(ExecutionStateWaitMode::IsIn, 100, status);
     EXPECT_EQ(status, kErrTimeout);
 }
 

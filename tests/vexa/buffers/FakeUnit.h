@@ -39,7 +39,7 @@ public:
             return;
         }
         ++waiting;
-        m_changed.wait(lock, [&] { return m_owner == me || (m_owner == 0u && m_returnTo == 0u); });
+        m_changed.wait(lock, [&] { return m_owner == me || (m_owner == 0u && m_returnTo.empty()); });
         --waiting;
         if (m_owner == me) {
             // Handed over while this thread waited: it takes the lent hold as its own.
@@ -63,6 +63,7 @@ public:
         if (m_owner != tThreadUtility::getCurrentThreadId())
             return;
         m_suspended[m_owner] = m_lent ? m_depth - 1 : m_depth;
+        ++suspends;
         m_lent = false;
         Free();
     }
@@ -75,7 +76,7 @@ public:
             return;
         const uint32_t depth = found->second;
         m_suspended.erase(found);
-        m_changed.wait(lock, [&] { return m_owner == me || (m_owner == 0u && m_returnTo == 0u); });
+        m_changed.wait(lock, [&] { return m_owner == me || (m_owner == 0u && m_returnTo.empty()); });
         if (m_owner == me) {
             // Lent to this thread while it waited: the lent hold stands in for the suspended ones.
             m_depth = m_depth - 1 + depth;
@@ -95,7 +96,7 @@ public:
         if (target == 0u || target == me)
             return;
         const uint32_t myDepth = m_owner == me ? m_depth : 0;
-        m_returnTo = me;
+        m_returnTo.push_back(me);
         auto suspended = m_suspended.find(target);
         m_owner = target;
         m_depth = 1;
@@ -109,8 +110,8 @@ public:
             m_suspended.erase(suspended);
         }
         m_changed.notify_all();
-        m_changed.wait(lock, [&] { return m_owner == 0u && m_returnTo == me; });
-        m_returnTo = 0;
+        m_changed.wait(lock, [&] { return m_owner == 0u && m_returnTo.back() == me; });
+        m_returnTo.pop_back();
         if (myDepth != 0) {
             m_owner = me;
             m_depth = myDepth;
@@ -125,6 +126,8 @@ public:
     }
 
     std::atomic<int> waiting{0};
+    /// Suspensions so far: a waiter has queued its wait when it has suspended its hold.
+    std::atomic<int> suspends{0};
 
 private:
     void Free()
@@ -140,7 +143,8 @@ private:
     uint32_t m_owner = 0;
     uint32_t m_depth = 0;
     bool m_lent = false;
-    uint32_t m_returnTo = 0;
+    /// The threads that lent the board, the latest last; each gets it back before anyone else.
+    std::vector<uint32_t> m_returnTo;
     std::map<uint32_t, uint32_t> m_suspended;
 };
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/Environment.h"
 
+#include <chrono>
 #include <vector>
 
 namespace devicetest {
@@ -124,7 +125,7 @@ TEST_F(ChipAccess, BlockCountsMustFitTheirBlock)
     EXPECT_EQ(tail.getPointer(nullptr)[3], 0u);
 }
 
-TEST_F(ChipAccess, ATestImageOverNoZonesIsRefusedBeforeAnyRegisterIsWritten)
+TEST_F(ChipAccess, TheBoardsFieldsReachTheirRegistersAndATestImageOverNoZonesReachesNone)
 {
     int32_t status = 0;
     Kernel::Write32(handle, ChipCode::ThirdGenFPGA, 0x058, 0x5A, status);
@@ -151,8 +152,24 @@ TEST_F(ChipAccess, ATestImageOverNoZonesIsRefusedBeforeAnyRegisterIsWritten)
     acquisition.trimmerLines[0] = {{0, 4, 0, 4, 4, 4}, 2};
     acquisition.trimmerLines[1] = {{0, 4, 0, 4, 4, 4}, 5};
     acquisition.trimmerLines[2] = {{0, 0, 0, 4, 0, 4}, 6};
+    acquisition.controlFlag0C = true;
+    acquisition.needYChip = true;
+    spec.imageFlag = true;
+    acquisition.timeSlots = 1;
+    acquisition.generalConfigField = 2;
+    acquisition.numCameraTaps = 3;
+    acquisition.dvalMode = 1;
+    acquisition.xZonePixelExtractor = 2;
+    configuration.dvalHighTrue = configuration.lvalHighTrue = 1;
     fpga->ConfigureBoard(0, spec, acquisition, configuration, status);
     ASSERT_EQ(status, 0);
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x050, status), 0xD1u) << "control, Y chip, image, rearm";
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x070, status), 0x0102031Fu);
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x078, status), 0x20203u);
+    fpga->ConfigureROI(0, 0, 0, 0, 0, 0, 3, status);
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x0C0, status), 0x301u);
+    fpga->ConfigureROI(0, 0, 0, 0, 0, 5, 0, status);
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x0C0, status), 0x5010u);
     EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x058, status), 3u);
     EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x0F0, status), 0x31u);
     EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x0D8, status) >> 16, 167u);
@@ -194,6 +211,35 @@ TEST_F(ChipAccess, EdgesOfIsolatedInputsAndOutputsAreCountedFromOneReadOfTheirSh
     EXPECT_EQ(outState, 0x2u);
 }
 
+TEST_F(ChipAccess, ALinesInterruptIsSwitchedByOneBitOfItsFamilysEnableWord)
+{
+    // The board has no external trigger or QLNK lines, so their enable registers only keep the last word written.
+    struct Case
+    {
+        TriggerPinType::Enum pinType;
+        uint32_t line, enableRegister, on, off;
+    };
+    const Case cases[] = {
+        {TriggerPinType::ExternalTrigger, 4, 0x270, 0x10, 0x100000},
+        {TriggerPinType::ExternalTrigger, 8, 0x270, 0x100, 0x1000000},
+        {TriggerPinType::Qlnk, 6, 0x290, 0x40, 0x4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        int32_t status = 0;
+        fpga->EnableTrigChangedInterrupt(c.pinType, c.line, status);
+        EXPECT_EQ(Board().Read32(c.enableRegister), c.on);
+        fpga->DisableTrigChangedInterrupt(c.pinType, c.line, status);
+        EXPECT_EQ(Board().Read32(c.enableRegister), c.off);
+        EXPECT_EQ(status, 0);
+    }
+    // With an error in the status nothing is written.
+    int32_t status = kErrUnknown;
+    fpga->EnableTrigChangedInterrupt(TriggerPinType::Qlnk, 1, status);
+    fpga->DisableTrigChangedInterrupt(TriggerPinType::Qlnk, 1, status);
+    EXPECT_EQ(Board().Read32(0x290), 0x4000u);
+}
+
 TEST_F(ChipAccess, ALineWithOverAThousandEdgesBetweenTwoServicesIsSwitchedOffAndReportedAsAStorm)
 {
     // The platform runs the deferred stage right after each interrupt, so a storm needs the interrupt-time stage
@@ -232,6 +278,25 @@ TEST_F(ChipAccess, ALineWithOverAThousandEdgesBetweenTwoServicesIsSwitchedOffAnd
     EXPECT_EQ(status, 0);
 }
 
+TEST_F(ChipAccess, APostWriteDelayFollowsEveryWriteThatReachesTheWindowAndNoOther)
+{
+    constexpr uint32_t kDelayMs = 50;
+    int32_t status = 0;
+    MemoryMappedReaderWriter delayed(*Device(handle).GetBus(), status, kBusWindowMemoryMapped, kBusAddressSpaceBar0, 0,
+                                     0x1000, kDelayMs);
+    ASSERT_EQ(status, 0);
+    const auto timedWrite = [&](uint32_t offset, int32_t& writeStatus) {
+        const auto start = std::chrono::steady_clock::now();
+        delayed.Write32(offset, 0x5A, writeStatus);
+        return std::chrono::steady_clock::now() - start;
+    };
+    EXPECT_GE(timedWrite(0x030, status), std::chrono::milliseconds(kDelayMs));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Board().Read32(0x030), 0x5Au);
+    EXPECT_LT(timedWrite(0x1000, status), std::chrono::milliseconds(kDelayMs)) << "refused, so not waited for";
+    EXPECT_EQ(status, kKslStatusOutOfRange);
+}
+
 TEST_F(ChipAccess, TheFpgaReportsItsCapabilitiesAndTheVersionItNeeds)
 {
     int32_t status = 0;
@@ -251,7 +316,7 @@ TEST_F(ChipAccess, ABoardWithoutSerialLinkRefusesTokensButCountsThem)
     SerialConfigStruct configuration;
     EXPECT_EQ(Kernel::GetSerialToken(handle, 0, configuration, status), 0u);
     EXPECT_EQ(status, kErrNoSerialPort);
-    auto* serial = Device(handle).FindSerialUnit(0);
+    auto* serial = Device(handle).GetAcqUnitUnit<SerialUnitBase>(0);
     ASSERT_NE(serial, nullptr);
     EXPECT_EQ(serial->GetTokenCount(), 0u);
     status = 0;

@@ -22,27 +22,14 @@ using PlainDouble = Simple<double, AttributeValidators::True<double>>;
 
 std::vector<DefaultAttributeEntry> Table()
 {
-    return {
-        {kAttrExposure, Make<double>(ZavennaExposure{}, kAlways, kAlways)},
-        {kAttrExposureMin, Make<double>(ZavennaExposureMin{}, kAlways, kNever)},
-        {kAttrExposureMax, Make<double>(ZavennaExposureMax{}, kAlways, kNever)},
-        {kAttrExposureIncrement, Make<double>(ZavennaExposureInc{}, kAlways, kNever)},
-        {kAttrGain, Make<uint32_t>(ZavennaGain{}, kAlways, kAlways)},
-        {kAttrGainMax, Make<uint32_t>(ZavennaGainMax{}, kAlways, kNever)},
-        {kAttrBrightness, Make<uint32_t>(ZavennaBrightness{}, kAlways, kAlways)},
-        {kAttrBrightnessMax,
-         Make<uint32_t>(Simple<uint32_t, AttributeValidators::True<uint32_t>>{31, {}}, kAlways, kNever)},
-        // Stand-ins for the frame-rate and lighting attributes that an exposure change consults.
+    // Stand-ins for the frame rates and the lighting current that an exposure change consults.
+    return test::DefaultTableWith({
         {kAttrFrameRate,
          Make<double>(Simple<double, AttributeValidators::InRange<double>>{60.0, {1.0, 60.0, kErrFrameRateTooHigh}},
                       kAlways, kAlways)},
         {kAttrMaxFrameRate, Make<double>(PlainDouble{50.0, {}}, kAlways, kNever)},
-        {kAttrSendSoftwareTrigger, Make<uint32_t>(ZavennaSendSoftwareTrigger{}, kNever, kAlways)},
-        {kAttrFixedFrameRateMode, Make<uint32_t>(ZavennaFixedFrameRateMode{}, kAlways, kAlways)},
         {kAttrLightingUserSetCurrent, Make<double>(PlainDouble{0.5, {}}, kAlways, kAlways)},
-        {kAttrInvalidU32, Make<uint32_t>(InvalidAttribute<uint32_t>{}, kAlways, kAlways)},
-        {kAttrInvalidDouble, Make<double>(InvalidAttribute<double>{}, kAlways, kAlways)},
-    };
+    });
 }
 
 TEST(CameraHead, GainAboveTheMaximumFailsValidationOrIsRefusedWhileRunning)
@@ -212,20 +199,10 @@ TEST(CameraHead, FixedFrameRateModeProgramsThePeriodOrFallsBackToTheFastestRate)
 
 TEST(CameraHead, AUnitWithoutCameraHeadRefuses)
 {
-    class PlainUnit final : public AcqUnitAttributeOwner
-    {
-    public:
-        uint32_t GetExecutionState() const override { return Initialized; }
-        void ChangeExecutionState(uint32_t, int32_t&) override {}
-        AttributeMap& GetAttributeMap() override { return map; }
-        uint32_t GetUnitNumber() const override { return 0; }
-        uint32_t GetInterfaceId() const override { return 0; }
-        AttributeMap map;
-    } plain;
     const auto table = Table();
+    test::PlainFakeUnit plain(table);
     int32_t status = 0;
-    plain.map.Build(static_cast<AcqUnitAttributeOwner*>(&plain), table, &DefaultAttributeEntry::zavenna, status);
-    plain.map.LookupTyped<double>(kAttrExposure)->Get(status);
+    plain.Get<double>(kAttrExposure, status);
     EXPECT_EQ(status, kErrAttributeNotSupported);
 }
 

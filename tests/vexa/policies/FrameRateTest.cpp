@@ -18,28 +18,10 @@ using AttributeAccess::kAlways;
 using AttributeAccess::kNever;
 using test::Make;
 
-using PlainDouble = Simple<double, AttributeValidators::True<double>>;
-using PlainWord = Simple<uint32_t, AttributeValidators::True<uint32_t>>;
-
-std::vector<DefaultAttributeEntry> Table()
+/// The driver's own attributes: the frame time depends on exposure, ramp-up and lighting as they really are.
+DefaultAttributeTable Table()
 {
-    return {
-        {kAttrExposure, Make<double>(ZavennaExposure{}, kAlways, kAlways)},
-        {kAttrExposureMin, Make<double>(ZavennaExposureMin{}, kAlways, kNever)},
-        {kAttrFrameRate, Make<double>(ZavennaFrameRateInternal{}, kAlways, kAlways)},
-        {kAttrFrameRateUser, Make<double>(ZavennaFrameRateUserOnly{}, kAlways, kAlways)},
-        {kAttrMaxFrameRate, Make<double>(ZavennaMaxFrameRate{}, kAlways, kNever)},
-        {kAttrMinFrameRate, Make<double>(PlainDouble{0.012, {}}, kAlways, kNever)},
-        {kAttrFixedFrameRateMode, Make<uint32_t>(ZavennaFixedFrameRateMode{}, kAlways, kAlways)},
-        // Stand-ins for the lighting that the frame time depends on.
-        {kAttrLightingRampUpDelay, Make<double>(PlainDouble{0.156, {}}, kAlways, kAlways)},
-        {kAttrLightingUserSetCurrent, Make<double>(PlainDouble{0.0, {}}, kAlways, kAlways)},
-        {kAttrLightingMode, Make<uint32_t>(PlainWord{0, {}}, kAlways, kAlways)},
-        {kAttrLightingExternalOutput0, Make<uint32_t>(PlainWord{0, {}}, kAlways, kAlways)},
-        {kAttrLightingExternalOutput1, Make<uint32_t>(PlainWord{0, {}}, kAlways, kAlways)},
-        {kAttrInvalidU32, Make<uint32_t>(InvalidAttribute<uint32_t>{}, kAlways, kAlways)},
-        {kAttrInvalidDouble, Make<double>(InvalidAttribute<double>{}, kAlways, kAlways)},
-    };
+    return DefaultAcqUnitAttributeTable();
 }
 
 TEST(FrameRate, ALongerExposureLowersTheMaximumRate)

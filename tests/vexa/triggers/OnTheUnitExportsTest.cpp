@@ -3,7 +3,6 @@
 
 #include "vexa/source/User/Board/EncoderManager.h"
 #include "vexa/source/User/TriggerDrive/AcquisitionTrigger.h"
-#include "vexa/source/User/TriggerDrive/DriverHosts.h"
 #include "vexa/source/User/TriggerDrive/Pulse.h"
 #include "vexa/source/User/TriggerDrive/TriggerDrive.h"
 #include "vexa/source/User/TriggerDrive/TriggerParts.h"
@@ -218,7 +217,7 @@ TEST_F(Exports, APulseStartedOnTheSessionTogglesItsOutput)
 TEST_F(Exports, TheEncoderPositionResetsAndFollowsTheModel)
 {
     EXPECT_EQ(imgEncoderResetPosition(session), 0);
-    EncoderManager* encoder = EncoderManagerOf(*holder.board());
+    EncoderManager* encoder = holder.board()->GetEncoderManager();
     ASSERT_NE(encoder, nullptr);
     int32_t status = 0;
     Model().MoveEncoder(250);

@@ -31,9 +31,7 @@ constexpr uint32_t xZonePixelExtractors[] = {0, 0x10000, 0x20000, 0x30000, 0x400
 constexpr uint32_t yZonePixelExtractors[] = {0, 0x10000};
 constexpr uint32_t testImageBits[] = {0, 0, 1, 2, 3, 4, 5};
 constexpr uint32_t acqControlOffsets[] = {0, 3};
-constexpr uint32_t kTrimmerMaskAll = 0xFF;
 constexpr uint32_t kLutModeLut = 1, kLutModeBinarize = 4, kLutModeBoth = 5;
-constexpr uint32_t kLutBinarize = 0x1, kLutLookup = 0x10;
 constexpr uint32_t kPgContinuous = 0x40000000, kPgWide = 0x80000000;
 constexpr uint32_t kPgNarrowCountLimit = 0xFFFFFF;
 constexpr uint32_t kCameraControlLines = 4;
@@ -51,6 +49,40 @@ uint32_t Bit(uint32_t value, uint32_t bit)
 
 } // namespace
 
+namespace {
+
+/// Where a trigger-line family's levels and edges are read: its input register, masked and shifted down to line 0;
+/// its status register, with the first and the second edge bit of line 0; and its interrupt enable register, where
+/// the same two bits of a line switch its interrupt on and off.
+struct LineFamily
+{
+    TriggerPinType::Enum pinType;
+    uint32_t inputRegister;
+    uint32_t inputMask;
+    uint32_t inputShift;
+    uint32_t statusRegister;
+    uint32_t enableRegister;
+    uint32_t firstBit;
+    uint32_t secondBit;
+};
+
+constexpr LineFamily kLineFamilies[] = {
+    {TriggerPinType::ExternalTrigger, TriggerInputStatus, 0x1FF, 0, TTLIntStatus, TTLIntEnable, 0, 16},
+    {TriggerPinType::Qlnk, QLNKInputStatus, 0xFF, 0, QLNKIntStatus, QLNKIntEnable, 0, 8},
+    {TriggerPinType::IsoInput, IsoStatus, 0x7, 0, IsoIntStatus, IsoIntEnable, 0, 8},
+    {TriggerPinType::IsoOutput, IsoStatus, 0x70000, 16, IsoIntStatus, IsoIntEnable, 16, 24},
+};
+
+const LineFamily* FamilyOf(TriggerPinType::Enum pinType)
+{
+    for (const LineFamily& family : kLineFamilies)
+        if (family.pinType == pinType)
+            return &family;
+    return nullptr;
+}
+
+} // namespace
+
 /// One trigger-line family: edges counted at interrupt time and handed on at task time.
 struct ThirdGenFPGAChip::TrigChangedSource
 {
@@ -63,70 +95,23 @@ struct ThirdGenFPGAChip::TrigChangedSource
     std::vector<uint32_t> latchedCounts;
     std::vector<uint8_t> latchedOverflow;
     std::atomic<uint32_t> pending{0};
-    uint32_t firstBit = 0;
-    uint32_t secondBit = 0;
-    uint32_t statusRegister = 0;
-    uint32_t inputRegister = 0;
-    uint32_t inputMask = 0;
-    uint32_t inputShift = 0;
+    /// Null for a pin type that has no lines to watch.
+    const LineFamily* family;
     Changed changed = nullptr;
 
     TrigChangedSource(TriggerPinType::Enum type, uint32_t lines)
         : pinType(type), lineCount(lines), pendingCounts(lines), overflowed(lines), latchedCounts(lines),
-          latchedOverflow(lines)
+          latchedOverflow(lines), family(FamilyOf(type))
     {
         switch (type) {
-        case TriggerPinType::ExternalTrigger:
-            Bind(0, 16, TTLIntStatus, TriggerInputStatus, 0x1FF, 0, &UserModeInterrupt::ExtTrigChanged);
-            break;
-        case TriggerPinType::Qlnk:
-            Bind(0, 8, QLNKIntStatus, QLNKInputStatus, 0xFF, 0, &UserModeInterrupt::QLNKChanged);
-            break;
-        case TriggerPinType::IsoInput:
-            Bind(0, 8, IsoIntStatus, IsoStatus, 0x7, 0, &UserModeInterrupt::IsoInChanged);
-            break;
-        case TriggerPinType::IsoOutput:
-            Bind(16, 24, IsoIntStatus, IsoStatus, 0x70000, 16, &UserModeInterrupt::IsoOutChanged);
-            break;
-        default: break;
+        case TriggerPinType::ExternalTrigger: changed = &UserModeInterrupt::ExtTrigChanged; break;
+        case TriggerPinType::Qlnk: changed = &UserModeInterrupt::QLNKChanged; break;
+        case TriggerPinType::IsoInput: changed = &UserModeInterrupt::IsoInChanged; break;
+        case TriggerPinType::IsoOutput: changed = &UserModeInterrupt::IsoOutChanged; break;
+        default: family = nullptr; break;
         }
     }
-
-    void Bind(uint32_t first, uint32_t second, uint32_t statusReg, uint32_t inputReg, uint32_t mask, uint32_t shift,
-              Changed collectorOperation)
-    {
-        firstBit = first;
-        secondBit = second;
-        statusRegister = statusReg;
-        inputRegister = inputReg;
-        inputMask = mask;
-        inputShift = shift;
-        changed = collectorOperation;
-    }
 };
-
-namespace {
-
-/// The enable register of a family, and the set bit and clear bit of line n there.
-struct InterruptEnable
-{
-    uint32_t reg;
-    uint32_t enableBase;
-    uint32_t disableBase;
-};
-
-bool EnableOf(TriggerPinType::Enum pinType, InterruptEnable& enable)
-{
-    switch (pinType) {
-    case TriggerPinType::ExternalTrigger: enable = {TTLIntEnable, 0, 16}; return true;
-    case TriggerPinType::Qlnk: enable = {QLNKIntEnable, 0, 8}; return true;
-    case TriggerPinType::IsoInput: enable = {IsoIntEnable, 0, 8}; return true;
-    case TriggerPinType::IsoOutput: enable = {IsoIntEnable, 16, 24}; return true;
-    default: return false;
-    }
-}
-
-} // namespace
 
 ThirdGenFPGAChip::ThirdGenFPGAChip(ThirdGenFPGAOwner& owner, iBus& bus, uint32_t windowStart, uint32_t windowSize,
                                    const PreparationHook& prepare, int32_t& status)
@@ -197,25 +182,33 @@ void ThirdGenFPGAChip::ConfigureBoard(uint32_t unit, const ImageSpec& spec, cons
     access.Write32(Unit(unit, Arming), ArmingBits::kReset, status);
     ReadHelper(access, Alive);
 
+    namespace Control = AcquisitionControlBits;
     uint32_t control = 0;
     if (acq.controlFlag0C)
-        control |= acq.controlFlagC4 ? 0x2 : 0x1;
-    control |= (acq.needYChip ? 0x10 : 0) | (acq.needZChip ? 0x20 : 0) | (spec.imageFlag ? 0x40 : 0) |
-               (acq.fastRearm ? 0 : 0x80) | (acq.controlFlagC4 ? 0x100 : 0);
+        control |= acq.controlFlagC4 ? Control::kControl0CWithC4 : Control::kControl0C;
+    control |= (acq.needYChip ? Control::kNeedYChip : 0) | (acq.needZChip ? Control::kNeedZChip : 0) |
+               (spec.imageFlag ? Control::kImage : 0) | (acq.fastRearm ? 0 : Control::kSlowRearm) |
+               (acq.controlFlagC4 ? Control::kControlC4 : 0);
     access.Write32(Unit(unit, AcquisitionControl), control, status);
     access.Write32(Unit(unit, BufferList), spec.bufferListValue, status);
+    namespace General = CameraGeneralConfigBits;
     access.Write32(Unit(unit, CameraGeneralConfig),
-                   acq.timeSlots << 24 | acq.generalConfigField << 16 | acq.numCameraTaps << 8 | acq.dvalMode << 4 |
-                       0x8 | (cfg.dvalHighTrue == 1 ? 0x4 : 0) | (cfg.lvalHighTrue == 1 ? 0x2 : 0) |
-                       (cfg.fvalHighTrue == 1 ? 0x1 : 0),
+                   acq.timeSlots << General::kTimeSlotsShift | acq.generalConfigField << General::kGeneralConfigShift |
+                       acq.numCameraTaps << General::kTapsShift | acq.dvalMode << General::kDvalModeShift |
+                       General::kAlwaysSet | (cfg.dvalHighTrue == 1 ? General::kDvalHighTrue : 0) |
+                       (cfg.lvalHighTrue == 1 ? General::kLvalHighTrue : 0) |
+                       (cfg.fvalHighTrue == 1 ? General::kFvalHighTrue : 0),
                    status);
     access.Write32(Unit(unit, CameraTapConfigX),
-                   xZonePixelExtractors[acq.xZonePixelExtractor] | acq.numCameraTapsPerXZone << 8 | acq.numCameraXZones,
+                   xZonePixelExtractors[acq.xZonePixelExtractor] | acq.numCameraTapsPerXZone << kTapsPerZoneShift |
+                       acq.numCameraXZones,
                    status);
     access.Write32(Unit(unit, CameraTapConfigY),
-                   yZonePixelExtractors[acq.yZonePixelExtractor] | acq.numCameraTapsPerYZone << 8 | acq.numCameraYZones,
+                   yZonePixelExtractors[acq.yZonePixelExtractor] | acq.numCameraTapsPerYZone << kTapsPerZoneShift |
+                       acq.numCameraYZones,
                    status);
-    access.Write32(Unit(unit, CameraRGBConfig), acq.numPhantomComponents << 8 | acq.bitsPerComponent, status);
+    access.Write32(Unit(unit, CameraRGBConfig),
+                   acq.numPhantomComponents << kPhantomComponentsShift | acq.bitsPerComponent, status);
 
     const bool binarize = cfg.lutMode == kLutModeBinarize || cfg.lutMode == kLutModeBoth;
     const bool lookup = cfg.lutMode == kLutModeLut || cfg.lutMode == kLutModeBoth;
@@ -223,13 +216,14 @@ void ThirdGenFPGAChip::ConfigureBoard(uint32_t unit, const ImageSpec& spec, cons
         access.Write32(Unit(unit, BinarizationLowerLimit), cfg.binarizeLower, status);
         access.Write32(Unit(unit, BinarizationUpperLimit), cfg.binarizeUpper, status);
     }
-    access.Write32(Unit(unit, LUTControl), (binarize ? kLutBinarize : 0) | (lookup ? kLutLookup : 0), status);
+    access.Write32(Unit(unit, LUTControl),
+                   (binarize ? LUTControlBits::kBinarize : 0) | (lookup ? LUTControlBits::kLookup : 0), status);
 
-    uint32_t mask = kTrimmerMaskAll;
+    uint32_t mask = TrimmerLineMaskBits::kAllLines;
     for (const TrimmerLine& line : acq.trimmerLines)
         if (line.rect.width != 0 && line.rect.height != 0 && line.maskBit < 8)
             mask ^= 1u << line.maskBit;
-    access.Write32(Unit(unit, TrimmerLineMask), yTaps << 16 | mask, status);
+    access.Write32(Unit(unit, TrimmerLineMask), yTaps << TrimmerLineMaskBits::kYTapsShift | mask, status);
 
     ConfigureTrigRearmAndAcqGate(unit, cfg, status);
 
@@ -237,11 +231,16 @@ void ThirdGenFPGAChip::ConfigureBoard(uint32_t unit, const ImageSpec& spec, cons
         access.Write32(Unit(unit, TestImageControl), 0, status);
     } else {
         access.Write32(Unit(unit, TestImageFrameSize),
-                       CeilDiv(acq.tapWindowHeight, yTaps) << 16 | acq.testImageFrameBlanking, status);
-        access.Write32(Unit(unit, TestImageLineSize),
-                       CeilDiv(acq.tapWindowWidth, xTaps) << 16 | acq.testImageLineBlanking, status);
+                       CeilDiv(acq.tapWindowHeight, yTaps) << TestImageControlBits::kSizeShift |
+                           acq.testImageFrameBlanking,
+                       status);
+        access.Write32(
+            Unit(unit, TestImageLineSize),
+            CeilDiv(acq.tapWindowWidth, xTaps) << TestImageControlBits::kSizeShift | acq.testImageLineBlanking, status);
         access.Write32(Unit(unit, TestImageControl),
-                       testImageBits[acq.testImageType] | 0x10 | (cfg.fvalHighTrue == 1 ? 0x20 : 0), status);
+                       testImageBits[acq.testImageType] | TestImageControlBits::kEnable |
+                           (cfg.fvalHighTrue == 1 ? TestImageControlBits::kFvalHighTrue : 0),
+                       status);
     }
     m_owner.SetThirdGenTriggerMode(unit, acq, status);
 }
@@ -264,12 +263,14 @@ void ThirdGenFPGAChip::ConfigureROI(uint32_t unit, uint32_t vDelay, uint32_t vDu
     if (vexa::Failed(status) || unit >= kUnits)
         return;
     ChipReaderWriter& access = Access();
-    const uint32_t values[][2] = {
-        {VerticalDelay, vDelay},
-        {VerticalDuration, vDuration},
-        {HorizontalDelay, hDelay},
-        {HorizontalDuration, hDuration},
-        {HorizontalFilter, leadSkip << 12 | trailSkip << 8 | (leadSkip != 0 ? 0x10 : 0) | (trailSkip != 0 ? 0x1 : 0)}};
+    const uint32_t values[][2] = {{VerticalDelay, vDelay},
+                                  {VerticalDuration, vDuration},
+                                  {HorizontalDelay, hDelay},
+                                  {HorizontalDuration, hDuration},
+                                  {HorizontalFilter, leadSkip << HorizontalFilterBits::kLeadingSkipShift |
+                                                         trailSkip << HorizontalFilterBits::kTrailingSkipShift |
+                                                         (leadSkip != 0 ? HorizontalFilterBits::kLeadingSkip : 0) |
+                                                         (trailSkip != 0 ? HorizontalFilterBits::kTrailingSkip : 0)}};
     for (const auto& [reg, value] : values) {
         int32_t own = 0;
         access.Write32(Unit(unit, reg), value, own);
@@ -393,17 +394,16 @@ uint32_t ThirdGenFPGAChip::GetMinDriverVersion(int32_t& status)
 
 void ThirdGenFPGAChip::EnableTrigChangedInterrupt(TriggerPinType::Enum pinType, uint32_t line, int32_t& status)
 {
-    InterruptEnable enable{};
-    if (vexa::Failed(status) || !EnableOf(pinType, enable))
+    const LineFamily* family = FamilyOf(pinType);
+    if (vexa::Failed(status) || family == nullptr)
         return;
-    Access().Write32(enable.reg, 1u << (enable.enableBase + line), status);
+    Access().Write32(family->enableRegister, 1u << (family->firstBit + line), status);
 }
 
 void ThirdGenFPGAChip::DisableTrigChangedInterrupt(TriggerPinType::Enum pinType, uint32_t line, int32_t& status)
 {
-    InterruptEnable enable{};
-    if (EnableOf(pinType, enable))
-        Access().Write32(enable.reg, 1u << (enable.disableBase + line), status);
+    if (const LineFamily* family = FamilyOf(pinType))
+        Access().Write32(family->enableRegister, 1u << (family->secondBit + line), status);
 }
 
 void ThirdGenFPGAChip::EnableExtTrigInterrupt(uint32_t line, int32_t& status)
@@ -454,24 +454,25 @@ void ThirdGenFPGAChip::LatchTrigChanged()
     uint32_t readValues[4] = {};
     uint32_t reads = 0;
     for (auto& source : m_trigChangedSources) {
-        if (source->changed == nullptr)
+        if (source->family == nullptr)
             continue;
+        const LineFamily& family = *source->family;
         uint32_t s = 0;
         uint32_t i = 0;
-        while (i < reads && readRegisters[i] != source->statusRegister)
+        while (i < reads && readRegisters[i] != family.statusRegister)
             ++i;
         if (i < reads) {
             s = readValues[i];
         } else {
-            s = ReadHelper(access, source->statusRegister);
-            readRegisters[reads] = source->statusRegister;
+            s = ReadHelper(access, family.statusRegister);
+            readRegisters[reads] = family.statusRegister;
             readValues[reads++] = s;
         }
         const uint32_t lineMask = (1u << source->lineCount) - 1;
-        if (((s >> source->firstBit) & lineMask) == 0 && ((s >> source->secondBit) & lineMask) == 0)
+        if (((s >> family.firstBit) & lineMask) == 0 && ((s >> family.secondBit) & lineMask) == 0)
             continue;
         for (uint32_t n = 0; n < source->lineCount; ++n) {
-            const uint32_t edges = Bit(s, source->firstBit + n) + Bit(s, source->secondBit + n);
+            const uint32_t edges = Bit(s, family.firstBit + n) + Bit(s, family.secondBit + n);
             if (edges == 0)
                 continue;
             if (source->pendingCounts[n].fetch_add(edges) + edges > kEdgeStormLimit) {
@@ -489,7 +490,7 @@ void ThirdGenFPGAChip::ServiceTrigChanged(UserModeInterrupt& collector)
     for (auto& source : m_trigChangedSources) {
         if (source->pending.exchange(0) == 0)
             continue;
-        const uint32_t inputs = (ReadHelper(Access(), source->inputRegister) & source->inputMask) >> source->inputShift;
+        const uint32_t inputs = ReadLineStates(source->pinType);
         for (uint32_t n = 0; n < source->lineCount; ++n) {
             source->latchedCounts[n] = source->pendingCounts[n].exchange(0);
             source->latchedOverflow[n] = source->overflowed[n].exchange(0) != 0 ? 1 : 0;
@@ -500,6 +501,14 @@ void ThirdGenFPGAChip::ServiceTrigChanged(UserModeInterrupt& collector)
                                          source->lineCount, own);
         }
     }
+}
+
+uint32_t ThirdGenFPGAChip::ReadLineStates(TriggerPinType::Enum pinType)
+{
+    const LineFamily* family = FamilyOf(pinType);
+    if (family == nullptr)
+        return 0;
+    return (ReadHelper(Access(), family->inputRegister) & family->inputMask) >> family->inputShift;
 }
 
 void ThirdGenFPGAChip::SetTriggerLineFilter(TriggerPinType::Enum pinType, bool enable, int32_t& status)

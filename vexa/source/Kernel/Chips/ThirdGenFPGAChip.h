@@ -77,6 +77,9 @@ public:
     void LatchTrigChanged() override;
     /// At task time: hands the counted edges of every family that changed to the collector.
     void ServiceTrigChanged(UserModeInterrupt& collector) override;
+    /// The levels of a trigger-line family, line n at bit n; 0 for a pin type without lines. Reads with a status of
+    /// its own.
+    uint32_t ReadLineStates(TriggerPinType::Enum pinType);
     void SetTriggerLineFilter(TriggerPinType::Enum pinType, bool enable, int32_t& status) override;
     bool IsIOBoardPresent(int32_t& status) override;
     void SetExtTrigSignalling(uint32_t line, bool value, int32_t& status) override;

@@ -52,6 +52,16 @@ Chip* FindChip(VEXADeviceHandle handle, ChipCode code, int32_t& status)
     return nullptr;
 }
 
+/// A block operation on the chip that the code names, when the device has it.
+template <auto Block, typename T>
+uint32_t OnChip(VEXADeviceHandle handle, ChipCode code, uint32_t offset, tMemBlockReferenceTemplate<T> block,
+                uint32_t count, int32_t& status)
+{
+    if (Chip* chip = FindChip(handle, code, status))
+        (chip->GetReaderWriter().*Block)(offset, block, count, status);
+    return 0;
+}
+
 namespace FpgaRegisters = Registers::ThirdGenFPGA;
 
 /// Words of a unit's QLNKAndControlLineOutputEnable that switch its camera-control-line driver.
@@ -295,49 +305,37 @@ uint32_t IsChipPresent(VEXADeviceHandle handle, ChipCode code, int32_t& status)
 uint32_t ReadBlock8(VEXADeviceHandle handle, ChipCode code, uint32_t offset, tMemBlockReferenceTemplate<uint8_t> block,
                     uint32_t count, int32_t& status)
 {
-    if (Chip* chip = FindChip(handle, code, status))
-        chip->GetReaderWriter().ReadBlock8(offset, block, count, status);
-    return 0;
+    return OnChip<&RegisterReaderWriter::ReadBlock8>(handle, code, offset, block, count, status);
 }
 
 uint32_t ReadBlock16(VEXADeviceHandle handle, ChipCode code, uint32_t offset,
                      tMemBlockReferenceTemplate<uint16_t> block, uint32_t count, int32_t& status)
 {
-    if (Chip* chip = FindChip(handle, code, status))
-        chip->GetReaderWriter().ReadBlock16(offset, block, count, status);
-    return 0;
+    return OnChip<&RegisterReaderWriter::ReadBlock16>(handle, code, offset, block, count, status);
 }
 
 uint32_t ReadBlock32(VEXADeviceHandle handle, ChipCode code, uint32_t offset,
                      tMemBlockReferenceTemplate<uint32_t> block, uint32_t count, int32_t& status)
 {
-    if (Chip* chip = FindChip(handle, code, status))
-        chip->GetReaderWriter().ReadBlock32(offset, block, count, status);
-    return 0;
+    return OnChip<&RegisterReaderWriter::ReadBlock32>(handle, code, offset, block, count, status);
 }
 
 uint32_t WriteBlock8(VEXADeviceHandle handle, ChipCode code, uint32_t offset, tMemBlockReferenceTemplate<uint8_t> block,
                      uint32_t count, int32_t& status)
 {
-    if (Chip* chip = FindChip(handle, code, status))
-        chip->GetReaderWriter().WriteBlock8(offset, block, count, status);
-    return 0;
+    return OnChip<&RegisterReaderWriter::WriteBlock8>(handle, code, offset, block, count, status);
 }
 
 uint32_t WriteBlock16(VEXADeviceHandle handle, ChipCode code, uint32_t offset,
                       tMemBlockReferenceTemplate<uint16_t> block, uint32_t count, int32_t& status)
 {
-    if (Chip* chip = FindChip(handle, code, status))
-        chip->GetReaderWriter().WriteBlock16(offset, block, count, status);
-    return 0;
+    return OnChip<&RegisterReaderWriter::WriteBlock16>(handle, code, offset, block, count, status);
 }
 
 uint32_t WriteBlock32(VEXADeviceHandle handle, ChipCode code, uint32_t offset,
                       tMemBlockReferenceTemplate<uint32_t> block, uint32_t count, int32_t& status)
 {
-    if (Chip* chip = FindChip(handle, code, status))
-        chip->GetReaderWriter().WriteBlock32(offset, block, count, status);
-    return 0;
+    return OnChip<&RegisterReaderWriter::WriteBlock32>(handle, code, offset, block, count, status);
 }
 
 // The third-generation FPGA and the device's own steps.

@@ -2,12 +2,14 @@
 // first come first served, which a holder may suspend while it waits for an event or hand to a named thread.
 #pragma once
 
+#include "vexa/source/User/Interrupt/AcqUnitServices.h"
+
 #include <cstdint>
 #include <mutex>
 
 class iSync;
 
-class AccessManager
+class AccessManager final : public BoardAccess
 {
 public:
     /// Makes the lock and the first records; the platform's error when one cannot be made.
@@ -17,17 +19,17 @@ public:
     AccessManager& operator=(const AccessManager&) = delete;
 
     /// One more exclusive hold for the calling thread; waits until it is admitted.
-    void Acquire();
+    void Acquire() override;
     /// The same hold as Acquire: no caller takes a shared one.
     void AcquireShared() { Acquire(); }
     /// Gives back the calling thread's innermost hold and admits waiters.
-    void Release();
+    void Release() override;
     /// Sets the calling thread's holds aside, so that waiters get in while it waits for an event.
-    void Suspend();
+    void Suspend() override;
     /// Puts the suspended holds back in line; waits until they are admitted.
-    void Resume();
+    void Resume() override;
     /// Hands the board to `threadId` and waits until that thread has given it back.
-    void TransferHold(uint32_t threadId);
+    void TransferHold(uint32_t threadId) override;
     /// Visits the records of the lists "active", "pending" and "suspended"; prints nothing.
     void DebugDump();
 

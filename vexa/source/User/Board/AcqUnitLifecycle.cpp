@@ -320,7 +320,7 @@ void VEXAAcqUnit::Run(int32_t& status)
     };
     uint32_t type = 0, number = 0, polarity = 0;
     if (m_triggerList != nullptr &&
-        m_triggerList->FindByAction(TriggerAction::kEndOfAcquisition, type, number, polarity))
+        m_triggerList->FindByAction(TriggerAction::EndOfAcquisition, type, number, polarity))
         handOver(m_stopTriggerRequest);
     if (vexa::Failed(status))
         return stopEngine();

@@ -88,8 +88,9 @@ void VEXAAcqUnit::WaitForBufferAcquired(BufferNumber requested, uint32_t timeout
                            timeoutMs, mustExist, status);
 }
 
-void VEXAAcqUnit::WaitForBuffer(BufferNumber requested, uint32_t timeoutMs, bool mustExist, int32_t& status)
+void VEXAAcqUnit::WaitForBuffer(BufferNumber& number, uint32_t timeoutMs, bool mustExist, int32_t& status)
 {
+    const BufferNumber requested = number;
     if (GetAttributeValue<uint32_t>(kAttrAcquireToSystemMemory, status) != 0)
         WaitForBufferTransferred(requested, timeoutMs, mustExist, status);
     else
@@ -164,6 +165,16 @@ void VEXAAcqUnit::WaitForTriggerState(TriggerPinType::Enum pinType, uint32_t lin
         vexa::SetError(status, kErrResourceUnavailable);
 }
 
+BoardServices& VEXAAcqUnit::GetBoardServices()
+{
+    return *m_board;
+}
+
+TriggerBoardHost& VEXAAcqUnit::GetTriggerBoard()
+{
+    return *m_board;
+}
+
 BufferNumber VEXAAcqUnit::GetLastAcquiredBufferNum(int32_t& status)
 {
     BufferNumber last = 0;
@@ -218,18 +229,14 @@ BufferNumber VEXAAcqUnit::GetLastBufferNum(int32_t& status)
                                                                                 : GetLastTransferredBufferNum(status);
 }
 
-bool VEXAAcqUnit::EnableTICChangedInterrupt(BufferNumber target, int32_t& status)
+void VEXAAcqUnit::EnableTICChangedInterrupt(BufferNumber target, int32_t& status)
 {
-    if (vexa::Failed(status))
-        return false;
-    return Kernel::EnableTICChangedInterrupt(m_handle, m_number, target, status) != 0;
+    Kernel::EnableTICChangedInterrupt(m_handle, m_number, target, status);
 }
 
-bool VEXAAcqUnit::EnableAICChangedInterrupt(BufferNumber target, int32_t& status)
+void VEXAAcqUnit::EnableAICChangedInterrupt(BufferNumber target, int32_t& status)
 {
-    if (vexa::Failed(status))
-        return false;
-    return Kernel::EnableAICChangedInterrupt(m_handle, m_number, target, status) != 0;
+    Kernel::EnableAICChangedInterrupt(m_handle, m_number, target, status);
 }
 
 void VEXAAcqUnit::ReleaseTICChangedInterrupt(int32_t& status)

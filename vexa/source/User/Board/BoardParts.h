@@ -18,6 +18,7 @@ class VEXAAcqUnit;
 class AcquisitionTrigger; // a trigger list's prototype, made by the trigger code
 class TriggerDrive;       // a drive list's prototype, made by the trigger code
 class EncoderCounter;
+class EncoderManager;
 class EncoderScaler;
 class PulseImp;
 struct PulseConfig;
@@ -143,18 +144,6 @@ public:
     virtual void NotifyAcquisitionStopped() = 0;
 };
 
-/// The board's encoder arbiter.
-class BoardEncoderManager
-{
-public:
-    virtual ~BoardEncoderManager() = default;
-    /// Takes the counter; on failure the caller still owns it.
-    virtual void SetCounter(EncoderCounter* counter, int32_t& status) = 0;
-    /// 0xBFF60003 when no scaler was given.
-    virtual void SetScaler(uint32_t unit, EncoderScaler* scaler, int32_t& status) = 0;
-    virtual void DestroyScaler(uint32_t unit) = 0;
-};
-
 /// A camera attribute list or camera action list of a unit.
 class UnitCameraList
 {
@@ -177,10 +166,14 @@ struct BoardParts
                                                      int32_t& status) = nullptr;
     TriggerDrive* (*createPrototypeTriggerDrive)(VEXABoardThirdGen& board, VEXADeviceHandle handle) = nullptr;
     BoardTriggerDrives* (*createTriggerDriveList)(TriggerDrive* prototype, int32_t& status) = nullptr;
-    BoardEncoderManager* (*createEncoderManager)(VEXABoard& board, VEXADeviceHandle handle, int32_t& status) = nullptr;
-    EncoderCounter* (*createEncoderCounter)(BoardEncoderManager& manager) = nullptr;
-    EncoderScaler* (*createEncoderScaler)(BoardEncoderManager& manager, uint32_t unit) = nullptr;
-    void (*deleteEncoderCounter)(EncoderCounter* counter) = nullptr;
+    /// The encoder manager with a counter when the board has an encoder; the manager deletes what it was given.
+    EncoderManager* (*createEncoderManager)(VEXABoard& board, VEXADeviceHandle handle, int32_t& status) = nullptr;
+    void (*deleteEncoderManager)(EncoderManager* manager) = nullptr;
+    EncoderCounter* (*createEncoderCounter)(EncoderManager& manager) = nullptr;
+    void (*setEncoderCounter)(EncoderManager& manager, EncoderCounter* counter, int32_t& status) = nullptr;
+    /// Installs a new scaler of the unit; 0xBFF60003 when none can be made.
+    void (*installEncoderScaler)(EncoderManager& manager, uint32_t unit, int32_t& status) = nullptr;
+    void (*destroyEncoderScaler)(EncoderManager& manager, uint32_t unit) = nullptr;
     PulseImp* (*createThirdGenPulseImp)(VEXAAcqUnit* unit, VEXADeviceHandle handle, const PulseConfig& config,
                                         uint32_t slot, int32_t& status) = nullptr;
     void (*deletePulseImp)(PulseImp* pulse) = nullptr;

@@ -3,13 +3,14 @@
 // settings and applies a change to the hardware only while the encoder is in use.
 #pragma once
 
+#include "vexa/source/User/Attributes/Policies/EncoderManagerInterface.h"
 #include "vexa/source/User/Board/EncoderCounter.h"
 #include "vexa/source/User/TriggerDrive/SyncLock.h"
 #include "vexa/source/User/TriggerDrive/TriggerHosts.h"
 
 #include <cstdint>
 
-class EncoderManager
+class EncoderManager final : public EncoderManagerInterface
 {
 public:
     /// Slots for acquisition units 0 and 1.

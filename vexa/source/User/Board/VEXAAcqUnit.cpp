@@ -237,6 +237,11 @@ void VEXAAcqUnit::SetTapDemystify(uint32_t kind, int32_t& status)
     m_tapGeometry = created;
 }
 
+QVVEXAShared::Rect VEXAAcqUnit::EvaluateROI(const QVVEXAShared::Rect& rect) const
+{
+    return m_roi == nullptr ? rect : m_roi->Evaluate(rect);
+}
+
 const void* VEXAAcqUnit::GetUserLUT(int32_t& status)
 {
     vexa::SetError(status, kErrResourceUnavailable);

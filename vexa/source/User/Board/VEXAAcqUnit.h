@@ -6,6 +6,11 @@
 #include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
 #include "vexa/source/User/Attributes/AttributeMap.h"
 #include "vexa/source/User/Board/BoardParts.h"
+#include "vexa/source/User/Interrupt/AcqUnitServices.h"
+#include "vexa/source/User/Interrupt/UMIWaits.h"
+#include "vexa/source/User/TapDemystify/TapGeometryHost.h"
+#include "vexa/source/User/TriggerDrive/AcquisitionTrigger.h"
+#include "vexa/source/User/TriggerDrive/TriggerHosts.h"
 
 #include "vexa/shared/KPString.h"
 #include "vexa/shared/Rect.h"
@@ -41,23 +46,7 @@ inline bool Precedes(BufferNumber a, BufferNumber b)
 }
 } // namespace BufferNumbers
 
-/// Actions of acquisition triggers.
-namespace TriggerAction {
-inline constexpr uint32_t kStartOfAcquisition = 1;
-inline constexpr uint32_t kEachBufferList = 2;
-inline constexpr uint32_t kEachBuffer = 3;
-inline constexpr uint32_t kEndOfAcquisition = 4;
-} // namespace TriggerAction
-
-/// The state word of the execution-state waits.
-namespace ExecutionStateWaitMode {
-inline constexpr uint32_t kEntering = 0;
-inline constexpr uint32_t kLeaving = 1;
-inline constexpr uint32_t kIsIn = 2;
-inline constexpr uint32_t kIsNotIn = 3;
-} // namespace ExecutionStateWaitMode
-
-class VEXAAcqUnit : public AcqUnitAttributeOwner
+class VEXAAcqUnit : public AcqUnitServices, public TriggerUnitHost, public TapGeometryHost
 {
 public:
     using BufferNumberGetter = BufferNumber (VEXAAcqUnit::*)(int32_t&);
@@ -114,7 +103,7 @@ public:
     UnitBufferList* GetBufferList() const { return m_bufferList; }
     int32_t GetAcquisitionError() const { return m_acquisitionError; }
     /// Set by the interrupt handler when the kernel reports an error of this unit's acquisition.
-    void SetAcquisitionError(int32_t error) { m_acquisitionError = error; }
+    void SetAcquisitionError(int32_t error) override { m_acquisitionError = error; }
     uint32_t GetSerialConnectionId() const { return m_serialConnectionId; }
     void* GetHoldingBuffer() const { return m_holdingBuffer; }
     const KPString& GetSerialErrorText() const { return m_serialErrorText; }
@@ -133,33 +122,34 @@ public:
                             bool mustExist, int32_t& status);
     void WaitForBufferTransferred(BufferNumber requested, uint32_t timeoutMs, bool mustExist, int32_t& status);
     void WaitForBufferAcquired(BufferNumber requested, uint32_t timeoutMs, bool mustExist, int32_t& status);
-    void WaitForBuffer(BufferNumber requested, uint32_t timeoutMs, bool mustExist, int32_t& status);
+    /// Works on a copy: the caller's number is left as it was.
+    void WaitForBuffer(BufferNumber& requested, uint32_t timeoutMs, bool mustExist, int32_t& status) override;
     void WaitForExecutionState(uint32_t mode, uint32_t timeoutMs, int32_t& status);
     void WaitForRunning(uint32_t mode, uint32_t timeoutMs, int32_t& status);
-    void QueueStopWait(uint32_t timeoutMs, int32_t& status);
-    void QueueStopTriggerWait(uint32_t timeoutMs, int32_t& status);
-    void StopOnTrigger();
+    void QueueStopWait(uint32_t timeoutMs, int32_t& status) override;
+    void QueueStopTriggerWait(uint32_t timeoutMs, int32_t& status) override;
+    void StopOnTrigger() override;
     void WaitForFrameStart(uint32_t value, uint32_t timeoutMs, int32_t& status);
     virtual void WaitForTriggerState(TriggerPinType::Enum pinType, uint32_t line, uint32_t wantedState,
                                      uint32_t timeoutMs, int32_t& status);
 
     // Buffer numbers and indexes.
-    virtual BufferNumber GetLastAcquiredBufferNum(int32_t& status);
-    virtual BufferNumber GetLastTransferredBufferNum(int32_t& status);
+    BufferNumber GetLastAcquiredBufferNum(int32_t& status) override;
+    BufferNumber GetLastTransferredBufferNum(int32_t& status) override;
     uint32_t GetLastAcquiredBufferIndex(int32_t& status);
     uint32_t GetLastTransferredBufferIndex(int32_t& status);
     uint32_t GetLastBufferIndex(int32_t& status);
     BufferNumber GetLastBufferNum(int32_t& status);
 
     // Interrupt arming.
-    bool EnableTICChangedInterrupt(BufferNumber target, int32_t& status);
-    bool EnableAICChangedInterrupt(BufferNumber target, int32_t& status);
+    void EnableTICChangedInterrupt(BufferNumber target, int32_t& status) override;
+    void EnableAICChangedInterrupt(BufferNumber target, int32_t& status) override;
     /// Run whatever the status holds, so that an armed interrupt is always given back.
-    void ReleaseTICChangedInterrupt(int32_t& status);
-    void ReleaseAICChangedInterrupt(int32_t& status);
+    void ReleaseTICChangedInterrupt(int32_t& status) override;
+    void ReleaseAICChangedInterrupt(int32_t& status) override;
 
     // Kernel queries.
-    uint32_t GetVHAHeight(uint32_t index, int32_t& status);
+    uint32_t GetVHAHeight(uint32_t index, int32_t& status) override;
     uint32_t GetAcquisitionStopCount(int32_t& status);
     uint32_t GetLostFramesList(uint32_t* destination, uint32_t capacity, int32_t& status);
     uint32_t GetRAMSize(uint32_t selector, int32_t& status);
@@ -196,8 +186,6 @@ public:
 
     // Virtual operations of the unit classes.
     virtual const void* GetUserLUT(int32_t& status);
-    virtual void EnableFrameStartInterrupt(int32_t& status) = 0;
-    virtual void ReleaseFrameStartInterrupt(int32_t& status) = 0;
     virtual void Preinitialize(int32_t& status);
     virtual void Initialize(int32_t& status);
     virtual void Validate(int32_t& status);
@@ -217,6 +205,12 @@ public:
     virtual AcquisitionTrigger* CreatePrototypeAcquisitionTrigger() = 0;
     virtual void GetAcquisitionData(AcquisitionData& data, int32_t& status);
     virtual void GetConfigurationData(ConfigurationData& data, int32_t& status);
+
+    // The faces that the buffer, interrupt, trigger and tap-geometry code see.
+    BoardServices& GetBoardServices() override;
+    SessionBuffer& GetSessionBuffer(SessionBufferMode::Enum mode) override { return m_sessionBuffers[mode]; }
+    TriggerBoardHost& GetTriggerBoard() override;
+    QVVEXAShared::Rect EvaluateROI(const QVVEXAShared::Rect& rect) const override;
 
     // AcqUnitAttributeOwner.
     uint32_t GetExecutionState() const override { return m_state; }
@@ -275,6 +269,7 @@ private:
     uint32_t m_serialConnectionId = 0;
     Snapshot m_snapshot;
     KPString m_serialErrorText;
+    SessionBuffer m_sessionBuffers[SessionBufferMode::kCount];
 };
 
 /// Replaces the unit's default action list by a copy of `source`.

@@ -96,12 +96,10 @@ void VEXAAcqUnitThirdGen::Preinitialize(int32_t& status)
     const uint32_t value = capabilities == nullptr ? 0 : capabilities->Get(status);
     if (capabilities == nullptr)
         vexa::SetError(status, kErrAttributeNotSupported);
-    BoardEncoderManager* encoders = GetBoard()->GetEncoderManager();
-    if (!vexa::Failed(status) && (value & VEXABoardThirdGen::kCapabilityEncoder) != 0 && encoders != nullptr) {
-        EncoderScaler* scaler = boardParts.createEncoderScaler == nullptr
-                                    ? nullptr
-                                    : boardParts.createEncoderScaler(*encoders, GetNumber());
-        encoders->SetScaler(GetNumber(), scaler, status);
+    EncoderManager* encoders = GetBoard()->GetEncoderManager();
+    if (!vexa::Failed(status) && (value & VEXABoardThirdGen::kCapabilityEncoder) != 0 && encoders != nullptr &&
+        boardParts.installEncoderScaler != nullptr) {
+        boardParts.installEncoderScaler(*encoders, GetNumber(), status);
         m_encoderScalerInstalled = !vexa::Failed(status);
     }
     if (vexa::Failed(status)) {
@@ -112,8 +110,9 @@ void VEXAAcqUnitThirdGen::Preinitialize(int32_t& status)
 
 void VEXAAcqUnitThirdGen::Unpreinitialize(int32_t& status)
 {
-    if (m_encoderScalerInstalled && GetBoard() != nullptr && GetBoard()->GetEncoderManager() != nullptr)
-        GetBoard()->GetEncoderManager()->DestroyScaler(GetNumber());
+    if (m_encoderScalerInstalled && GetBoard() != nullptr && GetBoard()->GetEncoderManager() != nullptr &&
+        boardParts.destroyEncoderScaler != nullptr)
+        boardParts.destroyEncoderScaler(*GetBoard()->GetEncoderManager(), GetNumber());
     m_encoderScalerInstalled = false;
     VEXAAcqUnit::Unpreinitialize(status);
 }
@@ -123,8 +122,7 @@ void VEXAAcqUnitThirdGen::Validate(int32_t& status)
     VEXAAcqUnit::Validate(status);
     if (vexa::Failed(status) || SupportsSimultaneousBufferAndBufListTrigger() || GetTriggerList() == nullptr)
         return;
-    if (GetTriggerList()->HasAction(TriggerAction::kEachBuffer) &&
-        GetTriggerList()->HasAction(TriggerAction::kEachBufferList)) {
+    if (GetTriggerList()->HasAction(TriggerAction::Buffer) && GetTriggerList()->HasAction(TriggerAction::BufferList)) {
         vexa::SetError(status, kErrTriggerConflict);
         int32_t own = 0;
         UnvalidateSteps(own);

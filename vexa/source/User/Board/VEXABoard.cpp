@@ -31,7 +31,8 @@ VEXABoard::~VEXABoard()
 {
     m_attributes.Clear();
     delete m_triggerDrives;
-    delete m_encoderManager;
+    if (m_encoderManager != nullptr && boardParts.deleteEncoderManager != nullptr)
+        boardParts.deleteEncoderManager(m_encoderManager);
     // Its thread ends with it.
     delete m_interruptHandler;
     int32_t local = 0;
@@ -56,21 +57,24 @@ void VEXABoard::FinishConstruction(int32_t& status)
             vexa::SetError(status, kErrOutOfMemory);
     }
     if (!vexa::Failed(status)) {
+        // The manager takes the counter, and deletes it when the status holds an error.
         EncoderCounter* counter = CreateEncoderCounter(status);
-        if (counter != nullptr && !vexa::Failed(status) && m_encoderManager != nullptr) {
-            m_encoderManager->SetCounter(counter, status);
-            counter = nullptr;
-        }
-        if (counter != nullptr && boardParts.deleteEncoderCounter != nullptr)
-            boardParts.deleteEncoderCounter(counter);
+        if (counter != nullptr && m_encoderManager != nullptr && boardParts.setEncoderCounter != nullptr)
+            boardParts.setEncoderCounter(*m_encoderManager, counter, status);
     }
     if (!vexa::Failed(status))
         return;
-    delete m_encoderManager;
+    if (m_encoderManager != nullptr && boardParts.deleteEncoderManager != nullptr)
+        boardParts.deleteEncoderManager(m_encoderManager);
     m_encoderManager = nullptr;
     m_attributes.Clear();
     delete m_triggerDrives;
     m_triggerDrives = nullptr;
+}
+
+AcqUnitServices* VEXABoard::FindAcqUnitServices(uint32_t unit)
+{
+    return GetAcqUnit(unit);
 }
 
 PulseImp* VEXABoard::CreatePulseImp(const PulseConfig&, uint32_t, int32_t& status)

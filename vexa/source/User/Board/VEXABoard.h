@@ -8,6 +8,8 @@
 #include "vexa/source/User/Board/AccessManager.h"
 #include "vexa/source/User/Board/BoardParts.h"
 #include "vexa/source/User/Board/PublicId.h"
+#include "vexa/source/User/Interrupt/AcqUnitServices.h"
+#include "vexa/source/User/TriggerDrive/TriggerHosts.h"
 
 #include "vexa/shared/KPString.h"
 
@@ -47,7 +49,7 @@ private:
 using BoardCreateFunction = VEXABoard* (*)(VEXADeviceHandle handle, const ConfigurationInfo& configuration,
                                            bool& accepted, bool firstOpen, int32_t& status);
 
-class VEXABoard : public BoardAttributeOwner
+class VEXABoard : public BoardAttributeOwner, public BoardServices, public TriggerBoardHost
 {
 public:
     using Matcher = std::function<bool(const VEXABoard&)>;
@@ -104,12 +106,14 @@ public:
 
     // Virtual operations of the board classes.
     virtual DefaultAttributeMember GetDefaultAttributeEntry() const = 0;
-    virtual void EnableTrigChangedInterrupt(TriggerPinType::Enum pinType, uint32_t line, int32_t& status) = 0;
-    virtual void ReleaseTrigChangedInterrupt(TriggerPinType::Enum pinType, uint32_t line, int32_t& status) = 0;
-    virtual PulseImp* CreatePulseImp(const PulseConfig& config, uint32_t unit, int32_t& status);
+    void EnableTrigChangedInterrupt(TriggerPinType::Enum pinType, uint32_t line, int32_t& status) override = 0;
+    void ReleaseTrigChangedInterrupt(TriggerPinType::Enum pinType, uint32_t line, int32_t& status) override = 0;
+    PulseImp* CreatePulseImp(const PulseConfig& config, uint32_t unit, int32_t& status) override;
+    /// No generator of this board class is handed out.
+    void ReleasePulse(uint32_t) override {}
     virtual void GenerateClock(double frequency, int32_t& status);
     uint32_t GetNumIOPins(TriggerPinType::Enum pinType) const override;
-    virtual bool AreEncoderPhasePinsPresent() const { return false; }
+    bool AreEncoderPhasePinsPresent() const override { return false; }
     virtual bool SupportsFPGAClassNumber(uint32_t classNumber) const = 0;
     virtual ~VEXABoard();
     virtual TriggerDrive* CreatePrototypeTriggerDrive() = 0;
@@ -128,10 +132,13 @@ public:
     AccessManager& GetAccessManager() { return m_accessManager; }
     BoardInterruptHandler* GetInterruptHandler() const { return m_interruptHandler; }
     BoardTriggerDrives* GetTriggerDriveList() const { return m_triggerDrives; }
-    BoardEncoderManager* GetEncoderManager() const { return m_encoderManager; }
+    EncoderManager* GetEncoderManager() override { return m_encoderManager; }
     bool Is32BitPhysMemLimited() const { return m_physMemLimit32; }
     void Disable32BitPhysMemLimit() { m_physMemLimit32 = false; }
-    bool CanAddressAbove4GB() const { return m_configuration.addressing64Bit != 0; }
+    bool CanAddressAbove4GB() const override { return m_configuration.addressing64Bit != 0; }
+    BoardAccess& GetBoardAccess() override { return m_accessManager; }
+    uint32_t GetNumAcqUnits() const override { return m_configuration.numAcqUnits; }
+    AcqUnitServices* FindAcqUnitServices(uint32_t unit) override;
     uint32_t GetReferenceCount() const;
     bool IsDead() const { return m_dead != 0; }
     uint32_t GetNumOpenUnits() const { return static_cast<uint32_t>(m_openUnits.size()); }
@@ -161,7 +168,7 @@ private:
     BoardInterruptHandler* m_interruptHandler = nullptr;
     KPString m_interfaceFileName;
     BoardTriggerDrives* m_triggerDrives = nullptr;
-    BoardEncoderManager* m_encoderManager = nullptr;
+    EncoderManager* m_encoderManager = nullptr;
     AttributeMap m_attributes;
     bool m_firstOpen = false;
     bool m_physMemLimit32 = false;

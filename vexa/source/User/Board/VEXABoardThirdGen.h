@@ -17,7 +17,7 @@ public:
     TriggerDrive* CreatePrototypeTriggerDrive() override;
     EncoderCounter* CreateEncoderCounter(int32_t& status) override;
     /// Frees the slot; called when the pulse implementation that held it goes.
-    void ReleasePulse(uint32_t slot);
+    void ReleasePulse(uint32_t slot) override;
 
     uint32_t GetNumPulseSlots() const { return m_pulseSlots; }
 

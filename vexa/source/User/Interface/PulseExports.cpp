@@ -3,7 +3,6 @@
 #include "vexa/source/User/Interface/ExportFrame.h"
 #include "vexa/source/User/Interface/OldDriverCalls.h"
 #include "vexa/source/User/Interface/SignalNumbers.h"
-#include "vexa/source/User/TriggerDrive/DriverHosts.h"
 #include "vexa/source/User/TriggerDrive/Pulse.h"
 
 #include "vexa/source/User/Board/EncoderManager.h"
@@ -119,10 +118,8 @@ VEXA_API int32_t imgPulseStart(uint32_t pulseId, uint32_t sessionId)
             const uint32_t handle = pulse->CreateThroughOldDriver();
             return OldDriverStatus(CallOldDriver("imgPulseStart", handle, sessionId));
         };
-        return vexa::WithUnitOrElse(sessionId, unknown, [&](ExportCall& call, int32_t& status) {
-            const std::shared_ptr<DriverUnitHost> host = UnitHostOf(call.unit());
-            pulse->Start(host.get(), status);
-        });
+        return vexa::WithUnitOrElse(sessionId, unknown,
+                                    [&](ExportCall& call, int32_t& status) { pulse->Start(&call.unit(), status); });
     });
 }
 
@@ -161,7 +158,7 @@ VEXA_API int32_t imgEncoderResetPosition(uint32_t sessionId)
     return vexa::WithUnitOrElse(
         sessionId, [=] { return ProbeOldDriver(sessionId); },
         [](ExportCall& call, int32_t& status) {
-            EncoderManager* encoder = EncoderManagerOf(call.board());
+            EncoderManager* encoder = call.board().GetEncoderManager();
             if (encoder == nullptr)
                 return vexa::SetError(status, kErrEncoderUnavailable);
             encoder->Reserve(call.unitNumber(), status);

@@ -5,7 +5,6 @@
 #include "vexa/source/User/Interface/OldDriverCalls.h"
 #include "vexa/source/User/Interface/SignalNumbers.h"
 #include "vexa/source/User/TriggerDrive/AcquisitionTriggerList.h"
-#include "vexa/source/User/TriggerDrive/DriverHosts.h"
 #include "vexa/source/User/TriggerDrive/TriggerDrive.h"
 #include "vexa/source/User/TriggerDrive/TriggerParts.h"
 
@@ -275,7 +274,7 @@ VEXA_API int32_t imgSessionLineTrigSource2(uint32_t sessionId, IMG_SIGNAL_TYPE t
             if (type == SignalType::None) {
                 mode = kPgModeFreeRunning;
             } else if (type == SignalType::Encoder) {
-                EncoderManager* encoder = EncoderManagerOf(call.board());
+                EncoderManager* encoder = call.board().GetEncoderManager();
                 if (encoder == nullptr || !encoder->IsEncoderAvailable(call.unitNumber()))
                     return vexa::SetError(status, kErrEncoderUnavailable);
                 gate = PGLineList::kEncoderGate;

@@ -3,7 +3,6 @@
 #include "vexa/source/User/Board/BoardParts.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
-#include "vexa/source/User/TriggerDrive/DriverHosts.h"
 
 #include "vexa/VexaStatusRules.h"
 
@@ -12,12 +11,10 @@
 
 namespace {
 
-class TapGeometryPart final : private HeldUnitHost, public UnitTapGeometry
+class TapGeometryPart final : public UnitTapGeometry
 {
 public:
-    TapGeometryPart(std::shared_ptr<DriverUnitHost> host, TapDemystify* geometry)
-        : HeldUnitHost(std::move(host)), m_geometry(geometry)
-    {}
+    explicit TapGeometryPart(TapDemystify* geometry) : m_geometry(geometry) {}
 
     bool IsComputed() const override { return m_geometry->IsComputed(); }
     void ValidateTapRects(int32_t& status) override { m_geometry->ValidateTapRects(status); }
@@ -45,11 +42,10 @@ private:
 
 UnitTapGeometry* CreateTapGeometry(VEXAAcqUnit& unit, uint32_t kind, int32_t& status)
 {
-    std::shared_ptr<DriverUnitHost> host = UnitHostOf(unit);
-    TapDemystify* geometry = TapDemystifyFactory::Create(host.get(), kind, status);
+    TapDemystify* geometry = TapDemystifyFactory::Create(&unit, kind, status);
     if (geometry == nullptr)
         return nullptr;
-    auto* part = new (std::nothrow) TapGeometryPart(std::move(host), geometry);
+    auto* part = new (std::nothrow) TapGeometryPart(geometry);
     if (part == nullptr) {
         delete geometry;
         vexa::SetError(status, kErrOutOfMemory);

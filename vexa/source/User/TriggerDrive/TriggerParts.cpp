@@ -3,12 +3,11 @@
 #include "vexa/source/User/TriggerDrive/TriggerParts.h"
 
 #include "vexa/source/User/Board/BoardParts.h"
+#include "vexa/source/User/Board/EncoderManager.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/Board/VEXABoardThirdGen.h"
 #include "vexa/source/User/TriggerDrive/AcquisitionTriggerList.h"
-#include "vexa/source/User/TriggerDrive/DriverHosts.h"
-#include "vexa/source/User/TriggerDrive/EncoderPart.h"
 #include "vexa/source/User/TriggerDrive/Pulse.h"
 #include "vexa/source/User/TriggerDrive/TriggerDrive.h"
 
@@ -16,70 +15,14 @@
 
 #include <new>
 
-void EncoderPart::SetCounter(EncoderCounter* counter, int32_t& status)
-{
-    if (counter == nullptr || vexa::Failed(status))
-        return vexa::SetError(status, kErrOutOfMemory);
-    m_manager.SetCounter(counter, status);
-}
-
-void EncoderPart::SetScaler(uint32_t unit, EncoderScaler* scaler, int32_t& status)
-{
-    if (scaler != nullptr && scaler->m_unitNumber != unit) {
-        delete scaler;
-        return vexa::SetError(status, kErrInvalidArgument);
-    }
-    m_manager.SetScaler(scaler, status);
-}
-
-void EncoderPart::DestroyScaler(uint32_t unit)
-{
-    int32_t own = 0;
-    m_manager.DestroyScaler(unit, own);
-}
-
 namespace {
 
-/// Prototypes made before the list that keeps them: each holds its unit's or board's face until the list does.
-class HostedTriggerThirdGen final : private HeldUnitHost, public AcquisitionTriggerThirdGen
-{
-public:
-    explicit HostedTriggerThirdGen(std::shared_ptr<DriverUnitHost> host)
-        : HeldUnitHost(std::move(host)), AcquisitionTriggerThirdGen(m_host.get())
-    {}
-};
-
-class HostedTriggerZavenna final : private HeldUnitHost, public AcquisitionTriggerZavenna
-{
-public:
-    explicit HostedTriggerZavenna(std::shared_ptr<DriverUnitHost> host)
-        : HeldUnitHost(std::move(host)), AcquisitionTriggerZavenna(m_host.get())
-    {}
-};
-
-class HostedDriveThirdGen final : private HeldBoardHost, public TriggerDriveThirdGen
-{
-public:
-    HostedDriveThirdGen(std::shared_ptr<DriverBoardHost> host, VEXADeviceHandle handle)
-        : HeldBoardHost(std::move(host)), TriggerDriveThirdGen(m_host.get(), handle)
-    {}
-};
-
-class HostedPulseImp final : private HeldUnitHost, public ThirdGenPulseImp
-{
-public:
-    HostedPulseImp(std::shared_ptr<DriverUnitHost> host, VEXADeviceHandle handle, const PulseConfig& config,
-                   uint32_t slot, int32_t& status)
-        : HeldUnitHost(std::move(host)), ThirdGenPulseImp(m_host.get(), handle, config, slot, status)
-    {}
-};
-
 /// A unit's acquisition triggers as the unit's ladder asks for them.
-class TriggerListPart final : private HeldUnitHost, public UnitTriggerList
+class TriggerListPart final : public UnitTriggerList
 {
 public:
-    TriggerListPart(std::shared_ptr<DriverUnitHost> host, AcquisitionTrigger* prototype, int32_t& status)
-        : HeldUnitHost(std::move(host)), m_list(m_host.get(), prototype, status)
+    TriggerListPart(VEXAAcqUnit& unit, AcquisitionTrigger* prototype, int32_t& status)
+        : m_list(&unit, prototype, status)
     {}
 
     uint32_t Count() const override { return m_list.Count(); }
@@ -144,82 +87,74 @@ private:
     TriggerDriveList m_list;
 };
 
-template <typename Part, typename... Arguments>
-Part* NewPart(int32_t& status, Arguments&&... arguments)
+/// A list made around a prototype that it owns from then on, also when it cannot be made.
+template <typename Part, typename Prototype, typename... Arguments>
+Part* NewOwningPart(Prototype* prototype, int32_t& status, Arguments&... arguments)
 {
-    auto* part = new (std::nothrow) Part(std::forward<Arguments>(arguments)..., status);
-    if (part == nullptr)
+    auto* part = new (std::nothrow) Part(arguments..., prototype, status);
+    if (part == nullptr) {
+        delete prototype;
         vexa::SetError(status, kErrOutOfMemory);
+    }
     return part;
-}
-
-EncoderManager* ManagerOf(BoardEncoderManager& manager)
-{
-    auto* part = dynamic_cast<EncoderPart*>(&manager);
-    return part == nullptr ? nullptr : &part->Manager();
 }
 
 void Install()
 {
     boardParts.createThirdGenPrototypeTrigger = [](VEXAAcqUnit& unit) -> AcquisitionTrigger* {
-        return new (std::nothrow) HostedTriggerThirdGen(UnitHostOf(unit));
+        return new (std::nothrow) AcquisitionTriggerThirdGen(&unit);
     };
     boardParts.createZavennaPrototypeTrigger = [](VEXAAcqUnit& unit) -> AcquisitionTrigger* {
-        return new (std::nothrow) HostedTriggerZavenna(UnitHostOf(unit));
+        return new (std::nothrow) AcquisitionTriggerZavenna(&unit);
     };
     boardParts.createTriggerList = [](VEXAAcqUnit& unit, AcquisitionTrigger* prototype,
                                       int32_t& status) -> UnitTriggerList* {
-        auto* list = new (std::nothrow) TriggerListPart(UnitHostOf(unit), prototype, status);
-        if (list == nullptr) {
-            delete prototype;
-            vexa::SetError(status, kErrOutOfMemory);
-        }
-        return list;
+        return NewOwningPart<TriggerListPart>(prototype, status, unit);
     };
     boardParts.createPrototypeTriggerDrive = [](VEXABoardThirdGen& board, VEXADeviceHandle handle) -> TriggerDrive* {
-        return new (std::nothrow) HostedDriveThirdGen(BoardHostOf(board), handle);
+        return new (std::nothrow) TriggerDriveThirdGen(&board, handle);
     };
     boardParts.createTriggerDriveList = [](TriggerDrive* prototype, int32_t& status) -> BoardTriggerDrives* {
-        auto* list = new (std::nothrow) DriveListPart(prototype, status);
-        if (list == nullptr) {
-            delete prototype;
-            vexa::SetError(status, kErrOutOfMemory);
-        }
-        return list;
+        return NewOwningPart<DriveListPart>(prototype, status);
     };
     boardParts.createEncoderManager = [](VEXABoard& board, VEXADeviceHandle handle,
-                                         int32_t& status) -> BoardEncoderManager* {
-        return NewPart<EncoderPart>(status, BoardHostOf(board), handle);
+                                         int32_t& status) -> EncoderManager* {
+        auto* manager = new (std::nothrow) EncoderManager(&board, handle, status);
+        if (manager == nullptr)
+            vexa::SetError(status, kErrOutOfMemory);
+        return manager;
     };
-    boardParts.createEncoderCounter = [](BoardEncoderManager& manager) -> EncoderCounter* {
-        EncoderManager* own = ManagerOf(manager);
-        return own == nullptr ? nullptr : new (std::nothrow) EncoderCounterThirdGen(own);
+    boardParts.deleteEncoderManager = [](EncoderManager* manager) { delete manager; };
+    boardParts.createEncoderCounter = [](EncoderManager& manager) -> EncoderCounter* {
+        return new (std::nothrow) EncoderCounterThirdGen(&manager);
     };
-    boardParts.createEncoderScaler = [](BoardEncoderManager& manager, uint32_t unit) -> EncoderScaler* {
-        EncoderManager* own = ManagerOf(manager);
-        return own == nullptr ? nullptr : new (std::nothrow) EncoderScalerThirdGen(own, unit);
+    boardParts.setEncoderCounter = [](EncoderManager& manager, EncoderCounter* counter, int32_t& status) {
+        manager.SetCounter(counter, status);
     };
-    boardParts.deleteEncoderCounter = [](EncoderCounter* counter) { delete counter; };
+    boardParts.installEncoderScaler = [](EncoderManager& manager, uint32_t unit, int32_t& status) {
+        manager.SetScaler(new (std::nothrow) EncoderScalerThirdGen(&manager, unit), status);
+    };
+    boardParts.destroyEncoderScaler = [](EncoderManager& manager, uint32_t unit) {
+        int32_t own = 0;
+        manager.DestroyScaler(unit, own);
+    };
     boardParts.createThirdGenPulseImp = [](VEXAAcqUnit* unit, VEXADeviceHandle handle, const PulseConfig& config,
                                            uint32_t slot, int32_t& status) -> PulseImp* {
         if (unit == nullptr) {
             vexa::SetError(status, kErrInvalidInterfaceOrSession);
             return nullptr;
         }
-        return new (std::nothrow) HostedPulseImp(UnitHostOf(*unit), handle, config, slot, status);
+        return new (std::nothrow) ThirdGenPulseImp(unit, handle, config, slot, status);
     };
     boardParts.deletePulseImp = [](PulseImp* pulse) { delete pulse; };
     boardParts.notifyPulsesRunning = [](VEXAAcqUnit& unit, int32_t& status) {
-        if (DriverUnitHost* host = FindUnitHost(unit))
-            PulseList::Instance().NotifyAcqUnitIsRunning(host, status);
+        PulseList::Instance().NotifyAcqUnitIsRunning(&unit, status);
     };
     boardParts.notifyPulsesStopped = [](VEXAAcqUnit& unit, int32_t& status) {
-        if (DriverUnitHost* host = FindUnitHost(unit))
-            PulseList::Instance().NotifyAcqUnitIsStopped(host, status);
+        PulseList::Instance().NotifyAcqUnitIsStopped(&unit, status);
     };
     boardParts.disposePulses = [](VEXAAcqUnit& unit, int32_t& status) {
-        if (DriverUnitHost* host = FindUnitHost(unit))
-            PulseList::Instance().DisposePulsesOfAcqUnit(host, status);
+        PulseList::Instance().DisposePulsesOfAcqUnit(&unit, status);
     };
 }
 
@@ -231,9 +166,4 @@ AcquisitionTriggerList* TriggerListOf(VEXAAcqUnit& unit)
 {
     auto* part = dynamic_cast<TriggerListPart*>(unit.GetTriggerList());
     return part == nullptr ? nullptr : &part->List();
-}
-
-TriggerUnitHost* TriggerHostOf(VEXAAcqUnit& unit)
-{
-    return FindUnitHost(unit);
 }

@@ -3,7 +3,6 @@
 
 class VEXAAcqUnit;
 class AcquisitionTriggerList;
-class TriggerUnitHost;
 
 /// True once the parts are installed in the board parts; a program that links the driver's objects refers to it to
 /// have them.
@@ -11,5 +10,3 @@ extern const bool triggerPartsInstalled;
 
 /// The unit's trigger list, when it has one of these parts.
 AcquisitionTriggerList* TriggerListOf(VEXAAcqUnit& unit);
-/// The face under which the unit's pulses know it, while the unit has its triggers or tap geometry.
-TriggerUnitHost* TriggerHostOf(VEXAAcqUnit& unit);

@@ -222,12 +222,11 @@ void AcqTransUnitZavennaBased::SecondaryISR()
     HandlerScope scope(*this);
     if (!scope.Running())
         return;
-    UserModeInterrupt* collector = nullptr;
-    if (InterruptUnit* interrupts = Interrupts())
-        collector = interrupts->GetCollector();
+    InterruptUnit* interrupts = Interrupts();
     uint32_t* snapshot = SnapshotWords();
-    if (collector == nullptr || snapshot == nullptr)
+    if (interrupts == nullptr || snapshot == nullptr)
         return;
+    UserModeInterrupt* collector = &interrupts->GetUserModeInterrupt();
 
     int32_t local = 0;
     const uint32_t unit = GetAcqUnitNumber();

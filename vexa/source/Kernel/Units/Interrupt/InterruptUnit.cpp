@@ -1,7 +1,6 @@
 #include "vexa/source/Kernel/Units/Interrupt/InterruptUnit.h"
 
 #include "vexa/source/Kernel/Interface/DeviceLayer.h"
-#include "vexa/source/Kernel/KernelMemory.h"
 #include "vexa/source/Kernel/Units/AcqTrans/BufferNumbers.h"
 
 #include "vexa/VexaStatus.h"
@@ -41,7 +40,7 @@ bool Reached(BufferNumber current, BufferNumber target)
 
 } // namespace
 
-InterruptUnit::InterruptUnit(VEXADevice* device, int32_t& status) : m_device(device)
+InterruptUnit::InterruptUnit(VEXADevice* device, int32_t& status) : m_device(device), m_collector(device, status)
 {
     bool allocated = true;
     for (uint32_t type = 0; type < kPinTypes && allocated; ++type) {
@@ -56,15 +55,10 @@ InterruptUnit::InterruptUnit(VEXADevice* device, int32_t& status) : m_device(dev
         vexa::SetError(status, kErrOutOfMemory);
     if (vexa::Failed(status))
         FreeTrigCounts();
-
-    m_collector = Kernel::New<UserModeInterrupt>(device, status);
-    if (m_collector == nullptr)
-        vexa::SetError(status, kKslStatusOutOfMemory);
 }
 
 InterruptUnit::~InterruptUnit()
 {
-    Kernel::Delete(m_collector);
     FreeTrigCounts();
 }
 

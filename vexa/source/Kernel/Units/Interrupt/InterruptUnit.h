@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
+#include "vexa/source/Kernel/Units/FunctionalUnit.h"
 #include "vexa/source/Kernel/Units/Interrupt/UserModeInterrupt.h"
 
 #include <atomic>
@@ -10,7 +11,7 @@
 
 class VEXADevice;
 
-class InterruptUnit
+class InterruptUnit : public GlobalFunctionalUnit
 {
 public:
     static constexpr uint32_t kUnitCode = 0;
@@ -18,12 +19,11 @@ public:
     static constexpr uint32_t kMaxAcqUnits = 2;
     static constexpr uint32_t kPinTypes = 7;
 
-    virtual ~InterruptUnit();
+    ~InterruptUnit() override;
     InterruptUnit(const InterruptUnit&) = delete;
     InterruptUnit& operator=(const InterruptUnit&) = delete;
 
-    virtual uint32_t GetUnitCode() const { return kUnitCode; }
-    virtual void NotifyOfDyingProcess(int32_t&) {}
+    uint32_t GetUnitCode() const override { return kUnitCode; }
 
     // The sources, switched by the counting below. The value reaches the enables unchanged and is not used.
     virtual void EnableTrigChanged(TriggerPinType::Enum type, uint32_t line, uint32_t value, int32_t& status) = 0;
@@ -64,9 +64,8 @@ public:
     /// Undoes every use at once, whatever the counts are; runs whatever the status holds.
     void ReleaseAllInterrupts(int32_t& status);
 
-    UserModeInterrupt& GetUserModeInterrupt() { return *m_collector; }
-    /// Null when the collector could not be allocated.
-    UserModeInterrupt* GetCollector() { return m_collector; }
+    /// The collector is part of the unit, so every unit has one.
+    UserModeInterrupt& GetUserModeInterrupt() { return m_collector; }
 
     /// The number of lines of a pin type that have a trigger-change count.
     uint32_t TrigCountElems(TriggerPinType::Enum type) const;
@@ -91,5 +90,5 @@ private:
     uint32_t m_ticCounts[kMaxAcqUnits] = {};
     uint32_t m_frameStartCounts[kMaxAcqUnits] = {};
     uint32_t* m_trigCounts[kPinTypes] = {};
-    UserModeInterrupt* m_collector = nullptr;
+    UserModeInterrupt m_collector;
 };

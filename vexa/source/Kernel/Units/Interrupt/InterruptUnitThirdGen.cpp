@@ -266,24 +266,20 @@ void InterruptUnitThirdGen::EngineStopped(uint32_t unit, int32_t& status)
 {
     AcqTransUnit* transfer = Device()->GetAcqTransUnit(unit);
     const bool primary = transfer != nullptr && transfer->GetAcquisitionMode() == kPrimaryStopMode;
-    if (UserModeInterrupt* collector = GetCollector())
-        collector->AcquisitionEngineStopped(unit, primary, status);
+    GetUserModeInterrupt().AcquisitionEngineStopped(unit, primary, status);
 }
 
 void InterruptUnitThirdGen::ErrorAndStop(uint32_t unit, uint32_t condition)
 {
     int32_t local = 0;
-    if (UserModeInterrupt* collector = GetCollector())
-        collector->AcquisitionError(unit, condition, local);
+    GetUserModeInterrupt().AcquisitionError(unit, condition, local);
     EngineStopped(unit, local);
 }
 
 void InterruptUnitThirdGen::SecondaryNonAcqUnitInterrupt(uint32_t bits)
 {
-    if (bits & Fpga::IntBits::kTriggerLines) {
-        if (UserModeInterrupt* collector = GetCollector())
-            m_fpga->ServiceTrigChanged(*collector);
-    }
+    if (bits & Fpga::IntBits::kTriggerLines)
+        m_fpga->ServiceTrigChanged(GetUserModeInterrupt());
     if (bits & Fpga::IntBits::kDeviceError)
         for (uint32_t unit = 0; unit < NumAcqUnits(); ++unit)
             ErrorAndStop(unit, kConditionDeviceError);
@@ -303,8 +299,7 @@ void InterruptUnitThirdGen::SecondaryAcqUnitInterrupt(uint32_t unit, uint32_t bi
     }
     if (bits & Fpga::IntBits::kFrameStart) {
         int32_t local = 0;
-        if (UserModeInterrupt* collector = GetCollector())
-            collector->FrameStart(unit, local);
+        GetUserModeInterrupt().FrameStart(unit, local);
     }
     if (bits & Fpga::IntBits::kAcqError1)
         ErrorAndStop(unit, kConditionAcqError1);

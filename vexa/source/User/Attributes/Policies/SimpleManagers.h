@@ -72,6 +72,25 @@ T ReadAttribute(AcqUnitAttributeOwner* unit, uint32_t id, int32_t& status)
     return ZeroValue<T>();
 }
 
+/// Writes attribute `id` of the unit as a T, through its own gate; a missing one refuses as the catch-all.
+template <typename T>
+void WriteAttribute(AcqUnitAttributeOwner* unit, uint32_t id, const T& value, int32_t& status)
+{
+    if (auto* attribute = unit->GetAttributeMap().LookupTyped<T>(id))
+        return attribute->Set(value, status);
+    vexa::SetError(status, kErrAttributeNotSupported);
+}
+
+/// The value of attribute `id` of the unit's board as a T.
+template <typename T>
+T ReadBoardAttribute(AcqUnitAttributeOwner* unit, uint32_t id, int32_t& status)
+{
+    if (auto* attribute = unit->GetBoardAttributeMap().LookupTyped<T>(id))
+        return attribute->Get(status);
+    vexa::SetError(status, kErrAttributeNotSupported);
+    return ZeroValue<T>();
+}
+
 /// Validates attribute `id` of the unit, which has to hold a T.
 template <typename T>
 void ValidateAttribute(AcqUnitAttributeOwner* unit, uint32_t id, int32_t& status)
@@ -136,14 +155,27 @@ struct RedirectU32ToU64
     void Check(AcqUnitAttributeOwner*, int32_t&) {}
 };
 
-/// A read-only word computed from the unit; writes that pass the gate change nothing.
+/// A read-only value; writes that pass the gate change nothing, and there is nothing to check.
+template <typename T>
+struct ReadOnly
+{
+    void WriteNow(AcqUnitAttributeOwner*, const T&, int32_t&) {}
+    void WriteLater(AcqUnitAttributeOwner*, const T&, int32_t&) {}
+    void Check(AcqUnitAttributeOwner*, int32_t&) {}
+};
+
+/// A read-only word computed from the unit.
 template <uint32_t (*Compute)(const AcqUnitAttributeOwner&)>
-struct UnitWord
+struct UnitWord : ReadOnly<uint32_t>
 {
     uint32_t Read(AcqUnitAttributeOwner* unit, int32_t&) const { return Compute(*unit); }
-    void WriteNow(AcqUnitAttributeOwner*, const uint32_t&, int32_t&) {}
-    void WriteLater(AcqUnitAttributeOwner*, const uint32_t&, int32_t&) {}
-    void Check(AcqUnitAttributeOwner*, int32_t&) {}
+};
+
+/// A read-only word that the unit answers, with its own errors.
+template <uint32_t (AcqUnitAttributeOwner::*Query)(int32_t&)>
+struct UnitQuery : ReadOnly<uint32_t>
+{
+    uint32_t Read(AcqUnitAttributeOwner* unit, int32_t& status) const { return (unit->*Query)(status); }
 };
 
 inline uint32_t UnitNumberOf(const AcqUnitAttributeOwner& unit)

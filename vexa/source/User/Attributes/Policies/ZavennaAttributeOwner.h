@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
+#include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
 
 #include "vexa/shared/KPString.h"
 
@@ -13,13 +14,27 @@
 namespace ZavennaChange {
 enum Enum : uint32_t
 {
+    All = 0x1,
     Gain = 0x2,
     Brightness = 0x4,
     Exposure = 0x8,
     LightingLevel = 0x10,
+    ExternalOutput0 = 0x20,
+    ExternalOutput1 = 0x40,
     FramePeriod = 0x80,
+    LightingMode = 0x100,
 };
 } // namespace ZavennaChange
+
+/// Word 6 of the record, and the values of attribute 0x3FF601BB.
+namespace LightingMode {
+enum Enum : uint32_t
+{
+    Off = 0,
+    Continuous = 1,
+    Strobed = 2,
+};
+} // namespace LightingMode
 
 namespace FrameTimingMode {
 enum Enum : uint32_t
@@ -45,6 +60,9 @@ public:
     virtual double GetExposureMaximum() const = 0;
     virtual double GetExtendedExposureMaximum() const = 0;
     virtual uint32_t GetGainMaximum() const = 0;
+    /// The sensor's full image and its area with the sync lines and columns; all zeros for an unknown camera head.
+    virtual Rect GetMaxImageRect() const = 0;
+    virtual Rect GetSyncRect() const = 0;
     /// The calibration that the board's EEPROM gives, added to every gain sent to the head.
     virtual uint32_t GetGainOffset() const = 0;
     virtual uint32_t GetFrameTimingMode() const = 0;

@@ -157,37 +157,27 @@ void ZavennaSendSoftwareTrigger::Check(AcqUnitAttributeOwner* unit, int32_t&)
 
 void ZavennaFixedFrameRateMode::Write(AcqUnitAttributeOwner* unit, uint32_t value, bool immediate, int32_t& status)
 {
-    if (vexa::Failed(status) || value == mode)
-        return;
-    const uint32_t old = mode;
-    mode = value;
-    if (!immediate)
-        return;
-    ZavennaAttributeOwner* camera = CameraOf(unit, status);
-    if (camera != nullptr && camera->GetFrameTimingMode() != FrameTimingMode::Triggered) {
-        bool programmed = false;
+    StoreAndProgram(mode, value, immediate, status, [&] {
+        ZavennaAttributeOwner* camera = CameraOf(unit, status);
+        if (camera == nullptr || camera->GetFrameTimingMode() == FrameTimingMode::Triggered)
+            return;
         if (mode != 0) {
             int32_t own = 0;
             ValidateAttribute<double>(unit, kAttrFrameRate, own);
             if (vexa::Failed(own)) {
                 // The fixed rate is out of reach: run at the fastest rate instead; that write programs the period.
                 const double fastest = ReadAttribute<double>(unit, kAttrMaxFrameRate, status);
-                if (auto* rate = unit->GetAttributeMap().LookupTyped<double>(kAttrFrameRate))
-                    rate->Set(fastest, status);
-                programmed = true;
+                WriteAttribute<double>(unit, kAttrFrameRate, fastest, status);
+                return;
             }
         }
-        if (!programmed) {
-            const double rate = ReadAttribute<double>(unit, kAttrFrameRate, status);
-            ZavennaConfigurationData data;
-            data.changeMask = ZavennaChange::FramePeriod;
-            data.triggerDelay = FramePeriodTicks(rate);
-            if (!vexa::Failed(status))
-                camera->ConfigureZavennaData(data, status);
-        }
-    }
-    if (vexa::Failed(status))
-        mode = old;
+        const double rate = ReadAttribute<double>(unit, kAttrFrameRate, status);
+        ZavennaConfigurationData data;
+        data.changeMask = ZavennaChange::FramePeriod;
+        data.triggerDelay = FramePeriodTicks(rate);
+        if (!vexa::Failed(status))
+            camera->ConfigureZavennaData(data, status);
+    });
 }
 
 namespace {
@@ -298,22 +288,15 @@ void ZavennaLevel<Derived>::Check(AcqUnitAttributeOwner* unit, int32_t& status) 
 template <typename Derived>
 void ZavennaLevel<Derived>::Write(AcqUnitAttributeOwner* unit, uint32_t next, bool immediate, int32_t& status)
 {
-    if (vexa::Failed(status) || next == value)
-        return;
-    const uint32_t old = value;
-    value = next;
-    if (!immediate)
-        return;
-    Check(unit, status);
-    if (!vexa::Failed(status)) {
-        if (ZavennaAttributeOwner* camera = CameraOf(unit, status)) {
-            ZavennaConfigurationData data;
-            Derived::Fill(data, value, *camera);
-            camera->ConfigureZavennaData(data, status);
-        }
-    }
-    if (vexa::Failed(status))
-        value = old;
+    StoreAndProgram(value, next, immediate, status, [&] {
+        Check(unit, status);
+        ZavennaAttributeOwner* camera = vexa::Failed(status) ? nullptr : CameraOf(unit, status);
+        if (camera == nullptr)
+            return;
+        ZavennaConfigurationData data;
+        Derived::Fill(data, value, *camera);
+        camera->ConfigureZavennaData(data, status);
+    });
 }
 
 template struct ZavennaLevel<GainLevel>;

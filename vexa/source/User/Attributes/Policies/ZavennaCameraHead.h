@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vexa/source/User/Attributes/AcqUnitAttribute.h"
+#include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
 #include "vexa/source/User/Attributes/Policies/ZavennaAttributeOwner.h"
 
 #include "vexa/VexaAttributes.h"
@@ -11,15 +12,6 @@ namespace AttributeManagers {
 
 /// The camera face of `unit`, or null with 0xBFF60056 for a unit without a camera head.
 ZavennaAttributeOwner* CameraOf(AcqUnitAttributeOwner* unit, int32_t& status);
-
-/// A read-only value that the manager computes; writes that pass the gate change nothing.
-template <typename T>
-struct Computed
-{
-    void WriteNow(AcqUnitAttributeOwner*, const T&, int32_t&) {}
-    void WriteLater(AcqUnitAttributeOwner*, const T&, int32_t&) {}
-    void Check(AcqUnitAttributeOwner*, int32_t&) {}
-};
 
 /// Two writes, one routine: `immediate` when the hardware has to follow now.
 template <typename T, typename Derived>
@@ -35,6 +27,22 @@ struct CameraWrite
     }
 };
 
+/// The transaction of most camera writes: nothing with an error held or for the value already stored; otherwise the
+/// value is stored and, when the hardware must follow now, `program` sends it; a failure puts the old value back.
+template <typename T, typename Program>
+void StoreAndProgram(T& stored, const T& next, bool immediate, int32_t& status, Program program)
+{
+    if (vexa::Failed(status) || next == stored)
+        return;
+    const T old = stored;
+    stored = next;
+    if (!immediate)
+        return;
+    program();
+    if (vexa::Failed(status))
+        stored = old;
+}
+
 struct ZavennaExposure : CameraWrite<double, ZavennaExposure>
 {
     double requested = 5.0;
@@ -45,23 +53,23 @@ struct ZavennaExposure : CameraWrite<double, ZavennaExposure>
     void Check(AcqUnitAttributeOwner* unit, int32_t& status);
 };
 
-struct ZavennaExposureInc : Computed<double>
+struct ZavennaExposureInc : ReadOnly<double>
 {
     double Read(AcqUnitAttributeOwner* unit, int32_t& status) const;
 };
 
 /// One step: the shortest exposure the head makes.
-struct ZavennaExposureMin : Computed<double>
+struct ZavennaExposureMin : ReadOnly<double>
 {
     double Read(AcqUnitAttributeOwner* unit, int32_t& status) const;
 };
 
-struct ZavennaExposureMax : Computed<double>
+struct ZavennaExposureMax : ReadOnly<double>
 {
     double Read(AcqUnitAttributeOwner* unit, int32_t& status) const;
 };
 
-struct ZavennaGainMax : Computed<uint32_t>
+struct ZavennaGainMax : ReadOnly<uint32_t>
 {
     uint32_t Read(AcqUnitAttributeOwner* unit, int32_t& status) const;
 };
@@ -121,7 +129,7 @@ struct ZavennaFixedFrameRateMode : CameraWrite<uint32_t, ZavennaFixedFrameRateMo
 };
 
 /// The fastest frame rate that exposure, ramp-up, strobed readout and a buffer trigger's delay allow.
-struct ZavennaMaxFrameRate : Computed<double>
+struct ZavennaMaxFrameRate : ReadOnly<double>
 {
     double Read(AcqUnitAttributeOwner* unit, int32_t& status) const;
 };

@@ -20,11 +20,9 @@ struct OutputConfiguration
 };
 
 constexpr OutputConfiguration kOutputs[] = {
-    {0x20, &ZavennaConfigurationData::strobe5VMode, 2},
-    {0x40, &ZavennaConfigurationData::strobe24VMode, 1},
+    {ZavennaChange::ExternalOutput0, &ZavennaConfigurationData::strobe5VMode, 2},
+    {ZavennaChange::ExternalOutput1, &ZavennaConfigurationData::strobe24VMode, 1},
 };
-
-constexpr uint32_t kLightingModeMask = 0x100;
 constexpr uint32_t kLargestLightingMode = LightingMode::Strobed;
 
 /// A ramp-up of 156 µs where the EEPROM is blank.
@@ -69,17 +67,13 @@ void ZavennaLightingMode::Check(AcqUnitAttributeOwner* unit, int32_t& status) co
 
 void ZavennaLightingMode::Write(AcqUnitAttributeOwner* unit, uint32_t next, bool apply, int32_t& status)
 {
-    if (vexa::Failed(status) || next == value)
-        return;
-    const uint32_t old = value;
-    value = next;
-    if (!apply)
-        return;
-    Check(unit, status);
-    ZavennaAttributeOwner* camera = CameraOf(unit, status);
-    if (!vexa::Failed(status)) {
+    StoreAndProgram(value, next, apply, status, [&] {
+        Check(unit, status);
+        ZavennaAttributeOwner* camera = CameraOf(unit, status);
+        if (vexa::Failed(status))
+            return;
         ZavennaConfigurationData data;
-        data.changeMask = kLightingModeMask;
+        data.changeMask = ZavennaChange::LightingMode;
         data.lightingMode = value;
         const double current = ReadAttribute<double>(unit, kAttrLightingUserSetCurrent, status);
         ValidateAttribute<double>(unit, kAttrLightingUserSetCurrent, status);
@@ -90,9 +84,7 @@ void ZavennaLightingMode::Write(AcqUnitAttributeOwner* unit, uint32_t next, bool
         ValidateAttribute<double>(unit, kAttrLightingRampUpDelay, status);
         if (!vexa::Failed(status))
             camera->ConfigureZavennaData(data, status);
-    }
-    if (vexa::Failed(status))
-        value = old;
+    });
 }
 
 void ZavennaLightingExternal::Check(AcqUnitAttributeOwner*, int32_t& status) const
@@ -106,23 +98,16 @@ void ZavennaLightingExternal::Check(AcqUnitAttributeOwner*, int32_t& status) con
 
 void ZavennaLightingExternal::Write(AcqUnitAttributeOwner* unit, uint32_t next, bool apply, int32_t& status)
 {
-    if (vexa::Failed(status) || next == value)
-        return;
-    const uint32_t old = value;
-    value = next;
-    if (!apply)
-        return;
-    Check(unit, status);
-    if (!vexa::Failed(status)) {
-        if (ZavennaAttributeOwner* camera = CameraOf(unit, status)) {
-            ZavennaConfigurationData data;
-            data.changeMask = kOutputs[output].maskBit;
-            data.*kOutputs[output].field = value;
-            camera->ConfigureZavennaData(data, status);
-        }
-    }
-    if (vexa::Failed(status))
-        value = old;
+    StoreAndProgram(value, next, apply, status, [&] {
+        Check(unit, status);
+        ZavennaAttributeOwner* camera = vexa::Failed(status) ? nullptr : CameraOf(unit, status);
+        if (camera == nullptr)
+            return;
+        ZavennaConfigurationData data;
+        data.changeMask = kOutputs[output].maskBit;
+        data.*kOutputs[output].field = value;
+        camera->ConfigureZavennaData(data, status);
+    });
 }
 
 double ZavennaLightingUserSetCurrent::Read(AcqUnitAttributeOwner* unit, int32_t& status) const
@@ -166,24 +151,17 @@ void ZavennaLightingUserSetCurrent::Write(AcqUnitAttributeOwner* unit, double ne
 
 void ZavennaLightingDesiredCurrent::Write(AcqUnitAttributeOwner* unit, double next, bool apply, int32_t& status)
 {
-    if (vexa::Failed(status) || next == value)
-        return;
-    const double old = value;
-    value = next;
-    if (!apply)
-        return;
-    const double current = Clamped(unit, value, status);
-    ValidateAttribute<double>(unit, kAttrLightingUserSetCurrent, status);
-    if (!vexa::Failed(status)) {
-        if (ZavennaAttributeOwner* camera = CameraOf(unit, status)) {
-            ZavennaConfigurationData data;
-            data.changeMask = ZavennaChange::LightingLevel;
-            data.lightingLevel = camera->CurrentToLightingLevel(current);
-            camera->ConfigureZavennaData(data, status);
-        }
-    }
-    if (vexa::Failed(status))
-        value = old;
+    StoreAndProgram(value, next, apply, status, [&] {
+        const double current = Clamped(unit, value, status);
+        ValidateAttribute<double>(unit, kAttrLightingUserSetCurrent, status);
+        ZavennaAttributeOwner* camera = vexa::Failed(status) ? nullptr : CameraOf(unit, status);
+        if (camera == nullptr)
+            return;
+        ZavennaConfigurationData data;
+        data.changeMask = ZavennaChange::LightingLevel;
+        data.lightingLevel = camera->CurrentToLightingLevel(current);
+        camera->ConfigureZavennaData(data, status);
+    });
 }
 
 double ZavennaLightingMaxCurrent::Read(AcqUnitAttributeOwner* unit, int32_t& status) const

@@ -46,7 +46,7 @@ struct ZavennaLightingDesiredCurrent : CameraWrite<double, ZavennaLightingDesire
     void Check(AcqUnitAttributeOwner*, int32_t&) {}
 };
 
-struct ZavennaLightingMaxCurrent : Computed<double>
+struct ZavennaLightingMaxCurrent : ReadOnly<double>
 {
     double Read(AcqUnitAttributeOwner* unit, int32_t& status) const;
 };
@@ -84,7 +84,7 @@ struct ZavennaUserLightingLimit : CameraWrite<double, ZavennaUserLightingLimit>
 
 /// 0 the largest continuous current, 1 the largest strobed one (the drive level's full scale), 2 the smallest
 /// current driven, 3 the duty cycle in percent where the strobed maximum starts to fall.
-struct ZavennaHWLightingLimit : Computed<double>
+struct ZavennaHWLightingLimit : ReadOnly<double>
 {
     uint32_t index = 0;
     double value = 0.0;
@@ -93,7 +93,7 @@ struct ZavennaHWLightingLimit : Computed<double>
     double Read(AcqUnitAttributeOwner*, int32_t&) const { return value; }
 };
 
-struct ZavennaLightingCurrentCoercion : Computed<uint32_t>
+struct ZavennaLightingCurrentCoercion : ReadOnly<uint32_t>
 {
     uint32_t Read(AcqUnitAttributeOwner* unit, int32_t& status) const;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
+#include "vexa/source/User/Attributes/Policies/ZavennaAttributeOwner.h"
 
 #include "vexa/shared/LightingFile.h"
 
@@ -20,16 +21,6 @@ enum Enum : uint32_t
 };
 } // namespace LightingLimitReason
 
-/// The lighting modes of attribute 0x3FF601BB.
-namespace LightingMode {
-enum Enum : uint32_t
-{
-    Off = 0,
-    Continuous = 1,
-    Strobed = 2,
-};
-} // namespace LightingMode
-
 class ZavennaLightingLimits
 {
 public:
@@ -40,6 +31,8 @@ public:
     /// not decode or check gives 0xBFF60164. Accepted limits drop a unit above initialized back to initialized, so
     /// that they are validated before the next acquisition.
     void Load(const QVVEXAShared::LightFileData& record, AcqUnitAttributeOwner& unit, int32_t& status);
+    /// Puts limits in force without a check: the default limits, when the unit is preinitialized.
+    void Install(const QVVEXAShared::LightFileData& record) { m_limits = record; }
     /// The unit's validation of the limits in force.
     void Check(AcqUnitAttributeOwner& unit, int32_t& status) const;
     /// Also sets the reason. 0.0 when the status holds an error.

@@ -1,0 +1,63 @@
+#include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
+
+#include "vexa/source/User/Attributes/AttributeMap.h"
+
+#include "vexa/VexaStatusRules.h"
+
+namespace {
+
+uint32_t Unknown(int32_t& status)
+{
+    vexa::SetError(status, kErrNotSupported);
+    return 0;
+}
+
+} // namespace
+
+AttributeMap& AcqUnitAttributeOwner::GetBoardAttributeMap()
+{
+    // Never filled: every look-up in it reaches the caller's not-supported answer.
+    static AttributeMap none;
+    return none;
+}
+
+uint32_t AcqUnitAttributeOwner::GetLastTransferredBufferIndex(int32_t& status)
+{
+    return Unknown(status);
+}
+
+uint32_t AcqUnitAttributeOwner::GetLastTransferredBufferNum(int32_t& status)
+{
+    return Unknown(status);
+}
+
+uint32_t AcqUnitAttributeOwner::GetLastAcquiredBufferIndex(int32_t& status)
+{
+    return Unknown(status);
+}
+
+uint32_t AcqUnitAttributeOwner::GetLastAcquiredBufferNum(int32_t& status)
+{
+    return Unknown(status);
+}
+
+uint32_t AcqUnitAttributeOwner::GetLastBufferIndex(int32_t& status)
+{
+    return Unknown(status);
+}
+
+uint32_t AcqUnitAttributeOwner::GetLastBufferNum(int32_t& status)
+{
+    return Unknown(status);
+}
+
+uint32_t AcqUnitAttributeOwner::GetAcquisitionStopCount(int32_t& status)
+{
+    return Unknown(status);
+}
+
+void AcqUnitAttributeOwner::SetTapDemystify(uint32_t kind, int32_t& status)
+{
+    if (kind != 0)
+        vexa::SetError(status, kErrBadTapDemystifyType);
+}
