@@ -1,5 +1,6 @@
 #include "controller/ModuleTable.h"
 
+#include "controller/ConfigServerRow.h"
 #include "controller/MessagingCoreRow.h"
 #include "controller/TimeSourceRow.h"
 #include "platform/os/SymbolTable.h"
@@ -19,6 +20,8 @@ Outcome StartDriver(const LoadedModule& module)
 
 constexpr ModuleRow kModules[] = {
     {"vexa", &StartDriver, nullptr},
+    // After the driver, so that it unloads first: its sessions close the driver's interfaces.
+    {"vexacfgs", &StartConfigServer, nullptr},
     {"qvsxtcor", &StartMessagingCore, &StopMessagingCore},
     {"sntpsource", &StartTimeSource, &StopTimeSource},
 };

@@ -39,6 +39,7 @@ constexpr size_t k_Large = 64 * 1024;
 constexpr uint64_t k_SmallBatch = 20000;
 constexpr uint64_t k_LargeBatch = 400;
 constexpr uint8_t k_MessageType = 101;
+constexpr uint32_t k_Loopback = 0x7F000001; // 127.0.0.1
 
 /// A port that nothing listens on now, from the kernel's ephemeral range.
 uint16_t UnusedPort()
@@ -140,7 +141,7 @@ struct CorePair
         ServiceInfo service;
         service.name = qv::bxl::AnsiToWide("bench");
         service.type = qv::bxl::AnsiToWide("sink");
-        service.address = 0x7F000001;
+        service.address = k_Loopback;
         service.port = port;
         StatusChain status;
         client->connectToRemoteService(service, 1, {}, SmartPtr<ISocketOwner>(sender.get()), socket, status);

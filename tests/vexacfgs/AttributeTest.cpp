@@ -50,7 +50,7 @@ TEST(SubAttribute, RecordsAreTypeComponentThenValue)
     auto i64 = Make<AttrI64>();
     i64->SetValue(-2);
     auto rect = Make<AttrRect>();
-    rect->SetValue(Rect{.left = 1, .width = 2, .top = 3, .height = 4});
+    rect->SetValue(Rect(1, 3, 2, 4));
     auto f64 = Make<AttrF64>(VEXAcfgAttrComponent2);
     f64->SetValue(1.0);
     Case cases[] = {

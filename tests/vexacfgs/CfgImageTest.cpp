@@ -160,8 +160,45 @@ TEST(CfgImage, DisplayModeAndLoad)
     EXPECT_EQ(CfgImage::GetDisplayMode(medium.GetImage()), 0x644B3C10u);
     EXPECT_EQ(CfgImage::GetDisplayMode(wide.GetImage()), 0xA0803C08u);
     EXPECT_EQ(CfgImage::GetDisplayMode(nullptr), 0xFFFFFFFFu);
+}
 
-    OwnedByteStream stream(test::Hex("01000000"));
-    EXPECT_EQ(medium.Load(stream), kCfgOk);
-    EXPECT_EQ(ByteStreamPosition(stream), 0u);
+TEST(CfgImage, LoadRebuildsTheRecordsPixelsAndRefusesAShortOne)
+{
+    const auto record = test::Hex("00000900"
+                                  "00000000 EE020000 07000000 00000000"
+                                  "00000000 03000000 02000000 08000000"
+                                  "00000000 00000000 00000000 00000000"
+                                  "10000000 00000000"
+                                  "01020300 00000000 04050600 00000000");
+    CfgImage image;
+    OwnedByteStream empty;
+    EXPECT_EQ(image.Load(empty), kCfgOk);
+    EXPECT_EQ(image.GetImage(), nullptr);
+
+    OwnedByteStream whole(record);
+    ASSERT_EQ(image.Load(whole), kCfgOk);
+    EXPECT_EQ(ByteStreamRemaining(whole), 0u);
+    EXPECT_EQ(image.GetWidth(), 3u);
+    EXPECT_EQ(image.GetHeight(), 2u);
+    const auto* pixels = static_cast<const uint8_t*>(image.GetPixelPointer());
+    const uint32_t row = image.GetLineWidth();
+    EXPECT_EQ((std::vector<uint8_t>{pixels[0], pixels[1], pixels[2], pixels[row], pixels[row + 2]}),
+              (std::vector<uint8_t>{1, 2, 3, 4, 6}));
+
+    for (const size_t cut : {size_t{3}, size_t{40}, record.size() - 1}) {
+        OwnedByteStream shortRecord(std::span(record.data(), cut));
+        EXPECT_EQ(image.Load(shortRecord), kCfgErrLoadStream) << cut;
+        EXPECT_EQ(ByteStreamPosition(shortRecord), 0u);
+    }
+}
+
+TEST(CfgImage, AnImageThatCannotBeConvertedIsNotSent)
+{
+    CfgImage image;
+    ASSERT_EQ(image.Resize(3, 2, 8), kCfgOk);
+    uint32_t type = 7, quality = 0;
+    ASSERT_EQ(CfgImage::AccessCompressionSettings(&type, &quality, true), kCfgOk);
+    OwnedByteStream stream;
+    EXPECT_EQ(image.Save(stream), kCfgErrSaveStream);
+    EXPECT_EQ(stream.size, 0u);
 }

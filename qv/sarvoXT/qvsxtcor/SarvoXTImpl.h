@@ -35,10 +35,6 @@ public:
                                             const qv::bxl::SmartPtr<ITimerOwner>& owner,
                                             qv::bxl::StatusChain& status) override;
 
-    ConnectionManager& connectionManager() { return *connectionManager_; }
-    UserAuthenticator& userAuthenticator() { return *userAuthenticator_; }
-    SessionManager& sessionManager() { return *sessionManager_; }
-
     /// Serialises the core's creation with its counting and its end.
     static RecursiveACEMutex instanceMutex;
 

@@ -125,7 +125,7 @@ TEST_F(ChipAccess, BlockCountsMustFitTheirBlock)
     EXPECT_EQ(tail.getPointer(nullptr)[3], 0u);
 }
 
-TEST_F(ChipAccess, ATestImageOverNoZonesIsRefusedBeforeAnyRegisterIsWritten)
+TEST_F(ChipAccess, TheBoardsFieldsReachTheirRegistersAndATestImageOverNoZonesReachesNone)
 {
     int32_t status = 0;
     Kernel::Write32(handle, ChipCode::ThirdGenFPGA, 0x058, 0x5A, status);
@@ -152,8 +152,24 @@ TEST_F(ChipAccess, ATestImageOverNoZonesIsRefusedBeforeAnyRegisterIsWritten)
     acquisition.trimmerLines[0] = {{0, 4, 0, 4, 4, 4}, 2};
     acquisition.trimmerLines[1] = {{0, 4, 0, 4, 4, 4}, 5};
     acquisition.trimmerLines[2] = {{0, 0, 0, 4, 0, 4}, 6};
+    acquisition.controlFlag0C = true;
+    acquisition.needYChip = true;
+    spec.imageFlag = true;
+    acquisition.timeSlots = 1;
+    acquisition.generalConfigField = 2;
+    acquisition.numCameraTaps = 3;
+    acquisition.dvalMode = 1;
+    acquisition.xZonePixelExtractor = 2;
+    configuration.dvalHighTrue = configuration.lvalHighTrue = 1;
     fpga->ConfigureBoard(0, spec, acquisition, configuration, status);
     ASSERT_EQ(status, 0);
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x050, status), 0xD1u) << "control, Y chip, image, rearm";
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x070, status), 0x0102031Fu);
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x078, status), 0x20203u);
+    fpga->ConfigureROI(0, 0, 0, 0, 0, 0, 3, status);
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x0C0, status), 0x301u);
+    fpga->ConfigureROI(0, 0, 0, 0, 0, 5, 0, status);
+    EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x0C0, status), 0x5010u);
     EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x058, status), 3u);
     EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x0F0, status), 0x31u);
     EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x0D8, status) >> 16, 167u);
@@ -300,7 +316,7 @@ TEST_F(ChipAccess, ABoardWithoutSerialLinkRefusesTokensButCountsThem)
     SerialConfigStruct configuration;
     EXPECT_EQ(Kernel::GetSerialToken(handle, 0, configuration, status), 0u);
     EXPECT_EQ(status, kErrNoSerialPort);
-    auto* serial = Device(handle).FindSerialUnit(0);
+    auto* serial = Device(handle).GetAcqUnitUnit<SerialUnitBase>(0);
     ASSERT_NE(serial, nullptr);
     EXPECT_EQ(serial->GetTokenCount(), 0u);
     status = 0;

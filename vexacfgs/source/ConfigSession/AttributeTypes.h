@@ -5,6 +5,8 @@
 #include "vexacfgs/source/ConfigSession/ByteStream.h"
 #include "vexacfgs/source/ConfigSession/SuperKSLString.h"
 
+#include "vexa/shared/Rect.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -64,17 +66,8 @@ struct VEXAjxEnumItem_struct
 
 inline constexpr size_t kEnumItemWireSize = 520;
 
-/// The driver's rectangle. Right and bottom follow from the four others; the stream carries left, top, width and
-/// height, in that order.
-struct Rect
-{
-    int32_t left = 0;
-    int32_t width = 0;
-    int32_t top = 0;
-    int32_t height = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-};
+/// The driver's rectangle; the stream carries left, top, width and height, in that order.
+using Rect = QVVEXAShared::Rect;
 
 template <size_t N>
 using FixedVector = std::array<uint32_t, N>;

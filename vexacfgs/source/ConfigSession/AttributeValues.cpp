@@ -161,13 +161,9 @@ ConfigStatus LoadValue(ByteStream_struct& stream, Rect& value)
     const ConfigStatus status = ByteStreamReadBlock(stream, 16, block);
     if (status != kCfgOk)
         return status;
-    value.left = util::Load<int32_t>(block.data(), kStreamOrder);
-    value.top = util::Load<int32_t>(block.data() + 4, kStreamOrder);
-    value.width = util::Load<int32_t>(block.data() + 8, kStreamOrder);
-    value.height = util::Load<int32_t>(block.data() + 12, kStreamOrder);
-    // The edges wrap as the target's 32-bit words do.
-    value.right = static_cast<int32_t>(static_cast<uint32_t>(value.left) + static_cast<uint32_t>(value.width));
-    value.bottom = static_cast<int32_t>(static_cast<uint32_t>(value.top) + static_cast<uint32_t>(value.height));
+    value =
+        Rect(util::Load<int32_t>(block.data(), kStreamOrder), util::Load<int32_t>(block.data() + 4, kStreamOrder),
+             util::Load<int32_t>(block.data() + 8, kStreamOrder), util::Load<int32_t>(block.data() + 12, kStreamOrder));
     return kCfgOk;
 }
 

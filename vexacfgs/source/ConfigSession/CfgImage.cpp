@@ -3,7 +3,9 @@
 #include "vexacfgs/source/ConfigSession/ImageRecord.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -21,6 +23,20 @@ constexpr uint32_t kTransferVersion = 2;
 /// The transfer-record words that the stream carries after its leading word, in stream order.
 constexpr uint32_t kStreamedWords[] = {19, 22, 16, 11, 3, 4, 5, 8, 6, 7, 9, 10, 12, 14};
 constexpr uint32_t kFirstBlockSizeWord = 12;
+
+/// Samples arrive little-endian; the image keeps them in the host's order.
+void LoadSamples(uint8_t* target, const uint8_t* source, uint64_t bytes, uint32_t bytesPerPixel)
+{
+    // Colour pixels are sets of 16-bit or 8-bit samples, grey ones one sample.
+    const uint32_t sampleSize = bytesPerPixel == 8 ? 2 : bytesPerPixel == 4 ? 4 : bytesPerPixel;
+    if (std::endian::native == std::endian::little || sampleSize == 1) {
+        std::memcpy(target, source, bytes);
+        return;
+    }
+    for (uint64_t at = 0; at + sampleSize <= bytes; at += sampleSize)
+        for (uint32_t i = 0; i < sampleSize; ++i)
+            target[at + i] = source[at + sampleSize - 1 - i];
+}
 
 /// The work's failure wins over the unlock's.
 ConfigStatus WorkThenUnlock(ConfigStatus work, ConfigStatus unlock)
@@ -192,10 +208,12 @@ ConfigStatus CfgImage::Save(ByteStream_struct& stream) const
         AccessCompressionSettings(&compressionType, &quality, false);
         ConfigStatus status = LockForRead();
         if (status == kCfgOk) {
-            // A failed conversion leaves the record empty, which is sent as it is.
-            grimage::RpcConvertToRPCImage3(&record, m_image, grimage::kRPCImageRecordSize, kTransferVersion,
-                                           compressionType, 0, quality, 0);
+            const grimage::Status converted = grimage::RpcConvertToRPCImage3(
+                &record, m_image, grimage::kRPCImageRecordSize, kTransferVersion, compressionType, 0, quality, 0);
             status = UnlockForRead();
+            // An image that cannot be converted (an unknown compression type) is not sent at all.
+            if (converted != grimage::kOk)
+                return kCfgErrSaveStream;
         }
         if (status == kCfgOk)
             status = ByteStreamWrite<uint32_t>(stream, kImageRecordMagic);
@@ -214,9 +232,52 @@ ConfigStatus CfgImage::Save(ByteStream_struct& stream) const
     }
 }
 
-ConfigStatus CfgImage::Load(ByteStream_struct&)
+ConfigStatus CfgImage::Load(ByteStream_struct& stream)
 {
-    return kCfgOk;
+    if (ByteStreamRemaining(stream) == 0)
+        return kCfgOk;
+    util::ByteReader reader = ByteStreamReader(stream);
+    if (reader.Read<uint32_t>() != kImageRecordMagic)
+        return kCfgErrLoadStream;
+    uint32_t words[std::size(kStreamedWords)] = {};
+    for (uint32_t& word : words)
+        word = reader.Read<uint32_t>();
+    // In stream order: compression, quality, significant bits, 0, type, width, height, row length, four zeros and
+    // the two block sizes.
+    const uint32_t significantBits = words[2];
+    const uint32_t type = words[4];
+    const uint32_t width = words[5];
+    const uint32_t height = words[6];
+    const uint32_t rowLength = words[7];
+    const uint32_t firstSize = words[12];
+    const uint32_t secondSize = words[13];
+    const uint32_t bytesPerPixel = grimage::BytesPerPixel(type);
+    const std::span<const uint8_t> pixels = reader.ReadBytes(firstSize);
+    reader.Skip(secondSize);
+    if (!reader.Ok() || bytesPerPixel == 0 || rowLength < width ||
+        uint64_t{rowLength} * height * bytesPerPixel != firstSize)
+        return kCfgErrLoadStream;
+    try {
+        if (const ConfigStatus status = Create(); status != kCfgOk)
+            return status;
+        if (const ConfigStatus status = grimage::ResizeAndCastImage(m_image, width, height, type); status != kCfgOk)
+            return status;
+        grimage::SetBitDepth(m_image, significantBits);
+        if (const ConfigStatus status = LockForWrite(); status != kCfgOk)
+            return status;
+        auto* target = static_cast<uint8_t*>(GetPixelPointer());
+        const uint64_t targetRow = uint64_t{GetLineWidth()} * bytesPerPixel;
+        const uint64_t sourceRow = uint64_t{rowLength} * bytesPerPixel;
+        const uint64_t rowBytes = uint64_t{width} * bytesPerPixel;
+        for (uint32_t row = 0; target && row < height; ++row)
+            LoadSamples(target + row * targetRow, pixels.data() + row * sourceRow, rowBytes, bytesPerPixel);
+        const ConfigStatus status = UnlockForWrite();
+        if (status == kCfgOk)
+            ByteStreamConsume(stream, reader);
+        return status;
+    } catch (const std::exception&) {
+        return kCfgErrConfigureFailed;
+    }
 }
 
 ConfigStatus CfgImage::Display() const

@@ -20,7 +20,8 @@ public:
 
     /// Appends the image: 0x00090000, twelve words of the transfer record, the two block sizes and the blocks.
     virtual ConfigStatus Save(ByteStream_struct& stream) const;
-    /// The server only produces images: reads nothing.
+    /// Rebuilds the image from a record as Save writes it. With no byte left it reads nothing and leaves the image;
+    /// a record that does not hold what it announces gives kCfgErrLoadStream and leaves the stream unread.
     virtual ConfigStatus Load(ByteStream_struct& stream);
     /// Takes and releases a read lock; shows nothing.
     virtual ConfigStatus Display() const;

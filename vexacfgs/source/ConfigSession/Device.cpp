@@ -13,12 +13,12 @@ SuperKSLString ListKey(const char* address)
     return SuperKSLString(address ? address : kLocalAddress);
 }
 
-/// Reads a string field as the stream's string form: a length of 0 keeps the field.
+/// Reads a string field as the stream's string form; a length of 0 is the empty text.
 ConfigStatus ReadField(util::ByteReader& reader, SuperKSLString& field)
 {
     const auto length = reader.Read<uint32_t>();
     const auto text = reader.ReadText(length);
-    if (reader.Ok() && length != 0)
+    if (reader.Ok())
         field = SuperKSLString(text);
     return reader.Ok() ? kCfgOk : kCfgErrLoadStream;
 }

@@ -41,7 +41,7 @@ public:
     Device& operator=(const Device&) = default;
 
     ConfigStatus Save(ByteStream_struct& stream) const;
-    /// A string of length 0 leaves its field as it was. A failed load leaves the device as it was.
+    /// A string of length 0 is the empty text. A failed load leaves the device as it was.
     ConfigStatus Load(ByteStream_struct& stream);
 
     /// The description takes no part: a model name that changed alone is no change of the device.

@@ -24,8 +24,9 @@ public:
 
     /// Set to 0 everywhere in the server; never carried.
     uint8_t flags[3] = {};
-    /// What the driver receives; its first word never travels.
-    QVVEXAShared::LightFileData record;
+    /// What the driver receives; its first word never travels. Aligned as its words need: the record is packed,
+    /// and the flags before it would leave it at an odd place.
+    alignas(8) QVVEXAShared::LightFileData record;
 };
 
 /// A count, then the records.

@@ -2,19 +2,22 @@
 // and shutdown.
 //
 // Locks, taken only in this order (a thread that holds one may take those below it, never one above):
-//   1. the service registry's lock
+//   1. the service registry's listener lock, held while the first record starts the listener or the last one stops it
 //   2. the table lock (`tableLock_`, recursive)
 //   3. a connection's process lock (`Connection::processLock_`), held while one event of it is processed
 //   4. the socket lock (`socketLock_`, recursive): all socket tables, socket reference counts, sessions and the user
 //      authenticator's requests
 //   5. a connection's transmit lock (`Connection::xmitLock_`, recursive)
 //   6. a stream handler's connection lock, then a connection's event-queue and timer locks, which nothing nests in
-// Two take their place outside this ladder. An inbound service connect looks its service up under the registry's
-// lock while its connection's process lock is held; that is safe because nothing that holds the registry's lock
-// waits for a process lock. The user authenticator's delivery lock lies between 3 and 4: it is taken without the
-// socket lock and held while an owner hears of a new token.
-// Owners' callbacks (`ISocketOwner`, `IService`) run with none of 2 to 6 held, except `connectionStateChange`'s
-// request, which runs under the socket lock. No post ever waits, so a post under any lock, or on a reactor thread,
+// Two more have their place beside this ladder. The registry's lock (its map and the records' counts) is a leaf: an
+// inbound service connect takes it under its connection's process lock, and nothing is taken under it. The user
+// authenticator's delivery lock lies between 3 and 4: it is taken without the socket lock and held while an owner
+// hears of a new token. A record whose last holder lets go during an inbound connect ends on the reactor thread and
+// may stop the listener under the process lock; that is safe since the table lock takes process locks only of the
+// connections it is making.
+// Owners' callbacks (`ISocketOwner`, `IService`) run with none of 2, 4, 5 and 6 held, except `connectionStateChange`'s
+// request, which runs under the socket lock; a service's `onServiceConnect` and the token given at a connect run
+// under the connection's process lock. No post ever waits, so a post under any lock, or on a reactor thread,
 // is safe; a connection whose queue is full stops reading its peer until the queue has drained.
 //
 // Lifetimes: the reactor counts references of connections and stream handlers. A connection holds its stream

@@ -54,9 +54,23 @@ qv::bxl::SmartPtr<IServiceRegistration> ServiceRecord::adopt(ServiceRecord* reco
     return held;
 }
 
+void ServiceRecord::release()
+{
+    RecursiveACEMutex& lock = registry_->lock();
+    bool last = false;
+    lock.lock();
+    if (--count == 0) {
+        registry_->forgetRecord(this);
+        last = true;
+    }
+    lock.unlock();
+    if (last)
+        delete this;
+}
+
 ServiceRecord::~ServiceRecord()
 {
-    // The last release runs this under the registry's lock.
+    // No lookup finds the record any more.
     FunctionTrace trace(k_TagServiceRecordFn, "ServiceRecord::~ServiceRecord");
     advertisement_.unregisterServiceWithQJAds();
     registry_->UnregisterServiceRecord(this);
@@ -78,6 +92,10 @@ void ServiceRecord::connectToService(SarvoXTSocket& socket, uint8_t requestedVer
 {
     static constexpr const char k_Name[] = "ServiceRecord::connectToService";
     FunctionTrace trace(k_TagServiceRecordFn, k_Name);
+    if (!service_) {
+        status.setCode(st::k_GenericFailure);
+        return; // registered without a service: nobody can take the socket
+    }
     const qv::bxl::SmartPtr<ISocket> offered(&socket);
     // The service is the host's code: what it throws is a refusal, and goes no further than here.
     try {

@@ -30,6 +30,10 @@ public:
     /// The host's holder of the record, taking over the construction's reference.
     static qv::bxl::SmartPtr<IServiceRegistration> adopt(ServiceRecord* record);
 
+    /// The last release takes the record out of the registry under the count's lock, then ends it without that
+    /// lock, since the end may stop the listener.
+    void release() override;
+
     // IServiceRegistration: nothing is kept for these to report; they leave their arguments as they are.
     void getSockets(qv::bxl::Vector<qv::bxl::SmartPtr<ISocket>>& sockets, qv::bxl::StatusChain& status) override;
     void getClients(qv::bxl::Vector<uint32_t>& clients, qv::bxl::StatusChain& status) override;

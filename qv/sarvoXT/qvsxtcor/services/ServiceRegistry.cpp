@@ -24,9 +24,13 @@ ServiceRegistry::~ServiceRegistry() = default;
 void ServiceRegistry::RegisterServiceRecord(ServiceRecord* record, StatusChain& status, int& port)
 {
     FunctionTrace trace(k_TagServiceRegistryFn, "ServiceRegistry::RegisterServiceRecord");
-    Guard guard(lock_);
+    std::lock_guard listener(listenerLock_);
     status.setCode(st::k_GenericFailure);
-    const bool entered = records_.try_emplace(record->key(), record).second;
+    bool entered = false;
+    {
+        Guard guard(lock_);
+        entered = records_.try_emplace(record->key(), record).second;
+    }
     if (entered) {
         status.setCode(st::k_Success);
         // Whenever a record is entered and nothing listens, also after a first attempt that failed: a record must
@@ -39,18 +43,29 @@ void ServiceRegistry::RegisterServiceRecord(ServiceRecord* record, StatusChain& 
     port = connectionManager_->listenPort();
 }
 
-void ServiceRegistry::UnregisterServiceRecord(ServiceRecord* record)
+void ServiceRegistry::forgetRecord(ServiceRecord* record)
 {
-    FunctionTrace trace(k_TagServiceRegistryFn, "ServiceRegistry::UnregisterServiceRecord");
     Guard guard(lock_);
     const auto found = records_.find(record->key());
     // A record refused as a duplicate leaves the one registered under its key alone.
     if (found != records_.end() && found->second == record)
         records_.erase(found);
+}
+
+void ServiceRegistry::UnregisterServiceRecord(ServiceRecord* record)
+{
+    FunctionTrace trace(k_TagServiceRegistryFn, "ServiceRegistry::UnregisterServiceRecord");
+    std::lock_guard listener(listenerLock_);
+    forgetRecord(record);
+    bool empty = false;
+    {
+        Guard guard(lock_);
+        empty = records_.empty();
+    }
     if (traceEnabled(k_TagServiceRegistry))
         TraceLog(k_TagServiceRegistry, "ServiceRegistry::UnregisterServiceRecord",
                  "Unregistering service record for %s", qv::bxl::WideToAnsi(record->key()).c_str());
-    if (records_.empty() && connectionManager_->listening()) {
+    if (empty && connectionManager_->listening()) {
         TraceLog(k_TagServiceRegistry, "ServiceRegistry::UnregisterServiceRecord",
                  "Last service record gone -- closing acceptor to stop listening");
         connectionManager_->stopListening();
@@ -74,8 +89,8 @@ qv::bxl::SmartPtr<ISocketOwner> ServiceRegistry::connectToService(const qv::bxl:
                                                                   SarvoXTSocket& socket, uint8_t requestedVersion,
                                                                   uint8_t& serviceVersion, StatusChain& status)
 {
-    // The host may release its registration meanwhile on another thread: the reference, taken under the lock that
-    // the last release holds, keeps the record until the service has answered.
+    // The host may release its registration meanwhile on another thread: the reference, taken under the lock under
+    // which the last release takes the record out of the map, keeps the record until the service has answered.
     qv::bxl::SmartPtr<ServiceRecord> record;
     {
         Guard guard(lock_);

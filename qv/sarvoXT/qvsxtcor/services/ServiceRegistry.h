@@ -9,15 +9,18 @@
 #include "qv/sarvoXT/qvsxtcor/connection/CoreServices.h"
 
 #include <map>
+#include <mutex>
 
 namespace qv::sarvoXT::XTCore {
 
 class ConnectionManager;
 class ServiceRecord;
 
-/// Its lock is also the lock of every record's count, so that a lookup cannot meet a record's last release; the
-/// last release deletes the record under it and unregisters it again on the same thread, hence recursive. It comes
-/// before the connection manager's table lock.
+/// Its lock guards the map and is also the lock of every record's count, so that a lookup cannot meet a record's
+/// last release: that release takes the record out of the map under it. Nothing else is taken under it, so that an
+/// inbound connect may look a service up while its connection is being processed. The listener lock serialises the
+/// changes between an empty and a filled map with starting and stopping the listener; it comes before the
+/// registry's lock and before the connection manager's table lock.
 class ServiceRegistry final : public ServiceDirectory
 {
 public:
@@ -30,6 +33,8 @@ public:
     /// `port` receives the listening port.
     void RegisterServiceRecord(ServiceRecord* record, qv::bxl::StatusChain& status, int& port);
     void UnregisterServiceRecord(ServiceRecord* record);
+    /// Under the registry's lock, in the release that ends the record: no lookup finds it afterwards.
+    void forgetRecord(ServiceRecord* record);
     /// No reference is taken: the caller holds the lock while it uses the record, or takes one under it.
     void findServiceRecordByName(const qv::bxl::WideString& key, ServiceRecord*& record, qv::bxl::StatusChain& status);
 
@@ -45,6 +50,7 @@ private:
     // WideString orders without regard to case.
     std::map<qv::bxl::WideString, ServiceRecord*> records_;
     RecursiveACEMutex lock_;
+    std::mutex listenerLock_;
     ConnectionManager* connectionManager_;
 };
 

@@ -141,12 +141,6 @@ void SessionManager::userChanged(client::IDomainSession& session)
     }
 }
 
-size_t SessionManager::sessionCount()
-{
-    Guard guard(connectionManager_.socketLock());
-    return sessions_.size();
-}
-
 std::list<Session>::iterator SessionManager::findSession(const client::IDomainSession& session)
 {
     for (auto it = sessions_.begin(); it != sessions_.end(); ++it)

@@ -64,7 +64,6 @@ public:
     void userChanged(qv::security::domain::client::IDomainSession& session) override;
 
     qv::bxl::SmartPtr<qv::security::domain::client::ISessionChangeCallback> callback();
-    size_t sessionCount();
 
 private:
     std::list<Session>::iterator findSession(const qv::security::domain::client::IDomainSession& session);

@@ -433,22 +433,4 @@ void UserAuthenticator::deliverToken(SarvoXTSocket& socket, SmartPtr<IAccessToke
     }
 }
 
-size_t UserAuthenticator::queuedRequests()
-{
-    Guard guard(connectionManager_.socketLock());
-    return requests_.size();
-}
-
-size_t UserAuthenticator::cachedTokens()
-{
-    Guard guard(connectionManager_.socketLock());
-    return cache_.size();
-}
-
-bool UserAuthenticator::threadRunning()
-{
-    Guard guard(connectionManager_.socketLock());
-    return bool(thread_);
-}
-
 } // namespace qv::sarvoXT::XTCore

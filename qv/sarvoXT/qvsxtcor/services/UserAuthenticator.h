@@ -83,11 +83,6 @@ public:
     /// 0 when the pass is over.
     int processNextRequest(AuthenticatorThread& thread);
 
-    /// For tests and diagnostics.
-    size_t queuedRequests();
-    size_t cachedTokens();
-    bool threadRunning();
-
 private:
     struct Request
     {

@@ -43,61 +43,6 @@ void LoadOptions(const CoreOptions& options)
     });
 }
 
-void RecordingOwner::receive(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& data, StatusChain&)
-{
-    SmartPtr<ISocket> socket;
-    {
-        std::lock_guard guard(lock_);
-        messages_.push_back({type, flags, Bytes(data.data, data.data + data.size)});
-        if (echo_)
-            socket = socket_;
-    }
-    if (socket) {
-        StatusChain status;
-        socket->send(type, flags, data, false, 0, status);
-    }
-}
-
-void RecordingOwner::status(uint32_t state, const StatusChain& detail, StatusChain&)
-{
-    SmartPtr<ISocket> released;
-    std::lock_guard guard(lock_);
-    states_.push_back(state);
-    lastDetail_ = detail.code();
-    if (state == k_DEAD)
-        released = std::move(socket_);
-}
-
-void RecordingOwner::setSocket(const SmartPtr<ISocket>& socket)
-{
-    std::lock_guard guard(lock_);
-    socket_ = socket;
-}
-
-SmartPtr<ISocket> RecordingOwner::socket()
-{
-    std::lock_guard guard(lock_);
-    return socket_;
-}
-
-std::vector<uint32_t> RecordingOwner::states()
-{
-    std::lock_guard guard(lock_);
-    return states_;
-}
-
-std::vector<Received> RecordingOwner::messages()
-{
-    std::lock_guard guard(lock_);
-    return messages_;
-}
-
-int32_t RecordingOwner::lastDetail()
-{
-    std::lock_guard guard(lock_);
-    return lastDetail_;
-}
-
 SmartPtr<ISocketOwner> EchoDirectory::connectToService(const qv::bxl::WideString& serviceName,
                                                        XTCore::SarvoXTSocket& socket, uint8_t requestedVersion,
                                                        uint8_t& serviceVersion, StatusChain& status)

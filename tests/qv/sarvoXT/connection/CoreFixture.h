@@ -8,6 +8,7 @@
 #include "qv/sarvoXT/qvsxtcor/connection/ConnectionManager.h"
 
 #include "RawPeer.h"
+#include "RecordingOwner.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,39 +32,6 @@ struct CoreOptions
 
 /// Loads the core's option table as "/qv-rt.ini" would, with the listening range reduced to one port.
 void LoadOptions(const CoreOptions& options);
-
-struct Received
-{
-    uint8_t type;
-    uint8_t flags;
-    Bytes body;
-};
-
-/// Records what its socket reports; answers each message in kind when it echoes; lets go of its socket on k_DEAD.
-class RecordingOwner
-    : public qv::bxl::RefCountedImplementation<qv::sarvoXT::ISocketOwner, qv::bxl::RefCountedThreadSafePolicy>
-{
-public:
-    explicit RecordingOwner(bool echo = false) : echo_(echo) {}
-
-    void receive(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& data, qv::bxl::StatusChain&) override;
-    void status(uint32_t state, const qv::bxl::StatusChain& detail, qv::bxl::StatusChain&) override;
-    void onAccessTokenChange(const qv::bxl::SmartPtr<qv::security::IAccessToken>&, qv::bxl::StatusChain&) override {}
-
-    void setSocket(const qv::bxl::SmartPtr<qv::sarvoXT::ISocket>& socket);
-    qv::bxl::SmartPtr<qv::sarvoXT::ISocket> socket();
-    std::vector<uint32_t> states();
-    std::vector<Received> messages();
-    int32_t lastDetail();
-
-private:
-    std::mutex lock_;
-    bool echo_;
-    qv::bxl::SmartPtr<qv::sarvoXT::ISocket> socket_;
-    std::vector<uint32_t> states_;
-    std::vector<Received> messages_;
-    int32_t lastDetail_ = 0;
-};
 
 /// Grants "echo/test" with the requested version, each socket getting an echoing owner; knows no other service.
 class EchoDirectory : public qv::sarvoXT::XTCore::ServiceDirectory

@@ -17,46 +17,8 @@ namespace st = qv::sarvoXT::status;
 
 constexpr uint32_t k_Loopback = 0x7F000001;
 constexpr uint32_t k_Claimed = 0x0A010101; // 10.1.1.1, which the peer is not
-constexpr uint8_t k_ServiceConnect = 0xE3;
-constexpr uint8_t k_UserChange = 0xE6;
 const Token k_MachineToken{true, u"", k_Loopback};
 const Token k_AliceToken{false, u"alice", k_Loopback};
-
-/// A core serving "echo/test" and a raw peer on an authenticated stream.
-struct Served
-{
-    Served()
-    {
-        StatusChain status;
-        record = core.registerEcho(status);
-        EXPECT_EQ(status.code(), st::k_Success);
-        EXPECT_TRUE(peer.connect(core.port));
-        connection = Authenticate(peer, 9).value_or(0);
-    }
-
-    /// Asks for the service, with credentials when there are any; answers the response's code.
-    int32_t ask(uint16_t socketId, const Bytes& credentials = {})
-    {
-        if (credentials.empty())
-            peer.send(Frame(k_ServiceConnect, 9, connection, fixture::ServiceConnectBody("echo/test", socketId, 1)));
-        else
-            peer.send(Frame(k_ServiceConnect, 9, connection,
-                            ServiceConnectWithCredentials("echo/test", socketId, 1, credentials), 1));
-        const std::optional<Bytes> response = peer.readMessage();
-        if (!response)
-            return st::k_GenericFailure;
-        lastGrant = ResponderSocket(*response);
-        return ResponseResult(*response);
-    }
-
-    SmartPtr<Owner> owner(size_t index) { return core.echo->owners().at(index); }
-
-    Core core;
-    SmartPtr<qv::sarvoXT::IServiceRegistration> record;
-    RawPeer peer;
-    uint16_t connection = 0;
-    uint16_t lastGrant = 0;
-};
 
 TEST(Authentication, AnUnknownMachineWithoutAVerifiedUserIsRefusedWhateverAddressItClaims)
 {
@@ -108,6 +70,55 @@ TEST(Authentication, AUserChangeReplacesTheEarlierUsersPendingRequest)
     // Back to alice, now cached: answered at once.
     served.peer.send(Frame(k_UserChange, 9, first, alice));
     ASSERT_TRUE(test::Eventually([&] { return served.owner(0)->tokens().back() == k_AliceToken; }));
+}
+
+TEST(Authentication, RenewedCredentialsKeepTheirRequestAndOnlyTheirTokenIsDelivered)
+{
+    std::string platformIni;
+    ASSERT_NO_FATAL_FAILURE(AddUser("alice", "secret", platformIni));
+    ASSERT_NO_FATAL_FAILURE(AddUser("bob", "other", platformIni));
+    Served served;
+    // Alice's proof is wrong, so her request would be retried for ever; the change to bob renews it.
+    ASSERT_EQ(served.ask(5, CredentialsBytes(u"alice", "wrong", k_Loopback)), 0);
+    served.peer.send(Frame(k_UserChange, 9, served.lastGrant, CredentialsBytes(u"bob", "other", k_Loopback)));
+    const Token bobToken{false, u"bob", k_Loopback};
+    ASSERT_TRUE(test::Eventually([&] { return served.owner(0)->tokens().back() == bobToken; }));
+    EXPECT_EQ(served.owner(0)->tokens(), (std::vector<Token>{k_MachineToken, k_MachineToken, bobToken}));
+}
+
+TEST(Authentication, DirectCredentialsAreAuthenticatedAtOnceWithoutTheMachinesToken)
+{
+    std::string platformIni;
+    ASSERT_NO_FATAL_FAILURE(AddUser("alice", "secret", platformIni));
+    Served served;
+    Bytes direct = CredentialsBytes(u"alice", "secret", k_Loopback);
+    // The direct flag is the byte after the name, the domain and the machine address.
+    direct[4 + 4 + 5 + 16 + 4] = 1;
+    ASSERT_EQ(served.ask(5, direct), 0);
+    EXPECT_EQ(served.owner(0)->tokens(), (std::vector<Token>{k_AliceToken}));
+}
+
+TEST(Authentication, APeerThatLeavesDuringItsAuthenticationLeavesTheCoreServing)
+{
+    std::string platformIni;
+    ASSERT_NO_FATAL_FAILURE(AddUser("alice", "secret", platformIni));
+    auto served = std::make_unique<Served>();
+    // A wrong proof: the request is retried for as long as the socket lives.
+    ASSERT_EQ(served->ask(5, CredentialsBytes(u"alice", "wrong", k_Loopback)), 0);
+    const SmartPtr<Owner> owner = served->owner(0);
+    served->peer = RawPeer();
+    ASSERT_TRUE(test::Eventually([&] { return owner->states().size() == 2; }));
+
+    RawPeer next;
+    ASSERT_TRUE(next.connect(served->core.port));
+    const std::optional<uint16_t> connection = Authenticate(next, 10);
+    ASSERT_TRUE(connection);
+    const std::optional<Bytes> response =
+        AskFor(next, *connection, "echo/test", 6, CredentialsBytes(u"alice", "secret", 1));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(ResponseResult(*response), 0);
+    ASSERT_TRUE(test::Eventually([&] { return served->owner(1)->tokens().size() == 2; }));
+    EXPECT_EQ(served->owner(1)->tokens().back(), k_AliceToken);
 }
 
 TEST(Authentication, MalformedCredentialsAreAnsweredAsAMalformedRequest)

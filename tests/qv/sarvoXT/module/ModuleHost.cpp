@@ -16,68 +16,6 @@ using qv::bxl::SmartPtr;
 using qv::bxl::StatusChain;
 using namespace qv::sarvoXT;
 
-void Owner::receive(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& data, StatusChain&)
-{
-    SmartPtr<ISocket> socket;
-    {
-        std::lock_guard guard(lock_);
-        ++received_;
-        if (echo_)
-            socket = socket_;
-    }
-    if (socket) {
-        StatusChain status;
-        socket->send(type, flags, data, false, 0, status);
-    }
-}
-
-void Owner::status(uint32_t state, const StatusChain&, StatusChain&)
-{
-    SmartPtr<ISocket> released;
-    std::lock_guard guard(lock_);
-    states_.push_back(state);
-    if (state == k_DEAD)
-        released = std::move(socket_);
-}
-
-void Owner::onAccessTokenChange(const SmartPtr<qv::security::IAccessToken>& token, StatusChain& status)
-{
-    std::lock_guard guard(lock_);
-    const qv::bxl::WideString& name = token->getUserName();
-    tokens_.push_back({token->isNobody(), std::u16string(name.begin(), name.end()), token->getClientMachine()});
-    status.setCode(status::k_Success);
-}
-
-void Owner::setSocket(const SmartPtr<ISocket>& socket)
-{
-    std::lock_guard guard(lock_);
-    socket_ = socket;
-}
-
-SmartPtr<ISocket> Owner::socket()
-{
-    std::lock_guard guard(lock_);
-    return socket_;
-}
-
-std::vector<uint32_t> Owner::states()
-{
-    std::lock_guard guard(lock_);
-    return states_;
-}
-
-std::vector<Token> Owner::tokens()
-{
-    std::lock_guard guard(lock_);
-    return tokens_;
-}
-
-size_t Owner::received()
-{
-    std::lock_guard guard(lock_);
-    return received_;
-}
-
 SmartPtr<ISocketOwner> EchoService::onServiceConnect(const SmartPtr<ISocket>& socket, uint8_t requestedVersion,
                                                      uint8_t& grantedVersion, StatusChain& status)
 {
@@ -188,11 +126,47 @@ uint16_t ResponderSocket(const Bytes& response)
 
 std::optional<uint16_t> Authenticate(fixture::RawPeer& peer, uint16_t rawConnectionId)
 {
-    peer.send(fixture::Frame(0xE0, rawConnectionId, 0));
+    peer.send(fixture::Frame(k_Auth, rawConnectionId, 0));
     std::optional<Bytes> response = peer.readMessage();
-    if (!response || (*response)[8] != 0xE1)
+    if (!response || (*response)[8] != k_AuthResponse)
         return std::nullopt;
     return uint16_t((*response)[10] << 8 | (*response)[11]);
+}
+
+} // namespace host
+
+namespace host {
+
+std::optional<Bytes> AskFor(fixture::RawPeer& peer, uint16_t coreConnection, const std::string& name, uint16_t socketId,
+                            const Bytes& credentials)
+{
+    if (credentials.empty())
+        peer.send(fixture::Frame(k_ServiceConnect, 9, coreConnection, fixture::ServiceConnectBody(name, socketId, 3)));
+    else
+        peer.send(fixture::Frame(k_ServiceConnect, 9, coreConnection,
+                                 ServiceConnectWithCredentials(name, socketId, 3, credentials), 1));
+    std::optional<Bytes> response = peer.readMessage();
+    if (!response || (*response)[8] != k_ServiceConnectResponse)
+        return std::nullopt;
+    return response;
+}
+
+Served::Served(const Settings& settings) : core(settings)
+{
+    StatusChain status;
+    record = core.registerEcho(status);
+    EXPECT_EQ(status.code(), status::k_Success);
+    EXPECT_TRUE(peer.connect(core.port));
+    connection = Authenticate(peer, 9).value_or(0);
+}
+
+int32_t Served::ask(uint16_t socketId, const Bytes& credentials)
+{
+    const std::optional<Bytes> response = AskFor(peer, connection, "echo/test", socketId, credentials);
+    if (!response)
+        return status::k_GenericFailure;
+    lastGrant = ResponderSocket(*response);
+    return ResponseResult(*response);
 }
 
 } // namespace host

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../connection/RawPeer.h"
+#include "../connection/RecordingOwner.h"
 #include "platform/os/Loader.h"
 #include "qv/bxl/RefCounted.h"
 #include "qv/bxl/SmartPtr.h"
@@ -18,40 +19,16 @@ namespace host {
 
 using fixture::Bytes;
 
-/// What an owner was told about the peer's user.
-struct Token
-{
-    bool nobody;
-    std::u16string user;
-    uint32_t machine;
-    bool operator==(const Token&) const = default;
-};
+/// The control messages' types on the wire.
+inline constexpr uint8_t k_Auth = 0xE0;
+inline constexpr uint8_t k_AuthResponse = 0xE1;
+inline constexpr uint8_t k_ServiceConnect = 0xE3;
+inline constexpr uint8_t k_ServiceConnectResponse = 0xE4;
+inline constexpr uint8_t k_ServiceDisconnect = 0xE5;
+inline constexpr uint8_t k_UserChange = 0xE6;
 
-/// Records what its socket reports; echoes each message when asked to; lets go of its socket on k_DEAD.
-class Owner : public qv::bxl::RefCountedImplementation<qv::sarvoXT::ISocketOwner, qv::bxl::RefCountedThreadSafePolicy>
-{
-public:
-    explicit Owner(bool echo) : echo_(echo) {}
-
-    void receive(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& data, qv::bxl::StatusChain&) override;
-    void status(uint32_t state, const qv::bxl::StatusChain& detail, qv::bxl::StatusChain&) override;
-    void onAccessTokenChange(const qv::bxl::SmartPtr<qv::security::IAccessToken>& token,
-                             qv::bxl::StatusChain& status) override;
-
-    void setSocket(const qv::bxl::SmartPtr<qv::sarvoXT::ISocket>& socket);
-    qv::bxl::SmartPtr<qv::sarvoXT::ISocket> socket();
-    std::vector<uint32_t> states();
-    std::vector<Token> tokens();
-    size_t received();
-
-private:
-    std::mutex lock_;
-    bool echo_;
-    qv::bxl::SmartPtr<qv::sarvoXT::ISocket> socket_;
-    std::vector<uint32_t> states_;
-    std::vector<Token> tokens_;
-    size_t received_ = 0;
-};
+using fixture::Token;
+using Owner = fixture::RecordingOwner;
 
 /// Grants every socket with the requested version and an echoing owner.
 class EchoService : public qv::bxl::RefCountedImplementation<qv::sarvoXT::IService, qv::bxl::RefCountedThreadSafePolicy>
@@ -119,5 +96,23 @@ uint16_t ResponderSocket(const Bytes& response);
 
 /// AUTH and its response; answers the core's connection id.
 std::optional<uint16_t> Authenticate(fixture::RawPeer& peer, uint16_t rawConnectionId);
+/// Asks for a service on an authenticated stream, with credentials when there are any; answers the response.
+std::optional<Bytes> AskFor(fixture::RawPeer& peer, uint16_t coreConnection, const std::string& name, uint16_t socketId,
+                            const Bytes& credentials = {});
+
+/// A core serving "echo/test" and a raw peer on an authenticated stream.
+struct Served
+{
+    explicit Served(const Settings& settings = {});
+    /// Asks for "echo/test"; answers the response's code and notes the granted socket.
+    int32_t ask(uint16_t socketId, const Bytes& credentials = {});
+    qv::bxl::SmartPtr<Owner> owner(size_t index) { return core.echo->owners().at(index); }
+
+    Core core;
+    qv::bxl::SmartPtr<qv::sarvoXT::IServiceRegistration> record;
+    fixture::RawPeer peer;
+    uint16_t connection = 0;
+    uint16_t lastGrant = 0;
+};
 
 } // namespace host

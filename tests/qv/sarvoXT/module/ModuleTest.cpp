@@ -14,7 +14,6 @@ using namespace host;
 using fixture::Frame;
 using fixture::RawListener;
 using fixture::RawPeer;
-using fixture::ServiceConnectBody;
 using qv::bxl::SmartPtr;
 using qv::bxl::StatusChain;
 using qv::sarvoXT::IServiceRegistration;
@@ -24,19 +23,8 @@ using qv::sarvoXT::k_DISCONNECTED;
 namespace st = qv::sarvoXT::status;
 
 constexpr uint32_t k_Loopback = 0x7F000001;
-constexpr uint8_t k_ServiceConnect = 0xE3;
-constexpr uint8_t k_ServiceConnectResponse = 0xE4;
-constexpr uint8_t k_ServiceDisconnect = 0xE5;
-
-/// Asks for a service on an authenticated stream and answers the response.
-std::optional<Bytes> AskFor(RawPeer& peer, uint16_t coreConnection, const std::string& name, uint16_t socketId)
-{
-    peer.send(Frame(k_ServiceConnect, 9, coreConnection, ServiceConnectBody(name, socketId, 3)));
-    std::optional<Bytes> response = peer.readMessage();
-    if (!response || (*response)[8] != k_ServiceConnectResponse)
-        return std::nullopt;
-    return response;
-}
+/// The raw peer's socket, its bytes told apart on the wire.
+constexpr uint16_t k_PeerSocket = 0x0102;
 
 std::vector<uint16_t> AdvertisedPorts()
 {
@@ -86,42 +74,35 @@ TEST(GetInterface, ACoreBuiltAfterTheLastReleaseReadsTheOptionsAgain)
 class EndToEnd : public ::testing::TestWithParam<int>
 {
 protected:
-    EndToEnd() : core({.workers = GetParam()}) {}
-    Core core;
+    EndToEnd() : served({.workers = GetParam()}) {}
+    Served served;
 };
 
 TEST_P(EndToEnd, ARawPeerGetsItsEchoByteForByteAndItsDisconnectEndsTheSocket)
 {
-    StatusChain status;
-    SmartPtr<IServiceRegistration> record = core.registerEcho(status);
-    ASSERT_EQ(status.code(), st::k_Success);
-
-    RawPeer peer;
-    ASSERT_TRUE(peer.connect(core.port));
-    const std::optional<uint16_t> coreConnection = Authenticate(peer, 9);
-    ASSERT_TRUE(coreConnection);
-    const std::optional<Bytes> grant = AskFor(peer, *coreConnection, "echo/test", 0x0102);
+    const std::optional<Bytes> grant = AskFor(served.peer, served.connection, "echo/test", k_PeerSocket);
     ASSERT_TRUE(grant);
-    // Result 0, the asking socket 0x0102, the core's socket, the version asked for.
+    // Result 0, the asking socket (little-endian), the core's socket, the version asked for.
     ASSERT_EQ(grant->size(), 23u);
     EXPECT_EQ(ResponseResult(*grant), 0);
     EXPECT_EQ((*grant)[18], 0x02);
     EXPECT_EQ((*grant)[19], 0x01);
     EXPECT_EQ((*grant)[22], 3);
     const uint16_t coreSocket = ResponderSocket(*grant);
+    RawPeer& peer = served.peer;
 
     const Bytes body = {'p', 'i', 'n', 'g', 0, 0xFF};
-    peer.send(Frame(101, 0x0102, coreSocket, body, 0x0007));
+    peer.send(Frame(101, k_PeerSocket, coreSocket, body, 0x0007));
     const std::optional<Bytes> echoed = peer.readMessage();
     ASSERT_TRUE(echoed);
-    EXPECT_EQ(*echoed, Frame(101, coreSocket, 0x0102, body, 0x0007));
+    EXPECT_EQ(*echoed, Frame(101, coreSocket, k_PeerSocket, body, 0x0007));
 
-    ASSERT_EQ(core.echo->owners().size(), 1u);
-    const SmartPtr<Owner> owner = core.echo->owners()[0];
+    ASSERT_EQ(served.core.echo->owners().size(), 1u);
+    const SmartPtr<Owner> owner = served.owner(0);
     // No credentials: the peer's machine, which is known, stands for it.
     EXPECT_EQ(owner->tokens(), (std::vector<Token>{{true, u"", k_Loopback}}));
 
-    peer.send(Frame(k_ServiceDisconnect, 0x0102, coreSocket));
+    peer.send(Frame(k_ServiceDisconnect, k_PeerSocket, coreSocket));
     ASSERT_TRUE(test::Eventually([&] { return owner->states().size() == 2; }));
     EXPECT_EQ(owner->states(), (std::vector<uint32_t>{k_DISCONNECTED, k_DEAD}));
 }
@@ -130,26 +111,16 @@ TEST_P(EndToEnd, ReleasingTheCoreWithLivePeersPendingDialsAndAnAuthenticationEnd
 {
     std::string platformIni;
     ASSERT_NO_FATAL_FAILURE(AddUser("alice", "right", platformIni));
-    StatusChain status;
-    SmartPtr<IServiceRegistration> record = core.registerEcho(status);
-    ASSERT_EQ(status.code(), st::k_Success);
-
     // A peer whose user never authenticates: its request stays queued and the authentication thread runs.
-    RawPeer retried;
-    ASSERT_TRUE(retried.connect(core.port));
-    const std::optional<uint16_t> connection = Authenticate(retried, 9);
-    ASSERT_TRUE(connection);
-    retried.send(Frame(k_ServiceConnect, 9, *connection,
-                       ServiceConnectWithCredentials("echo/test", 5, 1, CredentialsBytes(u"alice", "wrong", 1)), 1));
-    const std::optional<Bytes> grant = retried.readMessage();
-    ASSERT_TRUE(grant);
-    EXPECT_EQ(ResponseResult(*grant), 0);
+    EXPECT_EQ(served.ask(5, CredentialsBytes(u"alice", "wrong", 1)), 0);
     // A second peer, connected without credentials.
     RawPeer plain;
-    ASSERT_TRUE(plain.connect(core.port));
+    ASSERT_TRUE(plain.connect(served.core.port));
     const std::optional<uint16_t> plainConnection = Authenticate(plain, 10);
     ASSERT_TRUE(plainConnection);
     ASSERT_TRUE(AskFor(plain, *plainConnection, "echo/test", 6));
+    Core& core = served.core;
+    StatusChain status;
 
     // A dial that nobody answers, and one to a peer that never answers AUTH.
     std::vector<SmartPtr<Owner>> dialling;
@@ -168,13 +139,13 @@ TEST_P(EndToEnd, ReleasingTheCoreWithLivePeersPendingDialsAndAnAuthenticationEnd
     }
     ASSERT_EQ(core.echo->owners().size(), 2u);
 
-    record.reset();
+    served.record.reset();
     core.core.reset();
     for (const auto& owner : core.echo->owners())
         EXPECT_EQ(owner->states(), (std::vector<uint32_t>{k_DISCONNECTED, k_DEAD}));
     for (const auto& owner : dialling)
         EXPECT_EQ(owner->states(), (std::vector<uint32_t>{k_DISCONNECTED, k_DEAD}));
-    EXPECT_TRUE(retried.waitForClose());
+    EXPECT_TRUE(served.peer.waitForClose());
     EXPECT_TRUE(plain.waitForClose());
 }
 

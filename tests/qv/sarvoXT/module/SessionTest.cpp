@@ -24,8 +24,6 @@ namespace client = qv::security::domain::client;
 namespace st = qv::sarvoXT::status;
 
 constexpr uint32_t k_Loopback = 0x7F000001;
-constexpr uint8_t k_ServiceConnect = 0xE3;
-constexpr uint8_t k_UserChange = 0xE6;
 
 /// The host's session object: it offers the security domain's session.
 class HostSession final : public qv::security::host::ComObject<HostSession, ISarvoSession, &IID_IUnknown>
@@ -99,7 +97,7 @@ TEST(Sessions, AUserChangeReachesThePeersOfThatSessionsSocketsOnly)
     const std::optional<Bytes> auth = peer.readMessage();
     ASSERT_TRUE(auth);
     const uint16_t coreConnection = uint16_t((*auth)[10] << 8 | (*auth)[11]);
-    peer.send(Frame(0xE1, 77, coreConnection));
+    peer.send(Frame(k_AuthResponse, 77, coreConnection));
     std::vector<uint16_t> coreSockets;
     for (uint16_t granted = 501; granted <= 503; ++granted) {
         const std::optional<Bytes> request = peer.readMessage();
@@ -110,7 +108,7 @@ TEST(Sessions, AUserChangeReachesThePeersOfThatSessionsSocketsOnly)
         const uint16_t coreSocket = uint16_t((*request)[14 + 4 + 11] | (*request)[14 + 4 + 12] << 8);
         coreSockets.push_back(coreSocket);
         peer.send(Frame(
-            0xE4, 77, coreConnection,
+            k_ServiceConnectResponse, 77, coreConnection,
             {0, 0, 0, 0, uint8_t(coreSocket), uint8_t(coreSocket >> 8), uint8_t(granted), uint8_t(granted >> 8), 1}));
     }
     for (const auto& owner : owners)
@@ -141,8 +139,25 @@ TEST(Sessions, AUserChangeReachesThePeersOfThatSessionsSocketsOnly)
     EXPECT_EQ(uint16_t((*change)[12] << 8 | (*change)[13]), 503);
     EXPECT_EQ(Bytes(change->begin() + 14, change->end()), WireForm(bob));
 
-    for (const auto& owner : owners)
-        owner->setSocket({});
+    // The first session keeps its callbacks while one of its sockets lives, and loses them with the last one. A
+    // released socket tells its peer first.
+    const auto next = [&](uint8_t type) -> uint16_t {
+        const std::optional<Bytes> message = peer.readMessage();
+        if (!message || (*message)[8] != type)
+            return 0;
+        return uint16_t((*message)[12] << 8 | (*message)[13]);
+    };
+    owners[0]->setSocket({});
+    EXPECT_EQ(next(k_ServiceDisconnect), 501);
+    first->changeUser(User(u"carol"));
+    EXPECT_EQ(next(k_UserChange), 502);
+    owners[1]->setSocket({});
+    EXPECT_EQ(next(k_ServiceDisconnect), 502);
+    first->changeUser(User(u"dave"));
+    second->changeUser(User(u"eve"));
+    EXPECT_EQ(next(k_UserChange), 503);
+
+    owners[2]->setSocket({});
 }
 
 } // namespace

@@ -124,6 +124,66 @@ inline constexpr uint32_t kTransferDone = 0x1;
 inline constexpr uint32_t kPIOOverflow = 0x1;
 } // namespace ZavennaDMA
 
+/// A unit's AcquisitionControl.
+namespace AcquisitionControlBits {
+/// Control word 0x0C alone, or with control word 0xC4.
+inline constexpr uint32_t kControl0C = 0x1;
+inline constexpr uint32_t kControl0CWithC4 = 0x2;
+inline constexpr uint32_t kNeedYChip = 0x10;
+inline constexpr uint32_t kNeedZChip = 0x20;
+inline constexpr uint32_t kImage = 0x40;
+/// Set unless the trigger rearms fast.
+inline constexpr uint32_t kSlowRearm = 0x80;
+inline constexpr uint32_t kControlC4 = 0x100;
+} // namespace AcquisitionControlBits
+
+/// A unit's CameraGeneralConfig: time slots, the general-configuration field, taps and DVAL mode at these shifts,
+/// the polarities of the camera's valid signals, and bit 3, which is always set.
+namespace CameraGeneralConfigBits {
+inline constexpr uint32_t kTimeSlotsShift = 24;
+inline constexpr uint32_t kGeneralConfigShift = 16;
+inline constexpr uint32_t kTapsShift = 8;
+inline constexpr uint32_t kDvalModeShift = 4;
+inline constexpr uint32_t kAlwaysSet = 0x8;
+inline constexpr uint32_t kDvalHighTrue = 0x4;
+inline constexpr uint32_t kLvalHighTrue = 0x2;
+inline constexpr uint32_t kFvalHighTrue = 0x1;
+} // namespace CameraGeneralConfigBits
+
+/// A unit's CameraTapConfigX and CameraTapConfigY: the pixel extractor in bits 16 to 19, taps per zone from bit 8,
+/// zones from bit 0; and CameraRGBConfig: phantom components from bit 8, bits per component from bit 0.
+inline constexpr uint32_t kTapsPerZoneShift = 8;
+inline constexpr uint32_t kPhantomComponentsShift = 8;
+
+/// A unit's LUTControl.
+namespace LUTControlBits {
+inline constexpr uint32_t kBinarize = 0x1;
+inline constexpr uint32_t kLookup = 0x10;
+} // namespace LUTControlBits
+
+/// A unit's TestImageControl, beside the image's kind in the low bits; TestImageFrameSize and TestImageLineSize
+/// hold the size in their high half and the blanking in their low half.
+namespace TestImageControlBits {
+inline constexpr uint32_t kEnable = 0x10;
+inline constexpr uint32_t kFvalHighTrue = 0x20;
+inline constexpr uint32_t kSizeShift = 16;
+} // namespace TestImageControlBits
+
+/// A unit's HorizontalFilter: the bytes dropped at the start of the first word and at the end of the last, and a
+/// bit for each that says whether any are.
+namespace HorizontalFilterBits {
+inline constexpr uint32_t kLeadingSkipShift = 12;
+inline constexpr uint32_t kTrailingSkipShift = 8;
+inline constexpr uint32_t kLeadingSkip = 0x10;
+inline constexpr uint32_t kTrailingSkip = 0x1;
+} // namespace HorizontalFilterBits
+
+/// A unit's TrimmerLineMask: the Y taps in the high half, a mask bit for each of the eight trimmer lines below.
+namespace TrimmerLineMaskBits {
+inline constexpr uint32_t kAllLines = 0xFF;
+inline constexpr uint32_t kYTapsShift = 16;
+} // namespace TrimmerLineMaskBits
+
 /// Written to a unit's Arming, and what it reads.
 namespace ArmingBits {
 inline constexpr uint32_t kRun = 0x1;

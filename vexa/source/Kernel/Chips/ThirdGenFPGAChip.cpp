@@ -31,9 +31,7 @@ constexpr uint32_t xZonePixelExtractors[] = {0, 0x10000, 0x20000, 0x30000, 0x400
 constexpr uint32_t yZonePixelExtractors[] = {0, 0x10000};
 constexpr uint32_t testImageBits[] = {0, 0, 1, 2, 3, 4, 5};
 constexpr uint32_t acqControlOffsets[] = {0, 3};
-constexpr uint32_t kTrimmerMaskAll = 0xFF;
 constexpr uint32_t kLutModeLut = 1, kLutModeBinarize = 4, kLutModeBoth = 5;
-constexpr uint32_t kLutBinarize = 0x1, kLutLookup = 0x10;
 constexpr uint32_t kPgContinuous = 0x40000000, kPgWide = 0x80000000;
 constexpr uint32_t kPgNarrowCountLimit = 0xFFFFFF;
 constexpr uint32_t kCameraControlLines = 4;
@@ -184,25 +182,33 @@ void ThirdGenFPGAChip::ConfigureBoard(uint32_t unit, const ImageSpec& spec, cons
     access.Write32(Unit(unit, Arming), ArmingBits::kReset, status);
     ReadHelper(access, Alive);
 
+    namespace Control = AcquisitionControlBits;
     uint32_t control = 0;
     if (acq.controlFlag0C)
-        control |= acq.controlFlagC4 ? 0x2 : 0x1;
-    control |= (acq.needYChip ? 0x10 : 0) | (acq.needZChip ? 0x20 : 0) | (spec.imageFlag ? 0x40 : 0) |
-               (acq.fastRearm ? 0 : 0x80) | (acq.controlFlagC4 ? 0x100 : 0);
+        control |= acq.controlFlagC4 ? Control::kControl0CWithC4 : Control::kControl0C;
+    control |= (acq.needYChip ? Control::kNeedYChip : 0) | (acq.needZChip ? Control::kNeedZChip : 0) |
+               (spec.imageFlag ? Control::kImage : 0) | (acq.fastRearm ? 0 : Control::kSlowRearm) |
+               (acq.controlFlagC4 ? Control::kControlC4 : 0);
     access.Write32(Unit(unit, AcquisitionControl), control, status);
     access.Write32(Unit(unit, BufferList), spec.bufferListValue, status);
+    namespace General = CameraGeneralConfigBits;
     access.Write32(Unit(unit, CameraGeneralConfig),
-                   acq.timeSlots << 24 | acq.generalConfigField << 16 | acq.numCameraTaps << 8 | acq.dvalMode << 4 |
-                       0x8 | (cfg.dvalHighTrue == 1 ? 0x4 : 0) | (cfg.lvalHighTrue == 1 ? 0x2 : 0) |
-                       (cfg.fvalHighTrue == 1 ? 0x1 : 0),
+                   acq.timeSlots << General::kTimeSlotsShift | acq.generalConfigField << General::kGeneralConfigShift |
+                       acq.numCameraTaps << General::kTapsShift | acq.dvalMode << General::kDvalModeShift |
+                       General::kAlwaysSet | (cfg.dvalHighTrue == 1 ? General::kDvalHighTrue : 0) |
+                       (cfg.lvalHighTrue == 1 ? General::kLvalHighTrue : 0) |
+                       (cfg.fvalHighTrue == 1 ? General::kFvalHighTrue : 0),
                    status);
     access.Write32(Unit(unit, CameraTapConfigX),
-                   xZonePixelExtractors[acq.xZonePixelExtractor] | acq.numCameraTapsPerXZone << 8 | acq.numCameraXZones,
+                   xZonePixelExtractors[acq.xZonePixelExtractor] | acq.numCameraTapsPerXZone << kTapsPerZoneShift |
+                       acq.numCameraXZones,
                    status);
     access.Write32(Unit(unit, CameraTapConfigY),
-                   yZonePixelExtractors[acq.yZonePixelExtractor] | acq.numCameraTapsPerYZone << 8 | acq.numCameraYZones,
+                   yZonePixelExtractors[acq.yZonePixelExtractor] | acq.numCameraTapsPerYZone << kTapsPerZoneShift |
+                       acq.numCameraYZones,
                    status);
-    access.Write32(Unit(unit, CameraRGBConfig), acq.numPhantomComponents << 8 | acq.bitsPerComponent, status);
+    access.Write32(Unit(unit, CameraRGBConfig),
+                   acq.numPhantomComponents << kPhantomComponentsShift | acq.bitsPerComponent, status);
 
     const bool binarize = cfg.lutMode == kLutModeBinarize || cfg.lutMode == kLutModeBoth;
     const bool lookup = cfg.lutMode == kLutModeLut || cfg.lutMode == kLutModeBoth;
@@ -210,13 +216,14 @@ void ThirdGenFPGAChip::ConfigureBoard(uint32_t unit, const ImageSpec& spec, cons
         access.Write32(Unit(unit, BinarizationLowerLimit), cfg.binarizeLower, status);
         access.Write32(Unit(unit, BinarizationUpperLimit), cfg.binarizeUpper, status);
     }
-    access.Write32(Unit(unit, LUTControl), (binarize ? kLutBinarize : 0) | (lookup ? kLutLookup : 0), status);
+    access.Write32(Unit(unit, LUTControl),
+                   (binarize ? LUTControlBits::kBinarize : 0) | (lookup ? LUTControlBits::kLookup : 0), status);
 
-    uint32_t mask = kTrimmerMaskAll;
+    uint32_t mask = TrimmerLineMaskBits::kAllLines;
     for (const TrimmerLine& line : acq.trimmerLines)
         if (line.rect.width != 0 && line.rect.height != 0 && line.maskBit < 8)
             mask ^= 1u << line.maskBit;
-    access.Write32(Unit(unit, TrimmerLineMask), yTaps << 16 | mask, status);
+    access.Write32(Unit(unit, TrimmerLineMask), yTaps << TrimmerLineMaskBits::kYTapsShift | mask, status);
 
     ConfigureTrigRearmAndAcqGate(unit, cfg, status);
 
@@ -224,11 +231,16 @@ void ThirdGenFPGAChip::ConfigureBoard(uint32_t unit, const ImageSpec& spec, cons
         access.Write32(Unit(unit, TestImageControl), 0, status);
     } else {
         access.Write32(Unit(unit, TestImageFrameSize),
-                       CeilDiv(acq.tapWindowHeight, yTaps) << 16 | acq.testImageFrameBlanking, status);
-        access.Write32(Unit(unit, TestImageLineSize),
-                       CeilDiv(acq.tapWindowWidth, xTaps) << 16 | acq.testImageLineBlanking, status);
+                       CeilDiv(acq.tapWindowHeight, yTaps) << TestImageControlBits::kSizeShift |
+                           acq.testImageFrameBlanking,
+                       status);
+        access.Write32(
+            Unit(unit, TestImageLineSize),
+            CeilDiv(acq.tapWindowWidth, xTaps) << TestImageControlBits::kSizeShift | acq.testImageLineBlanking, status);
         access.Write32(Unit(unit, TestImageControl),
-                       testImageBits[acq.testImageType] | 0x10 | (cfg.fvalHighTrue == 1 ? 0x20 : 0), status);
+                       testImageBits[acq.testImageType] | TestImageControlBits::kEnable |
+                           (cfg.fvalHighTrue == 1 ? TestImageControlBits::kFvalHighTrue : 0),
+                       status);
     }
     m_owner.SetThirdGenTriggerMode(unit, acq, status);
 }
@@ -251,12 +263,14 @@ void ThirdGenFPGAChip::ConfigureROI(uint32_t unit, uint32_t vDelay, uint32_t vDu
     if (vexa::Failed(status) || unit >= kUnits)
         return;
     ChipReaderWriter& access = Access();
-    const uint32_t values[][2] = {
-        {VerticalDelay, vDelay},
-        {VerticalDuration, vDuration},
-        {HorizontalDelay, hDelay},
-        {HorizontalDuration, hDuration},
-        {HorizontalFilter, leadSkip << 12 | trailSkip << 8 | (leadSkip != 0 ? 0x10 : 0) | (trailSkip != 0 ? 0x1 : 0)}};
+    const uint32_t values[][2] = {{VerticalDelay, vDelay},
+                                  {VerticalDuration, vDuration},
+                                  {HorizontalDelay, hDelay},
+                                  {HorizontalDuration, hDuration},
+                                  {HorizontalFilter, leadSkip << HorizontalFilterBits::kLeadingSkipShift |
+                                                         trailSkip << HorizontalFilterBits::kTrailingSkipShift |
+                                                         (leadSkip != 0 ? HorizontalFilterBits::kLeadingSkip : 0) |
+                                                         (trailSkip != 0 ? HorizontalFilterBits::kTrailingSkip : 0)}};
     for (const auto& [reg, value] : values) {
         int32_t own = 0;
         access.Write32(Unit(unit, reg), value, own);

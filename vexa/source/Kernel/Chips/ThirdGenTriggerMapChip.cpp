@@ -5,6 +5,7 @@
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -108,7 +109,7 @@ void ThirdGenTriggerMapChip::AddCounterGates()
     m_numCounterGates = ReadHelper(m_fpga, Fpga::NumUserCountersAndEncoders) & kCounterGateCountMask;
     for (uint32_t i = 0; i < m_numCounterGates && i < Map::CounterGate.size(); ++i)
         Add(kDeviceGroup, {.pinType = TriggerPinType::SpecialOutput,
-                           .index = ThirdGenSpecialOuts::CounterGate_0 + i,
+                           .index = ThirdGenSpecialOuts::CounterGate_x[i],
                            .routeRegister = Map::CounterGate[i]});
 }
 
@@ -122,8 +123,8 @@ void ThirdGenTriggerMapChip::RefreshCounterGates(int32_t& status)
         if (group.unit == kDeviceGroup)
             std::erase_if(group.dests, [](const Dest& dest) {
                 return dest.pinType == TriggerPinType::SpecialOutput &&
-                       dest.index >= ThirdGenSpecialOuts::CounterGate_0 &&
-                       dest.index < ThirdGenSpecialOuts::CounterGate_0 + Map::CounterGate.size();
+                       std::ranges::find(ThirdGenSpecialOuts::CounterGate_x, dest.index) !=
+                           std::end(ThirdGenSpecialOuts::CounterGate_x);
             });
     AddCounterGates();
 }

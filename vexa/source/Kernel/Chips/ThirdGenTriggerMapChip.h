@@ -24,6 +24,9 @@ enum Enum : uint32_t
     /// Names no special output; the map never holds it.
     None = 14,
 };
+/// The gates of user counters 0 to 5.
+inline constexpr uint32_t CounterGate_x[] = {5, 6, 7, 8, 9, 10};
+static_assert(CounterGate_x[0] == CounterGate_0);
 } // namespace ThirdGenSpecialOuts
 
 class ThirdGenTriggerMapChip final : public ThirdGenTriggerMap, public ChipStorage

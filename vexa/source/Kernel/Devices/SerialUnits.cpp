@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-SerialUnitBase::SerialUnitBase(uint32_t acqUnit) : m_acqUnit(acqUnit)
+SerialUnitBase::SerialUnitBase(uint32_t acqUnit) : AcqUnitFunctionalUnit(acqUnit)
 {
     m_tokens.reserve(1);
 }

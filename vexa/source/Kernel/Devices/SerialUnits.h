@@ -2,20 +2,21 @@
 #pragma once
 
 #include "vexa/source/Kernel/Interface/DeviceLayer.h"
+#include "vexa/source/Kernel/Units/FunctionalUnit.h"
 
 #include "platform/ksl/Sync.h"
 
 #include <vector>
 
-class SerialUnitBase : public SerialUnit
+class SerialUnitBase : public SerialUnit, public AcqUnitFunctionalUnit
 {
 public:
     static constexpr uint32_t kUnitCode = 0;
 
     explicit SerialUnitBase(uint32_t acqUnit);
-    uint32_t GetAcqUnitNumber() const { return m_acqUnit; }
+    uint32_t GetUnitCode() const override { return kUnitCode; }
     /// Relinquishes the calling process's tokens.
-    void NotifyOfDyingProcess(int32_t& status);
+    void NotifyOfDyingProcess(int32_t& status) override;
 
     uint32_t GetToken(const SerialConfigStruct& configuration, int32_t& status) override;
     void RelinquishToken(uint32_t token, int32_t& status) override;
@@ -42,7 +43,6 @@ private:
         uint32_t process;
     };
 
-    uint32_t m_acqUnit;
     tSyncAtomicU32 m_nextToken{0};
     std::vector<TokenEntry> m_tokens;
     uint32_t m_lockCount = 0;

@@ -33,10 +33,10 @@ VEXADeviceBase::VEXADeviceBase(iDevice* kslDevice) : m_kslDevice(kslDevice)
 
 VEXADeviceBase::~VEXADeviceBase()
 {
-    // The interrupt unit goes first: its resolvers reach the transfer and serial units until it is gone.
-    m_interruptUnit.reset();
-    DeleteInReverse(m_transferUnits);
-    DeleteInReverse(m_serialUnits);
+    // The units of the whole device go first: the interrupt unit's resolvers reach the transfer and serial units
+    // until it is gone.
+    DeleteInReverse(m_globalUnits);
+    DeleteInReverse(m_acqUnitUnits);
     DeleteInReverse(m_chips);
     if (m_bus != nullptr)
         busDeleteBusObject(m_bus);
@@ -80,7 +80,7 @@ uint32_t VEXADeviceBase::Acquire(int32_t& status)
         return m_claimCount;
     }
     // A device whose start-up ended without its bus has nothing to drive.
-    InterruptUnit* interrupts = FindInterruptUnit();
+    InterruptUnit* interrupts = GetGlobalUnit<InterruptUnit>();
     if (m_bus == nullptr || m_chips.empty()) {
         vexa::SetError(status, kErrHardwareNotResponding);
         return m_claimCount;
@@ -113,11 +113,11 @@ void VEXADeviceBase::Shutdown()
         Stop(u, own);
     }
     for (uint32_t u = 0; u < units; ++u)
-        if (AcqTransUnit* transfer = FindTransferUnit(u)) {
+        if (AcqTransUnit* transfer = GetAcqUnitUnit<AcqTransUnit>(u)) {
             int32_t own = 0;
             transfer->UnconfigureBoard(own);
         }
-    if (InterruptUnit* interrupts = FindInterruptUnit()) {
+    if (InterruptUnit* interrupts = GetGlobalUnit<InterruptUnit>()) {
         int32_t own = 0;
         interrupts->ReleaseAllInterrupts(own);
         own = 0;
@@ -128,7 +128,7 @@ void VEXADeviceBase::Shutdown()
         UndriveAllTriggers(own);
     }
     for (uint32_t u = 0; u < units; ++u)
-        if (AcqTransUnit* transfer = FindTransferUnit(u)) {
+        if (AcqTransUnit* transfer = GetAcqUnitUnit<AcqTransUnit>(u)) {
             int32_t own = 0;
             transfer->UnlockImageBuffers(own);
         }
@@ -144,12 +144,10 @@ void VEXADeviceBase::DeviceRemoved(bool wasActive)
 
 void VEXADeviceBase::NotifyOfDyingProcess(int32_t& status)
 {
-    for (auto& unit : m_serialUnits)
+    for (auto& unit : m_acqUnitUnits)
         unit->NotifyOfDyingProcess(status);
-    for (auto& unit : m_transferUnits)
+    for (auto& unit : m_globalUnits)
         unit->NotifyOfDyingProcess(status);
-    if (m_interruptUnit != nullptr)
-        m_interruptUnit->NotifyOfDyingProcess(status);
 }
 
 template <typename T, typename Access>
@@ -207,22 +205,6 @@ void VEXADeviceBase::Write64(ChipCode code, uint32_t offset, u64 value, int32_t&
     ByChip<int>(code, status, [&](ChipReaderWriter& rw) { return rw.Write64(offset, value, status), 0; });
 }
 
-AcqTransUnit* VEXADeviceBase::FindTransferUnit(uint32_t acqUnit)
-{
-    for (auto& unit : m_transferUnits)
-        if (unit->GetAcqUnitNumber() == acqUnit)
-            return unit.get();
-    return nullptr;
-}
-
-SerialUnitBase* VEXADeviceBase::FindSerialUnit(uint32_t acqUnit)
-{
-    for (auto& unit : m_serialUnits)
-        if (unit->GetAcqUnitNumber() == acqUnit)
-            return unit.get();
-    return nullptr;
-}
-
 ThirdGenFPGA* VEXADeviceBase::GetThirdGenFPGA()
 {
     for (auto& chip : m_chips)
@@ -243,19 +225,19 @@ ThirdGenTriggerMap* VEXADeviceBase::GetThirdGenTriggerMap()
 
 InterruptUnit* VEXADeviceBase::GetInterruptUnit()
 {
-    InterruptUnit* unit = FindInterruptUnit();
+    InterruptUnit* unit = GetGlobalUnit<InterruptUnit>();
     return unit != nullptr ? unit : m_absentInterrupts.get();
 }
 
 AcqTransUnit* VEXADeviceBase::GetAcqTransUnit(uint32_t acqUnit)
 {
-    AcqTransUnit* unit = FindTransferUnit(acqUnit);
+    AcqTransUnit* unit = GetAcqUnitUnit<AcqTransUnit>(acqUnit);
     return unit != nullptr ? unit : &m_absentTransfer;
 }
 
 SerialUnit* VEXADeviceBase::GetSerialUnit(uint32_t acqUnit)
 {
-    SerialUnitBase* unit = FindSerialUnit(acqUnit);
+    SerialUnitBase* unit = GetAcqUnitUnit<SerialUnitBase>(acqUnit);
     return unit != nullptr ? static_cast<SerialUnit*>(unit) : &m_absentSerial;
 }
 

@@ -57,10 +57,25 @@ public:
                 return dynamic_cast<T*>(chip.get());
         return nullptr;
     }
-    /// The real units, or null; the Get...Unit operations of the kernel interface answer refusals in their place.
-    AcqTransUnit* FindTransferUnit(uint32_t acqUnit);
-    SerialUnitBase* FindSerialUnit(uint32_t acqUnit);
-    InterruptUnit* FindInterruptUnit() { return m_interruptUnit.get(); }
+    /// The first unit of T's code that belongs to the acquisition unit, or null; the Get...Unit operations of the
+    /// kernel interface answer refusals in the place of a missing one.
+    template <typename T>
+    T* GetAcqUnitUnit(uint32_t acqUnit)
+    {
+        for (auto& unit : m_acqUnitUnits)
+            if (unit->GetUnitCode() == T::kUnitCode && unit->GetAcqUnitNumber() == acqUnit)
+                return dynamic_cast<T*>(unit.get());
+        return nullptr;
+    }
+    /// The first unit of the whole device with T's code, or null.
+    template <typename T>
+    T* GetGlobalUnit()
+    {
+        for (auto& unit : m_globalUnits)
+            if (unit->GetUnitCode() == T::kUnitCode)
+                return dynamic_cast<T*>(unit.get());
+        return nullptr;
+    }
     iBus* GetBus() override { return m_bus; }
     uint32_t GetNumAcqUnits() const override { return m_traits.numAcqUnits; }
 
@@ -89,9 +104,8 @@ protected:
     virtual uint32_t GetMinDriverVersion(int32_t& status) = 0;
 
     void AddChip(std::unique_ptr<Chip> chip) { m_chips.push_back(std::move(chip)); }
-    void AddSerialUnit(std::unique_ptr<SerialUnitBase> unit) { m_serialUnits.push_back(std::move(unit)); }
-    void AddTransferUnit(std::unique_ptr<AcqTransUnit> unit) { m_transferUnits.push_back(std::move(unit)); }
-    void SetInterruptUnit(std::unique_ptr<InterruptUnit> unit) { m_interruptUnit = std::move(unit); }
+    void AddAcqUnitUnit(std::unique_ptr<AcqUnitFunctionalUnit> unit) { m_acqUnitUnits.push_back(std::move(unit)); }
+    void AddGlobalUnit(std::unique_ptr<GlobalFunctionalUnit> unit) { m_globalUnits.push_back(std::move(unit)); }
     bool IsRemoved() const { return m_removed; }
 
 private:
@@ -99,9 +113,8 @@ private:
     T ByChip(ChipCode code, int32_t& status, Access access);
 
     std::vector<std::unique_ptr<Chip>> m_chips;
-    std::vector<std::unique_ptr<SerialUnitBase>> m_serialUnits;
-    std::vector<std::unique_ptr<AcqTransUnit>> m_transferUnits;
-    std::unique_ptr<InterruptUnit> m_interruptUnit;
+    std::vector<std::unique_ptr<AcqUnitFunctionalUnit>> m_acqUnitUnits;
+    std::vector<std::unique_ptr<GlobalFunctionalUnit>> m_globalUnits;
     AbsentFPGA m_absentFpga;
     AbsentTriggerMap m_absentTriggerMap;
     AbsentTransferUnit m_absentTransfer;

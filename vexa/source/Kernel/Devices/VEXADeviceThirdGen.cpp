@@ -23,7 +23,6 @@ constexpr uint32_t triggerModeBits[] = {0, 1, 2, 4, 8};
 constexpr uint32_t kActionStartDelayed = 3;
 constexpr uint32_t kActionStopAfter = 4;
 
-constexpr uint32_t kCounterCount = 6;
 constexpr uint32_t kGateModeFree = 2;
 
 constexpr uint32_t kEncoderFilter = 0xC000;
@@ -38,7 +37,7 @@ constexpr uint32_t kPolarityActiveHigh = 1;
 
 InterruptUnitThirdGen* VEXADeviceThirdGen::ThirdGenInterrupts()
 {
-    return dynamic_cast<InterruptUnitThirdGen*>(FindInterruptUnit());
+    return dynamic_cast<InterruptUnitThirdGen*>(GetGlobalUnit<InterruptUnit>());
 }
 
 ChipReaderWriter* VEXADeviceThirdGen::FpgaAccess()
@@ -103,7 +102,7 @@ void VEXADeviceThirdGen::ConfigureBoard(uint32_t unit, ImageSpec& spec, Acquisit
     if (vexa::Failed(status))
         return;
     ThirdGenFPGAChip* fpga = Fpga();
-    AcqTransUnit* transfer = FindTransferUnit(unit);
+    AcqTransUnit* transfer = GetAcqUnitUnit<AcqTransUnit>(unit);
     if (fpga == nullptr || transfer == nullptr)
         return vexa::SetError(status, fpga == nullptr ? kErrChipNotPresent : kErrHardwareNotResponding);
     transfer->ConfigureBoard(spec, acquisition, configuration, status);
@@ -116,7 +115,7 @@ void VEXADeviceThirdGen::ConfigureAcquisition(uint32_t unit, int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    if (AcqTransUnit* transfer = FindTransferUnit(unit))
+    if (AcqTransUnit* transfer = GetAcqUnitUnit<AcqTransUnit>(unit))
         transfer->ConfigureAcquisition(status);
     else
         vexa::SetError(status, kErrHardwareNotResponding);
@@ -129,7 +128,7 @@ void VEXADeviceThirdGen::Run(uint32_t unit, bool checkVideo, int32_t& status)
     if (vexa::Failed(status))
         return;
     ThirdGenFPGAChip* fpga = Fpga();
-    AcqTransUnit* transfer = FindTransferUnit(unit);
+    AcqTransUnit* transfer = GetAcqUnitUnit<AcqTransUnit>(unit);
     InterruptUnitThirdGen* interrupts = ThirdGenInterrupts();
     if (fpga == nullptr || transfer == nullptr || interrupts == nullptr)
         return vexa::SetError(status, fpga == nullptr ? kErrChipNotPresent : kErrHardwareNotResponding);
@@ -146,7 +145,7 @@ void VEXADeviceThirdGen::Run(uint32_t unit, bool checkVideo, int32_t& status)
 
 void VEXADeviceThirdGen::Stop(uint32_t unit, int32_t& status)
 {
-    if (AcqTransUnit* transfer = FindTransferUnit(unit))
+    if (AcqTransUnit* transfer = GetAcqUnitUnit<AcqTransUnit>(unit))
         transfer->Stop(status);
     if (InterruptUnitThirdGen* interrupts = ThirdGenInterrupts())
         interrupts->DisableAcqUnitInterrupts(unit, status);
@@ -166,13 +165,13 @@ void VEXADeviceThirdGen::UnconfigureBoard(uint32_t unit, int32_t& status)
 {
     if (ThirdGenFPGAChip* fpga = Fpga())
         fpga->UnconfigureBoard(unit, status);
-    if (AcqTransUnit* transfer = FindTransferUnit(unit))
+    if (AcqTransUnit* transfer = GetAcqUnitUnit<AcqTransUnit>(unit))
         transfer->UnconfigureBoard(status);
 }
 
 void VEXADeviceThirdGen::ResetAcquisition(uint32_t unit, int32_t& status)
 {
-    if (AcqTransUnit* transfer = FindTransferUnit(unit))
+    if (AcqTransUnit* transfer = GetAcqUnitUnit<AcqTransUnit>(unit))
         transfer->ResetAcquisition(status);
     else
         vexa::SetError(status, kErrHardwareNotResponding);
@@ -181,7 +180,7 @@ void VEXADeviceThirdGen::ResetAcquisition(uint32_t unit, int32_t& status)
 BufferNumber VEXADeviceThirdGen::InitiateStop(uint32_t unit, int32_t& status)
 {
     ThirdGenFPGAChip* fpga = Fpga();
-    AcqTransUnit* transfer = FindTransferUnit(unit);
+    AcqTransUnit* transfer = GetAcqUnitUnit<AcqTransUnit>(unit);
     if (fpga == nullptr || transfer == nullptr) {
         vexa::SetError(status, fpga == nullptr ? kErrChipNotPresent : kErrHardwareNotResponding);
         return kNoBufferNumber;
@@ -192,7 +191,7 @@ BufferNumber VEXADeviceThirdGen::InitiateStop(uint32_t unit, int32_t& status)
 
 BufferNumber VEXADeviceThirdGen::GetLastAcquiredBufferNumFromHardware(uint32_t unit, int32_t& status)
 {
-    if (auto* transfer = dynamic_cast<AcqTransUnitThirdGen*>(FindTransferUnit(unit)))
+    if (auto* transfer = dynamic_cast<AcqTransUnitThirdGen*>(GetAcqUnitUnit<AcqTransUnit>(unit)))
         return transfer->GetLastAcquiredBufferNumFromHardware(status);
     vexa::SetError(status, kErrHardwareNotResponding);
     return kNoBufferNumber;
@@ -258,6 +257,21 @@ void VEXADeviceThirdGen::ConfigureROI(uint32_t unit, uint32_t verticalDelay, uin
         vexa::SetError(status, kErrChipNotPresent);
 }
 
+ChipReaderWriter* VEXADeviceThirdGen::PulseChips(uint32_t counter, ThirdGenTriggerMapChip*& map, int32_t& status)
+{
+    ChipReaderWriter* access = FpgaAccess();
+    map = TriggerMap();
+    if (access == nullptr || map == nullptr) {
+        vexa::SetError(status, kErrChipNotPresent);
+        return nullptr;
+    }
+    if (counter >= std::size(UserCounters)) {
+        vexa::SetError(status, kErrInvalidArgument);
+        return nullptr;
+    }
+    return access;
+}
+
 void VEXADeviceThirdGen::StartPulse(uint32_t unit, uint32_t counter, uint32_t delay, uint32_t width, uint32_t gateMode,
                                     ThirdGenTriggerSourceType::Enum gateSourceType, uint32_t gateSource,
                                     bool gatePolarity, TriggerPinType::Enum outputType, uint32_t output,
@@ -265,14 +279,12 @@ void VEXADeviceThirdGen::StartPulse(uint32_t unit, uint32_t counter, uint32_t de
 {
     if (vexa::Failed(status))
         return;
-    ChipReaderWriter* access = FpgaAccess();
-    ThirdGenTriggerMapChip* map = TriggerMap();
-    if (access == nullptr || map == nullptr)
-        return vexa::SetError(status, kErrChipNotPresent);
-    if (counter >= kCounterCount)
-        return vexa::SetError(status, kErrInvalidArgument);
+    ThirdGenTriggerMapChip* map = nullptr;
+    ChipReaderWriter* access = PulseChips(counter, map, status);
+    if (access == nullptr)
+        return;
     const auto& regs = UserCounters[counter];
-    const uint32_t gate = ThirdGenSpecialOuts::CounterGate_0 + counter;
+    const uint32_t gate = ThirdGenSpecialOuts::CounterGate_x[counter];
     access->Write32(regs.control, CounterControlBits::kDisarm, status);
     uint32_t control = (secondMode ? CounterControlBits::kRetriggered : CounterControlBits::kTriggeredOnce) |
                        (firstMode ? CounterControlBits::kTrain : CounterControlBits::kSingle);
@@ -309,18 +321,16 @@ void VEXADeviceThirdGen::StartPulse(uint32_t unit, uint32_t counter, uint32_t de
 void VEXADeviceThirdGen::StopPulse(uint32_t unit, uint32_t counter, TriggerPinType::Enum outputType, uint32_t output,
                                    int32_t& status)
 {
-    ChipReaderWriter* access = FpgaAccess();
-    ThirdGenTriggerMapChip* map = TriggerMap();
-    if (access == nullptr || map == nullptr)
-        return vexa::SetError(status, kErrChipNotPresent);
-    if (counter >= kCounterCount)
-        return vexa::SetError(status, kErrInvalidArgument);
+    ThirdGenTriggerMapChip* map = nullptr;
+    ChipReaderWriter* access = PulseChips(counter, map, status);
+    if (access == nullptr)
+        return;
     const auto& regs = UserCounters[counter];
     const uint32_t value = access->Read32(regs.control, status);
     access->Write32(regs.control, (value & CounterControlBits::kUnitMask) | CounterControlBits::kDisarm, status);
     // Only the routes that this counter holds are cleared: another owner's stay.
     PulseRoutes& routes = m_pulses[counter];
-    const uint32_t gate = ThirdGenSpecialOuts::CounterGate_0 + counter;
+    const uint32_t gate = ThirdGenSpecialOuts::CounterGate_x[counter];
     if (routes.outputOwner != 0 && routes.outputType == outputType && routes.output == output &&
         map->GetOwner(unit, outputType, output) == routes.outputOwner)
         map->ClearDest(unit, outputType, output, status, true);

@@ -1,9 +1,12 @@
 // The acquisition steps of third-generation hardware, on its FPGA, its trigger map and its units.
 #pragma once
 
+#include "vexa/source/Kernel/Chips/Registers.h"
 #include "vexa/source/Kernel/Chips/ThirdGenFPGAChip.h"
 #include "vexa/source/Kernel/Chips/ThirdGenTriggerMapChip.h"
 #include "vexa/source/Kernel/Devices/VEXADeviceBase.h"
+
+#include <iterator>
 
 class InterruptUnitThirdGen;
 
@@ -56,6 +59,10 @@ protected:
     ChipReaderWriter* FpgaAccess();
 
 private:
+    /// The FPGA's registers and the trigger map for pulses of user counter `counter`; null, with the status set,
+    /// on a device without them or for a counter it does not have.
+    ChipReaderWriter* PulseChips(uint32_t counter, ThirdGenTriggerMapChip*& map, int32_t& status);
+
     /// The owner tokens that a pulse counter holds on the trigger map.
     struct PulseRoutes
     {
@@ -65,5 +72,5 @@ private:
         uint32_t output = 0;
         uint32_t unit = 0;
     };
-    PulseRoutes m_pulses[6];
+    PulseRoutes m_pulses[std::size(Registers::ThirdGenFPGA::UserCounters)];
 };

@@ -171,15 +171,15 @@ void VEXADeviceZavenna::CreateUnits(int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    AddSerialUnit(std::make_unique<NoSerialUnit>(0));
+    AddAcqUnitUnit(std::make_unique<NoSerialUnit>(0));
     // The interrupt unit's resolvers reach the transfer unit, so it comes last.
     auto transfer = std::make_unique<AcqTransUnitZavennaBased>(this, status);
     if (vexa::Failed(status))
         return;
-    AddTransferUnit(std::move(transfer));
+    AddAcqUnitUnit(std::move(transfer));
     auto interrupts = std::make_unique<InterruptUnitZavennaBased>(this, status);
     if (!vexa::Failed(status))
-        SetInterruptUnit(std::move(interrupts));
+        AddGlobalUnit(std::move(interrupts));
 }
 
 void VEXADeviceZavenna::GetConfigurationInfo(ConfigurationInfo& info, int32_t& status)
@@ -343,7 +343,7 @@ bool VEXADeviceZavenna::RequiresReset(uint32_t unit, int32_t& status)
     if (VEXADeviceThirdGen::RequiresReset(unit, status) ||
         (ReadHelper(*access, ZavennaDMA::DMAControl) & ZavennaDMA::DMAControlBits::kBusyMask) != 0)
         return true;
-    if (AcqTransUnit* transfer = FindTransferUnit(unit)) {
+    if (AcqTransUnit* transfer = GetAcqUnitUnit<AcqTransUnit>(unit)) {
         const uint32_t acquired = ReadHelper(*access, AcquiredImageCount);
         if (acquired != transfer->GetLastTransferredBufferNum(status) + 1)
             return true;

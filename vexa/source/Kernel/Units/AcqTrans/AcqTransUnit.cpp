@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-AcqTransUnit::AcqTransUnit(uint32_t acqUnit) : m_acqUnit(acqUnit)
+AcqTransUnit::AcqTransUnit(uint32_t acqUnit) : AcqUnitFunctionalUnit(acqUnit)
 {
     try {
         m_locked.reserve(1);

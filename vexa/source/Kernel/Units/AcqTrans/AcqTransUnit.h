@@ -4,23 +4,22 @@
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
 #include "vexa/source/Kernel/PhysMemBlockReference.h"
+#include "vexa/source/Kernel/Units/FunctionalUnit.h"
 
 #include <cstdint>
 #include <vector>
 
-class AcqTransUnit
+class AcqTransUnit : public AcqUnitFunctionalUnit
 {
 public:
     static constexpr uint32_t kUnitCode = 1;
 
     explicit AcqTransUnit(uint32_t acqUnit);
-    virtual ~AcqTransUnit();
+    ~AcqTransUnit() override;
     AcqTransUnit(const AcqTransUnit&) = delete;
     AcqTransUnit& operator=(const AcqTransUnit&) = delete;
 
-    uint32_t GetAcqUnitNumber() const { return m_acqUnit; }
-    virtual uint32_t GetUnitCode() const { return kUnitCode; }
-    virtual void NotifyOfDyingProcess(int32_t&) {}
+    uint32_t GetUnitCode() const override { return kUnitCode; }
 
     /// 1 when the acquisition engine's stop is its own primary stop; the units of this driver answer 2.
     virtual uint32_t GetAcquisitionMode() = 0;
@@ -69,7 +68,6 @@ private:
     bool AppendLocked(const tMemBlockReferenceExPartitioned& buffer);
     void LockOne(void* address, uint32_t size, const ImageSpec& spec, int32_t& status);
 
-    uint32_t m_acqUnit;
     std::vector<tMemBlockReferenceExPartitioned> m_locked;
     bool m_lockedFailed = false;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
+#include "vexa/source/Kernel/Units/FunctionalUnit.h"
 #include "vexa/source/Kernel/Units/Interrupt/UserModeInterrupt.h"
 
 #include <atomic>
@@ -10,7 +11,7 @@
 
 class VEXADevice;
 
-class InterruptUnit
+class InterruptUnit : public GlobalFunctionalUnit
 {
 public:
     static constexpr uint32_t kUnitCode = 0;
@@ -18,12 +19,11 @@ public:
     static constexpr uint32_t kMaxAcqUnits = 2;
     static constexpr uint32_t kPinTypes = 7;
 
-    virtual ~InterruptUnit();
+    ~InterruptUnit() override;
     InterruptUnit(const InterruptUnit&) = delete;
     InterruptUnit& operator=(const InterruptUnit&) = delete;
 
-    virtual uint32_t GetUnitCode() const { return kUnitCode; }
-    virtual void NotifyOfDyingProcess(int32_t&) {}
+    uint32_t GetUnitCode() const override { return kUnitCode; }
 
     // The sources, switched by the counting below. The value reaches the enables unchanged and is not used.
     virtual void EnableTrigChanged(TriggerPinType::Enum type, uint32_t line, uint32_t value, int32_t& status) = 0;

@@ -1,0 +1,143 @@
+// What a caller of the session classes sees without a server: attribute lookup by name, typed component access and
+// the module's version check.
+#include "vexacfgs/source/Driver/LocalVEXAConfigSession.h"
+#include "vexacfgs/source/Remote/RemoteSession.h"
+#include "vexacfgs/source/Server/ModuleVersion.h"
+
+#include "platform/ksl/Registry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <typename Tag>
+std::shared_ptr<Attribute> Named(uint32_t key, const char* name)
+{
+    auto attribute = std::make_shared<TypedAttribute<Tag>>(true);
+    attribute->SetKey(key);
+    attribute->SetName(SuperKSLString(name));
+    return attribute;
+}
+
+class SessionObjects : public ::testing::Test
+{
+protected:
+    int status = 0;
+    LocalVEXAConfigSession session{"img0", status};
+    AttributeMap& map = session.GetAttributes();
+};
+
+TEST_F(SessionObjects, ANameMatchesWholeOrAfterAQualifier)
+{
+    map.emplace(1, Named<AttrU32>(1, "XGain"));
+    map.emplace(2, Named<AttrU32>(2, "Camera::Gain"));
+    map.emplace(3, Named<AttrU32>(3, "gain"));
+    Attribute* found = nullptr;
+    ASSERT_EQ(session.GetAttributeFromName("GAIN", found), kCfgOk);
+    EXPECT_EQ(found->GetKey(), 2u);
+    EXPECT_EQ(session.GetAttributeFromName("ain", found), kCfgErrUnknownAttributeType);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(session.GetAttributeFromName("Camera::Gain", found), kCfgOk);
+    EXPECT_EQ(found->GetKey(), 2u);
+}
+
+TEST_F(SessionObjects, TypedValuesFollowTheirConversionRules)
+{
+    auto wide = std::make_shared<TypedAttribute<AttrI64>>(true);
+    wide->SetValue(0x0000000100000002);
+    wide->SetIsReadable(true);
+    wide->SetIsWritable(false);
+    uint32_t low = 0;
+    EXPECT_EQ(session.GetJXAttributeValue(*wide, VEXAcfgAttrComponentValue, VEXAcfgAttrTypeU32, &low), kCfgOk);
+    EXPECT_EQ(low, 2u);
+    EXPECT_EQ(session.SetJXAttributeValue(*wide, VEXAcfgAttrComponentValue, VEXAcfgAttrTypeU32, &low),
+              kCfgErrNotAccessible);
+    double number = 0;
+    EXPECT_EQ(session.GetJXAttributeValue(*wide, VEXAcfgAttrComponentValue, VEXAcfgAttrTypeF64, &number),
+              kCfgErrTypeMismatch);
+
+    auto hidden = std::make_shared<TypedAttribute<AttrU32>>(true);
+    hidden->SetIsReadable(false);
+    hidden->SetName(SuperKSLString("Hidden"));
+    char name[512] = {};
+    EXPECT_EQ(session.GetJXAttributeValue(*hidden, VEXAcfgAttrComponentValue, VEXAcfgAttrTypeU32, &low),
+              kCfgErrNotAccessible);
+    EXPECT_EQ(session.GetJXAttributeValue(*hidden, VEXAcfgAttrComponentName, VEXAcfgAttrTypeString, name), kCfgOk);
+    EXPECT_STREQ(name, "Hidden");
+}
+
+TEST_F(SessionObjects, AnEnumerationTakesTheNameOfTheItemWithItsValue)
+{
+    auto choice = std::make_shared<TypedAttribute<AttrEnum>>(true);
+    choice->SetIsWritable(true);
+    VEXAjxEnumItem_struct old{};
+    old.value = 1;
+    std::strcpy(old.name, "One");
+    choice->SetValue(old);
+    uint32_t value = 7;
+    EXPECT_EQ(session.SetJXAttributeValue(*choice, VEXAcfgAttrComponentValue, VEXAcfgAttrTypeU32, &value), kCfgOk);
+    EXPECT_EQ(choice->GetValue().value, 7u);
+    EXPECT_STREQ(choice->GetValue().name, "One");
+    JXAttributeEnumItemList items;
+    EXPECT_EQ(session.GetJXAttributeEnumValues(*choice, items), kCfgOk);
+    auto number = std::make_shared<TypedAttribute<AttrU32>>(true);
+    EXPECT_EQ(session.GetJXAttributeEnumValues(*number, items), kCfgErrIncompatibleAttributeTypes);
+}
+
+TEST(ModuleVersion, ARangeIsCheckedAgainstTheModulesOwn)
+{
+    struct Case
+    {
+        uint32_t newest, oldest;
+        int32_t before, after;
+    };
+    for (const Case& c : {Case{0x0250C001, 0x02500000, 0, 0}, Case{0x0300C000, 0x01000000, 0, 0},
+                          Case{0x02000000, 0x02100000, 0, -50000}, Case{0x024FFFFF, 0x01000000, 0, -50253},
+                          Case{0x0300C000, 0x0250C002, 0, -50252}, Case{0x0250C001, 0x02500000, 5, 5},
+                          Case{0x024FFFFF, 0x01000000, 5, -50253}, Case{0x024FFFFF, 0x01000000, -1, -1}}) {
+        int32_t status = c.before;
+        nVEXACFGS250::compareVersion(c.newest, c.oldest, status, "tool");
+        EXPECT_EQ(status, c.after) << std::hex << c.newest << " " << c.oldest;
+    }
+    int32_t version = 0;
+    nVEXACFGS250::getCurrentVersion(version);
+    EXPECT_EQ(static_cast<uint32_t>(version), 0x0250C001u);
+}
+
+} // namespace
+
+namespace {
+
+void StorePort(uint32_t type, const void* data, uint32_t size)
+{
+    HKEY key = 0;
+    RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\QV-VEXA Configuration", &key);
+    const char version[] = "2.5";
+    RegSetValueExA(key, "CurrentVersion", 0, REG_SZ, reinterpret_cast<const uint8_t*>(version), sizeof version);
+    RegCloseKey(key);
+    RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\QV-VEXA Configuration\\2.5", &key);
+    RegSetValueExA(key, "RemotePort", 0, type, static_cast<const uint8_t*>(data), size);
+    RegCloseKey(key);
+}
+
+TEST(RemotePort, ComesFromTheRegistryAsAWordOrAText)
+{
+    EXPECT_EQ(RemoteSession::GetRemotePort(), 7750u);
+    const uint32_t word = 7751;
+    StorePort(REG_DWORD, &word, sizeof word);
+    EXPECT_EQ(RemoteSession::GetRemotePort(), 7751u);
+    StorePort(REG_SZ, "8000", 5);
+    EXPECT_EQ(RemoteSession::GetRemotePort(), 8000u);
+    StorePort(REG_BINARY, "\x01\x02", 2);
+    EXPECT_EQ(RemoteSession::GetRemotePort(), 7750u);
+    // A version text too long for its 256 bytes is a failed lookup.
+    const std::string longVersion(300, 'v');
+    HKEY key = 0;
+    RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\QV-VEXA Configuration", &key);
+    RegSetValueExA(key, "CurrentVersion", 0, REG_SZ, reinterpret_cast<const uint8_t*>(longVersion.c_str()),
+                   static_cast<uint32_t>(longVersion.size() + 1));
+    RegCloseKey(key);
+    EXPECT_EQ(RemoteSession::GetRemotePort(), 7750u);
+}
+
+} // namespace

@@ -1,0 +1,461 @@
+// The driver session's operations against a driver of the test's: enumeration, the attribute map, acquisition set-up,
+// the refusals that keep a peer's input from reaching past what it sent, and diagnostics.
+#include "tests/vexacfgs/server/ServerFixture.h"
+
+#include <algorithm>
+
+namespace test {
+namespace {
+
+constexpr uint32_t kDriverVersion = 0x0400C003;
+constexpr int32_t kFailedBoardError = static_cast<int32_t>(0xBFF60001);
+constexpr int32_t kNotReadable = static_cast<int32_t>(0xBFF60053);
+constexpr int32_t kUnknownAttributeType = static_cast<int32_t>(0xBFFF8006);
+
+struct Driver
+{
+    uint32_t version = kDriverVersion;
+    std::vector<uint32_t> commands;
+    std::vector<uint32_t> skipCounts;
+    uint32_t offsetX = 0;
+    uint32_t offsetY = 0;
+    std::vector<std::string> messagesSeen;
+};
+
+Driver& State()
+{
+    static Driver driver;
+    return driver;
+}
+
+int32_t DriverVersion(uint32_t* version)
+{
+    *version = State().version;
+    return 0;
+}
+int32_t Deploy()
+{
+    return 0;
+}
+int32_t NoBoards(uint32_t*, uint32_t* count)
+{
+    *count = 0;
+    return 0;
+}
+int32_t OneFailedBoard(uint32_t* count, uint32_t* serials, uint32_t* errors)
+{
+    if (serials && errors) {
+        serials[0] = 0x1234;
+        errors[0] = static_cast<uint32_t>(kFailedBoardError);
+    }
+    *count = 1;
+    return 0;
+}
+int32_t ShowError(int32_t, char* text)
+{
+    std::strcpy(text, "Error strings are not available in RT");
+    return 0;
+}
+
+int32_t GetAttribute(uint32_t, uint32_t attribute, void* value)
+{
+    uint32_t word = 0;
+    switch (attribute) {
+    case 0x3FF60011: return kNotReadable;
+    case 0x3FF60012: std::strcpy(static_cast<char*>(value), "camera.vcf"); return 0;
+    case 0x3FF604C3: // the first channel's camera file
+        std::strcpy(static_cast<char*>(value), "cam.top.vcf");
+        return 0;
+    case 0x3FF601A6: // region width
+        word = 4;
+        break;
+    case 0x3FF601A7: // region height
+        word = 3;
+        break;
+    case 0x3FF60066: // bits per pixel
+    case 0x3FF60424: // significant bits
+    case 0x3FF60067: // bytes per pixel
+        word = attribute == 0x3FF60067 ? 1 : 8;
+        break;
+    case 0x3FF60083: word = State().offsetX; break;
+    case 0x3FF60084: word = State().offsetY; break;
+    case 0x3FF60001: // board type
+        word = 0x8348;
+        break;
+    default: word = 7;
+    }
+    std::memcpy(value, &word, sizeof word);
+    return 0;
+}
+
+int32_t SetAttribute(uint32_t, uint32_t, uintptr_t)
+{
+    return 0;
+}
+
+int32_t AttributeKeys(uint32_t, VexaAttributeKey* keys, uint32_t* count)
+{
+    const VexaAttributeKey all[] = {{1, 0x3FF60010}, {1, 0x3FF60011}, {5, 0x3FF60012}, {99, 0x3FF60013}};
+    if (keys)
+        std::copy(all, all + std::min<uint32_t>(*count, 4), keys);
+    *count = 4;
+    return 0;
+}
+
+int32_t CreateBufList(uint32_t, uint32_t* id)
+{
+    *id = 9;
+    return 0;
+}
+int32_t CreateBuffer(uint32_t, uint32_t, uint32_t size, void** address)
+{
+    *address = std::malloc(size);
+    return 0;
+}
+int32_t DisposeBuffer(void* address)
+{
+    std::free(address);
+    return 0;
+}
+int32_t SetBufferElement(uint32_t, uint32_t, uint32_t item, ...)
+{
+    va_list arguments;
+    va_start(arguments, item);
+    // An address comes as a pointer, every other item as a 32-bit word.
+    if (item == 0x3FF6007E)
+        va_arg(arguments, void*);
+    else if (item == 0x3FF6007F)
+        State().commands.push_back(va_arg(arguments, uint32_t));
+    va_end(arguments);
+    return 0;
+}
+int32_t ListCall(uint32_t)
+{
+    return 0;
+}
+int32_t SessionConfigure(uint32_t, uint32_t)
+{
+    return 0;
+}
+int32_t DisposeBufList(uint32_t, uint32_t)
+{
+    return 0;
+}
+int32_t ChangeState(uint32_t, uint32_t)
+{
+    return 0;
+}
+
+int32_t SequenceSetup(uint32_t, uint32_t count, void**, const uint32_t* skipCounts, uint32_t, uint32_t)
+{
+    State().skipCounts.assign(skipCounts, skipCounts + count);
+    return 0;
+}
+
+int32_t CopyArea(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t, uint32_t)
+{
+    return 0;
+}
+
+/// Copies a frame as the driver does: at the destination plus the image offsets.
+int32_t GrabArea(uint32_t, void** address, uint32_t, uint32_t, uint32_t, uint32_t height, uint32_t width,
+                 uint32_t rowPixels)
+{
+    auto* pixels = static_cast<uint8_t*>(*address) + State().offsetY * rowPixels + State().offsetX;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            pixels[y * rowPixels + x] = static_cast<uint8_t>(0x10 * y + x + 1);
+    return 0;
+}
+
+int32_t PassingTest(uint32_t, char** message)
+{
+    std::strcpy(*message, "all good");
+    return 1;
+}
+int32_t SilentTest(uint32_t, char** message)
+{
+    State().messagesSeen.emplace_back(*message);
+    return 4;
+}
+int32_t CriticalTest(uint32_t, char**)
+{
+    return 3;
+}
+
+struct TestEntry
+{
+    const char* name;
+    uint32_t reserved;
+    int32_t (*test)(uint32_t, char**);
+};
+
+TestEntry sFirstTable[] = {{"A", 0, &PassingTest},
+                           {"Data FPGA present test", 0, &SilentTest},
+                           {"Advanced Look-Up Table architecture test", 0, &PassingTest},
+                           {"B", 0, &CriticalTest},
+                           {"C", 0, &PassingTest},
+                           {nullptr, 0, nullptr}};
+TestEntry sSecondTable[] = {{nullptr, 0, nullptr}};
+
+int32_t TestInitialize(void** first, void** second, uint32_t)
+{
+    *first = sFirstTable;
+    *second = sSecondTable;
+    return 0;
+}
+
+int32_t DiagnosticsPath(char* path)
+{
+    std::strcpy(path, "/c/diagnostics");
+    return 0;
+}
+
+std::vector<uint8_t> Text(std::string_view text)
+{
+    std::vector<uint8_t> bytes = Words({static_cast<uint32_t>(text.size())});
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return bytes;
+}
+
+bool Contains(const std::vector<uint8_t>& bytes, std::string_view text)
+{
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+class DriverSessionTest : public ServerTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        ExportOpening(exports);
+        Export("qvvexauGetDriverVersion", &DriverVersion);
+        Export("imgGetAttribute", &GetAttribute);
+        Export("imgSetAttribute", &SetAttribute);
+        Export("qvvexauChangeExecutionState", &ChangeState);
+        id = Open("img0");
+        ASSERT_GT(id, 0);
+        ASSERT_EQ(Command(id, 1, {}), 0);
+    }
+
+    int32_t id = 0;
+};
+
+TEST_F(DriverSessionTest, EnumerationListsPhantomAndFailedBoardsOnce)
+{
+    Export("qvvexauDeployInterfaceFiles", &Deploy);
+    Export("qvvexauGetSerialNumber", &NoBoards);
+    Export("qvvexauGetFailedDeviceInfo", &OneFailedBoard);
+    Export("imgShowError", &ShowError);
+    HKEY key = 0;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\QV-VEXA Configuration\\2.5", &key), 0);
+    const uint32_t one = 1;
+    RegSetValueExA(key, "ShowAllPhantomBoards", 0, REG_DWORD, reinterpret_cast<const uint8_t*>(&one), sizeof one);
+    RegCloseKey(key);
+
+    for (int round = 0; round < 2; ++round) {
+        std::vector<uint8_t> reply;
+        ASSERT_EQ(Command(id, 0, {}, &reply), 0);
+        ASSERT_GE(reply.size(), 4u);
+        EXPECT_EQ(std::vector<uint8_t>(reply.begin(), reply.begin() + 4), Words({14})) << round;
+        EXPECT_TRUE(Contains(reply, "interfaceType:8312"));
+        EXPECT_TRUE(Contains(reply, "Phantom QV 9560"));
+        EXPECT_TRUE(Contains(reply, "Error 0xBFF60001 : Error strings are not available in RT"));
+    }
+}
+
+TEST_F(DriverSessionTest, TheMapListsUnreadableAttributesAndReportsAnUnknownType)
+{
+    Export("qvvexauGetAttributeKeys", &AttributeKeys);
+    EXPECT_EQ(Command(id, 5, {}), kUnknownAttributeType);
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(Command(id, 3, Words({0x3FF60012}), &reply), 0);
+    EXPECT_TRUE(Contains(reply, "camera.vcf"));
+    EXPECT_EQ(Command(id, 3, Words({0x3FF60011}), &reply), kNotReadable);
+    EXPECT_EQ(Command(id, 3, Words({0x3FF60013}), &reply), kUnknownAttributeType);
+}
+
+TEST_F(DriverSessionTest, AcquisitionListsEndAsAskedAndRefuseTooManyBuffers)
+{
+    Export("imgCreateBufList", &CreateBufList);
+    Export("imgCreateBuffer", &CreateBuffer);
+    Export("imgDisposeBuffer", &DisposeBuffer);
+    Export("imgSetBufferElement", &SetBufferElement);
+    Export("imgMemLock", &ListCall);
+    Export("imgMemUnlock", &ListCall);
+    Export("imgSessionConfigure", &SessionConfigure);
+    Export("imgDisposeBufList", &DisposeBufList);
+    Export("imgSessionStopAcquisition", &opening::Ok);
+    ASSERT_EQ(Command(id, 13, Words({1, 3})), 0);
+    EXPECT_EQ(State().commands, (std::vector<uint32_t>{1, 1, 2}));
+    State().commands.clear();
+    ASSERT_EQ(Command(id, 13, Words({0, 3})), 0);
+    EXPECT_EQ(State().commands, (std::vector<uint32_t>{1, 1, 1}));
+    EXPECT_EQ(Command(id, 13, Words({1, 70000})), kOutOfMemory);
+    EXPECT_EQ(Command(id, 17, {}), 0);
+}
+
+TEST_F(DriverSessionTest, SequenceSkipCountsAreReadInEitherWidthAndNeverPastTheInput)
+{
+    Export("imgSequenceSetup", &SequenceSetup);
+    std::vector<uint8_t> words = Words({2});
+    for (uint8_t byte : Hex("00 00 00 05 00 00 01 00"))
+        words.push_back(byte);
+    const auto tail = Words({0, 1});
+    words.insert(words.end(), tail.begin(), tail.end());
+    ASSERT_EQ(Command(id, 44, words), 0);
+    EXPECT_EQ(State().skipCounts, (std::vector<uint32_t>{5, 0x100}));
+
+    std::vector<uint8_t> bytes = Words({2});
+    bytes.push_back(3);
+    bytes.push_back(4);
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    ASSERT_EQ(Command(id, 44, bytes), 0);
+    uint32_t first = 0;
+    std::memcpy(&first, Hex("03 04 00 00").data(), 4);
+    EXPECT_EQ(State().skipCounts, (std::vector<uint32_t>{first, 0}));
+
+    EXPECT_EQ(Command(id, 44, Words({1000, 0, 1})), kLoadStream);
+}
+
+TEST_F(DriverSessionTest, CopyingWithoutABufferCountFailsInsteadOfDividingByZero)
+{
+    State().version = 0x03000000;
+    Export("imgSessionCopyArea", &CopyArea);
+    EXPECT_EQ(Command(id, 15, Words({9})), kConfigureFailed);
+    EXPECT_EQ(rpc::remote::ConfigPing(binding, id), 0);
+}
+
+TEST_F(DriverSessionTest, AGrabWithImageOffsetsStaysInsideTheImage)
+{
+    State().offsetX = 2;
+    State().offsetY = 1;
+    Export("imgGrabArea", &GrabArea);
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(Command(id, 12, {}, &reply), 0);
+    // The number, the record's 15 words, then three rows at the image's row length of 8.
+    ASSERT_EQ(reply.size(), 4u + 60u + 24u);
+    const std::vector<uint8_t> firstRow(reply.begin() + 64, reply.begin() + 68);
+    EXPECT_EQ(firstRow, Hex("01 02 03 04"));
+    const std::vector<uint8_t> lastRow(reply.begin() + 64 + 16, reply.begin() + 68 + 16);
+    EXPECT_EQ(lastRow, Hex("21 22 23 24"));
+}
+
+TEST_F(DriverSessionTest, InterfaceFileNamesThatCouldNameAnotherFolderAreRefused)
+{
+    for (const char* name : {"../img0.vif", "a/b.vif", "a\\b.vif", "..", "."}) {
+        EXPECT_EQ(Command(id, 28, Text(name)), kConfigureFailed) << name;
+        auto request = Text(name);
+        const auto reinitialise = Words({0});
+        request.insert(request.end(), reinitialise.begin(), reinitialise.end());
+        EXPECT_EQ(Command(id, 29, request), kConfigureFailed) << name;
+        EXPECT_EQ(Command(id, 38, Text(name)), kConfigureFailed) << name;
+    }
+    EXPECT_EQ(Command(id, 28, Text(std::string(251, 'a'))), kConfigureFailed);
+}
+
+TEST_F(DriverSessionTest, DiagnosticsSkipByBoardTypeStopAtACriticalFailureAndClearMessages)
+{
+    Export("qvvexauGetDiagnosticsPathA", &DiagnosticsPath);
+    Export("_TestInitialize@12", &TestInitialize);
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(Command(id, 34, {}, &reply), 0);
+    EXPECT_EQ(reply, Words({1, 0}));
+    ASSERT_EQ(Command(id, 35, Words({0}), &reply), 0);
+    EXPECT_TRUE(Contains(reply, "A: Passed"));
+    EXPECT_TRUE(Contains(reply, "Data FPGA present test: Skipped"));
+    EXPECT_FALSE(Contains(reply, "Advanced Look-Up Table"));
+    EXPECT_TRUE(Contains(reply, "B: Failed Critical"));
+    EXPECT_FALSE(Contains(reply, "C: Passed"));
+    EXPECT_EQ(State().messagesSeen, (std::vector<std::string>{""}));
+}
+
+} // namespace
+} // namespace test
+
+namespace test {
+namespace {
+
+int32_t Running(uint32_t, uint32_t* state)
+{
+    *state = 0x100;
+    return 0;
+}
+
+int32_t LightFolder(char* path)
+{
+    std::strcpy(path, "/c/vexa");
+    return 0;
+}
+
+TEST_F(DriverSessionTest, LightHeadsDescribedTwiceAreListedOnceAtTheirNewestVersion)
+{
+    Export("qvvexauGetExecutionState", &Running);
+    Export("qvvexauGetInterfaceFilePathA", &LightFolder);
+    const char* entry = "[M::H::1::2]\nAlgorithm=0\nMaximumCurrentContinuous=1.5\nMaximumDutyCycleStrobed=0.25\n"
+                        "LightingCurvePoints=(3,30)(1,10)\n";
+    WriteRootFile("disk/c/vexa/a.vlf", std::string(entry) + "Version=1.0\n");
+    WriteRootFile("disk/c/vexa/b.vlf", std::string(entry) + "Version=2.0\n");
+    WriteRootFile("disk/c/vexa/c.vlf.bak", std::string(entry) + "Version=3.0\n");
+    WriteRootFile("disk/c/vexa/d.vlf", "[KeyStoreEntry]\nSignerName=S\n[A::B::C]\nVersion=4.0\n");
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(Command(id, 64, {}, &reply), 0);
+    ASSERT_GE(reply.size(), 12u);
+    EXPECT_EQ(std::vector<uint8_t>(reply.begin(), reply.begin() + 4), Words({1}));
+    // The version 2.0, least significant byte first.
+    EXPECT_EQ(std::vector<uint8_t>(reply.begin() + 4, reply.begin() + 12), Hex("00 00 00 00 00 00 00 40"));
+    EXPECT_TRUE(Contains(reply, "M"));
+}
+
+int32_t CameraFileKey(uint32_t, VexaAttributeKey* keys, uint32_t* count)
+{
+    if (keys)
+        keys[0] = {5, 0x3FF604C3};
+    *count = 1;
+    return 0;
+}
+
+TEST_F(DriverSessionTest, ALightHeadIsDeployedAsTheLightingFileOfTheCameraFile)
+{
+    Export("qvvexauGetExecutionState", &Running);
+    Export("qvvexauGetInterfaceFilePathA", &LightFolder);
+    Export("qvvexauGetAttributeKeys", &CameraFileKey);
+    WriteRootFile("disk/c/vexa/a.vlf", "[M::H::1::2]\nVersion=1.0\nAlgorithm=0\nLightingCurvePoints=(1,10)\n");
+    std::vector<uint8_t> listed;
+    ASSERT_EQ(Command(id, 64, {}, &listed), 0);
+    ASSERT_EQ(Command(id, 5, {}), 0);
+    std::vector<uint8_t> entry(listed.begin() + 4, listed.end());
+    entry.push_back(0); // deploy without loading the limits
+    ASSERT_EQ(Command(id, 65, entry), 0);
+    const std::string written = ReadRootFile("disk/c/vexa/cam.vlf");
+    EXPECT_NE(written.find("[M::H::1::2]"), std::string::npos) << written;
+    EXPECT_NE(written.find("(1.000,10.000)"), std::string::npos) << written;
+}
+
+TEST_F(DriverSessionTest, RequestsCutShortAreRefusedAndTheSessionGoesOn)
+{
+    const std::vector<int32_t> readers = {3,  4,  6,  8,  9,  10, 11, 13, 15, 19, 22, 23, 24, 27,
+                                          28, 29, 31, 35, 36, 37, 38, 40, 41, 42, 43, 44, 47, 48,
+                                          49, 50, 51, 52, 53, 54, 56, 57, 60, 61, 62, 65, 66};
+    const std::vector<int32_t> textReaders = {8, 9, 28, 29, 31, 36, 38, 62};
+    for (const int32_t code : readers) {
+        std::vector<std::vector<uint8_t>> inputs = {{}, Hex("01 02 03")};
+        // A text that announces more characters than follow.
+        if (std::find(textReaders.begin(), textReaders.end(), code) != textReaders.end())
+            inputs.push_back(code == 31 ? Hex("01 00 00 00 10 00 00 00 41") : Hex("10 00 00 00 41"));
+        for (const auto& input : inputs) {
+            int32_t status = 0;
+            try {
+                status = Command(id, code, input);
+            } catch (const rpc::CallFailed&) {
+                status = -1; // a fault reply
+            }
+            EXPECT_NE(status, 0) << "command " << code << " with " << input.size() << " bytes";
+            EXPECT_EQ(rpc::remote::ConfigPing(binding, id), 0) << code;
+        }
+    }
+}
+
+} // namespace
+} // namespace test

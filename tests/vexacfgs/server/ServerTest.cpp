@@ -1,0 +1,356 @@
+// The server as a tool meets it: sessions, the dispatcher's framing and refusals, and commands against a driver
+// whose exports this test registers.
+#include "tests/vexacfgs/server/ServerFixture.h"
+
+#include "platform/os/Files.h"
+#include "platform/rpc/Server.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace test {
+namespace {
+
+constexpr int32_t kDeviceInUse = static_cast<int32_t>(0xBFF600BD);
+constexpr uint32_t kInterfaceId = 0x100;
+constexpr uint32_t kSessionId = 0x200;
+constexpr uint32_t kSerial = 0x00C0FFEE;
+
+struct FakeDriver
+{
+    std::mutex lock;
+    std::vector<uint32_t> closed;
+    std::vector<uint32_t> written;
+    uint32_t registerValue = 0x11223344;
+    std::atomic<uint32_t> frames{0};
+    std::atomic<bool> stopped{false};
+};
+
+FakeDriver& Driver()
+{
+    static FakeDriver driver;
+    return driver;
+}
+
+int32_t FakeInterfaceOpen(const char*, uint32_t* id)
+{
+    *id = kInterfaceId;
+    return 0;
+}
+
+int32_t FakeSessionOpen(uint32_t, uint32_t* id)
+{
+    *id = kSessionId;
+    return 0;
+}
+
+int32_t FakeDisableLimit(uint32_t)
+{
+    return 0;
+}
+
+int32_t FakeClose(uint32_t id, uint32_t)
+{
+    std::lock_guard guard(Driver().lock);
+    Driver().closed.push_back(id);
+    return 0;
+}
+
+int32_t FakeGetAttribute(uint32_t, uint32_t attribute, void* value)
+{
+    uint32_t word = 0;
+    switch (attribute) {
+    case 0x3FF600C0: // serial number
+        word = kSerial;
+        break;
+    case 0x3FF601A6: // width
+        word = 4;
+        break;
+    case 0x3FF601A7: // height
+        word = 2;
+        break;
+    case 0x3FF60066: // bits per pixel
+    case 0x3FF60424: // significant bits
+        word = 8;
+        break;
+    case 0x3FF60120: // last transferred buffer
+        word = Driver().frames;
+        break;
+    default: word = 0;
+    }
+    std::memcpy(value, &word, sizeof word);
+    return 0;
+}
+
+int32_t FakeRead(uint32_t serial, uint32_t, uint32_t, uint32_t width, void* value)
+{
+    EXPECT_EQ(serial, kSerial);
+    EXPECT_EQ(width, 4u);
+    std::memcpy(value, &Driver().registerValue, sizeof(uint32_t));
+    return 0;
+}
+
+int32_t FakeWrite(uint32_t, uint32_t, uint32_t, uint32_t, const void* value)
+{
+    uint32_t word = 0;
+    std::memcpy(&word, value, sizeof word);
+    std::lock_guard guard(Driver().lock);
+    Driver().written.push_back(word);
+    return 0;
+}
+
+int32_t FakeGrabSetup(uint32_t, uint32_t)
+{
+    return 0;
+}
+
+int32_t FakeGrabArea(uint32_t, void** address, uint32_t, uint32_t, uint32_t, uint32_t height, uint32_t width,
+                     uint32_t rowPixels)
+{
+    const uint32_t frame = ++Driver().frames;
+    auto* pixels = static_cast<uint8_t*>(*address);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            pixels[y * rowPixels + x] = static_cast<uint8_t>(frame);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the pace of a camera
+    return 0;
+}
+
+int32_t FakeStopAcquisition(uint32_t)
+{
+    Driver().stopped = true;
+    return 0;
+}
+
+class DriverTest : public ServerTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        Export("imgInterfaceOpen", &FakeInterfaceOpen);
+        Export("imgSessionOpen", &FakeSessionOpen);
+        Export("qvvexauDisable32bitPhysMemLimitEnforcement", &FakeDisableLimit);
+        Export("imgClose", &FakeClose);
+        Export("imgGetAttribute", &FakeGetAttribute);
+        id = Open("img0");
+        ASSERT_GT(id, 0);
+        ASSERT_EQ(Command(id, 1, {}), 0);
+    }
+
+    int32_t id = 0;
+};
+
+TEST_F(ServerTest, AnswersVersionAndRefusesWhatNamesNoSession)
+{
+    int32_t version = 0;
+    EXPECT_EQ(rpc::remote::ConfigQueryVersion(binding, &version), 0);
+    EXPECT_EQ(static_cast<uint32_t>(version), 0x0250C001u);
+    EXPECT_EQ(rpc::remote::ConfigPing(binding, 0), kInvalidSession);
+    EXPECT_EQ(Open("img0", 1), kUnknownSessionType);
+    EXPECT_EQ(Open("img0", 2), kUnknownSessionType);
+
+    std::vector<uint8_t> reply{1};
+    EXPECT_EQ(Command(12345, 5, {}, &reply), kInvalidSession);
+    EXPECT_TRUE(reply.empty());
+}
+
+TEST_F(ServerTest, ReopeningAKeyClosesTheOlderSessionAndIdsAreNotReused)
+{
+    const int32_t first = Open("img0");
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(rpc::remote::ConfigPing(binding, first), 0);
+    const int32_t second = Open("img0");
+    ASSERT_GT(second, 0);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(rpc::remote::ConfigPing(binding, first), kInvalidSession);
+    EXPECT_EQ(Command(first, 7, {}), kInvalidSession);
+
+    EXPECT_EQ(rpc::remote::ConfigClose(binding, second), 0);
+    EXPECT_EQ(rpc::remote::ConfigClose(binding, second), kInvalidSession);
+    const int32_t third = Open("img0");
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+}
+
+TEST_F(ServerTest, UnknownCodesAndUnsupportedCommandsLeaveTheReplyEmpty)
+{
+    const int32_t id = Open("img0");
+    for (const auto& [code, expected] : std::vector<std::pair<int32_t, int32_t>>{
+             {59, kUnknownProcedure}, {67, kUnknownProcedure}, {20, kNotSupported}, {21, kNotSupported}}) {
+        std::vector<uint8_t> reply{1};
+        EXPECT_EQ(Command(id, code, Words({1, 2, 3}), &reply), expected) << code;
+        EXPECT_TRUE(reply.empty()) << code;
+    }
+}
+
+TEST_F(ServerTest, WithoutTheDriverInitFailsAndSucceedsOnceItIsThere)
+{
+    const int32_t id = Open("img0");
+    EXPECT_EQ(Command(id, 1, {}), kConfigureFailed);
+    Export("imgInterfaceOpen", &FakeInterfaceOpen);
+    Export("imgSessionOpen", &FakeSessionOpen);
+    Export("qvvexauDisable32bitPhysMemLimitEnforcement", &FakeDisableLimit);
+    Export("imgClose", &FakeClose);
+    EXPECT_EQ(Command(id, 1, {}), 0);
+}
+
+TEST_F(DriverTest, ASecondInitKeepsTheOpenUnitAndCloseClosesBothIds)
+{
+    EXPECT_EQ(Command(id, 1, {}), kDeviceInUse);
+    EXPECT_EQ(Command(id, 2, {}), 0);
+    std::lock_guard guard(Driver().lock);
+    EXPECT_EQ(Driver().closed, (std::vector<uint32_t>{kSessionId, kInterfaceId}));
+}
+
+TEST_F(DriverTest, ClosingASessionClosesItsDriverIds)
+{
+    EXPECT_EQ(rpc::remote::ConfigClose(binding, id), 0);
+    std::lock_guard guard(Driver().lock);
+    EXPECT_EQ(Driver().closed, (std::vector<uint32_t>{kSessionId, kInterfaceId}));
+}
+
+TEST_F(DriverTest, RegisterValuesTravelMostSignificantByteFirst)
+{
+    Export("imgRead", &FakeRead);
+    Export("imgWrite", &FakeWrite);
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(Command(id, 23, Words({1, 0x40, 3}), &reply), 0);
+    EXPECT_EQ(reply, Hex("11 22 33 44 11 22 33 44 11 22 33 44"));
+
+    std::vector<uint8_t> request = Words({1, 0x40, 2});
+    for (uint8_t byte : Hex("0a 0b 0c 0d 01 02 03 04"))
+        request.push_back(byte);
+    ASSERT_EQ(Command(id, 24, request), 0);
+    {
+        std::lock_guard guard(Driver().lock);
+        EXPECT_EQ(Driver().written, (std::vector<uint32_t>{0x0a0b0c0d, 0x01020304}));
+    }
+}
+
+TEST_F(DriverTest, RegisterRequestsThatPromiseMoreThanTheyHoldAreRefused)
+{
+    Export("imgRead", &FakeRead);
+    Export("imgWrite", &FakeWrite);
+    std::vector<uint8_t> request = Words({1, 0x40, 3});
+    request.resize(request.size() + 8); // two of the three values
+    EXPECT_EQ(Command(id, 24, request), kLoadStream);
+    EXPECT_EQ(Command(id, 24, Words({1, 0x40, 0x40000001})), kLoadStream);
+    EXPECT_EQ(Command(id, 23, Words({1, 0x40, 0x40000001})), kLoadStream);
+    EXPECT_EQ(Command(id, 23, Words({1, 0x40, 0x01000000})), kOutOfMemory);
+    EXPECT_EQ(Command(id, 23, Words({1, 0x40})), kLoadStream);
+    std::lock_guard guard(Driver().lock);
+    EXPECT_TRUE(Driver().written.empty());
+    // The session still works.
+    std::vector<uint8_t> reply;
+    EXPECT_EQ(Command(id, 23, Words({1, 0x40, 1}), &reply), 0);
+}
+
+TEST_F(DriverTest, CopiesFilesOnTheDiskAndNowhereElse)
+{
+    WriteRootFile("disk/c/source.txt", "camera settings");
+    WriteRootFile("disk/c/kept.txt", "old");
+    WriteRootFile("outside.txt", "secret");
+    auto text = [](const char* a, const char* b) {
+        std::vector<uint8_t> request;
+        for (const char* t : {a, b}) {
+            const auto length = Words({static_cast<uint32_t>(std::strlen(t))});
+            request.insert(request.end(), length.begin(), length.end());
+            request.insert(request.end(), t, t + std::strlen(t));
+        }
+        return request;
+    };
+    EXPECT_EQ(Command(id, 36, text("/c/source.txt", "/c/copy.txt")), 0);
+    EXPECT_EQ(ReadRootFile("disk/c/copy.txt"), "camera settings");
+    EXPECT_EQ(Command(id, 36, text("/c/missing.txt", "/c/kept.txt")), kConfigureFailed);
+    EXPECT_EQ(ReadRootFile("disk/c/kept.txt"), "old");
+    EXPECT_EQ(Command(id, 36, text("/../outside.txt", "/c/kept.txt")), kConfigureFailed);
+    EXPECT_EQ(Command(id, 36, text("/c/source.txt", "/../outside.txt")), kOutOfMemory);
+    EXPECT_EQ(ReadRootFile("outside.txt"), "secret");
+    EXPECT_EQ(Command(id, 36, text("/c/SOURCE.txt", "/c/source.txt")), 0);
+}
+
+TEST_F(DriverTest, TheGrabThreadKeepsFramesAndAStopEndsIt)
+{
+    Export("imgGrabSetup", &FakeGrabSetup);
+    Export("imgGrabArea", &FakeGrabArea);
+    Export("imgSessionStopAcquisition", &FakeStopAcquisition);
+    ASSERT_EQ(Command(id, 11, Words({1})), 0);
+    // A request before the thread's first frame may get the number alone; then each reply carries a frame.
+    std::vector<uint8_t> reply;
+    ASSERT_TRUE(Eventually([&] { return Command(id, 12, {}, &reply) == 0 && reply.size() > 4; }));
+    EXPECT_EQ(std::vector<uint8_t>(reply.begin() + 4, reply.begin() + 8), Hex("00 00 09 00"));
+    const uint32_t seen = Driver().frames;
+    ASSERT_TRUE(Eventually([&] { return Driver().frames > seen + 5; }));
+
+    EXPECT_EQ(Command(id, 16, {}), 0);
+    EXPECT_TRUE(Driver().stopped);
+    const uint32_t afterStop = Driver().frames;
+    EXPECT_EQ(Command(id, 2, {}), 0);
+    EXPECT_EQ(Driver().frames, afterStop);
+}
+
+TEST_F(DriverTest, ClosingDuringGrabRequestsIsClean)
+{
+    Export("imgGrabSetup", &FakeGrabSetup);
+    Export("imgGrabArea", &FakeGrabArea);
+    Export("imgSessionStopAcquisition", &FakeStopAcquisition);
+    ASSERT_EQ(Command(id, 11, Words({1})), 0);
+    std::atomic<bool> done{false};
+    std::thread grabber([&] {
+        rpc::BindingHandle second = nullptr;
+        RpcBindingFromStringBinding(("ncacn_ip_tcp:127.0.0.1[" + std::to_string(port) + "]").c_str(), &second);
+        while (!done) {
+            Stream in;
+            Stream out;
+            try {
+                rpc::remote::ConfigCommand(second, id, 12, &in, &out);
+            } catch (const rpc::CallFailed&) {
+            }
+            std::free(out.data);
+        }
+        RpcBindingFree(&second);
+    });
+    ASSERT_TRUE(Eventually([&] { return Driver().frames > 3; }));
+    EXPECT_EQ(rpc::remote::ConfigClose(binding, id), 0);
+    EXPECT_EQ(Command(id, 12, {}), kInvalidSession);
+    done = true;
+    grabber.join();
+    std::lock_guard guard(Driver().lock);
+    EXPECT_EQ(Driver().closed, (std::vector<uint32_t>{kSessionId, kInterfaceId}));
+}
+
+TEST(ServerModuleTest, LoadsAndUnloadsAtOnceManyTimes)
+{
+    SetRemotePort(FreePort());
+    for (int i = 0; i < 200; ++i) {
+        const MODULE_HANDLE module = VxLoadLibraryFromPath("/c/qv-rt/system/vexacfgs.out", 0);
+        ASSERT_NE(module, 0u) << os::LoadError();
+        ASSERT_EQ(VxFreeLibrary(module, 0), 0);
+    }
+}
+
+TEST(ServerModuleTest, APortInUseLeavesAServerThatStillUnloads)
+{
+    const uint16_t port = FreePort();
+    SetRemotePort(port);
+    rpc::Server holder;
+    ASSERT_EQ(holder.AddEndpoint("127.0.0.1", port), 0);
+    const MODULE_HANDLE module = VxLoadLibraryFromPath("/c/qv-rt/system/vexacfgs.out", 0);
+    ASSERT_NE(module, 0u);
+    EXPECT_EQ(VxFreeLibrary(module, 0), 0);
+}
+
+} // namespace
+} // namespace test
+
+void* MIDL_user_allocate(size_t size)
+{
+    return std::malloc(size);
+}
+
+void MIDL_user_free(void* pointer)
+{
+    std::free(pointer);
+}

@@ -1,0 +1,144 @@
+// The devices of engine 0: the boards the driver reports, the phantom boards when the registry asks for them, and
+// the boards that failed to start.
+#include "vexacfgs/source/Driver/LocalVEXAConfigSession.h"
+
+#include "vexacfgs/source/Remote/ConfigurationRegistry.h"
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+constexpr DeviceType kDeviceTypeBoard = kDeviceType1394;
+constexpr uint64_t kPhantomSerialBase = 0x00000000FFFFFFFF;
+
+struct Phantom
+{
+    const char* name;
+    const char* description;
+};
+
+constexpr Phantom kPhantomBoards[] = {
+    {"interfaceType:8312", "Phantom VEXA PCI-8312"}, {"interfaceType:8316", "Phantom VEXA PCI-8316"},
+    {"interfaceType:8324", "Phantom VEXA PCI-8324"}, {"interfaceType:8328", "Phantom VEXA PCI-8328"},
+    {"interfaceType:8332", "Phantom VEXA PCI-8332"}, {"interfaceType:8340", "Phantom VEXA PCI-8340"},
+    {"interfaceType:8344", "Phantom VEXA PCI-8344"}, {"interfaceType:8348", "Phantom VEXA PCI-8348"},
+    {"interfaceType:8352", "Phantom VEXA PCI-8352"}, {"interfaceType:8356", "Phantom VEXA PCI-8356"},
+    {"interfaceType:8360", "Phantom VEXA PCI-8360"}, {"interfaceType:8364", "Phantom VEXA PCI-8364"},
+    {"interfaceType:9560", "Phantom QV 9560"},
+};
+
+struct BoardName
+{
+    uint32_t pciId; // device id in the high half, vendor id in the low half
+    const char* name;
+};
+
+/// The vendor id of the acquisition boards and the model of each device id, for drivers that cannot name a board.
+constexpr uint32_t kBoardVendorId = 0x1093;
+constexpr BoardName kBoardNames[] = {
+    {0x70A30000 | kBoardVendorId, "QV PCI-8312"}, {0x70A40000 | kBoardVendorId, "QV PXI-8312"},
+    {0x70A50000 | kBoardVendorId, "QV PCI-8316"}, {0x70A60000 | kBoardVendorId, "QV PXI-8316"},
+    {0x70A70000 | kBoardVendorId, "QV PCI-8324"}, {0x70A80000 | kBoardVendorId, "QV PXI-8324"},
+    {0x70A90000 | kBoardVendorId, "QV PCI-8332"}, {0x70AA0000 | kBoardVendorId, "QV PXI-8332"},
+    {0x70AB0000 | kBoardVendorId, "QV PCI-8340"}, {0x70AC0000 | kBoardVendorId, "QV PXI-8340"},
+    {0x70AD0000 | kBoardVendorId, "QV PCI-8344"}, {0x70AE0000 | kBoardVendorId, "QV PXI-8344"},
+    {0x70AF0000 | kBoardVendorId, "QV PCI-8356"}, {0x70B00000 | kBoardVendorId, "QV PXI-8356"},
+};
+
+/// The registry's switch for the phantom boards; nothing when it cannot be read.
+std::optional<uint32_t> ReadShowAllPhantomBoards()
+{
+    const auto value = ReadConfigurationValue("ShowAllPhantomBoards");
+    if (!value || value->bytes.size() < sizeof(uint32_t))
+        return std::nullopt;
+    uint32_t word = 0;
+    std::memcpy(&word, value->bytes.data(), sizeof word);
+    return word;
+}
+
+} // namespace
+
+ConfigStatus LocalVEXAConfigSession::Enumerate(DeviceList& list)
+{
+    return Guarded([&] {
+        list.clear();
+        const uint32_t version = DriverVersion();
+        ConfigStatus status = VEXA_CALL0(qvvexauDeployInterfaceFiles);
+        uint32_t count = 0;
+        if (status == kCfgOk)
+            status = VEXA_CALL(qvvexauGetSerialNumber, static_cast<uint32_t*>(nullptr), &count);
+        if (status == kCfgOk && count != 0) {
+            std::vector<uint32_t> serials(count);
+            status = VEXA_CALL(qvvexauGetSerialNumber, serials.data(), &count);
+            serials.resize(std::min<size_t>(count, serials.size()));
+            for (size_t i = 0; status == kCfgOk && i < serials.size(); ++i) {
+                const uint32_t serial = serials[i];
+                std::string model;
+                ConfigStatus named = kCfgOk;
+                if (version >= kDriverVersion310) {
+                    char buffer[kNameBufferSize] = {};
+                    named = VEXA_CALL(qvvexauGetBoardName, serial, buffer);
+                    buffer[sizeof buffer - 1] = '\0';
+                    model = buffer;
+                } else {
+                    named = LookUpBoardName(serial, model);
+                }
+                if (named != kCfgOk)
+                    continue;
+                std::string interfaceName;
+                PrepareInterfaceFile(serial, interfaceName);
+                list.emplace_back(SuperKSLString(interfaceName.c_str()), serial, SuperKSLString(model.c_str()),
+                                  SuperKSLString(), version, kDeviceTypeBoard);
+            }
+        }
+
+        if (const auto value = ReadShowAllPhantomBoards())
+            showAllPhantomBoards = *value;
+        if (showAllPhantomBoards != 0)
+            for (size_t i = 0; i < std::size(kPhantomBoards); ++i)
+                list.emplace_back(SuperKSLString(kPhantomBoards[i].name), kPhantomSerialBase - i,
+                                  SuperKSLString(kPhantomBoards[i].description), SuperKSLString(), version,
+                                  kDeviceTypeBoard);
+
+        uint32_t failedCount = 0;
+        if (status == kCfgOk)
+            status = VEXA_CALL(qvvexauGetFailedDeviceInfo, &failedCount, static_cast<uint32_t*>(nullptr),
+                               static_cast<uint32_t*>(nullptr));
+        if (status == kCfgOk && failedCount != 0) {
+            // The second query takes no capacity, so the arrays have room for a few more boards than the first
+            // query reported, and only as many as fit are read.
+            constexpr uint32_t kSpare = 64;
+            std::vector<uint32_t> serials(failedCount + kSpare);
+            std::vector<uint32_t> errors(failedCount + kSpare);
+            uint32_t reported = failedCount;
+            status = VEXA_CALL(qvvexauGetFailedDeviceInfo, &reported, serials.data(), errors.data());
+            for (uint32_t j = 0; status == kCfgOk && j < std::min(reported, failedCount + kSpare); ++j) {
+                SuperKSLString text;
+                bool found = false;
+                GetErrorText(static_cast<int32_t>(errors[j]), text, found);
+                char description[kNameBufferSize];
+                std::snprintf(description, sizeof description, "Error 0x%08X : %s", errors[j],
+                              found ? text.c_str() : "No error text available");
+                list.emplace_back(SuperKSLString(), serials[j], SuperKSLString(description), SuperKSLString(), version,
+                                  kDeviceTypeBoard);
+            }
+        }
+        return status;
+    });
+}
+
+ConfigStatus LocalVEXAConfigSession::LookUpBoardName(uint32_t serialNumber, std::string& name)
+{
+    uint32_t pciId = 0;
+    const ConfigStatus status = VEXA_CALL(imgGetBoardPCIID, serialNumber, &pciId);
+    if (status != kCfgOk)
+        return status;
+    for (const BoardName& row : kBoardNames)
+        if (row.pciId == pciId) {
+            name = row.name;
+            return kCfgOk;
+        }
+    return kCfgErrConfigureFailed;
+}

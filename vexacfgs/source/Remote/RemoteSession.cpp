@@ -1,0 +1,168 @@
+#include "vexacfgs/source/Remote/RemoteSession.h"
+
+#include "vexacfgs/source/ConfigSession/AssertionReport.h"
+#include "vexacfgs/source/Remote/ConfigurationRegistry.h"
+
+#include "platform/ksl/Registry.h"
+#include "platform/rpc/Remote.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr uint32_t kDefaultRemotePort = 7750;
+constexpr const char* kRemoteSource = "./source/ConfigSession/RemoteSession";
+constexpr int kEngineLine = 473;
+constexpr int kBindingLine = 474;
+/// Any address that begins so is this controller, whatever follows it.
+constexpr std::string_view kLoopbackPrefix = "127.0.0.1";
+
+std::atomic<uint32_t> sGlobalTimeout{10000};
+
+} // namespace
+
+uint32_t RemoteSession::GetRemotePort()
+{
+    const auto value = ReadConfigurationValue("RemotePort");
+    if (!value)
+        return kDefaultRemotePort;
+    if (value->type == REG_DWORD && value->bytes.size() == sizeof(uint32_t)) {
+        uint32_t port = 0;
+        std::memcpy(&port, value->bytes.data(), sizeof port);
+        return port;
+    }
+    if (value->type == REG_SZ) {
+        const std::string text(value->bytes.begin(), std::find(value->bytes.begin(), value->bytes.end(), '\0'));
+        return static_cast<uint32_t>(std::atoi(text.c_str()));
+    }
+    return kDefaultRemotePort;
+}
+
+void RemoteSession::SetGlobalTimeout(uint32_t milliseconds)
+{
+    sGlobalTimeout = milliseconds;
+}
+
+uint32_t RemoteSession::GetGlobalTimeout()
+{
+    return sGlobalTimeout;
+}
+
+RemoteSession::RemoteSession() : timeout(sGlobalTimeout) {}
+
+RemoteSession::RemoteSession(SESSION_TYPE type, const char* clientName, const char* address, const char* interfaceName,
+                             int& status)
+    : timeout(sGlobalTimeout)
+{
+    if (status == 0)
+        status = RemoteOpen(type, clientName, address, interfaceName);
+}
+
+RemoteSession::~RemoteSession()
+{
+    if (binding[0])
+        RemoteClose();
+    Unbind();
+}
+
+ConfigStatus RemoteSession::Bind(const char* address)
+{
+    const std::string_view text(address ? address : "");
+    const std::string network(text.starts_with(kLoopbackPrefix) ? kLoopbackPrefix : text);
+    const std::string endpoint = std::to_string(GetRemotePort());
+    char* stringBinding = nullptr;
+    ConfigStatus status = RpcStringBindingCompose(nullptr, rpc::kTcpProtocolSequence, network.c_str(), endpoint.c_str(),
+                                                  nullptr, &stringBinding);
+    for (uint32_t engine = 0; status == 0 && engine < MaxExecutionEngineSize; ++engine)
+        status = RpcBindingFromStringBinding(stringBinding, &binding[engine]);
+    const ConfigStatus freed = RpcStringFree(&stringBinding);
+    return status != 0 ? status : freed;
+}
+
+ConfigStatus RemoteSession::Unbind()
+{
+    for (rpc::BindingHandle& handle : binding)
+        if (handle)
+            RpcBindingFree(&handle);
+    return kCfgOk;
+}
+
+ConfigStatus RemoteSession::ExecuteCall(const std::function<int32_t(rpc::BindingHandle)>& call, uint32_t engine)
+{
+    if (!CheckConsistency(engine < MaxExecutionEngineSize, "engine < MaxExecutionEngineSize", kRemoteSource,
+                          kEngineLine))
+        return kCfgErrRemoteException;
+    if (!CheckConsistency(binding[engine] != nullptr, "binding[engine]", kRemoteSource, kBindingLine))
+        return kCfgErrRemoteException;
+    try {
+        RpcMgmtSetComTimeout(binding[engine], timeout);
+        return call(binding[engine]);
+    } catch (...) {
+        return kCfgErrRemoteException;
+    }
+}
+
+ConfigStatus RemoteSession::RemoteOpen(SESSION_TYPE type, const char* clientName, const char* address,
+                                       const char* interfaceName)
+{
+    ConfigStatus status = Bind(address);
+    if (status == kCfgOk)
+        status = ExecuteCall(
+            [&](rpc::BindingHandle handle) {
+                return rpc::remote::ConfigOpen(handle, static_cast<int32_t>(type), clientName ? clientName : "",
+                                               interfaceName ? interfaceName : "", &session);
+            },
+            0);
+    if (status != kCfgOk)
+        Unbind();
+    return status;
+}
+
+ConfigStatus RemoteSession::RemoteClose()
+{
+    const ConfigStatus status =
+        ExecuteCall([&](rpc::BindingHandle handle) { return rpc::remote::ConfigClose(handle, session); }, 0);
+    if (status != kCfgOk)
+        return status;
+    Unbind();
+    session = 0;
+    return kCfgOk;
+}
+
+ConfigStatus RemoteSession::RemotePing()
+{
+    return ExecuteCall([&](rpc::BindingHandle handle) { return rpc::remote::ConfigPing(handle, session); }, 0);
+}
+
+ConfigStatus RemoteSession::RemoteCommand(uint32_t code, ByteStream_struct* in, ByteStream_struct* out, uint32_t engine)
+{
+    ByteStream_struct emptyIn;
+    ByteStream_struct emptyOut;
+    ByteStream_struct* input = in ? in : &emptyIn;
+    ByteStream_struct* output = out ? out : &emptyOut;
+    const ConfigStatus status = ExecuteCall(
+        [&](rpc::BindingHandle handle) {
+            return rpc::remote::ConfigCommand(handle, session, static_cast<int32_t>(code), input, output);
+        },
+        engine);
+    ByteStreamRewind(*output);
+    if (!out)
+        ByteStreamRelease(emptyOut);
+    return status;
+}
+
+ConfigStatus RemoteSession::RemoteQueryVersion(const char* address, int32_t* version)
+{
+    RemoteSession query;
+    ConfigStatus status = query.Bind(address);
+    if (status == kCfgOk)
+        status = query.ExecuteCall(
+            [&](rpc::BindingHandle handle) { return rpc::remote::ConfigQueryVersion(handle, version); }, 0);
+    query.Unbind();
+    return status;
+}

@@ -1,0 +1,52 @@
+// The client side of IRemote: a binding to another controller's configuration server, one session opened there,
+// and the numbered commands sent to it.
+#pragma once
+
+#include "vexacfgs/source/ConfigSession/ByteStream.h"
+#include "vexacfgs/source/ConfigSession/Device.h"
+
+#include "platform/rpc/Runtime.h"
+
+#include <functional>
+
+class RemoteSession
+{
+public:
+    /// Engine 0 carries everything but the image commands, which go on engine 1.
+    static constexpr uint32_t MaxExecutionEngineSize = 2;
+
+    /// Unbound; used for the version query.
+    RemoteSession();
+    /// Opens a session at the address when the status is 0 on entry, and puts the outcome there.
+    RemoteSession(SESSION_TYPE type, const char* clientName, const char* address, const char* interfaceName,
+                  int& status);
+    /// Closes a session that is open; a failed close still lets go of the bindings.
+    virtual ~RemoteSession();
+    RemoteSession(const RemoteSession&) = delete;
+    RemoteSession& operator=(const RemoteSession&) = delete;
+
+    ConfigStatus RemoteOpen(SESSION_TYPE type, const char* clientName, const char* address, const char* interfaceName);
+    ConfigStatus RemoteClose();
+    ConfigStatus RemotePing();
+    /// A missing stream is replaced by an empty one. The output's cursor is at its start whatever the outcome.
+    ConfigStatus RemoteCommand(uint32_t code, ByteStream_struct* in, ByteStream_struct* out, uint32_t engine);
+    static ConfigStatus RemoteQueryVersion(const char* address, int32_t* version);
+
+    /// The port the servers listen on: the registry's "RemotePort", 7750 when it names none.
+    static uint32_t GetRemotePort();
+
+    void SetTimeout(uint32_t milliseconds) { timeout = milliseconds; }
+    uint32_t GetTimeout() const { return timeout; }
+    static void SetGlobalTimeout(uint32_t milliseconds);
+    static uint32_t GetGlobalTimeout();
+
+protected:
+    ConfigStatus Bind(const char* address);
+    ConfigStatus Unbind();
+    /// Runs one procedure on an engine's binding; a call that does not complete gives kCfgErrRemoteException.
+    ConfigStatus ExecuteCall(const std::function<int32_t(rpc::BindingHandle)>& call, uint32_t engine);
+
+    rpc::BindingHandle binding[MaxExecutionEngineSize] = {};
+    int32_t session = 0;
+    uint32_t timeout;
+};

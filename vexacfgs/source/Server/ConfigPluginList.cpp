@@ -1,0 +1,88 @@
+#include "vexacfgs/source/Server/ConfigPlugin.h"
+
+#include "platform/ksl/Status.h"
+
+#include <new>
+
+namespace {
+
+/// The platform's status for memory that ran out.
+constexpr int32_t kPlatformOutOfMemory = -50352;
+
+ConfigPluginList* sSingleton = nullptr;
+
+} // namespace
+
+void ConfigPluginList::CreateSingleton(const ConfigPluginFactory* factories, uint32_t count, int32_t& status)
+{
+    if (sSingleton)
+        return;
+    ConfigPluginList* list = new (std::nothrow) ConfigPluginList(factories, count, status);
+    sSingleton = list;
+    if (list && status >= 0)
+        return;
+    if (status >= 0)
+        status = kPlatformOutOfMemory;
+    delete list;
+    sSingleton = nullptr;
+}
+
+void ConfigPluginList::DestroySingleton()
+{
+    delete sSingleton;
+    sSingleton = nullptr;
+}
+
+ConfigPluginList::ConfigPluginList(const ConfigPluginFactory* factories, uint32_t count, int32_t& status)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        Add(factories[i]);
+    tThreadControllerFactory::tParam param;
+    param.thread = this;
+    m_thread = tThreadControllerFactory::create(param, &status);
+    if (!m_thread && status >= 0)
+        status = kPlatformOutOfMemory;
+}
+
+ConfigPluginList::~ConfigPluginList()
+{
+    if (m_thread) {
+        m_thread->join();
+        tThreadControllerFactory::destroy(m_thread);
+    }
+    ShutdownAll();
+    m_plugins.clear();
+}
+
+bool ConfigPluginList::Add(ConfigPluginFactory factory)
+{
+    std::unique_ptr<ConfigPlugin> plugin = factory ? factory() : nullptr;
+    if (!plugin)
+        return false;
+    m_plugins.push_back(std::move(plugin));
+    return true;
+}
+
+int32_t ConfigPluginList::StartupAll()
+{
+    int32_t result = 0;
+    for (const auto& plugin : m_plugins)
+        if (const int32_t status = plugin->Startup(); status != 0 && result == 0)
+            result = status;
+    return result;
+}
+
+int32_t ConfigPluginList::ShutdownAll()
+{
+    int32_t result = 0;
+    for (const auto& plugin : m_plugins)
+        if (const int32_t status = plugin->Shutdown(); status != 0 && result == 0)
+            result = status;
+    return result;
+}
+
+int32_t ConfigPluginList::threadMain(iThreadController*)
+{
+    StartupAll();
+    return 0;
+}

@@ -1,0 +1,301 @@
+#include "vexacfgs/source/Sessions/ConfigSession.h"
+
+#include "vexacfgs/source/ConfigSession/AssertionReport.h"
+#include "vexacfgs/source/Driver/LocalVEXAConfigSession.h"
+#include "vexacfgs/source/Remote/RemoteVEXAConfigSession.h"
+#include "vexacfgs/source/Sessions/DeviceConfigSession.h"
+
+#include "platform/os/Network.h"
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// The version a remote query starts from: the oldest driver the server can configure.
+constexpr uint32_t kMinDriverVersionVEXACFG = 0x01200000;
+constexpr size_t kHostNameSize = 64;
+constexpr const char* kSessionSource = "./source/ConfigSession/ConfigSession";
+constexpr int kLocalVersionQueryLine = 551;
+constexpr const char* kUndeterminedErrorText =
+    "An undetermined error code has been encountered. Please note the error code and contact Corvane Technical "
+    "support for more information.\n";
+
+constexpr const char* kEngineNames[kSessionTypeCount] = {"VEXA", "VEXA1394", "VEXAjx"};
+
+struct Entry
+{
+    SuperKSLString key;
+    ConfigSession::Reference session;
+};
+
+/// The open sessions, by key and by id. A session leaves both maps at once; its last reference closes it.
+struct SessionTable
+{
+    std::recursive_mutex lock;
+    std::map<SuperKSLString, int32_t> byKey;
+    std::map<int32_t, Entry> byId;
+    uint32_t lastId = 0;
+
+    /// Takes the entry out; the caller drops the reference once it no longer holds the lock.
+    ConfigSession::Reference Remove(int32_t id)
+    {
+        const auto found = byId.find(id);
+        if (found == byId.end())
+            return {};
+        ConfigSession::Reference session = std::move(found->second.session);
+        byKey.erase(found->second.key);
+        byId.erase(found);
+        return session;
+    }
+
+    int32_t NextId()
+    {
+        do
+            ++lastId;
+        while (lastId == 0 || byId.contains(static_cast<int32_t>(lastId)));
+        return static_cast<int32_t>(lastId);
+    }
+};
+
+SessionTable& Table()
+{
+    static SessionTable table;
+    return table;
+}
+
+std::vector<ErrorTextHandler>& Handlers()
+{
+    static std::vector<ErrorTextHandler> handlers{&ConfigSession::GetErrorText};
+    return handlers;
+}
+
+/// The deleter of every session in the table: a session is closed before it goes, whoever lets go of it last.
+void CloseAndDelete(ConfigSession* session)
+{
+    try {
+        session->Close();
+    } catch (...) {
+        // Deleting it is all that is left to do.
+    }
+    delete session;
+}
+
+std::atomic<uint32_t> sEnumerationCounter{0};
+
+} // namespace
+
+const char* SessionEngineName(SESSION_TYPE engine)
+{
+    return engine < kSessionTypeCount ? kEngineNames[engine] : nullptr;
+}
+
+ConfigStatus ConfigSession::Command(uint32_t, ByteStream_struct*, ByteStream_struct*)
+{
+    return kCfgOk;
+}
+
+ConfigStatus ConfigSession::Open(Reference* out, int32_t* id, SESSION_TYPE engine, const char* clientName,
+                                 const char* address, const char* interfaceName)
+{
+    if (!out)
+        return kCfgErrBadPointer;
+    const char* engineName = SessionEngineName(engine);
+    if (!engineName)
+        return kCfgErrUnknownSessionType;
+    if (!address)
+        address = kLocalAddress;
+    clientName = clientName ? clientName : "";
+    interfaceName = interfaceName ? interfaceName : "";
+    const SuperKSLString key(
+        (std::string(clientName) + ":" + address + ":" + engineName + ":" + interfaceName).c_str());
+
+    SessionTable& table = Table();
+    Reference older;
+    {
+        std::lock_guard guard(table.lock);
+        if (const auto found = table.byKey.find(key); found != table.byKey.end())
+            older = table.Remove(found->second);
+    }
+    older.reset();
+    if (engine != SESSION_TYPE_VEXA)
+        return kCfgErrUnknownSessionType;
+
+    int status = 0;
+    std::unique_ptr<ConfigSession> created;
+    try {
+        if (IsRemoteAddress(address))
+            created = std::make_unique<RemoteVEXAConfigSession>(clientName, address, interfaceName, status);
+        else
+            created = std::make_unique<LocalVEXAConfigSession>(interfaceName, status);
+    } catch (const std::bad_alloc&) {
+        return kCfgErrOutOfMemory;
+    }
+    if (status != 0)
+        return status;
+
+    Reference session(created.release(), &CloseAndDelete);
+    Reference displaced;
+    int32_t newId = 0;
+    {
+        std::lock_guard guard(table.lock);
+        // Two opens of one key at the same time: the later one wins, as a later open would.
+        if (const auto found = table.byKey.find(key); found != table.byKey.end())
+            displaced = table.Remove(found->second);
+        newId = table.NextId();
+        table.byId.emplace(newId, Entry{key, session});
+        table.byKey.emplace(key, newId);
+    }
+    displaced.reset();
+    *out = std::move(session);
+    if (id)
+        *id = newId;
+    return kCfgOk;
+}
+
+ConfigStatus ConfigSession::FindSession(Reference* out, int32_t id)
+{
+    if (!out)
+        return kCfgErrBadPointer;
+    SessionTable& table = Table();
+    std::lock_guard guard(table.lock);
+    const auto found = id == 0 ? table.byId.end() : table.byId.find(id);
+    if (found == table.byId.end())
+        return kCfgErrInvalidSession;
+    *out = found->second.session;
+    return kCfgOk;
+}
+
+ConfigStatus ConfigSession::FindDeviceSession(std::shared_ptr<DeviceConfigSession>* out, int32_t id)
+{
+    if (!out)
+        return kCfgErrBadPointer;
+    Reference session;
+    if (FindSession(&session, id) != kCfgOk || session->GetType() > SESSION_TYPE_VEXAjx)
+        return kCfgErrInvalidSession;
+    auto device = std::dynamic_pointer_cast<DeviceConfigSession>(session);
+    if (!device)
+        return kCfgErrInvalidSession;
+    *out = std::move(device);
+    return kCfgOk;
+}
+
+void ConfigSession::Close(const Reference& session)
+{
+    if (!session)
+        return;
+    SessionTable& table = Table();
+    Reference removed;
+    {
+        std::lock_guard guard(table.lock);
+        for (const auto& [id, entry] : table.byId)
+            if (entry.session == session) {
+                removed = table.Remove(id);
+                break;
+            }
+    }
+}
+
+ConfigStatus ConfigSession::CloseId(int32_t id)
+{
+    Reference session;
+    const ConfigStatus status = FindSession(&session, id);
+    if (status == kCfgOk)
+        Close(session);
+    return status;
+}
+
+void ConfigSession::CloseAll()
+{
+    SessionTable& table = Table();
+    std::vector<Reference> removed;
+    {
+        std::lock_guard guard(table.lock);
+        while (!table.byId.empty())
+            removed.push_back(table.Remove(table.byId.begin()->first));
+    }
+}
+
+ConfigStatus ConfigSession::Enumerate(SESSION_TYPE engine, const char* address, DeviceList& list)
+{
+    if (engine > SESSION_TYPE_VEXAjx)
+        return kCfgOk;
+    char interfaceName[32];
+    std::snprintf(interfaceName, sizeof interfaceName, "Enumeration%u", sEnumerationCounter.fetch_add(1));
+    SuperKSLString clientName;
+    GetLocalClientName(clientName);
+
+    Reference session;
+    ConfigStatus status = Open(&session, nullptr, engine, clientName.c_str(), address, interfaceName);
+    if (status != kCfgOk)
+        return status;
+    if (auto* device = dynamic_cast<DeviceConfigSession*>(session.get()))
+        status = device->Enumerate(list);
+    Close(session);
+    return status;
+}
+
+void ConfigSession::GetErrorText(int32_t code, SuperKSLString& text, bool& found)
+{
+    if (const char* row = FindConfigStatusText(code)) {
+        text = SuperKSLString(row);
+        found = true;
+    }
+}
+
+bool ConfigSession::RegisterErrorHandler(ErrorTextHandler handler)
+{
+    Handlers().push_back(handler);
+    return true;
+}
+
+void ConfigSession::ErrorText(int32_t code, SuperKSLString& text)
+{
+    bool found = false;
+    for (ErrorTextHandler handler : Handlers()) {
+        handler(code, text, found);
+        if (found)
+            break;
+    }
+    if (!found || text.Empty())
+        text = SuperKSLString(kUndeterminedErrorText);
+}
+
+bool ConfigSession::IsRemoteAddress(const char* address)
+{
+    return address && std::string_view(address) != kLocalAddress;
+}
+
+void ConfigSession::GetHostName(SuperKSLString& name)
+{
+    char buffer[kHostNameSize] = {};
+    if (os::gethostname(buffer, sizeof buffer) != 0)
+        name = SuperKSLString("LOCALHOST");
+    else
+        name = SuperKSLString(buffer);
+}
+
+void ConfigSession::GetLocalClientName(SuperKSLString& name)
+{
+    SuperKSLString host;
+    GetHostName(host);
+    name = SuperKSLString((std::string(host.View()) + ":0").c_str());
+}
+
+ConfigStatus ConfigSession::QueryRemoteVersion(const char* address, uint32_t& version)
+{
+    version = kMinDriverVersionVEXACFG;
+    if (!IsRemoteAddress(address)) {
+        ReportAssertion("0", kSessionSource, kLocalVersionQueryLine);
+        return kCfgOk;
+    }
+    int32_t remoteVersion = static_cast<int32_t>(version);
+    const ConfigStatus status = RemoteSession::RemoteQueryVersion(address, &remoteVersion);
+    version = static_cast<uint32_t>(remoteVersion);
+    return status;
+}
