@@ -58,6 +58,24 @@ uint32_t AddressSetting(const Settings& settings, const std::string& section, co
     return address;
 }
 
+/// Six bytes of two hexadecimal digits each, separated by ':'.
+std::optional<std::array<uint8_t, kEthernetAddressLength>> ParseEthernet(std::string_view text)
+{
+    std::array<uint8_t, kEthernetAddressLength> bytes{};
+    constexpr size_t kDigitsPerByte = 2;
+    if (text.size() != kEthernetAddressLength * (kDigitsPerByte + 1) - 1)
+        return std::nullopt;
+    for (size_t i = 0; i < kEthernetAddressLength; ++i) {
+        const char* first = text.data() + i * (kDigitsPerByte + 1);
+        const auto [end, error] = std::from_chars(first, first + kDigitsPerByte, bytes[i], 16);
+        if (error != std::errc{} || end != first + kDigitsPerByte)
+            return std::nullopt;
+        if (i + 1 < kEthernetAddressLength && first[kDigitsPerByte] != ':')
+            return std::nullopt;
+    }
+    return bytes;
+}
+
 std::vector<NetworkInterface> ConfiguredInterfaces(const Settings& settings)
 {
     std::vector<NetworkInterface> interfaces;
@@ -73,8 +91,19 @@ std::vector<NetworkInterface> ConfiguredInterfaces(const Settings& settings)
             throw SettingsError(kSettingsName, settings.SectionLine(section),
                                 "[" + section + "] needs an index from 1 and a name of up to 15 characters");
         }
-        interfaces.push_back({index, *name, AddressSetting(settings, section, "address", 0),
-                              AddressSetting(settings, section, "netmask", kDefaultNetmask), 0});
+        NetworkInterface& interface =
+            interfaces.emplace_back(NetworkInterface{index, *name, AddressSetting(settings, section, "address", 0),
+                                                     AddressSetting(settings, section, "netmask", kDefaultNetmask), 0});
+        if (const auto text = settings.Get(section, "ethernet")) {
+            const auto ethernet = ParseEthernet(*text);
+            if (!ethernet) {
+                throw SettingsError(kSettingsName, settings.KeyLine(section, "ethernet"),
+                                    "[" + section + "] ethernet \"" + *text +
+                                        "\" is not six hexadecimal bytes separated by ':'");
+            }
+            interface.ethernet = *ethernet;
+            interface.hasEthernet = true;
+        }
     }
     std::ranges::sort(interfaces, {}, &NetworkInterface::index);
     return interfaces;
@@ -307,6 +336,25 @@ STATUS ifAddrGet(const char* interfaceName, char* address)
         }
         inet_ntoa_b(interface->address, address);
         return OK;
+    });
+}
+
+STATUS sysEnetAddrGet(int unit, uint8_t* address)
+{
+    return os::Guarded(ERROR, [&]() -> int {
+        int remaining = unit;
+        for (const os::NetworkInterface& interface : os::NetworkInterfaces()) {
+            if (!interface.hasEthernet || remaining-- > 0)
+                continue;
+            if (!address) {
+                errno = EINVAL;
+                return ERROR;
+            }
+            std::copy(interface.ethernet.begin(), interface.ethernet.end(), address);
+            return OK;
+        }
+        errno = ENXIO;
+        return ERROR;
     });
 }
 

@@ -5,6 +5,7 @@
 //     name = gei0
 //     address = 10.0.0.2
 //     netmask = 255.255.255.0 ; optional; the broadcast address follows from it
+//     ethernet = 02:00:5E:10:00:02 ; optional; the hardware address, six hexadecimal bytes
 //     [network]
 //     hostname = qv-controller
 //     [hosts]
@@ -15,6 +16,7 @@
 
 #include "platform/os/Kernel.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,6 +46,12 @@ STATUS hostDelete(const char* name, const char* address);
 
 /// Writes the dotted text of an address into a buffer of kAddressTextLength.
 void inet_ntoa_b(uint32_t address, char* text);
+
+inline constexpr size_t kEthernetAddressLength = 6;
+
+/// Copies the 6-byte hardware address of Ethernet unit `unit` (0 is the first interface of the table that has one).
+/// ERROR, with nothing written, when there is no such unit; the default table has none.
+STATUS sysEnetAddrGet(int unit, uint8_t* address);
 
 namespace os {
 
@@ -96,6 +104,9 @@ struct NetworkInterface
     uint32_t address;
     uint32_t netmask;
     uint32_t broadcast;
+    /// All zero when the interface has no hardware address.
+    std::array<uint8_t, kEthernetAddressLength> ethernet{};
+    bool hasEthernet = false;
 };
 
 /// The table as it is now, in order of index. Throws SettingsError when platform.ini is malformed.

@@ -1,5 +1,7 @@
 #include "qv/bxl/Guid.h"
 
+#include "platform/os/Network.h"
+
 #include "qv/bxl/AbsTime.h"
 #include "qv/bxl/Exception.h"
 #include "qv/bxl/LittleEndian.h"
@@ -140,8 +142,9 @@ constexpr int32_t kFileTimeEpoch = 1601;
 constexpr uint16_t kClockSequenceMask = 0x3FFF;
 constexpr uint16_t kVersionTime = 0x1000;
 constexpr uint8_t kVariantBits = 0x80;
-// The node of an address that no network card has (RFC 4122, 4.5).
+// The node of an address that no network card has (RFC 4122, 4.5), for a controller without an Ethernet address.
 constexpr uint8_t kMulticastBit = 0x01;
+constexpr int kNodeUnit = 0;
 
 /// The generator's state, made on first use and kept until the module goes.
 struct Generator
@@ -152,6 +155,9 @@ struct Generator
         const int64_t baseFT = osdep::CurrentTime().toCount(kFileTimeEpoch, TimeUnit::k_hundredNanoseconds,
                                                             RoundingMode::k_towardZero, nullptr);
         offsetQPC = baseFT - Counter();
+        static_assert(std::tuple_size_v<decltype(node)> == kEthernetAddressLength);
+        if (sysEnetAddrGet(kNodeUnit, node.data()) == OK)
+            return;
         std::random_device random;
         for (uint8_t& byte : node)
             byte = uint8_t(random());

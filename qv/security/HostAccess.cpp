@@ -3,6 +3,7 @@
 #include "qv/security/ACL.h"
 
 #include "platform/os/Network.h"
+#include "qv/bxl/SarvoURLParse.h"
 #include "qv/bxl/osdep/HostLookup.h"
 
 #include <algorithm>
@@ -23,12 +24,11 @@ constexpr uint32_t kMaxPatternGroups = 3;
 /// The specificity of an exact match, above that of any pattern.
 constexpr uint32_t kExact = 0x7FFFFFFF;
 
-/// Characters that a machine name may not hold; the full stop is allowed after the first character.
-constexpr std::u16string_view kBadMachine = u"\\.'\r\n/ \t";
-
+/// The characters that a machine name of a URL may not hold; the full stop is allowed after the first character.
 bool IsBadMachineCharacter(char16_t c)
 {
-    return kBadMachine.find(c) != std::u16string_view::npos;
+    return std::u16string_view(bxl::surlparse::PathSeparator<char16_t>::badMachine_).find(c) !=
+           std::u16string_view::npos;
 }
 
 uint32_t Specificity(const WideString& pattern)

@@ -1,6 +1,7 @@
 #include "qv/bxl/osdep/ReleaseAssert.h"
 
 #include "platform/os/Log.h"
+#include "platform/util/Text.h"
 #include "qv/bxl/ErrorCodes.h"
 #include "qv/bxl/Exception.h"
 #include "qv/bxl/osdep/INIFileManager.h"
@@ -8,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <new>
+#include <string>
 
 namespace qv::bxl::osdep {
 
@@ -34,10 +36,10 @@ bool ReleaseAssertionsShown()
 NarrowString FormatReleaseAssertion(const char* expression, const char* message, const char* file, int line)
 {
     const char* text = message && *message ? message : expression;
-    std::array<char, kReportBuffer> buffer{};
-    const int n = std::snprintf(buffer.data(), buffer.size(), "%s(%d): Release Assertion failed: %s\a\n", Shown(file),
-                                line, Shown(text));
-    return n < 0 ? NarrowString() : NarrowString(buffer.data());
+    // Unbounded, so that even a report of a whole buffer keeps the line's end.
+    const std::string formatted =
+        util::Printf("%s(%d): Release Assertion failed: %s\a\n", Shown(file), line, Shown(text));
+    return NarrowString(formatted.c_str(), NarrowString::size_type(formatted.size()));
 }
 
 void OutputReleaseAssertion(const char* expression, const char* message, const char* file, int line)

@@ -61,7 +61,7 @@ void Thread::start(uint32_t stackSize)
     int options = VX_FP_TASK;
     if (qv_bxl_osdep_Thread_DisableStackProfiling)
         options |= VX_NO_STACK_FILL;
-    const TASK_ID id = taskSpawn(name.c_str(), m_priorities[kDefaultPriorityLevel], options, stackSize, Run,
+    const TASK_ID id = taskSpawn(name.c_str(), m_priorities[kDefaultPriorityLevel], options, stackSize, thread_func,
                                  reinterpret_cast<intptr_t>(this));
     if (id == ERROR) {
         const PosixError error;
@@ -79,7 +79,8 @@ void Thread::Undo()
     m_started = false;
 }
 
-int Thread::Run(intptr_t self, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t)
+int Thread::thread_func(intptr_t self, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                        intptr_t)
 {
     auto* thread = reinterpret_cast<Thread*>(self);
     int result = error::kGenericFailure;

@@ -57,8 +57,9 @@ protected:
     std::array<int, kPriorityLevels> m_priorities;
 
 private:
-    static int Run(intptr_t self, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
-                   intptr_t);
+    /// The task entry: runs the body, then signals its end.
+    static int thread_func(intptr_t self, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                           intptr_t, intptr_t);
     void Undo();
 
     int m_taskId = 0;

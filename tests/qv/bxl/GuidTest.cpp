@@ -104,6 +104,26 @@ TEST(MakeGUID, EightThreadsMakeEightyThousandDifferentVersionOneIdentifiers)
     EXPECT_NE(makeGuid64(), makeGuid64());
 }
 
+TEST(MakeGUID, EndsWithTheControllersEthernetAddress)
+{
+    // Unit 0 is the first interface that has a hardware address.
+    test::WriteRootFile("platform.ini", "[interface.1]\nname = lo0\naddress = 127.0.0.1\n"
+                                        "[interface.2]\nname = gei0\naddress = 10.0.0.2\n"
+                                        "ethernet = 02:00:5e:10:00:2A\n");
+    const Guid guid = osdep::MakeGUID();
+    EXPECT_EQ(guid.Data4[0] >> 6, 2);
+    EXPECT_EQ(guid.Data4, (Guid::Tail{guid.Data4[0], guid.Data4[1], 0x02, 0x00, 0x5E, 0x10, 0x00, 0x2A}));
+}
+
+TEST(MakeGUID, WithoutAnEthernetAddressTheNodeIsOneNoCardHas)
+{
+    // The default interface table has no hardware address: the node is random, with the multicast bit set.
+    const Guid guid = osdep::MakeGUID();
+    EXPECT_EQ(guid.Data4[2] & 0x01, 0x01);
+    const Guid next = osdep::MakeGUID();
+    EXPECT_TRUE(std::equal(guid.Data4.begin() + 2, guid.Data4.end(), next.Data4.begin() + 2));
+}
+
 TEST(Guid, ShortIdentifiersWarnThatTheirFoldIsUnsettledOnBigEndianTargets)
 {
     test::WriteRootFile("disk/qv-rt.ini", "[KRD]\nShowReleaseAsserts=TRUE\n");

@@ -18,6 +18,10 @@ TEST(ReleaseAssert, TheLine)
                  "a/b(12): Release Assertion failed: no items\a\n");
     EXPECT_STREQ(FormatReleaseAssertion(nullptr, nullptr, nullptr, -1).c_str(),
                  "\?\?\?(-1): Release Assertion failed: \?\?\?\a\n");
+    // A report as long as its buffer still ends its line.
+    const std::string report(1023, 'r');
+    const NarrowString longLine = FormatReleaseAssertion(nullptr, report.c_str(), "a/b", 12);
+    EXPECT_EQ(std::string(longLine.c_str()), "a/b(12): Release Assertion failed: " + report + "\a\n");
     EXPECT_FALSE(ReleaseAssertionsShown());
 }
 
