@@ -8,6 +8,7 @@
 #include "qv/sarvoXT/qvsxtcor/protocol/TaskName.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Trace.h"
 
+#include <ace/Log_Msg.h>
 #include <ace/OS_NS_unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,8 @@ namespace st = qv::sarvoXT::status;
 thread_local bool t_onReactorThread = false;
 
 constexpr int k_MaxEventLoopRuns = 10;
+/// What ACE's own log lets through, process-wide: errors and the informational levels.
+constexpr u_long k_AceLogPriorities = LM_TRACE | LM_DEBUG | LM_INFO | LM_ERROR;
 constexpr auto k_FiniPoll = std::chrono::milliseconds(50);
 constexpr uint32_t k_FiniPollsPerLine = 100;
 
@@ -141,6 +144,7 @@ int32_t ConnectionManager::init()
     FunctionTrace trace(k_TagConnectionManagerFn, "ConnectionManager::init");
     if (reactor_)
         return st::k_InvalidOperation;
+    ACE_Log_Msg::instance()->priority_mask(k_AceLogPriorities, ACE_Log_Msg::PROCESS);
     try {
         reactor_ = std::make_unique<ACE_Reactor>(&tpReactor_, false);
         xmitBufferFactory_ = std::make_unique<XmitBufferFactory>(reactor_.get());

@@ -86,17 +86,20 @@ int PeerHandler::openDialling(Connection& connection, ACE_HANDLE handle)
 {
     stream_.set_handle(handle);
     std::lock_guard guard(connectionLock_);
-    connection.add_reference();
-    connection_ = &connection;
-    pool_ = connection.manager().xmitBufferFactory();
-    dialling_.store(true);
-    if (int(handle) >= ConnectionManager::k_MaxDescriptors ||
-        reactor()->register_handler(this, ACE_Event_Handler::WRITE_MASK) == -1) {
-        TraceError("PeerHandler::openDialling", "The reactor refused the connect of descriptor %d", int(handle));
+    if (int(handle) < ConnectionManager::k_MaxDescriptors) {
+        connection.add_reference();
+        connection_ = &connection;
+        pool_ = connection.manager().xmitBufferFactory();
+        dialling_.store(true);
+        if (reactor()->register_handler(this, ACE_Event_Handler::WRITE_MASK) != -1)
+            return 0;
+        // Never attached: the connection's reference goes with the attempt, or the connection could never end.
         dialling_.store(false);
-        return -1;
+        connection_ = nullptr;
+        connection.remove_reference();
     }
-    return 0;
+    TraceError("PeerHandler::openDialling", "The reactor refused the connect of descriptor %d", int(handle));
+    return -1;
 }
 
 Connection* PeerHandler::connectionReference()
@@ -119,6 +122,7 @@ long PeerHandler::recv(char* buffer, size_t size, int& error)
 
 int PeerHandler::handle_input(ACE_HANDLE)
 {
+    FunctionTrace trace(k_TagPeerHandlerFn, "PeerHandler::handle_input");
     Connection* connection = connectionReference();
     if (!connection)
         return -1;
@@ -142,6 +146,7 @@ int PeerHandler::handle_input(ACE_HANDLE)
 
 int PeerHandler::handle_output(ACE_HANDLE)
 {
+    FunctionTrace trace(k_TagPeerHandlerFn, "PeerHandler::handle_output");
     Connection* connection = connectionReference();
     if (!connection)
         return -1;
@@ -206,6 +211,7 @@ int PeerHandler::handle_output(ACE_HANDLE)
 
 int PeerHandler::handle_close(ACE_HANDLE, ACE_Reactor_Mask mask)
 {
+    FunctionTrace trace(k_TagPeerHandlerFn, "PeerHandler::handle_close");
     if (mask == ACE_Event_Handler::WRITE_MASK)
         return 0;
     Connection* connection = connectionReference();
@@ -305,7 +311,7 @@ int PeerHandler::nonblk_put(XmitBuffer* block, bool toHead)
             return -1;
         }
         ++outOfBufferRetries_;
-        TraceLog(27, "PeerHandler::nonblk_put", "System is out of mbufs, retrying...");
+        TraceLog(k_TagFlowControl, "PeerHandler::nonblk_put", "System is out of mbufs, retrying...");
         return addBufferToFlowControlQueue(block, toHead);
     }
     TraceLog(k_TagPeerHandler, "PeerHandler::nonblk_put", "Fatal Socket Error. h=%p, cid=%d", static_cast<void*>(this),

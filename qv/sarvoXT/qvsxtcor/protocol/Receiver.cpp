@@ -58,8 +58,8 @@ int Receiver::receive(ReceiveSource& source)
             continue;
         if (count <= 0) {
             TraceLog(k_TagReceiver, k_ReceiveFunction,
-                     "Fatal socket error detected (bytesReceived=%ld, last_error=%d).  Connection will be closed.",
-                     count, error);
+                     "Fatal socket error detected (bytesReceived=%d, last_error=%d).  Connection will be closed.",
+                     int(count), error);
             return -1;
         }
         fill_ += uint32_t(count);

@@ -29,7 +29,6 @@ using Guard = std::lock_guard<qv::bxl::osdep::RecursiveMutex>;
 
 constexpr uint32_t k_ThinAuthVersion = 2;
 constexpr uint32_t k_Reserved = 0;
-constexpr char k_ThreadName[] = "QVSXTCOR User Authentication Thread";
 
 bool HasUser(const SmartPtr<ICredentials>& credentials)
 {
@@ -92,7 +91,7 @@ SmartPtr<IAccessToken> ForMachine(const SmartPtr<IAccessToken>& token, uint32_t 
 
 int AuthenticatorThread::svc()
 {
-    nameCurrentTask(k_ThreadName);
+    nameCurrentTask(k_AuthenticationThreadName);
     while (!stopEvent_.wait(UserAuthenticator::k_PassWaitMs)) {
         if (!owner_->beginPass(*this))
             continue;
