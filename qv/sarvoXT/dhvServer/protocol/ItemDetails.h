@@ -3,7 +3,7 @@
 
 #include "qv/bxl/AutoBuffer.h"
 #include "qv/bxl/StringBase.h"
-#include "qv/sarvoXT/dhvServer/protocol/ITEMDETAILS.h"
+#include "qv/sarvoXT/dhvServer/ITEMDETAILS.h"
 
 #include <cstdint>
 
