@@ -14,6 +14,8 @@ using namespace qv::sarvoXT::dhvServer;
 using qv::bxl::SmartPtr;
 using qv::bxl::StatusChain;
 
+inline constexpr uint32_t kLoopback = 0x7F000001;
+
 /// One message as the channel was asked to send it.
 struct Sent
 {
@@ -51,7 +53,7 @@ public:
     /// What the next sends answer; `Stored` holds back afterwards, as a connection does.
     SendResult result = SendResult::Sent;
     bool holding = false;
-    SmartPtr<qv::security::IAccessToken> token = new qv::security::AccessToken(qv::bxl::Guid(), {}, 0x7F000001);
+    SmartPtr<qv::security::IAccessToken> token = new qv::security::AccessToken(qv::bxl::Guid(), {}, kLoopback);
     std::vector<Sent> sent;
 
     std::vector<std::u16string> values() const
@@ -131,6 +133,16 @@ struct PointFixture : ::testing::Test
         data.mask = data_bit::kValue;
         data.value = VarData(text);
         return data;
+    }
+
+    /// Details that ask for a buffer of `count` values.
+    void LimitBuffer(uint32_t count)
+    {
+        ItemDetails limits;
+        limits.mask = details_bit::kMaxBufferCount;
+        limits.maxBufferCount = count;
+        StatusChain status;
+        point->setItemDetails(limits, status);
     }
 
     void Change(const char16_t* text)

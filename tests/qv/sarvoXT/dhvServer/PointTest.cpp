@@ -126,11 +126,7 @@ TEST_F(PointFixture, FlagCountersDoNotWrap)
 
 TEST_F(PointFixture, AStalledClientGetsTheNewestThreeWhileAnotherGetsEvery)
 {
-    ItemDetails limits;
-    limits.mask = details_bit::kMaxBufferCount;
-    limits.maxBufferCount = 3;
-    StatusChain status;
-    point->setItemDetails(limits, status);
+    LimitBuffer(3);
     RecordingChannel quick;
     RecordingChannel stalled;
     Subscribe(quick, 1, kAllParts);
@@ -156,11 +152,7 @@ TEST_F(PointFixture, AStalledClientGetsTheNewestThreeWhileAnotherGetsEvery)
 
 TEST_F(PointFixture, AnUpdateKeptForTheRetryIsNotSentAgain)
 {
-    ItemDetails limits;
-    limits.mask = details_bit::kMaxBufferCount;
-    limits.maxBufferCount = 10;
-    StatusChain status;
-    point->setItemDetails(limits, status);
+    LimitBuffer(10);
     RecordingChannel stored;
     RecordingChannel stalled;
     SubscriptionPtr first = Subscribe(stored, 2, subscription_flag::kValues);
