@@ -80,17 +80,16 @@ public:
     {
         if (IsLock())
             return ksl::SetError(status, kKslStatusBadState);
-        {
-            const std::lock_guard guard(m_lock);
-            if (m_kind == kSyncKindSemaphore) {
-                if (count > m_maximum - m_count)
-                    return ksl::SetError(status, kKslStatusOutOfRange);
-                m_count += count;
-            } else {
-                m_set = true;
-            }
+        const std::lock_guard guard(m_lock);
+        if (m_kind == kSyncKindSemaphore) {
+            if (count > m_maximum - m_count)
+                return ksl::SetError(status, kKslStatusOutOfRange);
+            m_count += count;
+        } else {
+            m_set = true;
         }
-        // An auto-reset event lets one waiter through, but which one is decided when it runs: wake them all.
+        // An auto-reset event lets one waiter through, but which one is decided when it runs: wake them all. The
+        // wake-up happens under the lock, so a waiter that returns and destroys the object finds the post finished.
         m_changed.notify_all();
     }
 

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 using namespace vexa;
 
@@ -67,6 +70,17 @@ TEST(ExportFrame, TheOneShotAdapterDisarmsWhateverTheCallbackAnswers)
     EXPECT_EQ(seen.status, kErrTimeout);
     EXPECT_EQ(seen.signal, 8u);
     EXPECT_EQ(seen.userData, nullptr);
+}
+
+TEST(ExportFrame, SerialNumbersAreNamedByEightHexadecimalDigits)
+{
+    char16_t wide[12];
+    std::fill(std::begin(wide), std::end(wide), u'#');
+    StringizeSerialNum(0x1A2B, wide, 12);
+    EXPECT_EQ(std::u16string(wide), u"00001A2B");
+    StringizeSerialNum(0x01A2B3C4, wide, 5);
+    EXPECT_EQ(std::u16string(wide), u"01A2") << "cut to the room and terminated";
+    StringizeSerialNum(0x1A2B, nullptr, 12);
 }
 
 TEST(ExportFrame, NoOlderDriverAnswers)

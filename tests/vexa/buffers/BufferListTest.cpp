@@ -85,7 +85,8 @@ TEST_F(BufferLists, IdsStepFromTheEmptyListsAndANewListReceivesNothing)
 
     // The empty list outlives a release to 0.
     BufferList::emptyBufferList->AddRef();
-    EXPECT_EQ(BufferList::emptyBufferList->Release(), 0u);
+    BufferList::emptyBufferList->Release();
+    EXPECT_EQ(BufferList::emptyBufferList->GetReferenceCount(), 0u);
     EXPECT_EQ(BufferList::emptyBufferList->GetPublicId(), 0x803604A6u);
 }
 
@@ -114,10 +115,16 @@ TEST_F(BufferLists, CommandsDecideWhichElementsReceiveAndWhetherTheListLoops)
         EXPECT_EQ(list->Loops(), c.loops);
         EXPECT_EQ(list->AnyElementFlagSet(), c.loops);
         EXPECT_EQ(list->CountBuffersToAcquire(), c.toAcquire);
+        uint32_t unused = 0;
+        EXPECT_EQ(list->GetReceivingPosition(static_cast<uint32_t>(c.commands.size()), unused), false);
         EXPECT_EQ(list->BufferNumberToIndex(c.lastNumber, status), c.lastIndex);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(list->BufferNumberToIndex(c.lastNumber + 1, status), 0u);
         EXPECT_EQ(status, kErrNoBufferAtPosition);
+        uint32_t position = 99;
+        EXPECT_TRUE(list->GetReceivingPosition(c.lastIndex, position));
+        EXPECT_EQ(position, c.lastNumber);
+        EXPECT_EQ(list->GetElementAddress(c.lastIndex), reinterpret_cast<void*>(0x10000 * (c.lastIndex + 1)));
         list->Release();
     }
 }
@@ -282,8 +289,8 @@ TEST_F(BufferLists, DisposingDropsTheListAndItsReleasedBuffers)
     ASSERT_NE(buffer, nullptr);
     const uint32_t id = BufferList::Create(2, status);
     BufferList* list = BufferList::FindByPublicId(id);
-    EXPECT_EQ(list->AddRef(), 3u);
-    list->Release();
+    // The container's reference and the caller's.
+    EXPECT_EQ(list->GetReferenceCount(), 2u);
     list->SetElementValue(0, Key::Address, reinterpret_cast<uintptr_t>(buffer), status);
     list->SetElementValue(1, Key::Address, kOnboardBufferAddress, status);
     EXPECT_TRUE(list->ContainsUnallocatedBuffer());
@@ -292,7 +299,8 @@ TEST_F(BufferLists, DisposingDropsTheListAndItsReleasedBuffers)
 
     // The caller's reference keeps it alive; its release frees the buffer.
     EXPECT_EQ(list->GetElementWord(0, Key::ReleaseAddress, status), reinterpret_cast<uintptr_t>(buffer));
-    EXPECT_EQ(list->Release(), 0u);
+    EXPECT_EQ(list->GetReferenceCount(), 1u);
+    list->Release();
     EXPECT_FALSE(BufferManager::FreeBuffer(buffer));
 }
 

@@ -24,11 +24,14 @@ public:
     explicit Gate(bool blocks = true) : m_blocked(blocks) {}
     void Perform() override
     {
-        std::unique_lock lock(m_mutex);
-        thread = tThreadUtility::getCurrentThreadId();
-        started = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [&] { return !m_blocked; });
+        {
+            std::unique_lock lock(m_mutex);
+            thread = tThreadUtility::getCurrentThreadId();
+            started = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return !m_blocked; });
+        }
+        // The last touch: a test may end the request's life once it sees this.
         done = true;
     }
     void Open()
@@ -50,9 +53,10 @@ private:
 
 TEST(ThreadPools, ARequestArrivingWhileEveryWorkerIsBusyStartsAnother)
 {
+    // The requests outlive the pool, whose end waits for its workers.
+    Gate first, second, third;
     ThreadPool pool;
     EXPECT_EQ(pool.GetWorkerCount(), 2u);
-    Gate first, second, third;
     int32_t status = 0;
     pool.Enqueue(&first, true, status);
     pool.Enqueue(&second, true, status);
@@ -83,10 +87,10 @@ TEST(ThreadPools, AnIdleWorkerTakesTheNextRequest)
 
 TEST(ThreadPools, ANullRequestEndsOneWorker)
 {
+    Gate first, second;
     ThreadPool pool;
     int32_t status = 0;
     pool.Enqueue(nullptr, false, status);
-    Gate first, second;
     pool.Enqueue(&first, false, status);
     pool.Enqueue(&second, false, status);
     ASSERT_TRUE(test::Eventually([&] { return first.started.load(); }));

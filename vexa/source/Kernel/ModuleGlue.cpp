@@ -3,6 +3,7 @@
 #include "vexa/source/Kernel/ModuleEntry.h"
 #include "vexa/source/User/Buffer/BufferListContainer.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
+#include "vexa/source/User/Interrupt/BoardAdapters.h"
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
 
 #include "vexa/VexaStatusRules.h"
@@ -36,6 +37,7 @@ public:
         userSideSteps.startBufferListContainer = &BufferListContainer::Initialize;
         userSideSteps.stopBufferListContainer = &BufferListContainer::Shutdown;
         userSideSteps.stopBufferManager = &BufferManager::Shutdown;
+        InstallBoardParts();
         ThreadPool::Start();
 
         Log(kKPMainLoad);

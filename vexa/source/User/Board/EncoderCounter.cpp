@@ -6,56 +6,51 @@
 
 #include "vexa/VexaStatusRules.h"
 
-template <typename T>
-void EncoderCounter::Reconfigure(T EncoderCounter::*field, T value, int32_t& status)
+namespace {
+
+/// Changes one cached setting of a counter or scaler by configuring it anew.
+template <typename Part, typename T>
+void Reconfigure(Part& part, T Part::*field, T value, int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    const T old = this->*field;
-    Unconfigure(status);
-    this->*field = value;
-    Configure(status);
+    const T old = part.*field;
+    part.Unconfigure(status);
+    part.*field = value;
+    part.Configure(status);
     if (!vexa::Failed(status))
         return;
     // The hardware keeps its previous setting; the caller keeps the error.
-    this->*field = old;
+    part.*field = old;
     int32_t own = 0;
-    Configure(own);
+    part.Configure(own);
 }
+
+} // namespace
 
 void EncoderCounter::UpdatePhaseAPolarity(Polarity::Enum polarity, int32_t& status)
 {
-    Reconfigure(&EncoderCounter::m_phaseAPolarity, polarity, status);
+    Reconfigure(*this, &EncoderCounter::m_phaseAPolarity, polarity, status);
 }
 
 void EncoderCounter::UpdatePhaseBPolarity(Polarity::Enum polarity, int32_t& status)
 {
-    Reconfigure(&EncoderCounter::m_phaseBPolarity, polarity, status);
+    Reconfigure(*this, &EncoderCounter::m_phaseBPolarity, polarity, status);
 }
 
 void EncoderCounter::UpdateFilter(bool filter, int32_t& status)
 {
-    Reconfigure(&EncoderCounter::m_filter, filter, status);
+    Reconfigure(*this, &EncoderCounter::m_filter, filter, status);
 }
 
 void EncoderCounter::UpdateCountingMode(IMG_ENCODER_COUNTING_MODE mode, int32_t& status)
 {
-    Reconfigure(&EncoderCounter::m_countingMode, mode, status);
+    Reconfigure(*this, &EncoderCounter::m_countingMode, mode, status);
 }
 
 void EncoderScaler::UpdateDivideFactor(uint32_t factor, int32_t& status)
 {
-    if (vexa::Failed(status))
-        return;
-    const uint32_t old = m_divideFactor;
-    Unconfigure(status);
-    m_divideFactor = factor;
-    Configure(status);
-    if (!vexa::Failed(status))
-        return;
-    m_divideFactor = old;
-    int32_t own = 0;
-    Configure(own);
+    Reconfigure(*this, &EncoderScaler::m_divideFactor, factor, status);
 }
 
 namespace {

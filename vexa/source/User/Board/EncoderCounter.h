@@ -44,11 +44,6 @@ public:
     Polarity::Enum m_phaseBPolarity = Polarity::ActiveHigh;
     bool m_filter = true;
     IMG_ENCODER_COUNTING_MODE m_countingMode = 0;
-
-protected:
-    /// Changes one cached setting by reconfiguring the whole counter.
-    template <typename T>
-    void Reconfigure(T EncoderCounter::*field, T value, int32_t& status);
 };
 
 class EncoderScaler

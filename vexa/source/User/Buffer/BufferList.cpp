@@ -4,6 +4,7 @@
 #include "vexa/source/User/Buffer/BufferListContainer.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/Buffer/SyncGuard.h"
+#include "vexa/source/User/Interrupt/BoardAdapters.h"
 
 #include "vexa/shared/KPAtomic.h"
 
@@ -163,19 +164,17 @@ BufferList::~BufferList()
         syncClose(m_lock);
 }
 
-uint32_t BufferList::AddRef()
+void BufferList::AddRef()
 {
-    return ++m_referenceCount;
+    ++m_referenceCount;
 }
 
-uint32_t BufferList::Release()
+void BufferList::Release()
 {
-    const uint32_t count = --m_referenceCount;
-    if (count == 0 && this != emptyBufferList) {
+    if (--m_referenceCount == 0 && this != emptyBufferList) {
         this->~BufferList();
         _memDelete(this);
     }
-    return count;
 }
 
 void BufferList::Dispose(bool releaseBuffers)
@@ -222,6 +221,29 @@ void BufferList::SetElementValue(uint32_t index, BufferData::Key key, uintptr_t 
     if (index >= m_elements.size())
         return vexa::SetError(status, kErrNoBufferAtPosition);
     m_elements[index].Set(key, value);
+}
+
+void* BufferList::GetElementAddress(uint32_t index) const
+{
+    SyncGuard guard(m_lock);
+    return index < m_elements.size() ? reinterpret_cast<void*>(m_elements[index].address) : nullptr;
+}
+
+bool BufferList::GetReceivingPosition(uint32_t index, uint32_t& position) const
+{
+    SyncGuard guard(m_lock);
+    if (index >= m_elements.size() || m_elements[index].receivesData == 0)
+        return false;
+    position = 0;
+    for (uint32_t i = 0; i < index; ++i)
+        position += m_elements[i].receivesData;
+    return true;
+}
+
+void BufferList::Validate(VEXAAcqUnit& unit, int32_t& status)
+{
+    AcqUnitServicesOf services(unit);
+    Validate(services, status);
 }
 
 uintptr_t BufferList::GetElementWord(uint32_t index, BufferData::Key key, int32_t& status) const
@@ -298,7 +320,7 @@ void BufferList::Validate(AcqUnitServices& unit, int32_t& status)
     }
 }
 
-void BufferList::FillKernelDescription(ImageSpec& description, int32_t& status) const
+void BufferList::FillKernelDescription(ImageSpec& description, int32_t& status)
 {
     if (vexa::Failed(status))
         return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
+#include "vexa/source/User/Board/BoardParts.h"
 
 #include "platform/ksl/Sync.h"
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 class AcqUnitServices;
+class VEXAAcqUnit;
 
 /// The address a buffer gets when it lives in the board's onboard memory: no host memory stands behind it.
 inline constexpr uintptr_t kOnboardBufferAddress = 0xFEE0A301u;
@@ -81,7 +83,8 @@ struct KernelBufferElement
     static constexpr uint32_t kReleaseOffset = kReceivesDataOffset + 1;
 };
 
-class BufferList
+/// The acquisition unit uses a list through UnitBufferList.
+class BufferList final : public UnitBufferList
 {
 public:
     /// The list that a unit uses when its session has none: one element with address 0 that receives nothing. It
@@ -104,18 +107,19 @@ public:
     BufferList(const BufferList&) = delete;
     BufferList& operator=(const BufferList&) = delete;
 
-    uint32_t AddRef();
-    /// The count after the release; the last release destroys the list (emptyBufferList excepted).
-    uint32_t Release();
+    void AddRef() override;
+    /// The last release destroys the list (emptyBufferList excepted).
+    void Release() override;
+    uint32_t GetReferenceCount() const { return m_referenceCount.get(); }
     uint32_t GetPublicId() const { return m_publicId; }
 
     /// With `releaseBuffers`, every element's buffer goes back to the buffer manager when the list is destroyed.
     /// Takes the list out of the container, dropping the container's reference.
-    void Dispose(bool releaseBuffers);
+    void Dispose(bool releaseBuffers) override;
 
     /// The interface id of the unit that uses the list; 0 while none has attached it.
     uint32_t GetOwner() const { return m_owner.get(); }
-    void SetOwner(uint32_t interfaceId) { m_owner = interfaceId; }
+    void SetOwner(uint32_t interfaceId) override { m_owner = interfaceId; }
 
     /// The owning unit is told that the list is about to change: a running or paused owner refuses (0xBFF60021), any
     /// other is stepped down to initialized so that the changed list is validated again.
@@ -123,28 +127,32 @@ public:
 
     // Element writes: NotifyOwner, then the field under the list lock.
     uint32_t GetElementCount() const;
+    uint32_t GetNumElements() const override { return GetElementCount(); }
+    void* GetElementAddress(uint32_t index) const override;
+    bool GetReceivingPosition(uint32_t index, uint32_t& position) const override;
     void SetElementValue(uint32_t index, BufferData::Key key, uintptr_t value, int32_t& status);
     /// The field of an element, read under the list lock; 0xBFF6009E for an index past the end.
     uintptr_t GetElementWord(uint32_t index, BufferData::Key key, int32_t& status) const;
     /// The list's buffer size (item 0x3FF60082), written after NotifyOwner without the lock.
     void SetBufferSize(uint32_t size, int32_t& status);
-    uint32_t GetBufferSize() const { return m_bufferSize.get(); }
+    uint32_t GetBufferSize() const override { return m_bufferSize.get(); }
 
     /// Checks the list against the unit's attributes and computes the loop flag, the key-4-differ flag, the
     /// receiving count and every element's receives-data flag and key-4 default.
     void Validate(AcqUnitServices& unit, int32_t& status);
+    void Validate(VEXAAcqUnit& unit, int32_t& status) override;
     /// The derived fields into the description, and every element into the description's element block. The block
     /// must hold one KernelBufferElement per element; a smaller block gets the elements that fit and 0xBFF6000E.
-    void FillKernelDescription(ImageSpec& description, int32_t& status) const;
-    bool Loops() const { return m_loop != 0; }
+    void FillKernelDescription(ImageSpec& description, int32_t& status) override;
+    bool Loops() const override { return m_loop != 0; }
     bool Key4ValuesDiffer() const { return m_key4Differs != 0; }
     uint32_t GetReceivingCount() const { return m_receivingCount; }
 
     /// The index of the element that receives buffer number `number`, counting receiving elements from 0 in list
     /// order; 0xBFF6009E and 0 when no element does.
-    uint32_t BufferNumberToIndex(uint32_t number, int32_t& status) const;
+    uint32_t BufferNumberToIndex(uint32_t number, int32_t& status) const override;
     /// The buffers one pass of the list acquires: the leading receiving elements up to the first that ends it.
-    uint32_t CountBuffersToAcquire() const;
+    uint32_t CountBuffersToAcquire() const override;
     /// Some element lives in onboard memory.
     bool ContainsUnallocatedBuffer() const;
     /// Some element loops the list.

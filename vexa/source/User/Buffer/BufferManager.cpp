@@ -176,7 +176,26 @@ bool BufferManager::FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId)
     });
     const bool any = freed != manager->m_records.end();
     manager->m_records.erase(freed, manager->m_records.end());
+    manager->m_sessionBuffers.erase(ownerInterfaceId);
     return any;
+}
+
+SessionBuffer& BufferManager::SessionBufferOf(uint32_t interfaceId, SessionBufferMode::Enum mode)
+{
+    BufferManager* manager = theManager;
+    if (manager == nullptr) {
+        static thread_local SessionBuffer none;
+        none = SessionBuffer{};
+        return none;
+    }
+    SyncGuard guard(manager->m_lock);
+    try {
+        return manager->m_sessionBuffers[interfaceId][mode];
+    } catch (const std::bad_alloc&) {
+        static thread_local SessionBuffer none;
+        none = SessionBuffer{};
+        return none;
+    }
 }
 
 void* AllocateSessionBuffer(uint32_t size, SessionBufferMode::Enum mode, AcqUnitServices& unit, int32_t& status)

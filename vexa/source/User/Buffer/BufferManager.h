@@ -8,7 +8,9 @@
 #include "platform/ksl/MemBlock.h"
 #include "platform/ksl/Sync.h"
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class BufferManager
@@ -28,8 +30,12 @@ public:
     /// address, which changes nothing.
     static bool FreeBuffer(uintptr_t address);
     static bool FreeBuffer(const void* address) { return FreeBuffer(reinterpret_cast<uintptr_t>(address)); }
-    /// Frees every buffer recorded for the unit of that interface id; true when there was one.
+    /// Frees every buffer recorded for the unit of that interface id; true when there was one. The unit's session
+    /// buffer records go with them.
     static bool FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId);
+    /// The session buffer record of a mode that the manager keeps for a unit of that interface id. Used under the
+    /// unit's board hold; while no manager exists, a record that forgets what it is given.
+    static SessionBuffer& SessionBufferOf(uint32_t interfaceId, SessionBufferMode::Enum mode);
 
     ~BufferManager();
     BufferManager(const BufferManager&) = delete;
@@ -54,6 +60,7 @@ private:
 
     std::vector<Record> m_records;
     iSync* m_lock = nullptr;
+    std::map<uint32_t, std::array<SessionBuffer, SessionBufferMode::kCount>> m_sessionBuffers;
 };
 
 /// The unit's one driver buffer of a mode for the grab and snap exports: the kept buffer when it holds `size` bytes,

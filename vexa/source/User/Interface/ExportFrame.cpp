@@ -1,7 +1,10 @@
 #include "vexa/source/User/Interface/ExportFrame.h"
 
+#include "vexa/source/User/Buffer/TextConversion.h"
+
 #include "vexa/vexa.h"
 
+#include <cstdio>
 #include <exception>
 
 void* GetOldDriverFunction(const char*)
@@ -13,6 +16,13 @@ uint32_t ForceRemoveCallback(uint32_t id, int32_t status, uint32_t signal, void*
 {
     reinterpret_cast<VexaSignalCallback>(callback)(id, status, signal, nullptr);
     return 0;
+}
+
+void StringizeSerialNum(uint32_t serialNumber, char16_t* buffer, uint32_t size)
+{
+    char digits[9];
+    std::snprintf(digits, sizeof(digits), "%08X", static_cast<unsigned>(serialNumber));
+    MultiByteToUnicode(buffer, size, digits);
 }
 
 namespace vexa {

@@ -26,6 +26,10 @@ void* GetOldDriverFunction(const char* name);
 /// answers, so that the wait is not armed again.
 uint32_t ForceRemoveCallback(uint32_t id, int32_t status, uint32_t signal, void* callback);
 
+/// The serial number as eight upper-case hexadecimal digits, widened into `buffer` of `size` characters (cut to
+/// size - 1 and terminated); nothing with a null buffer or a size of 0.
+void StringizeSerialNum(uint32_t serialNumber, char16_t* buffer, uint32_t size);
+
 namespace vexa {
 
 /// Whether the status of the work goes through NormalizeStatus on its way out.
@@ -100,6 +104,21 @@ int32_t WithUnit(uint32_t id, Work&& work, Normalization normalization = Normali
 {
     return WithUnitOrElse(
         id, [] { return int32_t{kErrInvalidInterfaceOrSession}; }, std::forward<Work>(work), normalization, accessFlag);
+}
+
+/// The frame of an export that changes a unit's camera model or loads a configuration into it: only a preinitialized
+/// unit may be changed; any other state gives 0xBFF600F1 and runs nothing.
+template <typename Work>
+int32_t WithEditableUnit(uint32_t id, Work&& work, bool accessFlag = true)
+{
+    return WithUnit(
+        id,
+        [&](ExportCall& call, int32_t& status) {
+            if (call.unit().GetExecutionState() != ExecutionState::Preinitialized)
+                return SetError(status, kErrCameraModelNotEditable);
+            work(call, status);
+        },
+        Normalization::Normalized, accessFlag);
 }
 
 /// The frame without an id: the work's status, normalised, and no exception out.

@@ -3,13 +3,10 @@
 #pragma once
 
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
-#include "vexa/source/User/Buffer/BufferList.h"
-#include "vexa/source/User/Buffer/BufferManager.h"
 
 #include "vexa/VexaAttributes.h"
 
 #include <cstdint>
-#include <type_traits>
 
 namespace vexa {
 
@@ -66,44 +63,6 @@ inline uint32_t CheckedBufferSize(uint64_t bytes, int32_t& status)
         return 0;
     }
     return static_cast<uint32_t>(bytes);
-}
-
-/// The unit's kept buffer of a mode for the grab and snap exports. A unit that does not serve the buffer services
-/// has none (0xBFF60001).
-template <typename Unit>
-void* UnitSessionBuffer(uint32_t size, SessionBufferMode::Enum mode, Unit& unit, int32_t& status)
-{
-    if constexpr (std::is_convertible_v<Unit&, AcqUnitServices&>) {
-        return AllocateSessionBuffer(size, mode, unit, status);
-    } else {
-        SetError(status, kErrNotSupported);
-        return nullptr;
-    }
-}
-
-/// A buffer recorded for the unit (BufferManager::AllocateBuffer). A unit that does not serve the buffer services
-/// gets none (0xBFF60001).
-template <typename Unit>
-void* AllocateUnitBuffer(uint32_t size, bool onboard, Unit& unit, int32_t& status)
-{
-    if constexpr (std::is_convertible_v<Unit*, AcqUnitServices*>) {
-        return BufferManager::AllocateBuffer(size, onboard, &unit, status);
-    } else {
-        if (!Failed(status))
-            SetError(status, kErrNotSupported);
-        return nullptr;
-    }
-}
-
-/// Hands a caller's list to the unit (VEXAAcqUnit::Configure). A list class that the unit cannot take is refused
-/// with 0xBFF60001.
-template <typename Unit, typename List>
-void ConfigureUnit(Unit& unit, List* list, bool owned, int32_t& status)
-{
-    if constexpr (std::is_convertible_v<List*, UnitBufferList*>)
-        unit.Configure(list, owned, status);
-    else
-        SetError(status, kErrNotSupported);
 }
 
 } // namespace vexa

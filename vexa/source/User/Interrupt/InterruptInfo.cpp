@@ -19,91 +19,33 @@ constexpr int32_t kAcquisitionErrors[UserModeInterruptInfo::kAcquisitionErrorCon
     kErrAcquisitionError3, kErrAcquisitionError4, kErrAcquisitionError5,
 };
 
+/// The accessors of one family, from the record's fields of that family.
+template <auto Changed, auto State, auto Edges, auto Storm, uint32_t Lines>
+struct Family
+{
+    static bool changed(const UserModeInterruptInfo& info) { return info.*Changed != 0; }
+    static bool state(const UserModeInterruptInfo& info, uint32_t line) { return Bit(info.*State, line); }
+    static uint32_t edges(const UserModeInterruptInfo& info, uint32_t line) { return (info.*Edges)[line]; }
+    static bool storm(const UserModeInterruptInfo& info, uint32_t line) { return (info.*Storm)[line] != 0; }
+    static constexpr TriggerLineFamily kAccessors{&changed, &state, &edges, &storm, Lines};
+};
+
+using UMI = UserModeInterruptInfo;
+using ExtTrig =
+    Family<&UMI::extTrigChanged, &UMI::extTrigState, &UMI::extTrigEdges, &UMI::extTrigStorm, UMI::kExtTrigLines>;
+using Qlnk = Family<&UMI::qlnkChanged, &UMI::qlnkState, &UMI::qlnkEdges, &UMI::qlnkStorm, UMI::kQlnkLines>;
+using IsoIn = Family<&UMI::isoInChanged, &UMI::isoInState, &UMI::isoInEdges, &UMI::isoInStorm, UMI::kIsoInLines>;
+using IsoOut = Family<&UMI::isoOutChanged, &UMI::isoOutState, &UMI::isoOutEdges, &UMI::isoOutStorm, UMI::kIsoOutLines>;
+
 } // namespace
-
-bool QLNKChanged(const UserModeInterruptInfo& info)
-{
-    return info.qlnkChanged != 0;
-}
-bool GetQLNKState(const UserModeInterruptInfo& info, uint32_t line)
-{
-    return Bit(info.qlnkState, line);
-}
-uint32_t GetQLNKEdges(const UserModeInterruptInfo& info, uint32_t line)
-{
-    return info.qlnkEdges[line];
-}
-bool DetectedQLNKTriggerStorm(const UserModeInterruptInfo& info, uint32_t line)
-{
-    return info.qlnkStorm[line] != 0;
-}
-
-bool ExtTrigChanged(const UserModeInterruptInfo& info)
-{
-    return info.extTrigChanged != 0;
-}
-bool GetExtTrigState(const UserModeInterruptInfo& info, uint32_t line)
-{
-    return Bit(info.extTrigState, line);
-}
-uint32_t GetExtTrigEdges(const UserModeInterruptInfo& info, uint32_t line)
-{
-    return info.extTrigEdges[line];
-}
-bool DetectedExtTriggerStorm(const UserModeInterruptInfo& info, uint32_t line)
-{
-    return info.extTrigStorm[line] != 0;
-}
-
-bool IsoInChanged(const UserModeInterruptInfo& info)
-{
-    return info.isoInChanged != 0;
-}
-bool GetIsoInState(const UserModeInterruptInfo& info, uint32_t line)
-{
-    return Bit(info.isoInState, line);
-}
-uint32_t GetIsoInEdges(const UserModeInterruptInfo& info, uint32_t line)
-{
-    return info.isoInEdges[line];
-}
-bool DetectedIsoInTriggerStorm(const UserModeInterruptInfo& info, uint32_t line)
-{
-    return info.isoInStorm[line] != 0;
-}
-
-bool IsoOutChanged(const UserModeInterruptInfo& info)
-{
-    return info.isoOutChanged != 0;
-}
-bool GetIsoOutState(const UserModeInterruptInfo& info, uint32_t line)
-{
-    return Bit(info.isoOutState, line);
-}
-uint32_t GetIsoOutEdges(const UserModeInterruptInfo& info, uint32_t line)
-{
-    return info.isoOutEdges[line];
-}
-bool DetectedIsoOutTriggerStorm(const UserModeInterruptInfo& info, uint32_t line)
-{
-    return info.isoOutStorm[line] != 0;
-}
 
 const TriggerLineFamily* FamilyOf(TriggerPinType::Enum pinType)
 {
-    static constexpr TriggerLineFamily kExternal{&ExtTrigChanged, &GetExtTrigState, &GetExtTrigEdges,
-                                                 &DetectedExtTriggerStorm, UserModeInterruptInfo::kExtTrigLines};
-    static constexpr TriggerLineFamily kQlnk{&QLNKChanged, &GetQLNKState, &GetQLNKEdges, &DetectedQLNKTriggerStorm,
-                                             UserModeInterruptInfo::kQlnkLines};
-    static constexpr TriggerLineFamily kIsoIn{&IsoInChanged, &GetIsoInState, &GetIsoInEdges, &DetectedIsoInTriggerStorm,
-                                              UserModeInterruptInfo::kIsoInLines};
-    static constexpr TriggerLineFamily kIsoOut{&IsoOutChanged, &GetIsoOutState, &GetIsoOutEdges,
-                                               &DetectedIsoOutTriggerStorm, UserModeInterruptInfo::kIsoOutLines};
     switch (pinType) {
-    case TriggerPinType::ExternalTrigger: return &kExternal;
-    case TriggerPinType::Qlnk: return &kQlnk;
-    case TriggerPinType::IsoInput: return &kIsoIn;
-    case TriggerPinType::IsoOutput: return &kIsoOut;
+    case TriggerPinType::ExternalTrigger: return &ExtTrig::kAccessors;
+    case TriggerPinType::Qlnk: return &Qlnk::kAccessors;
+    case TriggerPinType::IsoInput: return &IsoIn::kAccessors;
+    case TriggerPinType::IsoOutput: return &IsoOut::kAccessors;
     default: return nullptr;
     }
 }

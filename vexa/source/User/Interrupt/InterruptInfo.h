@@ -19,23 +19,6 @@ struct TriggerLineFamily
 
 namespace UMIInfo {
 
-bool QLNKChanged(const UserModeInterruptInfo& info);
-bool GetQLNKState(const UserModeInterruptInfo& info, uint32_t line);
-uint32_t GetQLNKEdges(const UserModeInterruptInfo& info, uint32_t line);
-bool DetectedQLNKTriggerStorm(const UserModeInterruptInfo& info, uint32_t line);
-bool ExtTrigChanged(const UserModeInterruptInfo& info);
-bool GetExtTrigState(const UserModeInterruptInfo& info, uint32_t line);
-uint32_t GetExtTrigEdges(const UserModeInterruptInfo& info, uint32_t line);
-bool DetectedExtTriggerStorm(const UserModeInterruptInfo& info, uint32_t line);
-bool IsoInChanged(const UserModeInterruptInfo& info);
-bool GetIsoInState(const UserModeInterruptInfo& info, uint32_t line);
-uint32_t GetIsoInEdges(const UserModeInterruptInfo& info, uint32_t line);
-bool DetectedIsoInTriggerStorm(const UserModeInterruptInfo& info, uint32_t line);
-bool IsoOutChanged(const UserModeInterruptInfo& info);
-bool GetIsoOutState(const UserModeInterruptInfo& info, uint32_t line);
-uint32_t GetIsoOutEdges(const UserModeInterruptInfo& info, uint32_t line);
-bool DetectedIsoOutTriggerStorm(const UserModeInterruptInfo& info, uint32_t line);
-
 /// The family of a pin type that has lines (external trigger, QLNK, isolated input or output), else null.
 const TriggerLineFamily* FamilyOf(TriggerPinType::Enum pinType);
 

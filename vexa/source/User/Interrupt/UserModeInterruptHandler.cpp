@@ -39,9 +39,6 @@ UserModeInterruptHandler::UserModeInterruptHandler(BoardServices* board, const V
     }
     if (!vexa::Failed(status))
         m_startUpEvent->acquire(kSyncWaitForever);
-    if (m_startUpEvent != nullptr)
-        syncClose(m_startUpEvent);
-    m_startUpEvent = nullptr;
     if (!vexa::Failed(status) && m_handle.id != 0) {
         const iSync::tKernelToken token = m_interruptEvent->getKernelToken(&status);
         Kernel::EnableUserModeInterrupt(m_handle, token, status);
@@ -61,6 +58,9 @@ UserModeInterruptHandler::~UserModeInterruptHandler()
         m_thread->join();
         tThreadControllerFactory::destroy(m_thread);
     }
+    // Closed only once the thread has ended: the thread may still be inside its post when construction goes on.
+    if (m_startUpEvent != nullptr)
+        syncClose(m_startUpEvent);
     if (m_mutex != nullptr)
         syncClose(m_mutex);
     if (m_interruptEvent != nullptr)

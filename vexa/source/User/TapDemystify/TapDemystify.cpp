@@ -146,6 +146,21 @@ bool TapDemystify::ReadsFields() const
     return ReadU32Quietly(kAttrInterlacedCurrent) != 0 && ReadU32Quietly(kAttrFrameMode) == kFieldSelectionSingleFields;
 }
 
+Rect TapDemystify::SyncShare(bool across) const
+{
+    const Rect max = ReadRectQuietly(kAttrCameraMaxImageRect);
+    // A unit that gives no number of taps leaves the image whole.
+    const uint32_t taps = std::max<uint32_t>(ReadU32Quietly(kAttrNumTaps), 1);
+    return across ? Make(U(max.left), U(max.top), U(max.width) / taps, U(max.height))
+                  : Make(U(max.left), U(max.top), U(max.width), U(max.height) / taps);
+}
+
+bool TapDemystify::RepeatedSyncFits(uint32_t across, uint32_t down) const
+{
+    const Rect& sync = m_data.syncRect;
+    return Within(Make(U(sync.left), U(sync.top), U(sync.width) * across, U(sync.height) * down), m_data.maxImageRect);
+}
+
 uint32_t TapDemystify::CountTapValidRects(TapGeometryHost* unit)
 {
     uint32_t count = 0;

@@ -185,6 +185,10 @@ protected:
     Rect ReadRectQuietly(uint32_t id) const;
     /// The unit acquires single fields of an interlaced camera.
     bool ReadsFields() const;
+    /// The camera's maximum image cut to one tap's share across or down, by the unit's number of taps.
+    Rect SyncShare(bool across) const;
+    /// The sync rectangle repeated over the taps lies within the maximum image.
+    bool RepeatedSyncFits(uint32_t across, uint32_t down) const;
 
     TapGeometryHost* m_unit;
     TapData m_data;

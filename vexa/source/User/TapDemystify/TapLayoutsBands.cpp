@@ -18,18 +18,6 @@ Rect Refuse(int32_t& status, int32_t code)
     return Rect();
 }
 
-/// The sync rectangle repeated over the taps, across and down.
-Rect RepeatedSync(const Rect& sync, uint32_t across, uint32_t down)
-{
-    return Make(U(sync.left), U(sync.top), U(sync.width) * across, U(sync.height) * down);
-}
-
-/// One tap's share of a rectangle; a tap count of 0 leaves it whole.
-uint32_t Share(uint32_t size, uint32_t taps)
-{
-    return taps == 0 ? size : size / taps;
-}
-
 /// The tap's part of the region, relative to its valid rectangle across, down or both; a part that would start
 /// before the tap starts at 0.
 Rect RelativeTapRect(const TapInfo& tap, const Rect& region, bool across, bool down)
@@ -126,8 +114,7 @@ void TapDemystifyNormal::CalcQuadRects(int32_t& status)
 
 Rect TapDemystifyLeftRight::GetSyncRect() const
 {
-    const Rect max = ReadRectQuietly(kAttrCameraMaxImageRect);
-    return Make(U(max.left), U(max.top), Share(U(max.width), ReadU32Quietly(kAttrNumTaps)), U(max.height));
+    return SyncShare(true);
 }
 
 Rect TapDemystifyLeftRight::Reset(bool clip, const Rect& region, const Rect& window, uint32_t hScale, uint32_t vScale,
@@ -148,7 +135,7 @@ Rect TapDemystifyLeftRight::Reset(bool clip, const Rect& region, const Rect& win
         return Refuse(status, kErrFieldModeNotSupported);
     if (m_data.tapCount < 2)
         return Refuse(status, kErrBadNumTaps);
-    if (!Within(RepeatedSync(m_data.syncRect, m_data.tapCount, 1), m_data.maxImageRect))
+    if (!RepeatedSyncFits(m_data.tapCount, 1))
         return Refuse(status, kErrTapSyncRectOutside);
     return FinishReset(clip, status);
 }
@@ -182,8 +169,7 @@ void TapDemystifyLeftRight::CalcQuadRects(int32_t& status)
 
 Rect TapDemystifyTopBottom::GetSyncRect() const
 {
-    const Rect max = ReadRectQuietly(kAttrCameraMaxImageRect);
-    return Make(U(max.left), U(max.top), U(max.width), Share(U(max.height), ReadU32Quietly(kAttrNumTaps)));
+    return SyncShare(false);
 }
 
 Rect TapDemystifyTopBottom::Reset(bool clip, const Rect& region, const Rect& window, uint32_t hScale, uint32_t vScale,
@@ -206,7 +192,7 @@ Rect TapDemystifyTopBottom::Reset(bool clip, const Rect& region, const Rect& win
         return Refuse(status, kErrBadNumTaps);
     if (ReadU32(kAttrScanType, status) != 0)
         return Refuse(status, kErrInterlacedLineScan);
-    if (!Within(RepeatedSync(m_data.syncRect, 1, m_data.tapCount), m_data.maxImageRect))
+    if (!RepeatedSyncFits(1, m_data.tapCount))
         return Refuse(status, kErrTapSyncRectOutside);
     return FinishReset(clip, status);
 }
@@ -275,7 +261,7 @@ Rect TapDemystifyFourQuadrant::Reset(bool clip, const Rect& region, const Rect& 
         return Refuse(status, kErrBadNumTaps);
     if (ReadU32(kAttrScanType, status) != 0)
         return Refuse(status, kErrInterlacedLineScan);
-    if (!Within(RepeatedSync(m_data.syncRect, 2, 2), m_data.maxImageRect))
+    if (!RepeatedSyncFits(2, 2))
         return Refuse(status, kErrTapSyncRectOutside);
     return FinishReset(clip, status);
 }

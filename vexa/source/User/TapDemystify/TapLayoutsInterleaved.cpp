@@ -15,11 +15,6 @@ Rect Refuse(int32_t& status, int32_t code)
     return Rect();
 }
 
-uint32_t Share(uint32_t size, uint32_t taps)
-{
-    return taps == 0 ? size : size / taps;
-}
-
 /// Leaves out the taps that a scale skips: of every `scale` taps in a row of `count`, only the first stays. Each tap
 /// left out gets an empty valid rectangle, as does its partner `pairOffset` taps on when that is not 0. The number
 /// of taps left out.
@@ -53,14 +48,35 @@ bool SameDirections(const TapInfo* taps, uint32_t first, uint32_t count, uint32_
     return true;
 }
 
+/// The checks of a camera whose n taps all cover the same image, interleaved across (by pixel) or down (by line):
+/// each tap's interleaved size a multiple of n, at the origin, of tap 0's size, no field mode, at least two taps, all
+/// reading in tap 0's direction. The first failure's code, or 0.
+int32_t CheckSharedTaps(const TapData& data, bool across)
+{
+    const uint32_t n = data.tapCount;
+    const Rect& first = data.taps[0].validRect;
+    for (uint32_t i = 0; i < n; ++i) {
+        const Rect& v = data.taps[i].validRect;
+        const uint32_t interleaved = U(across ? v.width : v.height);
+        if (interleaved % n != 0 || v.left != 0 || v.top != 0 || v.width != first.width || v.height != first.height)
+            return TapDemystify::BadTapValidRectErrorCode(i);
+    }
+    if (data.fieldMode)
+        return kErrFieldModeNotSupported;
+    if (n < 2)
+        return kErrBadNumTaps;
+    if (!SameDirections(data.taps, 0, n, data.taps[0].direction))
+        return kErrBadTapDirection;
+    return 0;
+}
+
 } // namespace
 
 // Pixel by pixel.
 
 Rect TapDemystifyAdjacent::GetSyncRect() const
 {
-    const Rect max = ReadRectQuietly(kAttrCameraMaxImageRect);
-    return Make(U(max.left), U(max.top), Share(U(max.width), ReadU32Quietly(kAttrNumTaps)), U(max.height));
+    return SyncShare(true);
 }
 
 Rect TapDemystifyAdjacent::Reset(bool clip, const Rect& region, const Rect& window, uint32_t hScale, uint32_t vScale,
@@ -70,20 +86,9 @@ Rect TapDemystifyAdjacent::Reset(bool clip, const Rect& region, const Rect& wind
     if (vexa::Failed(status))
         return Rect();
     const uint32_t n = m_data.tapCount;
-    const Rect& first = m_data.taps[0].validRect;
-    for (uint32_t i = 0; i < n; ++i) {
-        const Rect& v = m_data.taps[i].validRect;
-        if (U(v.width) % n != 0 || v.left != 0 || v.top != 0 || v.width != first.width || v.height != first.height)
-            return Refuse(status, BadTapValidRectErrorCode(i));
-    }
-    if (m_data.fieldMode)
-        return Refuse(status, kErrFieldModeNotSupported);
-    if (n < 2)
-        return Refuse(status, kErrBadNumTaps);
-    if (!SameDirections(m_data.taps, 0, n, m_data.taps[0].direction))
-        return Refuse(status, kErrBadTapDirection);
-    const Rect& sync = m_data.syncRect;
-    if (!Within(Make(U(sync.left), U(sync.top), U(sync.width) * n, U(sync.height)), m_data.maxImageRect))
+    if (const int32_t refusal = CheckSharedTaps(m_data, true))
+        return Refuse(status, refusal);
+    if (!RepeatedSyncFits(n, 1))
         return Refuse(status, kErrTapSyncRectOutside);
     m_data.pixelInterleave = n;
     const uint32_t leftOut = LeaveTapsOut(m_data.taps, n, m_data.hScale, 0);
@@ -140,8 +145,7 @@ void TapDemystifyAdjacent::CalcQuadRects(int32_t& status)
 
 Rect TapDemystifySplitAdjacent::GetSyncRect() const
 {
-    const Rect max = ReadRectQuietly(kAttrCameraMaxImageRect);
-    return Make(U(max.left), U(max.top), Share(U(max.width), ReadU32Quietly(kAttrNumTaps)), U(max.height));
+    return SyncShare(true);
 }
 
 Rect TapDemystifySplitAdjacent::Reset(bool clip, const Rect& region, const Rect& window, uint32_t hScale,
@@ -169,8 +173,7 @@ Rect TapDemystifySplitAdjacent::Reset(bool clip, const Rect& region, const Rect&
     if (!SameDirections(m_data.taps, 0, half, m_data.taps[0].direction) ||
         !SameDirections(m_data.taps, half, half, m_data.taps[half].direction))
         return Refuse(status, kErrBadTapDirection);
-    const Rect& sync = m_data.syncRect;
-    if (!Within(Make(U(sync.left), U(sync.top), U(sync.width) * n, U(sync.height)), m_data.maxImageRect))
+    if (!RepeatedSyncFits(n, 1))
         return Refuse(status, kErrTapSyncRectOutside);
     m_data.pixelInterleave = half;
     const uint32_t leftOut = LeaveTapsOut(m_data.taps, half, m_data.hScale, half);
@@ -256,8 +259,7 @@ void TapDemystifySplitAdjacent::CalcQuadRects(int32_t& status)
 
 Rect TapDemystifyStacked::GetSyncRect() const
 {
-    const Rect max = ReadRectQuietly(kAttrCameraMaxImageRect);
-    return Make(U(max.left), U(max.top), U(max.width), Share(U(max.height), ReadU32Quietly(kAttrNumTaps)));
+    return SyncShare(false);
 }
 
 Rect TapDemystifyStacked::Reset(bool clip, const Rect& region, const Rect& window, uint32_t hScale, uint32_t vScale,
@@ -267,22 +269,11 @@ Rect TapDemystifyStacked::Reset(bool clip, const Rect& region, const Rect& windo
     if (vexa::Failed(status))
         return Rect();
     const uint32_t n = m_data.tapCount;
-    const Rect& first = m_data.taps[0].validRect;
-    for (uint32_t i = 0; i < n; ++i) {
-        const Rect& v = m_data.taps[i].validRect;
-        if (U(v.height) % n != 0 || v.top != 0 || v.left != 0 || v.width != first.width || v.height != first.height)
-            return Refuse(status, BadTapValidRectErrorCode(i));
-    }
-    if (m_data.fieldMode)
-        return Refuse(status, kErrFieldModeNotSupported);
-    if (n < 2)
-        return Refuse(status, kErrBadNumTaps);
-    if (!SameDirections(m_data.taps, 0, n, m_data.taps[0].direction))
-        return Refuse(status, kErrBadTapDirection);
+    if (const int32_t refusal = CheckSharedTaps(m_data, false))
+        return Refuse(status, refusal);
     if (ReadU32(kAttrScanType, status) != 0)
         return Refuse(status, kErrInterlacedLineScan);
-    const Rect& sync = m_data.syncRect;
-    if (!Within(Make(U(sync.left), U(sync.top), U(sync.width), U(sync.height) * n), m_data.maxImageRect))
+    if (!RepeatedSyncFits(1, n))
         return Refuse(status, kErrTapSyncRectOutside);
     m_data.lineInterleave = n;
     const uint32_t leftOut = LeaveTapsOut(m_data.taps, n, m_data.vScale, 0);

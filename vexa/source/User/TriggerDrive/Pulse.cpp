@@ -1,6 +1,8 @@
 #include "vexa/source/User/TriggerDrive/Pulse.h"
 
 #include "vexa/source/User/Board/EncoderManager.h"
+#include "vexa/source/User/Interface/OldDriverCalls.h"
+#include "vexa/source/User/Interface/SignalNumbers.h"
 
 #include "vexa/source/Kernel/KernelCall.h"
 
@@ -26,16 +28,8 @@ struct PulseTrigger
     bool invert = false;
 };
 
-struct StatusTriggerRow
-{
-    uint32_t code;
-    uint32_t signal;
-    /// The signal's sense is inverted for internal polarity 1 rather than 0.
-    bool invertedCode;
-};
-
 // Codes 8 and 15, and 9 and 10, are one signal with opposite sense.
-constexpr StatusTriggerRow statusTriggers[] = {
+constexpr InternalSignalCode statusTriggers[] = {
     {PulseStatusTrigger::kAcquisitionDone, InternalSignal::kAcquiring, true},
     {PulseStatusTrigger::kFrameStart, InternalSignal::kFrameActive, false},
     {PulseStatusTrigger::kFrameDone, InternalSignal::kFrameActive, true},
@@ -45,26 +39,26 @@ constexpr StatusTriggerRow statusTriggers[] = {
     {PulseStatusTrigger::kDelayedTrigger, InternalSignal::kDelayedTrigger, false},
 };
 
-const StatusTriggerRow* FindStatusTrigger(uint32_t code)
+const InternalSignalCode* FindStatusTrigger(uint32_t code)
 {
-    const auto found = std::find_if(std::begin(statusTriggers), std::end(statusTriggers),
-                                    [&](const StatusTriggerRow& row) { return row.code == code; });
-    return found == std::end(statusTriggers) ? nullptr : found;
+    return FindInternalSignalCode(statusTriggers, code);
 }
 
 /// False for a trigger that no source feeds.
 bool ConvertTrigger(const PulseConfig& config, PulseTrigger& trigger)
 {
-    const bool asIs = config.triggerPolarity == Polarity::ActiveLow;
+    const bool invert = config.triggerPolarity == Polarity::ActiveLow;
     switch (config.triggerType) {
     case SignalType::ExternalTrigger:
-        trigger = {ThirdGenTriggerSourceType::ExternalTrigger, config.triggerNumber, asIs};
+        trigger = {ThirdGenTriggerSourceType::ExternalTrigger, config.triggerNumber, invert};
         return true;
-    case SignalType::Qlnk: trigger = {ThirdGenTriggerSourceType::Qlnk, config.triggerNumber, asIs}; return true;
-    case SignalType::IsoInput: trigger = {ThirdGenTriggerSourceType::IsoInput, config.triggerNumber, asIs}; return true;
+    case SignalType::Qlnk: trigger = {ThirdGenTriggerSourceType::Qlnk, config.triggerNumber, invert}; return true;
+    case SignalType::IsoInput:
+        trigger = {ThirdGenTriggerSourceType::IsoInput, config.triggerNumber, invert};
+        return true;
     case SignalType::Status:
-        if (const StatusTriggerRow* row = FindStatusTrigger(config.triggerNumber)) {
-            trigger = {ThirdGenTriggerSourceType::Timing, row->signal, row->invertedCode ? !asIs : asIs};
+        if (const InternalSignalCode* row = FindStatusTrigger(config.triggerNumber)) {
+            trigger = {ThirdGenTriggerSourceType::Timing, row->signal, row->Inverts(config.triggerPolarity)};
             return true;
         }
         return false;
@@ -171,7 +165,26 @@ Pulse::~Pulse()
 {
     int32_t own = 0;
     Stop(own);
+    if (m_legacyHandle != 0)
+        CallOldDriver("imgPulseDispose", m_legacyHandle, uint32_t{0});
     m_lock.Close();
+}
+
+uint32_t Pulse::CreateThroughOldDriver()
+{
+    SyncLock::Holder guard(m_lock);
+    if (m_legacyHandle != 0)
+        return m_legacyHandle;
+    // The older driver names lines by one number; a line it has no number for makes no pulse there.
+    uint32_t triggerLine = 0;
+    uint32_t outputLine = 0;
+    if (!SignalNumbers::SignalToOldSignal(m_config.triggerType, m_config.triggerNumber, triggerLine) ||
+        !SignalNumbers::SignalToOldSignal(m_config.outputType, m_config.outputNumber, outputLine))
+        return m_legacyHandle;
+    CallOldDriver("imgPulseCreate", m_config.timebase, m_config.delay, m_config.width, triggerLine,
+                  m_config.triggerPolarity != Polarity::ActiveHigh, outputLine,
+                  m_config.outputPolarity != Polarity::ActiveHigh, m_config.mode, &m_legacyHandle);
+    return m_legacyHandle;
 }
 
 void Pulse::CheckConfiguration(int32_t& status) const
@@ -262,6 +275,8 @@ void Pulse::Start(TriggerUnitHost* unit, int32_t& status)
 bool Pulse::StopOnUnit(TriggerUnitHost* unit, int32_t&)
 {
     SyncLock::Holder guard(m_lock);
+    if (m_legacyHandle != 0)
+        CallOldDriver("imgPulseStop", m_legacyHandle, uint32_t{0});
     const auto found =
         std::find_if(m_imps.begin(), m_imps.end(), [&](const PulseImp* imp) { return imp->GetAcqUnit() == unit; });
     if (found == m_imps.end())
@@ -361,22 +376,23 @@ void PulseList::Remove(Pulse* pulse)
     pulse->Release();
 }
 
-void PulseList::NotifyAcqUnitIsRunning(TriggerUnitHost* unit, int32_t& status)
+void PulseList::Notify(void (Pulse::*notification)(TriggerUnitHost*, int32_t&), TriggerUnitHost* unit, int32_t& status)
 {
     SyncLock::Holder guard(m_lock);
     int32_t own = 0;
     for (Pulse* pulse : m_pulses)
-        pulse->NotifyAcqUnitIsRunning(unit, own);
+        (pulse->*notification)(unit, own);
     vexa::MergeStatus(status, own);
+}
+
+void PulseList::NotifyAcqUnitIsRunning(TriggerUnitHost* unit, int32_t& status)
+{
+    Notify(&Pulse::NotifyAcqUnitIsRunning, unit, status);
 }
 
 void PulseList::NotifyAcqUnitIsStopped(TriggerUnitHost* unit, int32_t& status)
 {
-    SyncLock::Holder guard(m_lock);
-    int32_t own = 0;
-    for (Pulse* pulse : m_pulses)
-        pulse->NotifyAcqUnitIsStopped(unit, own);
-    vexa::MergeStatus(status, own);
+    Notify(&Pulse::NotifyAcqUnitIsStopped, unit, status);
 }
 
 void PulseList::DisposePulsesOfAcqUnit(TriggerUnitHost* unit, int32_t& status)

@@ -28,10 +28,10 @@ struct PulseConfig
 
 /// The acquisition status signals a pulse can be triggered by (trigger signal type 4).
 namespace PulseStatusTrigger {
-inline constexpr uint32_t kAcquisitionDone = 8;
-inline constexpr uint32_t kFrameStart = 9;
-inline constexpr uint32_t kFrameDone = 10;
-inline constexpr uint32_t kAcquisitionInProgress = 15;
+inline constexpr uint32_t kAcquisitionDone = kImgAcquisitionDone;
+inline constexpr uint32_t kFrameStart = kImgFrameStart;
+inline constexpr uint32_t kFrameDone = kImgFrameDone;
+inline constexpr uint32_t kAcquisitionInProgress = kImgAcquisitionInProgress;
 inline constexpr uint32_t kLevel = 16;
 inline constexpr uint32_t kTransferPending = 18;
 inline constexpr uint32_t kDelayedTrigger = 19;
@@ -176,6 +176,9 @@ public:
 private:
     PulseList();
     ~PulseList();
+
+    /// Passes a notification to every pulse with a status of its own, merged into `status`.
+    void Notify(void (Pulse::*notification)(TriggerUnitHost*, int32_t&), TriggerUnitHost* unit, int32_t& status);
 
     SyncLock m_lock;
     std::vector<Pulse*> m_pulses;

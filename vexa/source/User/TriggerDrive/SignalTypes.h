@@ -4,21 +4,24 @@
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
 
+#include "vexa/VexaEnums.h"
+
+#include <cstddef>
 #include <cstdint>
 
-/// The callers' name of a line or signal.
+/// The callers' names of lines and signals, as the public header gives them.
 namespace SignalType {
 enum Enum : uint32_t
 {
-    ExternalTrigger = 0,
-    Qlnk = 1,
-    IsoInput = 2,
-    IsoOutput = 3,
+    ExternalTrigger = kImgSignalExternal,
+    Qlnk = kImgSignalQlnk,
+    IsoInput = kImgSignalIsoIn,
+    IsoOutput = kImgSignalIsoOut,
     /// An acquisition status signal, named by a status code.
-    Status = 4,
-    Encoder = 5,
-    Software = 6,
-    None = 0xFFFFFFFF,
+    Status = kImgSignalStatus,
+    Encoder = kImgSignalEncoder,
+    Software = kImgSignalSoftware,
+    None = static_cast<uint32_t>(kImgSignalNone),
 };
 } // namespace SignalType
 
@@ -31,29 +34,14 @@ enum Enum : uint32_t
 };
 } // namespace Polarity
 
-/// A caller's polarity: 0 the line as it is, 1 (and, in some exports, any other value) inverted.
-inline constexpr uint32_t kApiPolarityAsIs = 0;
-inline constexpr uint32_t kApiPolarityInverted = 1;
-
-/// What a caller waits for on a signal: an edge (Rising, Falling) or a level that may already hold.
-namespace SignalState {
-enum Enum : uint32_t
-{
-    Rising = 0,
-    Falling = 1,
-    High = 2,
-    Low = 3,
-};
-} // namespace SignalState
-
 /// The unit of pulse timing and trigger delays.
 namespace Timebase {
 enum Enum : uint32_t
 {
-    Clock50MHz = 2,
-    Clock100kHz = 3,
-    EncoderCounts = 4,
-    Milliseconds = 5,
+    Clock50MHz = kImgTimebase50MHz,
+    Clock100kHz = kImgTimebase100kHz,
+    EncoderCounts = kImgTimebaseEncoder,
+    Milliseconds = kImgTimebaseMilliseconds,
 };
 } // namespace Timebase
 
@@ -67,6 +55,28 @@ inline constexpr uint32_t kAcquiring = 7;
 inline constexpr uint32_t kFrameActive = 9;
 } // namespace InternalSignal
 
+/// A code of a drive or a pulse trigger that selects an internal status signal: as it is for internal polarity 0
+/// and inverted for 1, or, for an inverting code, the other way round.
+struct InternalSignalCode
+{
+    uint32_t code;
+    uint32_t signal;
+    bool invertingCode;
+
+    /// Whether the route inverts the signal for that polarity.
+    bool Inverts(uint32_t polarity) const { return (polarity == Polarity::ActiveLow) != invertingCode; }
+};
+
+/// The row of `code`, or null.
+template <size_t N>
+const InternalSignalCode* FindInternalSignalCode(const InternalSignalCode (&table)[N], uint32_t code)
+{
+    for (const InternalSignalCode& row : table)
+        if (row.code == code)
+            return &row;
+    return nullptr;
+}
+
 /// The board's pin type of a signal type; 0xBFF60112 (over a status without error) and pin type 0 for a signal type
 /// that has no pin.
 TriggerPinType::Enum SignalTypeToPinType(uint32_t signalType, int32_t& status);
@@ -76,5 +86,5 @@ uint32_t PinTypeToSignalType(TriggerPinType::Enum pinType, int32_t& status);
 /// A caller's polarity 0 is internal polarity 1; every other value is internal polarity 0.
 inline Polarity::Enum ApiToInternalPolarity(uint32_t apiPolarity)
 {
-    return apiPolarity == kApiPolarityAsIs ? Polarity::ActiveHigh : Polarity::ActiveLow;
+    return apiPolarity == kImgPolarityAsIs ? Polarity::ActiveHigh : Polarity::ActiveLow;
 }

@@ -23,15 +23,7 @@ struct RouteSource
 
 constexpr ThirdGenTriggerSourceType::Enum kScaledEncoderSource = ThirdGenTriggerSourceType::Source9;
 
-struct InternalSource
-{
-    uint32_t code;
-    uint32_t signal;
-    /// The signal's sense is inverted for internal polarity 1 rather than 0.
-    bool invertedCode;
-};
-
-constexpr InternalSource internalSources[] = {
+constexpr InternalSignalCode internalSources[] = {
     {DriveSource::kAcquiring, InternalSignal::kAcquiring, false},
     {DriveSource::kAcquiringInverted, InternalSignal::kAcquiring, true},
     {DriveSource::kLevel, InternalSignal::kLevel, false},
@@ -58,20 +50,18 @@ constexpr RoutedLines routedLines[] = {
 /// False for a code that selects no source.
 bool ConvertSource(uint32_t source, uint32_t unit, Polarity::Enum polarity, RouteSource& route)
 {
-    const bool asIs = polarity == Polarity::ActiveLow;
-    for (const InternalSource& row : internalSources) {
-        if (row.code == source) {
-            route = {ThirdGenTriggerSourceType::Timing, row.signal, row.invertedCode ? !asIs : asIs};
-            return true;
-        }
+    const bool invert = polarity == Polarity::ActiveLow;
+    if (const InternalSignalCode* row = FindInternalSignalCode(internalSources, source)) {
+        route = {ThirdGenTriggerSourceType::Timing, row->signal, row->Inverts(polarity)};
+        return true;
     }
     if (source == DriveSource::kScaledEncoder) {
-        route = {kScaledEncoderSource, unit == 0 ? 0u : 1u, asIs};
+        route = {kScaledEncoderSource, unit == 0 ? 0u : 1u, invert};
         return true;
     }
     for (const RoutedLines& lines : routedLines) {
         if (source - lines.base < lines.count) {
-            route = {lines.type, source - lines.base, asIs};
+            route = {lines.type, source - lines.base, invert};
             return true;
         }
     }

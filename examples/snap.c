@@ -1,0 +1,78 @@
+/* Opens the first board, snaps one image and runs a short ring of four buffers, examining eight images as they
+ * arrive. The driver module is bound by name, as any program that loads it does. Usage: snap [path of vexa.out] */
+#include "vexa/vexa.h"
+
+#include <dlfcn.h>
+#include <stdio.h>
+
+/* A local of the export's own type, bound to the loaded driver's export of the same name. */
+#define BIND(name)                                                                                                     \
+    typedef __typeof__(&name) name##Function;                                                                          \
+    name##Function name = (name##Function)dlsym(driver, #name);                                                        \
+    if (name == NULL)                                                                                                  \
+        return Fail(#name, dlerror());
+
+#define CHECK(call)                                                                                                    \
+    do {                                                                                                               \
+        int32_t status_ = (call);                                                                                      \
+        if (status_ < 0) {                                                                                             \
+            fprintf(stderr, "%s failed: 0x%08X\n", #call, (unsigned)status_);                                          \
+            return 1;                                                                                                  \
+        }                                                                                                              \
+    } while (0)
+
+enum
+{
+    kRingBuffers = 4,
+    kImagesExamined = 8,
+};
+
+static int Fail(const char* what, const char* why)
+{
+    fprintf(stderr, "%s: %s\n", what, why != NULL ? why : "not found");
+    return 1;
+}
+
+int main(int argc, char** argv)
+{
+    void* driver = dlopen(argc > 1 ? argv[1] : "modules/vexa.out", RTLD_NOW);
+    if (driver == NULL)
+        return Fail("vexa.out", dlerror());
+    BIND(imgInterfaceOpen);
+    BIND(imgSessionOpen);
+    BIND(imgSessionGetBufferSize);
+    BIND(imgSnap);
+    BIND(imgRingSetup);
+    BIND(imgSessionExamineBuffer2);
+    BIND(imgSessionReleaseBuffer);
+    BIND(imgSessionStopAcquisition);
+    BIND(imgClose);
+
+    uint32_t interfaceId = 0;
+    uint32_t sessionId = 0;
+    uint32_t size = 0;
+    CHECK(imgInterfaceOpen("boardIndex:0", &interfaceId));
+    CHECK(imgSessionOpen(interfaceId, &sessionId));
+    CHECK(imgSessionGetBufferSize(sessionId, &size));
+
+    void* image = NULL;
+    CHECK(imgSnap(sessionId, &image));
+    printf("snapped %u bytes, first pixel %u\n", (unsigned)size, (unsigned)*(const uint8_t*)image);
+
+    void* ring[kRingBuffers] = {NULL};
+    CHECK(imgRingSetup(sessionId, kRingBuffers, ring, 0, 1));
+    for (uint32_t wanted = 0; wanted < kImagesExamined; ++wanted) {
+        uint32_t number = 0;
+        void* address = NULL;
+        CHECK(imgSessionExamineBuffer2(sessionId, wanted, &number, &address));
+        printf("image %u in buffer %p, first pixel %u\n", (unsigned)number, address, (unsigned)*(uint8_t*)address);
+        CHECK(imgSessionReleaseBuffer(sessionId));
+        if (number != wanted)
+            return Fail("examine", "an image arrived out of order");
+    }
+    CHECK(imgSessionStopAcquisition(sessionId));
+    CHECK(imgClose(sessionId, 0));
+    CHECK(imgClose(interfaceId, 1));
+    dlclose(driver);
+    return 0;
+}

@@ -1,0 +1,68 @@
+#include "tests/vexa/api/ExportFixture.h"
+
+#include "vexa/source/Kernel/ModuleEntry.h"
+#include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
+#include "vexa/source/User/Buffer/BufferListContainer.h"
+#include "vexa/source/User/Buffer/BufferManager.h"
+#include "vexa/source/User/ThreadPool/ThreadPool.h"
+
+#include <vector>
+
+namespace apitest {
+
+namespace {
+
+template <typename T>
+Attribute* Stored(const T& value)
+{
+    using Manager = AttributeManagers::Simple<T, AttributeValidators::True<T>>;
+    return AcqUnitAttribute<T, Manager>::Create(Manager{value, {}}, 0xFFFFFFFF, 0xFFFFFFFF);
+}
+
+DefaultAttributeTable (*fixtureTable)() = nullptr;
+
+/// The fixture's rows and ours, built once per process.
+DefaultAttributeTable Table()
+{
+    static const std::vector<DefaultAttributeEntry> rows = [] {
+        const DefaultAttributeTable theirs = fixtureTable();
+        std::vector<DefaultAttributeEntry> all(theirs.begin(), theirs.end());
+        all.push_back({kTextAttribute, Stored(KPString("Maker"))});
+        all.push_back({kDoubleAttribute, Stored(0.0)});
+        all.push_back({kRectAttribute, Stored(QVVEXAShared::Rect())});
+        all.push_back({kAttrCurrentBufList, Stored(uint32_t{0})});
+        all.push_back({kAttrRowPixelsOverride, Stored(uint32_t{0})});
+        return all;
+    }();
+    return rows;
+}
+
+} // namespace
+
+void ExportTest::SetUp()
+{
+    userSideSteps.startBufferManager = &BufferManager::Initialize;
+    userSideSteps.startBufferListContainer = &BufferListContainer::Initialize;
+    userSideSteps.stopBufferListContainer = &BufferListContainer::Shutdown;
+    userSideSteps.stopBufferManager = &BufferManager::Shutdown;
+    ThreadPool::Start();
+    BoardTest::SetUp();
+    fixtureTable = boardParts.defaultAcqUnitTable;
+    boardParts.defaultAcqUnitTable = &Table;
+}
+
+void ExportTest::TearDown()
+{
+    VEXABoard::CloseAll();
+    ThreadPool::Stop();
+    BoardTest::TearDown();
+    userSideSteps = UserSideSteps{.closeAllBoards = userSideSteps.closeAllBoards};
+}
+
+void ExportTest::OpenSession()
+{
+    ASSERT_EQ(imgInterfaceOpen("boardIndex:0", &interfaceId), 0);
+    ASSERT_EQ(imgSessionOpen(interfaceId, &sessionId), 0);
+}
+
+} // namespace apitest
