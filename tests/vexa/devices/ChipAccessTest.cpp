@@ -91,6 +91,21 @@ TEST_F(ChipAccess, RegistersAreReachedByChipCodeInsideTheirWindow)
     EXPECT_EQ(status, kKslStatusOutOfRange);
 }
 
+TEST(NoOpChipAccess, ReadsZeroDropsWritesAndLeavesTheStatusAlone)
+{
+    NoOpReaderWriter access;
+    for (int32_t held : {0, static_cast<int32_t>(0xBFF60098u), 5}) {
+        int32_t status = held;
+        access.Write32(0x10, 0xFFFFFFFFu, status);
+        access.Write16(0x10, 0xFFFF, status);
+        access.Write8(0x10, 0xFF, status);
+        EXPECT_EQ(access.Read32(0x10, status), 0u);
+        EXPECT_EQ(access.Read16(0x10, status), 0u);
+        EXPECT_EQ(access.Read8(0x10, status), 0u);
+        EXPECT_EQ(status, held);
+    }
+}
+
 TEST_F(ChipAccess, BlockCountsMustFitTheirBlock)
 {
     int32_t status = 0;

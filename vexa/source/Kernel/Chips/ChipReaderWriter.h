@@ -78,6 +78,19 @@ private:
     tBusWindow* m_window = nullptr;
 };
 
+/// A reader/writer with no registers behind it: reads answer 0, writes are dropped and the status is never touched.
+/// Wider and block accesses are the base's, over these.
+class NoOpReaderWriter final : public ChipReaderWriter
+{
+public:
+    uint8_t Read8(uint32_t, int32_t&) override { return 0; }
+    uint16_t Read16(uint32_t, int32_t&) override { return 0; }
+    uint32_t Read32(uint32_t, int32_t&) override { return 0; }
+    void Write8(uint32_t, uint8_t, int32_t&) override {}
+    void Write16(uint32_t, uint16_t, int32_t&) override {}
+    void Write32(uint32_t, uint32_t, int32_t&) override {}
+};
+
 /// What every chip of the device layer holds: its reader/writer.
 class ChipStorage
 {

@@ -25,6 +25,12 @@ struct VEXADeviceHandle
 namespace Globals {
 /// The handle of a unit that has no hardware. No device record carries it.
 inline constexpr VEXADeviceHandle SpecialNonExistantDeviceId{0x8737CD39u};
+/// The extension of interface files, without its dot.
+inline constexpr const char* InterfaceFileExt = "vif";
+/// The subkey of the driver's registry key that holds each board's active interface file.
+inline constexpr const char16_t* InterfacesRegKey = u"Interfaces";
+/// The target class by which the Wirebench host knows the smart-camera controller.
+inline constexpr const char* ZavennaWBRTTargetClassName = "QV.RT.Sightbox";
 } // namespace Globals
 
 /// A cumulative image count modulo 2^28; compared by modular distance.

@@ -88,8 +88,8 @@ Form Classify(const std::string& name, std::string& rest)
 std::optional<std::string> FileNameOf(const std::string& name)
 {
     std::string fileName = Lower(name);
-    if (fileName.find(std::string(".") + kExtension) == std::string::npos)
-        fileName += std::string(".") + kExtension;
+    if (fileName.find(std::string(".") + Globals::InterfaceFileExt) == std::string::npos)
+        fileName += std::string(".") + Globals::InterfaceFileExt;
     if (fileName.size() >= kFileNameRoom)
         return std::nullopt;
     return fileName;

@@ -2,6 +2,8 @@
 // of an interface file; each may end in "::" and a unit number.
 #pragma once
 
+#include "vexa/source/Kernel/Interface/KernelTypes.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,7 +20,6 @@ enum class Form
 
 /// The interface-file name buffer holds this many characters with the terminating NUL.
 inline constexpr uint32_t kFileNameRoom = 256;
-inline constexpr char kExtension[] = "vif";
 inline constexpr char kDefaultInterface[] = "img0.vif";
 
 /// Returns the unit number of a name and removes its "::" suffix; 0 when it has none or nothing can be read.
