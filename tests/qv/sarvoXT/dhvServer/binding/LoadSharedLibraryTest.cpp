@@ -1,0 +1,52 @@
+#include "qv/sarvoXT/dhvServer/binding/LoadSharedLibrary.h"
+#include "qv/sarvoXT/ISarvoXT.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv::bxl;
+using qv::sarvoXT::ISarvoXT;
+
+namespace {
+
+const WideString kCoreSymbol(u"_ZN2qv7sarvoXT6XTCore12GetInterfaceEmRNS_3bxl11StatusChainE");
+
+} // namespace
+
+TEST(LoadSharedLibrary, ARelativeNameIsFoundInTheSystemDirectory)
+{
+    SharedLibraryInterface<ISarvoXT> core;
+    StatusChain status;
+    LoadSharedLibrary(WideString(u"qvsxtcor"), 5, kCoreSymbol, core, status);
+    EXPECT_EQ(status.code(), 0);
+    ASSERT_TRUE(core.interface);
+    EXPECT_TRUE(core.library.isLoaded());
+    EXPECT_EQ(core.library.path().compareExact(u"/c/qv-rt/system/qvsxtcor.out"), 0);
+}
+
+TEST(LoadSharedLibrary, AnAbsoluteNameIsLoadedAsGiven)
+{
+    SharedLibraryInterface<ISarvoXT> core;
+    StatusChain status;
+    LoadSharedLibrary(WideString(u"/c/qv-rt/system/qvsxtcor"), 5, kCoreSymbol, core, status);
+    EXPECT_EQ(status.code(), 0);
+    EXPECT_TRUE(core.interface);
+    EXPECT_EQ(core.library.path().compareExact(u"/c/qv-rt/system/qvsxtcor.out"), 0);
+}
+
+TEST(LoadSharedLibrary, TheCoresRefusalAndAMissingGetterLeaveNothing)
+{
+    SharedLibraryInterface<ISarvoXT> core;
+    StatusChain status;
+    // An absolute name is tried once, so the core's own refusal is what remains.
+    LoadSharedLibrary(WideString(u"/c/qv-rt/system/qvsxtcor"), 4, kCoreSymbol, core, status);
+    EXPECT_EQ(uint32_t(status.code()), 0x8ABC7001u);
+    EXPECT_FALSE(core.interface);
+    EXPECT_FALSE(core.library.isLoaded());
+
+    LoadSharedLibrary(WideString(u"qv_bxl_throwing_module"), 5, WideString(u"no_such_getter"), core, status);
+    EXPECT_EQ(uint32_t(status.code()), uint32_t(kGetterNotFound));
+    EXPECT_FALSE(core.interface);
+
+    LoadSharedLibrary(WideString(u"absent"), 5, WideString(u"no_such_getter"), core, status);
+    EXPECT_EQ(uint32_t(status.code()), uint32_t(kGetterNotFound));
+}
