@@ -12,25 +12,18 @@ const WideString kCoreSymbol(u"_ZN2qv7sarvoXT6XTCore12GetInterfaceEmRNS_3bxl11St
 
 } // namespace
 
-TEST(LoadSharedLibrary, ARelativeNameIsFoundInTheSystemDirectory)
+// A relative name is found in the system directory; an absolute one is loaded as given.
+TEST(LoadSharedLibrary, TheCoreIsLoadedFromTheSystemDirectory)
 {
-    SharedLibraryInterface<ISarvoXT> core;
-    StatusChain status;
-    LoadSharedLibrary(WideString(u"qvsxtcor"), 5, kCoreSymbol, core, status);
-    EXPECT_EQ(status.code(), 0);
-    ASSERT_TRUE(core.interface);
-    EXPECT_TRUE(core.library.isLoaded());
-    EXPECT_EQ(core.library.path().compareExact(u"/c/qv-rt/system/qvsxtcor.out"), 0);
-}
-
-TEST(LoadSharedLibrary, AnAbsoluteNameIsLoadedAsGiven)
-{
-    SharedLibraryInterface<ISarvoXT> core;
-    StatusChain status;
-    LoadSharedLibrary(WideString(u"/c/qv-rt/system/qvsxtcor"), 5, kCoreSymbol, core, status);
-    EXPECT_EQ(status.code(), 0);
-    EXPECT_TRUE(core.interface);
-    EXPECT_EQ(core.library.path().compareExact(u"/c/qv-rt/system/qvsxtcor.out"), 0);
+    for (const char16_t* name : {u"qvsxtcor", u"/c/qv-rt/system/qvsxtcor"}) {
+        SharedLibraryInterface<ISarvoXT> core;
+        StatusChain status;
+        LoadSharedLibrary(WideString(name), qv::sarvoXT::XTCore::k_InterfaceVersion, kCoreSymbol, core, status);
+        EXPECT_EQ(status.code(), 0);
+        ASSERT_TRUE(core.interface);
+        EXPECT_TRUE(core.library.isLoaded());
+        EXPECT_EQ(core.library.path().compareExact(u"/c/qv-rt/system/qvsxtcor.out"), 0);
+    }
 }
 
 TEST(LoadSharedLibrary, TheCoresRefusalAndAMissingGetterLeaveNothing)
@@ -38,15 +31,18 @@ TEST(LoadSharedLibrary, TheCoresRefusalAndAMissingGetterLeaveNothing)
     SharedLibraryInterface<ISarvoXT> core;
     StatusChain status;
     // An absolute name is tried once, so the core's own refusal is what remains.
-    LoadSharedLibrary(WideString(u"/c/qv-rt/system/qvsxtcor"), 4, kCoreSymbol, core, status);
+    LoadSharedLibrary(WideString(u"/c/qv-rt/system/qvsxtcor"), qv::sarvoXT::XTCore::k_InterfaceVersion - 1, kCoreSymbol,
+                      core, status);
     EXPECT_EQ(uint32_t(status.code()), 0x8ABC7001u);
     EXPECT_FALSE(core.interface);
     EXPECT_FALSE(core.library.isLoaded());
 
-    LoadSharedLibrary(WideString(u"qv_bxl_throwing_module"), 5, WideString(u"no_such_getter"), core, status);
+    LoadSharedLibrary(WideString(u"qv_bxl_throwing_module"), qv::sarvoXT::XTCore::k_InterfaceVersion,
+                      WideString(u"no_such_getter"), core, status);
     EXPECT_EQ(uint32_t(status.code()), uint32_t(kGetterNotFound));
     EXPECT_FALSE(core.interface);
 
-    LoadSharedLibrary(WideString(u"absent"), 5, WideString(u"no_such_getter"), core, status);
+    LoadSharedLibrary(WideString(u"absent"), qv::sarvoXT::XTCore::k_InterfaceVersion, WideString(u"no_such_getter"),
+                      core, status);
     EXPECT_EQ(uint32_t(status.code()), uint32_t(kGetterNotFound));
 }
