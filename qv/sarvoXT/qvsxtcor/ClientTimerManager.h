@@ -42,6 +42,7 @@ public:
     void tick(uint32_t generation);
     /// The reactor's argument of the current start.
     const void* expiryArgument() const;
+    uint32_t slotId() const { return slotId_; }
 
 private:
     friend class ClientTimerManager;
@@ -54,11 +55,6 @@ private:
     uint32_t handle_;
     uint32_t slotId_ = 0;
     uint32_t generation_ = 0;
-
-public:
-    uint32_t slotId() const { return slotId_; }
-
-private:
     long reactorTimerId_ = k_NotRunning;
     qv::bxl::SmartPtr<ITimerOwner> owner_;
     bool repeat_;

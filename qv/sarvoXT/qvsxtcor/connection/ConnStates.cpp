@@ -29,11 +29,13 @@ ConnStateBase::ConnStateBase(Connection* connection, ConnState state, const char
 
 void InactivityTimer::start(const char* origin, int32_t seconds)
 {
+    FunctionTrace trace(k_TagConnectionStateFn, "InactivityTimer::start");
     timerID_ = connection_.schedule_timer(origin, INACTIVITY_TIMEOUT, ACE_Time_Value(seconds));
 }
 
 void InactivityTimer::stop()
 {
+    FunctionTrace trace(k_TagConnectionStateFn, "InactivityTimer::stop");
     connection_.cancel_timer(std::exchange(timerID_, -1));
 }
 

@@ -11,10 +11,13 @@
 
 #include "qv/bxl/Exception.h"
 
+#include <ace/OS_NS_time.h>
 #include <ace/Reactor.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <string>
 
 namespace qv::sarvoXT::XTCore {
 
@@ -26,6 +29,27 @@ namespace st = qv::sarvoXT::status;
 constexpr const char k_NoPeerText[] = "Attempt to send while no peer is connected";
 /// Control and blocking sends on reactor threads skip the queue limit, but not beyond this.
 constexpr uint64_t k_ControlQueueLimit = 16777216;
+
+/// The local wall-clock time of a moment on the monotonic clock, to the millisecond, or "(not set)".
+std::string LocalTimeText(MonotonicTime time)
+{
+    if (time == MonotonicTime{})
+        return "(not set)";
+    const auto wall =
+        std::chrono::system_clock::now() -
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::steady_clock::now() - time);
+    const auto since = wall.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    const time_t whole = time_t(seconds.count());
+    tm local{};
+    if (!ACE_OS::localtime_r(&whole, &local))
+        return "(not set)";
+    char text[64];
+    std::snprintf(text, sizeof text, "%4d%02d%02d-%02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  int(std::chrono::duration_cast<std::chrono::milliseconds>(since - seconds).count()));
+    return text;
+}
 
 void SetNoPeer(StatusChain& status)
 {
@@ -51,8 +75,8 @@ const char* stateDisplayString(ConnState state)
 
 Connection::Connection(ACE_Reactor* reactor, ConnectionManager* manager, uint16_t id)
     : CountedEventHandler(nullptr), reactor_(reactor), connector_(*this, reactor), connectionID_(id),
-      createTime_(std::chrono::steady_clock::now()), connectionManager_(manager), socketManager_(*this),
-      xmitBufferFactory_(manager->xmitBufferFactory())
+      createTime_(std::chrono::steady_clock::now()), stateStartTime_(createTime_), connectionManager_(manager),
+      socketManager_(*this), xmitBufferFactory_(manager->xmitBufferFactory())
 {
     FunctionTrace trace(k_TagConnectionFn, "Connection::Connection");
     this->reactor(reactor);
@@ -313,6 +337,7 @@ void Connection::setNewState(ConnState next)
         return;
     }
     state_ = std::move(made);
+    stateStartTime_ = std::chrono::steady_clock::now();
     state_->onEnter();
     dumpState();
     socketManager_.connectionStateChange(next);
@@ -512,19 +537,17 @@ void Connection::dumpState()
     if (!traceEnabled(k_TagConnectionDump))
         return;
     const char* function = "Connection::dumpState";
-    auto since = [this](MonotonicTime time) {
-        return time == MonotonicTime{} ? -1.0 : std::chrono::duration<double>(time - createTime_).count();
-    };
-    TraceLog(k_TagConnectionDump, function, "Connection..............0x%p", static_cast<void*>(this));
+    TraceLog(k_TagConnectionDump, function, "Connection..............%p", static_cast<void*>(this));
     TraceLog(k_TagConnectionDump, function, "id......................%d", int(connectionID_));
     TraceLog(k_TagConnectionDump, function, "state...................%s",
              state_ ? state_->name() : ">> UNKNOWN STATE <<");
     TraceLog(k_TagConnectionDump, function, "peer_is_set.............%s", peerIsSet_ ? "yes" : "no");
     TraceLog(k_TagConnectionDump, function, "direction...............%s", directionDisplayString());
     TraceLog(k_TagConnectionDump, function, "num_peer_connects.......%d", int(numPeerConnects_));
-    TraceLog(k_TagConnectionDump, function, "peer_connection_time....%.3f s after creation",
-             since(peerConnectionTime_));
-    TraceLog(k_TagConnectionDump, function, "last_ping_time..........%.3f s after creation", since(lastPingTime_));
+    TraceLog(k_TagConnectionDump, function, "create_time.............%s", LocalTimeText(createTime_).c_str());
+    TraceLog(k_TagConnectionDump, function, "state_start_time........%s", LocalTimeText(stateStartTime_).c_str());
+    TraceLog(k_TagConnectionDump, function, "peer_connection_time....%s", LocalTimeText(peerConnectionTime_).c_str());
+    TraceLog(k_TagConnectionDump, function, "last_ping_time..........%s", LocalTimeText(lastPingTime_).c_str());
 }
 
 void Connection::readCredentials(qv::bxl::SmartPtr<qv::security::ICredentials>& credentials,
@@ -687,6 +710,8 @@ void Connection::send(const char* data, uint32_t length, bool flush, StatusChain
         postEvent("Connection::send(char, len)", PEER_DISCONNECTED);
         return;
     }
+    // A message split over blocks has its last block go out at once, whatever `flush` says.
+    const bool split = length > uint32_t(xmitBlock_->space());
     uint32_t remaining = length;
     const char* from = data;
     while (true) {
@@ -697,7 +722,7 @@ void Connection::send(const char* data, uint32_t length, bool flush, StatusChain
         xmitBlock_->wr_ptr(chunk);
         from += chunk;
         remaining -= chunk;
-        trySendXmitBlock(remaining == 0 ? flush : true, 0, status);
+        trySendXmitBlock(remaining == 0 ? (flush || split) : true, 0, status);
         if (remaining == 0 || status.failed())
             return;
     }
@@ -721,6 +746,8 @@ void Connection::send(SarvoXTMessage& message, bool blocking, uint32_t timeoutMs
         return;
     }
     const uint32_t header = SarvoXTMessage::k_HeaderSize;
+    // A message split over blocks has its last block go out at once, whatever `blocking` says.
+    const bool split = uint64_t(header) + message.bodyLength() > uint64_t(xmitBlock_->space());
     while (!status.failed() && xmitBlock_ && uint32_t(xmitBlock_->space()) < header)
         trySendXmitBlock(true, 0, status);
     if (status.failed())
@@ -745,7 +772,7 @@ void Connection::send(SarvoXTMessage& message, bool blocking, uint32_t timeoutMs
         std::copy_n(message.body_ + written, chunk, xmitBlock_->wr_ptr());
         xmitBlock_->wr_ptr(chunk);
         const bool last = chunk == left;
-        trySendXmitBlock(last ? blocking : true, last && blocking ? timeoutMs : 0, status);
+        trySendXmitBlock(last ? (blocking || split) : true, last && blocking ? timeoutMs : 0, status);
         if (!status.failed()) {
             left -= chunk;
             written += chunk;
@@ -768,6 +795,7 @@ void Connection::flushXmitBuffer(uint32_t timeoutMs)
     cancelXmitTimer();
     if (!xmitBlock_ || xmitBlock_->length() == 0)
         return;
+    TraceLog(k_TagConnection, "Connection::flushXmitBuffer", "flushing xmit buffer");
     StatusChain status;
     if (!peerHandler_) {
         // Nobody can write it: the data is dropped with the block's content.

@@ -179,6 +179,7 @@ private:
     PeerHandler* peerHandler_ = nullptr; // holds a reactor reference while set
     Direction direction_ = NOT_SET;
     MonotonicTime createTime_;
+    MonotonicTime stateStartTime_;
     MonotonicTime peerConnectionTime_{};
     uint32_t numPeerConnects_ = 0;
     MonotonicTime lastPingTime_{};

@@ -39,6 +39,16 @@ constexpr std::array<const char*, 4> k_ModeLabels = {"EV_POST ", "EV_PROC ", "EV
 
 } // namespace
 
+ConnectionEvent::ConnectionEvent(EventType type, EventRecord record) : type_(type), record_(std::move(record))
+{
+    FunctionTrace trace(k_TagConnectionEventFn, "ConnectionEvent::ConnectionEvent");
+}
+
+ConnectionEvent::~ConnectionEvent()
+{
+    FunctionTrace trace(k_TagConnectionEventFn, "ConnectionEvent::~ConnectionEvent");
+}
+
 uint32_t ConnectionEvent::length() const
 {
     return std::visit(

@@ -49,7 +49,10 @@ public:
     /// What the connection's queue counts for each event, whatever its record.
     static constexpr uint32_t k_CountedSize = 512;
 
-    explicit ConnectionEvent(EventType type, EventRecord record = {}) : type_(type), record_(std::move(record)) {}
+    explicit ConnectionEvent(EventType type, EventRecord record = {});
+    ~ConnectionEvent();
+    ConnectionEvent(const ConnectionEvent&) = delete;
+    ConnectionEvent& operator=(const ConnectionEvent&) = delete;
 
     EventType getType() const { return type_; }
     EventRecord& record() { return record_; }

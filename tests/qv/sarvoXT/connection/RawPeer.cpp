@@ -66,9 +66,11 @@ RawPeer& RawPeer::operator=(RawPeer&& other) noexcept
     return *this;
 }
 
-bool RawPeer::connect(uint16_t port)
+bool RawPeer::connect(uint16_t port, int receiveBuffer)
 {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0)
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);

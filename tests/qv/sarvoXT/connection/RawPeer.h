@@ -27,7 +27,9 @@ public:
     /// Closes the stream held before.
     RawPeer& operator=(RawPeer&& other) noexcept;
 
-    bool connect(uint16_t port);
+    /// A receive buffer of `receiveBuffer` bytes when it is not 0, so that little of what the core sends waits in
+    /// the kernel.
+    bool connect(uint16_t port, int receiveBuffer = 0);
     void send(const Bytes& bytes);
     /// Writes in pieces of the given sizes, in turn.
     void sendFragmented(const Bytes& bytes, const std::vector<size_t>& pieces);

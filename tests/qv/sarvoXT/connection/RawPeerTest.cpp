@@ -95,6 +95,24 @@ TEST_F(RawPeerTest, GarbageClosesThatConnectionAlone)
     EXPECT_EQ(good.readMessage(), Frame(101, *goodSocket, 11, Text("still here")));
 }
 
+TEST_F(RawPeerTest, AServiceConnectResponseForASocketThatDidNotAskChangesNothing)
+{
+    RawPeer peer;
+    ASSERT_TRUE(peer.connect(port));
+    const std::optional<uint16_t> socketId = Handshake(peer, 0x0202, 9);
+    ASSERT_TRUE(socketId);
+    const uint8_t low = uint8_t(*socketId);
+    const uint8_t high = uint8_t(*socketId >> 8);
+
+    // A grant would re-address the served socket to peer socket 77, and a refusal would end it.
+    peer.send(Frame(0xE4, 0x0202, 1001, {0, 0, 0, 0, low, high, 77, 0, 1}));
+    peer.send(Frame(0xE4, 0x0202, 1001, {0x05, 0x40, 0x00, 0x80, low, high, 0, 0, 0}));
+    peer.send(Frame(101, 9, *socketId, Text("still mine")));
+    EXPECT_EQ(peer.readMessage(), Frame(101, *socketId, 9, Text("still mine")));
+    ASSERT_EQ(core.directory().owners().size(), 1u);
+    EXPECT_TRUE(core.directory().owners()[0]->states().empty());
+}
+
 TEST_F(RawPeerTest, AFloodOfControlMessagesInOneWriteIsServedWhole)
 {
     // Far more events than the connection's queue holds, in one write: the core must neither wait on its own
@@ -124,6 +142,28 @@ TEST_F(RawPeerTest, AFloodOfControlMessagesInOneWriteIsServedWhole)
                   (Bytes{0, 0, 0, 0, uint8_t(100 + i), uint8_t((100 + i) >> 8)}))
             << i;
     }
+}
+
+TEST(GreedyPeerTest, APeerThatProvokesRepliesButNeverReadsThemIsDropped)
+{
+    // Heartbeats would drop a silent peer as well; this one is given all the time it needs.
+    const uint16_t port = test::FreePort();
+    Core core(CoreOptions{.absenceCount = 100000, .portBase = port});
+    RawPeer peer;
+    ASSERT_TRUE(peer.connect(port, 4096));
+    peer.send(Frame(0xE0, 7, 0));
+    // Each empty SERVICE_CONNECT is refused with 23 bytes, which this peer never reads: their sum passes the 16 MiB
+    // that replies may queue.
+    const Bytes request = Frame(0xE3, 7, 1001);
+    Bytes burst;
+    constexpr size_t k_Requests = 850000;
+    burst.reserve(k_Requests * request.size());
+    for (size_t i = 0; i < k_Requests; ++i)
+        burst.insert(burst.end(), request.begin(), request.end());
+    peer.send(burst);
+    // Read nothing before the core gives up: reading would drain what it queued.
+    EXPECT_TRUE(test::Eventually([&] { return core.manager().numConnections() == 0; }));
+    EXPECT_TRUE(peer.waitForClose());
 }
 
 TEST(RefusedPeerTest, APeerRefusedAfterTheServiceAcceptedIsAnsweredAndItsSocketEnds)
