@@ -27,6 +27,8 @@ namespace st = qv::sarvoXT::status;
 thread_local bool t_onReactorThread = false;
 
 constexpr int k_MaxEventLoopRuns = 10;
+/// Every 16-bit connection id, each tried once.
+constexpr uint32_t k_ConnectionIDCount = 0x10000;
 /// What ACE's own log lets through, process-wide: errors and the informational levels.
 constexpr u_long k_AceLogPriorities = LM_TRACE | LM_DEBUG | LM_INFO | LM_ERROR;
 constexpr auto k_FiniPoll = std::chrono::milliseconds(50);
@@ -42,7 +44,7 @@ bool onReactorThread()
 ACE_INET_Addr serviceToACE_INET_Addr(const ServiceInfo& service)
 {
     if (service.address == ServiceInfo::k_AddressNotSet)
-        return ACE_INET_Addr(ServiceInfo::k_PortNotSet, ACE_UINT32(0xFFFFFFFFu));
+        return ACE_INET_Addr(ServiceInfo::k_PortNotSet, ACE_UINT32(ServiceInfo::k_AddressNotSet));
     return ACE_INET_Addr(service.port, ACE_UINT32(service.address));
 }
 
@@ -282,7 +284,7 @@ bool ConnectionManager::takeConnectionID(uint16_t& id)
 {
     std::lock_guard guard(tableLock_);
     // Ids wrap at 65535; one still in the table is skipped, so that no live connection is hidden.
-    for (uint32_t attempts = 0; attempts <= 0xFFFF; ++attempts) {
+    for (uint32_t attempts = 0; attempts < k_ConnectionIDCount; ++attempts) {
         const uint16_t candidate = nextConnectionID_++;
         if (!connections_.contains(candidate)) {
             id = candidate;

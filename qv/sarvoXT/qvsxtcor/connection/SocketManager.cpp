@@ -17,6 +17,10 @@ using qv::bxl::SmartPtr;
 using qv::bxl::StatusChain;
 namespace st = qv::sarvoXT::status;
 using Guard = std::lock_guard<qv::bxl::osdep::RecursiveMutex>;
+
+/// Never given out, nor SarvoXTMessage::k_NoId: 0 is the peer id a socket holds before its grant.
+constexpr uint16_t k_UnsetSocketID = 0;
+constexpr uint16_t k_MaxIDAttempts = 0xFFFF;
 } // namespace
 
 SocketManager::SocketManager(Connection& connection) : lock_(connection.manager().socketLock()), connection_(connection)
@@ -55,9 +59,9 @@ SmartPtr<SarvoXTSocket> SocketManager::newSocket()
     {
         Guard guard(lock_);
         bool found = false;
-        for (uint16_t attempts = 0; attempts < 0xFFFF; ++attempts) {
+        for (uint16_t attempts = 0; attempts < k_MaxIDAttempts; ++attempts) {
             const uint16_t candidate = takeNextID();
-            if (candidate != 0 && candidate != 0xFFFF && !table_.contains(candidate)) {
+            if (candidate != k_UnsetSocketID && candidate != SarvoXTMessage::k_NoId && !table_.contains(candidate)) {
                 id = candidate;
                 found = true;
                 break;
