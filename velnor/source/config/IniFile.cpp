@@ -1,0 +1,226 @@
+#include "velnor/source/config/IniFile.h"
+
+#include "velnor/source/config/FileIniCache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace kz_fwk {
+namespace {
+
+constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+
+std::string_view Trim(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos)
+        return {};
+    const size_t last = text.find_last_not_of(kWhiteSpace);
+    return text.substr(first, last - first + 1);
+}
+
+unsigned char Lower(char c)
+{
+    const auto code = static_cast<unsigned char>(c);
+    return (code >= 'A' && code <= 'Z') ? static_cast<unsigned char>(code - 'A' + 'a') : code;
+}
+
+class Hold
+{
+public:
+    explicit Hold(mthread::Mutex& mutex) : m_mutex(mutex) { m_mutex.Lock(); }
+    ~Hold() { m_mutex.Unlock(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    mthread::Mutex& m_mutex;
+};
+
+} // namespace
+
+bool IniFile::stricmp_less::operator()(const std::string& a, const std::string& b) const
+{
+    // Compared as zero-terminated texts.
+    const size_t lengthA = std::strlen(a.c_str());
+    const size_t lengthB = std::strlen(b.c_str());
+    const size_t shorter = std::min(lengthA, lengthB);
+    for (size_t i = 0; i < shorter; ++i) {
+        const unsigned char x = Lower(a[i]);
+        const unsigned char y = Lower(b[i]);
+        if (x != y)
+            return x < y;
+    }
+    return lengthA < lengthB;
+}
+
+IniFile::IniFile(const std::string& path) : m_path(path) {}
+
+void IniFile::Parse(const std::string& text, sections& into)
+{
+    std::string current;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line = Trim(std::string_view(text).substr(start, end - start));
+        start = end + 1;
+
+        if (line.empty())
+            continue;
+        if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+            current = std::string(line.substr(1, line.size() - 2));
+            continue;
+        }
+        if (current.empty() || line.front() == '#')
+            continue;
+        const size_t equals = line.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        const std::string key(Trim(line.substr(0, equals)));
+        if (key.empty())
+            continue;
+        // emplace keeps the letter case of the first insertion of a section or key.
+        keys& section = into.try_emplace(current).first->second;
+        section.try_emplace(key).first->second.text = std::string(line.substr(equals + 1));
+    }
+}
+
+std::string IniFile::Format(const sections& content)
+{
+    std::string text;
+    for (const auto& [name, entries] : content) {
+        if (entries.empty())
+            continue;
+        text += '[';
+        text += name;
+        text += "]\n";
+        for (const auto& [key, value] : entries) {
+            text += key;
+            text += '=';
+            text += value.text;
+            text += '\n';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+void IniFile::refreshIfModified()
+{
+    if (!isModified())
+        return;
+    sections fresh;
+    reRead(fresh);
+    m_sections = std::move(fresh);
+}
+
+void IniFile::commit(sections&& content)
+{
+    if (!flush(content))
+        throw FileIOError();
+    m_sections = std::move(content);
+}
+
+std::string IniFile::getValue(const std::string& section, const std::string& key)
+{
+    Hold hold(m_lock);
+    refreshIfModified();
+    const auto found = m_sections.find(section);
+    if (found == m_sections.end())
+        throw EntryNotFoundError();
+    const auto entry = found->second.find(key);
+    if (entry == found->second.end())
+        throw EntryNotFoundError();
+
+    std::string_view text = Trim(entry->second.text);
+    if (text.size() > 1 &&
+        ((text.front() == '\'' && text.back() == '\'') || (text.front() == '"' && text.back() == '"')))
+        text = text.substr(1, text.size() - 2);
+    return std::string(text);
+}
+
+void IniFile::setValue(const std::string& section, const std::string& key, const std::string& value)
+{
+    Hold hold(m_lock);
+    refreshIfModified();
+    const auto found = m_sections.find(section);
+    if (found != m_sections.end()) {
+        const auto entry = found->second.find(key);
+        if (entry != found->second.end() && entry->second.text == value)
+            return;
+    }
+    sections copy = m_sections;
+    copy.try_emplace(section).first->second.try_emplace(key).first->second.text = value;
+    commit(std::move(copy));
+}
+
+void IniFile::deleteSection(const std::string& section)
+{
+    Hold hold(m_lock);
+    refreshIfModified();
+    sections copy = m_sections;
+    if (copy.erase(section) == 0)
+        throw EntryNotFoundError();
+    commit(std::move(copy));
+}
+
+void IniFile::deleteKey(const std::string& section, const std::string& key)
+{
+    Hold hold(m_lock);
+    refreshIfModified();
+    sections copy = m_sections;
+    const auto found = copy.find(section);
+    if (found == copy.end() || found->second.erase(key) == 0)
+        throw EntryNotFoundError();
+    commit(std::move(copy));
+}
+
+void IniFile::wipe()
+{
+    Hold hold(m_lock);
+    commit(sections());
+}
+
+std::unique_ptr<FileIO_SectionIterator> IniFile::getSectionIterator()
+{
+    Hold hold(m_lock);
+    refreshIfModified();
+    std::vector<std::string> names;
+    names.reserve(m_sections.size());
+    for (const auto& entry : m_sections)
+        names.push_back(entry.first);
+    return std::make_unique<FileIO_SectionIterator>(std::move(names));
+}
+
+std::unique_ptr<FileIO_KeyIterator> IniFile::getKeyIterator(const std::string& section)
+{
+    Hold hold(m_lock);
+    refreshIfModified();
+    std::vector<std::pair<std::string, std::string>> pairs;
+    const auto found = m_sections.find(section);
+    if (found != m_sections.end()) {
+        for (const auto& [key, value] : found->second)
+            pairs.emplace_back(key, value.text);
+    }
+    return std::make_unique<FileIO_KeyIterator>(std::move(pairs));
+}
+
+std::unique_ptr<IniFileCache> IniFileCache::M_instanceSPtr;
+mthread::Once IniFileCache::M_onceBlock;
+
+IniFileCache* IniFileCache::getInstance()
+{
+    M_onceBlock.Call(&IniFileCache::initialize);
+    return M_instanceSPtr.get();
+}
+
+void IniFileCache::initialize()
+{
+    M_instanceSPtr = std::make_unique<nQVEmbCfg::tFileIniCache>();
+}
+
+} // namespace kz_fwk

@@ -1,0 +1,95 @@
+// The in-memory image of one INI file, shared by all its users in the process. Each operation runs under the
+// object's lock, first reads the file again when it changed on disk, and changes memory only after the file was
+// written.
+#pragma once
+
+#include "velnor/source/config/ConfigIterators.h"
+#include "velnor/source/vxworks/SyncObjects.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace kz_fwk {
+
+class IniFile
+{
+public:
+    /// The text of one key exactly as stored.
+    struct ini_val
+    {
+        std::string text;
+        bool operator==(const ini_val&) const = default;
+    };
+
+    /// Names are ordered, and matched, without regard to the letter case of A to Z.
+    struct stricmp_less
+    {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+
+    using keys = std::map<std::string, ini_val, stricmp_less>;
+    using sections = std::map<std::string, keys, stricmp_less>;
+
+    class EntryNotFoundError
+    {};
+    class FileIOError
+    {};
+
+    explicit IniFile(const std::string& path);
+    virtual ~IniFile() = default;
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
+
+    /// Trimmed, and without one pair of enclosing quotes.
+    std::string getValue(const std::string& section, const std::string& key);
+    void setValue(const std::string& section, const std::string& key, const std::string& value);
+    void deleteSection(const std::string& section);
+    /// The section stays in memory, also when left without keys.
+    void deleteKey(const std::string& section, const std::string& key);
+    void wipe();
+    std::unique_ptr<FileIO_SectionIterator> getSectionIterator();
+    /// Keys with their stored texts; no pairs for an absent section.
+    std::unique_ptr<FileIO_KeyIterator> getKeyIterator(const std::string& section);
+
+    const std::string& path() const { return m_path; }
+
+    /// Parses INI text: lines trimmed, "#" comments, "[name]" headers, "key=value" split at the first "=".
+    static void Parse(const std::string& text, sections& into);
+    /// The text a flush writes: sections with keys, sorted, each followed by an empty line.
+    static std::string Format(const sections& content);
+
+protected:
+    /// True when the file must be read again.
+    virtual bool isModified() = 0;
+    /// Fills an empty map from the file; throws FileIOError.
+    virtual void reRead(sections& into) = 0;
+    /// Writes the map over the file; false on failure.
+    virtual bool flush(const sections& content) = 0;
+
+private:
+    void refreshIfModified();
+    void commit(sections&& content);
+
+    sections m_sections;
+    std::string m_path;
+    mthread::Mutex m_lock{true};
+};
+
+/// Hands out the one shared file object of each file.
+class IniFileCache
+{
+public:
+    virtual ~IniFileCache() = default;
+    /// Empty when the file does not exist and `create` is false, or when it cannot be created.
+    virtual std::shared_ptr<IniFile> getIniFile(const std::string& path, bool create) = 0;
+
+    static IniFileCache* getInstance();
+
+private:
+    static void initialize();
+    static std::unique_ptr<IniFileCache> M_instanceSPtr;
+    static mthread::Once M_onceBlock;
+};
+
+} // namespace kz_fwk
