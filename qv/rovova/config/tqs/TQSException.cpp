@@ -1,0 +1,63 @@
+#include "qv/rovova/config/tqs/TQSException.h"
+
+#include <cstdio>
+
+namespace qv::tagger::config::tqs {
+
+namespace {
+
+bxl::NarrowString Hex(const char* prefix, const char* format, uint32_t code)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, format, unsigned(code));
+    return bxl::NarrowString(prefix) + bxl::NarrowString(digits);
+}
+
+} // namespace
+
+bxl::NarrowString describeCtqsException(uint32_t code)
+{
+    return Hex("A CtqsException was encountered ", "(0x%0x)", code);
+}
+
+bxl::NarrowString appendResultCode(const bxl::NarrowString& text, uint32_t code)
+{
+    return text + Hex("", ": 0x%0x", code);
+}
+
+TQSException::TQSException(const CtqsException& e)
+    : ConfigurationException(nullptr, 0, describeCtqsException(e.code), e.code)
+{}
+
+TQSException::TQSException(const bxl::NarrowString& text, uint32_t code)
+    : ConfigurationException(nullptr, 0, appendResultCode(text, code), code)
+{}
+
+TQSException::~TQSException() = default;
+
+int32_t TQSException::getErrorCode() const noexcept
+{
+    return int32_t(whatcode());
+}
+
+TQSException TQSException::at(const char* file, uint32_t line) const
+{
+    TQSException copy(*this);
+    copy.file = file;
+    copy.line = line;
+    return copy;
+}
+
+TQSRovovaObjNotFound::~TQSRovovaObjNotFound() = default;
+
+const char* TQSRovovaObjNotFound::what() const noexcept
+{
+    return "Not Found: tqs::Rovova not in tqs database";
+}
+
+int32_t TQSRovovaObjNotFound::getErrorCode() const noexcept
+{
+    return kErrorCode;
+}
+
+} // namespace qv::tagger::config::tqs
