@@ -1,4 +1,5 @@
 // Our own client against a server: in this process with a driver of the test's, and in a controller that is killed.
+#include "vexa/VexaAttributes.h"
 #include "vexacfgs/source/Remote/RemoteVEXAConfigSession.h"
 
 #include "vexacfgs/source/ConfigSession/CfgImage.h"
@@ -39,19 +40,11 @@ int32_t FakeGetAttribute(uint32_t, uint32_t attribute, void* value)
 {
     uint32_t word = 0;
     switch (attribute) {
-    case 0x3FF600C0: // serial number
-        word = kSerial;
-        break;
-    case 0x3FF601A6: // width
-        word = 3;
-        break;
-    case 0x3FF601A7: // height
-        word = 2;
-        break;
-    case 0x3FF60066: // bits per pixel
-    case 0x3FF60424: // significant bits
-        word = 8;
-        break;
+    case kAttrSerialNumber: word = kSerial; break;
+    case kAttrRoiWidth: word = 3; break;
+    case kAttrRoiHeight: word = 2; break;
+    case kAttrBitDepth:
+    case kAttrBitsPerComponent: word = 8; break;
     default: break;
     }
     std::memcpy(value, &word, sizeof word);

@@ -1,6 +1,7 @@
 // The driver session's operations against a driver of the test's: enumeration, the attribute map, acquisition set-up,
 // the refusals that keep a peer's input from reaching past what it sent, and diagnostics.
 #include "tests/vexacfgs/server/ServerFixture.h"
+#include "vexa/VexaAttributes.h"
 
 #include <algorithm>
 
@@ -63,25 +64,15 @@ int32_t GetAttribute(uint32_t, uint32_t attribute, void* value)
     switch (attribute) {
     case 0x3FF60011: return kNotReadable;
     case 0x3FF60012: std::strcpy(static_cast<char*>(value), "camera.vcf"); return 0;
-    case 0x3FF604C3: // the first channel's camera file
-        std::strcpy(static_cast<char*>(value), "cam.top.vcf");
-        return 0;
-    case 0x3FF601A6: // region width
-        word = 4;
-        break;
-    case 0x3FF601A7: // region height
-        word = 3;
-        break;
-    case 0x3FF60066: // bits per pixel
-    case 0x3FF60424: // significant bits
-    case 0x3FF60067: // bytes per pixel
-        word = attribute == 0x3FF60067 ? 1 : 8;
-        break;
-    case 0x3FF60083: word = State().offsetX; break;
-    case 0x3FF60084: word = State().offsetY; break;
-    case 0x3FF60001: // board type
-        word = 0x8348;
-        break;
+    case kAttrCameraFileChannel0: std::strcpy(static_cast<char*>(value), "cam.top.vcf"); return 0;
+    case kAttrRoiWidth: word = 4; break;
+    case kAttrRoiHeight: word = 3; break;
+    case kAttrBitDepth:
+    case kAttrBitsPerComponent:
+    case kAttrBytesPerPixel: word = attribute == kAttrBytesPerPixel ? 1 : 8; break;
+    case kAttrImageOffsetX: word = State().offsetX; break;
+    case kAttrImageOffsetY: word = State().offsetY; break;
+    case kAttrBoardType: word = 0x8348; break;
     default: word = 7;
     }
     std::memcpy(value, &word, sizeof word);
@@ -122,9 +113,9 @@ int32_t SetBufferElement(uint32_t, uint32_t, uint32_t item, ...)
     va_list arguments;
     va_start(arguments, item);
     // An address comes as a pointer, every other item as a 32-bit word.
-    if (item == 0x3FF6007E)
+    if (item == kBufItemAddress)
         va_arg(arguments, void*);
-    else if (item == 0x3FF6007F)
+    else if (item == kBufItemCommand)
         State().commands.push_back(va_arg(arguments, uint32_t));
     va_end(arguments);
     return 0;
@@ -411,7 +402,7 @@ TEST_F(DriverSessionTest, LightHeadsDescribedTwiceAreListedOnceAtTheirNewestVers
 int32_t CameraFileKey(uint32_t, VexaAttributeKey* keys, uint32_t* count)
 {
     if (keys)
-        keys[0] = {5, 0x3FF604C3};
+        keys[0] = {5, kAttrCameraFileChannel0};
     *count = 1;
     return 0;
 }

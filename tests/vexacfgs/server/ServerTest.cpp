@@ -1,6 +1,7 @@
 // The server as a tool meets it: sessions, the dispatcher's framing and refusals, and commands against a driver
 // whose exports this test registers.
 #include "tests/vexacfgs/server/ServerFixture.h"
+#include "vexa/VexaAttributes.h"
 
 #include "platform/os/Files.h"
 #include "platform/rpc/Server.h"
@@ -61,22 +62,12 @@ int32_t FakeGetAttribute(uint32_t, uint32_t attribute, void* value)
 {
     uint32_t word = 0;
     switch (attribute) {
-    case 0x3FF600C0: // serial number
-        word = kSerial;
-        break;
-    case 0x3FF601A6: // width
-        word = 4;
-        break;
-    case 0x3FF601A7: // height
-        word = 2;
-        break;
-    case 0x3FF60066: // bits per pixel
-    case 0x3FF60424: // significant bits
-        word = 8;
-        break;
-    case 0x3FF60120: // last transferred buffer
-        word = Driver().frames;
-        break;
+    case kAttrSerialNumber: word = kSerial; break;
+    case kAttrRoiWidth: word = 4; break;
+    case kAttrRoiHeight: word = 2; break;
+    case kAttrBitDepth:
+    case kAttrBitsPerComponent: word = 8; break;
+    case kAttrLastTransferredBufferNum: word = Driver().frames; break;
     default: word = 0;
     }
     std::memcpy(value, &word, sizeof word);
