@@ -70,6 +70,15 @@ TEST(AbsTimeToString, LimitsAndErrors)
 {
     EXPECT_EQ(Text(AbsTime::min, 3), u"");
     EXPECT_THROW(Text(Since1970(0), 4), exception::InvalidArgument);
+    WideString format(u"%S");
+    AbsTime t = Since1970(999600000);
+    InsertFractionalSeconds(format, t, 0);
+    EXPECT_EQ(std::u16string(format.view()), u"%S");
+    EXPECT_EQ(t, Since1970(999600000));
+    EXPECT_THROW(InsertFractionalSeconds(format, t, 4), exception::InvalidArgument);
+    InsertFractionalSeconds(format, t, 1);
+    EXPECT_EQ(std::u16string(format.view()), u"%S.0");
+    EXPECT_EQ(t, Since1970(1999600000));
     EXPECT_EQ(Text(Since1970(int64_t(0x7FFFFFFF) * 1000000000), 0), u"2038-01-19 03:14:07");
     EXPECT_EQ(Text(Since1970(-int64_t(0x80000000) * 1000000000), 0), u"1901-12-13 20:45:52");
     try {

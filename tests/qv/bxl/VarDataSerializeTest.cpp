@@ -133,7 +133,12 @@ TEST(VarDataBytes, ReadsBackWhatTheFormsHold)
     const auto five = Chars("05000000");
     const char* cursor = five.data();
     VarData v(2.0, k_nrDouble);
-    EXPECT_THROW(v.deserialize(cursor, five.data() + five.size(), true), DeserializationError);
+    try {
+        v.deserialize(cursor, five.data() + five.size(), true);
+        FAIL();
+    } catch (const DeserializationError& e) {
+        EXPECT_EQ(e.file, nullptr); // a code without a row names no source position
+    }
     EXPECT_EQ(cursor, five.data());
     EXPECT_EQ(v.toDouble(), 2.0);
 }
