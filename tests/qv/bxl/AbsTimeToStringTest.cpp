@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 using namespace qv::bxl;
 using namespace qv::bxl::osdep;
@@ -88,6 +90,19 @@ TEST(AbsTimeToString, LimitsAndErrors)
         EXPECT_EQ(e.line, 407u);
     }
     EXPECT_THROW(Text(AbsTime::max, 0), exception::OutOfRange);
+}
+
+TEST(AbsTimeToString, TheProcessLocaleIsNeverChanged)
+{
+    // With a locale in the environment, the default formats still leave the process in the "C" locale.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    const AbsTime t = Since1970(kChristmas2007 + 250000000);
+    EXPECT_EQ(std::u16string(AbsTimeToString(t, nullptr, nullptr, 3, 0, false, nullptr).view()),
+              u"12/25/07 18:00:00");
+    EXPECT_EQ(std::u16string(DefaultTimeFormat().view()), u"%X");
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
+    unsetenv("LC_ALL");
 }
 
 TEST(AbsTimeToString, LocalTime)

@@ -235,6 +235,12 @@ TEST(VarDataBytes, NestingUpToTheLimitIsRead)
     for (char c : Chars("01000000"))
         deep.push_back(c);
     EXPECT_EQ(Read(deep, true).typeCode(), k_vtCell);
+    // One level more is refused.
+    const auto cell = Chars("0A100000 0100 0000");
+    deep.insert(deep.begin(), cell.begin(), cell.end());
+    const char* cursor = deep.data();
+    VarData v;
+    EXPECT_THROW(v.deserialize(cursor, deep.data() + deep.size(), true), DeserializationError);
 }
 
 TEST(VarDataBytes, FramedValues)
