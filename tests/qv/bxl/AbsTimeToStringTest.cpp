@@ -98,8 +98,7 @@ TEST(AbsTimeToString, TheProcessLocaleIsNeverChanged)
     setenv("LC_ALL", "C.UTF-8", 1);
     const std::string before = std::setlocale(LC_ALL, nullptr);
     const AbsTime t = Since1970(kChristmas2007 + 250000000);
-    EXPECT_EQ(std::u16string(AbsTimeToString(t, nullptr, nullptr, 3, 0, false, nullptr).view()),
-              u"12/25/07 18:00:00");
+    EXPECT_EQ(std::u16string(AbsTimeToString(t, nullptr, nullptr, 3, 0, false, nullptr).view()), u"12/25/07 18:00:00");
     EXPECT_EQ(std::u16string(DefaultTimeFormat().view()), u"%X");
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
     unsetenv("LC_ALL");
