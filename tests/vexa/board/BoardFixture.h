@@ -47,6 +47,8 @@ public:
     bool Loops() const override { return loop; }
     uint32_t BufferNumberToIndex(uint32_t position, int32_t& status) const override;
     uint32_t GetNumElements() const override { return static_cast<uint32_t>(memory.size()); }
+    uint32_t GetPublicId() const override { return 0; }
+    bool ContainsUnallocatedBuffer() const override { return false; }
     void* GetElementAddress(uint32_t index) const override;
     bool GetReceivingPosition(uint32_t index, uint32_t& position) const override;
 

@@ -68,6 +68,9 @@ public:
     virtual bool Loops() const = 0;
     virtual uint32_t BufferNumberToIndex(uint32_t ringPosition, int32_t& status) const = 0;
     virtual uint32_t GetNumElements() const = 0;
+    virtual uint32_t GetPublicId() const = 0;
+    /// Some element is a buffer in the board's own memory.
+    virtual bool ContainsUnallocatedBuffer() const = 0;
     /// The element's buffer address, read under the list's lock.
     virtual void* GetElementAddress(uint32_t index) const = 0;
     /// The element's place among the receiving elements; false for one that receives no image.

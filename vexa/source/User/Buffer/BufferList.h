@@ -111,7 +111,7 @@ public:
     /// The last release destroys the list (emptyBufferList excepted).
     void Release() override;
     uint32_t GetReferenceCount() const { return m_referenceCount.get(); }
-    uint32_t GetPublicId() const { return m_publicId; }
+    uint32_t GetPublicId() const override { return m_publicId; }
 
     /// With `releaseBuffers`, every element's buffer goes back to the buffer manager when the list is destroyed.
     /// Takes the list out of the container, dropping the container's reference.
@@ -154,7 +154,7 @@ public:
     /// The buffers one pass of the list acquires: the leading receiving elements up to the first that ends it.
     uint32_t CountBuffersToAcquire() const override;
     /// Some element lives in onboard memory.
-    bool ContainsUnallocatedBuffer() const;
+    bool ContainsUnallocatedBuffer() const override;
     /// Some element loops the list.
     bool AnyElementFlagSet() const;
     /// The height of the image in an element, as the owning unit reports it; 0xBFF600AA without an owner.

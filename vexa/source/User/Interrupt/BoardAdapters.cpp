@@ -1,5 +1,6 @@
 #include "vexa/source/User/Interrupt/BoardAdapters.h"
 
+#include "vexa/source/User/Attributes/DefaultAcqUnitAttributeTable.h"
 #include "vexa/source/User/Board/BoardParts.h"
 #include "vexa/source/User/Board/SerialConnection.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
@@ -9,8 +10,10 @@
 #include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeList.h"
 #include "vexa/source/User/Interrupt/UserModeInterruptHandler.h"
+#include "vexa/source/User/TapDemystify/TapGeometryPart.h"
 #include "vexa/source/User/ThreadPool/StopRequests.h"
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
+#include "vexa/source/User/TriggerDrive/TriggerParts.h"
 
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
@@ -406,6 +409,9 @@ std::unique_ptr<AcqUnitReference> FindRegisteredUnit(uint32_t publicId)
 
 void InstallBoardParts()
 {
+    boardParts.defaultAcqUnitTable = &DefaultAcqUnitAttributeTable;
+    InstallTriggerParts();
+    InstallTapGeometryPart();
     boardParts.createInterruptHandler = &CreateInterruptHandler;
     boardParts.createStopRequest = &CreateStopRequest;
     boardParts.createStopTriggerRequest = &CreateStopTriggerRequest;

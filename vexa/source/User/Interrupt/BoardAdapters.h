@@ -80,7 +80,7 @@ private:
 /// The session buffer of a unit of the driver (AllocateSessionBuffer).
 void* AllocateSessionBuffer(uint32_t size, SessionBufferMode::Enum mode, VEXAAcqUnit& unit, int32_t& status);
 
-/// Gives the boards their interrupt handlers, stop requests, buffers, empty buffer list, camera lists and serial
-/// connections, and the buffer code the registry's lookup of units. Called once at module start, before the first board
-/// is opened.
+/// Gives the boards their default attribute table, interrupt handlers, stop requests, buffers, empty buffer list,
+/// camera lists, serial connections, triggers, drives, pulses, encoders and tap geometry, and the buffer code the
+/// registry's lookup of units. Called once at module start, before the first board is opened.
 void InstallBoardParts();
