@@ -122,7 +122,7 @@ TestBufferList::TestBufferList(uint32_t count, uint32_t size, bool loop_)
     : memory(count, std::vector<uint8_t>(size, 0xEE)), receiving(count, true), bufferSize(size), loop(loop_)
 {}
 
-void TestBufferList::Validate(VEXAAcqUnit&, int32_t& status)
+void TestBufferList::Validate(AcqUnitServices&, int32_t& status)
 {
     vexa::SetError(status, validateResult);
 }

@@ -40,7 +40,7 @@ public:
     void Release() override { --references; }
     void Dispose(bool) override { ++disposals; }
     void SetOwner(uint32_t id) override { owner = id; }
-    void Validate(VEXAAcqUnit&, int32_t& status) override;
+    void Validate(AcqUnitServices&, int32_t& status) override;
     void FillKernelDescription(ImageSpec& spec, int32_t& status) override;
     uint32_t GetBufferSize() const override { return bufferSize; }
     uint32_t CountBuffersToAcquire() const override;

@@ -1,9 +1,10 @@
 // What the unit's attributes ask of it beyond its own map: its board's attributes and encoder, the buffer list it
-// holds, its triggers and the fits of its tap geometry.
+// holds, its session buffers, its triggers and the fits of its tap geometry.
 #include "vexa/source/User/Board/EncoderManager.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/Buffer/BufferList.h"
+#include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
 #include "vexa/source/User/TapDemystify/TapGeometryPart.h"
 
@@ -15,6 +16,11 @@ AttributeMap& VEXAAcqUnit::GetBoardAttributeMap()
 EncoderManagerInterface* VEXAAcqUnit::GetEncoderManager()
 {
     return m_board != nullptr ? m_board->GetEncoderManager() : nullptr;
+}
+
+SessionBuffer& VEXAAcqUnit::GetSessionBuffer(SessionBufferMode::Enum mode)
+{
+    return BufferManager::SessionBufferOf(GetInterfaceId(), mode);
 }
 
 CurrentBufferListInfo VEXAAcqUnit::GetCurrentBufferList()

@@ -208,7 +208,8 @@ public:
 
     // The faces that the buffer, interrupt, trigger and tap-geometry code see.
     BoardServices& GetBoardServices() override;
-    SessionBuffer& GetSessionBuffer(SessionBufferMode::Enum mode) override { return m_sessionBuffers[mode]; }
+    /// Kept by the buffer manager under the unit's interface id until the unit's buffers are freed.
+    SessionBuffer& GetSessionBuffer(SessionBufferMode::Enum mode) override;
     TriggerBoardHost& GetTriggerBoard() override;
     QVVEXAShared::Rect EvaluateROI(const QVVEXAShared::Rect& rect) const override;
 
@@ -281,7 +282,6 @@ private:
     uint32_t m_serialConnectionId = 0;
     Snapshot m_snapshot;
     KPString m_serialErrorText;
-    SessionBuffer m_sessionBuffers[SessionBufferMode::kCount];
 };
 
 /// Replaces the unit's default action list by a copy of `source`.

@@ -139,8 +139,7 @@ public:
 
     /// Checks the list against the unit's attributes and computes the loop flag, the key-4-differ flag, the
     /// receiving count and every element's receives-data flag and key-4 default.
-    void Validate(AcqUnitServices& unit, int32_t& status);
-    void Validate(VEXAAcqUnit& unit, int32_t& status) override;
+    void Validate(AcqUnitServices& unit, int32_t& status) override;
     /// The derived fields into the description, and every element into the description's element block. The block
     /// must hold one KernelBufferElement per element; a smaller block gets the elements that fit and 0xBFF6000E.
     void FillKernelDescription(ImageSpec& description, int32_t& status) override;
