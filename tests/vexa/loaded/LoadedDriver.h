@@ -36,21 +36,23 @@ Function* Bind(const char* name)
 
 #define LOADED_EXPORT(name) decltype(&::name) name = loaded::Bind<decltype(::name)>(#name)
 
-/// Loads the module for the test's lifetime; every export a test uses is a member.
+/// The module, loaded once for the test program as the controller loads it once, with every export a test uses as a
+/// member. Each test closes what it opens.
 class Driver
 {
     // Loaded before the members below bind the exports.
     MODULE_HANDLE m_module;
 
 public:
-    Driver() : m_module(VxLoadLibraryFromPath(kModulePath, 0)) {}
-    ~Driver()
-    {
-        if (m_module != 0)
-            VxFreeLibrary(m_module, 0);
-    }
+    Driver() : m_module(Module()) {}
     Driver(const Driver&) = delete;
     Driver& operator=(const Driver&) = delete;
+
+    static MODULE_HANDLE Module()
+    {
+        static const MODULE_HANDLE module = VxLoadLibraryFromPath(kModulePath, 0);
+        return module;
+    }
 
     bool Loaded() const { return m_module != 0; }
 
