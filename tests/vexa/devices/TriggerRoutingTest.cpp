@@ -241,8 +241,7 @@ public:
     uint32_t Read32(uint32_t offset, int32_t& status) override
     {
         const uint32_t value = m_fpga.Read32(offset, status);
-        return offset == Registers::ThirdGenFPGA::NumUserCountersAndEncoders ? (value & ~0xFFu) | gates.load()
-                                                                              : value;
+        return offset == Registers::ThirdGenFPGA::NumUserCountersAndEncoders ? (value & ~0xFFu) | gates.load() : value;
     }
     uint8_t Read8(uint32_t offset, int32_t& status) override { return m_fpga.Read8(offset, status); }
     uint16_t Read16(uint32_t offset, int32_t& status) override { return m_fpga.Read16(offset, status); }

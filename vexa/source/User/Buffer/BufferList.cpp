@@ -12,8 +12,8 @@
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
 
-#include "platform/ksl/Memory.h"
 #include "platform/ksl/MemBlock.h"
+#include "platform/ksl/Memory.h"
 #include "platform/ksl/Thread.h"
 
 #include <cstring>
