@@ -27,6 +27,28 @@ void Send(const qv::bxl::SmartPtr<RecordingOwner>& owner, const std::string& tex
     owner->socket()->send(101, 0, data, false, 0, status);
 }
 
+/// Two connects to the echo service at `port`: both granted over one connection, and each socket gets its echo.
+void ExpectTwoConnectsShareOneStream(Core& client, uint16_t port)
+{
+    StatusChain status;
+    auto first = client.connect(port, status);
+    EXPECT_EQ(status.code(), st::k_Success);
+    auto second = client.connect(port, status);
+    EXPECT_EQ(status.code(), st::k_Success);
+    ASSERT_TRUE(test::Eventually([&] {
+        return first->states() == std::vector<uint32_t>{k_CONNECTED} &&
+               second->states() == std::vector<uint32_t>{k_CONNECTED};
+    }));
+    EXPECT_EQ(client.manager().numConnections(), 1u);
+
+    Send(first, "to the first", status);
+    EXPECT_EQ(status.code(), st::k_Success);
+    Send(second, "to the second", status);
+    ASSERT_TRUE(test::Eventually([&] { return first->messages().size() == 1 && second->messages().size() == 1; }));
+    EXPECT_EQ(first->messages()[0].body, Text("to the first"));
+    EXPECT_EQ(second->messages()[0].body, Text("to the second"));
+}
+
 class CoreToCoreTest : public ::testing::TestWithParam<int>
 {
 protected:
@@ -42,24 +64,8 @@ protected:
 
 TEST_P(CoreToCoreTest, TwoConnectsToOnePeerShareOneStream)
 {
-    StatusChain status;
-    auto first = client.connect(port, status);
-    EXPECT_EQ(status.code(), st::k_Success);
-    auto second = client.connect(port, status);
-    EXPECT_EQ(status.code(), st::k_Success);
-    ASSERT_TRUE(test::Eventually([&] {
-        return first->states() == std::vector<uint32_t>{k_CONNECTED} &&
-               second->states() == std::vector<uint32_t>{k_CONNECTED};
-    }));
-    EXPECT_EQ(client.manager().numConnections(), 1u);
+    ExpectTwoConnectsShareOneStream(client, port);
     EXPECT_EQ(server.manager().numConnections(), 1u);
-
-    Send(first, "to the first", status);
-    EXPECT_EQ(status.code(), st::k_Success);
-    Send(second, "to the second", status);
-    ASSERT_TRUE(test::Eventually([&] { return first->messages().size() == 1 && second->messages().size() == 1; }));
-    EXPECT_EQ(first->messages()[0].body, Text("to the first"));
-    EXPECT_EQ(second->messages()[0].body, Text("to the second"));
 }
 
 TEST_P(CoreToCoreTest, ReleasingACoreWithLivePeersEndsEverySocketOnBothSides)
@@ -104,23 +110,7 @@ TEST(PeerProcessTest, TwoConnectsToACoreInAnotherProcessShareOneStream)
     ASSERT_TRUE(peer.AwaitOutput("listening")) << peer.Output();
     {
         Core client(CoreOptions{});
-        StatusChain status;
-        auto first = client.connect(port, status);
-        EXPECT_EQ(status.code(), st::k_Success);
-        auto second = client.connect(port, status);
-        EXPECT_EQ(status.code(), st::k_Success);
-        ASSERT_TRUE(test::Eventually([&] {
-            return first->states() == std::vector<uint32_t>{k_CONNECTED} &&
-                   second->states() == std::vector<uint32_t>{k_CONNECTED};
-        }));
-        EXPECT_EQ(client.manager().numConnections(), 1u);
-
-        // Each socket gets its own echo back over the one stream.
-        Send(first, "to the first", status);
-        Send(second, "to the second", status);
-        ASSERT_TRUE(test::Eventually([&] { return first->messages().size() == 1 && second->messages().size() == 1; }));
-        EXPECT_EQ(first->messages()[0].body, Text("to the first"));
-        EXPECT_EQ(second->messages()[0].body, Text("to the second"));
+        ExpectTwoConnectsShareOneStream(client, port);
     }
     peer.Signal(SIGTERM);
     EXPECT_EQ(peer.Wait(), 0) << peer.Output();
