@@ -3,6 +3,7 @@
 #include "vexa/source/Kernel/ModuleEntry.h"
 #include "vexa/source/User/Buffer/BufferListContainer.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
+#include "vexa/source/User/CameraFile/InterfaceFileManager.h"
 #include "vexa/source/User/Interrupt/BoardAdapters.h"
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
 
@@ -38,6 +39,7 @@ public:
         userSideSteps.stopBufferListContainer = &BufferListContainer::Shutdown;
         userSideSteps.stopBufferManager = &BufferManager::Shutdown;
         InstallBoardParts();
+        InstallInterfaceFiles();
         ThreadPool::Start();
 
         Log(kKPMainLoad);
