@@ -65,7 +65,7 @@ void Subscription::refreshAccess()
     const bool couldRead = accessRights & access_right::kRead;
     bxl::StatusChain status = Starting();
     const uint16_t rights = point->getAccessRights(this, token, status);
-    if (status.failed() || rights == accessRights)
+    if (detached || status.failed() || rights == accessRights)
         return;
     accessRights = rights;
     bxl::StatusChain detailsStatus;
