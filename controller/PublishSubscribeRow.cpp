@@ -53,7 +53,7 @@ Outcome StartPublishSubscribe(const LoadedModule& module)
     }
     host.environment->attach(host.server);
     const std::string name = qv::bxl::WideToAnsi(realtime::kControllerName).c_str();
-    return {0, "serving the real-time items as " + name + "/" +
+    return {0, "publishes the real-time items as " + name + "/" +
                    qv::bxl::WideToAnsi(kControlEnvironmentServiceType).c_str()};
 }
 
