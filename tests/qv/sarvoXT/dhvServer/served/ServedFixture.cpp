@@ -120,6 +120,8 @@ Served::Served(const Options& options) : port(test::FreePort())
 {
     std::string ini = "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(port) +
                       "\nSarvoXT_NumPortsToCheck=1\nSarvoXT_NumWorkerThreads=" + std::to_string(options.workers) + "\n";
+    // Raw clients answer no heartbeats; they are given all the time they need.
+    ini += "Heartbeat_SendTimeoutSecs=600\n";
     if (options.maxBytesToEnqueue != 0)
         ini += "Xmitter_MaxBytesToEnqueue=" + std::to_string(options.maxBytesToEnqueue) + "\n";
     test::WriteRootFile("disk/qv-rt.ini", ini);

@@ -222,3 +222,99 @@ TEST_F(Served, ShortAndUnknownMessagesHarmNoClient)
 }
 
 } // namespace
+
+namespace {
+
+/// The event flags of an update that carries them, else 0.
+uint64_t EventFlagsOf(const Message& update)
+{
+    if (!(update.flags & kHasEventFlags))
+        return 0;
+    return uint64_t(update.u32(4)) | uint64_t(update.u32(8)) << 32;
+}
+
+/// Big enough that a client which reads nothing soon fills what the kernel buffers for it.
+std::string Padded(const std::string& text)
+{
+    return text + std::string(32000, '.');
+}
+
+class BackPressure : public Served
+{
+protected:
+    /// The core refuses to queue more than this for one connection.
+    BackPressure() : Served({.workers = 2, .maxBytesToEnqueue = 200000}) {}
+};
+
+TEST_F(BackPressure, AStalledClientEndsWithTheNewestValuesAndTheOverflowWhileAnotherGetsEveryValue)
+{
+    qv::sarvoXT::dhvServer::ITEMDETAILS limits;
+    limits.mask = 0x0200 | 0x0400;
+    limits.maxBufferCount = 3;
+    limits.maxBufferBytes = 1u << 20;
+    environment->setDetails(WideString(u"Tank"), limits);
+    environment->setValue(WideString(u"Tank"), VarData(qv::bxl::AnsiToWide(Padded("start").c_str())));
+
+    Client stalled;
+    Client reader;
+    ASSERT_TRUE(stalled.open(port, 4096));
+    ASSERT_TRUE(reader.open(port));
+    const auto pointId = stalled.subscribe(1, "Tank", kEverything | kWriteReplies);
+    ASSERT_TRUE(pointId);
+    ASSERT_TRUE(reader.subscribe(2, "Tank", kValues));
+
+    auto readValue = [&](Client& client, const std::string& wanted) {
+        std::optional<Message> message;
+        while ((message = client.next()))
+            if (message->type == kDataUpdate && (message->flags & kHasValue)) {
+                if (ValueOf(*message) != wanted)
+                    ADD_FAILURE() << ValueOf(*message).substr(0, 8) << " for " << wanted.substr(0, 8);
+                return ValueOf(*message) == wanted;
+            }
+        return false;
+    };
+    ASSERT_TRUE(readValue(reader, Padded("start")));
+
+    // Values at the pace of the reader, which must see each one; the stalled client reads nothing.
+    constexpr int kValuesPublished = 200;
+    for (int i = 0; i < kValuesPublished; ++i) {
+        const std::string text = Padded("v" + std::to_string(i));
+        environment->setValue(WideString(u"Tank"), VarData(qv::bxl::AnsiToWide(text.c_str())));
+        ASSERT_TRUE(readValue(reader, text)) << i;
+    }
+    // Three writes of the stalled client, each answered while it still reads nothing.
+    for (uint32_t id = 1; id <= 3; ++id) {
+        const std::string text = Padded("w" + std::to_string(id));
+        stalled.send(kWrite, WriteBody(*pointId, 1, id, text));
+        ASSERT_TRUE(readValue(reader, text)) << id;
+    }
+
+    std::vector<std::string> values;
+    std::vector<uint32_t> replies;
+    bool overflowSeen = false;
+    const std::string newest = Padded("w3");
+    while (values.empty() || values.back() != newest || replies.empty() || replies.back() != 3) {
+        const auto message = stalled.next();
+        ASSERT_TRUE(message) << values.size() << " values, " << replies.size() << " replies";
+        if (message->type == kWriteReply)
+            replies.push_back(message->u32(4));
+        if (message->type != kDataUpdate)
+            continue;
+        overflowSeen |= (EventFlagsOf(*message) & kBufferOverflow) != 0;
+        if (message->flags & kHasValue)
+            values.push_back(ValueOf(*message));
+    }
+    EXPECT_TRUE(overflowSeen);
+    ASSERT_GE(values.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(values.end() - 3, values.end()),
+              (std::vector<std::string>{Padded("w1"), Padded("w2"), newest}));
+    // Far fewer than were published got through, none twice.
+    EXPECT_LT(values.size(), size_t(kValuesPublished));
+    for (size_t i = 1; i < values.size(); ++i)
+        EXPECT_NE(values[i], values[i - 1]);
+    // The replies that were owed collapse into the latest; none comes twice.
+    for (size_t i = 1; i < replies.size(); ++i)
+        EXPECT_LT(replies[i - 1], replies[i]);
+}
+
+} // namespace
