@@ -8,7 +8,10 @@
 #include <boost/crc.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace qv::tagger::config::tqs;
@@ -301,6 +304,21 @@ TEST_F(Store, ACommitSurvivesARestartAndUncommittedChangesDoNot)
     EXPECT_FALSE(session.Get(dropped));
 }
 
+TEST_F(Store, ACommitThatCannotBeMadeDurableChangesNothingAndCanBeRepeated)
+{
+    Session writer;
+    Session reader;
+    const ItqsObjectPtr node = writer.Create(kNode, u"n");
+    // A folder where the file belongs makes its replacement fail.
+    std::filesystem::create_directories(test::RootPath("store"));
+    EXPECT_EQ(writer.Commit(), int32_t(0x8007001D));
+    EXPECT_FALSE(reader.Get(IdOf(node)));
+    EXPECT_EQ(NameOf(node), u"n") << "still pending";
+    std::filesystem::remove(test::RootPath("store"));
+    EXPECT_EQ(writer.Commit(), 0);
+    EXPECT_TRUE(reader.Get(IdOf(node)));
+}
+
 TEST_F(Store, ReadsAStoreFileFieldByField)
 {
     // One Node named "ab", little-endian, closed by its CRC-32.
@@ -410,7 +428,7 @@ public:
 
     void Check(ItqsStorage* storage) { EXPECT_EQ(storage, ownStorage); }
 
-    uint32_t references = 1;
+    std::atomic<uint32_t> references{1};
     std::vector<std::u16string> lines;
     Guid ownSession;
     ItqsStorage* ownStorage = nullptr;
@@ -478,4 +496,34 @@ TEST_F(Store, StoredCredentialsHoldNoPassword)
     const std::string file = test::ReadRootFile("store");
     EXPECT_NE(file.find("operator"), std::string::npos);
     EXPECT_EQ(file.find("hunter2"), std::string::npos);
+}
+
+TEST_F(Store, CommitsFromManyThreadsReachAnObserverOneWholeBatchAtATime)
+{
+    Session watcher;
+    RecordingObserver observer;
+    observer.ownStorage = watcher.storage.get();
+    ASSERT_EQ(watcher.storage->AddObserver(11, kRovovaBase, &observer), 0);
+    constexpr int kThreads = 4;
+    constexpr int kCommits = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([] {
+            Session session;
+            for (int i = 0; i < kCommits; ++i) {
+                session.Create(kFolder, u"f");
+                ASSERT_EQ(session.Commit(), 0);
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+
+    ASSERT_EQ(observer.lines.size(), size_t(3 * kThreads * kCommits));
+    for (size_t i = 0; i < observer.lines.size(); i += 3) {
+        EXPECT_EQ(observer.lines[i], u"begin other");
+        EXPECT_EQ(observer.lines[i + 1], u"added f");
+        EXPECT_EQ(observer.lines[i + 2], u"end");
+    }
+    EXPECT_EQ(watcher.Enumerate(kNode).size(), size_t(kThreads * kCommits));
+    EXPECT_EQ(watcher.storage->RemoveObserver(&observer), 0);
 }
