@@ -2,6 +2,7 @@
 #include "CoreFixture.h"
 
 #include "platform/os/Task.h"
+#include "qv/bxl/VarData.h"
 #include "qv/sarvoXT/Status.h"
 #include "qv/sarvoXT/qvsxtcor/connection/Connection.h"
 #include "qv/sarvoXT/qvsxtcor/connection/SarvoXTSocket.h"
