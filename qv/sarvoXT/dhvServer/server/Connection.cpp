@@ -58,11 +58,6 @@ Connection::~Connection()
     m_subscriptions.clear();
 }
 
-bxl::SmartPtr<DHVXTServer> Connection::liveServer() const
-{
-    return TryHold(m_link->server);
-}
-
 void Connection::receive(uint8_t type, uint8_t flags, const bxl::BufferWrapper& payload, bxl::StatusChain& status)
 {
     status.reset();
@@ -150,13 +145,13 @@ void Connection::handleSubscribe(const char*& cursor, const char* end)
     const bxl::WideString name = normalizeItemName(request.itemName);
     bxl::StatusChain status = Starting();
 
-    bxl::SmartPtr<DHVXTServer> server;
+    ServerCall server;
     PointPtr point;
     SubscriptionPtr subscription;
     std::unique_ptr<PendingPointRecord> record;
     BothLocks locks(*m_link);
-    server = liveServer();
-    if (!server || server->isShutDown() || m_shutDown)
+    server.enter(*m_link);
+    if (!server || m_shutDown)
         return;
 
     bool isNew = false;
@@ -218,11 +213,11 @@ void Connection::handleModify(const char*& cursor, const char* end)
     const SubscriptionAddress address = ReadAddress(cursor, end);
     const FlagChanges changes = ReadFlagChanges(cursor, end);
 
-    bxl::SmartPtr<DHVXTServer> server;
+    ServerCall server;
     PointPtr point;
     std::lock_guard request(m_link->requestLock);
-    server = liveServer();
-    if (!server || server->isShutDown() || m_shutDown)
+    server.enter(*m_link);
+    if (!server || m_shutDown)
         return;
     const SubscriptionPtr subscription = findSubscription(address.pointId, address.clientHandle, false);
     if (!subscription)
@@ -244,11 +239,11 @@ void Connection::handleWrite(uint8_t flags, const char*& cursor, const char* end
 {
     const SubscriptionAddress address = ReadAddress(cursor, end);
 
-    bxl::SmartPtr<DHVXTServer> server;
+    ServerCall server;
     PointPtr point;
     std::lock_guard request(m_link->requestLock);
-    server = liveServer();
-    if (!server || server->isShutDown() || m_shutDown)
+    server.enter(*m_link);
+    if (!server || m_shutDown)
         return;
     const SubscriptionPtr subscription = findSubscription(address.pointId, address.clientHandle, false);
     if (!subscription)
@@ -289,11 +284,11 @@ void Connection::handleUnsubscribe(const char*& cursor, const char* end)
     const SubscriptionAddress address = ReadAddress(cursor, end);
     bxl::StatusChain status = Starting();
 
-    bxl::SmartPtr<DHVXTServer> server;
+    ServerCall server;
     PointPtr point;
     BothLocks locks(*m_link);
-    server = liveServer();
-    if (!server || server->isShutDown() || m_shutDown)
+    server.enter(*m_link);
+    if (!server || m_shutDown)
         return;
     if (const SubscriptionPtr subscription = findSubscription(address.pointId, address.clientHandle, true)) {
         point = subscription->point;
@@ -313,10 +308,10 @@ void Connection::handleUnsubscribe(const char*& cursor, const char* end)
 
 void Connection::sendUnknownMessage(uint8_t type)
 {
-    bxl::SmartPtr<DHVXTServer> server;
+    ServerCall server;
     std::lock_guard data(m_link->dataLock);
-    server = liveServer();
-    if (!server || server->isShutDown())
+    server.enter(*m_link);
+    if (!server)
         return;
     build(MessageType::UnknownMessage, false,
           [type](bxl::AutoBuffer& buffer) { return WriteUnknownMessage(buffer, type); });
@@ -333,15 +328,15 @@ void Connection::status(uint32_t state, const bxl::StatusChain&, bxl::StatusChai
     if (state != k_DISCONNECTED && state != k_DEAD)
         return;
     const bxl::SmartPtr<Connection> self(this);
-    bxl::SmartPtr<DHVXTServer> server;
+    ServerCall server;
     bxl::SmartPtr<ISocket> socket;
     {
         BothLocks locks(*m_link);
         if (m_shutDown)
             return;
         m_shutDown = true;
-        server = liveServer();
-        if (server && !server->isShutDown())
+        server.enter(*m_link);
+        if (server)
             tearDown(*server);
         socket = std::move(m_socket);
     }
@@ -388,11 +383,11 @@ bxl::SmartPtr<ISocket> Connection::shutdown()
 
 void Connection::onAccessTokenChange(const bxl::SmartPtr<security::IAccessToken>& token, bxl::StatusChain& status)
 {
-    bxl::SmartPtr<DHVXTServer> server;
+    ServerCall server;
     std::vector<std::pair<SubscriptionPtr, PointPtr>> all;
     BothLocks locks(*m_link);
-    server = liveServer();
-    if (!server || server->isShutDown() || m_shutDown)
+    server.enter(*m_link);
+    if (!server || m_shutDown)
         return;
     m_accessToken = token;
     all.reserve(m_subscriptions.size());
@@ -526,9 +521,9 @@ bool Connection::retryPending()
 
 void Connection::onRetryTick()
 {
-    bxl::SmartPtr<DHVXTServer> server;
+    ServerCall server;
     std::lock_guard data(m_link->dataLock);
-    server = liveServer();
+    server.enter(*m_link);
     if (!server)
         return;
     m_retryTimer.tick();
