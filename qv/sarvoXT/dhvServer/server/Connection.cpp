@@ -45,18 +45,10 @@ Connection::Connection(std::shared_ptr<ServerLink> link, const bxl::SmartPtr<ISo
     status.setCode(status::kSuccess);
 }
 
-Connection::~Connection()
-{
-    // The core ends a socket before it lets go of its owner, so the teardown has normally run; without it the
-    // subscriptions must not stay behind in points that outlive this connection.
-    BothLocks locks(*m_link);
-    if (DHVXTServer* server = m_link->server) {
-        for (auto& [pointId, subscription] : m_subscriptions)
-            subscription->point->removeSubscription(subscription.get());
-        server->removeConnection(this);
-    }
-    m_subscriptions.clear();
-}
+// The server holds every connection until its teardown or the server's shutdown, which take it out of the server
+// and its points. The last release may come from inside the core's socket code, under the core's locks, so the
+// destructor takes none of the server's.
+Connection::~Connection() = default;
 
 void Connection::receive(uint8_t type, uint8_t flags, const bxl::BufferWrapper& payload, bxl::StatusChain& status)
 {

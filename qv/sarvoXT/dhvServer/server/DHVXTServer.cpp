@@ -166,9 +166,8 @@ void DHVXTServer::onServerErrorChange(const bxl::StatusChain& error, bxl::Status
     m_serverError = error;
     if (!changed)
         return;
-    for (Connection* connection : m_connections)
-        if (const ConnectionPtr held = TryHold(connection))
-            held->sendServerStatus();
+    for (const auto& [address, connection] : m_connections)
+        connection->sendServerStatus();
 }
 
 void DHVXTServer::setServerAttribute(int32_t attribute, const VarData& value, bxl::StatusChain& status)
@@ -252,10 +251,8 @@ void DHVXTServer::awaitCalls()
 void DHVXTServer::shutDownConnections(std::vector<ConnectionPtr>& connections,
                                       std::vector<bxl::SmartPtr<ISocket>>& sockets)
 {
-    // A connection whose last reference is gone takes itself out when its destructor gets the locks.
-    for (Connection* connection : m_connections)
-        if (ConnectionPtr held = TryHold(connection))
-            connections.push_back(std::move(held));
+    for (auto& [address, connection] : m_connections)
+        connections.push_back(std::move(connection));
     m_connections.clear();
     for (const ConnectionPtr& connection : connections)
         sockets.push_back(connection->shutdown());
@@ -272,12 +269,13 @@ ConnectionPtr DHVXTServer::createConnection(const bxl::SmartPtr<ISocket>& socket
     ConnectionPtr connection = new Connection(m_link, socket, protocolVersion, status);
     if (status.failed())
         return nullptr;
-    m_connections.insert(connection.get());
+    m_connections.emplace(connection.get(), connection);
     return connection;
 }
 
 void DHVXTServer::removeConnection(Connection* connection)
 {
+    // The caller holds its own reference, so the connection does not end here, under the locks.
     m_connections.erase(connection);
 }
 

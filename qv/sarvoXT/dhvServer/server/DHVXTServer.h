@@ -120,7 +120,8 @@ private:
     bxl::SharedLibraryInterface<ISarvoXT> m_core;
     bxl::SmartPtr<IServiceRegistration> m_registration;
     bxl::SmartPtr<SXTService> m_service;
-    std::set<Connection*> m_connections;
+    /// Counted, so that a connection lives until its teardown or the server's shutdown takes it out.
+    std::map<Connection*, bxl::SmartPtr<Connection>> m_connections;
     /// Names compare without regard to the case of a-z, as the host's items do.
     std::map<bxl::WideString, PointPtr> m_pointsByName;
     std::map<int32_t, PointPtr> m_pointsById;
