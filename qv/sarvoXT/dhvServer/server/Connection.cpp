@@ -24,13 +24,6 @@ constexpr size_t kMaxSubscriptions = 0xFFFFFFFFu;
 /// The flags whose setting by a modify makes the current value owed.
 constexpr uint16_t kDataFlags = subscription_flag::kValues | subscription_flag::k0002 | subscription_flag::k0004;
 
-bxl::StatusChain Starting()
-{
-    bxl::StatusChain status;
-    status.setCode(status::kFailure);
-    return status;
-}
-
 bool Holds(const std::vector<PointPtr>& points, const Point* point)
 {
     return std::any_of(points.begin(), points.end(), [point](const PointPtr& held) { return held.get() == point; });
@@ -135,7 +128,7 @@ void Connection::handleSubscribe(const char*& cursor, const char* end)
 {
     const SubscribeRequest request = ReadSubscribe(cursor, end);
     const bxl::WideString name = normalizeItemName(request.itemName);
-    bxl::StatusChain status = Starting();
+    bxl::StatusChain status = StartingStatus();
 
     ServerCall server;
     PointPtr point;
@@ -244,7 +237,7 @@ void Connection::handleWrite(uint8_t flags, const char*& cursor, const char* end
 
     const bool wantReply = subscription->effectiveFlags & subscription_flag::kWriteReplies;
     const bool canWrite = subscription->accessRights & access_right::kWrite;
-    bxl::StatusChain status = Starting();
+    bxl::StatusChain status = StartingStatus();
     uint32_t requestId = 0;
     if (wantReply)
         bxl::deserialize(requestId, cursor, end);
@@ -256,7 +249,7 @@ void Connection::handleWrite(uint8_t flags, const char*& cursor, const char* end
         // Every value reaches the host; the reply tells of the first that failed, else of the last.
         bool anyFailed = false;
         for (const VarData& value : ReadWriteValues(WriteEncoding(encoding), cursor, end)) {
-            bxl::StatusChain one = Starting();
+            bxl::StatusChain one = StartingStatus();
             point->write(value, m_accessToken, one);
             if (anyFailed)
                 continue;
@@ -274,7 +267,7 @@ void Connection::handleWrite(uint8_t flags, const char*& cursor, const char* end
 void Connection::handleUnsubscribe(const char*& cursor, const char* end)
 {
     const SubscriptionAddress address = ReadAddress(cursor, end);
-    bxl::StatusChain status = Starting();
+    bxl::StatusChain status = StartingStatus();
 
     ServerCall server;
     PointPtr point;
@@ -424,7 +417,7 @@ SendResult Connection::build(MessageType type, bool blocking, Write&& write)
 
 SendResult Connection::sendMessage(uint8_t type, uint8_t flags, bool blocking)
 {
-    bxl::StatusChain status = Starting();
+    bxl::StatusChain status = StartingStatus();
     m_socket->send(type, flags, bxl::BufferWrapper(m_messageBuffer), blocking, 0, status);
     if (status.code() == status::kSendQueueFull) {
         m_storedType = type;
@@ -490,7 +483,7 @@ bool Connection::retryPending()
     if (m_shutDown || !m_socket)
         return false;
     if (m_storedType != 0) {
-        bxl::StatusChain status = Starting();
+        bxl::StatusChain status = StartingStatus();
         m_socket->send(m_storedType, m_storedFlags, bxl::BufferWrapper(m_messageBuffer), false, 0, status);
         if (status.failed())
             return false;
