@@ -200,11 +200,12 @@ struct Modules
     }
     ~Modules()
     {
+        // The server holds the core's module: the core's interface goes first.
+        core.reset();
         StatusChain status;
         server->shutdown(status);
         server.reset();
         library.reset();
-        core.reset();
         VxFreeLibrary(handle, 0);
     }
 
@@ -277,6 +278,8 @@ void CoreMessages64(benchmark::State& state)
 void Updates(benchmark::State& state, int subscribers, int points)
 {
     Modules& modules = Loaded();
+    const SmartPtr<Counter> warmUp(new Counter);
+    modules.connect(u"Bench", u"CONTROLENV_REALTIME", warmUp);
     const size_t pointsBefore = modules.items->points.size();
     const double heapBefore = HeapBytes();
     std::vector<SmartPtr<Counter>> owners;
@@ -343,9 +346,9 @@ void Points10000(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(CoreMessages64)->Unit(benchmark::kMillisecond)->UseRealTime();
-// First after the core, so that its memory is new rather than what earlier runs freed.
+// First, so that the heap it measures is not shrinking behind it as earlier runs let go of their connections.
 BENCHMARK(Points10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CoreMessages64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Subscribers1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Subscribers10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Subscribers100)->Unit(benchmark::kMillisecond)->UseRealTime();
