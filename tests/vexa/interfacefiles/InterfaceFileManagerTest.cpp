@@ -183,6 +183,23 @@ TEST_F(InterfaceFiles, SingleValuesOfAFile)
     EXPECT_EQ(qvvexauGetCameraFileFromInterfaceFile("flat.vif", 0, buffer, &size), kErrAttributeNotSupported);
 }
 
+TEST_F(InterfaceFiles, AVersion9FileIsUpgradedAndKeepsKeysOfOthers)
+{
+    Write("old.vif", "[QVVEXA_HEADER]\nVersion = 9\n[INTERFACE_DATA]\nInterfaceTypeEx = 0\nSerialNumber = 5\n"
+                     "Camera0 = \"old camera.vcf\"\nSlaveAcqMode = 0\nHorzCounter = 2\nTheirs = 42\n");
+    char buffer[64] = {};
+    const uint32_t size = sizeof buffer;
+    EXPECT_EQ(qvvexauGetCameraFileFromInterfaceFile("old.vif", 0, buffer, &size), 0);
+    EXPECT_STREQ(buffer, "old camera.vcf");
+    EXPECT_EQ(qvvexauSetSerialNumberInInterfaceFile("old.vif", 6), 0);
+    const std::string saved = Read("old.vif");
+    EXPECT_NE(saved.find("Version = 15\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Theirs = 42\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[PORT0]\nChannel0 = \"old camera.vcf\"\nSlaveAcqMode = 4294967295\n"), std::string::npos)
+        << saved;
+    EXPECT_EQ(saved.find("HorzCounter"), std::string::npos);
+}
+
 TEST_F(InterfaceFiles, StoreAndLoadThroughAnInterface)
 {
     uint32_t id = 0;

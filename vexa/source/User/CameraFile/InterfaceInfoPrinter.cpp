@@ -4,6 +4,7 @@
 #include "vexa/source/User/CameraFile/InterfaceInfo.h"
 
 #include "vexa/source/User/CameraFile/CameraFileText.h"
+#include "vexa/source/User/CameraFile/SerialBaudRates.h"
 
 #include "platform/util/SaturatingCast.h"
 
@@ -457,15 +458,9 @@ void BodyPrinter::Serial(std::string& out) const
     auto divisor = U32(kAttrSerialBaudDivisor);
     if (!divisor)
         return;
-    // Divisor code 2 is the rate the reader accepts as 56000.
-    static constexpr struct
-    {
-        uint32_t divisor;
-        int32_t rate;
-    } kRates[] = {{1, 115200}, {2, 56000}, {3, 38400}, {6, 19200}, {12, 9600}, {16, 7200}, {24, 4800},
-                  {32, 3600},  {48, 2400}, {58, 2000}, {64, 1800}, {96, 1200}, {192, 600}, {384, 300}};
+    // An unknown code writes the rate 0.
     int32_t rate = 0;
-    for (const auto& entry : kRates)
+    for (const SerialBaudRate& entry : kSerialBaudRates)
         if (entry.divisor == *divisor)
             rate = entry.rate;
     const uint32_t in = m_level + 1;
