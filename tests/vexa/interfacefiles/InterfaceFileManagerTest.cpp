@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -88,6 +89,23 @@ TEST_F(InterfaceFiles, AnEmptyDiskGetsImg0ForTheBoard)
     Write("img0.vif", File(kSerial, 0) + "Mine = 1\n");
     EXPECT_EQ(qvvexauDeployInterfaceFiles(), 0);
     EXPECT_NE(Read("img0.vif").find("Mine = 1"), std::string::npos);
+}
+
+TEST_F(InterfaceFiles, CallersDuringAPassWaitForItsFiles)
+{
+    // Every caller runs the deploy step first; those that come while the pass runs wait for its end.
+    constexpr int kCallers = 4;
+    std::vector<uint32_t> serials(kCallers, 0);
+    std::vector<int32_t> results(kCallers, 1);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i)
+        callers.emplace_back([&, i] { results[i] = qvvexauGetSerialNumberFromInterfaceFile("img0.vif", &serials[i]); });
+    for (std::thread& caller : callers)
+        caller.join();
+    for (int i = 0; i < kCallers; ++i) {
+        EXPECT_EQ(results[i], 0) << i;
+        EXPECT_EQ(serials[i], kSerial) << i;
+    }
 }
 
 TEST_F(InterfaceFiles, AFileOfTheBoardIsKeptAndAnUnreadableOneIsMadeAgain)
