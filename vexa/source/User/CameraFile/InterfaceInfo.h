@@ -56,10 +56,9 @@ inline constexpr uint32_t kTapTableSize = 8;
 /// A first data lane that names none.
 inline constexpr uint32_t kNoDatalane = 0xFFFFFFFF;
 
-/// Per tap: the valid rectangle, the first data lane and the readout direction.
-extern const std::array<uint32_t, kTapTableSize> tapValidRectAttr;
+/// Per tap, the unit attribute of its first data lane. Those of its valid rectangle and its readout direction are the
+/// tap geometry's (TapDemystify::TapValidRectAttrKey and TapDirAttrKey).
 extern const std::array<uint32_t, kTapTableSize> tapFirstDatalaneAttr;
-extern const std::array<uint32_t, kTapTableSize> tapDirectionAttr;
 
 class InterfaceInfo
 {

@@ -2,6 +2,7 @@
 // part of the file format that the camera-file reader reads back. A value that has no name in the format is not
 // written (its line or block is left out), so that a saved file always reads back.
 #include "vexa/source/User/CameraFile/InterfaceInfo.h"
+#include "vexa/source/User/TapDemystify/TapDemystify.h"
 
 #include "vexa/source/User/CameraFile/CameraFileText.h"
 #include "vexa/source/User/CameraFile/SerialBaudRates.h"
@@ -640,7 +641,7 @@ void BodyPrinter::Taps(std::string& out) const
 {
     for (uint32_t n = 0; n < kTapTableSize; ++n) {
         const uint32_t position = m_info.GetTapPosition(n);
-        auto direction = U32(tapDirectionAttr[n]);
+        auto direction = U32(TapDemystify::TapDirAttrKey(n));
         if (position == TapPosition::Unused || !direction)
             continue;
         const char* positionName =

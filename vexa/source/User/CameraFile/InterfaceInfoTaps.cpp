@@ -8,17 +8,9 @@
 
 using QVVEXAShared::Rect;
 
-const std::array<uint32_t, kTapTableSize> tapValidRectAttr = {
-    kAttrTapValidRect0, kAttrTapValidRect1, kAttrTapValidRect2, kAttrTapValidRect3,
-    kAttrTapValidRect4, kAttrTapValidRect5, kAttrTapValidRect6, kAttrTapValidRect7,
-};
 const std::array<uint32_t, kTapTableSize> tapFirstDatalaneAttr = {
     kAttrTapFirstDatalane0, kAttrTapFirstDatalane1, kAttrTapFirstDatalane2, kAttrTapFirstDatalane3,
     kAttrTapFirstDatalane4, kAttrTapFirstDatalane5, kAttrTapFirstDatalane6, kAttrTapFirstDatalane7,
-};
-const std::array<uint32_t, kTapTableSize> tapDirectionAttr = {
-    kAttrTapDirection0, kAttrTapDirection1, kAttrTapDirection2, kAttrTapDirection3,
-    kAttrTapDirection4, kAttrTapDirection5, kAttrTapDirection6, kAttrTapDirection7,
 };
 
 namespace {
@@ -63,7 +55,7 @@ Rect BeginLayout(InterfaceInfoUnit& unit, uint32_t kind, int32_t& status)
 
 void SetTap(InterfaceInfoUnit& unit, uint32_t tap, const Rect& rect, int32_t& status)
 {
-    Write(unit, tapValidRectAttr[tap], rect, status);
+    Write(unit, TapDemystify::TapValidRectAttrKey(tap), rect, status);
 }
 
 bool TwoWideTaps(InterfaceInfoUnit& unit, uint32_t n, int32_t& status)
