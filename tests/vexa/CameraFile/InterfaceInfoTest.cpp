@@ -202,7 +202,7 @@ TEST(InterfaceInfo, ReadAllCapturesTheUnitAndKeepsWhatItCannotRead)
 {
     DescriptionUnit unit;
     unit.triggers = {{0, 2, 1, 1, 0.0, 5}, {6, 0, 3, 0, 4.0, 4}};
-    unit.Set<uint32_t>(kAttrTapDemystifyType, TapKind::Normal);
+    unit.Set<uint32_t>(kAttrTapDemystifyType, TapDemystifyKind::Normal);
     unit.Set<uint32_t>(kAttrFrameTimeout, 777);
     InterfaceInfo info;
     int32_t status = 0;
@@ -308,7 +308,7 @@ TEST(InterfaceInfo, DecodeStackedTapsRoundsLanesUpAndClearsInterlacing)
     info.SetTapStacked(true);
     int32_t status = 0;
     info.DecodeTapConfiguration(unit, status);
-    EXPECT_EQ(unit.Get<uint32_t>(kAttrTapDemystifyType), uint32_t{TapKind::Stacked});
+    EXPECT_EQ(unit.Get<uint32_t>(kAttrTapDemystifyType), uint32_t{TapDemystifyKind::Stacked});
     EXPECT_EQ(unit.Get<uint32_t>(kAttrInterlacedCurrent), 0u);
     EXPECT_EQ(unit.Get<uint32_t>(tapFirstDatalaneAttr[0]), 2u);
     EXPECT_EQ(unit.Get<uint32_t>(tapFirstDatalaneAttr[1]), 2u);

@@ -6,6 +6,7 @@
 #include "vexa/source/User/Attributes/SettingBinderList.h"
 #include "vexa/source/User/CameraFile/InterfaceInfoUnit.h"
 #include "vexa/source/User/CameraFile/InterfaceType.h"
+#include "vexa/source/User/TapDemystify/TapDemystify.h"
 
 #include "vexa/shared/KPString.h"
 
@@ -13,20 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <vector>
-
-/// The tap-geometry kinds of a unit (its tap-layout attribute).
-namespace TapKind {
-enum Enum : uint32_t
-{
-    Normal = 0,
-    LeftRight = 1,
-    TopBottom = 2,
-    Adjacent = 3,
-    SplitAdjacent = 4,
-    Stacked = 5,
-    FourQuadrant = 6,
-};
-} // namespace TapKind
 
 /// The position codes of the old-style tap table, as camera files name them.
 namespace TapPosition {
