@@ -1,4 +1,5 @@
 #include "tests/vexa/CameraFile/DescriptionUnit.h"
+#include "vexa/source/User/TapDemystify/TapDemystify.h"
 
 #include "vexa/VexaStatusRules.h"
 
@@ -24,9 +25,9 @@ DescriptionUnit::DescriptionUnit()
         m_prototypes.push_back(std::move(prototype));
     };
     for (uint32_t tap = 0; tap < kTapTableSize; ++tap) {
-        add(tapValidRectAttr[tap], Stored<Rect>());
+        add(TapDemystify::TapValidRectAttrKey(tap), Stored<Rect>());
         add(tapFirstDatalaneAttr[tap], Stored<uint32_t>(kNoDatalane));
-        add(tapDirectionAttr[tap], Stored<uint32_t>());
+        add(TapDemystify::TapDirAttrKey(tap), Stored<uint32_t>());
     }
     add(kAttrTapDemystifyType, Stored<uint32_t>());
     add(kAttrCameraMaxImageRect, Stored<Rect>(Rect(0, 0, 1024, 512)));
@@ -65,7 +66,7 @@ uint32_t DescriptionUnit::CountTapValidRects()
 {
     uint32_t count = 0;
     for (uint32_t tap = 0; tap < kTapTableSize; ++tap) {
-        const Rect rect = Get<Rect>(tapValidRectAttr[tap]);
+        const Rect rect = Get<Rect>(TapDemystify::TapValidRectAttrKey(tap));
         if (rect.width != 0 && rect.height != 0)
             ++count;
     }

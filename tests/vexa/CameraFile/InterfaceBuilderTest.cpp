@@ -1,4 +1,5 @@
 #include "vexa/source/User/CameraFile/InterfaceBuilder.h"
+#include "vexa/source/User/TapDemystify/TapDemystify.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +130,7 @@ TEST(InterfaceBuilder, ThirdGenerationRefusals)
     InterfaceInfo four(k8348);
     for (uint32_t tap = 0; tap < 4; ++tap) {
         four.SetTapPosition(tap, 15 + tap);
-        Set(four, tapDirectionAttr[tap], 1);
+        Set(four, TapDemystify::TapDirAttrKey(tap), 1);
     }
     EXPECT_FALSE(InterfaceBuilder::CanBeBuilt(k8348, k8360, four, kKeys));
     EXPECT_FALSE(InterfaceBuilder::CanBeBuilt(k8348, k8360, TwoTaps(1, 14), kKeys));

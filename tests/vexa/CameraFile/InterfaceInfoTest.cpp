@@ -1,5 +1,6 @@
 #include "vexa/source/User/CameraFile/InterfaceInfo.h"
 #include "tests/vexa/CameraFile/DescriptionUnit.h"
+#include "vexa/source/User/TapDemystify/TapDemystify.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,7 @@ TEST(InterfaceInfo, ReadAllCapturesTheUnitAndKeepsWhatItCannotRead)
 {
     DescriptionUnit unit;
     unit.triggers = {{0, 2, 1, 1, 0.0, 5}, {6, 0, 3, 0, 4.0, 4}};
-    unit.Set<uint32_t>(kAttrTapDemystifyType, TapKind::Normal);
+    unit.Set<uint32_t>(kAttrTapDemystifyType, TapDemystifyKind::Normal);
     unit.Set<uint32_t>(kAttrFrameTimeout, 777);
     InterfaceInfo info;
     int32_t status = 0;
@@ -280,7 +281,7 @@ TEST(InterfaceInfo, DecodeLaysTheTapsOutOnTheUnit)
         unit.Set(kAttrCameraMaxImageRect, c.camera);
         unit.Set<uint32_t>(kAttrBitDepth, c.bitDepth);
         for (uint32_t tap = 0; tap < kTapTableSize; ++tap)
-            unit.Set(tapValidRectAttr[tap], Rect(9, 9, 9, 9));
+            unit.Set(TapDemystify::TapValidRectAttrKey(tap), Rect(9, 9, 9, 9));
         InterfaceInfo info;
         Table(info, c.table);
         int32_t status = 0;
@@ -288,7 +289,8 @@ TEST(InterfaceInfo, DecodeLaysTheTapsOutOnTheUnit)
         EXPECT_EQ(status, 0);
         EXPECT_EQ(unit.Get<uint32_t>(kAttrTapDemystifyType), c.kind);
         for (uint32_t tap = 0; tap < kTapTableSize; ++tap)
-            EXPECT_EQ(unit.Get<Rect>(tapValidRectAttr[tap]), tap < c.taps.size() ? c.taps[tap] : Rect())
+            EXPECT_EQ(unit.Get<Rect>(TapDemystify::TapValidRectAttrKey(tap)),
+                      tap < c.taps.size() ? c.taps[tap] : Rect())
                 << "kind " << c.kind << " tap " << tap;
         EXPECT_EQ(unit.Get<uint32_t>(tapFirstDatalaneAttr[0]), c.lane0);
         EXPECT_EQ(unit.Get<uint32_t>(tapFirstDatalaneAttr[1]), c.lane1);
@@ -306,7 +308,7 @@ TEST(InterfaceInfo, DecodeStackedTapsRoundsLanesUpAndClearsInterlacing)
     info.SetTapStacked(true);
     int32_t status = 0;
     info.DecodeTapConfiguration(unit, status);
-    EXPECT_EQ(unit.Get<uint32_t>(kAttrTapDemystifyType), uint32_t{TapKind::Stacked});
+    EXPECT_EQ(unit.Get<uint32_t>(kAttrTapDemystifyType), uint32_t{TapDemystifyKind::Stacked});
     EXPECT_EQ(unit.Get<uint32_t>(kAttrInterlacedCurrent), 0u);
     EXPECT_EQ(unit.Get<uint32_t>(tapFirstDatalaneAttr[0]), 2u);
     EXPECT_EQ(unit.Get<uint32_t>(tapFirstDatalaneAttr[1]), 2u);
@@ -339,9 +341,9 @@ TEST(InterfaceInfo, DecodeFitsTheWindowOnlyForACameraSizeWithoutAWindow)
     }
     // Neither a size nor taps: the unit is not touched.
     DescriptionUnit unit;
-    unit.Set(tapValidRectAttr[0], Rect(1, 1, 1, 1));
+    unit.Set(TapDemystify::TapValidRectAttrKey(0), Rect(1, 1, 1, 1));
     InterfaceInfo().DecodeTapConfiguration(unit, status);
-    EXPECT_EQ(unit.Get<Rect>(tapValidRectAttr[0]), Rect(1, 1, 1, 1));
+    EXPECT_EQ(unit.Get<Rect>(TapDemystify::TapValidRectAttrKey(0)), Rect(1, 1, 1, 1));
     EXPECT_EQ(status, 0);
 }
 
@@ -377,7 +379,7 @@ TEST(InterfaceInfo, EncodeRebuildsTheTapTable)
         DescriptionUnit unit;
         unit.Set<uint32_t>(kAttrTapDemystifyType, c.kind);
         for (uint32_t tap = 0; tap < c.rects; ++tap)
-            unit.Set(tapValidRectAttr[tap], Rect(0, 0, 8, 8));
+            unit.Set(TapDemystify::TapValidRectAttrKey(tap), Rect(0, 0, 8, 8));
         for (uint32_t tap = 0; tap < c.lanes.size(); ++tap)
             unit.Set<uint32_t>(tapFirstDatalaneAttr[tap], c.lanes[tap]);
         InterfaceInfo info;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -88,6 +89,23 @@ TEST_F(InterfaceFiles, AnEmptyDiskGetsImg0ForTheBoard)
     Write("img0.vif", File(kSerial, 0) + "Mine = 1\n");
     EXPECT_EQ(qvvexauDeployInterfaceFiles(), 0);
     EXPECT_NE(Read("img0.vif").find("Mine = 1"), std::string::npos);
+}
+
+TEST_F(InterfaceFiles, CallersDuringAPassWaitForItsFiles)
+{
+    // Every caller runs the deploy step first; those that come while the pass runs wait for its end.
+    constexpr int kCallers = 4;
+    std::vector<uint32_t> serials(kCallers, 0);
+    std::vector<int32_t> results(kCallers, 1);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i)
+        callers.emplace_back([&, i] { results[i] = qvvexauGetSerialNumberFromInterfaceFile("img0.vif", &serials[i]); });
+    for (std::thread& caller : callers)
+        caller.join();
+    for (int i = 0; i < kCallers; ++i) {
+        EXPECT_EQ(results[i], 0) << i;
+        EXPECT_EQ(serials[i], kSerial) << i;
+    }
 }
 
 TEST_F(InterfaceFiles, AFileOfTheBoardIsKeptAndAnUnreadableOneIsMadeAgain)
@@ -181,6 +199,23 @@ TEST_F(InterfaceFiles, SingleValuesOfAFile)
     Write("flat.vif", "[QVVEXA_HEADER]\nVersion = 10\n[INTERFACE_DATA]\nInterfaceTypeEx = 1\n");
     size = 16;
     EXPECT_EQ(qvvexauGetCameraFileFromInterfaceFile("flat.vif", 0, buffer, &size), kErrAttributeNotSupported);
+}
+
+TEST_F(InterfaceFiles, AVersion9FileIsUpgradedAndKeepsKeysOfOthers)
+{
+    Write("old.vif", "[QVVEXA_HEADER]\nVersion = 9\n[INTERFACE_DATA]\nInterfaceTypeEx = 0\nSerialNumber = 5\n"
+                     "Camera0 = \"old camera.vcf\"\nSlaveAcqMode = 0\nHorzCounter = 2\nTheirs = 42\n");
+    char buffer[64] = {};
+    const uint32_t size = sizeof buffer;
+    EXPECT_EQ(qvvexauGetCameraFileFromInterfaceFile("old.vif", 0, buffer, &size), 0);
+    EXPECT_STREQ(buffer, "old camera.vcf");
+    EXPECT_EQ(qvvexauSetSerialNumberInInterfaceFile("old.vif", 6), 0);
+    const std::string saved = Read("old.vif");
+    EXPECT_NE(saved.find("Version = 15\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Theirs = 42\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[PORT0]\nChannel0 = \"old camera.vcf\"\nSlaveAcqMode = 4294967295\n"), std::string::npos)
+        << saved;
+    EXPECT_EQ(saved.find("HorzCounter"), std::string::npos);
 }
 
 TEST_F(InterfaceFiles, StoreAndLoadThroughAnInterface)

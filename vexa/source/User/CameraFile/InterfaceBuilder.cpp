@@ -1,4 +1,5 @@
 #include "vexa/source/User/CameraFile/InterfaceBuilder.h"
+#include "vexa/source/User/TapDemystify/TapDemystify.h"
 
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
@@ -265,7 +266,7 @@ InterfaceInfo InterfaceBuilder::BuildItThirdGenBaseCameraLinkFrom8348(const Inte
     for (uint32_t i = 0; i < kTapTableSize; ++i) {
         if (i < t.numTaps) {
             copy.SetTapPosition(i, t.tapPositions[i]);
-            copy.SetValue<uint32_t>(tapDirectionAttr[i], t.tapDirections[i], status);
+            copy.SetValue<uint32_t>(TapDemystify::TapDirAttrKey(i), t.tapDirections[i], status);
         } else {
             copy.SetTapPosition(i, TapPosition::Unused);
         }
@@ -306,7 +307,7 @@ InterfaceBuilder::GetThirdGenTapDataFromSecondGenBaseCameraLink(const InterfaceI
     for (uint32_t i = 0; i < key.numTaps && i < kTapTableSize; ++i) {
         key.tapPositions[i] = source.GetTapPosition(i);
         // A tap without a direction counts as direction 0, and says so.
-        key.tapDirections[i] = source.GetValue<uint32_t>(tapDirectionAttr[i], status);
+        key.tapDirections[i] = source.GetValue<uint32_t>(TapDemystify::TapDirAttrKey(i), status);
     }
     for (const Mapping& mapping : TapConfigMappings()) {
         if (KeyMatches(key, mapping.first)) {

@@ -6,6 +6,7 @@
 #include "vexa/source/User/Attributes/SettingBinderList.h"
 #include "vexa/source/User/CameraFile/InterfaceInfoUnit.h"
 #include "vexa/source/User/CameraFile/InterfaceType.h"
+#include "vexa/source/User/TapDemystify/TapDemystify.h"
 
 #include "vexa/shared/KPString.h"
 
@@ -13,20 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <vector>
-
-/// The tap-geometry kinds of a unit (its tap-layout attribute).
-namespace TapKind {
-enum Enum : uint32_t
-{
-    Normal = 0,
-    LeftRight = 1,
-    TopBottom = 2,
-    Adjacent = 3,
-    SplitAdjacent = 4,
-    Stacked = 5,
-    FourQuadrant = 6,
-};
-} // namespace TapKind
 
 /// The position codes of the old-style tap table, as camera files name them.
 namespace TapPosition {
@@ -56,10 +43,9 @@ inline constexpr uint32_t kTapTableSize = 8;
 /// A first data lane that names none.
 inline constexpr uint32_t kNoDatalane = 0xFFFFFFFF;
 
-/// Per tap: the valid rectangle, the first data lane and the readout direction.
-extern const std::array<uint32_t, kTapTableSize> tapValidRectAttr;
+/// Per tap, the unit attribute of its first data lane. Those of its valid rectangle and its readout direction are the
+/// tap geometry's (TapDemystify::TapValidRectAttrKey and TapDirAttrKey).
 extern const std::array<uint32_t, kTapTableSize> tapFirstDatalaneAttr;
-extern const std::array<uint32_t, kTapTableSize> tapDirectionAttr;
 
 class InterfaceInfo
 {

@@ -2,8 +2,10 @@
 // part of the file format that the camera-file reader reads back. A value that has no name in the format is not
 // written (its line or block is left out), so that a saved file always reads back.
 #include "vexa/source/User/CameraFile/InterfaceInfo.h"
+#include "vexa/source/User/TapDemystify/TapDemystify.h"
 
 #include "vexa/source/User/CameraFile/CameraFileText.h"
+#include "vexa/source/User/CameraFile/SerialBaudRates.h"
 
 #include "platform/util/SaturatingCast.h"
 
@@ -457,15 +459,9 @@ void BodyPrinter::Serial(std::string& out) const
     auto divisor = U32(kAttrSerialBaudDivisor);
     if (!divisor)
         return;
-    // Divisor code 2 is the rate the reader accepts as 56000.
-    static constexpr struct
-    {
-        uint32_t divisor;
-        int32_t rate;
-    } kRates[] = {{1, 115200}, {2, 56000}, {3, 38400}, {6, 19200}, {12, 9600}, {16, 7200}, {24, 4800},
-                  {32, 3600},  {48, 2400}, {58, 2000}, {64, 1800}, {96, 1200}, {192, 600}, {384, 300}};
+    // An unknown code writes the rate 0.
     int32_t rate = 0;
-    for (const auto& entry : kRates)
+    for (const SerialBaudRate& entry : kSerialBaudRates)
         if (entry.divisor == *divisor)
             rate = entry.rate;
     const uint32_t in = m_level + 1;
@@ -645,7 +641,7 @@ void BodyPrinter::Taps(std::string& out) const
 {
     for (uint32_t n = 0; n < kTapTableSize; ++n) {
         const uint32_t position = m_info.GetTapPosition(n);
-        auto direction = U32(tapDirectionAttr[n]);
+        auto direction = U32(TapDemystify::TapDirAttrKey(n));
         if (position == TapPosition::Unused || !direction)
             continue;
         const char* positionName =

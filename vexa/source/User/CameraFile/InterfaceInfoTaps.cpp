@@ -8,17 +8,9 @@
 
 using QVVEXAShared::Rect;
 
-const std::array<uint32_t, kTapTableSize> tapValidRectAttr = {
-    kAttrTapValidRect0, kAttrTapValidRect1, kAttrTapValidRect2, kAttrTapValidRect3,
-    kAttrTapValidRect4, kAttrTapValidRect5, kAttrTapValidRect6, kAttrTapValidRect7,
-};
 const std::array<uint32_t, kTapTableSize> tapFirstDatalaneAttr = {
     kAttrTapFirstDatalane0, kAttrTapFirstDatalane1, kAttrTapFirstDatalane2, kAttrTapFirstDatalane3,
     kAttrTapFirstDatalane4, kAttrTapFirstDatalane5, kAttrTapFirstDatalane6, kAttrTapFirstDatalane7,
-};
-const std::array<uint32_t, kTapTableSize> tapDirectionAttr = {
-    kAttrTapDirection0, kAttrTapDirection1, kAttrTapDirection2, kAttrTapDirection3,
-    kAttrTapDirection4, kAttrTapDirection5, kAttrTapDirection6, kAttrTapDirection7,
 };
 
 namespace {
@@ -63,7 +55,7 @@ Rect BeginLayout(InterfaceInfoUnit& unit, uint32_t kind, int32_t& status)
 
 void SetTap(InterfaceInfoUnit& unit, uint32_t tap, const Rect& rect, int32_t& status)
 {
-    Write(unit, tapValidRectAttr[tap], rect, status);
+    Write(unit, TapDemystify::TapValidRectAttrKey(tap), rect, status);
 }
 
 bool TwoWideTaps(InterfaceInfoUnit& unit, uint32_t n, int32_t& status)
@@ -114,27 +106,27 @@ uint32_t InterfaceInfo::ClassifyTaps(uint32_t firstPosition, uint32_t numTaps, b
     switch (firstPosition) {
     case TapPosition::Normal:
         if (stacked)
-            return TapKind::Stacked;
-        return numTaps < 2 ? TapKind::Normal : TapKind::Adjacent;
+            return TapDemystifyKind::Stacked;
+        return numTaps < 2 ? TapDemystifyKind::Normal : TapDemystifyKind::Adjacent;
     case TapPosition::Adjacent:
         if (numTaps == 4)
-            return TapKind::SplitAdjacent;
-        return numTaps == 1 ? TapKind::Normal : TapKind::Adjacent;
+            return TapDemystifyKind::SplitAdjacent;
+        return numTaps == 1 ? TapDemystifyKind::Normal : TapDemystifyKind::Adjacent;
     case TapPosition::HalfTop:
-    case TapPosition::HalfBottom: return TapKind::TopBottom;
+    case TapPosition::HalfBottom: return TapDemystifyKind::TopBottom;
     case TapPosition::HalfLeft:
-    case TapPosition::HalfRight: return TapKind::LeftRight;
+    case TapPosition::HalfRight: return TapDemystifyKind::LeftRight;
     default: break;
     }
     if (firstPosition >= TapPosition::QuadTopLeft && firstPosition <= TapPosition::QuadBottomRight)
-        return TapKind::FourQuadrant;
+        return TapDemystifyKind::FourQuadrant;
     if (firstPosition >= TapPosition::QuadHorizontal1 && firstPosition <= TapPosition::QuadHorizontal4)
-        return TapKind::TopBottom;
+        return TapDemystifyKind::TopBottom;
     if (firstPosition >= TapPosition::QuadVertical1 && firstPosition <= TapPosition::QuadVertical4)
-        return TapKind::LeftRight;
+        return TapDemystifyKind::LeftRight;
     if (firstPosition >= TapPosition::OctHorizontal1 && firstPosition <= TapPosition::OctHorizontal8)
-        return TapKind::TopBottom;
-    return TapKind::Normal;
+        return TapDemystifyKind::TopBottom;
+    return TapDemystifyKind::Normal;
 }
 
 bool InterfaceInfo::HasMaxImageSize() const
@@ -159,13 +151,13 @@ void InterfaceInfo::DecodeTapConfiguration(InterfaceInfoUnit& unit, int32_t& sta
     for (uint32_t tap = 0; tap < kTapTableSize; ++tap)
         SetTap(unit, tap, Rect{}, status);
     switch (kind) {
-    case TapKind::Normal: DecodeNormalTaps(unit, status); break;
-    case TapKind::LeftRight: DecodeLeftRightTaps(unit, n, status); break;
-    case TapKind::TopBottom: DecodeTopBottomTaps(unit, n, status); break;
-    case TapKind::Adjacent: DecodeAdjacentTaps(unit, n, status); break;
-    case TapKind::SplitAdjacent: DecodeSplitAdjacentTaps(unit, n, status); break;
-    case TapKind::Stacked: DecodeStackedTaps(unit, n, status); break;
-    case TapKind::FourQuadrant: DecodeFourQuadrantTaps(unit, status); break;
+    case TapDemystifyKind::Normal: DecodeNormalTaps(unit, status); break;
+    case TapDemystifyKind::LeftRight: DecodeLeftRightTaps(unit, n, status); break;
+    case TapDemystifyKind::TopBottom: DecodeTopBottomTaps(unit, n, status); break;
+    case TapDemystifyKind::Adjacent: DecodeAdjacentTaps(unit, n, status); break;
+    case TapDemystifyKind::SplitAdjacent: DecodeSplitAdjacentTaps(unit, n, status); break;
+    case TapDemystifyKind::Stacked: DecodeStackedTaps(unit, n, status); break;
+    case TapDemystifyKind::FourQuadrant: DecodeFourQuadrantTaps(unit, status); break;
     default: break;
     }
     // A window of the description's own was applied with the settings; only a camera size alone asks for a fit.
@@ -181,13 +173,13 @@ void InterfaceInfo::DecodeTapConfiguration(InterfaceInfoUnit& unit, int32_t& sta
 
 void InterfaceInfo::DecodeNormalTaps(InterfaceInfoUnit& unit, int32_t& status) const
 {
-    const Rect m = BeginLayout(unit, TapKind::Normal, status);
+    const Rect m = BeginLayout(unit, TapDemystifyKind::Normal, status);
     SetTap(unit, 0, m, status);
 }
 
 void InterfaceInfo::DecodeLeftRightTaps(InterfaceInfoUnit& unit, uint32_t n, int32_t& status) const
 {
-    const Rect m = BeginLayout(unit, TapKind::LeftRight, status);
+    const Rect m = BeginLayout(unit, TapDemystifyKind::LeftRight, status);
     if (n != 0) {
         const uint32_t share = W(m) / n;
         for (uint32_t i = 0; i < n && i < kTapTableSize; ++i)
@@ -198,7 +190,7 @@ void InterfaceInfo::DecodeLeftRightTaps(InterfaceInfoUnit& unit, uint32_t n, int
 
 void InterfaceInfo::DecodeTopBottomTaps(InterfaceInfoUnit& unit, uint32_t n, int32_t& status) const
 {
-    const Rect m = BeginLayout(unit, TapKind::TopBottom, status);
+    const Rect m = BeginLayout(unit, TapDemystifyKind::TopBottom, status);
     if (n != 0) {
         const uint32_t share = H(m) / n;
         for (uint32_t i = 0; i < n && i < kTapTableSize; ++i)
@@ -209,7 +201,7 @@ void InterfaceInfo::DecodeTopBottomTaps(InterfaceInfoUnit& unit, uint32_t n, int
 
 void InterfaceInfo::DecodeAdjacentTaps(InterfaceInfoUnit& unit, uint32_t n, int32_t& status) const
 {
-    const Rect m = BeginLayout(unit, TapKind::Adjacent, status);
+    const Rect m = BeginLayout(unit, TapDemystifyKind::Adjacent, status);
     for (uint32_t i = 0; i < n && i < kTapTableSize; ++i)
         SetTap(unit, i, m, status);
     EvenLanes(unit, n, status);
@@ -217,7 +209,7 @@ void InterfaceInfo::DecodeAdjacentTaps(InterfaceInfoUnit& unit, uint32_t n, int3
 
 void InterfaceInfo::DecodeSplitAdjacentTaps(InterfaceInfoUnit& unit, uint32_t n, int32_t& status) const
 {
-    const Rect m = BeginLayout(unit, TapKind::SplitAdjacent, status);
+    const Rect m = BeginLayout(unit, TapDemystifyKind::SplitAdjacent, status);
     const uint32_t half = n / 2;
     for (uint32_t i = 0; i < n && i < kTapTableSize; ++i) {
         const uint32_t left = i < half ? 0 : W(m) / 2;
@@ -227,7 +219,7 @@ void InterfaceInfo::DecodeSplitAdjacentTaps(InterfaceInfoUnit& unit, uint32_t n,
 
 void InterfaceInfo::DecodeStackedTaps(InterfaceInfoUnit& unit, uint32_t n, int32_t& status) const
 {
-    const Rect m = BeginLayout(unit, TapKind::Stacked, status);
+    const Rect m = BeginLayout(unit, TapDemystifyKind::Stacked, status);
     for (uint32_t i = 0; i < n && i < kTapTableSize; ++i)
         SetTap(unit, i, m, status);
     // Stacked taps carry both fields at once: the unit sees a progressive frame.
@@ -237,7 +229,7 @@ void InterfaceInfo::DecodeStackedTaps(InterfaceInfoUnit& unit, uint32_t n, int32
 
 void InterfaceInfo::DecodeFourQuadrantTaps(InterfaceInfoUnit& unit, int32_t& status) const
 {
-    const Rect m = BeginLayout(unit, TapKind::FourQuadrant, status);
+    const Rect m = BeginLayout(unit, TapDemystifyKind::FourQuadrant, status);
     const uint32_t w = W(m) / 2;
     const uint32_t h = H(m) / 2;
     SetTap(unit, 0, Make(0, w, 0, h), status);
@@ -258,8 +250,8 @@ void InterfaceInfo::EncodeTapConfiguration(InterfaceInfoUnit& unit, int32_t& sta
         return value < listSize ? value : tap;
     };
     switch (kind) {
-    case TapKind::Normal: m_tapPositions[0] = TapPosition::Normal; break;
-    case TapKind::LeftRight:
+    case TapDemystifyKind::Normal: m_tapPositions[0] = TapPosition::Normal; break;
+    case TapDemystifyKind::LeftRight:
         if (n == 2) {
             m_tapPositions[0] = TapPosition::HalfLeft;
             m_tapPositions[1] = TapPosition::HalfRight;
@@ -268,7 +260,7 @@ void InterfaceInfo::EncodeTapConfiguration(InterfaceInfoUnit& unit, int32_t& sta
                 m_tapPositions[i] = positions[lane(i, positions.size())];
         }
         break;
-    case TapKind::TopBottom:
+    case TapDemystifyKind::TopBottom:
         if (n == 2) {
             m_tapPositions[0] = halfPositions[0];
             m_tapPositions[1] = halfPositions[1];
@@ -280,7 +272,7 @@ void InterfaceInfo::EncodeTapConfiguration(InterfaceInfoUnit& unit, int32_t& sta
                 m_tapPositions[i] = octPositions[lane(i, octPositions.size())];
         }
         break;
-    case TapKind::Adjacent:
+    case TapDemystifyKind::Adjacent:
         if (n == 2) {
             m_tapPositions[0] = TapPosition::Adjacent;
             m_tapPositions[1] = TapPosition::Adjacent;
@@ -289,16 +281,16 @@ void InterfaceInfo::EncodeTapConfiguration(InterfaceInfoUnit& unit, int32_t& sta
                 m_tapPositions[i] = TapPosition::Normal;
         }
         break;
-    case TapKind::SplitAdjacent:
+    case TapDemystifyKind::SplitAdjacent:
         for (uint32_t i = 0; i < 4; ++i)
             m_tapPositions[i] = TapPosition::Adjacent;
         break;
-    case TapKind::Stacked:
+    case TapDemystifyKind::Stacked:
         for (uint32_t i = 0; i < n && i < kTapTableSize; ++i)
             m_tapPositions[i] = TapPosition::Normal;
         m_tapIsStacked = true;
         break;
-    case TapKind::FourQuadrant:
+    case TapDemystifyKind::FourQuadrant:
         for (uint32_t i = 0; i < 4; ++i)
             m_tapPositions[i] = TapPosition::QuadTopLeft + i;
         break;

@@ -27,6 +27,15 @@ InterfaceFileManager& Manager()
     return InterfaceFileManager::Instance();
 }
 
+/// The deploy step, which reports nothing.
+void Deploy() noexcept
+{
+    RunGuarded([] {
+        Manager().DeployInterfaceFiles();
+        return 0;
+    });
+}
+
 } // namespace
 
 extern "C" {
@@ -36,10 +45,7 @@ VEXA_API int32_t qvvexauStoreInterfaceConfig(uint32_t id, const char* fileName)
     if (fileName == nullptr)
         return kErrInvalidArgument;
     // The deploy pass takes the manager's lock before a board hold: it runs before the id takes one.
-    RunGuarded([] {
-        Manager().DeployInterfaceFiles();
-        return 0;
-    });
+    Deploy();
     return vexa::WithUnitOrElse(
         id, [id] { return ProbeOldDriver(id); },
         [&](ExportCall& call, int32_t& status) { Manager().StoreInterfaceConfig(call.unit(), fileName, status); });
@@ -49,10 +55,7 @@ VEXA_API int32_t qvvexauLoadInterfaceConfig(uint32_t id, const char* fileName)
 {
     if (fileName == nullptr)
         return kErrInvalidArgument;
-    RunGuarded([] {
-        Manager().DeployInterfaceFiles();
-        return 0;
-    });
+    Deploy();
     return vexa::WithUnitOrElse(
         id, [id] { return ProbeOldDriver(id); },
         [&](ExportCall& call, int32_t& status) {
@@ -110,10 +113,7 @@ VEXA_API int32_t qvvexauGetCameraFileFromInterfaceFile(const char* fileName, uin
 
 VEXA_API int32_t qvvexauDeployInterfaceFiles(void)
 {
-    RunGuarded([] {
-        Manager().DeployInterfaceFiles();
-        return 0;
-    });
+    Deploy();
     return 0;
 }
 
