@@ -260,6 +260,22 @@ struct AcquisitionData
     TrimmerLine trimmerLines[8];
 };
 
+/// Bits of ZavennaConfigurationData::changeMask: the fields that one configuration call applies.
+namespace ZavennaChange {
+enum Enum : uint32_t
+{
+    All = 0x1,
+    Gain = 0x2,
+    Brightness = 0x4,
+    Exposure = 0x8,
+    LightingLevel = 0x10,
+    ExternalOutput0 = 0x20,
+    ExternalOutput1 = 0x40,
+    FramePeriod = 0x80,
+    LightingMode = 0x100,
+};
+} // namespace ZavennaChange
+
 /// The smart camera's own settings. changeMask names the settings that a configuration call applies.
 struct ZavennaConfigurationData
 {
