@@ -87,6 +87,8 @@ class tKSLSysInfo
 {
 public:
     static uint32_t getPlatformPointerSizeInBytes() { return sizeof(void*); }
+    /// Bytes of the machine's physical memory.
+    static uint64_t getPhysicalMemorySize();
 };
 
 namespace ksl {

@@ -51,6 +51,8 @@ DefaultAttributeTable Table()
         {kAttrImageOffsetY, W(0)},
         {kAttrAcquireToSystemMemory, W(1)},
         {kAttrWaitOnAcquiredCount, W(0)},
+        {kAttrAcquireField, W(0)},
+        {kAttrFrameFieldMode, W(0)},
         {kAttrSerialTermChars, Invalid<KPString>()},
         {kAttrRowPixels, W(kWidth)},
         {kAttrBinaryThresholdLow, W(0)},

@@ -231,6 +231,13 @@ struct AcquisitionData
     /// The image counts its lines twice (two fields).
     bool twoField = false;
     uint32_t rowBytes = 0;
+    /// 0 acquires frames, 1 one field, 2 the other; the polarity word where fieldModeIsPolarity is set.
+    uint32_t fieldMode = 0;
+    /// Which field comes first: 1 for the odd one, inverted for a field-mode camera whose list says so.
+    uint32_t polarity = 0;
+    bool fieldModeIsPolarity = false;
+    /// Buffer waits follow the transferred count rather than the acquired one.
+    bool waitsOnTransfers = false;
     /// Milliseconds.
     uint32_t frameTimeout = 0;
     QuadData quads[8];
