@@ -215,3 +215,10 @@ ActAsProcess::~ActAsProcess()
 }
 
 } // namespace ksl
+
+uint64_t tKSLSysInfo::getPhysicalMemorySize()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : 0;
+}

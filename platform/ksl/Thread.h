@@ -89,6 +89,8 @@ public:
     /// The width of the addresses a device reaches memory by. The platform is the 32-bit target's: whatever the
     /// host's own pointers, DMA uses the 32-bit bus addresses that locking hands out (MemBlock.h).
     static uint32_t getPlatformPointerSizeInBytes() { return 4; }
+    /// Bytes of the machine's physical memory.
+    static uint64_t getPhysicalMemorySize();
 };
 
 namespace ksl {

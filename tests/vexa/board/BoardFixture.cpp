@@ -3,7 +3,6 @@
 #include "vexa/source/Kernel/Devices/DeviceTable.h"
 #include "vexa/source/Kernel/Devices/VEXADeviceZavenna.h"
 #include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
-#include "vexa/source/User/Attributes/Policies/ZavennaAttributeOwner.h"
 #include "vexa/source/User/Board/VEXABoardZavenna.h"
 
 #include "vexa/VexaAttributes.h"
@@ -51,6 +50,8 @@ DefaultAttributeTable Table()
         {kAttrImageOffsetY, W(0)},
         {kAttrAcquireToSystemMemory, W(1)},
         {kAttrWaitOnAcquiredCount, W(0)},
+        {kAttrAcquireField, W(0)},
+        {kAttrFrameFieldMode, W(0)},
         {kAttrSerialTermChars, Invalid<KPString>()},
         {kAttrRowPixels, W(kWidth)},
         {kAttrBinaryThresholdLow, W(0)},
@@ -90,7 +91,7 @@ DefaultAttributeTable Table()
         {kAttrImageFlag, W(0)},
         {kAttrTransferWindowAlignment, W(8)},
         {kAttrMinTransferWidthBytes, W(0)},
-        // What the camera head's record and the lighting limits read: a head that runs as fast as it reads out.
+        // What the camera head's record and the lighting limits read: a head at its highest frame rate.
         {kAttrPartialScan, W(0)},
         {kAttrGain, W(0)},
         {kAttrBrightness, W(0)},
@@ -101,7 +102,7 @@ DefaultAttributeTable Table()
         {kAttrLightingRampUpDelay, D(0.0)},
         {kAttrLightingExternalOutput0, W(0)},
         {kAttrLightingExternalOutput1, W(0)},
-        {kAttrFrameRate, D(kZavennaFrameClockHz)},
+        {kAttrFrameRate, D(175.0)},
         {kAttrLightingHardwareLimit2, D(0.0)},
     };
     return rows;

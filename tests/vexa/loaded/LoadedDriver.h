@@ -74,14 +74,14 @@ public:
     LOADED_EXPORT(imgSetAttribute);
     LOADED_EXPORT(imgCreateBufList);
     LOADED_EXPORT(imgDisposeBufList);
-    LOADED_EXPORT(imgSetBufferElement);
     LOADED_EXPORT(imgSessionConfigure);
     LOADED_EXPORT(imgSessionAcquire);
     LOADED_EXPORT(imgSessionTriggerConfigure2);
-    LOADED_EXPORT(imgSessionTriggerDrive2);
     LOADED_EXPORT(imgSessionTriggerClear);
     LOADED_EXPORT(imgSessionWaitSignal2);
-    LOADED_EXPORT(imgSessionSetUserLUT8bit);
+    LOADED_EXPORT(imgSessionWaitSignalAsync);
+    LOADED_EXPORT(imgSetBufferElement2);
+    LOADED_EXPORT(imgSessionTriggerDrive2);
 };
 
 #undef LOADED_EXPORT

@@ -1,31 +1,16 @@
 // A frame through the loaded driver: opening by board index and by serial number, a snap and its pixels.
-#include "tests/vexa/loaded/LoadedDriver.h"
+#include "tests/vexa/loaded/Session.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
 
 namespace {
 
 using loaded::Driver;
+using loaded::FirstDifference;
 using loaded::kColumns;
 using loaded::kFrameBytes;
 using loaded::kLines;
 using loaded::ModelPixel;
-
-/// The first line, column and frame number at which `image` differs from the model's frame `frame`; empty when
-/// it matches everywhere.
-std::string FirstDifference(const uint8_t* image, uint32_t left, uint32_t top, uint32_t width, uint32_t height,
-                            uint32_t frame)
-{
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x)
-            if (image[y * width + x] != ModelPixel(left + x, top + y, frame))
-                return "line " + std::to_string(y) + " column " + std::to_string(x) + " reads " +
-                       std::to_string(image[y * width + x]);
-    return {};
-}
 
 class Snap : public testing::TestWithParam<const char*>
 {};
@@ -46,7 +31,7 @@ TEST_P(Snap, GivesTheModelsFrame)
     ASSERT_EQ(driver.imgSnap(sessionId, &image), 0);
     ASSERT_NE(image, nullptr);
     // The snap is the first frame of its acquisition.
-    EXPECT_EQ(FirstDifference(static_cast<const uint8_t*>(image), 0, 0, kColumns, kLines, 0), "");
+    EXPECT_EQ(FirstDifference(static_cast<const uint8_t*>(image), kColumns, 0, 0, kColumns, kLines, 0), "");
 
     EXPECT_EQ(driver.imgClose(sessionId, 0), 0);
     EXPECT_EQ(driver.imgClose(interfaceId, 1), 0);

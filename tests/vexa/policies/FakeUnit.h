@@ -83,7 +83,7 @@ public:
     uint32_t GetRAMSize(uint32_t, int32_t&) override { return onboardBytes; }
 
     uint32_t GetAcquisitionTriggerCount() const override { return static_cast<uint32_t>(triggerActions.size()); }
-    bool HasTriggerAction(AcqTriggerAction::Enum action) const override
+    bool HasTriggerAction(TriggerAction::Enum action) const override
     {
         for (uint32_t each : triggerActions) {
             if (each == action)

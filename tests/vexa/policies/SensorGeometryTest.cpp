@@ -23,9 +23,9 @@ TEST(FrameTimeout, CoversTheSlowestFrameUnlessATriggerPacesTheFrames)
     };
     const Row rows[] = {
         {{}, 84333},
-        {{AcqTriggerAction::EndOfAcquisition}, 84333},
-        {{AcqTriggerAction::EachBuffer}, 250},
-        {{AcqTriggerAction::StartOfAcquisition, AcqTriggerAction::EndOfAcquisition}, 250},
+        {{TriggerAction::EndOfAcquisition}, 84333},
+        {{TriggerAction::Buffer}, 250},
+        {{TriggerAction::StartOfAcquisition, TriggerAction::EndOfAcquisition}, 250},
     };
     for (const Row& row : rows) {
         unit.triggerActions = row.triggers;

@@ -94,7 +94,7 @@ TEST(ZavennaCameraUnit, TheFrameTimingModeFollowsTriggersAndTheFixedMode)
     int32_t status = 0;
     unit.Set<uint32_t>(kAttrFixedFrameRateMode, 1, status);
     EXPECT_EQ(unit.GetFrameTimingMode(), FrameTimingMode::FixedFrameRate);
-    unit.triggerActions = {AcqTriggerAction::EachBuffer};
+    unit.triggerActions = {TriggerAction::Buffer};
     EXPECT_EQ(unit.GetFrameTimingMode(), FrameTimingMode::Triggered);
 }
 

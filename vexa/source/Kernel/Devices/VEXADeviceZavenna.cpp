@@ -63,14 +63,9 @@ constexpr uint32_t kBrightnessWord = 0x2E0C0;
 constexpr uint32_t kStrobeOff = 0;
 constexpr uint32_t kStrobeInverted = 2;
 
-namespace Change {
-constexpr uint32_t All = 0x1, Gain = 0x2, Brightness = 0x4, Exposure = 0x8, LightingLevel = 0x10, Strobe5V = 0x20,
-                   Strobe24V = 0x40, TriggerDelay = 0x80, LightingMode = 0x100;
-} // namespace Change
-
 bool Has(uint32_t mask, uint32_t bits)
 {
-    return (mask & (Change::All | bits)) != 0;
+    return (mask & (ZavennaChange::All | bits)) != 0;
 }
 
 } // namespace
@@ -371,31 +366,31 @@ void VEXADeviceZavenna::ConfigureZavennaData(const ZavennaConfigurationData& r, 
     const uint32_t c = r.changeMask;
     bool wrote = false;
     int32_t own = 0;
-    if ((c & Change::All) != 0) {
+    if ((c & ZavennaChange::All) != 0) {
         const uint32_t readout =
             r.binning != 0 ? kReadoutBinning : (r.scanMode < std::size(scanModeBits) ? scanModeBits[r.scanMode] : 0);
         Modify(Sentech::SensorConfig, kReadoutModeMask, readout);
         tThreadUtility::sleep(kSettleMs);
         access->Write32(ExposureCounterLightingRampUpWidth, r.lightingRampUpWidth, own);
     }
-    if (Has(c, Change::Exposure)) {
+    if (Has(c, ZavennaChange::Exposure)) {
         access->Write32(ExposureCounterWidth, r.exposureWidth, own);
         wrote = true;
     }
-    if (Has(c, Change::TriggerDelay) && m_triggerDelayCounterFree) {
+    if (Has(c, ZavennaChange::FramePeriod) && m_triggerDelayCounterFree) {
         access->Write32(TriggerDelayCounterDelay, r.triggerDelay - 1, own);
         wrote = true;
     }
-    if (Has(c, Change::Gain))
+    if (Has(c, ZavennaChange::Gain))
         WriteAFEConfig(r.gain | kGainWord, status);
-    if (Has(c, Change::Brightness))
+    if (Has(c, ZavennaChange::Brightness))
         WriteAFEConfig(r.brightness | kBrightnessWord, status);
-    const bool lightingChange = Has(c, Change::LightingLevel | Change::LightingMode);
+    const bool lightingChange = Has(c, ZavennaChange::LightingLevel | ZavennaChange::LightingMode);
     if (m_running && lightingChange)
         DisarmLighting(status);
-    if (Has(c, Change::LightingLevel))
+    if (Has(c, ZavennaChange::LightingLevel))
         Modify(Lighting::Control, kLightingLevelMask, (r.lightingLevel << 16) & kLightingLevelMask);
-    if (Has(c, Change::LightingMode)) {
+    if (Has(c, ZavennaChange::LightingMode)) {
         m_lightingMode = r.lightingMode;
         if (m_lightingMode != 0)
             Modify(Lighting::Control, kLightingModeBit, m_lightingMode != kLightingModeClear ? kLightingModeBit : 0);
@@ -404,9 +399,9 @@ void VEXADeviceZavenna::ConfigureZavennaData(const ZavennaConfigurationData& r, 
         Modify(ExposureCounterControl, 0, kExposureWidthsChanged);
     if (m_lightingMode != 0 && m_running && lightingChange)
         ArmLighting(status);
-    if (Has(c, Change::Strobe5V))
+    if (Has(c, ZavennaChange::ExternalOutput0))
         RouteStrobe(Special::LightingStrobe5V, r.strobe5VMode, m_strobe5VToken, status);
-    if (Has(c, Change::Strobe24V))
+    if (Has(c, ZavennaChange::ExternalOutput1))
         RouteStrobe(Special::LightingStrobe24V, r.strobe24VMode, m_strobe24VToken, status);
 }
 

@@ -231,6 +231,13 @@ struct AcquisitionData
     /// The image counts its lines twice (two fields).
     bool twoField = false;
     uint32_t rowBytes = 0;
+    /// 0 acquires frames, 1 one field, 2 the other; the polarity word where fieldModeIsPolarity is set.
+    uint32_t fieldMode = 0;
+    /// Which field comes first: 1 for the odd one, inverted for a field-mode camera whose list says so.
+    uint32_t polarity = 0;
+    bool fieldModeIsPolarity = false;
+    /// Buffer waits follow the transferred count rather than the acquired one.
+    bool waitsOnTransfers = false;
     /// Milliseconds.
     uint32_t frameTimeout = 0;
     QuadData quads[8];
@@ -259,6 +266,22 @@ struct AcquisitionData
     uint32_t tapWindowHeight = 0;
     TrimmerLine trimmerLines[8];
 };
+
+/// Bits of ZavennaConfigurationData::changeMask: the fields that one configuration call applies.
+namespace ZavennaChange {
+enum Enum : uint32_t
+{
+    All = 0x1,
+    Gain = 0x2,
+    Brightness = 0x4,
+    Exposure = 0x8,
+    LightingLevel = 0x10,
+    ExternalOutput0 = 0x20,
+    ExternalOutput1 = 0x40,
+    FramePeriod = 0x80,
+    LightingMode = 0x100,
+};
+} // namespace ZavennaChange
 
 /// The smart camera's own settings. changeMask names the settings that a configuration call applies.
 struct ZavennaConfigurationData

@@ -43,16 +43,17 @@ inline constexpr uint32_t kBelowRunning = kBeforeInitialization | ExecutionState
 inline constexpr uint32_t kWhileAcquiring = ExecutionState::Running | ExecutionState::Paused | ExecutionState::Stopped;
 } // namespace AttributeAccess
 
-/// What an acquisition trigger does, as the unit's trigger list answers it.
-namespace AcqTriggerAction {
+/// What a trigger makes the unit do.
+namespace TriggerAction {
 enum Enum : uint32_t
 {
+    None = 0,
     StartOfAcquisition = 1,
-    EachBufferList = 2,
-    EachBuffer = 3,
+    BufferList = 2,
+    Buffer = 3,
     EndOfAcquisition = 4,
 };
-} // namespace AcqTriggerAction
+} // namespace TriggerAction
 
 /// The buffer list that the unit holds now, read under a reference of its own.
 struct CurrentBufferListInfo
@@ -104,7 +105,7 @@ public:
 
     // Acquisition triggers.
     virtual uint32_t GetAcquisitionTriggerCount() const { return 0; }
-    virtual bool HasTriggerAction(AcqTriggerAction::Enum) const { return false; }
+    virtual bool HasTriggerAction(TriggerAction::Enum) const { return false; }
 
     // Tap geometry: the unit's tap-geometry object answers these.
     /// Replaces the tap-geometry object by one of `kind`; 0xBFF60073 for a kind that does not exist (any but the

@@ -50,7 +50,7 @@ uint32_t VEXAAcqUnit::GetAcquisitionTriggerCount() const
     return m_triggerList != nullptr ? m_triggerList->Count() : 0;
 }
 
-bool VEXAAcqUnit::HasTriggerAction(AcqTriggerAction::Enum action) const
+bool VEXAAcqUnit::HasTriggerAction(TriggerAction::Enum action) const
 {
     return m_triggerList != nullptr && m_triggerList->HasAction(action);
 }

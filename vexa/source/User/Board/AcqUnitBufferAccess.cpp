@@ -92,15 +92,15 @@ void* VEXAAcqUnit::ExamineBuffer(BufferNumber& requested, BufferNumber& resultNu
             vexa::SetError(status, kErrBufferOverwritten);
             return nullptr;
         }
-        const BufferNumber oldest = last + 1 <= count ? 0 : (last - count + 1) & BufferNumbers::kMask;
+        const BufferNumber oldest = last + 1 <= count ? 0 : (last - count + 1) & BufferNumberOrder::kMask;
         bool fail = false;
         BufferNumber chosen = last;
         if (requested == BufferRequest::kLast || requested == BufferRequest::kNext) {
             chosen = last;
         } else if (requested == BufferRequest::kOldest) {
             chosen = oldest;
-        } else if (!BufferNumbers::Precedes(requested, oldest) &&
-                   (requested == last || BufferNumbers::Precedes(requested, last))) {
+        } else if (!BufferNumberOrder::Precedes(requested, oldest) &&
+                   (requested == last || BufferNumberOrder::Precedes(requested, last))) {
             chosen = requested;
         } else {
             switch (mode) {
@@ -110,7 +110,7 @@ void* VEXAAcqUnit::ExamineBuffer(BufferNumber& requested, BufferNumber& resultNu
                 if (last < q)
                     fail = true;
                 else
-                    chosen = (oldest + (count + q - oldest % count) % count) & BufferNumbers::kMask;
+                    chosen = (oldest + (count + q - oldest % count) % count) & BufferNumberOrder::kMask;
                 break;
             }
             case OverwriteMode::TakeLast: chosen = last; break;
@@ -162,7 +162,7 @@ void VEXAAcqUnit::GetOnboardBuffer(BufferNumber& requested, BufferNumber& result
         return vexa::SetError(status, kErrBufferNotAvailable);
     if (requested == BufferRequest::kNext)
         requested = BufferRequest::kLast;
-    const BufferNumber next = (GetLastTransferredBufferNum(status) + 1) & BufferNumbers::kMask;
+    const BufferNumber next = (GetLastTransferredBufferNum(status) + 1) & BufferNumberOrder::kMask;
     EnableTICChangedInterrupt(next, status);
     Kernel::ProtectAndTransferOnboardBuffer(m_handle, m_number, requested, resultNumber, resultIndex, mode, status);
     if (vexa::Failed(status))
@@ -270,17 +270,17 @@ void VEXAAcqUnit::CopyArea(uint32_t index, const Rect& area, void* destination, 
     if (last == kNoBufferNumber || ring == 0 || position >= ring)
         return vexa::SetError(status, kErrBufferOverwritten);
     const uint32_t r = last % ring;
-    BufferNumber base = (last - r) & BufferNumbers::kMask;
+    BufferNumber base = (last - r) & BufferNumberOrder::kMask;
     if (position > r) {
         // That element was last filled in the previous pass, unless this is the first.
         if (last < ring)
             return vexa::SetError(status, kErrBufferOverwritten);
-        base = (base - ring) & BufferNumbers::kMask;
+        base = (base - ring) & BufferNumberOrder::kMask;
     }
     BufferNumber number = 0;
     uint32_t listIndex = 0;
-    CopyBufferArea((base + position) & BufferNumbers::kMask, area, destination, destinationRowPixels, number, listIndex,
-                   OverwriteMode::TakeNewestOfSlot, status);
+    CopyBufferArea((base + position) & BufferNumberOrder::kMask, area, destination, destinationRowPixels, number,
+                   listIndex, OverwriteMode::TakeNewestOfSlot, status);
 }
 
 void VEXAAcqUnit::CopyBuffer(uint32_t index, void* destination, int32_t& status)

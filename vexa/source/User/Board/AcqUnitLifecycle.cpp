@@ -14,6 +14,9 @@
 
 namespace {
 
+/// The value of attribute 0x3FF600C2 that acquires both fields of an interlaced frame.
+constexpr uint32_t kAcquireBothFields = 3;
+
 /// The largest buffer a 32-bit size describes.
 constexpr uint64_t kMaxBufferSize = 0xFFFFFFFFu;
 
@@ -460,6 +463,19 @@ void VEXAAcqUnit::GetAcquisitionData(AcquisitionData& data, int32_t& status)
     const UnitTapData tap = m_tapGeometry != nullptr ? m_tapGeometry->CopyTapData() : UnitTapData{};
     data.rowBytes =
         GetAttributeValue<uint32_t>(kAttrRowPixels, status) * GetAttributeValue<uint32_t>(kAttrBytesPerPixel, status);
+    const uint32_t field = GetAttributeValue<uint32_t>(kAttrAcquireField, status);
+    data.fieldMode = field == 0 ? 0 : field == 1 ? 1 : 2;
+    // No unit has these two: an absent one reads 0.
+    int32_t own = 0;
+    const bool firstFieldOdd = GetAttributeValue<uint32_t>(kAttrFirstFieldOdd, own) != 0;
+    own = 0;
+    const bool inverted = tap.fieldMode && GetAttributeValue<uint32_t>(kBufItemListBufferSize, own) != 0;
+    data.polarity = (firstFieldOdd != inverted) ? 1 : 0;
+    if (GetAttributeValue<uint32_t>(kAttrFrameFieldMode, status) == 0 && field == kAcquireBothFields) {
+        data.fieldMode = data.polarity;
+        data.fieldModeIsPolarity = true;
+    }
+    data.waitsOnTransfers = GetAttributeValue<uint32_t>(kAttrWaitOnAcquiredCount, status) == 0;
     data.controlFlag0C = GetAttributeValue<uint32_t>(kAttrScanType, status) != 0;
     data.fastRearm = GetAttributeValue<uint32_t>(kAttrFastRearm, status) != 0;
     data.pixelsPerLine = static_cast<uint32_t>(tap.quadBounds.width);

@@ -36,14 +36,14 @@ BufferNumber VEXAAcqUnit::ResolveBufferNumber(BufferNumberGetter getter, BufferN
         }
         break;
     case BufferRequest::kNext:
-        result = last == kNoBufferNumber ? 0 : (last + 1) & BufferNumbers::kMask;
+        result = last == kNoBufferNumber ? 0 : (last + 1) & BufferNumberOrder::kMask;
         requested = result;
         break;
     default: break;
     }
     if (IsAcquiring())
         return result;
-    if (mustExist && (last == kNoBufferNumber || BufferNumbers::Precedes(last, result))) {
+    if (mustExist && (last == kNoBufferNumber || BufferNumberOrder::Precedes(last, result))) {
         vexa::SetError(status, kErrBufferNotAvailable);
         return kNoBufferNumber;
     }
@@ -61,10 +61,10 @@ void VEXAAcqUnit::WaitForBufferEvent(BufferWait wait, BufferNumberGetter getter,
     if (wanted == BufferRequest::kLast || wanted == BufferRequest::kOldest)
         return;
     const BufferNumber last = (this->*getter)(status);
-    if (last != kNoBufferNumber && !BufferNumbers::Precedes(last, wanted))
+    if (last != kNoBufferNumber && !BufferNumberOrder::Precedes(last, wanted))
         return;
     // The caller's time-out counts per buffer still to come; the product saturates at no limit.
-    const uint64_t toCome = last == kNoBufferNumber ? uint64_t{wanted} + 1 : (wanted - last) & BufferNumbers::kMask;
+    const uint64_t toCome = last == kNoBufferNumber ? uint64_t{wanted} + 1 : (wanted - last) & BufferNumberOrder::kMask;
     const uint32_t limit = static_cast<uint32_t>(std::min(toCome * timeoutMs, kNoTimeLimit));
     BoardInterruptHandler* handler = m_board != nullptr ? m_board->GetInterruptHandler() : nullptr;
     if (handler == nullptr)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -49,6 +50,17 @@ std::recursive_mutex& MapMutex()
 {
     static std::recursive_mutex mutex;
     return mutex;
+}
+
+/// Boards that have left both maps and are being destroyed; each still holds its device until its destructor has
+/// given it back. Guarded by mapMutex.
+uint32_t boardsBeingDestroyed = 0;
+
+/// Told, under no lock, whenever a board's destruction has ended.
+std::condition_variable_any& BoardDestroyed()
+{
+    static std::condition_variable_any destroyed;
+    return destroyed;
 }
 
 bool RemoveEntry(std::vector<RegistryEntry>& map, const VEXABoard* board)
@@ -145,8 +157,13 @@ void VEXABoard::Release(VEXABoard* board)
         return;
     RemoveEntry(DeadMap(), board);
     board->m_dead = 0;
+    ++boardsBeingDestroyed;
     lock.unlock();
     delete board;
+    lock.lock();
+    --boardsBeingDestroyed;
+    lock.unlock();
+    BoardDestroyed().notify_all();
 }
 
 void VEXABoard::TearDownClosingUnits()
@@ -253,23 +270,28 @@ ScopedBoardReference VEXABoard::Open(uint32_t unit, const Matcher& matcher, cons
     if (vexa::Failed(status))
         return {};
     std::unique_lock lock(MapMutex());
-    VEXABoard* board = nullptr;
-    bool created = false;
-    for (const RegistryEntry& entry : LiveMap())
-        if (matcher(*entry.board)) {
-            board = entry.board;
-            break;
-        }
-    if (board == nullptr) {
+    const auto find = [&matcher]() -> VEXABoard* {
+        for (const RegistryEntry& entry : LiveMap())
+            if (matcher(*entry.board))
+                return entry.board;
         auto& dead = DeadMap();
         const auto found =
             std::find_if(dead.begin(), dead.end(), [&](const RegistryEntry& entry) { return matcher(*entry.board); });
-        if (found != dead.end()) {
-            board = found->board;
-            LiveMap().push_back(*found);
-            dead.erase(found);
-            board->m_dead = 0;
-        }
+        if (found == dead.end())
+            return nullptr;
+        VEXABoard* revived = found->board;
+        LiveMap().push_back(*found);
+        dead.erase(found);
+        revived->m_dead = 0;
+        return revived;
+    };
+    VEXABoard* board = find();
+    bool created = false;
+    if (board == nullptr && boardsBeingDestroyed != 0) {
+        // A board of the same device may still be on its way out on another thread (the last reference of a closed
+        // interface given back by a reader); its device is free only once that board is gone.
+        BoardDestroyed().wait(lock, [] { return boardsBeingDestroyed == 0; });
+        board = find();
     }
     if (board == nullptr) {
         board = creator(status);

@@ -34,18 +34,6 @@ inline constexpr BufferNumber kOldest = 0xFFFFFFFD;
 inline constexpr BufferNumber kNext = 0xFFFFFFFC;
 } // namespace BufferRequest
 
-/// Buffer numbers count modulo 2^28.
-namespace BufferNumbers {
-inline constexpr uint32_t kMask = 0x0FFFFFFF;
-inline constexpr uint32_t kHalfRing = 0x08000000;
-/// `a` comes before `b`: b lies 1 to half the ring ahead of a.
-inline bool Precedes(BufferNumber a, BufferNumber b)
-{
-    const uint32_t distance = (b - a) & kMask;
-    return distance != 0 && distance <= kHalfRing;
-}
-} // namespace BufferNumbers
-
 class VEXAAcqUnit : public AcqUnitServices, public TriggerUnitHost, public TapGeometryHost
 {
 public:
@@ -224,7 +212,7 @@ public:
     CurrentBufferListInfo GetCurrentBufferList() override;
     bool GetBufferListElementCount(uint32_t publicId, uint32_t& count) override;
     uint32_t GetAcquisitionTriggerCount() const override;
-    bool HasTriggerAction(AcqTriggerAction::Enum action) const override;
+    bool HasTriggerAction(TriggerAction::Enum action) const override;
     uint32_t CountTapValidRects() override;
     Rect GetFittedAcqWindow(const Rect& window, int32_t& status) override;
     Rect FitAcqWindow(const Rect& requested, const Rect& window, uint32_t hScale, uint32_t vScale,

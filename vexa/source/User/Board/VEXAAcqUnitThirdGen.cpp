@@ -68,7 +68,7 @@ BufferNumber VEXAAcqUnitThirdGen::GetLastTransferredBufferNum(int32_t&)
     const uint64_t count = uint64_t{high} << 32 | low;
     if (count == 0)
         return kNoBufferNumber;
-    return static_cast<BufferNumber>((count - 1) & BufferNumbers::kMask);
+    return static_cast<BufferNumber>((count - 1) & BufferNumberOrder::kMask);
 }
 
 BufferNumber VEXAAcqUnitThirdGen::GetLastAcquiredBufferNum(int32_t& status)
@@ -138,8 +138,8 @@ void VEXAAcqUnitThirdGen::Stop(int32_t& status)
         for (;;) {
             int32_t own = 0;
             const BufferNumber last = GetLastTransferredBufferNum(own);
-            const uint32_t behind = (stopBuffer - last) & BufferNumbers::kMask;
-            const bool waiting = last == kNoBufferNumber || (behind >= 1 && behind <= BufferNumbers::kHalfRing);
+            const uint32_t behind = (stopBuffer - last) & BufferNumberOrder::kMask;
+            const bool waiting = last == kNoBufferNumber || (behind >= 1 && behind <= BufferNumberOrder::kHalfRange);
             if (!waiting || stopwatch.isExpired())
                 break;
             tThreadUtility::yield();

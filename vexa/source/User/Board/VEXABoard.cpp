@@ -8,12 +8,18 @@
 
 BoardParts boardParts;
 
+namespace {
+
+/// Physical memory above this many bytes reaches past what a device with 32-bit addressing can address safely.
+constexpr uint64_t kPhysMemLimit32 = 0xC0000000;
+
+} // namespace
+
 VEXABoard::VEXABoard(VEXADeviceHandle handle, const ConfigurationInfo& configuration, bool firstOpen, int32_t& status)
     : m_accessManager(status), m_handle(handle), m_configuration(configuration), m_firstOpen(firstOpen)
 {
-    // Without the platform's size of physical memory, every 64-bit platform counts as one with memory above the
-    // 32-bit limit.
-    m_physMemLimit32 = tKSLSysInfo::getPlatformPointerSizeInBytes() > 4 && configuration.addressing64Bit == 0;
+    m_physMemLimit32 = tKSLSysInfo::getPlatformPointerSizeInBytes() > 4 && configuration.addressing64Bit == 0 &&
+                       tKSLSysInfo::getPhysicalMemorySize() > kPhysMemLimit32;
     Register();
     m_openUnits.reserve(configuration.numAcqUnits);
     m_closingUnits.reserve(configuration.numAcqUnits);

@@ -21,7 +21,7 @@ void WaitForNextBuffer(VEXAAcqUnit& unit, int32_t& status)
 {
     if (!IsRunningOrPaused(unit))
         return;
-    BufferNumber next = (unit.GetLastBufferNum(status) + 1) & BufferNumbers::kMask;
+    BufferNumber next = (unit.GetLastBufferNum(status) + 1) & BufferNumberOrder::kMask;
     const uint32_t frameTimeout = unit.GetAttributeValue<uint32_t>(kAttrFrameTimeout, status);
     unit.WaitForBuffer(next, frameTimeout, true, status);
 }
@@ -146,7 +146,7 @@ int32_t imgSessionWaitBuffer(uint32_t sessionId, uint32_t bufferNumber, uint32_t
             timeout = unit.GetAttributeValue<uint32_t>(kAttrFrameTimeout, status);
         if (Failed(status))
             return;
-        BufferNumber number = bufferNumber & BufferNumbers::kMask;
+        BufferNumber number = bufferNumber & BufferNumberOrder::kMask;
         unit.WaitForBuffer(number, timeout, true, status);
     });
 }

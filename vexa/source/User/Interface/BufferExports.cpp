@@ -207,7 +207,7 @@ int32_t qvvexauSessionGetOnboardBuffer(uint32_t sessionId, uint32_t bufferNumber
     if (actualBufferNumber == nullptr || bufferInfo == nullptr)
         return kErrInvalidArgument;
     return WithUnit(sessionId, [&](ExportCall& call, int32_t& status) {
-        BufferNumber requested = bufferNumber & BufferNumbers::kMask;
+        BufferNumber requested = bufferNumber & BufferNumberOrder::kMask;
         BufferNumber number = 0;
         call.unit().GetOnboardBuffer(requested, number, *bufferInfo, OverwriteMode::Enum{kImgOverwriteGetOldest},
                                      status);

@@ -44,6 +44,7 @@ enum Enum : uint32_t
 namespace BufferNumberOrder {
 inline constexpr uint32_t kModulus = 0x10000000;
 inline constexpr uint32_t kHalfRange = 0x08000000;
+inline constexpr uint32_t kMask = kModulus - 1;
 /// `a` comes before `b`: none precedes every number; otherwise b is 1 to half the range ahead.
 bool Precedes(BufferNumber a, BufferNumber b);
 /// `last` has reached `target`, as a collected snapshot is judged.

@@ -3,24 +3,13 @@
 // configures the board, and describes itself to the kernel side in one record of the acquisition data.
 #pragma once
 
+#include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
 #include "vexa/source/User/TriggerDrive/SignalTypes.h"
 #include "vexa/source/User/TriggerDrive/TriggerHosts.h"
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
 
 #include <cstdint>
-
-/// What a trigger makes the unit do.
-namespace TriggerAction {
-enum Enum : uint32_t
-{
-    None = 0,
-    StartOfAcquisition = 1,
-    BufferList = 2,
-    Buffer = 3,
-    EndOfAcquisition = 4,
-};
-} // namespace TriggerAction
 
 /// The unit of a trigger's delay.
 namespace TriggerDelayUnits {

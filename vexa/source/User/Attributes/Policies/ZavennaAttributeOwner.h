@@ -10,22 +10,6 @@
 #include <cstdint>
 #include <optional>
 
-/// Bits of ZavennaConfigurationData::changeMask: the fields that one configuration call applies.
-namespace ZavennaChange {
-enum Enum : uint32_t
-{
-    All = 0x1,
-    Gain = 0x2,
-    Brightness = 0x4,
-    Exposure = 0x8,
-    LightingLevel = 0x10,
-    ExternalOutput0 = 0x20,
-    ExternalOutput1 = 0x40,
-    FramePeriod = 0x80,
-    LightingMode = 0x100,
-};
-} // namespace ZavennaChange
-
 /// Word 6 of the record, and the values of attribute 0x3FF601BB.
 namespace LightingMode {
 enum Enum : uint32_t

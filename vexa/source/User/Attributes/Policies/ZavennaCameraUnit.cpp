@@ -116,7 +116,7 @@ Rect ZavennaCameraUnit::GetSyncRect() const
 
 uint32_t ZavennaCameraUnit::GetFrameTimingMode() const
 {
-    if (m_unit.HasTriggerAction(AcqTriggerAction::EachBuffer))
+    if (m_unit.HasTriggerAction(TriggerAction::Buffer))
         return FrameTimingMode::Triggered;
     int32_t own = 0;
     const uint32_t fixed = AttributeManagers::ReadAttribute<uint32_t>(&m_unit, kAttrFixedFrameRateMode, own);

@@ -22,7 +22,7 @@ constexpr uint32_t kPartialScanShift[] = {0, 1, 2};
 uint32_t ZavennaFrameTimeout::Read(AcqUnitAttributeOwner* unit, int32_t& status) const
 {
     const uint32_t triggers = unit->GetAcquisitionTriggerCount();
-    const bool paced = triggers > 1 || (triggers == 1 && !unit->HasTriggerAction(AcqTriggerAction::EndOfAcquisition));
+    const bool paced = triggers > 1 || (triggers == 1 && !unit->HasTriggerAction(TriggerAction::EndOfAcquisition));
     if (paced)
         return timeout;
     const double slowest = ReadAttribute<double>(unit, kAttrMinFrameRate, status);

@@ -1,0 +1,79 @@
+// Triggered frames through the loaded driver, with the board model's clock moved by the test.
+#include "tests/vexa/loaded/Session.h"
+
+#include "vexa/VexaAttributes.h"
+
+#include "platform/board/Boards.h"
+
+#include <gtest/gtest.h>
+
+namespace loaded {
+namespace {
+
+/// The trigger starts each buffer.
+constexpr uint32_t kEachBuffer = 3;
+/// Longer than a frame of the sensor at its slowest free-running rate.
+constexpr uint64_t kFrameTicks = 2'000'000;
+constexpr uint32_t kTimeoutMs = 1000;
+
+class Triggered : public SessionTest
+{
+protected:
+    void SetUp() override
+    {
+        model.SetClockMode(board::ClockMode::Manual);
+        SessionTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (interfaceId != 0) {
+            EXPECT_EQ(driver.imgSessionStopAcquisition(sessionId), 0);
+        }
+        SessionTest::TearDown();
+        model.SetClockMode(board::ClockMode::Paced);
+    }
+    void StartRing()
+    {
+        void* ring[4] = {};
+        ASSERT_EQ(driver.imgRingSetup(sessionId, 4, ring, 0, 1), 0);
+    }
+    /// The frames transferred for `cause` and the time of a few frames after it.
+    template <typename Cause>
+    uint64_t FramesOf(Cause&& cause)
+    {
+        const uint64_t before = model.TransfersDone();
+        cause();
+        for (int frame = 0; frame < 4; ++frame)
+            model.Advance(kFrameTicks);
+        return model.TransfersDone() - before;
+    }
+
+    board::BoardModel& model = *board::Boards().front();
+};
+
+TEST_F(Triggered, ThreeSoftwareTriggersGiveThreeFrames)
+{
+    ASSERT_EQ(
+        driver.imgSessionTriggerConfigure2(sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kTimeoutMs, kEachBuffer),
+        0);
+    StartRing();
+    EXPECT_EQ(FramesOf([] {}), 0u) << "no frame without a trigger";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(FramesOf([&] { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); }), 1u)
+            << "trigger " << i;
+}
+
+TEST_F(Triggered, AnEdgeOnAnIsolatedInputGivesOneFrame)
+{
+    ASSERT_EQ(
+        driver.imgSessionTriggerConfigure2(sessionId, kImgSignalIsoIn, 0, kImgPolarityAsIs, kTimeoutMs, kEachBuffer),
+        0);
+    StartRing();
+    EXPECT_EQ(FramesOf([] {}), 0u);
+    EXPECT_EQ(FramesOf([&] { model.SetIsolatedInput(0, true); }), 1u);
+    EXPECT_EQ(FramesOf([] {}), 0u) << "a level is no further edge";
+    EXPECT_EQ(FramesOf([&] { model.SetIsolatedInput(0, false); }), 0u) << "nor is a falling edge";
+}
+
+} // namespace
+} // namespace loaded
