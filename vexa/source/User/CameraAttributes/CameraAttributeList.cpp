@@ -98,6 +98,21 @@ CameraActionList* CameraAttributeList::FindActionListFromId(uint32_t id) const
     return nullptr;
 }
 
+CameraAction* CameraAttributeList::FindActionFromId(uint32_t id) const
+{
+    SyncLock hold(m_lock);
+    for (const Node& node : m_nodes) {
+        const CameraAttribute& attribute = *node.attribute;
+        if (CameraAction* found = attribute.FindActionFromId(id))
+            return found;
+        for (uint32_t i = 0; i < attribute.GetNumValues(); ++i)
+            if (const CameraActionList* value = attribute.GetValue(i))
+                if (CameraAction* found = value->FindActionFromId(id))
+                    return found;
+    }
+    return nullptr;
+}
+
 CameraAttributeList::Node* CameraAttributeList::FindNodeFromNameInBranch(const char* name, Node* node,
                                                                          int32_t& status) const
 {

@@ -49,6 +49,8 @@ public:
     void GetRootIds(uint32_t* ids, int32_t& status) const;
     /// The attribute or value of that id, or null.
     CameraActionList* FindActionListFromId(uint32_t id) const;
+    /// The action of that id held by any attribute or value, or null.
+    CameraAction* FindActionFromId(uint32_t id) const;
     /// The connections of the parent labelled with the value name; -1 for a parent not found.
     int32_t GetNumChildren(uint32_t parentId, const char* valueName, int32_t& status) const;
     void GetChildrenIds(uint32_t parentId, const char* valueName, uint32_t* ids, int32_t& status) const;
