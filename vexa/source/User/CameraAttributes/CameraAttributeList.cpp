@@ -445,6 +445,31 @@ void CameraAttributeList::CopyFrom(const CameraAttributeList& other, int32_t& st
     }
 }
 
+bool CameraAttributeList::CanInterfaceSupportBeBuilt(const InterfaceType& from, const InterfaceType& to,
+                                                     const std::vector<AttributeKey>& keys) const
+{
+    SyncLock hold(m_lock);
+    for (const Node& node : m_nodes)
+        if (!node.attribute->CanInterfaceSupportBeBuilt(from, to, keys))
+            return false;
+    return true;
+}
+
+void CameraAttributeList::BuildInterface(const InterfaceType& from, const InterfaceType& to,
+                                         const std::vector<AttributeKey>& keys, int32_t& status)
+{
+    SyncLock hold(m_lock);
+    for (Node& node : m_nodes)
+        node.attribute->BuildInterface(from, to, keys, status);
+}
+
+void CameraAttributeList::CleanupInterfaceActions(const InterfaceInfo* const* infos, uint32_t count, int32_t& status)
+{
+    SyncLock hold(m_lock);
+    for (Node& node : m_nodes)
+        node.attribute->CleanupInterfaceActions(infos, count, status);
+}
+
 void CameraAttributeList::PrintNode(FILE* file, const Node& node, uint32_t level) const
 {
     uint32_t at = level;

@@ -68,6 +68,13 @@ public:
     void ConfigureBoard(int32_t& status) override;
     void UnconfigureBoard(int32_t& status) override;
 
+    // Every attribute, connected or not, in creation order, and through it its values.
+    bool CanInterfaceSupportBeBuilt(const InterfaceType& from, const InterfaceType& to,
+                                    const std::vector<AttributeKey>& keys) const;
+    void BuildInterface(const InterfaceType& from, const InterfaceType& to, const std::vector<AttributeKey>& keys,
+                        int32_t& status);
+    void CleanupInterfaceActions(const InterfaceInfo* const* infos, uint32_t count, int32_t& status);
+
     /// Every root with everything below it, from `level` on.
     void Print(FILE* file, uint32_t level) const;
 
