@@ -253,13 +253,12 @@ void NewStyleCameraFile::PromoteSectionTo500(uint32_t section, int32_t& status)
         MergeStatus(status, own);
     }
 
-    // Lanes above the bit depth that repeat an earlier lane get lanes of their own.
+    // Lanes above the bit depth that repeat an earlier lane get lanes of their own. A section without a lane table
+    // has nothing to repair; that is no fault of the file.
     own = 0;
     std::optional<SettingTable> table = model.FindTableSetting(section, kAttrLineMap);
     const uint32_t depth = ReadSetting(section, kAttrBitDepth, own);
-    if (!table)
-        SetError(own, kErrAttributeNotSupported);
-    if (!Failed(own) && depth < kLaneTableBits) {
+    if (table && !Failed(own) && depth < kLaneTableBits) {
         for (uint32_t j = depth; j < kLaneTableBits; ++j) {
             const uint32_t lane = (*table)[j];
             bool repeated = false;
@@ -269,8 +268,8 @@ void NewStyleCameraFile::PromoteSectionTo500(uint32_t section, int32_t& status)
                 (*table)[j] = depth <= kBitsPerByte ? lane + depth : j;
         }
         model.SetBinderValue(ref, kAttrLineMap, *table, own);
+        MergeStatus(status, own);
     }
-    MergeStatus(status, own);
 
     if (m_context.GetNumTaps(section) == 0)
         m_context.SetInterfaceTapPosition(section, 0, 1);
