@@ -9,6 +9,7 @@
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeTicket.h"
 #include "vexa/source/User/CameraFile/CameraFilePath.h"
+#include "vexa/source/User/CameraFile/SyntaxCheckModel.h"
 #include "vexa/source/User/CameraFile/UnitBinding.h"
 
 #include "vexa/VexaAttributes.h"
@@ -363,7 +364,7 @@ void NewStyleCameraFile::SaveToDisk(int32_t& status)
 
         // What the printers wrote must read back: some contents print text that the grammar refuses.
         int32_t checkStatus = 0;
-        ParseContext check(checkStatus, kCurrentVersion, CreateCameraModel(checkStatus));
+        ParseContext check(checkStatus, kCurrentVersion, CreateSyntaxCheckModel(checkStatus));
         std::rewind(scratch.get());
         if (Failed(checkStatus) || check.Parse(scratch.get(), false) != 0)
             return SetError(status, kErrFileFormat);

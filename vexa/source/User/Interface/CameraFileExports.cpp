@@ -9,6 +9,7 @@
 #include "platform/os/Files.h"
 #include "vexa/source/User/CameraFile/CameraFileManager.h"
 #include "vexa/source/User/CameraFile/ParseContext.h"
+#include "vexa/source/User/CameraFile/SyntaxCheckModel.h"
 #include "vexa/source/User/CameraFile/TemporaryFile.h"
 #include "vexa/source/User/CameraFile/UnitBinding.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
@@ -297,7 +298,7 @@ int32_t qvvexauParse(const char* path, char* errorText, uint32_t size)
         int32_t status = 0;
         int result;
         {
-            ParseContext context(status, 0.0, CreateCameraModel(status));
+            ParseContext context(status, 0.0, CreateSyntaxCheckModel(status));
             if (Failed(status)) {
                 std::fclose(file);
                 return status;
