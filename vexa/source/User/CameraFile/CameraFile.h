@@ -36,7 +36,7 @@ public:
     virtual void SaveToDisk(int32_t& status) = 0;
     /// Reads the file for the unit; 0xBFF60108 when it has nothing for the unit's interface.
     virtual void LoadFromDisk(VEXAAcqUnit& unit, bool headerOnly, int32_t& status) = 0;
-    virtual bool IsInterfaceSupported(const VEXAAcqUnit& unit) const = 0;
+    virtual bool IsInterfaceSupported(VEXAAcqUnit& unit) const = 0;
     virtual void GetManufacturer(std::string& text, int32_t& status) const = 0;
     virtual void GetModel(std::string& text, int32_t& status) const = 0;
     virtual void SetManufacturer(const std::string& text, int32_t& status) = 0;

@@ -102,7 +102,7 @@ void NewStyleCameraFile::LoadFromDisk(VEXAAcqUnit& unit, bool headerOnly, int32_
         SetError(status, kErrNoInterfaceSection);
 }
 
-bool NewStyleCameraFile::IsInterfaceSupported(const VEXAAcqUnit& unit) const
+bool NewStyleCameraFile::IsInterfaceSupported(VEXAAcqUnit& unit) const
 {
     return m_context.IsInterfaceSupported(unit);
 }

@@ -26,7 +26,7 @@ public:
     /// 0xBFF60018.
     void SaveToDisk(int32_t& status) override;
     void LoadFromDisk(VEXAAcqUnit& unit, bool headerOnly, int32_t& status) override;
-    bool IsInterfaceSupported(const VEXAAcqUnit& unit) const override;
+    bool IsInterfaceSupported(VEXAAcqUnit& unit) const override;
     void GetManufacturer(std::string& text, int32_t& status) const override;
     void GetModel(std::string& text, int32_t& status) const override;
     void SetManufacturer(const std::string& text, int32_t& status) override;

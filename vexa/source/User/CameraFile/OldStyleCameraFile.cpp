@@ -6,16 +6,11 @@
 #include <new>
 
 #include "platform/os/Files.h"
-#include "vexa/source/User/CameraFile/UnitBinding.h"
 
 #include "vexa/VexaAttributes.h"
-#include "vexa/vexa.h"
 
 using vexa::Failed;
 using vexa::SetError;
-
-// Resolved when the ROI exports are part of the module.
-#pragma weak qvvexauSessionFitAcqWindow
 
 namespace {
 
@@ -26,9 +21,6 @@ constexpr const char* kCameraSection = OldStyleCameraFile::kCameraSection;
 constexpr uint32_t kNumColumns = 3;
 /// Values are formatted into a buffer of this size, terminator included.
 constexpr uint32_t kValueBufferSize = 255;
-
-/// The window fit that the upgrade asks of the board: shrink to fit, no flag.
-constexpr uint32_t kFitShrink = 1;
 
 std::unique_ptr<AttributeBinderBase> PlainU32(uint32_t id)
 {
@@ -313,10 +305,10 @@ void OldStyleCameraFile::WriteNumber(const char* section, const char* key, uint3
     m_ini.SetValue(section, key, std::to_string(value).c_str(), status);
 }
 
-int32_t OldStyleCameraFile::GetBinderColumn(const VEXAAcqUnit& unit, int32_t& status)
+int32_t OldStyleCameraFile::GetBinderColumn(CameraFileUnit& unit, int32_t& status)
 {
     int32_t own = 0;
-    const uint32_t boardType = BoardValue(unit, kAttrBoardType, own);
+    const uint32_t boardType = unit.GetBoardValue(kAttrBoardType, own);
     for (uint32_t column = 0; column < kNumColumns; ++column)
         if (!Failed(own) && kBoardTypes[column] == boardType)
             return static_cast<int32_t>(column);
@@ -326,6 +318,30 @@ int32_t OldStyleCameraFile::GetBinderColumn(const VEXAAcqUnit& unit, int32_t& st
 
 void OldStyleCameraFile::LoadFromDisk(VEXAAcqUnit& unit, bool, int32_t& status)
 {
+    UnitBinding binding(unit);
+    LoadFromDisk(binding, status);
+}
+
+bool OldStyleCameraFile::IsInterfaceSupported(VEXAAcqUnit& unit) const
+{
+    UnitBinding binding(unit);
+    return IsInterfaceSupported(binding);
+}
+
+void OldStyleCameraFile::LoadConfiguration(VEXAAcqUnit& unit, int32_t& status)
+{
+    UnitBinding binding(unit);
+    LoadConfiguration(binding, status);
+}
+
+void OldStyleCameraFile::StoreConfiguration(VEXAAcqUnit& unit, int32_t& status)
+{
+    UnitBinding binding(unit);
+    StoreConfiguration(binding, status);
+}
+
+void OldStyleCameraFile::LoadFromDisk(CameraFileUnit& unit, int32_t& status)
+{
     if (Failed(status))
         return;
     m_ini.Load(status);
@@ -334,7 +350,6 @@ void OldStyleCameraFile::LoadFromDisk(VEXAAcqUnit& unit, bool, int32_t& status)
     if (Failed(status))
         return;
 
-    UnitBinding binding(unit);
     try {
         m_bindings.clear();
         m_bindings.reserve(kNumKeys);
@@ -348,7 +363,7 @@ void OldStyleCameraFile::LoadFromDisk(VEXAAcqUnit& unit, bool, int32_t& status)
             if (!Failed(lookup))
                 bound->SetFromString(text.c_str(), status);
             else
-                bound->Update(&binding, AttributeBinderBase::UpdateBinder, status);
+                bound->Update(&unit, AttributeBinderBase::UpdateBinder, status);
             m_bindings.push_back(std::move(bound));
         }
     } catch (const std::bad_alloc&) {
@@ -358,7 +373,7 @@ void OldStyleCameraFile::LoadFromDisk(VEXAAcqUnit& unit, bool, int32_t& status)
         SetError(status, kErrNoInterfaceSection);
 }
 
-void OldStyleCameraFile::PromoteToLatestVersion(VEXAAcqUnit& unit, int32_t& status)
+void OldStyleCameraFile::PromoteToLatestVersion(CameraFileUnit& unit, int32_t& status)
 {
     const uint32_t version = ReadNumber(kHeaderSection, "Version", status);
     if (Failed(status) || version > kCurrentVersion)
@@ -380,28 +395,28 @@ void OldStyleCameraFile::PromoteToLatestVersion(VEXAAcqUnit& unit, int32_t& stat
         const uint32_t width = ReadNumber(kCameraSection, "ACQWinWidth", status);
         const uint32_t height = ReadNumber(kCameraSection, "ACQWinHeight", status);
         if (status == 0) {
-            uint32_t fitted[4] = {top, left, height, width};
-            status = &qvvexauSessionFitAcqWindow == nullptr
-                         ? kErrNotSupported
-                         : qvvexauSessionFitAcqWindow(unit.GetInterfaceId(), kFitShrink, 0, top, left, height, width,
-                                                      &fitted[0], &fitted[1], &fitted[2], &fitted[3]);
-            WriteNumber(kCameraSection, "ACQWinXoff", fitted[1], status);
-            WriteNumber(kCameraSection, "ACQWinYoff", fitted[0], status);
-            WriteNumber(kCameraSection, "ACQWinWidth", fitted[3], status);
-            WriteNumber(kCameraSection, "ACQWinHeight", fitted[2], status);
+            // Older files gave windows that the board may not take as they are.
+            const Rect fitted = unit.FitAcqWindow(
+                Rect(static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(width),
+                     static_cast<int32_t>(height)),
+                status);
+            WriteNumber(kCameraSection, "ACQWinXoff", static_cast<uint32_t>(fitted.left), status);
+            WriteNumber(kCameraSection, "ACQWinYoff", static_cast<uint32_t>(fitted.top), status);
+            WriteNumber(kCameraSection, "ACQWinWidth", static_cast<uint32_t>(fitted.width), status);
+            WriteNumber(kCameraSection, "ACQWinHeight", static_cast<uint32_t>(fitted.height), status);
         }
     }
     WriteNumber(kHeaderSection, "Version", kCurrentVersion, status);
 }
 
-bool OldStyleCameraFile::IsInterfaceSupported(const VEXAAcqUnit& unit) const
+bool OldStyleCameraFile::IsInterfaceSupported(CameraFileUnit& unit) const
 {
     int32_t own = 0;
     std::string text;
     m_ini.GetValue(kCameraSection, kInterfaceTypeKey, text, own);
     const uint32_t mask = Failed(own) ? 0 : ToNumber(text);
     own = 0;
-    const uint32_t boardType = BoardValue(unit, kAttrBoardType, own);
+    const uint32_t boardType = unit.GetBoardValue(kAttrBoardType, own);
     if (Failed(own))
         return false;
     for (uint32_t column = 0; column < kNumColumns; ++column)
@@ -410,28 +425,26 @@ bool OldStyleCameraFile::IsInterfaceSupported(const VEXAAcqUnit& unit) const
     return false;
 }
 
-void OldStyleCameraFile::LoadConfiguration(VEXAAcqUnit& unit, int32_t& status)
+void OldStyleCameraFile::LoadConfiguration(CameraFileUnit& unit, int32_t& status)
 {
-    UnitBinding binding(unit);
     for (const std::unique_ptr<AttributeBinderBase>& bound : m_bindings)
-        bound->Update(&binding, AttributeBinderBase::UpdateAttribute, status);
+        bound->Update(&unit, AttributeBinderBase::UpdateAttribute, status);
     ApplyDerivedAttributes(unit, status);
 }
 
-void OldStyleCameraFile::ApplyDerivedAttributes(VEXAAcqUnit& unit, int32_t& status)
+void OldStyleCameraFile::ApplyDerivedAttributes(CameraFileUnit& unit, int32_t& status)
 {
-    const uint32_t cameraType = unit.GetAttributeValue<uint32_t>(kAttrCameraType, status);
-    unit.SetAttributeValue<uint32_t>(kAttrTapDemystifyType, 0, status);
-    unit.SetAttributeValue<Rect>(kAttrMaxImageRect, MaxImageRectOf(cameraType), status);
-    const Rect cameraMax = unit.GetAttributeValue<Rect>(kAttrCameraMaxImageRect, status);
-    unit.SetAttributeValue<Rect>(kAttrTapValidRect0, cameraMax, status);
+    const uint32_t cameraType = unit.Get<uint32_t>(kAttrCameraType, status);
+    unit.Set<uint32_t>(kAttrTapDemystifyType, 0, status);
+    unit.Set<Rect>(kAttrMaxImageRect, MaxImageRectOf(cameraType), status);
+    const Rect cameraMax = unit.Get<Rect>(kAttrCameraMaxImageRect, status);
+    unit.Set<Rect>(kAttrTapValidRect0, cameraMax, status);
 }
 
-void OldStyleCameraFile::StoreConfiguration(VEXAAcqUnit& unit, int32_t& status)
+void OldStyleCameraFile::StoreConfiguration(CameraFileUnit& unit, int32_t& status)
 {
-    UnitBinding binding(unit);
     for (const std::unique_ptr<AttributeBinderBase>& bound : m_bindings)
-        bound->Update(&binding, AttributeBinderBase::UpdateBinder, status);
+        bound->Update(&unit, AttributeBinderBase::UpdateBinder, status);
 }
 
 bool OldStyleCameraFile::AllValuesStorable(int32_t& status) const

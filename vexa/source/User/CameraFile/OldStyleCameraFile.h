@@ -6,6 +6,7 @@
 #include "vexa/source/User/Attributes/AttributeBinder.h"
 #include "vexa/source/User/CameraFile/CameraFile.h"
 #include "vexa/source/User/CameraFile/IniFileReaderWriter.h"
+#include "vexa/source/User/CameraFile/UnitBinding.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,13 +27,20 @@ public:
     static constexpr uint32_t kNumKeys = 164;
 
     OldStyleCameraFile(const char* path, int32_t& status);
+    using CameraFile::LoadFromDisk;
     ~OldStyleCameraFile() override;
 
     void LoadConfiguration(VEXAAcqUnit& unit, int32_t& status) override;
     void StoreConfiguration(VEXAAcqUnit& unit, int32_t& status) override;
     void SaveToDisk(int32_t& status) override;
     void LoadFromDisk(VEXAAcqUnit& unit, bool headerOnly, int32_t& status) override;
-    bool IsInterfaceSupported(const VEXAAcqUnit& unit) const override;
+    bool IsInterfaceSupported(VEXAAcqUnit& unit) const override;
+
+    // The same on any view of a unit.
+    void LoadConfiguration(CameraFileUnit& unit, int32_t& status);
+    void StoreConfiguration(CameraFileUnit& unit, int32_t& status);
+    void LoadFromDisk(CameraFileUnit& unit, int32_t& status);
+    bool IsInterfaceSupported(CameraFileUnit& unit) const;
     void GetManufacturer(std::string& text, int32_t& status) const override;
     void GetModel(std::string& text, int32_t& status) const override;
     void SetManufacturer(const std::string& text, int32_t& status) override;
@@ -45,10 +53,10 @@ private:
     /// The row of that section and key, or -1.
     static int32_t FindKey(const char* section, const char* key);
 
-    void PromoteToLatestVersion(VEXAAcqUnit& unit, int32_t& status);
+    void PromoteToLatestVersion(CameraFileUnit& unit, int32_t& status);
     /// The table's column for the unit's board type; -1 with 0xBFF60015 for any other type.
-    static int32_t GetBinderColumn(const VEXAAcqUnit& unit, int32_t& status);
-    void ApplyDerivedAttributes(VEXAAcqUnit& unit, int32_t& status);
+    static int32_t GetBinderColumn(CameraFileUnit& unit, int32_t& status);
+    void ApplyDerivedAttributes(CameraFileUnit& unit, int32_t& status);
     /// A text value that would not read back as it is (a line break or "=") or does not fit the 255-byte buffer
     /// with its quotes is refused with 0xBFF60018 before anything is written.
     bool AllValuesStorable(int32_t& status) const;

@@ -161,8 +161,8 @@ public:
     /// Replaces the section of the unit's interface type by one read from the unit, appended last; its index, or -1.
     int32_t ReadInterfaceInfoFromAcqUnit(VEXAAcqUnit& unit, int32_t& status);
     /// Removes the first section compatible with the unit; nothing when there is none.
-    void RemoveInterfaceInfo(const VEXAAcqUnit& unit, int32_t& status);
-    bool IsInterfaceSupported(const VEXAAcqUnit& unit) const;
+    void RemoveInterfaceInfo(VEXAAcqUnit& unit, int32_t& status);
+    bool IsInterfaceSupported(VEXAAcqUnit& unit) const;
     /// Appends a copy of section `from` under type `to`; 0xBFF60108 unless `from` exists and `to` does not.
     void CopyInterfaceInfo(const InterfaceType& from, const InterfaceType& to, int32_t& status);
     /// Derives a section for `to` from `from`, when `from` exists and `to` does not.

@@ -15,7 +15,7 @@ namespace {
 /// The header texts and the unit attributes that hold them.
 constexpr uint32_t kHeaderAttributes[] = {kAttrCameraManufacturer, kAttrCameraModel, kAttrCameraFileDate};
 
-uint32_t InterfaceValueOf(const VEXAAcqUnit& unit)
+uint32_t InterfaceValueOf(VEXAAcqUnit& unit)
 {
     int32_t status = 0;
     return BoardValue(unit, kAttrBoardType, status);
@@ -33,7 +33,7 @@ int32_t ParseContext::FindCompatibleInterfaceInfo(uint32_t interfaceValue) const
     return -1;
 }
 
-bool ParseContext::IsInterfaceSupported(const VEXAAcqUnit& unit) const
+bool ParseContext::IsInterfaceSupported(VEXAAcqUnit& unit) const
 {
     return FindCompatibleInterfaceInfo(InterfaceValueOf(unit)) >= 0;
 }
@@ -109,7 +109,7 @@ int32_t ParseContext::ReadInterfaceInfoFromAcqUnit(VEXAAcqUnit& unit, int32_t& s
     }
 }
 
-void ParseContext::RemoveInterfaceInfo(const VEXAAcqUnit& unit, int32_t&)
+void ParseContext::RemoveInterfaceInfo(VEXAAcqUnit& unit, int32_t&)
 {
     const int32_t section = FindCompatibleInterfaceInfo(InterfaceValueOf(unit));
     if (section >= 0)
