@@ -241,12 +241,12 @@ int32_t qvvexauSetManufacturerAndModel(uint32_t id, const char* fileName, const 
 int32_t qvvexauStoreConfiguration(uint32_t id, const char* fileName)
 {
     return WithUnit(id, [&](ExportCall& call, int32_t& status) {
-        const uint32_t channel = call.unit().GetAttributeValue<uint32_t>(kAttrChannel, status);
-        if (!Failed(status) && channel >= std::size(kCameraFileKeys))
-            return SetError(status, kErrInvalidArgument);
-        MergeStatus(status, CallInterfaceConfig(&qvvexauStoreInterfaceConfig, id, fileName));
+        // The channel names the camera file; one without a file refuses the call before anything is written.
         int32_t named = 0;
         const std::string cameraFile = CameraFileOfChannel(call.unit(), named);
+        if (named == kErrInvalidArgument)
+            return SetError(status, named);
+        MergeStatus(status, CallInterfaceConfig(&qvvexauStoreInterfaceConfig, id, fileName));
         MergeStatus(status, Failed(named) ? named : qvvexauStoreCameraConfig(id, cameraFile.c_str()));
     });
 }
@@ -255,10 +255,15 @@ int32_t qvvexauLoadConfiguration(uint32_t id, const char* fileName)
 {
     return WithEditableUnit(id, [&](ExportCall& call, int32_t& status) {
         VEXAAcqUnit& unit = call.unit();
+        int32_t named = 0;
+        CameraFileOfChannel(unit, named);
+        if (named == kErrInvalidArgument)
+            return SetError(status, named);
         unit.ChangeExecutionState(ExecutionState::Unpreinitialized, status);
         unit.ChangeExecutionState(ExecutionState::Preinitialized, status);
         if (status == 0)
             status = CallInterfaceConfig(&qvvexauLoadInterfaceConfig, id, fileName);
+        // The interface file may have named another camera file, or another channel.
         const std::string cameraFile = CameraFileOfChannel(unit, status);
         if (status == 0)
             status = qvvexauLoadCameraConfig(id, cameraFile.c_str());
