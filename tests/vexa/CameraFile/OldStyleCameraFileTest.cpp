@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -25,6 +26,7 @@ public:
     {
         info.busType = 0;
         info.revision = 7;
+        missing.unreadable = kErrAttributeNotSupported;
         int32_t status = 0;
         map.Build(static_cast<BoardAttributeOwner*>(this), rows, &DefaultAttributeEntry::zavenna, status);
     }
@@ -192,6 +194,32 @@ TEST_F(OldStyleCameraFileTest, ASaveNeverLosesTheFile)
     file->SetModel(std::string(252, 'n'), status);
     file->SaveToDisk(status);
     EXPECT_EQ(status, 0) << "252 characters and their quotes fit";
+}
+
+TEST_F(OldStyleCameraFileTest, StoringToANewFileWritesTheWholeUnit)
+{
+    OldUnit unit(0x8316);
+    std::filesystem::create_directories(test::RootPath("disk/c/cams"));
+    int32_t status = 0;
+    unit.Set<uint32_t>(kAttrAnalogGain, 42, status);
+    {
+        OldStyleCameraFile fresh(kPath, status);
+        fresh.StoreConfiguration(unit, status);
+        fresh.SaveToDisk(status);
+        ASSERT_EQ(status, 0);
+    }
+    const std::string saved = test::ReadRootFile(kDiskPath);
+    EXPECT_TRUE(saved.starts_with("[QVVEXA_HEADER]\nVersion = 10\nType = 0\n\n[CAMERA_DATA]\n")) << saved;
+    EXPECT_NE(saved.find("\nGain = 42\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nInterfaceTypeEx = 2\n"), std::string::npos);
+
+    // It reads back on the same board, and gives the unit what it held.
+    unit.Set<uint32_t>(kAttrAnalogGain, 0, status);
+    OldStyleCameraFile again(kPath, status);
+    again.LoadFromDisk(unit, status);
+    again.LoadConfiguration(unit, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(unit.At<uint32_t>(kAttrAnalogGain), 42u);
 }
 
 TEST_F(OldStyleCameraFileTest, OffersNoInterfacesAndNoErrorTexts)

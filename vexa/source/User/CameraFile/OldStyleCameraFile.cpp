@@ -350,25 +350,7 @@ void OldStyleCameraFile::LoadFromDisk(CameraFileUnit& unit, int32_t& status)
     if (Failed(status))
         return;
 
-    try {
-        m_bindings.clear();
-        m_bindings.reserve(kNumKeys);
-        for (const Key& key : Keys()) {
-            std::unique_ptr<AttributeBinderBase> bound(key.prototypes[column]->Clone());
-            if (!bound)
-                return SetError(status, kErrOutOfMemory);
-            int32_t lookup = 0;
-            std::string text;
-            m_ini.GetValue(key.section, key.name, text, lookup);
-            if (!Failed(lookup))
-                bound->SetFromString(text.c_str(), status);
-            else
-                bound->Update(&unit, AttributeBinderBase::UpdateBinder, status);
-            m_bindings.push_back(std::move(bound));
-        }
-    } catch (const std::bad_alloc&) {
-        return SetError(status, kErrOutOfMemory);
-    }
+    BindKeys(unit, static_cast<uint32_t>(column), status);
     if (!Failed(status) && !IsInterfaceSupported(unit))
         SetError(status, kErrNoInterfaceSection);
 }
@@ -409,6 +391,29 @@ void OldStyleCameraFile::PromoteToLatestVersion(CameraFileUnit& unit, int32_t& s
     WriteNumber(kHeaderSection, "Version", kCurrentVersion, status);
 }
 
+void OldStyleCameraFile::BindKeys(CameraFileUnit& unit, uint32_t column, int32_t& status)
+{
+    try {
+        m_bindings.clear();
+        m_bindings.reserve(kNumKeys);
+        for (const Key& key : Keys()) {
+            std::unique_ptr<AttributeBinderBase> bound(key.prototypes[column]->Clone());
+            if (!bound)
+                return SetError(status, kErrOutOfMemory);
+            int32_t lookup = 0;
+            std::string text;
+            m_ini.GetValue(key.section, key.name, text, lookup);
+            if (!Failed(lookup))
+                bound->SetFromString(text.c_str(), status);
+            else
+                bound->Update(&unit, AttributeBinderBase::UpdateBinder, status);
+            m_bindings.push_back(std::move(bound));
+        }
+    } catch (const std::bad_alloc&) {
+        SetError(status, kErrOutOfMemory);
+    }
+}
+
 bool OldStyleCameraFile::IsInterfaceSupported(CameraFileUnit& unit) const
 {
     int32_t own = 0;
@@ -443,6 +448,17 @@ void OldStyleCameraFile::ApplyDerivedAttributes(CameraFileUnit& unit, int32_t& s
 
 void OldStyleCameraFile::StoreConfiguration(CameraFileUnit& unit, int32_t& status)
 {
+    // A file that does not exist yet is made whole from the unit, in the current version, for the unit's board.
+    os::FileStatus existing;
+    if (m_bindings.empty() && os::stat(GetName(), &existing) != 0 && !Failed(status)) {
+        const int32_t column = GetBinderColumn(unit, status);
+        if (Failed(status))
+            return;
+        m_ini.SetValue(kHeaderSection, "Version", std::to_string(kCurrentVersion).c_str(), status);
+        BindKeys(unit, static_cast<uint32_t>(column), status);
+        const uint32_t mask = kInterfaceBits[column];
+        m_bindings[static_cast<size_t>(FindKey(kCameraSection, kInterfaceTypeKey))]->SetFromVoidPtr(&mask);
+    }
     for (const std::unique_ptr<AttributeBinderBase>& bound : m_bindings)
         bound->Update(&unit, AttributeBinderBase::UpdateBinder, status);
 }

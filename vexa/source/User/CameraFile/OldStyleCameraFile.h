@@ -57,6 +57,8 @@ private:
     /// The table's column for the unit's board type; -1 with 0xBFF60015 for any other type.
     static int32_t GetBinderColumn(CameraFileUnit& unit, int32_t& status);
     void ApplyDerivedAttributes(CameraFileUnit& unit, int32_t& status);
+    /// One binding per row for the board type's column: the file's value where it has the key, else the unit's.
+    void BindKeys(CameraFileUnit& unit, uint32_t column, int32_t& status);
     /// A text value that would not read back as it is (a line break or "=") or does not fit the 255-byte buffer
     /// with its quotes is refused with 0xBFF60018 before anything is written.
     bool AllValuesStorable(int32_t& status) const;
