@@ -143,6 +143,27 @@ TEST_F(NewStyleCameraFileTest, PromotionTo500FitsThresholdsToTheComponents)
     EXPECT_EQ(file->Context().GetNumTaps(2), 1u);
 }
 
+TEST_F(NewStyleCameraFileTest, PromotionCopiesAndDerivesTheSectionsOfOtherBoards)
+{
+    // One tap of ten bits on its first lane: the 0x8344 description also serves the 0x8340 board.
+    const std::string tap = "      BitDepth (10)\n      Tap (0) { Position (Normal) Start (Left, Top) }\n";
+    ASSERT_EQ(Load("cam.vcf", "CameraFile (4.00) {\n   InterfaceInfo (8344) {\n" + tap + "   }\n"
+                              "   InterfaceInfo (8356) {\n" + tap + "   }\n}\n"),
+              0);
+    EXPECT_TRUE(file->IsCurrentVersion());
+    EXPECT_TRUE(Logged("Copy s0 as 8340/ffffffff"));
+    EXPECT_TRUE(Logged("Build s1 as 8348/ffffffff"));
+    // This model derives nothing, so there is no 0x8348 section for the later steps to build on.
+    EXPECT_FALSE(Logged("Build actions 8356 as 8348"));
+
+    // With a 0x8340 section already there, nothing is copied.
+    modelLog->lines.clear();
+    ASSERT_EQ(Load("cam.vcf", "CameraFile (4.00) {\n   InterfaceInfo (8344) {\n" + tap + "   }\n"
+                              "   InterfaceInfo (8340) {\n" + tap + "   }\n}\n"),
+              0);
+    EXPECT_FALSE(Logged("Copy s0 as 8340/ffffffff"));
+}
+
 /// The text saved into /c/cams/<name>.
 std::string Saved(const std::string& name)
 {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace apitest {
 namespace {
@@ -175,6 +176,23 @@ TEST_F(CameraFileExports, AStoreThatCannotBeReadBackKeepsTheFile)
     test::WriteRootFile(kDataFolder + std::string("folder.vcf/kept"), "kept");
     EXPECT_EQ(qvvexauStoreCameraConfig(sessionId, "folder.vcf"), kErrFileFormat);
     EXPECT_EQ(test::ReadRootFile(kDataFolder + std::string("folder.vcf/kept")), "kept");
+}
+
+TEST_F(CameraFileExports, AddsAndRemovesTheUnitsSection)
+{
+    // The unit's section is read anew and put last; the model here cannot print it, so the file stays.
+    const std::string text = "CameraFile (6.00) {\n   InterfaceInfo (95x0) {\n      BitDepth (8)\n   }\n"
+                             "   InterfaceInfo (83XX) {\n      BitDepth (8)\n   }\n}\n";
+    WriteCameraFile("two.vcf", text);
+    EXPECT_EQ(qvvexauAddInterface(sessionId, "two.vcf"), kErrFileFormat);
+    const std::vector<std::string> added(modelLog->lines.end() - 5, modelLog->lines.end());
+    EXPECT_EQ(added, (std::vector<std::string>{"Remove s0", "Section 9560/ff0f", "Read s1", "Read s1 all",
+                                               "CopyFromUnit"}));
+    EXPECT_EQ(test::ReadRootFile(kDataFolder + std::string("two.vcf")), text);
+
+    modelLog->lines.clear();
+    EXPECT_EQ(qvvexauRemoveInterface(sessionId, "two.vcf"), kErrFileFormat);
+    EXPECT_TRUE(Logged("Remove s0"));
 }
 
 TEST_F(CameraFileExports, RefusesAChannelWithoutACameraFile)
