@@ -567,7 +567,8 @@ TEST(CameraFileGrammar, TheSyntaxCheckTakesEveryKeyword)
     // Clocks of the file's own list cannot take a frequency from an attribute: the camera model refuses them, and
     // so does the check.
     std::string text = kEveryKeyword;
-    const std::string boundClocks = "      Action (Clock) { ValueFrequency }\n      Action (Clock) { FloatValueFrequency }\n";
+    const std::string boundClocks =
+        "      Action (Clock) { ValueFrequency }\n      Action (Clock) { FloatValueFrequency }\n";
     ASSERT_NE(text.find(boundClocks), std::string::npos);
     test::WriteRootFile("disk/c/cams/bound.vcf", text);
     char error[512] = {};

@@ -1,8 +1,8 @@
 // The brace camera file on disk: loading refuses what it cannot use, older files are brought up to the current
 // version, and a save either replaces the file whole or leaves it as it was.
+#include "vexa/source/User/CameraFile/NewStyleCameraFile.h"
 #include "tests/support/Environment.h"
 #include "tests/vexa/CameraFile/RecordingModel.h"
-#include "vexa/source/User/CameraFile/NewStyleCameraFile.h"
 #include "vexa/source/User/CameraFile/TemporaryFile.h"
 
 #include "vexa/VexaStatus.h"
@@ -47,7 +47,10 @@ protected:
 
     bool Logged(const std::string& line) const { return Count(line) > 0; }
     /// How often the model was asked for exactly this; the parse asks once for what the file says.
-    long Count(const std::string& line) const { return std::count(modelLog->lines.begin(), modelLog->lines.end(), line); }
+    long Count(const std::string& line) const
+    {
+        return std::count(modelLog->lines.begin(), modelLog->lines.end(), line);
+    }
 
     test::TemporaryRoot root;
     std::unique_ptr<NewStyleCameraFile> file;
@@ -146,10 +149,12 @@ TEST_F(NewStyleCameraFileTest, PromotionTo500FitsThresholdsToTheComponents)
 TEST_F(NewStyleCameraFileTest, PromotionCopiesAndDerivesTheSectionsOfOtherBoards)
 {
     // One tap of ten bits on its first lane: the 0x8344 description also serves the 0x8340 board.
-    const std::string tap = "      BitDepth (10)\n      Tap (0) { Position (Normal) Start (Left, Top) }\n";
-    ASSERT_EQ(Load("cam.vcf", "CameraFile (4.00) {\n   InterfaceInfo (8344) {\n" + tap + "   }\n"
-                              "   InterfaceInfo (8356) {\n" + tap + "   }\n}\n"),
-              0);
+    const auto twoSections = [](const char* first, const char* second) {
+        const std::string tap = "      BitDepth (10)\n      Tap (0) { Position (Normal) Start (Left, Top) }\n";
+        return std::string("CameraFile (4.00) {\n") + "   InterfaceInfo (" + first + ") {\n" + tap + "   }\n" +
+               "   InterfaceInfo (" + second + ") {\n" + tap + "   }\n}\n";
+    };
+    ASSERT_EQ(Load("cam.vcf", twoSections("8344", "8356")), 0);
     EXPECT_TRUE(file->IsCurrentVersion());
     EXPECT_TRUE(Logged("Copy s0 as 8340/ffffffff"));
     EXPECT_TRUE(Logged("Build s1 as 8348/ffffffff"));
@@ -158,9 +163,7 @@ TEST_F(NewStyleCameraFileTest, PromotionCopiesAndDerivesTheSectionsOfOtherBoards
 
     // With a 0x8340 section already there, nothing is copied.
     modelLog->lines.clear();
-    ASSERT_EQ(Load("cam.vcf", "CameraFile (4.00) {\n   InterfaceInfo (8344) {\n" + tap + "   }\n"
-                              "   InterfaceInfo (8340) {\n" + tap + "   }\n}\n"),
-              0);
+    ASSERT_EQ(Load("cam.vcf", twoSections("8344", "8340")), 0);
     EXPECT_FALSE(Logged("Copy s0 as 8340/ffffffff"));
 }
 

@@ -1,9 +1,9 @@
 // The INI camera file of the older boards, on a test unit of such a board: keys bound to the unit's attributes per
 // board type, the upgrade of older versions, and saves that never lose the file.
+#include "vexa/source/User/CameraFile/OldStyleCameraFile.h"
 #include "tests/support/Environment.h"
 #include "tests/vexa/attributes/TestAttributes.h"
 #include "vexa/source/User/Attributes/BoardAttributeOwner.h"
-#include "vexa/source/User/CameraFile/OldStyleCameraFile.h"
 
 #include "vexa/VexaAttributes.h"
 #include "vexa/VexaStatus.h"
@@ -84,10 +84,10 @@ public:
     StoredAttribute<KPString> anyText;
     StoredAttribute<Rect> anyRect;
     const DefaultAttributeEntry rows[11] = {
-        {kAttrAnalogGain, &gain},         {kAttrLinePixelsRef, &linePixelsRef}, {kAttrWhiteLevel, &whiteLevel},
-        {kAttrCameraType, &cameraType},   {kAttrMaxImageRect, &maxImage},       {kAttrCameraMaxImageRect, &cameraMax},
-        {kAttrTapValidRect0, &tapValid},  {kAttrInvalidU32, &anyU32},           {kAttrInvalidDouble, &anyDouble},
-        {kAttrInvalidString, &anyText},   {kAttrInvalidRect, &anyRect}};
+        {kAttrAnalogGain, &gain},        {kAttrLinePixelsRef, &linePixelsRef}, {kAttrWhiteLevel, &whiteLevel},
+        {kAttrCameraType, &cameraType},  {kAttrMaxImageRect, &maxImage},       {kAttrCameraMaxImageRect, &cameraMax},
+        {kAttrTapValidRect0, &tapValid}, {kAttrInvalidU32, &anyU32},           {kAttrInvalidDouble, &anyDouble},
+        {kAttrInvalidString, &anyText},  {kAttrInvalidRect, &anyRect}};
     AttributeMap map;
 };
 

@@ -350,8 +350,7 @@ void RecordingModel::ReadInterfaceInfo(uint32_t section, VEXAAcqUnit&, bool allK
     Record(util::Printf("Read s%u%s", section, allKeys ? " all" : ""), status);
 }
 
-void RecordingModel::BuildInterfaceInfo(uint32_t from, const InterfaceType&, const InterfaceType& to,
-                                        int32_t& status)
+void RecordingModel::BuildInterfaceInfo(uint32_t from, const InterfaceType&, const InterfaceType& to, int32_t& status)
 {
     Record(util::Printf("Build s%u as %x/%x", from, to.type, to.mask), status);
 }

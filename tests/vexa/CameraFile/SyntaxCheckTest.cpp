@@ -20,7 +20,8 @@ TEST(SyntaxCheck, SaysWhatIsWrongAndWhere)
     };
     const Case cases[] = {
         // A line beyond the PG's eight is refused by the model, which gives no message of its own.
-        {"CameraFile (6.00) {\n   Pattern {\n      Action (PG) {\n         Line (8) {\n            10\n         }\n      }\n"
+        {"CameraFile (6.00) {\n   Pattern {\n      Action (PG) {\n         Line (8) {\n            10\n         }\n    "
+         "  }\n"
          "   }\n}\n",
          ""},
         {"CameraFile (6.00) {\n   Model (M)\n   Nonsense (1)\n}\n",

@@ -145,8 +145,7 @@ TEST_F(CameraFileExports, AnswersHeaderQuestions)
     // Sizes first, then the texts; a buffer that is too small gets nothing and learns the size.
     uint32_t manufacturerSize = 0;
     uint32_t modelSize = 0;
-    EXPECT_EQ(qvvexauGetManufacturerAndModel(sessionId, "cam.vcf", nullptr, &manufacturerSize, nullptr, &modelSize),
-              0);
+    EXPECT_EQ(qvvexauGetManufacturerAndModel(sessionId, "cam.vcf", nullptr, &manufacturerSize, nullptr, &modelSize), 0);
     EXPECT_EQ(manufacturerSize, 5u);
     EXPECT_EQ(modelSize, 4u);
     char small[4] = "xyz";
@@ -155,8 +154,7 @@ TEST_F(CameraFileExports, AnswersHeaderQuestions)
               kErrInvalidArgument);
     EXPECT_STREQ(small, "xyz");
     EXPECT_EQ(manufacturerSize, 5u);
-    EXPECT_EQ(qvvexauGetManufacturerAndModel(sessionId, "cam.vcf", manufacturer, &manufacturerSize, model,
-                                             &modelSize),
+    EXPECT_EQ(qvvexauGetManufacturerAndModel(sessionId, "cam.vcf", manufacturer, &manufacturerSize, model, &modelSize),
               0);
     EXPECT_STREQ(manufacturer, "Acme");
     EXPECT_STREQ(model, "M-1");
@@ -186,8 +184,8 @@ TEST_F(CameraFileExports, AddsAndRemovesTheUnitsSection)
     WriteCameraFile("two.vcf", text);
     EXPECT_EQ(qvvexauAddInterface(sessionId, "two.vcf"), kErrFileFormat);
     const std::vector<std::string> added(modelLog->lines.end() - 5, modelLog->lines.end());
-    EXPECT_EQ(added, (std::vector<std::string>{"Remove s0", "Section 9560/ff0f", "Read s1", "Read s1 all",
-                                               "CopyFromUnit"}));
+    EXPECT_EQ(added,
+              (std::vector<std::string>{"Remove s0", "Section 9560/ff0f", "Read s1", "Read s1 all", "CopyFromUnit"}));
     EXPECT_EQ(test::ReadRootFile(kDataFolder + std::string("two.vcf")), text);
 
     modelLog->lines.clear();

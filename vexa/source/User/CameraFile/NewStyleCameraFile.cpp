@@ -329,8 +329,7 @@ void NewStyleCameraFile::LoadConfiguration(VEXAAcqUnit& unit, int32_t& status)
         if (section >= 0)
             m_context.Model().SetBinderValue({InterfaceInfoRef::Kind::Section, static_cast<uint32_t>(section)},
                                              kAttrAcqWindowRect,
-                                             SettingRect{fitted.left, fitted.top, fitted.width, fitted.height},
-                                             status);
+                                             SettingRect{fitted.left, fitted.top, fitted.width, fitted.height}, status);
     }
     m_windowRefitPending = false;
 }

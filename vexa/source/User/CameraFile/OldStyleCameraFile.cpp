@@ -112,11 +112,16 @@ const std::vector<OldStyleCameraFile::Key>& OldStyleCameraFile::Keys()
         add("Version", kHeaderSection, PlainU32(0), PlainU32(0), PlainU32(0));
         add("CameraName", kCameraSection, PlainText(0), PlainText(0), PlainText(0));
         add("InterfaceTypeEx", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("CameraType", kCameraSection, PlainU32(kAttrCameraType), PlainU32(kAttrCameraType), PlainU32(kAttrCameraType));
-        add("ACQWinXoff", kCameraSection, PlainU32(kAttrAcqWindowLeft), PlainU32(kAttrAcqWindowLeft), PlainU32(kAttrAcqWindowLeft));
-        add("ACQWinYoff", kCameraSection, PlainU32(kAttrAcqWindowTop), PlainU32(kAttrAcqWindowTop), PlainU32(kAttrAcqWindowTop));
-        add("ACQWinWidth", kCameraSection, PlainU32(kAttrAcqWindowWidth), PlainU32(kAttrAcqWindowWidth), PlainU32(kAttrAcqWindowWidth));
-        add("ACQWinHeight", kCameraSection, PlainU32(kAttrAcqWindowHeight), PlainU32(kAttrAcqWindowHeight), PlainU32(kAttrAcqWindowHeight));
+        add("CameraType", kCameraSection, PlainU32(kAttrCameraType), PlainU32(kAttrCameraType),
+            PlainU32(kAttrCameraType));
+        add("ACQWinXoff", kCameraSection, PlainU32(kAttrAcqWindowLeft), PlainU32(kAttrAcqWindowLeft),
+            PlainU32(kAttrAcqWindowLeft));
+        add("ACQWinYoff", kCameraSection, PlainU32(kAttrAcqWindowTop), PlainU32(kAttrAcqWindowTop),
+            PlainU32(kAttrAcqWindowTop));
+        add("ACQWinWidth", kCameraSection, PlainU32(kAttrAcqWindowWidth), PlainU32(kAttrAcqWindowWidth),
+            PlainU32(kAttrAcqWindowWidth));
+        add("ACQWinHeight", kCameraSection, PlainU32(kAttrAcqWindowHeight), PlainU32(kAttrAcqWindowHeight),
+            PlainU32(kAttrAcqWindowHeight));
         add("BytesPerPixel", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
         add("BitsPerPixel", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
         add("Color", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
@@ -176,15 +181,21 @@ const std::vector<OldStyleCameraFile::Key>& OldStyleCameraFile::Keys()
         add("STCBlankStartRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
         add("STCBlankStopRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
         add("STCImageXStartRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCOutputFunction", kCameraSection, PlainU32(kAttrStcOutputFunction), PlainU32(0), PlainU32(kAttrStcOutputFunction));
+        add("STCOutputFunction", kCameraSection, PlainU32(kAttrStcOutputFunction), PlainU32(0),
+            PlainU32(kAttrStcOutputFunction));
         add("STCFrameCount", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
         add("STCSoftChromaFilter", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCNTSCIREEnable", kCameraSection, PlainU32(kAttrStcNtscIreEnable), PlainU32(0), PlainU32(kAttrStcNtscIreEnable));
+        add("STCNTSCIREEnable", kCameraSection, PlainU32(kAttrStcNtscIreEnable), PlainU32(0),
+            PlainU32(kAttrStcNtscIreEnable));
         add("STCNTSCIREValue", kCameraSection, PlainDouble(0), PlainDouble(0), PlainDouble(0));
-        add("STCBrightness", kCameraSection, PlainDouble(kAttrStcBrightness), PlainDouble(0), PlainDouble(kAttrStcBrightness));
-        add("STCContrast", kCameraSection, PlainDouble(kAttrStcContrast), PlainDouble(0), PlainDouble(kAttrStcContrast));
-        add("STCSaturation", kCameraSection, PlainDouble(kAttrStcSaturation), PlainDouble(0), PlainDouble(kAttrStcSaturation));
-        add("STCChromaPhase", kCameraSection, PlainDouble(kAttrStcChromaPhase), PlainDouble(0), PlainDouble(kAttrStcChromaPhase));
+        add("STCBrightness", kCameraSection, PlainDouble(kAttrStcBrightness), PlainDouble(0),
+            PlainDouble(kAttrStcBrightness));
+        add("STCContrast", kCameraSection, PlainDouble(kAttrStcContrast), PlainDouble(0),
+            PlainDouble(kAttrStcContrast));
+        add("STCSaturation", kCameraSection, PlainDouble(kAttrStcSaturation), PlainDouble(0),
+            PlainDouble(kAttrStcSaturation));
+        add("STCChromaPhase", kCameraSection, PlainDouble(kAttrStcChromaPhase), PlainDouble(0),
+            PlainDouble(kAttrStcChromaPhase));
         add("STCPostProcessGain", kCameraSection, PlainDouble(0), PlainDouble(0), PlainDouble(0));
         add("STCHueStartAngle", kCameraSection, PlainDouble(0), PlainDouble(0), PlainDouble(kAttrStcHueStartAngle));
         add("ML6431_CsyncPolar", kCameraSection, PlainU32(0), PlainU32(kAttrCSyncPolarity), PlainU32(0));
@@ -207,27 +218,37 @@ const std::vector<OldStyleCameraFile::Key>& OldStyleCameraFile::Keys()
         add("ML6431_ConfigPin3", kCameraSection, PlainU32(0), PlainU32(kAttrConfigPin3), PlainU32(0));
         add("ML6431_BlankWidth", kCameraSection, PlainU32(0), PlainU32(kAttrBlankWidth), PlainU32(0));
         add("WhiteLevel_mV", kCameraSection, Millivolts(kAttrWhiteLevel), PlainDouble(0), Millivolts(kAttrWhiteLevel));
-        add("STCInputSelect", kCameraSection, PlainU32(kAttrStcInputSelect), PlainU32(0), PlainU32(kAttrStcInputSelect));
-        add("STCLumaBandwidth", kCameraSection, PlainU32(kAttrStcLumaBandwidth), PlainU32(0), PlainU32(kAttrStcLumaBandwidth));
+        add("STCInputSelect", kCameraSection, PlainU32(kAttrStcInputSelect), PlainU32(0),
+            PlainU32(kAttrStcInputSelect));
+        add("STCLumaBandwidth", kCameraSection, PlainU32(kAttrStcLumaBandwidth), PlainU32(0),
+            PlainU32(kAttrStcLumaBandwidth));
         add("STCChromaTrap", kCameraSection, PlainU32(kAttrStcChromaTrap), PlainU32(0), PlainU32(kAttrStcChromaTrap));
         add("STCLumaComb", kCameraSection, PlainU32(kAttrStcLumaComb), PlainU32(0), PlainU32(kAttrStcLumaComb));
         add("STCLumaCombClass", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCPeakingEnable", kCameraSection, PlainU32(kAttrStcPeakingEnable), PlainU32(0), PlainU32(kAttrStcPeakingEnable));
+        add("STCPeakingEnable", kCameraSection, PlainU32(kAttrStcPeakingEnable), PlainU32(0),
+            PlainU32(kAttrStcPeakingEnable));
         add("STCPeakingLevel", kCameraSection, PlainDouble(0), PlainDouble(0), PlainDouble(0));
         add("STCPeakingFrequency", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCChromaProcess", kCameraSection, PlainU32(kAttrStcChromaProcess), PlainU32(0), PlainU32(kAttrStcChromaProcess));
-        add("STCChromaBandwidth", kCameraSection, PlainU32(kAttrStcChromaBandwidth), PlainU32(0), PlainU32(kAttrStcChromaBandwidth));
+        add("STCChromaProcess", kCameraSection, PlainU32(kAttrStcChromaProcess), PlainU32(0),
+            PlainU32(kAttrStcChromaProcess));
+        add("STCChromaBandwidth", kCameraSection, PlainU32(kAttrStcChromaBandwidth), PlainU32(0),
+            PlainU32(kAttrStcChromaBandwidth));
         add("STCChromaComb", kCameraSection, PlainU32(kAttrStcChromaComb), PlainU32(0), PlainU32(kAttrStcChromaComb));
         add("STCChromaCombClass", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCVideoTrackingSpeed", kCameraSection, PlainU32(kAttrStcVideoTrackingSpeed), PlainU32(0), PlainU32(kAttrStcVideoTrackingSpeed));
+        add("STCVideoTrackingSpeed", kCameraSection, PlainU32(kAttrStcVideoTrackingSpeed), PlainU32(0),
+            PlainU32(kAttrStcVideoTrackingSpeed));
         add("STCChromaFrequencyTrackingSpeed", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
         add("STCChromaGainTrackingSpeed", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCRGBCoringLevel", kCameraSection, PlainU32(kAttrStcRgbCoringLevel), PlainU32(0), PlainU32(kAttrStcRgbCoringLevel));
+        add("STCRGBCoringLevel", kCameraSection, PlainU32(kAttrStcRgbCoringLevel), PlainU32(0),
+            PlainU32(kAttrStcRgbCoringLevel));
         add("STCHSLCoringLevel", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(kAttrStcHslCoringLevel));
-        add("STCHueCoringReplaceValue", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(kAttrStcHueCoringReplaceValue));
+        add("STCHueCoringReplaceValue", kCameraSection, PlainU32(0), PlainU32(0),
+            PlainU32(kAttrStcHueCoringReplaceValue));
         add("STCRedGain", kCameraSection, PlainDouble(kAttrStcRedGain), PlainDouble(0), PlainDouble(kAttrStcRedGain));
-        add("STCGreenGain", kCameraSection, PlainDouble(kAttrStcGreenGain), PlainDouble(0), PlainDouble(kAttrStcGreenGain));
-        add("STCBlueGain", kCameraSection, PlainDouble(kAttrStcBlueGain), PlainDouble(0), PlainDouble(kAttrStcBlueGain));
+        add("STCGreenGain", kCameraSection, PlainDouble(kAttrStcGreenGain), PlainDouble(0),
+            PlainDouble(kAttrStcGreenGain));
+        add("STCBlueGain", kCameraSection, PlainDouble(kAttrStcBlueGain), PlainDouble(0),
+            PlainDouble(kAttrStcBlueGain));
         add("kS127_pixsel", kCameraSection, PlainU32(kAttrS127PixSel), PlainU32(0), PlainU32(kAttrS127PixSel));
         add("kS127_fsec", kCameraSection, PlainU32(kAttrS127Fsec), PlainU32(0), PlainU32(kAttrS127Fsec));
         add("kS127_cifmp", kCameraSection, PlainU32(kAttrS127Cifmp), PlainU32(0), PlainU32(kAttrS127Cifmp));
@@ -256,10 +277,12 @@ const std::vector<OldStyleCameraFile::Key>& OldStyleCameraFile::Keys()
         add("kS127_hs1e", kCameraSection, PlainU32(kAttrS127Hs1e), PlainU32(0), PlainU32(kAttrS127Hs1e));
         add("kS127_hs2b", kCameraSection, PlainU32(kAttrS127Hs2b), PlainU32(0), PlainU32(kAttrS127Hs2b));
         add("kS127_hs2e", kCameraSection, PlainU32(kAttrS127Hs2e), PlainU32(0), PlainU32(kAttrS127Hs2e));
-        add("StartField", kCameraSection, PlainU32(kAttrFirstFieldOdd), PlainU32(kAttrFirstFieldOdd), PlainU32(kAttrFirstFieldOdd));
+        add("StartField", kCameraSection, PlainU32(kAttrFirstFieldOdd), PlainU32(kAttrFirstFieldOdd),
+            PlainU32(kAttrFirstFieldOdd));
         add("AnalogBandwidth", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
         add("ProgressiveScan", kCameraSection, PlainU32(0), PlainU32(kAttrProgressiveScan), PlainU32(0));
-        add("AcquireField", kCameraSection, PlainU32(kAttrAcquireField), PlainU32(kAttrAcquireField), PlainU32(kAttrAcquireField));
+        add("AcquireField", kCameraSection, PlainU32(kAttrAcquireField), PlainU32(kAttrAcquireField),
+            PlainU32(kAttrAcquireField));
         add("ContinuousPG", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
         add("ExtVsyncPolarity", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
         add("ExtHsyncPolarity", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
@@ -378,10 +401,9 @@ void OldStyleCameraFile::PromoteToLatestVersion(CameraFileUnit& unit, int32_t& s
         const uint32_t height = ReadNumber(kCameraSection, "ACQWinHeight", status);
         if (status == 0) {
             // Older files gave windows that the board may not take as they are.
-            const Rect fitted = unit.FitAcqWindow(
-                Rect(static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(width),
-                     static_cast<int32_t>(height)),
-                status);
+            const Rect fitted = unit.FitAcqWindow(Rect(static_cast<int32_t>(left), static_cast<int32_t>(top),
+                                                       static_cast<int32_t>(width), static_cast<int32_t>(height)),
+                                                  status);
             WriteNumber(kCameraSection, "ACQWinXoff", static_cast<uint32_t>(fitted.left), status);
             WriteNumber(kCameraSection, "ACQWinYoff", static_cast<uint32_t>(fitted.top), status);
             WriteNumber(kCameraSection, "ACQWinWidth", static_cast<uint32_t>(fitted.width), status);

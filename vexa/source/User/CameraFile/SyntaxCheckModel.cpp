@@ -106,8 +106,7 @@ void SyntaxCheckModel::SetBinderValue(const InterfaceInfoRef& info, uint32_t key
     Set(info, key, kRect, 0, status);
 }
 
-void SyntaxCheckModel::SetBinderValue(const InterfaceInfoRef& info, uint32_t key, const SettingTable&,
-                                      int32_t& status)
+void SyntaxCheckModel::SetBinderValue(const InterfaceInfoRef& info, uint32_t key, const SettingTable&, int32_t& status)
 {
     Set(info, key, kTable, 0, status);
 }

@@ -162,9 +162,8 @@ int32_t qvvexauAddInterface(uint32_t id, const char* fileName)
 {
     if (fileName == nullptr)
         return kErrInvalidArgument;
-    return WithUnit(id, [&](ExportCall& call, int32_t& status) {
-        CameraFileManager::AddInterface(call.unit(), fileName, status);
-    });
+    return WithUnit(
+        id, [&](ExportCall& call, int32_t& status) { CameraFileManager::AddInterface(call.unit(), fileName, status); });
 }
 
 int32_t qvvexauRemoveInterface(uint32_t id, const char* fileName)
@@ -273,15 +272,15 @@ int32_t qvvexauLoadConfiguration(uint32_t id, const char* fileName)
 int32_t imgInterfaceReset(uint32_t interfaceId)
 {
     return WithUnit(interfaceId, [&](ExportCall& call, int32_t& status) {
-            VEXAAcqUnit& unit = call.unit();
-            int32_t down = 0;
-            unit.ChangeExecutionState(ExecutionState::Preinitialized, down);
-            const KPString name = call.board().GetAssociatedInterfaceFilename();
-            if (name.length() > 0 && name.c_str())
-                MergeStatus(down, qvvexauLoadConfiguration(interfaceId, name.c_str()));
-            int32_t up = 0;
-            unit.ChangeExecutionState(ExecutionState::Initialized, up);
-            status = MergeWithReturn(down, up);
+        VEXAAcqUnit& unit = call.unit();
+        int32_t down = 0;
+        unit.ChangeExecutionState(ExecutionState::Preinitialized, down);
+        const KPString name = call.board().GetAssociatedInterfaceFilename();
+        if (name.length() > 0 && name.c_str())
+            MergeStatus(down, qvvexauLoadConfiguration(interfaceId, name.c_str()));
+        int32_t up = 0;
+        unit.ChangeExecutionState(ExecutionState::Initialized, up);
+        status = MergeWithReturn(down, up);
     });
 }
 
