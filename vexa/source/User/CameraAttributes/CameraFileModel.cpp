@@ -1,11 +1,14 @@
 #include "vexa/source/User/CameraAttributes/CameraFileModel.h"
 
+#include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/CameraAttributes/CameraActionClock.h"
 #include "vexa/source/User/CameraAttributes/CameraActionInterface.h"
 #include "vexa/source/User/CameraAttributes/CameraActionPG.h"
 #include "vexa/source/User/CameraAttributes/CameraActionSerial.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeNumeric.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeString.h"
+#include "vexa/source/User/CameraAttributes/CameraUnitAccess.h"
+#include "vexa/source/User/CameraFile/InterfaceBuilder.h"
 
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
@@ -440,4 +443,109 @@ void CameraFileModel::PrintDefaultAction(std::FILE* file, uint32_t index, uint32
 void CameraFileModel::PrintAttributes(std::FILE* file, uint32_t level) const
 {
     m_attributes.Print(file, level);
+}
+
+// A unit and the sections derived for other boards.
+
+std::optional<SettingTable> CameraFileModel::FindTableSetting(uint32_t section, uint32_t key) const
+{
+    if (section >= m_sections.size() || !m_sections[section].info.Holds<AttrVector64>(key))
+        return std::nullopt;
+    int32_t status = 0;
+    const AttrVector64 table = m_sections[section].info.GetValue<AttrVector64>(key, status);
+    SettingTable result{};
+    std::copy(table.begin(), table.end(), result.begin());
+    return result;
+}
+
+void CameraFileModel::RemoveInterfaceInfo(uint32_t section)
+{
+    if (section < m_sections.size())
+        m_sections.erase(m_sections.begin() + section);
+}
+
+void CameraFileModel::CopyInterfaceInfo(uint32_t section, const InterfaceType& type, int32_t& status)
+{
+    if (vexa::Failed(status) || section >= m_sections.size())
+        return;
+    try {
+        Section copy{m_sections[section].info};
+        copy.info.SetType(type);
+        m_sections.push_back(std::move(copy));
+    } catch (const std::bad_alloc&) {
+        vexa::SetError(status, kErrOutOfMemory);
+    }
+}
+
+void CameraFileModel::ApplyInterfaceInfo(uint32_t section, VEXAAcqUnit& unit, int32_t& status)
+{
+    if (section >= m_sections.size())
+        return vexa::SetError(status, kErrFileFormat);
+    ::ApplyInterfaceInfo(m_sections[section].info, &unit, status);
+}
+
+void CameraFileModel::ReadInterfaceInfo(uint32_t section, VEXAAcqUnit& unit, bool, int32_t& status)
+{
+    if (section >= m_sections.size())
+        return vexa::SetError(status, kErrFileFormat);
+    ::ReadInterfaceInfo(m_sections[section].info, unit, status);
+}
+
+void CameraFileModel::BuildInterfaceInfo(uint32_t from, const InterfaceType& fromType, const InterfaceType& to,
+                                         int32_t& status)
+{
+    if (vexa::Failed(status) || from >= m_sections.size())
+        return;
+    try {
+        std::vector<AttributeKey> keys;
+        InterfaceBuilder::GetSupportedKeys(to, keys, status);
+        if (vexa::Failed(status))
+            return;
+        const InterfaceInfo& source = m_sections[from].info;
+        if (!InterfaceBuilder::CanBeBuilt(fromType, to, source, keys) ||
+            !m_defaultActions->CanInterfaceSupportBeBuilt(fromType, to, keys) ||
+            !m_attributes.CanInterfaceSupportBeBuilt(fromType, to, keys))
+            return;
+        Section built{InterfaceBuilder::Build(fromType, to, source, keys, status)};
+        if (vexa::Failed(status))
+            return;
+        m_sections.push_back(std::move(built));
+        m_defaultActions->BuildInterface(fromType, to, keys, status);
+        m_attributes.BuildInterface(fromType, to, keys, status);
+    } catch (const std::bad_alloc&) {
+        vexa::SetError(status, kErrOutOfMemory);
+    }
+}
+
+void CameraFileModel::BuildInterfaceActions(const InterfaceType& from, const InterfaceType& to, int32_t& status)
+{
+    if (vexa::Failed(status))
+        return;
+    try {
+        std::vector<AttributeKey> keys;
+        InterfaceBuilder::GetSupportedKeys(to, keys, status);
+        m_defaultActions->BuildInterface(from, to, keys, status);
+        m_attributes.BuildInterface(from, to, keys, status);
+    } catch (const std::bad_alloc&) {
+        vexa::SetError(status, kErrOutOfMemory);
+    }
+}
+
+void CameraFileModel::CopyToUnit(VEXAAcqUnit& unit, int32_t& status) const
+{
+    if (auto* attributes = dynamic_cast<CameraAttributeList*>(unit.GetCameraAttributeList()))
+        attributes->CopyFrom(m_attributes, status);
+    CloneCameraActionList(unit, *m_defaultActions, status);
+}
+
+void CameraFileModel::CopyFromUnit(VEXAAcqUnit& unit, int32_t& status)
+{
+    if (const auto* attributes = dynamic_cast<const CameraAttributeList*>(unit.GetCameraAttributeList()))
+        m_attributes.CopyFrom(*attributes, status);
+    const auto* defaults = dynamic_cast<const CameraActionList*>(unit.GetDefaultActionList());
+    if (defaults == nullptr || vexa::Failed(status))
+        return;
+    std::unique_ptr<CameraActionList> copy(defaults->Clone(m_unit, status));
+    if (copy != nullptr && !vexa::Failed(status))
+        m_defaultActions = std::move(copy);
 }

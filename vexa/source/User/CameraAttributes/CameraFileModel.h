@@ -73,6 +73,19 @@ public:
     void PrintDefaultAction(std::FILE* file, uint32_t index, uint32_t level) const override;
     void PrintAttributes(std::FILE* file, uint32_t level) const override;
 
+    std::optional<SettingTable> FindTableSetting(uint32_t section, uint32_t key) const override;
+    void RemoveInterfaceInfo(uint32_t section) override;
+    void CopyInterfaceInfo(uint32_t section, const InterfaceType& type, int32_t& status) override;
+    void ApplyInterfaceInfo(uint32_t section, VEXAAcqUnit& unit, int32_t& status) override;
+    /// Every attribute of the unit and of its board, whichever `allKeys` says: a section read from a unit holds
+    /// them all.
+    void ReadInterfaceInfo(uint32_t section, VEXAAcqUnit& unit, bool allKeys, int32_t& status) override;
+    void BuildInterfaceInfo(uint32_t from, const InterfaceType& fromType, const InterfaceType& to,
+                            int32_t& status) override;
+    void BuildInterfaceActions(const InterfaceType& from, const InterfaceType& to, int32_t& status) override;
+    void CopyToUnit(VEXAAcqUnit& unit, int32_t& status) const override;
+    void CopyFromUnit(VEXAAcqUnit& unit, int32_t& status) override;
+
 private:
     struct Section
     {

@@ -3,6 +3,7 @@
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeList.h"
+#include "vexa/source/User/CameraAttributes/UnitTriggerRecords.h"
 #include "vexa/source/User/CameraFile/InterfaceInfo.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
 
@@ -27,8 +28,7 @@ public:
         m_unit.ConfigureTriggerTimed(trigger.type, trigger.number, trigger.action, trigger.polarity, trigger.delay,
                                      trigger.delayUnits, status);
     }
-    /// Applying a description never asks for them; the unit's trigger list does not hand out its records.
-    std::vector<InterfaceTriggerRecord> GetAcquisitionTriggers() override { return {}; }
+    std::vector<InterfaceTriggerRecord> GetAcquisitionTriggers() override { return AcquisitionTriggersOf(m_unit); }
     uint32_t CountTapValidRects() override { return m_unit.CountTapValidRects(); }
     QVVEXAShared::Rect FitAcqWindowForUnit(const QVVEXAShared::Rect& window, uint32_t shrink, uint32_t sizeFirst,
                                            int32_t& status) override
@@ -75,4 +75,14 @@ AttributeMap* UnitAttributes(AcqUnitAttributeOwner* unit)
 AttributeMap* BoardAttributes(AcqUnitAttributeOwner* unit)
 {
     return unit != nullptr ? &unit->GetBoardAttributeMap() : nullptr;
+}
+
+void ReadInterfaceInfo(InterfaceInfo& info, VEXAAcqUnit& unit, int32_t& status)
+{
+    AcqUnitInterfaceTarget target(unit);
+    try {
+        info.ReadAllFromAcqUnit(target, status);
+    } catch (const std::bad_alloc&) {
+        vexa::SetError(status, kErrOutOfMemory);
+    }
 }
