@@ -3,11 +3,27 @@
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeList.h"
-#include "vexa/source/User/CameraAttributes/UnitTriggerRecords.h"
 #include "vexa/source/User/CameraFile/InterfaceInfo.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
 
 namespace {
+
+/// A description holds one trigger per action: the first of each action in the unit's list, by action.
+std::vector<InterfaceTriggerRecord> AcquisitionTriggersOf(VEXAAcqUnit& unit)
+{
+    std::vector<InterfaceTriggerRecord> records;
+    UnitTriggerList* list = unit.GetTriggerList();
+    if (list == nullptr)
+        return records;
+    for (uint32_t action : {AcqTriggerAction::StartOfAcquisition, AcqTriggerAction::EachBufferList,
+                            AcqTriggerAction::EachBuffer, AcqTriggerAction::EndOfAcquisition}) {
+        InterfaceTriggerRecord record;
+        record.action = action;
+        if (list->GetTrigger(action, record.type, record.number, record.polarity, record.delay, record.delayUnits))
+            records.push_back(record);
+    }
+    return records;
+}
 
 /// An acquisition unit of the driver as interface descriptions see it.
 class AcqUnitInterfaceTarget final : public InterfaceInfoUnit
