@@ -216,8 +216,14 @@ void VEXAAcqUnit::ConfigureBoard(int32_t& status)
     spec.bufferListFlag = toSystemMemory;
     spec.direct = GetAttributeValue<uint32_t>(kAttrDirectBuffers, status) != 0;
     spec.imageFlag = GetAttributeValue<uint32_t>(kAttrImageFlag, status) != 0;
-    if (m_bufferList != nullptr)
+    if (m_bufferList != nullptr) {
+        tStatus allocation = 0;
+        spec.bufferList.allocate(m_bufferList->GetNumElements() * BufferListElementLayout::kSize, &allocation);
+        if (allocation < 0)
+            vexa::SetError(status, kErrOutOfMemory);
+        spec.bufferSize = m_bufferList->GetBufferSize();
         m_bufferList->FillKernelDescription(spec, status);
+    }
     const uint32_t size = GetBufferSize(status);
     if (!vexa::Failed(status) && spec.bufferSize < size)
         vexa::SetError(status, kErrBufferTooSmall);

@@ -4,7 +4,7 @@
 #include "vexa/source/User/Buffer/BufferListContainer.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/Buffer/SyncGuard.h"
-#include "vexa/source/User/Interrupt/BoardAdapters.h"
+#include "vexa/source/User/Interrupt/AcqUnitServices.h"
 
 #include "vexa/shared/KPAtomic.h"
 
@@ -238,12 +238,6 @@ bool BufferList::GetReceivingPosition(uint32_t index, uint32_t& position) const
     for (uint32_t i = 0; i < index; ++i)
         position += m_elements[i].receivesData;
     return true;
-}
-
-void BufferList::Validate(VEXAAcqUnit& unit, int32_t& status)
-{
-    AcqUnitServicesOf services(unit);
-    Validate(services, status);
 }
 
 uintptr_t BufferList::GetElementWord(uint32_t index, BufferData::Key key, int32_t& status) const
