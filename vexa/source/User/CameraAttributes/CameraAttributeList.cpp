@@ -100,7 +100,7 @@ CameraActionList* CameraAttributeList::FindActionListFromId(uint32_t id) const
 
 CameraAction* CameraAttributeList::FindActionFromId(uint32_t id) const
 {
-    SyncLock hold(m_lock);
+    ModelLockHold hold(m_lock);
     for (const Node& node : m_nodes) {
         const CameraAttribute& attribute = *node.attribute;
         if (CameraAction* found = attribute.FindActionFromId(id))
@@ -448,7 +448,7 @@ void CameraAttributeList::CopyFrom(const CameraAttributeList& other, int32_t& st
 bool CameraAttributeList::CanInterfaceSupportBeBuilt(const InterfaceType& from, const InterfaceType& to,
                                                      const std::vector<AttributeKey>& keys) const
 {
-    SyncLock hold(m_lock);
+    ModelLockHold hold(m_lock);
     for (const Node& node : m_nodes)
         if (!node.attribute->CanInterfaceSupportBeBuilt(from, to, keys))
             return false;
@@ -458,14 +458,14 @@ bool CameraAttributeList::CanInterfaceSupportBeBuilt(const InterfaceType& from, 
 void CameraAttributeList::BuildInterface(const InterfaceType& from, const InterfaceType& to,
                                          const std::vector<AttributeKey>& keys, int32_t& status)
 {
-    SyncLock hold(m_lock);
+    ModelLockHold hold(m_lock);
     for (Node& node : m_nodes)
         node.attribute->BuildInterface(from, to, keys, status);
 }
 
 void CameraAttributeList::CleanupInterfaceActions(const InterfaceInfo* const* infos, uint32_t count, int32_t& status)
 {
-    SyncLock hold(m_lock);
+    ModelLockHold hold(m_lock);
     for (Node& node : m_nodes)
         node.attribute->CleanupInterfaceActions(infos, count, status);
 }
