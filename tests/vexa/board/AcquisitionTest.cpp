@@ -8,6 +8,8 @@
 
 #include "platform/board/Boards.h"
 
+#include "tests/support/Environment.h"
+
 #include <deque>
 
 namespace boardtest {
@@ -40,6 +42,12 @@ protected:
         unit->ChangeExecutionState(Running, status);
         ASSERT_EQ(status, 0);
         ASSERT_TRUE(RunUntilTransfers(frames));
+        // The model has written the frames; the kernel counts them when it has served their interrupts.
+        ASSERT_TRUE(test::Eventually([&] {
+            int32_t own = 0;
+            const BufferNumber last = unit->GetLastTransferredBufferNum(own);
+            return own == 0 && last != kNoBufferNumber && uint64_t{last} + 1 >= frames;
+        }));
         unit->ChangeExecutionState(Stopped, status);
         ASSERT_EQ(status, 0);
     }
