@@ -19,26 +19,6 @@ std::unique_ptr<CameraModel> MakeRecordingModel(int32_t&)
     return std::make_unique<test::RecordingModel>(modelLog);
 }
 
-/// Triggers that only count how often they were cleared.
-class CountingTriggerList final : public UnitTriggerList
-{
-public:
-    uint32_t Count() const override { return 0; }
-    void GetAcquisitionData(AcquisitionData&, int32_t&) override {}
-    void CheckConfiguration(int32_t&) override {}
-    void UnvalidateTriggers(int32_t&) override {}
-    void ApplyConfiguration(VEXADeviceHandle, int32_t&) override {}
-    void UnconfigureBoard(VEXADeviceHandle, int32_t&) override {}
-    bool FindByAction(uint32_t, uint32_t&, uint32_t&, uint32_t&) override { return false; }
-    bool HasAction(uint32_t) override { return false; }
-    void Configure(uint32_t, uint32_t, int32_t&) override {}
-    void ConfigureLegacy(uint32_t, uint32_t, uint32_t, uint32_t, double, uint32_t, int32_t&) override {}
-    void RemoveTrigger(uint32_t, uint32_t) override {}
-    void Clear() override { ++clears; }
-
-    static inline int clears = 0;
-};
-
 /// Where the driver keeps interface and camera files.
 constexpr const char* kDataFolder = "disk/c/qv-vexa/data/";
 
@@ -48,9 +28,8 @@ protected:
     void SetUp() override
     {
         ExportTest::SetUp();
-        CountingTriggerList::clears = 0;
         boardParts.createTriggerList = [](VEXAAcqUnit&, AcquisitionTrigger*, int32_t&) -> UnitTriggerList* {
-            return new CountingTriggerList;
+            return new boardtest::TestTriggerList;
         };
         modelLog = std::make_shared<test::RecordingModel::Log>();
         InstallCameraModelFactory(&MakeRecordingModel);
@@ -93,7 +72,12 @@ TEST_F(CameraFileExports, LoadsAFileIntoTheUnit)
     EXPECT_EQ(qvvexauLoadCameraConfig(sessionId, "cam.vcf"), 0);
     EXPECT_TRUE(Logged("Apply s0"));
     EXPECT_TRUE(Logged("CopyToUnit"));
-    EXPECT_EQ(CountingTriggerList::clears, 1) << "triggers that the file does not name are gone";
+    {
+        ScopedBoardReference reference = VEXABoard::FindByPublicId(interfaceId);
+        ASSERT_TRUE(reference);
+        const auto* triggers = static_cast<boardtest::TestTriggerList*>(reference.GetAcqUnit()->GetTriggerList());
+        EXPECT_EQ(triggers->cleared, 1) << "triggers that the file does not name are gone";
+    }
 
     // A file for another board type parses, but has nothing for this unit.
     WriteCameraFile("other.vcf", CameraFile("M-1", "83XX"));

@@ -22,30 +22,25 @@ std::string MakeUpName()
 } // namespace
 
 TemporaryFile::TemporaryFile(uint32_t number, bool openNow)
-{
-    try {
-        m_name = "~" + std::to_string(number) + kExtension;
-        SetPath();
-    } catch (const std::bad_alloc&) {
-        m_name.clear();
-        m_path.clear();
-    }
-    if (openNow)
-        Open();
-}
+    : TemporaryFile(openNow, [number] { return "~" + std::to_string(number) + kExtension; })
+{}
 
 TemporaryFile::TemporaryFile(const char* name, bool openNow)
+    : TemporaryFile(openNow, [name] {
+          if (name == nullptr)
+              return MakeUpName() + kExtension;
+          const char* dot = std::strchr(name, '.');
+          return std::string(name, dot ? static_cast<size_t>(dot - name) : std::strlen(name)) + kExtension;
+      })
+{}
+
+TemporaryFile::TemporaryFile(bool openNow, const std::function<std::string()>& makeName)
 {
     try {
-        if (name == nullptr) {
-            m_name = MakeUpName() + kExtension;
-        } else {
-            const char* dot = std::strchr(name, '.');
-            m_name.assign(name, dot ? static_cast<size_t>(dot - name) : std::strlen(name));
-            m_name += kExtension;
-        }
+        m_name = makeName();
         SetPath();
     } catch (const std::bad_alloc&) {
+        // Without a name the object opens nothing and removes nothing.
         m_name.clear();
         m_path.clear();
     }

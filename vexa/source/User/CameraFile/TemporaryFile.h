@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 class TemporaryFile
@@ -36,6 +37,7 @@ public:
     const char* GetPath() const { return m_path.c_str(); }
 
 private:
+    TemporaryFile(bool openNow, const std::function<std::string()>& makeName);
     void SetPath();
 
     std::FILE* m_file = nullptr;

@@ -246,7 +246,9 @@ int32_t qvvexauStoreConfiguration(uint32_t id, const char* fileName)
         if (named == kErrInvalidArgument)
             return SetError(status, named);
         MergeStatus(status, CallInterfaceConfig(&qvvexauStoreInterfaceConfig, id, fileName));
-        MergeStatus(status, Failed(named) ? named : qvvexauStoreCameraConfig(id, cameraFile.c_str()));
+        // A channel without a camera file has nothing to store.
+        if (Failed(named) || !cameraFile.empty())
+            MergeStatus(status, Failed(named) ? named : qvvexauStoreCameraConfig(id, cameraFile.c_str()));
     });
 }
 
@@ -264,7 +266,7 @@ int32_t qvvexauLoadConfiguration(uint32_t id, const char* fileName)
             status = CallInterfaceConfig(&qvvexauLoadInterfaceConfig, id, fileName);
         // The interface file may have named another camera file, or another channel.
         const std::string cameraFile = CameraFileOfChannel(unit, status);
-        if (status == 0)
+        if (status == 0 && !cameraFile.empty())
             status = qvvexauLoadCameraConfig(id, cameraFile.c_str());
     });
 }
