@@ -15,7 +15,7 @@
 namespace {
 
 /// The boards whose interface actions take the bit depth of the file's description when they have taps but none.
-constexpr uint32_t kBitDepthFromSectionTypes[] = {0x8348, 0x8356};
+constexpr uint32_t kBitDepthFromSectionTypes[] = {CameraFileBoard::k8348, CameraFileBoard::k8356};
 
 CameraActionInterface* AsInterface(CameraAction* action)
 {
