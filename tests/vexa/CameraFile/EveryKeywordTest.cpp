@@ -1,7 +1,11 @@
+#include "tests/support/Environment.h"
 #include "tests/vexa/CameraFile/ParseFixture.h"
+
+#include "vexa/vexa.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -556,4 +560,23 @@ TEST(CameraFileGrammar, ReadsOnlyTheHeaderAndTheSectionsInHeaderOnlyMode)
     EXPECT_EQ(parsed.result, 0);
     EXPECT_EQ(Joined(parsed.calls), "Section 83ff/ff00\nSection 84ff/ff00\nSection 85ff/ff00\nSection 86ff/ff00\n"
                                     "Section 87ff/ff00\nSection 88ff/ff00\nSection 89ff/ff00\nSection 8f56/f0ff\n");
+}
+
+TEST(CameraFileGrammar, TheSyntaxCheckTakesEveryKeyword)
+{
+    // Clocks of the file's own list cannot take a frequency from an attribute: the camera model refuses them, and
+    // so does the check.
+    std::string text = kEveryKeyword;
+    const std::string boundClocks =
+        "      Action (Clock) { ValueFrequency }\n      Action (Clock) { FloatValueFrequency }\n";
+    ASSERT_NE(text.find(boundClocks), std::string::npos);
+    test::WriteRootFile("disk/c/cams/bound.vcf", text);
+    char error[512] = {};
+    EXPECT_NE(qvvexauParse("/c/cams/bound.vcf", error, sizeof error), 0);
+
+    text.erase(text.find(boundClocks), boundClocks.size());
+    test::WriteRootFile("disk/c/cams/every.vcf", text);
+    std::snprintf(error, sizeof error, "unchanged");
+    EXPECT_EQ(qvvexauParse("/c/cams/every.vcf", error, sizeof error), 0) << error;
+    EXPECT_STREQ(error, "");
 }

@@ -47,7 +47,7 @@ std::string IdName(uint32_t id)
     return id == 0 ? "list" : util::Printf("#%u", id & 0x7FFFFFFF);
 }
 
-bool RecordingModel::Record(const std::string& line, int32_t& status)
+bool RecordingModel::Record(const std::string& line, int32_t& status) const
 {
     Note(line);
     for (const std::string& refused : m_log->refuse) {
@@ -129,8 +129,10 @@ void RecordingModel::SetBinderValue(const InterfaceInfoRef& info, uint32_t key, 
     std::string text = "[";
     for (const uint32_t entry : value)
         text += util::Printf("%u%s", entry, &entry == &value.back() ? "]" : " ");
-    if (Record(util::Printf("%s %X=%s", RefName(info).c_str(), key, text.c_str()), status))
+    if (Record(util::Printf("%s %X=%s", RefName(info).c_str(), key, text.c_str()), status)) {
         SectionOf(info).settings[key] = text;
+        SectionOf(info).tables[key] = value;
+    }
 }
 
 void RecordingModel::SetAcquisitionTrigger(const InterfaceInfoRef& info, uint32_t type, uint32_t number,
@@ -313,6 +315,59 @@ void RecordingModel::PrintAttributes(std::FILE* file, uint32_t level) const
 {
     for (const std::string& root : m_roots)
         std::fprintf(file, "%*sAttribute (%s)\n", static_cast<int>(level * 3), "", root.c_str());
+}
+
+std::optional<SettingTable> RecordingModel::FindTableSetting(uint32_t section, uint32_t key) const
+{
+    const auto found = m_sections[section].tables.find(key);
+    if (found == m_sections[section].tables.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void RecordingModel::RemoveInterfaceInfo(uint32_t section)
+{
+    Note(util::Printf("Remove s%u", section));
+    m_sections.erase(m_sections.begin() + section);
+}
+
+void RecordingModel::CopyInterfaceInfo(uint32_t section, const InterfaceType& type, int32_t& status)
+{
+    if (!Record(util::Printf("Copy s%u as %x/%x", section, type.type, type.mask), status))
+        return;
+    Section copy = m_sections[section];
+    copy.type = type;
+    m_sections.push_back(copy);
+}
+
+void RecordingModel::ApplyInterfaceInfo(uint32_t section, VEXAAcqUnit&, int32_t& status)
+{
+    Record(util::Printf("Apply s%u", section), status);
+}
+
+void RecordingModel::ReadInterfaceInfo(uint32_t section, VEXAAcqUnit&, bool allKeys, int32_t& status)
+{
+    Record(util::Printf("Read s%u%s", section, allKeys ? " all" : ""), status);
+}
+
+void RecordingModel::BuildInterfaceInfo(uint32_t from, const InterfaceType&, const InterfaceType& to, int32_t& status)
+{
+    Record(util::Printf("Build s%u as %x/%x", from, to.type, to.mask), status);
+}
+
+void RecordingModel::BuildInterfaceActions(const InterfaceType& from, const InterfaceType& to, int32_t& status)
+{
+    Record(util::Printf("Build actions %x as %x", from.type, to.type), status);
+}
+
+void RecordingModel::CopyToUnit(VEXAAcqUnit&, int32_t& status) const
+{
+    Record("CopyToUnit", status);
+}
+
+void RecordingModel::CopyFromUnit(VEXAAcqUnit&, int32_t& status)
+{
+    Record("CopyFromUnit", status);
 }
 
 } // namespace test

@@ -70,6 +70,17 @@ public:
     void PrintDefaultAction(std::FILE* file, uint32_t index, uint32_t level) const override;
     void PrintAttributes(std::FILE* file, uint32_t level) const override;
 
+    std::optional<SettingTable> FindTableSetting(uint32_t section, uint32_t key) const override;
+    void RemoveInterfaceInfo(uint32_t section) override;
+    void CopyInterfaceInfo(uint32_t section, const InterfaceType& type, int32_t& status) override;
+    void ApplyInterfaceInfo(uint32_t section, VEXAAcqUnit& unit, int32_t& status) override;
+    void ReadInterfaceInfo(uint32_t section, VEXAAcqUnit& unit, bool allKeys, int32_t& status) override;
+    void BuildInterfaceInfo(uint32_t from, const InterfaceType& fromType, const InterfaceType& to,
+                            int32_t& status) override;
+    void BuildInterfaceActions(const InterfaceType& from, const InterfaceType& to, int32_t& status) override;
+    void CopyToUnit(VEXAAcqUnit& unit, int32_t& status) const override;
+    void CopyFromUnit(VEXAAcqUnit& unit, int32_t& status) override;
+
 private:
     struct Section
     {
@@ -78,11 +89,12 @@ private:
         uint32_t taps[8] = {};
         std::map<uint32_t, std::string> settings; // key: printed value
         std::map<uint32_t, uint32_t> unsignedSettings;
+        std::map<uint32_t, SettingTable> tables;
     };
 
     /// Records the call; false, with the status set, when the call is to fail.
-    bool Record(const std::string& line, int32_t& status);
-    void Note(const std::string& line) { m_log->lines.push_back(line); }
+    bool Record(const std::string& line, int32_t& status) const;
+    void Note(const std::string& line) const { m_log->lines.push_back(line); }
     Section& SectionOf(const InterfaceInfoRef& info);
     const Section& SectionOf(const InterfaceInfoRef& info) const;
     uint32_t NewId() { return 0x80000000u | ++m_lastId; }

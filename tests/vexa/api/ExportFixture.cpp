@@ -32,6 +32,11 @@ DefaultAttributeTable Table()
         all.push_back({kRectAttribute, Stored(QVVEXAShared::Rect())});
         all.push_back({kAttrCurrentBufList, Stored(uint32_t{0})});
         all.push_back({kAttrRowPixelsOverride, Stored(uint32_t{0})});
+        // What camera files read and write of a unit besides its settings.
+        all.push_back({kAttrCameraModel, Stored(KPString(""))});
+        all.push_back({kAttrCameraFileDate, Stored(KPString(""))});
+        all.push_back({kAttrChannel, Stored(uint32_t{0})});
+        all.push_back({kAttrCameraFileChannel0, Stored(KPString("cam0.vcf"))});
         return all;
     }();
     return rows;

@@ -4,6 +4,7 @@
 #include "vexa/source/Kernel/Devices/VEXADeviceZavenna.h"
 #include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
 #include "vexa/source/User/Board/VEXABoardZavenna.h"
+#include "vexa/source/User/CameraAttributes/CameraFileModel.h"
 
 #include "vexa/VexaAttributes.h"
 #include "vexa/vexa.h"
@@ -244,6 +245,8 @@ void BoardTest::SetUp()
         }
         return new TestTapGeometry(kind);
     };
+    // Camera files become the driver's camera model, as the module's start-up has it.
+    InstallCameraModelFactory(&CameraFileModel::Create);
     ASSERT_EQ(kpMain(kModuleEventLoad), 0);
     board::Boards().front()->SetClockMode(board::ClockMode::Manual);
 }
@@ -253,6 +256,7 @@ void BoardTest::TearDown()
     VEXABoard::CloseAll();
     kpMain(kModuleEventUnload);
     boardParts = BoardParts{};
+    InstallCameraModelFactory(nullptr);
 }
 
 bool BoardTest::RunUntilTransfers(uint64_t count, uint64_t maxTicks)

@@ -124,6 +124,27 @@ private:
     std::vector<Watch> m_watches;
 };
 
+/// Records what the trigger operations reach.
+class TestTriggerList final : public UnitTriggerList
+{
+public:
+    uint32_t Count() const override { return 0; }
+    void GetAcquisitionData(AcquisitionData&, int32_t&) override {}
+    void CheckConfiguration(int32_t&) override {}
+    void UnvalidateTriggers(int32_t&) override {}
+    void ApplyConfiguration(VEXADeviceHandle, int32_t&) override {}
+    void UnconfigureBoard(VEXADeviceHandle, int32_t&) override {}
+    bool FindByAction(uint32_t, uint32_t&, uint32_t&, uint32_t&) override { return false; }
+    bool HasAction(uint32_t) override { return false; }
+    void Configure(uint32_t, uint32_t, int32_t&) override { ++configured; }
+    void ConfigureLegacy(uint32_t, uint32_t, uint32_t, uint32_t, double, uint32_t, int32_t&) override { ++configured; }
+    void RemoveTrigger(uint32_t, uint32_t) override {}
+    void Clear() override { ++cleared; }
+
+    int configured = 0;
+    int cleared = 0;
+};
+
 /// The last handler made, for the board a test opened.
 TestInterruptHandler* LastHandler();
 

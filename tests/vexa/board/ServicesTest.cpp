@@ -23,27 +23,6 @@ public:
     QVVEXAShared::Rect Evaluate(const QVVEXAShared::Rect& rect) const override { return rect; }
 };
 
-/// Records what the trigger operations reach.
-class TestTriggerList final : public UnitTriggerList
-{
-public:
-    uint32_t Count() const override { return 0; }
-    void GetAcquisitionData(AcquisitionData&, int32_t&) override {}
-    void CheckConfiguration(int32_t&) override {}
-    void UnvalidateTriggers(int32_t&) override {}
-    void ApplyConfiguration(VEXADeviceHandle, int32_t&) override {}
-    void UnconfigureBoard(VEXADeviceHandle, int32_t&) override {}
-    bool FindByAction(uint32_t, uint32_t&, uint32_t&, uint32_t&) override { return false; }
-    bool HasAction(uint32_t) override { return false; }
-    void Configure(uint32_t, uint32_t, int32_t&) override { ++configured; }
-    void ConfigureLegacy(uint32_t, uint32_t, uint32_t, uint32_t, double, uint32_t, int32_t&) override { ++configured; }
-    void RemoveTrigger(uint32_t, uint32_t) override {}
-    void Clear() override { ++cleared; }
-
-    int configured = 0;
-    int cleared = 0;
-};
-
 /// A unit without hardware whose steps past preinitialized only move the state, and whose last buffers a test sets.
 class ScriptedUnit final : public VEXAAcqUnit
 {

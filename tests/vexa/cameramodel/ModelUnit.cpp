@@ -44,7 +44,7 @@ DefaultAttributeTable ModelUnitTable()
     static const std::vector<DefaultAttributeEntry> table = [] {
         std::vector<DefaultAttributeEntry> rows = CatchAlls();
         for (uint32_t id : {kAttrPgMode, kAttrPgClockSource, kAttrPgGate, kAttrPgGatePolarity, kAttrCaptureFollowsPg,
-                            kAttrPgPulseMode, kAttrPgMinWaveformTicks, kAttrSerialDisabled})
+                            kAttrPgPulseMode, kAttrPgMinWaveformTicks, kAttrSerialDisabled, kAttrFrameTimeout})
             rows.push_back({id, Stored<uint32_t>()});
         for (uint32_t line = 0; line < 8; ++line) {
             rows.push_back({kAttrPgWaveform0 + line, Stored<AttrVector32>()});
@@ -63,6 +63,7 @@ DefaultAttributeTable ModelBoardTable()
     static const std::vector<DefaultAttributeEntry> table = [] {
         std::vector<DefaultAttributeEntry> rows = CatchAlls();
         rows.push_back({kAttrInternalClockFrequency, Stored<double>()});
+        rows.push_back({kAttrBoardType, Stored<uint32_t>(0x9560)});
         return rows;
     }();
     return table;

@@ -4,6 +4,7 @@
 
 #include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
 #include "vexa/source/User/Attributes/AttributeMap.h"
+#include "vexa/source/User/CameraFile/InterfaceInfoUnit.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,10 +19,21 @@ DefaultAttributeTable ModelUnitTable();
 /// A board with an internal clock.
 DefaultAttributeTable ModelBoardTable();
 
-class ModelUnit final : public AcqUnitAttributeOwner
+/// Interface descriptions reach it too; it has no triggers and one tap.
+class ModelUnit final : public AcqUnitAttributeOwner, public InterfaceInfoUnit
 {
 public:
     ModelUnit();
+    AttributeMap& GetUnitAttributeMap() override { return map; }
+    BoardAttributeOwner* GetBoardAttributeOwner() override { return nullptr; }
+    void GetAttributeKeys(std::vector<AttributeKey>& keys, int32_t& status) override { map.GetKeyList(keys, status); }
+    void ConfigureTriggerTimed(const InterfaceTriggerRecord&, int32_t&) override {}
+    std::vector<InterfaceTriggerRecord> GetAcquisitionTriggers() override { return {}; }
+    uint32_t CountTapValidRects() override { return 1; }
+    QVVEXAShared::Rect FitAcqWindowForUnit(const QVVEXAShared::Rect& window, uint32_t, uint32_t, int32_t&) override
+    {
+        return window;
+    }
     uint32_t GetExecutionState() const override { return state; }
     void ChangeExecutionState(uint32_t next, int32_t&) override
     {

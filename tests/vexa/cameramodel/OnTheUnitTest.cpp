@@ -9,7 +9,9 @@
 #include "vexa/source/User/CameraAttributes/CameraAttributeList.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeNumeric.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeString.h"
+#include "vexa/source/User/CameraAttributes/CameraFileModel.h"
 #include "vexa/source/User/CameraAttributes/PGExpression.h"
+#include "vexa/source/User/CameraFile/ParseContext.h"
 
 #include "vexa/VexaAttributes.h"
 #include "vexa/VexaStatus.h"
@@ -80,6 +82,8 @@ protected:
         ASSERT_EQ(status, 0);
         // The board's own units keep the board's table; the test's unit gets the model's.
         boardParts.defaultAcqUnitTable = &ModelUnitTable;
+        // The test's unit has no acquisition triggers.
+        boardParts.createTriggerList = nullptr;
         boardParts.createCameraAttributeList = [](VEXAAcqUnit& owner, int32_t& result) -> UnitCameraList* {
             return new CameraAttributeList(&owner, result);
         };
@@ -224,6 +228,45 @@ TEST_F(OnTheUnit, ExpressionsReadNumericAttributesByName)
         EXPECT_EQ(status, kErrCameraAttributeNotFound) << name;
         status = 0;
     }
+}
+
+TEST_F(OnTheUnit, ACameraFilesAttributesBecomeTheUnitsAndSendTheirCommands)
+{
+    const std::string text = "CameraFile (6.00) {\n"
+                             "   Attribute (Shutter) {\n"
+                             "      Value (Integer) {\n"
+                             "         Min (0) Max (1000) Current (250)\n"
+                             "         Display { Multiplier (1) Offset (0) }\n"
+                             "         Action (Serial) { Command (G%d\\r) Checksum (1) }\n"
+                             "      }\n"
+                             "   }\n"
+                             "}\n";
+    int32_t status = 0;
+    auto owned = std::make_unique<CameraFileModel>(nullptr, status);
+    CameraFileModel& model = *owned;
+    ParseContext context(status, 6.0, std::move(owned));
+    FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    ASSERT_EQ(context.Parse(file, false), 0) << context.GetErrorText();
+    std::fclose(file);
+
+    model.CopyToUnit(*unit, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(attributes->GetNumRoots(), 1u);
+    attributes->ConfigureBoard(status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(script.received, std::vector<std::string>{std::string("\x47\x32\x35\x30\x0D\xFB\xA6", 7)});
+
+    // A changed value is what the next configuration sends, and the file model keeps its own.
+    uint32_t root = 0;
+    attributes->GetRootIds(&root, status);
+    auto* shutter = dynamic_cast<CameraAttributeNumeric*>(attributes->FindActionListFromId(root));
+    ASSERT_NE(shutter, nullptr);
+    EXPECT_TRUE(shutter->SetCurrentFromDisplay(status, 9));
+    attributes->ConfigureBoard(status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(script.received.size(), 2u);
+    EXPECT_EQ(script.received[1].substr(0, 3), "G9\r");
+    EXPECT_EQ(model.Attributes().GetAttributeNumericRaw("Shutter", status), 250u);
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 #include "tests/support/Environment.h"
 #include "tests/vexa/attributes/TestAttributes.h"
 #include "tests/vexa/board/BoardFixture.h"
+#include "vexa/source/User/CameraFile/InterfaceInfo.h"
 
 #include "vexa/vexa.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -30,6 +32,27 @@ std::vector<DefaultAttributeEntry> WithChannels(DefaultAttributeTable table)
     for (uint32_t id : {kAttrCameraFileChannel1, kAttrCameraFileChannel2, kAttrCameraFileChannel3})
         rows.push_back({id, &camera});
     rows.push_back({kAttrChannel, &channel});
+    // The header texts that loading a camera file writes into the unit.
+    static test::StoredAttribute<KPString> manufacturer{KPString("")};
+    static test::StoredAttribute<KPString> model{KPString("")};
+    static test::StoredAttribute<KPString> date{KPString("")};
+    rows.push_back({kAttrCameraManufacturer, &manufacturer});
+    rows.push_back({kAttrCameraModel, &model});
+    rows.push_back({kAttrCameraFileDate, &date});
+    // The tap geometry that storing a camera file captures: one tap over the whole image.
+    static std::deque<test::StoredAttribute<QVVEXAShared::Rect>> rects;
+    static std::deque<test::StoredAttribute<uint32_t>> words;
+    words.emplace_back(TapKind::Normal);
+    rows.push_back({kAttrTapDemystifyType, &words.back()});
+    for (uint32_t tap = 0; tap < tapValidRectAttr.size(); ++tap) {
+        rects.emplace_back(tap == 0 ? QVVEXAShared::Rect(0, 0, boardtest::kWidth, boardtest::kHeight)
+                                    : QVVEXAShared::Rect());
+        rows.push_back({tapValidRectAttr[tap], &rects.back()});
+        words.emplace_back(kNoDatalane);
+        rows.push_back({tapFirstDatalaneAttr[tap], &words.back()});
+        words.emplace_back(0);
+        rows.push_back({tapDirectionAttr[tap], &words.back()});
+    }
     return rows;
 }
 

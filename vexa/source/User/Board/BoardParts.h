@@ -127,6 +127,8 @@ public:
     virtual void ApplyConfiguration(VEXADeviceHandle handle, int32_t& status) = 0;
     virtual void UnconfigureBoard(VEXADeviceHandle handle, int32_t& status) = 0;
     virtual bool FindByAction(uint32_t action, uint32_t& type, uint32_t& number, uint32_t& polarity) = 0;
+    /// The first trigger of the action with its delay; false, outputs untouched, when there is none.
+    virtual bool GetTrigger(uint32_t, uint32_t&, uint32_t&, uint32_t&, double&, uint32_t&) { return false; }
     virtual bool HasAction(uint32_t action) = 0;
     virtual void Configure(uint32_t first, uint32_t second, int32_t& status) = 0;
     virtual void ConfigureLegacy(uint32_t type, uint32_t number, uint32_t action, uint32_t polarity, double delay,

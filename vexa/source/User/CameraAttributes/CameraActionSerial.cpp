@@ -11,28 +11,26 @@
 #include "platform/ksl/Thread.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 CameraAction* CameraActionSerial::Clone(AcqUnitAttributeOwner* unit, int32_t& status) const
 {
     if (vexa::Failed(status))
         return nullptr;
-    auto* copy = new (std::nothrow) CameraActionSerial(unit);
+    std::unique_ptr<CameraActionSerial> copy(new (std::nothrow) CameraActionSerial(unit));
     if (copy == nullptr)
         return vexa::SetError(status, kErrOutOfMemory), nullptr;
     try {
-        copy->m_commandText = m_commandText;
-        copy->m_responseText = m_responseText;
         copy->m_command = m_command;
         copy->m_response = m_response;
     } catch (const std::bad_alloc&) {
-        copy->m_commandText = "";
-    }
-    if (copy->m_commandText.failed() || copy->m_responseText.failed() ||
-        copy->m_commandText.length() != m_commandText.length()) {
-        delete copy;
         return vexa::SetError(status, kErrOutOfMemory), nullptr;
     }
+    copy->m_commandText = m_commandText;
+    copy->m_responseText = m_responseText;
+    if (copy->m_commandText.failed() || copy->m_responseText.failed())
+        return vexa::SetError(status, kErrOutOfMemory), nullptr;
     copy->m_timeout = m_timeout;
     copy->m_delay = m_delay;
     copy->m_checksum = m_checksum;
@@ -41,7 +39,7 @@ CameraAction* CameraActionSerial::Clone(AcqUnitAttributeOwner* unit, int32_t& st
     copy->m_timeoutSet = m_timeoutSet;
     copy->m_delaySet = m_delaySet;
     copy->m_checksumSet = m_checksumSet;
-    return copy;
+    return copy.release();
 }
 
 void CameraActionSerial::SetText(const char* text, uint32_t length, KPString& written, std::string& bytes, bool& isSet,

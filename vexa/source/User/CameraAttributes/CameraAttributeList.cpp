@@ -98,6 +98,21 @@ CameraActionList* CameraAttributeList::FindActionListFromId(uint32_t id) const
     return nullptr;
 }
 
+CameraAction* CameraAttributeList::FindActionFromId(uint32_t id) const
+{
+    ModelLockHold hold(m_lock);
+    for (const Node& node : m_nodes) {
+        const CameraAttribute& attribute = *node.attribute;
+        if (CameraAction* found = attribute.FindActionFromId(id))
+            return found;
+        for (uint32_t i = 0; i < attribute.GetNumValues(); ++i)
+            if (const CameraActionList* value = attribute.GetValue(i))
+                if (CameraAction* found = value->FindActionFromId(id))
+                    return found;
+    }
+    return nullptr;
+}
+
 CameraAttributeList::Node* CameraAttributeList::FindNodeFromNameInBranch(const char* name, Node* node,
                                                                          int32_t& status) const
 {
@@ -428,6 +443,31 @@ void CameraAttributeList::CopyFrom(const CameraAttributeList& other, int32_t& st
             return;
         }
     }
+}
+
+bool CameraAttributeList::CanInterfaceSupportBeBuilt(const InterfaceType& from, const InterfaceType& to,
+                                                     const std::vector<AttributeKey>& keys) const
+{
+    ModelLockHold hold(m_lock);
+    for (const Node& node : m_nodes)
+        if (!node.attribute->CanInterfaceSupportBeBuilt(from, to, keys))
+            return false;
+    return true;
+}
+
+void CameraAttributeList::BuildInterface(const InterfaceType& from, const InterfaceType& to,
+                                         const std::vector<AttributeKey>& keys, int32_t& status)
+{
+    ModelLockHold hold(m_lock);
+    for (Node& node : m_nodes)
+        node.attribute->BuildInterface(from, to, keys, status);
+}
+
+void CameraAttributeList::CleanupInterfaceActions(const InterfaceInfo* const* infos, uint32_t count, int32_t& status)
+{
+    ModelLockHold hold(m_lock);
+    for (Node& node : m_nodes)
+        node.attribute->CleanupInterfaceActions(infos, count, status);
 }
 
 void CameraAttributeList::PrintNode(FILE* file, const Node& node, uint32_t level) const

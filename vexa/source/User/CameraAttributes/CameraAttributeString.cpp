@@ -217,6 +217,34 @@ void CameraAttributeString::ApplyToCurrentValue(void (CameraActionList::*step)(i
             (value->*step)(status);
 }
 
+bool CameraAttributeString::CanInterfaceSupportBeBuilt(const InterfaceType& from, const InterfaceType& to,
+                                                       const std::vector<AttributeKey>& keys)
+{
+    if (!CameraActionList::CanInterfaceSupportBeBuilt(from, to, keys))
+        return false;
+    for (CameraActionList* value : m_values)
+        if (!value->CanInterfaceSupportBeBuilt(from, to, keys))
+            return false;
+    return true;
+}
+
+void CameraAttributeString::BuildInterface(const InterfaceType& from, const InterfaceType& to,
+                                           const std::vector<AttributeKey>& keys, int32_t& status)
+{
+    CameraActionList::BuildInterface(from, to, keys, status);
+    for (CameraActionList* value : m_values)
+        if (!vexa::Failed(status))
+            value->BuildInterface(from, to, keys, status);
+}
+
+void CameraAttributeString::CleanupInterfaceActions(const InterfaceInfo* const* infos, uint32_t count, int32_t& status)
+{
+    CameraActionList::CleanupInterfaceActions(infos, count, status);
+    for (CameraActionList* value : m_values)
+        if (!vexa::Failed(status))
+            value->CleanupInterfaceActions(infos, count, status);
+}
+
 void CameraAttributeString::Initialize(int32_t& status)
 {
     CameraActionList::Initialize(status);

@@ -50,6 +50,13 @@ public:
     /// The attribute's own actions, Default and Current, and the closing braces; `level` ends two less.
     void PrintFooter(FILE* file, uint32_t& level) const override;
 
+    // The own actions, then every value.
+    bool CanInterfaceSupportBeBuilt(const InterfaceType& from, const InterfaceType& to,
+                                    const std::vector<AttributeKey>& keys) override;
+    void BuildInterface(const InterfaceType& from, const InterfaceType& to, const std::vector<AttributeKey>& keys,
+                        int32_t& status) override;
+    void CleanupInterfaceActions(const InterfaceInfo* const* infos, uint32_t count, int32_t& status) override;
+
     /// The own actions' step, then that of every value whose name is the current name.
     void Initialize(int32_t& status) override;
     void ConfigureBoard(int32_t& status) override;

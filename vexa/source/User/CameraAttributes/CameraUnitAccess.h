@@ -11,6 +11,7 @@
 
 class AcqUnitAttributeOwner;
 class CameraAttributeList;
+class InterfaceInfo;
 class VEXAAcqUnit;
 
 /// The acquisition unit behind the owner; null for one that is not an acquisition unit.
@@ -18,6 +19,11 @@ VEXAAcqUnit* AsAcqUnit(AcqUnitAttributeOwner* unit);
 /// The camera attribute list the unit holds for its camera file; null when it holds none.
 CameraAttributeList* UnitCameraAttributes(AcqUnitAttributeOwner* unit);
 AttributeMap* UnitAttributes(AcqUnitAttributeOwner* unit);
+/// Writes an interface description into the unit; 0xBFF60001 for a unit that takes none.
+void ApplyInterfaceInfo(const InterfaceInfo& info, AcqUnitAttributeOwner* unit, int32_t& status);
+/// Replaces the description's triggers and tap table by the unit's, and sets a setting for every attribute of the
+/// unit and its board to its current value.
+void ReadInterfaceInfo(InterfaceInfo& info, VEXAAcqUnit& unit, int32_t& status);
 AttributeMap* BoardAttributes(AcqUnitAttributeOwner* unit);
 
 /// The map's attribute of that id, or the catch-all entry of the type when it has none, whose operations refuse. A

@@ -8,10 +8,13 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "vexa/source/User/CameraFile/InterfaceType.h"
+
+class VEXAAcqUnit;
 
 /// The codes of the four kinds of camera action.
 enum class CameraActionType : uint32_t
@@ -156,4 +159,33 @@ public:
     virtual CameraActionType GetDefaultActionType(uint32_t index) const = 0;
     virtual void PrintDefaultAction(std::FILE* file, uint32_t index, uint32_t level) const = 0;
     virtual void PrintAttributes(std::FILE* file, uint32_t level) const = 0;
+
+    // What applying a file to a unit, taking a unit's state and deriving sections need of the model.
+    /// The section's 64-entry table setting of that key, if it has one.
+    virtual std::optional<SettingTable> FindTableSetting(uint32_t section, uint32_t key) const = 0;
+    virtual void RemoveInterfaceInfo(uint32_t section) = 0;
+    /// Appends a copy of the section under another type.
+    virtual void CopyInterfaceInfo(uint32_t section, const InterfaceType& type, int32_t& status) = 0;
+    /// Writes the section's settings into the unit.
+    virtual void ApplyInterfaceInfo(uint32_t section, VEXAAcqUnit& unit, int32_t& status) = 0;
+    /// Fills the section from the unit: with `allKeys` every key the unit has, else the keys of its interface type.
+    virtual void ReadInterfaceInfo(uint32_t section, VEXAAcqUnit& unit, bool allKeys, int32_t& status) = 0;
+    /// Appends a section for `to` derived from section `from` (of type `fromType`), with the interface actions that go
+    /// with it; nothing changes, and the status is untouched, when the builder or an action cannot derive it.
+    virtual void BuildInterfaceInfo(uint32_t from, const InterfaceType& fromType, const InterfaceType& to,
+                                    int32_t& status) = 0;
+    /// Rebuilds the interface actions of type `to` from those of `from`.
+    virtual void BuildInterfaceActions(const InterfaceType& from, const InterfaceType& to, int32_t& status) = 0;
+    /// The unit's camera attributes and default actions become copies of the model's.
+    virtual void CopyToUnit(VEXAAcqUnit& unit, int32_t& status) const = 0;
+    /// The model's camera attributes and default actions become copies of the unit's; the default actions are
+    /// replaced only when their copy succeeded.
+    virtual void CopyFromUnit(VEXAAcqUnit& unit, int32_t& status) = 0;
 };
+
+/// Makes the models of the camera files that the driver reads and writes.
+using CameraModelFactory = std::unique_ptr<CameraModel> (*)(int32_t& status);
+/// Start-up installs the factory of the camera model; a test may install its own.
+void InstallCameraModelFactory(CameraModelFactory factory);
+/// A new empty model; none, with 0xBFF60001, while no factory is installed.
+std::unique_ptr<CameraModel> CreateCameraModel(int32_t& status);

@@ -17,3 +17,21 @@ struct InterfaceType
 
     bool operator==(const InterfaceType&) const = default;
 };
+
+/// Board types whose camera-file sections the upgrade of older files copies and derives, and the mask with which
+/// a section names exactly one of them.
+namespace CameraFileBoard {
+inline constexpr uint32_t k8340 = 0x8340;
+inline constexpr uint32_t k8344 = 0x8344;
+inline constexpr uint32_t k8348 = 0x8348;
+inline constexpr uint32_t k8352 = 0x8352;
+inline constexpr uint32_t k8356 = 0x8356;
+inline constexpr uint32_t k8360 = 0x8360;
+inline constexpr uint32_t k8364 = 0x8364;
+inline constexpr uint32_t kExactMask = 0xFFFFFFFF;
+
+inline constexpr InterfaceType Exactly(uint32_t boardType)
+{
+    return InterfaceType{boardType, kExactMask};
+}
+} // namespace CameraFileBoard

@@ -13,6 +13,8 @@
 #include "vexa/source/User/CameraFile/InterfaceType.h"
 #include "vexa/source/User/CameraFile/Lexer.h"
 
+class VEXAAcqUnit;
+
 class ParseContext
 {
 public:
@@ -147,6 +149,29 @@ public:
 
     /// Writes the whole camera file.
     void Print(std::FILE* file) const;
+
+    // The model and a unit. A unit's interface type value is its board's type; a section of type T and mask M is
+    // compatible with the value u when (M & u) == (T & M).
+    /// Writes the header texts into the unit, then the first compatible section's settings (after clearing the
+    /// unit's triggers), the camera attributes and the default actions; 0xBFF60018 when no section is compatible.
+    void LoadConfiguration(VEXAAcqUnit& unit, int32_t& status);
+    /// Takes the unit's header texts, its settings into the compatible section (made when there is none), its
+    /// camera attributes and its default actions.
+    void StoreConfiguration(VEXAAcqUnit& unit, int32_t& status);
+    /// Replaces the section of the unit's interface type by one read from the unit, appended last; its index, or -1.
+    int32_t ReadInterfaceInfoFromAcqUnit(VEXAAcqUnit& unit, int32_t& status);
+    /// Removes the first section compatible with the unit; nothing when there is none.
+    void RemoveInterfaceInfo(VEXAAcqUnit& unit, int32_t& status);
+    bool IsInterfaceSupported(VEXAAcqUnit& unit) const;
+    /// Appends a copy of section `from` under type `to`; 0xBFF60108 unless `from` exists and `to` does not.
+    void CopyInterfaceInfo(const InterfaceType& from, const InterfaceType& to, int32_t& status);
+    /// Derives a section for `to` from `from`, when `from` exists and `to` does not.
+    void BuildInterfaceInfo(const InterfaceType& from, const InterfaceType& to, int32_t& status);
+    /// Rebuilds the interface actions of the 0x8348 boards from those of the 0x8356 boards, when both have sections.
+    void Build8348ActionsFrom8356(int32_t& status);
+    /// The first section compatible with the interface type value, or -1.
+    int32_t FindCompatibleInterfaceInfo(uint32_t interfaceValue) const;
+    bool IsHeaderOnly() const { return m_headerOnly; }
 
     Lexer* Scanner() const { return m_scanner; }
     CameraModel& Model() { return *m_cameraModel; }

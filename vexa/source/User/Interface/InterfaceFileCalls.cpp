@@ -2,20 +2,20 @@
 
 #include "vexa/vexa.h"
 
-// Resolved when the camera-file exports are part of the module.
-#pragma weak qvvexauLoadConfiguration
-#pragma weak qvvexauStoreConfiguration
+// Resolved when the interface-file exports are part of the module.
+#pragma weak qvvexauLoadInterfaceConfig
+#pragma weak qvvexauStoreInterfaceConfig
 
 int32_t LoadInterfaceConfiguration(uint32_t interfaceId, const char* fileName)
 {
-    if (&qvvexauLoadConfiguration == nullptr)
+    if (&qvvexauLoadInterfaceConfig == nullptr)
         return kErrNotSupported;
     return qvvexauLoadConfiguration(interfaceId, fileName);
 }
 
 int32_t StoreInterfaceConfiguration(uint32_t interfaceId, const char* fileName)
 {
-    if (&qvvexauStoreConfiguration == nullptr)
+    if (&qvvexauStoreInterfaceConfig == nullptr)
         return 0;
     return qvvexauStoreConfiguration(interfaceId, fileName);
 }

@@ -44,6 +44,11 @@ public:
     {
         return m_list.FindByAction(action, &type, &number, &polarity);
     }
+    bool GetTrigger(uint32_t action, uint32_t& type, uint32_t& number, uint32_t& polarity, double& delay,
+                    uint32_t& delayUnits) override
+    {
+        return m_list.GetTrigger(action, &type, &number, &polarity, &delay, &delayUnits);
+    }
     bool HasAction(uint32_t action) override { return m_list.HasAction(action); }
     /// The two-argument form removes the trigger of the line.
     void Configure(uint32_t type, uint32_t number, int32_t&) override { m_list.RemoveTrigger(type, number); }

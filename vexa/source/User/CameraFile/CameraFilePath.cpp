@@ -1,0 +1,47 @@
+#include "vexa/source/User/CameraFile/CameraFilePath.h"
+
+#include <cstring>
+
+#include "vexa/source/Kernel/KernelCall.h"
+
+#include "vexa/VexaStatusRules.h"
+
+using vexa::Failed;
+using vexa::SetError;
+
+namespace {
+
+constexpr uint32_t kRegistryTextLength = 256;
+
+} // namespace
+
+std::string InterfaceFileDirectory()
+{
+    int32_t status = 0;
+    char16_t wide[kRegistryTextLength] = {};
+    Kernel::ReadRegistryStringW(RegParam::InterfaceFileDirectory, wide, kRegistryTextLength, status);
+    std::string narrow;
+    if (Failed(status))
+        return narrow;
+    for (uint32_t k = 0; k < kRegistryTextLength && wide[k] != u'\0'; ++k)
+        narrow.push_back(wide[k] < 0x80 ? static_cast<char>(wide[k]) : '?');
+    return narrow;
+}
+
+std::string ResolveCameraFilePath(const char* name, int32_t& status)
+{
+    std::string path;
+    if (Failed(status))
+        return path;
+    if (name == nullptr)
+        return SetError(status, kErrInvalidArgument), path;
+    if (std::strpbrk(name, "/\\") != nullptr)
+        path = name;
+    else
+        path = InterfaceFileDirectory() + "/" + name;
+    if (path.size() >= kCameraFilePathCapacity) {
+        SetError(status, kErrInvalidArgument);
+        path.clear();
+    }
+    return path;
+}

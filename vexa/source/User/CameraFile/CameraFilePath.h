@@ -1,0 +1,16 @@
+// Where camera files live: a name with a slash or backslash is a path as given, any other name is a file of the
+// interface-file directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// Paths are built in buffers of this size, terminator included.
+inline constexpr size_t kCameraFilePathCapacity = 512;
+
+/// The interface-file directory of the driver's registry; empty when it cannot be read.
+std::string InterfaceFileDirectory();
+
+/// The path of a camera file's name. A path that does not fit the path buffer is refused with 0xBFF6009D rather than
+/// cut, so that it never names another file; the result is then empty.
+std::string ResolveCameraFilePath(const char* name, int32_t& status);
