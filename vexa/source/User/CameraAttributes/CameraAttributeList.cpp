@@ -1,6 +1,8 @@
 #include "vexa/source/User/CameraAttributes/CameraAttributeList.h"
 
 #include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
+#include "vexa/source/User/CameraAttributes/CameraAttributeNumeric.h"
+#include "vexa/source/User/CameraAttributes/CameraAttributeString.h"
 
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
@@ -26,6 +28,31 @@ void CameraAttributeList::Clear()
     SyncLock hold(m_lock);
     m_roots.clear();
     m_nodes.clear();
+}
+
+template <typename Kind>
+static uint32_t CreateAttribute(CameraAttributeList& list, AcqUnitAttributeOwner* unit, const char* name,
+                                int32_t& status)
+{
+    if (vexa::Failed(status))
+        return 0;
+    auto* attribute = new (std::nothrow) Kind(unit, name, status);
+    if (attribute == nullptr || vexa::Failed(status)) {
+        delete attribute;
+        vexa::SetError(status, kErrOutOfMemory);
+        return 0;
+    }
+    return list.AddAttribute(attribute, status);
+}
+
+uint32_t CameraAttributeList::CreateNumericAttribute(const char* name, int32_t& status)
+{
+    return CreateAttribute<CameraAttributeNumeric>(*this, m_unit, name, status);
+}
+
+uint32_t CameraAttributeList::CreateStringAttribute(const char* name, int32_t& status)
+{
+    return CreateAttribute<CameraAttributeString>(*this, m_unit, name, status);
 }
 
 uint32_t CameraAttributeList::AddAttribute(CameraAttribute* attribute, int32_t& status)
@@ -386,7 +413,8 @@ void CameraAttributeList::UnconfigureBoard(int32_t& status)
 
 void CameraAttributeList::CopyFrom(const CameraAttributeList& other, int32_t& status)
 {
-    if (vexa::Failed(status))
+    // Clearing first would take the source with it.
+    if (vexa::Failed(status) || &other == this)
         return;
     SyncLock hold(m_lock);
     Clear();
