@@ -9,6 +9,18 @@
 
 class CameraActionList;
 
+/// The action kinds by the numbers that the camera file and camera-file editing use.
+namespace CameraActionKind {
+enum Enum : uint32_t
+{
+    Clock = 0,
+    Interface = 1,
+    PG = 2,
+    Serial = 3,
+};
+inline constexpr uint32_t kCount = 4;
+} // namespace CameraActionKind
+
 class CameraAction : public CameraAttributeTicket
 {
 public:

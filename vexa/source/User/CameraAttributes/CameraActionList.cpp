@@ -1,6 +1,7 @@
 #include "vexa/source/User/CameraAttributes/CameraActionList.h"
 
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
+#include "vexa/source/User/CameraFile/CameraFileText.h"
 
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
@@ -194,7 +195,7 @@ void CameraActionList::PrintHeader(FILE* file, uint32_t& level) const
     const uint32_t at = level;
     level = at + 1;
     PrintIndent(file, at);
-    std::fprintf(file, "Name (%s) {\n", GetName());
+    std::fprintf(file, "Name (%s) {\n", EscapeCameraFileText(GetName()).c_str());
     PrintActions(file, at + 1);
 }
 

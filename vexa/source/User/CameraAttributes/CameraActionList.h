@@ -4,12 +4,15 @@
 
 #include "vexa/source/User/Board/BoardParts.h"
 #include "vexa/source/User/CameraAttributes/CameraAction.h"
+#include "vexa/source/User/CameraFile/InterfaceType.h"
 
 #include "vexa/shared/KPString.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <vector>
+
+class InterfaceInfo;
 
 class CameraActionList : public CameraAttributeTicket, public UnitCameraList
 {
@@ -46,6 +49,21 @@ public:
     /// Moves the action in front of the one at `newIndex` (counted before the move; the count puts it last) by
     /// putting a copy with a new id in its place. An id that names nothing, or an index past the end, changes nothing.
     void MoveAction(uint32_t id, uint32_t newIndex, int32_t& status);
+
+    /// A new action of the kind (CameraActionKind) at the end of the list; its id, or 0 (0xBFF600ED for a kind that
+    /// does not exist).
+    uint32_t CreateAction(uint32_t kind, int32_t& status);
+
+    // The interface actions and the interface types of a camera file and a board.
+    /// True when an interface action serves `to` already, or the last one of type `from` can be converted.
+    virtual bool CanInterfaceSupportBeBuilt(const InterfaceType& from, const InterfaceType& to,
+                                            const std::vector<AttributeKey>& keys);
+    /// Appends a converted copy of every interface action of type `from`, unless one serves `to` already.
+    virtual void BuildInterface(const InterfaceType& from, const InterfaceType& to,
+                                const std::vector<AttributeKey>& keys, int32_t& status);
+    /// Replaces each action for every interface by one per described type, merges actions of one type into the
+    /// first, and gives a multi-tap 8348 or 8356 action the bit depth of its description.
+    virtual void CleanupInterfaceActions(const InterfaceInfo* const* infos, uint32_t count, int32_t& status);
 
     /// The attribute or value of that id below this list; a plain list holds none.
     virtual CameraActionList* FindActionListFromId(uint32_t id) const;

@@ -1,6 +1,8 @@
 #include "vexa/source/User/CameraAttributes/CameraAttributeList.h"
 
 #include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
+#include "vexa/source/User/CameraAttributes/CameraAttributeNumeric.h"
+#include "vexa/source/User/CameraAttributes/CameraAttributeString.h"
 
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
@@ -26,6 +28,31 @@ void CameraAttributeList::Clear()
     SyncLock hold(m_lock);
     m_roots.clear();
     m_nodes.clear();
+}
+
+template <typename Kind>
+static uint32_t CreateAttribute(CameraAttributeList& list, AcqUnitAttributeOwner* unit, const char* name,
+                                int32_t& status)
+{
+    if (vexa::Failed(status))
+        return 0;
+    auto* attribute = new (std::nothrow) Kind(unit, name, status);
+    if (attribute == nullptr || vexa::Failed(status)) {
+        delete attribute;
+        vexa::SetError(status, kErrOutOfMemory);
+        return 0;
+    }
+    return list.AddAttribute(attribute, status);
+}
+
+uint32_t CameraAttributeList::CreateNumericAttribute(const char* name, int32_t& status)
+{
+    return CreateAttribute<CameraAttributeNumeric>(*this, m_unit, name, status);
+}
+
+uint32_t CameraAttributeList::CreateStringAttribute(const char* name, int32_t& status)
+{
+    return CreateAttribute<CameraAttributeString>(*this, m_unit, name, status);
 }
 
 uint32_t CameraAttributeList::AddAttribute(CameraAttribute* attribute, int32_t& status)
@@ -67,6 +94,21 @@ CameraActionList* CameraAttributeList::FindActionListFromId(uint32_t id) const
             return node.attribute.get();
         if (CameraActionList* found = node.attribute->FindActionListFromId(id))
             return found;
+    }
+    return nullptr;
+}
+
+CameraAction* CameraAttributeList::FindActionFromId(uint32_t id) const
+{
+    SyncLock hold(m_lock);
+    for (const Node& node : m_nodes) {
+        const CameraAttribute& attribute = *node.attribute;
+        if (CameraAction* found = attribute.FindActionFromId(id))
+            return found;
+        for (uint32_t i = 0; i < attribute.GetNumValues(); ++i)
+            if (const CameraActionList* value = attribute.GetValue(i))
+                if (CameraAction* found = value->FindActionFromId(id))
+                    return found;
     }
     return nullptr;
 }
@@ -386,7 +428,8 @@ void CameraAttributeList::UnconfigureBoard(int32_t& status)
 
 void CameraAttributeList::CopyFrom(const CameraAttributeList& other, int32_t& status)
 {
-    if (vexa::Failed(status))
+    // Clearing first would take the source with it.
+    if (vexa::Failed(status) || &other == this)
         return;
     SyncLock hold(m_lock);
     Clear();
@@ -400,6 +443,31 @@ void CameraAttributeList::CopyFrom(const CameraAttributeList& other, int32_t& st
             return;
         }
     }
+}
+
+bool CameraAttributeList::CanInterfaceSupportBeBuilt(const InterfaceType& from, const InterfaceType& to,
+                                                     const std::vector<AttributeKey>& keys) const
+{
+    SyncLock hold(m_lock);
+    for (const Node& node : m_nodes)
+        if (!node.attribute->CanInterfaceSupportBeBuilt(from, to, keys))
+            return false;
+    return true;
+}
+
+void CameraAttributeList::BuildInterface(const InterfaceType& from, const InterfaceType& to,
+                                         const std::vector<AttributeKey>& keys, int32_t& status)
+{
+    SyncLock hold(m_lock);
+    for (Node& node : m_nodes)
+        node.attribute->BuildInterface(from, to, keys, status);
+}
+
+void CameraAttributeList::CleanupInterfaceActions(const InterfaceInfo* const* infos, uint32_t count, int32_t& status)
+{
+    SyncLock hold(m_lock);
+    for (Node& node : m_nodes)
+        node.attribute->CleanupInterfaceActions(infos, count, status);
 }
 
 void CameraAttributeList::PrintNode(FILE* file, const Node& node, uint32_t level) const

@@ -26,9 +26,12 @@ public:
     /// Deletes every attribute and connection.
     void Clear();
     /// This list becomes a copy of the other for this list's unit, with new ids; a failed copy leaves it empty and
-    /// 0xBFF60003.
+    /// 0xBFF60003. Copying a list onto itself changes nothing.
     void CopyFrom(const CameraAttributeList& other, int32_t& status);
 
+    /// A new attribute of that kind and name as a new root; its id, or 0.
+    uint32_t CreateNumericAttribute(const char* name, int32_t& status);
+    uint32_t CreateStringAttribute(const char* name, int32_t& status);
     /// Takes an attribute made for this list's unit as a new root; its id, or 0 (the attribute is then deleted).
     uint32_t AddAttribute(CameraAttribute* attribute, int32_t& status);
     /// Connects a root under the value of that id (only its name is used) of the parent. A missing parent, child or
@@ -46,6 +49,8 @@ public:
     void GetRootIds(uint32_t* ids, int32_t& status) const;
     /// The attribute or value of that id, or null.
     CameraActionList* FindActionListFromId(uint32_t id) const;
+    /// The action of that id held by any attribute or value, or null.
+    CameraAction* FindActionFromId(uint32_t id) const;
     /// The connections of the parent labelled with the value name; -1 for a parent not found.
     int32_t GetNumChildren(uint32_t parentId, const char* valueName, int32_t& status) const;
     void GetChildrenIds(uint32_t parentId, const char* valueName, uint32_t* ids, int32_t& status) const;
@@ -62,6 +67,13 @@ public:
     void Uninitialize(int32_t& status);
     void ConfigureBoard(int32_t& status) override;
     void UnconfigureBoard(int32_t& status) override;
+
+    // Every attribute, connected or not, in creation order, and through it its values.
+    bool CanInterfaceSupportBeBuilt(const InterfaceType& from, const InterfaceType& to,
+                                    const std::vector<AttributeKey>& keys) const;
+    void BuildInterface(const InterfaceType& from, const InterfaceType& to, const std::vector<AttributeKey>& keys,
+                        int32_t& status);
+    void CleanupInterfaceActions(const InterfaceInfo* const* infos, uint32_t count, int32_t& status);
 
     /// Every root with everything below it, from `level` on.
     void Print(FILE* file, uint32_t level) const;

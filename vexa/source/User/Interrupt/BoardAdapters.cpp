@@ -8,6 +8,7 @@
 #include "vexa/source/User/Buffer/BufferList.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeList.h"
+#include "vexa/source/User/CameraAttributes/CameraFileModel.h"
 #include "vexa/source/User/Interrupt/UserModeInterruptHandler.h"
 #include "vexa/source/User/ThreadPool/StopRequests.h"
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
@@ -423,4 +424,5 @@ void InstallBoardParts()
     boardParts.serialWrite = &SerialWrite;
     boardParts.serialFlush = &SerialFlush;
     InstallAcqUnitLookup(&FindRegisteredUnit);
+    InstallCameraModelFactory(&CameraFileModel::Create);
 }

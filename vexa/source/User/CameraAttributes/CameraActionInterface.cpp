@@ -1,0 +1,81 @@
+#include "vexa/source/User/CameraAttributes/CameraActionInterface.h"
+
+#include "vexa/source/User/CameraAttributes/CameraUnitAccess.h"
+
+#include "vexa/VexaAttributes.h"
+
+#include <new>
+
+namespace {
+
+constexpr uint32_t kTypeDigits = 4;
+constexpr uint32_t kDigitBits = 4;
+
+} // namespace
+
+CameraActionInterface::CameraActionInterface(AcqUnitAttributeOwner* unit, int32_t&) : CameraAction(unit) {}
+
+CameraActionInterface::CameraActionInterface(AcqUnitAttributeOwner* unit, const CameraActionInterface& other)
+    : CameraAction(other), m_info(other.m_info)
+{
+    m_unit = unit;
+}
+
+CameraAction* CameraActionInterface::Clone(AcqUnitAttributeOwner* unit, int32_t& status) const
+{
+    if (vexa::Failed(status))
+        return nullptr;
+    try {
+        auto* copy = new CameraActionInterface(unit, *this);
+        return copy;
+    } catch (const std::bad_alloc&) {
+        vexa::SetError(status, kErrOutOfMemory);
+        return nullptr;
+    }
+}
+
+void CameraActionInterface::SetInfo(const InterfaceInfo& info)
+{
+    const InterfaceType type = m_info.GetType();
+    m_info = info;
+    m_info.SetType(type);
+}
+
+std::string CameraActionInterface::GetInterfaceTypeText() const
+{
+    const InterfaceType type = m_info.GetType();
+    if (type.type == 0 && type.mask == 0)
+        return "Digital";
+    std::string text;
+    for (uint32_t digit = kTypeDigits; digit-- > 0;) {
+        const uint32_t shift = digit * kDigitBits;
+        if (((type.mask >> shift) & 0xF) == 0)
+            text += 'x';
+        else
+            text += static_cast<char>('0' + ((type.type >> shift) & 0xF));
+    }
+    return text;
+}
+
+void CameraActionInterface::Print(FILE* file, uint32_t level) const
+{
+    PrintIndent(file, level);
+    std::string type;
+    try {
+        type = GetInterfaceTypeText();
+    } catch (const std::bad_alloc&) {
+    }
+    std::fprintf(file, "Action (Interface, %s) {\n", type.c_str());
+    m_info.Print(file, false, level + 1);
+    PrintIndent(file, level);
+    std::fprintf(file, "}\n");
+}
+
+void CameraActionInterface::Initialize(int32_t& status)
+{
+    const uint32_t boardType = GetCameraTarget<uint32_t>(BoardAttributes(m_unit), kAttrBoardType, status);
+    const InterfaceType type = m_info.GetType();
+    if ((boardType & type.mask) != (type.type & type.mask))
+        return;
+    ApplyInterfaceInfo(m_info, m_unit, status);
+}
