@@ -1,5 +1,6 @@
 #include "vexa/source/User/CameraFile/NewStyleCameraFile.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -66,7 +67,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 /// The n lowest bits.
 uint32_t LowBits(uint32_t n)
 {
-    return n >= kWordBits ? 0xFFFFFFFF : (uint32_t{1} << n) - 1;
+    return n >= kWordBits ? UINT32_MAX : (uint32_t{1} << n) - 1;
 }
 
 bool SameText(const std::string& a, const char* b)
