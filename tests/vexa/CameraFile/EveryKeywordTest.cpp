@@ -545,6 +545,10 @@ std::string Joined(const std::vector<std::string>& lines)
 
 } // namespace
 
+namespace test {
+extern const char* const kEveryKeywordFile = kEveryKeyword;
+}
+
 TEST(CameraFileGrammar, BuildsTheModelFromAFileWithEveryKeyword)
 {
     const test::Parsed parsed = test::ParseText(kEveryKeyword);
