@@ -42,16 +42,16 @@ std::vector<DefaultAttributeEntry> WithChannels(DefaultAttributeTable table)
     // The tap geometry that storing a camera file captures: one tap over the whole image.
     static std::deque<test::StoredAttribute<QVVEXAShared::Rect>> rects;
     static std::deque<test::StoredAttribute<uint32_t>> words;
-    words.emplace_back(TapKind::Normal);
+    words.emplace_back(TapDemystifyKind::Normal);
     rows.push_back({kAttrTapDemystifyType, &words.back()});
-    for (uint32_t tap = 0; tap < tapValidRectAttr.size(); ++tap) {
+    for (uint32_t tap = 0; tap < kTapTableSize; ++tap) {
         rects.emplace_back(tap == 0 ? QVVEXAShared::Rect(0, 0, boardtest::kWidth, boardtest::kHeight)
                                     : QVVEXAShared::Rect());
-        rows.push_back({tapValidRectAttr[tap], &rects.back()});
+        rows.push_back({TapDemystify::TapValidRectAttrKey(tap), &rects.back()});
         words.emplace_back(kNoDatalane);
         rows.push_back({tapFirstDatalaneAttr[tap], &words.back()});
         words.emplace_back(0);
-        rows.push_back({tapDirectionAttr[tap], &words.back()});
+        rows.push_back({TapDemystify::TapDirAttrKey(tap), &words.back()});
     }
     return rows;
 }

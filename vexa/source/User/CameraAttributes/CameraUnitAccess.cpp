@@ -15,8 +15,8 @@ std::vector<InterfaceTriggerRecord> AcquisitionTriggersOf(VEXAAcqUnit& unit)
     UnitTriggerList* list = unit.GetTriggerList();
     if (list == nullptr)
         return records;
-    for (uint32_t action : {AcqTriggerAction::StartOfAcquisition, AcqTriggerAction::EachBufferList,
-                            AcqTriggerAction::EachBuffer, AcqTriggerAction::EndOfAcquisition}) {
+    for (uint32_t action : {TriggerAction::StartOfAcquisition, TriggerAction::BufferList, TriggerAction::Buffer,
+                            TriggerAction::EndOfAcquisition}) {
         InterfaceTriggerRecord record;
         record.action = action;
         if (list->GetTrigger(action, record.type, record.number, record.polarity, record.delay, record.delayUnits))
