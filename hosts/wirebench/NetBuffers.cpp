@@ -16,6 +16,7 @@ constexpr uint16_t kTypeBoolean = 2;
 constexpr uint16_t kTypeNumber = 3;
 constexpr uint16_t kTypeInt64 = 17;
 constexpr uint32_t kTypeUnicode = 0x1006;
+constexpr uint32_t kTypeFlexData = 0x1013;
 constexpr uint32_t kTypeSequence = 0x3007;
 
 // Numeric representations of a number value, bits 16 to 19 of its type word.
@@ -142,7 +143,8 @@ std::optional<double> NumberOf(const VarDataValue& value)
     case kTypeInt64: return double(value.value.i64);
     default: break;
     }
-    if ((value.type & kPayloadFlag) && value.value.guts && !(value.type & kSequenceFlag))
+    // Of the payloads only flexible numbers are numbers; a text is not read as one.
+    if ((value.type & kTypeCodeMask) == kTypeFlexData && value.value.guts)
         return value.value.guts->number();
     return std::nullopt;
 }
