@@ -146,8 +146,14 @@ uint32_t Subscription::Release()
         m_released = true;
     }
     m_link->Unsubscribe(m_wireHandle);
-    delete this;
+    Unhold();
     return 0;
+}
+
+void Subscription::Unhold()
+{
+    if (--m_holds == 0)
+        delete this;
 }
 
 int32_t Subscription::Write(const VarData* value)
@@ -385,6 +391,16 @@ void Link::Unsubscribe(uint32_t wireHandle)
     Send({std::move(message)});
 }
 
+void Link::Close()
+{
+    qv::bxl::SmartPtr<qv::sarvoXT::ISocket> socket;
+    std::lock_guard lock(m_mutex);
+    m_dead = true;
+    m_beforeGrant.clear();
+    socket = m_socket;
+    m_socket.reset();
+}
+
 void Link::Send(std::vector<Message> messages)
 {
     std::lock_guard order(m_sendMutex);
@@ -408,7 +424,7 @@ std::vector<Subscription*> Link::HoldAll()
     std::lock_guard lock(m_mutex);
     std::vector<Subscription*> held;
     for (auto& [handle, entry] : m_entries) {
-        entry.subscription->AddRef();
+        entry.subscription->Hold();
         held.push_back(entry.subscription);
     }
     return held;
@@ -430,13 +446,12 @@ void Link::receive(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& da
             if (it == m_entries.end())
                 return;
             subscription = it->second.subscription;
-            subscription->AddRef();
+            subscription->Hold();
         }
-        // The reference keeps the subscription while it delivers; releasing the last one here unsubscribes.
         struct Held
         {
             Subscription* s;
-            ~Held() { s->Release(); }
+            ~Held() { s->Unhold(); }
         } held{subscription};
         if (type == kDataUpdate)
             return subscription->OnUpdate(flags, cursor, end);
@@ -483,7 +498,7 @@ void Link::status(uint32_t state, const qv::bxl::StatusChain&, qv::bxl::StatusCh
         return;
     for (Subscription* subscription : HoldAll()) {
         subscription->OnLost();
-        subscription->Release();
+        subscription->Unhold();
     }
 }
 
@@ -498,6 +513,8 @@ Client::Client(ISarvoRealTimeReceiver2* receiver) : m_receiver(receiver), m_sett
 
 Client::~Client()
 {
+    for (auto& [host, link] : m_links)
+        link->Close();
     m_links.clear();
     m_core.reset();
     if (m_receiver)

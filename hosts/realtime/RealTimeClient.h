@@ -72,6 +72,10 @@ public:
     int32_t GetState() override;
     int32_t Read(uint32_t* mask, VarData* value, uint32_t* quality, _FILETIME* time) override;
 
+    /// The link's own holds while it delivers; they keep the object, not the subscription.
+    void Hold() { ++m_holds; }
+    void Unhold();
+
     // Called by the link, never under its lock.
     void OnGranted(int32_t pointId);
     void OnRefused(int32_t code);
@@ -84,6 +88,7 @@ private:
     void Deliver(uint32_t mask, const VarData* value, uint64_t quality, uint32_t qualityStatus, _FILETIME time);
 
     std::atomic<uint32_t> m_count{1};
+    std::atomic<uint32_t> m_holds{1}; // the caller's references count as one
     qv::bxl::SmartPtr<Link> m_link;
     const uint32_t m_wireHandle;
     const int32_t m_userHandle;
@@ -97,7 +102,7 @@ private:
     int32_t m_qualityStatus = 0;
     int32_t m_state = client_status::kNotConnected;
 
-    std::mutex m_callbackMutex; // held while a callback runs
+    std::recursive_mutex m_callbackMutex; // held while a callback runs; a receiver may release from inside it
     bool m_released = false;
 };
 
@@ -117,6 +122,8 @@ public:
     int32_t Write(uint32_t wireHandle, const VarData& value);
     void Granted(uint32_t wireHandle, int32_t pointId);
     void Unsubscribe(uint32_t wireHandle);
+    /// Lets go of the socket, which ends it.
+    void Close();
 
     void receive(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& data,
                  qv::bxl::StatusChain& status) override;
