@@ -26,6 +26,8 @@ enum MessageType : uint8_t
 };
 constexpr uint8_t kSubscribeSucceeded = 1;
 constexpr uint16_t kFlagValues = 0x0001;
+constexpr uint16_t kFlagTimestamps = 0x0002;
+constexpr uint16_t kFlagQuality = 0x0004; ///< event flags and status
 constexpr uint16_t kFlagWriterClaim = 0x0008;
 namespace update_flag {
 constexpr uint8_t kEventFlags = 0x01;
@@ -585,7 +587,13 @@ int32_t Client::Subscribe(const char16_t* url, int32_t handle, const SarvoItemRe
     } catch (const qv::bxl::exception::Exception&) {
         return client_status::kBadUrl;
     }
-    const uint16_t flags = (request->access & sarvo_request::kAccessWrite) ? kFlagWriterClaim : kFlagValues;
+    uint16_t flags = 0;
+    if (request->access & sarvo_request::kAccessRead)
+        flags |= kFlagValues | kFlagQuality;
+    if (request->access & sarvo_request::kAccessTimestamps)
+        flags |= kFlagTimestamps;
+    if (request->access & sarvo_request::kAccessWrite)
+        flags |= kFlagWriterClaim;
 
     qv::bxl::SmartPtr<Link> link;
     uint32_t wireHandle = 0;

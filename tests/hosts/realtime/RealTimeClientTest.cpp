@@ -174,9 +174,9 @@ protected:
         ASSERT_EQ(symFindByName(sysSymTbl, qv::sarvoXT::XTCore::k_GetInterfaceSymbol, &address, nullptr), OK);
         StatusChain status;
         core = reinterpret_cast<qv::sarvoXT::ISarvoXT* (*)(unsigned long, StatusChain&)>(address)(5, status);
-        registration = core->registerService(u"Controller", u"CONTROLENV_REALTIME", u"v", u"1",
-                                             qv::bxl::BufferWrapper(), SmartPtr<qv::sarvoXT::IService>(service.get()),
-                                             status);
+        registration =
+            core->registerService(u"Controller", u"CONTROLENV_REALTIME", u"v", u"1", qv::bxl::BufferWrapper(),
+                                  SmartPtr<qv::sarvoXT::IService>(service.get()), status);
         ASSERT_EQ(status.code(), 0);
         SarvoSocketStartup();
         ASSERT_NE(NewSarvoRealTime(0, &receiver, &client), 0);
@@ -226,7 +226,7 @@ TEST_F(RealTimeClient, SubscribesByMessageOneAndTurnsUpdatesIntoCallbacksAndRead
     std::memcpy(&wireHandle, subscribe.body.data(), 4);
     EXPECT_EQ(Bytes(subscribe.body.begin() + 4, subscribe.body.begin() + 8), (Bytes{uint8_t(name.size()), 0, 0, 0}));
     EXPECT_EQ(std::string(subscribe.body.begin() + 8, subscribe.body.end() - 2), name);
-    EXPECT_EQ(Bytes(subscribe.body.end() - 2, subscribe.body.end()), (Bytes{0x01, 0x00}));
+    EXPECT_EQ(Bytes(subscribe.body.end() - 2, subscribe.body.end()), (Bytes{0x05, 0x00})); // values and quality
 
     Bytes reply;
     PutU32(reply, wireHandle);
