@@ -11,7 +11,9 @@ namespace controller {
 namespace {
 
 constexpr int32_t kNoExport = -1;
-constexpr int32_t kNoRoundTrip = -2;
+/// A warning: the module works, but the server it reached did not answer in time. Test controllers that share the
+/// default port can meet another controller's server, which may go away during the round.
+constexpr int32_t kNoRoundTrip = 2;
 constexpr const char* kExport = "netvar_subscribe";
 /// The item the value goes round through, on the controller's own server.
 constexpr const char* kItem = "\\\\localhost\\netvar\\roundtrip";
@@ -74,7 +76,7 @@ Outcome StartNetworkVariables(const LoadedModule& module)
         }
         std::this_thread::sleep_for(kLook);
     }
-    return {kNoRoundTrip, "the value written did not come back within 5 s"};
+    return {kNoRoundTrip, "subscribed, but the value written did not come back within 5 s"};
 }
 
 } // namespace controller

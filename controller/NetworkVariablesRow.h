@@ -6,7 +6,7 @@
 
 namespace controller {
 
-/// Needs the publish-subscribe server started before it; fails when the value does not come back in time.
+/// Needs the publish-subscribe server started before it; warns when the value does not come back in time.
 Outcome StartNetworkVariables(const LoadedModule& module);
 
 } // namespace controller

@@ -73,6 +73,21 @@ void PutValue(std::vector<char>& out, const VarData& value)
     Put(out, buffer.data(), buffer.size());
 }
 
+/// The client's objects offer only the interface they are handed out as.
+template <typename Interface>
+int32_t QueryUnknown(Interface* self, const qv::bxl::Guid& id, void** object)
+{
+    if (!object)
+        return client_status::kNullPointer;
+    if (id != IID_IUnknown) {
+        *object = nullptr;
+        return client_status::kNoInterface;
+    }
+    *object = self;
+    self->AddRef();
+    return client_status::kSuccess;
+}
+
 std::optional<uint32_t> Resolve(const std::u16string& host)
 {
     if (host == kLoopbackName)
@@ -121,15 +136,7 @@ Subscription::~Subscription() = default;
 
 int32_t Subscription::QueryInterface(const qv::bxl::Guid& id, void** object)
 {
-    if (!object)
-        return client_status::kNullPointer;
-    if (id == IID_IUnknown) {
-        *object = static_cast<ISarvoRealTimeSubscription*>(this);
-        AddRef();
-        return client_status::kSuccess;
-    }
-    *object = nullptr;
-    return client_status::kNoInterface;
+    return QueryUnknown<ISarvoRealTimeSubscription>(this, id, object);
 }
 
 uint32_t Subscription::AddRef()
@@ -525,15 +532,7 @@ Client::~Client()
 
 int32_t Client::QueryInterface(const qv::bxl::Guid& id, void** object)
 {
-    if (!object)
-        return client_status::kNullPointer;
-    if (id == IID_IUnknown) {
-        *object = static_cast<ISarvoRealTime*>(this);
-        AddRef();
-        return client_status::kSuccess;
-    }
-    *object = nullptr;
-    return client_status::kNoInterface;
+    return QueryUnknown<ISarvoRealTime>(this, id, object);
 }
 
 uint32_t Client::AddRef()
