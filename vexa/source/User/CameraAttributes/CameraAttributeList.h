@@ -26,9 +26,12 @@ public:
     /// Deletes every attribute and connection.
     void Clear();
     /// This list becomes a copy of the other for this list's unit, with new ids; a failed copy leaves it empty and
-    /// 0xBFF60003.
+    /// 0xBFF60003. Copying a list onto itself changes nothing.
     void CopyFrom(const CameraAttributeList& other, int32_t& status);
 
+    /// A new attribute of that kind and name as a new root; its id, or 0.
+    uint32_t CreateNumericAttribute(const char* name, int32_t& status);
+    uint32_t CreateStringAttribute(const char* name, int32_t& status);
     /// Takes an attribute made for this list's unit as a new root; its id, or 0 (the attribute is then deleted).
     uint32_t AddAttribute(CameraAttribute* attribute, int32_t& status);
     /// Connects a root under the value of that id (only its name is used) of the parent. A missing parent, child or
