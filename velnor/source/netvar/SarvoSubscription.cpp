@@ -12,11 +12,18 @@ namespace {
 constexpr char16_t kLoopbackHost[] = u"localhost";
 constexpr char16_t kBackslash = u'\\';
 
-/// Client statuses that tell that the item's address is wrong.
+/// The client's statuses that tell that the item's address is wrong: two ranges and one code.
+constexpr uint32_t kFirstUrlError = 0x8ABC0021;
+constexpr uint32_t kLastUrlError = 0x8ABC0029;
+constexpr uint32_t kUnresolvedUrl = 0x8ABC0030;
+constexpr uint32_t kFirstLookupError = 0x8ABC0100;
+constexpr uint32_t kLastLookupError = 0x8ABC0104;
+
 bool IsAddressingFailure(int32_t status)
 {
     const uint32_t s = uint32_t(status);
-    return (s >= 0x8ABC0021u && s <= 0x8ABC0029u) || s == 0x8ABC0030u || (s >= 0x8ABC0100u && s <= 0x8ABC0104u);
+    return (s >= kFirstUrlError && s <= kLastUrlError) || s == kUnresolvedUrl ||
+           (s >= kFirstLookupError && s <= kLastLookupError);
 }
 
 } // namespace
