@@ -200,11 +200,12 @@ struct Modules
     }
     ~Modules()
     {
+        // The server holds the core's module: the core's interface goes first.
+        core.reset();
         StatusChain status;
         server->shutdown(status);
         server.reset();
         library.reset();
-        core.reset();
         VxFreeLibrary(handle, 0);
     }
 

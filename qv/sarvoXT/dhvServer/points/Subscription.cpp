@@ -11,18 +11,11 @@ namespace {
 
 std::atomic<uint64_t> g_nextSequence{1};
 
-bxl::StatusChain Starting()
-{
-    bxl::StatusChain status;
-    status.setCode(status::kFailure);
-    return status;
-}
-
 } // namespace
 
 Subscription::Subscription(uint32_t clientHandle, uint16_t flags, Point* point, ClientChannel* channel)
     : clientHandle(clientHandle), point(point), channel(channel), sequence(g_nextSequence++), requestedFlags(flags),
-      effectiveFlags(effectiveFor(flags)), writeStatus(Starting())
+      effectiveFlags(effectiveFor(flags)), writeStatus(StartingStatus())
 {}
 
 uint16_t Subscription::effectiveFor(uint16_t flags) const
@@ -63,7 +56,7 @@ void Subscription::refreshAccess()
 {
     const bxl::SmartPtr<security::IAccessToken> token = channel->accessToken();
     const bool couldRead = accessRights & access_right::kRead;
-    bxl::StatusChain status = Starting();
+    bxl::StatusChain status = StartingStatus();
     const uint16_t rights = point->getAccessRights(this, token, status);
     if (detached || status.failed() || rights == accessRights)
         return;
@@ -168,7 +161,7 @@ SendResult Subscription::sendPendingData(bxl::StatusChain& status)
     while (more) {
         DataRecord value;
         more = point->takeBufferedValue(bufferCursor, value);
-        bxl::StatusChain local = Starting();
+        bxl::StatusChain local = StartingStatus();
         result = sendData(value, local);
         status.merge(local);
         if (result != SendResult::Sent) {
@@ -197,7 +190,7 @@ bool Subscription::sendPending()
                    channel->sendSubscribeReply(clientHandle, uint32_t(point->pointId), bxl::StatusChain())))
         return false;
     if (pendingBits & pending_bit::kData) {
-        bxl::StatusChain status = Starting();
+        bxl::StatusChain status = StartingStatus();
         if (sendPendingData(status) != SendResult::Sent)
             return false;
     }

@@ -24,13 +24,6 @@ constexpr size_t kMaxSubscriptions = 0xFFFFFFFFu;
 /// The flags whose setting by a modify makes the current value owed.
 constexpr uint16_t kDataFlags = subscription_flag::kValues | subscription_flag::k0002 | subscription_flag::k0004;
 
-bxl::StatusChain Starting()
-{
-    bxl::StatusChain status;
-    status.setCode(status::kFailure);
-    return status;
-}
-
 bool Holds(const std::vector<PointPtr>& points, const Point* point)
 {
     return std::any_of(points.begin(), points.end(), [point](const PointPtr& held) { return held.get() == point; });
@@ -45,23 +38,10 @@ Connection::Connection(std::shared_ptr<ServerLink> link, const bxl::SmartPtr<ISo
     status.setCode(status::kSuccess);
 }
 
-Connection::~Connection()
-{
-    // The core ends a socket before it lets go of its owner, so the teardown has normally run; without it the
-    // subscriptions must not stay behind in points that outlive this connection.
-    BothLocks locks(*m_link);
-    if (DHVXTServer* server = m_link->server) {
-        for (auto& [pointId, subscription] : m_subscriptions)
-            subscription->point->removeSubscription(subscription.get());
-        server->removeConnection(this);
-    }
-    m_subscriptions.clear();
-}
-
-bxl::SmartPtr<DHVXTServer> Connection::liveServer() const
-{
-    return TryHold(m_link->server);
-}
+// The server holds every connection until its teardown or the server's shutdown, which take it out of the server
+// and its points. The last release may come from inside the core's socket code, under the core's locks, so the
+// destructor takes none of the server's.
+Connection::~Connection() = default;
 
 void Connection::receive(uint8_t type, uint8_t flags, const bxl::BufferWrapper& payload, bxl::StatusChain& status)
 {
@@ -148,15 +128,15 @@ void Connection::handleSubscribe(const char*& cursor, const char* end)
 {
     const SubscribeRequest request = ReadSubscribe(cursor, end);
     const bxl::WideString name = normalizeItemName(request.itemName);
-    bxl::StatusChain status = Starting();
+    bxl::StatusChain status = StartingStatus();
 
-    bxl::SmartPtr<DHVXTServer> server;
+    ServerCall server;
     PointPtr point;
     SubscriptionPtr subscription;
     std::unique_ptr<PendingPointRecord> record;
     BothLocks locks(*m_link);
-    server = liveServer();
-    if (!server || server->isShutDown() || m_shutDown)
+    server.enter(*m_link);
+    if (!server || m_shutDown)
         return;
 
     bool isNew = false;
@@ -218,11 +198,11 @@ void Connection::handleModify(const char*& cursor, const char* end)
     const SubscriptionAddress address = ReadAddress(cursor, end);
     const FlagChanges changes = ReadFlagChanges(cursor, end);
 
-    bxl::SmartPtr<DHVXTServer> server;
+    ServerCall server;
     PointPtr point;
     std::lock_guard request(m_link->requestLock);
-    server = liveServer();
-    if (!server || server->isShutDown() || m_shutDown)
+    server.enter(*m_link);
+    if (!server || m_shutDown)
         return;
     const SubscriptionPtr subscription = findSubscription(address.pointId, address.clientHandle, false);
     if (!subscription)
@@ -244,11 +224,11 @@ void Connection::handleWrite(uint8_t flags, const char*& cursor, const char* end
 {
     const SubscriptionAddress address = ReadAddress(cursor, end);
 
-    bxl::SmartPtr<DHVXTServer> server;
+    ServerCall server;
     PointPtr point;
     std::lock_guard request(m_link->requestLock);
-    server = liveServer();
-    if (!server || server->isShutDown() || m_shutDown)
+    server.enter(*m_link);
+    if (!server || m_shutDown)
         return;
     const SubscriptionPtr subscription = findSubscription(address.pointId, address.clientHandle, false);
     if (!subscription)
@@ -257,7 +237,7 @@ void Connection::handleWrite(uint8_t flags, const char*& cursor, const char* end
 
     const bool wantReply = subscription->effectiveFlags & subscription_flag::kWriteReplies;
     const bool canWrite = subscription->accessRights & access_right::kWrite;
-    bxl::StatusChain status = Starting();
+    bxl::StatusChain status = StartingStatus();
     uint32_t requestId = 0;
     if (wantReply)
         bxl::deserialize(requestId, cursor, end);
@@ -269,7 +249,7 @@ void Connection::handleWrite(uint8_t flags, const char*& cursor, const char* end
         // Every value reaches the host; the reply tells of the first that failed, else of the last.
         bool anyFailed = false;
         for (const VarData& value : ReadWriteValues(WriteEncoding(encoding), cursor, end)) {
-            bxl::StatusChain one = Starting();
+            bxl::StatusChain one = StartingStatus();
             point->write(value, m_accessToken, one);
             if (anyFailed)
                 continue;
@@ -287,13 +267,13 @@ void Connection::handleWrite(uint8_t flags, const char*& cursor, const char* end
 void Connection::handleUnsubscribe(const char*& cursor, const char* end)
 {
     const SubscriptionAddress address = ReadAddress(cursor, end);
-    bxl::StatusChain status = Starting();
+    bxl::StatusChain status = StartingStatus();
 
-    bxl::SmartPtr<DHVXTServer> server;
+    ServerCall server;
     PointPtr point;
     BothLocks locks(*m_link);
-    server = liveServer();
-    if (!server || server->isShutDown() || m_shutDown)
+    server.enter(*m_link);
+    if (!server || m_shutDown)
         return;
     if (const SubscriptionPtr subscription = findSubscription(address.pointId, address.clientHandle, true)) {
         point = subscription->point;
@@ -313,10 +293,10 @@ void Connection::handleUnsubscribe(const char*& cursor, const char* end)
 
 void Connection::sendUnknownMessage(uint8_t type)
 {
-    bxl::SmartPtr<DHVXTServer> server;
+    ServerCall server;
     std::lock_guard data(m_link->dataLock);
-    server = liveServer();
-    if (!server || server->isShutDown())
+    server.enter(*m_link);
+    if (!server)
         return;
     build(MessageType::UnknownMessage, false,
           [type](bxl::AutoBuffer& buffer) { return WriteUnknownMessage(buffer, type); });
@@ -333,15 +313,15 @@ void Connection::status(uint32_t state, const bxl::StatusChain&, bxl::StatusChai
     if (state != k_DISCONNECTED && state != k_DEAD)
         return;
     const bxl::SmartPtr<Connection> self(this);
-    bxl::SmartPtr<DHVXTServer> server;
+    ServerCall server;
     bxl::SmartPtr<ISocket> socket;
     {
         BothLocks locks(*m_link);
         if (m_shutDown)
             return;
         m_shutDown = true;
-        server = liveServer();
-        if (server && !server->isShutDown())
+        server.enter(*m_link);
+        if (server)
             tearDown(*server);
         socket = std::move(m_socket);
     }
@@ -388,11 +368,11 @@ bxl::SmartPtr<ISocket> Connection::shutdown()
 
 void Connection::onAccessTokenChange(const bxl::SmartPtr<security::IAccessToken>& token, bxl::StatusChain& status)
 {
-    bxl::SmartPtr<DHVXTServer> server;
+    ServerCall server;
     std::vector<std::pair<SubscriptionPtr, PointPtr>> all;
     BothLocks locks(*m_link);
-    server = liveServer();
-    if (!server || server->isShutDown() || m_shutDown)
+    server.enter(*m_link);
+    if (!server || m_shutDown)
         return;
     m_accessToken = token;
     all.reserve(m_subscriptions.size());
@@ -437,7 +417,7 @@ SendResult Connection::build(MessageType type, bool blocking, Write&& write)
 
 SendResult Connection::sendMessage(uint8_t type, uint8_t flags, bool blocking)
 {
-    bxl::StatusChain status = Starting();
+    bxl::StatusChain status = StartingStatus();
     m_socket->send(type, flags, bxl::BufferWrapper(m_messageBuffer), blocking, 0, status);
     if (status.code() == status::kSendQueueFull) {
         m_storedType = type;
@@ -503,7 +483,7 @@ bool Connection::retryPending()
     if (m_shutDown || !m_socket)
         return false;
     if (m_storedType != 0) {
-        bxl::StatusChain status = Starting();
+        bxl::StatusChain status = StartingStatus();
         m_socket->send(m_storedType, m_storedFlags, bxl::BufferWrapper(m_messageBuffer), false, 0, status);
         if (status.failed())
             return false;
@@ -526,9 +506,9 @@ bool Connection::retryPending()
 
 void Connection::onRetryTick()
 {
-    bxl::SmartPtr<DHVXTServer> server;
+    ServerCall server;
     std::lock_guard data(m_link->dataLock);
-    server = liveServer();
+    server.enter(*m_link);
     if (!server)
         return;
     m_retryTimer.tick();

@@ -71,9 +71,6 @@ private:
         bxl::StatusChain status;
     };
 
-    /// The server while it lives, with a reference for the caller, which holds at least one of the locks.
-    bxl::SmartPtr<DHVXTServer> liveServer() const;
-
     void handleSubscribe(const char*& cursor, const char* end);
     void handleModify(const char*& cursor, const char* end);
     void handleWrite(uint8_t flags, const char*& cursor, const char* end);

@@ -22,6 +22,9 @@ constexpr char16_t kCoreModule[] = u"qvsxtcor";
 constexpr char16_t kCoreGetter[] = u"_ZN2qv7sarvoXT6XTCore12GetInterfaceEmRNS_3bxl11StatusChainE";
 constexpr uint32_t kCoreInterfaceVersion = 5;
 
+/// Calls from the core that the current thread is inside of; a shutdown from inside one does not wait for itself.
+thread_local int32_t t_callDepth = 0;
+
 } // namespace
 
 DHVXTServer::DHVXTServer(const bxl::SmartPtr<IDHVXTControlEnvironment>& environment)
@@ -32,6 +35,8 @@ DHVXTServer::DHVXTServer(const bxl::SmartPtr<IDHVXTControlEnvironment>& environm
 
 DHVXTServer::~DHVXTServer()
 {
+    const bool wasRunning = refuseCalls();
+    awaitCalls();
     std::vector<ConnectionPtr> connections;
     std::vector<bxl::SmartPtr<ISocket>> sockets;
     bxl::SmartPtr<IServiceRegistration> registration;
@@ -41,7 +46,7 @@ DHVXTServer::~DHVXTServer()
         // From here on no connection, service or timer reaches this object.
         m_link->server = nullptr;
         environment = std::move(m_controlEnvironment);
-        if (!m_isShutDown.exchange(true))
+        if (wasRunning)
             shutDownConnections(connections, sockets);
         registration = std::move(m_registration);
         m_lookups.clear();
@@ -161,9 +166,8 @@ void DHVXTServer::onServerErrorChange(const bxl::StatusChain& error, bxl::Status
     m_serverError = error;
     if (!changed)
         return;
-    for (Connection* connection : m_connections)
-        if (const ConnectionPtr held = TryHold(connection))
-            held->sendServerStatus();
+    for (const auto& [address, connection] : m_connections)
+        connection->sendServerStatus();
 }
 
 void DHVXTServer::setServerAttribute(int32_t attribute, const VarData& value, bxl::StatusChain& status)
@@ -195,7 +199,7 @@ void DHVXTServer::flush(bxl::StatusChain& status)
 
 void DHVXTServer::shutdown(bxl::StatusChain& status)
 {
-    m_isShutDown = true;
+    refuseCalls();
     std::vector<ConnectionPtr> connections;
     std::vector<bxl::SmartPtr<ISocket>> sockets;
     bxl::SmartPtr<IServiceRegistration> registration;
@@ -210,16 +214,45 @@ void DHVXTServer::shutdown(bxl::StatusChain& status)
     connections.clear();
     registration.reset();
     environment.reset();
+    awaitCalls();
     status.reset();
+}
+
+bool DHVXTServer::refuseCalls()
+{
+    std::lock_guard guard(m_callsMutex);
+    return !m_isShutDown.exchange(true);
+}
+
+bool DHVXTServer::enterCall()
+{
+    std::lock_guard guard(m_callsMutex);
+    if (m_isShutDown)
+        return false;
+    ++m_activeCalls;
+    ++t_callDepth;
+    return true;
+}
+
+void DHVXTServer::leaveCall()
+{
+    std::lock_guard guard(m_callsMutex);
+    --m_activeCalls;
+    --t_callDepth;
+    m_callsLeft.notify_all();
+}
+
+void DHVXTServer::awaitCalls()
+{
+    std::unique_lock guard(m_callsMutex);
+    m_callsLeft.wait(guard, [this] { return m_activeCalls <= t_callDepth; });
 }
 
 void DHVXTServer::shutDownConnections(std::vector<ConnectionPtr>& connections,
                                       std::vector<bxl::SmartPtr<ISocket>>& sockets)
 {
-    // A connection whose last reference is gone takes itself out when its destructor gets the locks.
-    for (Connection* connection : m_connections)
-        if (ConnectionPtr held = TryHold(connection))
-            connections.push_back(std::move(held));
+    for (auto& [address, connection] : m_connections)
+        connections.push_back(std::move(connection));
     m_connections.clear();
     for (const ConnectionPtr& connection : connections)
         sockets.push_back(connection->shutdown());
@@ -236,12 +269,13 @@ ConnectionPtr DHVXTServer::createConnection(const bxl::SmartPtr<ISocket>& socket
     ConnectionPtr connection = new Connection(m_link, socket, protocolVersion, status);
     if (status.failed())
         return nullptr;
-    m_connections.insert(connection.get());
+    m_connections.emplace(connection.get(), connection);
     return connection;
 }
 
 void DHVXTServer::removeConnection(Connection* connection)
 {
+    // The caller holds its own reference, so the connection does not end here, under the locks.
     m_connections.erase(connection);
 }
 

@@ -101,18 +101,27 @@ public:
 
     size_t pointCount() const { return m_pointsById.size(); }
 
+    /// Counts a call from the core in, unless the server is shut down; see `ServerCall`.
+    bool enterCall();
+    void leaveCall();
+
 private:
     /// Refuses new work, drops the clients and takes their subscriptions out of the points without calling the
     /// host. Called with both locks held; answers what is to be released after they are left.
     void shutDownConnections(std::vector<bxl::SmartPtr<Connection>>& connections,
                              std::vector<bxl::SmartPtr<ISocket>>& sockets);
+    /// Refuses further calls from the core; answers whether it was the first to.
+    bool refuseCalls();
+    /// Until every call from the core has left, except those of the calling thread. Without locks.
+    void awaitCalls();
 
     std::shared_ptr<ServerLink> m_link;
     bxl::SmartPtr<IDHVXTControlEnvironment> m_controlEnvironment;
     bxl::SharedLibraryInterface<ISarvoXT> m_core;
     bxl::SmartPtr<IServiceRegistration> m_registration;
     bxl::SmartPtr<SXTService> m_service;
-    std::set<Connection*> m_connections;
+    /// Counted, so that a connection lives until its teardown or the server's shutdown takes it out.
+    std::map<Connection*, bxl::SmartPtr<Connection>> m_connections;
     /// Names compare without regard to the case of a-z, as the host's items do.
     std::map<bxl::WideString, PointPtr> m_pointsByName;
     std::map<int32_t, PointPtr> m_pointsById;
@@ -122,6 +131,39 @@ private:
     std::condition_variable m_lookupEnded;
     int32_t m_lastPointId = 0;
     std::atomic<bool> m_isShutDown{false};
+    std::mutex m_callsMutex;
+    std::condition_variable m_callsLeft;
+    int32_t m_activeCalls = 0;
+};
+
+/// A call from the core's threads into a live server. It holds no reference: the server's shutdown and destruction
+/// wait until every such call has left, so the host's last release ends the server, and unloads the core, on the
+/// host's own thread rather than on one of the core's.
+class ServerCall
+{
+public:
+    ServerCall() = default;
+    ServerCall(const ServerCall&) = delete;
+    ServerCall& operator=(const ServerCall&) = delete;
+    ~ServerCall()
+    {
+        if (m_server)
+            m_server->leaveCall();
+    }
+
+    /// Under one of the link's locks. Afterwards false when the server is gone or shut down.
+    void enter(const ServerLink& link)
+    {
+        if (!m_server && link.server && link.server->enterCall())
+            m_server = link.server;
+    }
+
+    explicit operator bool() const { return m_server != nullptr; }
+    DHVXTServer* operator->() const { return m_server; }
+    DHVXTServer& operator*() const { return *m_server; }
+
+private:
+    DHVXTServer* m_server = nullptr;
 };
 
 } // namespace qv::sarvoXT::dhvServer

@@ -11,13 +11,6 @@ namespace {
 /// The handle that comes back in every tick; the tick does not use it, so it only tells timers apart in traces.
 std::atomic<uint32_t> g_nextHandle{1};
 
-bxl::StatusChain Starting()
-{
-    bxl::StatusChain status;
-    status.setCode(status::kFailure);
-    return status;
-}
-
 } // namespace
 
 std::atomic<bool> MessageRetryTimer::enableTestMode_{false};
@@ -57,7 +50,7 @@ void MessageRetryTimer::start()
 {
     if (m_running)
         return;
-    bxl::StatusChain status = Starting();
+    bxl::StatusChain status = StartingStatus();
     if (m_timer) {
         m_timer->start(status);
     } else {
@@ -75,7 +68,7 @@ void MessageRetryTimer::start()
 void MessageRetryTimer::stop()
 {
     if (m_timer) {
-        bxl::StatusChain status = Starting();
+        bxl::StatusChain status = StartingStatus();
         m_timer->stop(status);
     }
     m_running = false;

@@ -10,10 +10,10 @@ bxl::SmartPtr<ISocketOwner> SXTService::onServiceConnect(const bxl::SmartPtr<ISo
                                                          uint8_t& grantedVersion, bxl::StatusChain& status)
 {
     grantedVersion = requestedVersion <= k_CURRENT_PROTOCOL_VERSION ? requestedVersion : k_CURRENT_PROTOCOL_VERSION;
-    bxl::SmartPtr<DHVXTServer> server;
+    ServerCall server;
     {
         std::lock_guard request(m_link->requestLock);
-        server = TryHold(m_link->server);
+        server.enter(*m_link);
     }
     if (!server) {
         status.setCode(status::kServerShutDown);

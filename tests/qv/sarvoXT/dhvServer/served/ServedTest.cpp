@@ -2,6 +2,7 @@
 // the loaded messaging core.
 #include "ServedFixture.h"
 
+#include "platform/os/SymbolTable.h"
 #include "tests/support/Environment.h"
 
 #include <gtest/gtest.h>
@@ -315,6 +316,38 @@ TEST_F(BackPressure, AStalledClientEndsWithTheNewestValuesAndTheOverflowWhileAno
     // The replies that were owed collapse into the latest; none comes twice.
     for (size_t i = 1; i < replies.size(); ++i)
         EXPECT_LT(replies[i - 1], replies[i]);
+}
+
+} // namespace
+
+namespace {
+
+using GetInterfaceFunction = qv::sarvoXT::dhvServer::IDHVXT* (*)(unsigned long, StatusChain&);
+
+TEST(GetInterface, ServesVersionThreeOnlyAndOneObjectUntilItsLastRelease)
+{
+    const MODULE_HANDLE module = VxLoadLibraryFromPath("/c/qv-rt/system/qvdhvxts.out", 0);
+    ASSERT_NE(module, 0u);
+    char* address = nullptr;
+    ASSERT_EQ(symFindByName(sysSymTbl, qv::sarvoXT::dhvServer::k_GetInterfaceSymbol, &address, nullptr), OK);
+    const auto getInterface = reinterpret_cast<GetInterfaceFunction>(address);
+    StatusChain status;
+    for (const unsigned long version : {2ul, 4ul}) {
+        EXPECT_EQ(getInterface(version, status), nullptr);
+        EXPECT_EQ(uint32_t(status.code()), 0x8ABC7001u);
+    }
+    {
+        const qv::bxl::SmartPtr<qv::sarvoXT::dhvServer::IDHVXT> first(getInterface(3, status));
+        EXPECT_EQ(status.code(), 0);
+        EXPECT_EQ(getInterface(3, status), first.get());
+    }
+    {
+        // Without a reference the singleton is gone; the next call makes a new one, which lives while it is held.
+        const qv::bxl::SmartPtr<qv::sarvoXT::dhvServer::IDHVXT> second(getInterface(3, status));
+        EXPECT_TRUE(second);
+        EXPECT_EQ(getInterface(3, status), second.get());
+    }
+    VxFreeLibrary(module, 0);
 }
 
 } // namespace

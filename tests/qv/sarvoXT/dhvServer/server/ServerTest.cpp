@@ -1,6 +1,8 @@
 // The server's connections against a recording socket: what goes out, in which order, once, and what the host sees.
 #include "ServerFixture.h"
 
+#include <thread>
+
 namespace {
 
 using namespace unit;
@@ -206,6 +208,47 @@ TEST_F(ServerFixture, AServerErrorReachesEveryClientOnlyWhenItsCodeChanges)
         ASSERT_EQ(client->socket->sent.size(), 1u);
         EXPECT_EQ(client->socket->sent[0].type, uint8_t(MessageType::ServerStatus));
         EXPECT_EQ(client->socket->sent[0].payload, StatusBytes(int32_t(0x8ABC5007)));
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace unit;
+
+/// A second subscriber to an item whose lookup is under way shares that lookup and its outcome.
+TEST_F(ServerFixture, SubscribersOfAnItemBeingLookedUpShareTheOneLookup)
+{
+    for (const int32_t outcome : {0, int32_t(0x8ABC700A)}) {
+        Client first = connect();
+        Client second = connect();
+        host->lookupStatus = outcome;
+        host->holdLookup(true);
+        const int lookupsBefore = host->lookups;
+        std::thread a([&] { first.send(MessageType::Subscribe, Subscribe(1, "Pump", subscription_flag::kValues)); });
+        ASSERT_TRUE(host->awaitLookups(lookupsBefore + 1));
+        std::thread b([&] { second.send(MessageType::Subscribe, Subscribe(2, "PUMP", subscription_flag::kValues)); });
+        host->holdLookup(false);
+        a.join();
+        b.join();
+        ASSERT_EQ(first.socket->sent.size(), 1u);
+        ASSERT_EQ(second.socket->sent.size(), 1u);
+        const Sent& one = first.socket->sent[0];
+        const Sent& two = second.socket->sent[0];
+        if (outcome == 0) {
+            EXPECT_EQ(host->lookups, lookupsBefore + 1);
+            EXPECT_EQ(two.flags, 1);
+            EXPECT_EQ(one.u32(4), two.u32(4));
+        } else {
+            // Both hear the host's refusal, whether the second waited for it or asked again.
+            EXPECT_EQ(one.payload, Join({U32(1), StatusBytes(outcome)}));
+            EXPECT_EQ(two.payload, Join({U32(2), StatusBytes(outcome)}));
+            EXPECT_EQ(server->pointCount(), 0u);
+        }
+        StatusChain status;
+        first.connection->status(qv::sarvoXT::k_DEAD, StatusChain(), status);
+        second.connection->status(qv::sarvoXT::k_DEAD, StatusChain(), status);
     }
 }
 
