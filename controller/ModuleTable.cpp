@@ -2,6 +2,7 @@
 
 #include "controller/ConfigServerRow.h"
 #include "controller/MessagingCoreRow.h"
+#include "controller/NetworkVariablesRow.h"
 #include "controller/PublishSubscribeRow.h"
 #include "controller/TimeSourceRow.h"
 #include "platform/os/SymbolTable.h"
@@ -26,6 +27,8 @@ constexpr ModuleRow kModules[] = {
     {"qvsxtcor", &StartMessagingCore, &StopMessagingCore},
     // After the core, whose interface it takes from the loaded module.
     {"qvdhvxts", &StartPublishSubscribe, &StopPublishSubscribe},
+    // After the server, which the value it sends round goes through.
+    {"velnor", &StartNetworkVariables, nullptr},
     {"sntpsource", &StartTimeSource, &StopTimeSource},
 };
 
