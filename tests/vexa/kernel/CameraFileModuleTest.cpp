@@ -44,6 +44,10 @@ struct Module
     MODULE_EXPORT(imgSessionTriggerConfigure2);
     MODULE_EXPORT(imgSessionTriggerGet);
     MODULE_EXPORT(qvvexauStoreConfiguration);
+    MODULE_EXPORT(imgLoadCameraConfigFromString);
+    MODULE_EXPORT(imgSetCameraAttributeString);
+    MODULE_EXPORT(imgSnap);
+    MODULE_EXPORT(imgSessionGetBufferSize);
     uint32_t interfaceId = 0;
     uint32_t sessionId = 0;
 
@@ -117,6 +121,40 @@ TEST(CameraFileModule, AStoredGainAndTriggerAreBackAfterARestart)
     EXPECT_EQ(type, kImgSignalIsoIn);
     EXPECT_EQ(number, 1u);
     EXPECT_EQ(polarity, uint32_t{kImgPolarityInverted});
+}
+
+TEST(CameraFileModule, ChoosingAListValueChangesTheSizeOfTheNextSnap)
+{
+    Module module;
+    module.Open();
+    const char* const cameraFile = R"vcf(CameraFile (6.00) {
+   InterfaceInfo (95x0) {
+      BitDepth (8)
+   }
+   Attribute (Size) {
+      Value (List) {
+         Name (Full) {
+            Action (Interface, 95x0) { AcquisitionWindow (0, 0, 640, 480) }
+         }
+         Name (Half) {
+            Action (Interface, 95x0) { AcquisitionWindow (0, 0, 320, 240) }
+         }
+         Default (Full)
+         Current (Full)
+      }
+   }
+}
+)vcf";
+    ASSERT_EQ(module.imgLoadCameraConfigFromString(module.sessionId, cameraFile), 0);
+    void* image = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(module.imgSnap(module.sessionId, &image), 0);
+    ASSERT_EQ(module.imgSessionGetBufferSize(module.sessionId, &size), 0);
+    EXPECT_EQ(size, 640u * 480u);
+    ASSERT_EQ(module.imgSetCameraAttributeString(module.sessionId, "Size", "Half"), 0);
+    ASSERT_EQ(module.imgSnap(module.sessionId, &image), 0);
+    ASSERT_EQ(module.imgSessionGetBufferSize(module.sessionId, &size), 0);
+    EXPECT_EQ(size, 320u * 240u);
 }
 
 } // namespace
