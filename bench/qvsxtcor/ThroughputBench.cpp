@@ -197,6 +197,87 @@ void CoreOneWay(benchmark::State& state, size_t size, uint64_t batch, bool raise
     state.SetBytesProcessed(int64_t(state.iterations() * batch * size));
 }
 
+/// Bytes of one message with a header alone, as a raw peer writes it: big-endian fields, fixed byte 1.
+std::vector<char> HeaderOnly(uint8_t type, uint16_t source, uint16_t destination)
+{
+    return {0x43,
+            0x37,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            char(type),
+            1,
+            char(source >> 8),
+            char(source),
+            char(destination >> 8),
+            char(destination)};
+}
+
+/// A raw peer authenticates, then writes a burst of AUTH messages, each an event for its connection's queue, and a
+/// SERVICE_CONNECT for an unknown service, queued behind them, whose refusal comes back when all have been processed.
+void BM_Core_ControlEventBurst(benchmark::State& state)
+{
+    constexpr uint8_t k_Auth = 0xE0;
+    constexpr uint8_t k_ServiceConnect = 0xE3;
+    constexpr size_t k_Answer = 14 + 9;
+    const uint16_t port = UnusedPort();
+    LoadOptions(port, false);
+    auto server = std::make_unique<ConnectionManager>();
+    server->init();
+    int listening = 0;
+    if (server->startListening(listening) != 0)
+        throw std::runtime_error("the server does not listen");
+
+    const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("the peer could not connect");
+    auto write = [&](const std::vector<char>& bytes) {
+        for (size_t sent = 0; sent < bytes.size();) {
+            const ssize_t count = ::send(peer, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (count <= 0)
+                throw std::runtime_error("the peer could not send");
+            sent += size_t(count);
+        }
+    };
+    auto read = [&](size_t length) {
+        std::vector<char> bytes(length);
+        for (size_t got = 0; got < length;) {
+            const ssize_t count = ::recv(peer, bytes.data() + got, length - got, 0);
+            if (count <= 0)
+                throw std::runtime_error("the peer lost its stream");
+            got += size_t(count);
+        }
+    };
+    write(HeaderOnly(k_Auth, 7, 0));
+    read(14);
+
+    const uint64_t events = uint64_t(state.range(0));
+    const std::vector<char> auth = HeaderOnly(k_Auth, 7, 0);
+    std::vector<char> end = HeaderOnly(k_ServiceConnect, 7, 1001);
+    const std::vector<char> unknownService = {3, 0, 0, 0, 'x', '/', 'y', 5, 0, 1};
+    end[5] = char(unknownService.size());
+    end.insert(end.end(), unknownService.begin(), unknownService.end());
+    std::vector<char> burst;
+    burst.reserve((events + 1) * auth.size());
+    for (uint64_t i = 0; i < events; ++i)
+        burst.insert(burst.end(), auth.begin(), auth.end());
+    burst.insert(burst.end(), end.begin(), end.end());
+    for (auto _ : state) {
+        write(burst);
+        read(k_Answer);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * events));
+    ::close(peer);
+    server.reset();
+}
+
 // ---- ZeroMQ -----------------------------------------------------------------------------------------------------
 
 /// A PUSH socket connected to a PULL socket whose thread counts what arrives.
@@ -286,6 +367,7 @@ BENCHMARK(BM_Core_64KiB_DefaultOptions)->UseRealTime()->Unit(benchmark::kMillise
 BENCHMARK(BM_Core_64KiB_RaisedBuffers)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZeroMQ_64KiB)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisabledTraceTag);
+BENCHMARK(BM_Core_ControlEventBurst)->Arg(850000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

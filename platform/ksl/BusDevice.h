@@ -7,6 +7,8 @@
 
 namespace ksl {
 
+inline constexpr uint32_t kNoBusIndex = 0xFFFFFFFF;
+
 /// A device on the PCI bus. A model implements the register window and raises its interrupt line; the platform's
 /// device tree lists it and its bus object reaches its registers.
 class BusDevice
@@ -17,7 +19,8 @@ public:
         uint16_t vendorId = 0;
         uint16_t deviceId = 0;
         /// The device's place on the bus: PCI bus number << 8 | device << 3 | function. Unique among the devices
-        /// present at one time.
+        /// present at one time. kNoBusIndex for a device listed without a place: it has function 0, and no bus
+        /// object reaches it.
         uint32_t busIndex = 0;
         uint32_t serialNumber = 0;
     };

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr uint32_t kAllOnes = 0xFFFFFFFF;
+constexpr uint32_t kPciFunctionMask = 0x7;
 
 thread_local bool t_inInterrupt = false;
 
@@ -48,7 +49,8 @@ public:
             return 0;
         switch (key) {
         case kDevAttrBusIndex: return m_identity.busIndex;
-        case kDevAttrPciFunction: return m_identity.busIndex & 0x7;
+        case kDevAttrPciFunction:
+            return m_identity.busIndex == ksl::kNoBusIndex ? 0 : m_identity.busIndex & kPciFunctionMask;
         case kDevAttrPciDeviceId:
         case kDevAttrPciSubsystemId: return m_identity.deviceId;
         case kDevAttrPciVendorId:
@@ -584,7 +586,7 @@ iBus* busNewBusObject(uint32_t busIndex, tStatus* status)
 {
     if (ksl::Failed(status))
         return nullptr;
-    auto node = Tree().FindByBusIndex(busIndex);
+    auto node = busIndex == ksl::kNoBusIndex ? nullptr : Tree().FindByBusIndex(busIndex);
     if (!node) {
         ksl::SetError(status, kKslStatusDeviceGone);
         return nullptr;

@@ -61,7 +61,7 @@ public:
     bool MapToBus(uint32_t handle, Block& block)
     {
         const uint64_t pageOffset = reinterpret_cast<uintptr_t>(block.pointer) % kBusPage;
-        const uint64_t length = RoundUp(pageOffset + std::max<uint64_t>(block.size, 1));
+        const uint64_t length = BusLength(reinterpret_cast<uintptr_t>(block.pointer), block.size);
         uint64_t start = kFirstBusAddress;
         for (const auto& [rangeStart, range] : ranges) {
             if (start + length + kBusPage <= rangeStart)
@@ -94,6 +94,12 @@ public:
         if (busAddress < start || busAddress - start + uint64_t{size} > block.size)
             return nullptr;
         return static_cast<uint8_t*>(block.pointer) + (busAddress - start);
+    }
+
+    // The whole pages of bus address space that `size` bytes at `address` take.
+    static uint64_t BusLength(uintptr_t address, uint64_t size)
+    {
+        return RoundUp(address % kBusPage + std::max<uint64_t>(size, 1));
     }
 
 private:
@@ -314,6 +320,11 @@ void tMemBlockReferenceBase::unmapMemoryFromUserMode(void* userAddress, tStatus*
 }
 
 namespace ksl {
+
+bool BusCanReach(uintptr_t address, uint64_t size)
+{
+    return kFirstBusAddress + BlockTable::BusLength(address, size) <= kBusAddressEnd;
+}
 
 bool ReadBusMemory(uint32_t busAddress, void* destination, size_t size)
 {

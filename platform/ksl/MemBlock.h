@@ -70,6 +70,15 @@ private:
     uint32_t m_handle = 0;
 };
 
+namespace ksl {
+
+/// Whether `size` bytes at `address` can be given a bus address range when they are locked: the device reaches
+/// memory only through ranges of the 32-bit bus, wherever the memory lies, so this depends on the size alone (and
+/// the address's offset within its page), never on whether the address itself fits in 32 bits.
+bool BusCanReach(uintptr_t address, uint64_t size);
+
+} // namespace ksl
+
 // A driver's kernel call gate copies a reference as its one word.
 static_assert(sizeof(tMemBlockReferenceBase) == 4);
 

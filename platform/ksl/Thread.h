@@ -86,7 +86,9 @@ public:
 class tKSLSysInfo
 {
 public:
-    static uint32_t getPlatformPointerSizeInBytes() { return sizeof(void*); }
+    /// The width of the addresses a device reaches memory by. The platform is the 32-bit target's: whatever the
+    /// host's own pointers, DMA uses the 32-bit bus addresses that locking hands out (MemBlock.h).
+    static uint32_t getPlatformPointerSizeInBytes() { return 4; }
 };
 
 namespace ksl {

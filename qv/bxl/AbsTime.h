@@ -31,7 +31,7 @@ inline constexpr int32_t kYear1601 = 1601;
 inline constexpr int32_t kYear1970 = 1970;
 } // namespace epoch
 
-/// Seconds from 1970-01-01 to 1904-01-01's epoch, the distance most conversions cross.
+/// Seconds from 1904-01-01 to 1970-01-01, the distance most conversions cross.
 inline constexpr int64_t kSeconds1904To1970 = 2082844800;
 
 class AbsTime : public nQVKP100::tFixedPoint128

@@ -38,7 +38,9 @@ int CompareRanges(const C* first1, const C* last1, const C* first2, const C* las
     return int(last1 - first1) - int(last2 - first2);
 }
 
-/// Stops at the first difference or at the end of either text; the zero that ends one text orders it first.
+/// Stops at the first difference or at the end of either text; the zero that ends one text orders it first. Where a
+/// text ends, narrow texts answer the difference of the mapped characters, wide texts that of the characters as they
+/// are.
 template <typename C, int (*Map)(int)>
 int CompareTexts(const C* a, const C* b)
 {
@@ -46,7 +48,7 @@ int CompareTexts(const C* a, const C* b)
         const int x = Value(*a);
         const int y = Value(*b);
         if (x == 0 || y == 0)
-            return x - y;
+            return sizeof(C) == 1 ? Map(x) - Map(y) : x - y;
         if (Map(x) != Map(y))
             return Map(x) - Map(y);
     }

@@ -13,6 +13,23 @@
 
 namespace qv::bxl {
 
+/// The shared step of the narrow string's converting members: a wide range in the default encoding, '?' for what
+/// the narrow side cannot hold.
+inline std::string WideToAnsiConvert(const char16_t* first, const char16_t* last)
+{
+    if (!first || first == last)
+        return {};
+    return std::string(osdep::WideToAnsi(first, last, "").get(), size_t(last - first));
+}
+
+/// The same step of the wide string's members: each byte becomes the character of its value.
+inline std::u16string AnsiToWideConvert(const char* first, const char* last)
+{
+    if (!first || first == last)
+        return {};
+    return std::u16string(osdep::AnsiToWide(first, last, "").get(), size_t(last - first));
+}
+
 namespace detail {
 // Kept out of line so that this header need not see the exception classes, which hold strings themselves.
 [[noreturn]] void ThrowStringOffsetOutOfRange(uint32_t line);
@@ -249,12 +266,10 @@ private:
 template <typename C, typename O, typename W>
 std::basic_string<C> StringBase<C, O, W>::Convert(const O* first, const O* last)
 {
-    if (!first || first == last)
-        return {};
     if constexpr (sizeof(C) == 1)
-        return std::basic_string<C>(osdep::WideToAnsi(first, last, "").get(), size_t(last - first));
+        return WideToAnsiConvert(first, last);
     else
-        return std::basic_string<C>(osdep::AnsiToWide(first, last, "").get(), size_t(last - first));
+        return AnsiToWideConvert(first, last);
 }
 
 template <typename C, typename O, typename W>

@@ -15,9 +15,8 @@ namespace {
 
 constexpr const char* kSource = "qv/bxl/VarDataSerialize";
 constexpr uint32_t kLineNesting = 1;
-constexpr uint32_t kLineUnknownCode = 2;
-constexpr uint32_t kLineBlockSize = 3;
-constexpr uint32_t kLineHostForm = 4;
+constexpr uint32_t kLineBlockSize = 2;
+constexpr uint32_t kLineHostForm = 3;
 
 constexpr uint32_t kHeaderSize = 4;
 constexpr uint32_t kLengthSize = 4;
@@ -316,7 +315,7 @@ void VarData::deserialize(const char*& cursor, const char* end, bool compact, ui
             result.value.u64 = 0;
             result.value.word = compact ? ReadU32(at, end) : uint32_t(ReadU64(at, end));
             break;
-        default: throw DeserializationError(kSource, kLineUnknownCode);
+        default: throw DeserializationError(); // a code without a row
         }
         result.type = word;
     } else {
@@ -413,7 +412,7 @@ void VarData::deserialize(const char*& cursor, const char* end, bool compact, ui
             }
             break;
         }
-        default: throw DeserializationError(kSource, kLineUnknownCode);
+        default: throw DeserializationError(); // a code without a row
         }
     }
     swap(result);

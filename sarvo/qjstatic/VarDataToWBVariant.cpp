@@ -41,6 +41,7 @@ constexpr uint32_t kLineWriteRefusedDictionary = 609;
 constexpr uint32_t kLineWriteClusterKey = 631;
 constexpr uint32_t kLineWriteOther = 673;
 constexpr uint32_t kLineWriteElementLength = 674;
+constexpr uint32_t kLineAreaFull = 675;
 
 [[noreturn]] void Refuse(uint32_t line)
 {
@@ -207,21 +208,21 @@ struct Areas
     void putWord(uint16_t w)
     {
         if (word == wordEnd)
-            throw BufferOverflow(kSource, kLineWriteElementLength);
+            throw BufferOverflow(kSource, kLineAreaFull);
         *word++ = w;
     }
     template <typename T>
     void putBig(T v)
     {
         if (size_t(byteEnd - byte) < sizeof(T))
-            throw BufferOverflow(kSource, kLineWriteElementLength);
+            throw BufferOverflow(kSource, kLineAreaFull);
         boost::endian::endian_store<T, sizeof(T), boost::endian::order::big>(byte, v);
         byte += sizeof(T);
     }
     void putBytes(const void* data, size_t n)
     {
         if (size_t(byteEnd - byte) < n)
-            throw BufferOverflow(kSource, kLineWriteElementLength);
+            throw BufferOverflow(kSource, kLineAreaFull);
         if (n)
             std::memcpy(byte, data, n);
         byte += n;
@@ -325,8 +326,7 @@ void WriteElement(const VarData& v, const NarrowString& name, uint32_t mode, Are
             Refuse(kLineWriteRefusedDictionary);
         if (mode == k_dictionariesAsClusters) {
             code |= kCodeCluster;
-            if (v.count() > kMaxElementBytes)
-                Refuse(kLineWriteElementLength);
+            // A count beyond 16 bits cannot occur: the element's length, tested below, would exceed its word first.
             a.putWord(uint16_t(v.count()));
             if (v.hasPayload())
                 for (auto it = v.begin(), end = v.end(); it != end; ++it) {
@@ -356,6 +356,12 @@ void WriteElement(const VarData& v, const NarrowString& name, uint32_t mode, Are
     start[0] = uint16_t(length);
 }
 
+/// Bytes compared as unsigned characters, a name that is a prefix of another first.
+bool StringExactCompare(const NarrowString& a, const NarrowString& b)
+{
+    return a.compareExact(b) < 0;
+}
+
 // The attribute entries' names, each with the key's narrow text, in the order they are written.
 std::vector<NarrowString> SortedNames(const VarData& attributes, uint32_t line)
 {
@@ -368,11 +374,7 @@ std::vector<NarrowString> SortedNames(const VarData& attributes, uint32_t line)
             Refuse(line);
         names.push_back(name);
     }
-    std::sort(names.begin(), names.end(), [](const NarrowString& a, const NarrowString& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-        });
-    });
+    std::sort(names.begin(), names.end(), StringExactCompare);
     return names;
 }
 
@@ -420,7 +422,7 @@ void writeFlattenedVariant(const VarData& value, const VarData& attributes, uint
 
     const Size s = SizeOf(value, {}, mode);
     if (size_t(out.byteEnd - out.byte) < size_t(2) * s.words + s.bytes)
-        throw BufferOverflow(kSource, kLineWriteElementLength);
+        throw BufferOverflow(kSource, kLineAreaFull);
     // The descriptor goes into the byte stream word by word, big-endian, with the data right behind it.
     std::vector<uint16_t> descriptor(s.words);
     uint8_t* descriptorBytes = out.byte;

@@ -35,8 +35,6 @@ constexpr uint32_t kLineNesting = 450;
 constexpr uint32_t kLineDataless = 451;
 constexpr uint32_t kLineTotalLength = 230;
 
-/// Nesting of elements and flattened variants that a reader accepts.
-constexpr uint32_t kMaxNesting = 100;
 /// Elements that take no data bytes (void, empty clusters) that one call converts: the input cannot bound them.
 constexpr uint32_t kMaxDatalessElements = 65536;
 
@@ -73,8 +71,10 @@ struct Reader
     }
     void enter()
     {
-        if (++depth > kMaxNesting)
+        // Elements and flattened variants nest as deep as the byte forms accept: the outermost is at depth 0.
+        if (depth > VarData::k_maxNesting)
             Malformed(kLineNesting);
+        ++depth;
     }
 };
 

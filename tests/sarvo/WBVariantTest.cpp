@@ -255,21 +255,26 @@ TEST(WBVariantToVarData, HostileDescriptorsAreBounded)
     // 65,536 voids are still read.
     EXPECT_EQ(Read({{0x000E, 0x0040, 0x0001, 0xFFFF, 0xFFFF, 0x0004, 0x0000}, test::Hex("00010000")}).count(), 65536u);
 
-    // 200 arrays nested in one another.
-    Words deep;
-    for (int i = 0; i < 200; ++i)
-        for (uint16_t w : {uint16_t(0), uint16_t(0x0040), uint16_t(1), uint16_t(0xFFFF), uint16_t(0xFFFF)})
-            deep.push_back(w);
-    deep.push_back(0x0004);
-    deep.push_back(0x0021);
-    for (int i = 0; i < 200; ++i)
-        deep[size_t(i) * 5] = uint16_t((deep.size() - size_t(i) * 5) * 2);
-    Bytes counts;
-    for (int i = 0; i < 200; ++i)
-        for (uint8_t b : test::Hex("00000001"))
-            counts.push_back(b);
-    counts.push_back(1);
-    EXPECT_THROW(Read({deep, counts}), SyntaxError);
+    // Arrays nested in one another, each of one element, around one boolean: as deep as the byte forms go, and
+    // one level more.
+    const auto nested = [](int levels) {
+        Converted c;
+        for (int i = 0; i < levels; ++i)
+            for (uint16_t w : {uint16_t(0), uint16_t(0x0040), uint16_t(1), uint16_t(0xFFFF), uint16_t(0xFFFF)})
+                c.words.push_back(w);
+        c.words.push_back(0x0004);
+        c.words.push_back(0x0021);
+        for (int i = 0; i < levels; ++i) {
+            c.words[size_t(i) * 5] = uint16_t((c.words.size() - size_t(i) * 5) * 2);
+            for (uint8_t b : test::Hex("00000001"))
+                c.bytes.push_back(b);
+        }
+        c.bytes.push_back(1);
+        return c;
+    };
+    EXPECT_TRUE(Read(nested(int(VarData::k_maxNesting))).element(0).toBool());
+    EXPECT_THROW(Read(nested(int(VarData::k_maxNesting) + 1)), SyntaxError);
+    EXPECT_THROW(Read(nested(200)), SyntaxError);
 
     // Flattened variants: a total below 4, and descriptor and attribute names longer than what is left.
     for (const char* hex : {"00000003", "00000006 FFFE 0000", "0000000C 0004 0000 00000001 FFFFFFFF 61"}) {

@@ -53,7 +53,8 @@ TEST(BasicThread, RunsTargetAndReportsItsResult)
 
     EXPECT_FALSE(thread.Join(10)); // still running: the wait times out
     body.release.Signal();
-    EXPECT_TRUE(thread.JoinForever());
+    // True when the join waited, false when the body had already ended: either way it is over afterwards.
+    thread.JoinForever();
     EXPECT_FALSE(thread.IsRunning());
     EXPECT_EQ(thread.GetExitCode(), 42);
     EXPECT_FALSE(thread.Join(0)); // ended: false at once

@@ -78,6 +78,10 @@ WideString DecimalSeparator()
 
 void InsertFractionalSeconds(WideString& timeFormat, AbsTime& time, uint32_t digits)
 {
+    if (digits > kMaxFractionalDigits)
+        throw exception::InvalidArgument(kSource, kLineTooManyDigits);
+    if (digits == 0)
+        return;
     // The digits come from the raw fraction, which is what rounding the seconds down leaves, before and after 1970.
     const int32_t limit = kPowersOfTen[digits];
     tFixedPoint128 scaled = tFixedPoint128::FromParts(0, time.fractionBits()) * tFixedPoint128(limit);

@@ -29,7 +29,8 @@ WideString AbsTimeToString(AbsTime time, const char16_t* dateFormat, const char1
                            uint32_t fractionalDigits, int32_t zone, bool timeFirst, const char16_t* timeSuffix);
 
 /// Puts the separator and `digits` digits of the time's fraction after every %S and %#S of the format; a fraction
-/// that rounds up to a whole second moves the time on by one.
+/// that rounds up to a whole second moves the time on by one. No digits change nothing; more than 3 raise
+/// `InvalidArgument`.
 void InsertFractionalSeconds(WideString& timeFormat, AbsTime& time, uint32_t digits);
 
 /// The calendar form of the time, seconds rounded to nearest or down. `OutOfRange` when the seconds since 1970 do not

@@ -1,6 +1,8 @@
 #include "qv/sarvoXT/qvsxtcor/TraceTagManagerImp.h"
 
 #include "platform/os/Files.h"
+#include "qv/bxl/Exception.h"
+#include "qv/bxl/osdep/Path.h"
 #include "qv/sarvoXT/qvsxtcor/TraceLogBufferFactory.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Options.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/TaskName.h"
@@ -22,7 +24,6 @@ namespace qv::sarvoXT::XTCore {
 
 namespace {
 
-constexpr const char k_TempDirectory[] = "/c/tmp/";
 constexpr const char k_LogSuffix[] = ".txt";
 constexpr const char k_Rule[] = "===================================================";
 
@@ -35,11 +36,19 @@ tm LocalTime(time_t seconds)
     return local ? *local : tm{};
 }
 
-/// The folder of the temporary files need not exist yet on a fresh disk.
-void MakeTempDirectory()
+/// The log's place in the library's temporary directory, which need not exist yet on a fresh disk. A folder that
+/// cannot be made shows as the open failing.
+std::string PrepareLogPath(const char* logFileName)
 {
-    os::mkdir("/c");
-    os::mkdir("/c/tmp");
+    using namespace qv::bxl;
+    const WideString directory = osdep::TemporaryDirectory();
+    try {
+        // The directory ends with its separator, so this makes the directory itself.
+        osdep::CreateParentDirectories(directory.c_str());
+    } catch (const exception::Exception&) {
+    }
+    // The name follows the directory as it stands, also when it begins with a separator itself.
+    return std::string(WideToAnsi(directory).c_str()) + logFileName + k_LogSuffix;
 }
 
 } // namespace
@@ -70,8 +79,7 @@ int TraceTagManagerImp::Initialize(const char* configurationPath)
     }
 
     if (logFileName_[0]) {
-        const std::string path = std::string(k_TempDirectory) + logFileName_ + k_LogSuffix;
-        MakeTempDirectory();
+        const std::string path = PrepareLogPath(logFileName_);
         out_ = os::fopen(path.c_str(), "w+");
         if (!out_) {
             std::printf("TraceLogger couldn't open logfile '%s' for output.  Logging to STDOUT instead.\n",

@@ -19,7 +19,7 @@ constexpr uint32_t kBusIndex = 0x0208; // bus 2, device 1, function 0
 class Registers final : public ksl::BusDevice
 {
 public:
-    Identity GetIdentity() const override { return {0x1093, 0x71EC, kBusIndex, 0x01234567}; }
+    Identity GetIdentity() const override { return {0x5156, 0x71EC, kBusIndex, 0x01234567}; }
     uint32_t GetRegisterWindowSize() const override { return sizeof(m_bytes); }
     uint8_t Read8(uint32_t offset) override { return m_bytes[offset]; }
     uint16_t Read16(uint32_t offset) override { return uint16_t(m_bytes[offset] | m_bytes[offset + 1] << 8); }

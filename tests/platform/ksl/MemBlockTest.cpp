@@ -122,6 +122,34 @@ TEST(MemBlock, LockedBlocksHaveRangesOfTheirOwn)
     EXPECT_EQ(status, 0);
 }
 
+TEST(MemBlock, ABufferIsReachableWhenTheBusCanMapItsSize)
+{
+    // The bus hands out 0xFFF00000 bytes; a buffer's offset within its page takes room too. Nothing is copied, so
+    // the buffer is never touched.
+    struct Case
+    {
+        uintptr_t address;
+        uint32_t size;
+        bool reachable;
+    };
+    const Case cases[] = {
+        {0x10000, 0xFFF00000, true},
+        {0x10000, 0xFFF00001, false},
+        {0x10800, 0xFFEFF800, true},
+        {0x10800, 0xFFEFF801, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ksl::BusCanReach(c.address, c.size), c.reachable) << std::hex << c.address << " " << c.size;
+        tMemBlockReferenceBase block;
+        tStatus status = 0;
+        block.assignExternalPointer(c.size, reinterpret_cast<void*>(c.address), kMemAccessDefault,
+                                    kMemAddressOriginUser, &status);
+        block.lockBlock(&status);
+        EXPECT_EQ(status, c.reachable ? 0 : kKslStatusNoResources) << std::hex << c.address << " " << c.size;
+        block.unassignExternalPointer(nullptr);
+    }
+}
+
 TEST(MemBlock, AnAllocatedBlockIsReachableUntilItIsFreed)
 {
     tStatus status = 0;

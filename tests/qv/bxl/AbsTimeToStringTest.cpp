@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 using namespace qv::bxl;
 using namespace qv::bxl::osdep;
@@ -70,6 +72,15 @@ TEST(AbsTimeToString, LimitsAndErrors)
 {
     EXPECT_EQ(Text(AbsTime::min, 3), u"");
     EXPECT_THROW(Text(Since1970(0), 4), exception::InvalidArgument);
+    WideString format(u"%S");
+    AbsTime t = Since1970(999600000);
+    InsertFractionalSeconds(format, t, 0);
+    EXPECT_EQ(std::u16string(format.view()), u"%S");
+    EXPECT_EQ(t, Since1970(999600000));
+    EXPECT_THROW(InsertFractionalSeconds(format, t, 4), exception::InvalidArgument);
+    InsertFractionalSeconds(format, t, 1);
+    EXPECT_EQ(std::u16string(format.view()), u"%S.0");
+    EXPECT_EQ(t, Since1970(1999600000));
     EXPECT_EQ(Text(Since1970(int64_t(0x7FFFFFFF) * 1000000000), 0), u"2038-01-19 03:14:07");
     EXPECT_EQ(Text(Since1970(-int64_t(0x80000000) * 1000000000), 0), u"1901-12-13 20:45:52");
     try {
@@ -79,6 +90,18 @@ TEST(AbsTimeToString, LimitsAndErrors)
         EXPECT_EQ(e.line, 407u);
     }
     EXPECT_THROW(Text(AbsTime::max, 0), exception::OutOfRange);
+}
+
+TEST(AbsTimeToString, TheProcessLocaleIsNeverChanged)
+{
+    // With a locale in the environment, the default formats still leave the process in the "C" locale.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    const AbsTime t = Since1970(kChristmas2007 + 250000000);
+    EXPECT_EQ(std::u16string(AbsTimeToString(t, nullptr, nullptr, 3, 0, false, nullptr).view()), u"12/25/07 18:00:00");
+    EXPECT_EQ(std::u16string(DefaultTimeFormat().view()), u"%X");
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
+    unsetenv("LC_ALL");
 }
 
 TEST(AbsTimeToString, LocalTime)

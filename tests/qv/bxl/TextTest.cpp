@@ -73,6 +73,10 @@ TEST(CompareText, BothFamiliesAndAllForms)
     EXPECT_EQ(CompareExact("abc", "abc"), 0);
     EXPECT_GT(CompareNoCase(u"abd", u"ABC"), 0);
     EXPECT_LT(CompareNoCase(u"ab", u"ABC"), 0);
+    // Where one text ends, narrow texts answer the upper-cased difference, wide ones the plain one.
+    EXPECT_EQ(CompareNoCase("ab", "abc"), -'C');
+    EXPECT_EQ(CompareNoCase("abc", "AB"), 'C');
+    EXPECT_EQ(CompareNoCase(u"ab", u"abc"), -'c');
     const char16_t u100[] = {0x100, 0}, u101[] = {0x101, 0};
     EXPECT_NE(CompareNoCase(u100, u101), 0);
 

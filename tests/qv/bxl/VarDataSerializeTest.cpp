@@ -133,7 +133,12 @@ TEST(VarDataBytes, ReadsBackWhatTheFormsHold)
     const auto five = Chars("05000000");
     const char* cursor = five.data();
     VarData v(2.0, k_nrDouble);
-    EXPECT_THROW(v.deserialize(cursor, five.data() + five.size(), true), DeserializationError);
+    try {
+        v.deserialize(cursor, five.data() + five.size(), true);
+        FAIL();
+    } catch (const DeserializationError& e) {
+        EXPECT_EQ(e.file, nullptr); // a code without a row names no source position
+    }
     EXPECT_EQ(cursor, five.data());
     EXPECT_EQ(v.toDouble(), 2.0);
 }
@@ -230,6 +235,12 @@ TEST(VarDataBytes, NestingUpToTheLimitIsRead)
     for (char c : Chars("01000000"))
         deep.push_back(c);
     EXPECT_EQ(Read(deep, true).typeCode(), k_vtCell);
+    // One level more is refused.
+    const auto cell = Chars("0A100000 0100 0000");
+    deep.insert(deep.begin(), cell.begin(), cell.end());
+    const char* cursor = deep.data();
+    VarData v;
+    EXPECT_THROW(v.deserialize(cursor, deep.data() + deep.size(), true), DeserializationError);
 }
 
 TEST(VarDataBytes, FramedValues)

@@ -3,6 +3,7 @@
 #include "vexa/source/Kernel/Devices/DeviceTable.h"
 #include "vexa/source/Kernel/Devices/VEXADeviceZavenna.h"
 #include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
+#include "vexa/source/User/Attributes/Policies/ZavennaAttributeOwner.h"
 #include "vexa/source/User/Board/VEXABoardZavenna.h"
 
 #include "vexa/VexaAttributes.h"
@@ -28,6 +29,13 @@ Attribute* Invalid()
 Attribute* W(uint32_t value)
 {
     return AcqUnitAttribute<uint32_t, Word>::Create(Word{value, {}}, 0xFFFFFFFF, 0xFFFFFFFF);
+}
+
+using Number = AttributeManagers::Simple<double, AttributeValidators::True<double>>;
+
+Attribute* D(double value)
+{
+    return AcqUnitAttribute<double, Number>::Create(Number{value, {}}, 0xFFFFFFFF, 0xFFFFFFFF);
 }
 
 /// Built once per process, in the attribute pool.
@@ -82,6 +90,19 @@ DefaultAttributeTable Table()
         {kAttrImageFlag, W(0)},
         {kAttrTransferWindowAlignment, W(8)},
         {kAttrMinTransferWidthBytes, W(0)},
+        // What the camera head's record and the lighting limits read: a head that runs as fast as it reads out.
+        {kAttrPartialScan, W(0)},
+        {kAttrGain, W(0)},
+        {kAttrBrightness, W(0)},
+        {kAttrBinning, W(0)},
+        {kAttrExposure, D(0.0)},
+        {kAttrLightingMode, W(0)},
+        {kAttrLightingUserSetCurrent, D(0.0)},
+        {kAttrLightingRampUpDelay, D(0.0)},
+        {kAttrLightingExternalOutput0, W(0)},
+        {kAttrLightingExternalOutput1, W(0)},
+        {kAttrFrameRate, D(kZavennaFrameClockHz)},
+        {kAttrLightingHardwareLimit2, D(0.0)},
     };
     return rows;
 }
@@ -101,18 +122,19 @@ TestBufferList::TestBufferList(uint32_t count, uint32_t size, bool loop_)
     : memory(count, std::vector<uint8_t>(size, 0xEE)), receiving(count, true), bufferSize(size), loop(loop_)
 {}
 
-void TestBufferList::Validate(VEXAAcqUnit&, int32_t& status)
+void TestBufferList::Validate(AcqUnitServices&, int32_t& status)
 {
     vexa::SetError(status, validateResult);
 }
 
 void TestBufferList::FillKernelDescription(ImageSpec& spec, int32_t& status)
 {
+    // The unit sizes the block to the elements, as for the driver's own lists.
     tStatus allocation = 0;
-    spec.bufferList.allocate(GetNumElements() * BufferListElementLayout::kSize, &allocation);
     uint8_t* elements = spec.bufferList.getPointer(&allocation);
-    if (allocation < 0 || elements == nullptr)
-        return vexa::SetError(status, kErrOutOfMemory);
+    if (allocation < 0 || elements == nullptr ||
+        spec.bufferList.getBlockSize(&allocation) < GetNumElements() * BufferListElementLayout::kSize)
+        return vexa::SetError(status, kErrBufferTooSmall);
     std::memset(elements, 0, GetNumElements() * BufferListElementLayout::kSize);
     for (uint32_t i = 0; i < GetNumElements(); ++i) {
         void* address = memory[i].data();
@@ -120,7 +142,6 @@ void TestBufferList::FillKernelDescription(ImageSpec& spec, int32_t& status)
         elements[i * BufferListElementLayout::kSize + BufferListElementLayout::kReceivesDataOffset] =
             receiving[i] ? 1 : 0;
     }
-    spec.bufferSize = bufferSize;
     spec.bufferCount = CountBuffersToAcquire();
     spec.loop = loop;
 }

@@ -40,13 +40,15 @@ public:
     void Release() override { --references; }
     void Dispose(bool) override { ++disposals; }
     void SetOwner(uint32_t id) override { owner = id; }
-    void Validate(VEXAAcqUnit&, int32_t& status) override;
+    void Validate(AcqUnitServices&, int32_t& status) override;
     void FillKernelDescription(ImageSpec& spec, int32_t& status) override;
     uint32_t GetBufferSize() const override { return bufferSize; }
     uint32_t CountBuffersToAcquire() const override;
     bool Loops() const override { return loop; }
     uint32_t BufferNumberToIndex(uint32_t position, int32_t& status) const override;
     uint32_t GetNumElements() const override { return static_cast<uint32_t>(memory.size()); }
+    uint32_t GetPublicId() const override { return 0; }
+    bool ContainsUnallocatedBuffer() const override { return false; }
     void* GetElementAddress(uint32_t index) const override;
     bool GetReceivingPosition(uint32_t index, uint32_t& position) const override;
 

@@ -131,44 +131,52 @@ TEST_F(BufferLists, CommandsDecideWhichElementsReceiveAndWhetherTheListLoops)
 
 TEST_F(BufferLists, ValidationRefusesWhatTheUnitCannotAcquireInto)
 {
+    // The device reaches a buffer through the 32-bit bus range that locking gives it, so the 4 GB test asks whether
+    // such a range can exist: where the buffer lies in the host's memory does not matter.
+    constexpr uint32_t kSmall = 0x2000;
+    constexpr uint32_t kPastTheBus = 0xFFF00001; // the bus has 0xFFF00000 bytes to hand out
+    const uintptr_t aboveHost4GB = sizeof(uintptr_t) > 4 ? static_cast<uintptr_t>(0x7F00'0001'0000ull) : 0x10000;
     struct Case
     {
         const char* what;
         Key key;
         uintptr_t value;
+        uint32_t bufferSize;
         int32_t expected;
     };
     const Case cases[] = {
-        {"key 4 at its limit", Key::Key4, 4, kErrBadChannel},
-        {"misaligned buffer", Key::Address, 0x10004, kErrBufferMisaligned},
-        {"key 2 above its limit", Key::Key2, 101, kErrBufferKey2TooLarge},
-        {"buffer ending past 4 GB", Key::Address, 0xFFFFF000u, kErrBufferAbove4GB},
+        {"key 4 at its limit", Key::Key4, 4, kSmall, kErrBadChannel},
+        {"misaligned buffer", Key::Address, 0x10004, kSmall, kErrBufferMisaligned},
+        {"key 2 above its limit", Key::Key2, 101, kSmall, kErrBufferKey2TooLarge},
+        {"larger than the bus can map", Key::Address, 0x10000, kPastTheBus, kErrBufferAbove4GB},
+        {"the largest the bus can map", Key::Address, 0x10000, kPastTheBus - 1, 0},
+        {"past the bus by its offset in the page", Key::Address, 0x10800, kPastTheBus - 0x800, kErrBufferAbove4GB},
+        {"ending past 4 GB as a host address", Key::Address, 0xFFFFF000u, kSmall, 0},
+        {"above 4 GB of the host", Key::Address, aboveHost4GB, kSmall, 0},
     };
-    unit.above4GB = false;
-    for (const Case& c : cases) {
-        BufferList* list = MakeList({1, 1});
-        int32_t status = 0;
-        list->SetBufferSize(0x2000, status);
-        list->SetElementValue(1, c.key, c.value, status);
-        list->Validate(unit, status);
-        EXPECT_EQ(status, c.expected) << c.what;
-        list->Release();
+    for (const bool boardAbove4GB : {false, true}) {
+        // The platform's addresses are 4 bytes wide, so the board's flag changes nothing.
+        unit.above4GB = boardAbove4GB;
+        for (const Case& c : cases) {
+            BufferList* list = MakeList({1, 1});
+            int32_t status = 0;
+            list->SetBufferSize(c.bufferSize, status);
+            list->SetElementValue(1, c.key, c.value, status);
+            list->Validate(unit, status);
+            EXPECT_EQ(status, c.expected) << c.what << ", board flag " << boardAbove4GB;
+            list->Release();
+        }
     }
-
-    // A board that reaches above 4 GB takes the buffer, as does a unit that skips the address checks.
-    BufferList* high = MakeList({1});
-    int32_t status = 0;
-    high->SetBufferSize(0x2000, status);
-    high->SetElementValue(0, Key::Address, 0xFFFFF000u, status);
-    unit.above4GB = sizeof(void*) > 4;
-    high->Validate(unit, status);
-    EXPECT_EQ(status, sizeof(void*) > 4 ? 0 : kErrBufferAbove4GB);
     unit.above4GB = false;
+
+    // A unit that skips the address checks takes any buffer.
+    BufferList* huge = MakeList({1});
+    int32_t status = 0;
+    huge->SetBufferSize(kPastTheBus, status);
     unit.Set(kAttrAcquireToSystemMemory, 0);
-    status = 0;
-    high->Validate(unit, status);
+    huge->Validate(unit, status);
     EXPECT_EQ(status, 0);
-    high->Release();
+    huge->Release();
 }
 
 TEST_F(BufferLists, AnEmptyOrOverlongListIsRefusedBeforeItsElementsAreTouched)

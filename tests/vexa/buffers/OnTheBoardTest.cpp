@@ -3,9 +3,9 @@
 #include "tests/support/Environment.h"
 #include "tests/vexa/board/BoardFixture.h"
 
+#include "vexa/source/User/Board/InstallBoardParts.h"
 #include "vexa/source/User/Buffer/BufferListContainer.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
-#include "vexa/source/User/Interrupt/BoardAdapters.h"
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
 
 #include "vexa/VexaStatus.h"

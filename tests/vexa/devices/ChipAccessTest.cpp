@@ -1,7 +1,10 @@
 #include "DeviceFixture.h"
 
+#include "vexa/source/Kernel/Chips/Registers.h"
+
 #include "tests/support/Environment.h"
 
+#include <array>
 #include <chrono>
 #include <vector>
 
@@ -89,6 +92,64 @@ TEST_F(ChipAccess, RegistersAreReachedByChipCodeInsideTheirWindow)
     status = 0;
     Kernel::Read64(handle, ChipCode::BAR, 0xFFC, wide, status);
     EXPECT_EQ(status, kKslStatusOutOfRange);
+}
+
+TEST(RegisterTables, IndexedRegistersLieWhereTheirChipsHaveThem)
+{
+    using namespace Registers;
+    namespace Fpga = ThirdGenFPGA;
+    namespace Map = ThirdGenTriggerMap;
+    struct Case
+    {
+        const char* what;
+        std::vector<uint32_t> offsets;
+        std::vector<uint32_t> expected;
+    };
+    auto all = [](const auto& array) { return std::vector<uint32_t>(array.begin(), array.end()); };
+    const Case cases[] = {
+        {"user counter control",
+         all(Fpga::UserCounterControl::Cx_Offset),
+         {0x410, 0x430, 0x450, 0x470, 0x1500, 0x1518}},
+        {"user counter delay", all(Fpga::UserCounterDelay::Cx_Offset), {0x418, 0x438, 0x458, 0x478, 0x1508, 0x1520}},
+        {"user counter width", all(Fpga::UserCounterWidth::Cx_Offset), {0x420, 0x440, 0x460, 0x480, 0x1510, 0x1528}},
+        {"LM83 window",
+         {Fpga::LM83Window::Control::Offset, Fpga::LM83Window::Status::Offset, Fpga::LM83Window::ReadAddress::Offset,
+          Fpga::LM83Window::ReadData::Offset, Fpga::LM83Window::WriteAddress::Offset,
+          Fpga::LM83Window::WriteData::Offset},
+         {0x650, 0x658, 0x660, 0x668, 0x670, 0x678}},
+        {"start trigger", all(Map::StartAcqTrigger::AcqUnitx_Offset), {0x000, 0x100}},
+        {"start pattern", all(Map::StartPG::AcqUnitx_Offset), {0x0E0, 0x1E0}},
+        {"counter gates", all(Map::CounterGate::Gatex_Offset), {0x0E8, 0x0F0, 0x0F8, 0x1F0, 0x140, 0x148}},
+        {"PLUX CHOR", all(PLUX::CHOR::CHx_Offset), {0x500, 0x600, 0x700}},
+        {"PLUX FIFO", all(PLUX::FIFO::CHx_Offset), {0x580, 0x680, 0x780}},
+        {"event status", all(ControlFPGA::EventIntStatus::Regx_Offset), {0xA0, 0xA4, 0xA8, 0xAC}},
+        {"events 0, 7, 8, 23, 24, 31",
+         {ControlFPGA::EventIntClear::RegOffsetFromEventNum[0], ControlFPGA::EventIntClear::RegOffsetFromEventNum[7],
+          ControlFPGA::EventIntClear::RegOffsetFromEventNum[8], ControlFPGA::EventIntClear::RegOffsetFromEventNum[23],
+          ControlFPGA::EventIntClear::RegOffsetFromEventNum[24], ControlFPGA::EventIntClear::RegOffsetFromEventNum[31]},
+         {0xAC, 0xAC, 0xA8, 0xA4, 0xA0, 0xA0}},
+        {"QTM status", all(QTM::Counter::Status::Cx_Offset), {0x008, 0x008, 0x108, 0x108, 0x208, 0x208}},
+        {"QTM command", all(QTM::Counter::Command::Cx_Offset), {0x00C, 0x00E, 0x10C, 0x10E, 0x20C, 0x20E}},
+        {"QTM load A", all(QTM::Counter::LoadA::Cx_Offset), {0x038, 0x040, 0x138, 0x140, 0x238, 0x240}},
+        {"QTM hardware save", all(QTM::Counter::HWSave::Gx_Offset), {0x010, 0x014, 0x110, 0x114}},
+        {"QTM second gate", all(QTM::Counter::SecondGate::Gx_Offset), {0x0B4, 0x0B6, 0x1B4, 0x1B6}},
+        {"QTM reset",
+         {QTM::Counter::Reset::G01_Offset, QTM::Counter::Reset::G23_Offset, QTM::Counter::Reset::U45_Offset},
+         {0x090, 0x190, 0x290}},
+        {"QTM level and edge",
+         all(QTM::IntTrig::LevelEdge::TGx_Offset),
+         {0x660, 0x662, 0x668, 0x66A, 0x670, 0x672, 0x678, 0x67A}},
+        {"QTM counter select",
+         all(QTM::IntTrig::CounterSelect::TGx_Offset),
+         {0x680, 0x682, 0x688, 0x68A, 0x690, 0x692, 0x698, 0x69A}},
+        {"QTM combination",
+         all(QTM::IntTrig::Combination::TGx_Offset),
+         {0x6A0, 0x6A4, 0x6A8, 0x6AC, 0x6B0, 0x6B4, 0x6B8, 0x6BC}},
+        {"Korrin WSA", all(Korrin::WSA::Qx_Offset), {0x00, 0x10, 0x20, 0x30}},
+        {"Korrin LD", all(Korrin::LD::Qx_Offset), {0x08, 0x18, 0x28, 0x38}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.offsets, c.expected) << c.what;
 }
 
 TEST(NoOpChipAccess, ReadsZeroDropsWritesAndLeavesTheStatusAlone)

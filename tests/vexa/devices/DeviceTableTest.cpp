@@ -2,6 +2,7 @@
 
 #include "tests/support/Environment.h"
 
+#include "platform/ksl/BusDevice.h"
 #include "platform/ksl/Thread.h"
 
 #include <atomic>
@@ -148,6 +149,66 @@ TEST(DeviceTableOfOddBoards, AnotherSensorThanTheEEPROMNamesStillGivesAWorkingBo
         const uint32_t sensorConfig = Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x4D0, status);
         EXPECT_EQ((sensorConfig & 0x1000) != 0, c.sensorSwitchedOn);
     }
+}
+
+/// A device that the tree lists without a place on the bus: nothing may reach its registers.
+class UnplacedDevice final : public ksl::BusDevice
+{
+public:
+    Identity GetIdentity() const override { return {board::kPciVendorId, 0x71EC, ksl::kNoBusIndex, 0x0BADF00D}; }
+    uint32_t GetRegisterWindowSize() const override { return 0x1000; }
+    uint8_t Read8(uint32_t) override { return Touch(); }
+    uint16_t Read16(uint32_t) override { return Touch(); }
+    uint32_t Read32(uint32_t) override { return Touch(); }
+    void Write8(uint32_t, uint8_t) override { Touch(); }
+    void Write16(uint32_t, uint16_t) override { Touch(); }
+    void Write32(uint32_t, uint32_t) override { Touch(); }
+
+    std::atomic<bool> touched{false};
+
+private:
+    uint8_t Touch()
+    {
+        touched = true;
+        return 0;
+    }
+};
+
+TEST(DeviceTableOfOddBoards, ADeviceWithoutABusPlaceIsListedButRefusesItsClaim)
+{
+    auto unplaced = std::make_shared<UnplacedDevice>();
+    ASSERT_TRUE(ksl::InsertDevice(unplaced));
+    {
+        LoadedDriver driver;
+        ASSERT_TRUE(driver.loaded);
+        int32_t status = 0;
+        EXPECT_EQ(Kernel::GetDeviceCount(status), 2u) << "listed beside the board, with status 0";
+        EXPECT_EQ(Kernel::GetFailedDeviceCount(status), 0u);
+
+        // Start-up ended before the serial number was read, so the device answers to 0.
+        VEXADeviceHandle handle{0};
+        bool first = true;
+        Kernel::GetDevice(0, GetDeviceMode::ActiveAndClaim, &handle, first, status);
+        EXPECT_EQ(status, kErrHardwareNotResponding);
+        EXPECT_FALSE(first);
+
+        status = 0;
+        Kernel::GetDevice(0, GetDeviceMode::ActiveOrFailed, &handle, first, status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(Kernel::IsChipPresent(handle, ChipCode::ThirdGenFPGA, status), 0u);
+        EXPECT_EQ(status, kErrChipNotPresent);
+        status = 0;
+        Kernel::Write32(handle, ChipCode::ThirdGenFPGA, 0x210, 1, status);
+        EXPECT_EQ(status, kErrChipNotPresent);
+
+        // The board beside it is claimed as ever.
+        status = 0;
+        Kernel::GetDevice(kFirstSerial, GetDeviceMode::ActiveAndClaim, &handle, first, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(first);
+    }
+    EXPECT_FALSE(unplaced->touched) << "start-up, calls and unload leave the missing chips and units alone";
+    EXPECT_TRUE(ksl::RemoveDevice(*unplaced));
 }
 
 TEST(DeviceTableOfOddBoards, AnImageThatNeedsANewerDriverMakesAFailedDevice)

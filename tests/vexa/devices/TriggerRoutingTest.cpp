@@ -2,6 +2,10 @@
 
 #include "tests/support/Environment.h"
 
+#include "vexa/source/Kernel/Chips/Registers.h"
+
+#include <atomic>
+
 namespace devicetest {
 namespace {
 
@@ -227,6 +231,70 @@ TEST_F(TriggerRouting, ThePatternGeneratorStartsOnOneSoftwareEdgeAndHoldsItsStar
     Kernel::ConfigureThirdGenPatternGeneration(handle, 0, false, program, status);
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(map->IsDestInUse(0, TriggerPinType::SpecialOutput, 4, status));
+}
+
+/// The FPGA's registers, except that the count of counter gates is the test's.
+class GateCountingFpga final : public ChipReaderWriter
+{
+public:
+    explicit GateCountingFpga(ChipReaderWriter& fpga) : m_fpga(fpga) {}
+    uint32_t Read32(uint32_t offset, int32_t& status) override
+    {
+        const uint32_t value = m_fpga.Read32(offset, status);
+        return offset == Registers::ThirdGenFPGA::NumUserCountersAndEncoders ? (value & ~0xFFu) | gates.load() : value;
+    }
+    uint8_t Read8(uint32_t offset, int32_t& status) override { return m_fpga.Read8(offset, status); }
+    uint16_t Read16(uint32_t offset, int32_t& status) override { return m_fpga.Read16(offset, status); }
+    void Write8(uint32_t offset, uint8_t value, int32_t& status) override { m_fpga.Write8(offset, value, status); }
+    void Write16(uint32_t offset, uint16_t value, int32_t& status) override { m_fpga.Write16(offset, value, status); }
+    void Write32(uint32_t offset, uint32_t value, int32_t& status) override { m_fpga.Write32(offset, value, status); }
+
+    std::atomic<uint32_t> gates{2};
+
+private:
+    ChipReaderWriter& m_fpga;
+};
+
+TEST_F(TriggerRouting, RefreshingTheCounterGatesFollowsTheCountTheFpgaReports)
+{
+    auto* fpga = Device(handle).GetChip<ThirdGenFPGAChip>();
+    ASSERT_NE(fpga, nullptr);
+    GateCountingFpga counting(fpga->Access());
+    int32_t status = 0;
+    ThirdGenTriggerMapChip gates(Device(handle).GetTraits(), *Device(handle).GetBus(), counting, status);
+    ASSERT_EQ(status, 0);
+    auto reserve = [&](uint32_t counter, int32_t& result) {
+        return gates.ReserveDest(0, TriggerPinType::SpecialOutput, ThirdGenSpecialOuts::CounterGate_x[counter],
+                                 ThirdGenTriggerSourceType::Timing, 1, false, result);
+    };
+    struct Case
+    {
+        uint32_t reported;
+        uint32_t present; // gates the map has afterwards
+    };
+    // Counts above the six gate registers have no further routes; a count that did not change keeps the map.
+    for (const Case c : {Case{2, 2}, Case{4, 4}, Case{1, 1}, Case{9, 6}, Case{0, 0}}) {
+        SCOPED_TRACE(c.reported);
+        counting.gates = c.reported;
+        gates.RefreshCounterGates(status);
+        ASSERT_EQ(status, 0);
+        for (uint32_t counter = 0; counter < 6; ++counter) {
+            int32_t result = 0;
+            const uint32_t owner = reserve(counter, result);
+            EXPECT_EQ(result, counter < c.present ? 0 : kErrTriggerLineInUse) << "gate " << counter;
+            if (owner != 0)
+                gates.ClearDest(0, TriggerPinType::SpecialOutput, ThirdGenSpecialOuts::CounterGate_x[counter], result,
+                                true);
+        }
+    }
+
+    // Nothing happens with an error held.
+    counting.gates = 3;
+    status = kErrTriggerLineInUse;
+    gates.RefreshCounterGates(status);
+    status = 0;
+    EXPECT_EQ(reserve(0, status), 0u);
+    EXPECT_EQ(status, kErrTriggerLineInUse);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "DeviceFixture.h"
 
+#include "vexa/source/Kernel/PhysMemMap.h"
+
 namespace devicetest {
 namespace {
 
@@ -135,6 +137,53 @@ TEST_F(ZavennaDevice, TheEncoderCountsItsPositionInTheConfiguredDirection)
     Kernel::ThirdGenEncoderControl(handle, info, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(info.position, 77u);
+}
+
+/// A device whose Stop fails as a busy DMA engine makes it fail.
+class StopFailsDevice final : public VEXADeviceZavenna
+{
+public:
+    using VEXADeviceZavenna::VEXADeviceZavenna;
+    void Stop(uint32_t unit, int32_t& status) override
+    {
+        VEXADeviceZavenna::Stop(unit, status);
+        vexa::SetError(status, kErrDmaBusy);
+        ++stops;
+    }
+    int stops = 0;
+};
+
+TEST(ZavennaDeviceShutdown, AFailingStopLeavesTheLaterCleanUpToRun)
+{
+    iDeviceTree* tree = iDeviceTree::getDeviceTree();
+    iDeviceQueryResult* found = tree->queryDevices(nullptr, kDevQueryAll, 0);
+    ASSERT_EQ(found->getCount(), 1u);
+    iDevice* kslDevice = found->getDevice(0); // the device's own reference from here
+    tree->releaseQueryResult(found);
+
+    int32_t status = 0;
+    PhysMemMap::Initialize(status); // for the transfer unit's count block
+    auto device = std::make_unique<StopFailsDevice>(kslDevice, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(device->Acquire(status), 1u);
+    ASSERT_EQ(status, 0);
+    board::BoardModel& model = *board::Boards()[0];
+    constexpr uint32_t kIntEnable = 0x250;
+    ASSERT_NE(model.Read32(kIntEnable), 0u) << "the claim switched the unit's interrupts on";
+    ThirdGenTriggerMapChip* map = device->GetChip<ThirdGenTriggerMapChip>();
+    ASSERT_NE(map, nullptr);
+    map->ReserveDest(0, TriggerPinType::IsoOutput, 1, ThirdGenTriggerSourceType::Timing, 1, false, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(model.IsolatedOutput(1));
+
+    device->Release(status);
+    EXPECT_EQ(device->stops, 1);
+    EXPECT_EQ(status, 0) << "nothing is reported";
+    EXPECT_EQ(model.Read32(kIntEnable), 0u) << "interrupts switched off after the failed stop";
+    EXPECT_EQ(map->CountDestsInUse(), 0u);
+    EXPECT_FALSE(model.IsolatedOutput(1)) << "the route undriven";
+    device.reset();
+    PhysMemMap::Shutdown();
 }
 
 } // namespace

@@ -19,7 +19,7 @@ class TriggeredUnit : public boardtest::BoardTest
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(triggerPartsInstalled);
+        InstallTriggerParts();
         BoardTest::SetUp();
         int32_t status = 0;
         holder = OpenUnit0(status);

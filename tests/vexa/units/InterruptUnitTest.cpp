@@ -9,10 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -96,8 +101,16 @@ class Camera : public test::QuietDevice
 {
 public:
     ThirdGenFPGA* GetThirdGenFPGA() override { return &fpga; }
-    InterruptUnit* GetInterruptUnit() override { return interrupts.get(); }
+    InterruptUnit* GetInterruptUnit() override
+    {
+        if (onInterruptUnit)
+            onInterruptUnit();
+        return interrupts.get();
+    }
     AcqTransUnit* GetAcqTransUnit(uint32_t unit) override { return unit == 0 ? transfer.get() : nullptr; }
+
+    /// Runs whenever a unit asks for the interrupt unit: where a test holds a thread.
+    std::function<void()> onInterruptUnit;
 
     ScriptedFpga fpga;
     std::unique_ptr<CountedTransfer> transfer;
@@ -269,6 +282,58 @@ TEST_F(InterruptUnits, StopSwitchesEverySourceOffWhateverTheStatusHolds)
     EXPECT_EQ(camera.fpga.WritesTo(0x820), (std::vector<ScriptedFpga::Write>{{0x820, 0x2}}));
     EXPECT_EQ(camera.fpga.WritesTo(0x818), (std::vector<ScriptedFpga::Write>{{0x818, 0x2}}));
     EXPECT_EQ(failed, kErrBufferNotAvailable);
+}
+
+TEST_F(InterruptUnits, StopWaitsForAHandlerThatIsRunningBeforeTheBuffersCanGo)
+{
+    camera.transfer->Run(status);
+    ASSERT_EQ(status, 0);
+
+    // The handler thread is held as soon as it asks for the interrupt unit, inside its run; Stop asks for it once
+    // before it waits for handlers and once after.
+    static thread_local bool isHandler = false;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool handlerHeld = false, releaseHandler = false, handlerDone = false;
+    int stopAsks = 0;
+    camera.onInterruptUnit = [&] {
+        std::unique_lock guard(lock);
+        if (!isHandler) {
+            ++stopAsks;
+            changed.notify_all();
+            return;
+        }
+        handlerHeld = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return releaseHandler; });
+    };
+    std::thread handler([&] {
+        isHandler = true;
+        camera.transfer->SecondaryISR();
+        std::lock_guard guard(lock);
+        handlerDone = true;
+    });
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return handlerHeld; }));
+    }
+    std::thread stopper([&] {
+        int32_t own = 0;
+        camera.transfer->Stop(own);
+    });
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return stopAsks >= 1; }));
+        EXPECT_FALSE(changed.wait_for(guard, std::chrono::milliseconds(100), [&] { return stopAsks >= 2; }))
+            << "Stop went on while a handler was running";
+        releaseHandler = true;
+        changed.notify_all();
+    }
+    handler.join();
+    stopper.join();
+    EXPECT_TRUE(handlerDone);
+    EXPECT_EQ(stopAsks, 2);
+    camera.onInterruptUnit = nullptr;
 }
 
 TEST_F(InterruptUnits, TheLostFrameRingKeepsTheNewest128OldestFirst)

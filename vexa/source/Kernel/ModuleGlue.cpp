@@ -1,9 +1,10 @@
 // The module's own start-up and teardown: the one static object of the driver, whose constructor sends the load events
 // when the loader runs the module's static constructors and whose destructor sends the detach and unload events.
 #include "vexa/source/Kernel/ModuleEntry.h"
+#include "vexa/source/User/Board/InstallBoardParts.h"
+#include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/Buffer/BufferListContainer.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
-#include "vexa/source/User/Interrupt/BoardAdapters.h"
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
 
 #include "vexa/VexaStatusRules.h"
@@ -37,6 +38,7 @@ public:
         userSideSteps.startBufferListContainer = &BufferListContainer::Initialize;
         userSideSteps.stopBufferListContainer = &BufferListContainer::Shutdown;
         userSideSteps.stopBufferManager = &BufferManager::Shutdown;
+        userSideSteps.closeAllBoards = &VEXABoard::CloseAll;
         InstallBoardParts();
         ThreadPool::Start();
 

@@ -53,6 +53,29 @@ const ConnStateAwaitingPeer::Rules k_NewRules = {
     false,
 };
 
+const ConnStateAwaitingPeer::Rules k_AwaitAuthMessageRules = {
+    "AWAIT_AUTH_MESSAGE",
+    "ConnStateAwaitAuthMessage::onEnter",
+    "ConnStateAwaitAuthMessage::onExit",
+    "ConnStateAwaitAuthMessage::processEvent",
+    "INACTIVITY_TIMEOUT in ConnStateAwaitAuthMessage",
+    Option::Connection_AuthMessageInactivitityTimeout,
+    true,
+};
+
+/// The peer's AUTH: its connection id is noted and answered, and the connection is up.
+bool AnswerAuth(Connection& connection, ConnectionEvent& event, const char* origin)
+{
+    auto* record = event.getType() == RECVD_AUTH_MESSAGE ? RecordOf<AuthMessageRecord>(event) : nullptr;
+    if (!record)
+        return false;
+    connection.setPeerConnectionID(record->sourceID);
+    StatusChain status;
+    MessageProcessor::sendAuthResponse(connection, 0, status);
+    connection.postEvent(origin, NEW_STATE_CONNECTED);
+    return true;
+}
+
 const ConnStateAwaitingPeer::Rules k_AwaitAuthResponseRules = {
     "AWAIT_AUTH_RESPONSE",
     "ConnStateAwaitAuthResponse::onEnter",
@@ -109,14 +132,20 @@ ConnStateNew::ConnStateNew(Connection* connection) : ConnStateAwaitingPeer(conne
 
 bool ConnStateNew::onPeerMessage(ConnectionEvent& event)
 {
-    auto* record = event.getType() == RECVD_AUTH_MESSAGE ? RecordOf<AuthMessageRecord>(event) : nullptr;
-    if (!record)
-        return false;
-    connection_->setPeerConnectionID(record->sourceID);
-    StatusChain status;
-    MessageProcessor::sendAuthResponse(*connection_, 0, status);
-    connection_->postEvent(rules_.processEventName, NEW_STATE_CONNECTED);
-    return true;
+    if (event.getType() == INBOUND_PEER_CONNECTED) {
+        connection_->postEvent(rules_.processEventName, NEW_STATE_AWAIT_AUTH_MESSAGE);
+        return true;
+    }
+    return AnswerAuth(*connection_, event, rules_.processEventName);
+}
+
+ConnStateAwaitAuthMessage::ConnStateAwaitAuthMessage(Connection* connection)
+    : ConnStateAwaitingPeer(connection, AWAIT_AUTH_MESSAGE, k_AwaitAuthMessageRules)
+{}
+
+bool ConnStateAwaitAuthMessage::onPeerMessage(ConnectionEvent& event)
+{
+    return AnswerAuth(*connection_, event, rules_.processEventName);
 }
 
 ConnStateAwaitAuthResponse::ConnStateAwaitAuthResponse(Connection* connection)

@@ -77,6 +77,7 @@ private:
     InactivityTimer inactivityTimer_;
 };
 
+/// An accepted connection until the peer's AUTH.
 class ConnStateNew : public ConnStateAwaitingPeer
 {
 public:
@@ -84,6 +85,26 @@ public:
 
 private:
     bool onPeerMessage(ConnectionEvent& event) override;
+};
+
+/// Awaits the peer's AUTH once its stream is up, as NEW does, under the authentication time-out.
+class ConnStateAwaitAuthMessage : public ConnStateAwaitingPeer
+{
+public:
+    explicit ConnStateAwaitAuthMessage(Connection* connection);
+
+private:
+    bool onPeerMessage(ConnectionEvent& event) override;
+};
+
+/// The wait between two dial-out attempts. Dial-outs are not retried, so no event leads here; the state has only
+/// the base's operations and leaves on a shutdown.
+class ConnStateDialingOutRetryWait : public ConnStateBase
+{
+public:
+    explicit ConnStateDialingOutRetryWait(Connection* connection)
+        : ConnStateBase(connection, DIALING_OUT_RETRY_WAIT, "DIALING_OUT_RETRY_WAIT")
+    {}
 };
 
 class ConnStateDialingOut : public ConnStateBase

@@ -204,54 +204,62 @@ bool Connection::eventQueueFull()
 
 int Connection::handle_output(ACE_HANDLE)
 {
-    std::unique_ptr<ConnectionEvent> event;
-    {
-        std::lock_guard guard(eventQueueLock_);
-        if (eventQueue_.empty()) {
-            notifyPending_ = false;
+    // A dispatch takes a batch of events: a reactor notification for each one would cost a burst several times what
+    // its events do. The batch is bounded, so that a worker turns to other connections in between.
+    for (uint32_t taken = 0; taken < k_EventsPerDispatch; ++taken) {
+        std::unique_ptr<ConnectionEvent> event;
+        {
+            std::lock_guard guard(eventQueueLock_);
+            if (eventQueue_.empty()) {
+                notifyPending_ = false;
+                return 0;
+            }
+            event = std::move(eventQueue_.front());
+            eventQueue_.pop_front();
+        }
+        traceEvent(event.get(), k_TagConnectionEvents, "Connection::handle_output", connectionID_, k_EventProcessed);
+        if (event->getType() == DESTROY_SELF) {
+            event.reset();
+            teardown();
+            // The manager's reference; the reactor holds its own until this dispatch returns.
+            remove_reference();
             return 0;
         }
-        event = std::move(eventQueue_.front());
-        eventQueue_.pop_front();
-    }
-    traceEvent(event.get(), k_TagConnectionEvents, "Connection::handle_output", connectionID_, k_EventProcessed);
-    if (event->getType() == DESTROY_SELF) {
+        try {
+            processEvent(*event);
+        } catch (const std::exception& error) {
+            TraceError("Connection::handle_output", "Exception while processing %s: %s",
+                       typeDisplayString(event->getType()), error.what());
+        } catch (...) {
+            TraceError("Connection::handle_output", "Unknown exception while processing %s",
+                       typeDisplayString(event->getType()));
+        }
         event.reset();
-        teardown();
-        // The manager's reference; the reactor holds its own until this dispatch returns.
-        remove_reference();
-        return 0;
+        resumeInputIfDrained();
     }
-    try {
-        processEvent(*event);
-    } catch (const std::exception& error) {
-        TraceError("Connection::handle_output", "Exception while processing %s: %s",
-                   typeDisplayString(event->getType()), error.what());
-    } catch (...) {
-        TraceError("Connection::handle_output", "Unknown exception while processing %s",
-                   typeDisplayString(event->getType()));
-    }
-    event.reset();
 
     bool again = false;
-    bool resume = false;
     {
         std::lock_guard guard(eventQueueLock_);
         again = !eventQueue_.empty();
         notifyPending_ = again;
-        if (inputPaused_.load() && eventQueue_.size() <= lowWaterEvents_) {
-            inputPaused_.store(false);
-            resume = true;
-        }
-    }
-    if (resume) {
-        std::lock_guard guard(xmitLock_);
-        if (peerHandler_ && !inputPaused_.load())
-            peerHandler_->resumeInput();
     }
     if (again)
         notifyReactor();
     return 0;
+}
+
+void Connection::resumeInputIfDrained()
+{
+    {
+        std::lock_guard guard(eventQueueLock_);
+        if (!inputPaused_.load() || eventQueue_.size() > lowWaterEvents_)
+            return;
+        inputPaused_.store(false);
+    }
+    std::lock_guard guard(xmitLock_);
+    if (peerHandler_ && !inputPaused_.load())
+        peerHandler_->resumeInput();
 }
 
 int Connection::handle_timeout(const ACE_Time_Value&, const void* act)
@@ -324,6 +332,8 @@ void Connection::setNewState(ConnState next)
     switch (next) {
     case NEW: made = std::make_unique<ConnStateNew>(this); break;
     case DIALING_OUT: made = std::make_unique<ConnStateDialingOut>(this); break;
+    case DIALING_OUT_RETRY_WAIT: made = std::make_unique<ConnStateDialingOutRetryWait>(this); break;
+    case AWAIT_AUTH_MESSAGE: made = std::make_unique<ConnStateAwaitAuthMessage>(this); break;
     case AWAIT_AUTH_RESPONSE: made = std::make_unique<ConnStateAwaitAuthResponse>(this); break;
     case CONNECTED: made = std::make_unique<ConnStateConnected>(this); break;
     case DESTRUCTO: made = std::make_unique<ConnStateDestructo>(this); break;
@@ -536,6 +546,10 @@ void Connection::dumpState()
 {
     if (!traceEnabled(k_TagConnectionDump))
         return;
+    // The state is the process lock's, the stream and its times the transmit lock's; a received heartbeat dumps
+    // from the stream's thread while another may be processing an event.
+    std::lock_guard process(processLock_);
+    std::lock_guard xmit(xmitLock_);
     const char* function = "Connection::dumpState";
     TraceLog(k_TagConnectionDump, function, "Connection..............%p", static_cast<void*>(this));
     TraceLog(k_TagConnectionDump, function, "id......................%d", int(connectionID_));
@@ -593,8 +607,9 @@ void Connection::createOutboundSocket(const ServiceInfo& service, uint8_t versio
     FunctionTrace trace(k_TagConnectionFn, "Connection::createOutboundSocket");
     status.setCode(st::k_GenericFailure);
     qv::bxl::SmartPtr<SarvoXTSocket> made;
-    // The socket manager reads the connected flag, enters the socket and sends its request in one step under the
-    // socket lock, which the connection's entry to CONNECTED also takes before it tells the sockets.
+    // The connected flag is read, the socket entered and its request sent in one step under the socket lock, which
+    // the entry to CONNECTED takes to set the flag before it tells the sockets.
+    std::lock_guard guard(connectionManager_->socketLock());
     socketManager_.createOutboundSocket(connected_.load(), service, version, session, owner, socket, made, status);
 }
 
@@ -796,12 +811,10 @@ void Connection::flushXmitBuffer(uint32_t timeoutMs)
     if (!xmitBlock_ || xmitBlock_->length() == 0)
         return;
     TraceLog(k_TagConnection, "Connection::flushXmitBuffer", "flushing xmit buffer");
-    StatusChain status;
-    if (!peerHandler_) {
-        // Nobody can write it: the data is dropped with the block's content.
-        xmitBlock_->reset();
+    // Without a stream handler the data stays in the block: nobody could write it now.
+    if (!peerHandler_)
         return;
-    }
+    StatusChain status;
     trySendXmitBlock(true, timeoutMs, status);
 }
 

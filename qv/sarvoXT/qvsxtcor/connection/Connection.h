@@ -64,6 +64,8 @@ class Connection : public CountedEventHandler, public ProtocolConnection
 public:
     static constexpr uint16_t k_FirstConnectionID = 1001;
     static constexpr uint32_t k_WaitForever = 0xFFFFFFFFu;
+    /// Queued events that one reactor dispatch processes at most.
+    static constexpr uint32_t k_EventsPerDispatch = 64;
 
     /// `id` comes from the manager, which skips ids still in its table.
     Connection(ACE_Reactor* reactor, ConnectionManager* manager, uint16_t id);
@@ -165,6 +167,8 @@ private:
     void trySendXmitBlock(bool force, uint32_t timeoutMs, qv::bxl::StatusChain& status);
     bool controlQueueExceeded();
     void notifyReactor();
+    /// Reads the peer again once the event queue is down to its low-water mark.
+    void resumeInputIfDrained();
     void teardown();
 
     ACE_Reactor* reactor_;

@@ -5,12 +5,22 @@
 #include "qv/sarvoXT/qvsxtcor/connection/ConnectionManager.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Trace.h"
 
+#include <ace/Log_Msg.h>
 #include <ace/Reactor.h>
 
 #include <cerrno>
+#include <new>
 #include <sys/socket.h>
 
 namespace qv::sarvoXT::XTCore {
+
+namespace {
+/// The stream's queue and reactor refusals go to the library's error log, as its own calls' failures do.
+void LogFailure(const char* what)
+{
+    ACE_ERROR((LM_ERROR, ACE_TEXT("(%t) %p\n"), ACE_TEXT_CHAR_TO_TCHAR(what)));
+}
+} // namespace
 
 PeerHandler::PeerHandler(ACE_Reactor* reactor) : CountedEventHandler(reactor) {}
 
@@ -173,6 +183,14 @@ int PeerHandler::handle_output(ACE_HANDLE)
     bool failed = false;
     {
         std::lock_guard guard(connection->xmitLock());
+        if (queue_.empty()) {
+            // Woken with nothing to write: the registration goes, or every wake-up would find the queue empty.
+            LogFailure("dequeue_head - handle_output called by reactor but nothing in Q");
+            cancelWriteWakeup();
+            connection->remove_reference();
+            return 0;
+        }
+        // Block after block while the socket takes them whole, rather than one per wake-up.
         while (!queue_.empty()) {
             XmitBuffer* block = queue_.front();
             queue_.pop_front();
@@ -189,14 +207,14 @@ int PeerHandler::handle_output(ACE_HANDLE)
                          "PeerHandler::handle_output(): still flow controlled\n");
                 break;
             }
+            if (!queue_.empty())
+                TraceLog(k_TagFlowControl, "PeerHandler::handle_output",
+                         "PeerHandler::handle_output(): sent, more buffers\n");
         }
         if (!failed && queue_.empty()) {
             TraceLog(k_TagFlowControl, "PeerHandler::handle_output", "Flow control abated. h=%p, cid=%d",
                      static_cast<void*>(this), int(connection->connectionID()));
-            if (writeRegistered_) {
-                writeRegistered_ = false;
-                reactor()->cancel_wakeup(this, ACE_Event_Handler::WRITE_MASK);
-            }
+            cancelWriteWakeup();
             qv::bxl::StatusChain status;
             connection->startXmitTimerIfNeeded(status);
         }
@@ -207,6 +225,22 @@ int PeerHandler::handle_output(ACE_HANDLE)
     }
     connection->remove_reference();
     return result;
+}
+
+int PeerHandler::handle_timeout(const ACE_Time_Value&, const void*)
+{
+    FunctionTrace trace(k_TagPeerHandlerFn, "PeerHandler::handle_timeout");
+    TraceError("PeerHandler::handle_timeout", "THIS METHOD SHOULD NEVER BE CALLED !!");
+    return 0;
+}
+
+void PeerHandler::cancelWriteWakeup()
+{
+    if (!writeRegistered_)
+        return;
+    writeRegistered_ = false;
+    if (reactor()->cancel_wakeup(this, ACE_Event_Handler::WRITE_MASK) == -1)
+        LogFailure("cancel_wakeup");
 }
 
 int PeerHandler::handle_close(ACE_HANDLE, ACE_Reactor_Mask mask)
@@ -271,6 +305,7 @@ void PeerHandler::resumeInput()
 
 int PeerHandler::sendBlock(XmitBuffer* block)
 {
+    FunctionTrace trace(k_TagPeerHandlerFn, "PeerHandler::send");
     if (connection_)
         connection_->noteWriteAttempt();
     const uint32_t unsent = uint32_t(block->length());
@@ -294,6 +329,7 @@ int PeerHandler::sendBlock(XmitBuffer* block)
 
 int PeerHandler::nonblk_put(XmitBuffer* block, bool toHead)
 {
+    FunctionTrace trace(k_TagPeerHandlerFn, "PeerHandler::nonblk_put");
     const int written = sendBlock(block);
     if (written != -1 && (errno == EWOULDBLOCK || errno == EAGAIN)) {
         outOfBufferRetries_ = 0;
@@ -322,6 +358,7 @@ int PeerHandler::nonblk_put(XmitBuffer* block, bool toHead)
 
 int PeerHandler::nonblk_put_with_queue_check(XmitBuffer* block)
 {
+    FunctionTrace trace(k_TagPeerHandlerFn, "PeerHandler::nonblk_put_with_queue_check");
     if (closed_.load() || !connection_) {
         if (pool_)
             pool_->returnBuffer(block);
@@ -337,16 +374,23 @@ int PeerHandler::nonblk_put_with_queue_check(XmitBuffer* block)
 
 int PeerHandler::addBufferToFlowControlQueue(XmitBuffer* block, bool toHead)
 {
+    FunctionTrace trace(k_TagPeerHandlerFn, "PeerHandler::addMessageToFlowControlQueue");
     if (connection_)
         connection_->cancelXmitTimer();
-    if (toHead)
-        queue_.push_front(block);
-    else
-        queue_.push_back(block);
+    try {
+        if (toHead)
+            queue_.push_front(block);
+        else
+            queue_.push_back(block);
+    } catch (const std::bad_alloc&) {
+        LogFailure(toHead ? "enqueue_head" : "enqueue_tail");
+        pool_->returnBuffer(block); // neither written nor queued
+        return -1;
+    }
     queuedBytes_ += block->length();
     if (!writeRegistered_) {
         if (reactor()->schedule_wakeup(this, ACE_Event_Handler::WRITE_MASK) == -1) {
-            TraceError("PeerHandler::addBufferToFlowControlQueue", "(%s) schedule_wakeup", peerText_);
+            LogFailure("schedule_wakeup");
             return -1; // the block stays queued; the end of the handler returns it
         }
         writeRegistered_ = true;

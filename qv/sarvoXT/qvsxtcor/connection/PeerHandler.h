@@ -42,6 +42,8 @@ public:
     ACE_HANDLE get_handle() const override { return stream_.get_handle(); }
     int handle_input(ACE_HANDLE) override;
     int handle_output(ACE_HANDLE) override;
+    /// No timer is scheduled for a stream handler; a call is reported and ignored.
+    int handle_timeout(const ACE_Time_Value&, const void*) override;
     int handle_close(ACE_HANDLE, ACE_Reactor_Mask mask) override;
 
     /// Under the connection's transmit lock: the bytes written when the block went out completely (it is back in
@@ -66,6 +68,8 @@ private:
     int sendBlock(XmitBuffer* block);
     int addBufferToFlowControlQueue(XmitBuffer* block, bool toHead);
     void releaseQueue();
+    /// Ends the write registration, if there is one. Under the transmit lock.
+    void cancelWriteWakeup();
     /// The connection, with a reference for the caller; null once closed.
     Connection* connectionReference();
 

@@ -97,7 +97,7 @@ void SocketManager::createInboundSocket(uint16_t peerSocketId, uint8_t version, 
     status.setCode(st::k_Success);
 }
 
-void SocketManager::createOutboundSocket(bool, const ServiceInfo& service, uint8_t version,
+void SocketManager::createOutboundSocket(bool connectNow, const ServiceInfo& service, uint8_t version,
                                          const ComPtr<ISarvoSession>& session, const SmartPtr<ISocketOwner>& owner,
                                          SmartPtr<ISocket>& socketInterface, SmartPtr<SarvoXTSocket>& socket,
                                          StatusChain& status)
@@ -120,8 +120,7 @@ void SocketManager::createOutboundSocket(bool, const ServiceInfo& service, uint8
         return status.setCode(st::k_AddSocketFailed);
     }
     socketInterface = SmartPtr<ISocket>(socket.get());
-    // The connected flag is read here, under the socket lock that the entry to CONNECTED takes to set it.
-    if (connection_.connected()) {
+    if (connectNow) {
         TraceLog(k_TagSocketManager, "SocketManager::createOutboundSocket",
                  "Ready to begin our 'connect-to-service' state machine");
         socket->sendServiceConnect();

@@ -34,9 +34,9 @@ public:
     qv::bxl::SmartPtr<SarvoXTSocket> newSocket();
     void createInboundSocket(uint16_t peerSocketId, uint8_t version, qv::bxl::SmartPtr<SarvoXTSocket>& socket,
                              qv::bxl::StatusChain& status);
-    /// Enters the socket as well, and sends its request when the connection is connected; the flag is read here, in
-    /// one step with both under the socket lock, so that the connection cannot come up, or a grant arrive, in
-    /// between. `connectNow`, what the caller saw before, is therefore not used.
+    /// Enters the socket as well, and sends its request at once when `connectNow`; otherwise the socket awaits the
+    /// connection. The caller reads its connected flag under the socket lock and holds the lock across this call,
+    /// so that the connection cannot come up, or a grant arrive, between the flag, the entry and the request.
     void createOutboundSocket(bool connectNow, const ServiceInfo& service, uint8_t version,
                               const ComPtr<ISarvoSession>& session, const qv::bxl::SmartPtr<ISocketOwner>& owner,
                               qv::bxl::SmartPtr<ISocket>& socketInterface, qv::bxl::SmartPtr<SarvoXTSocket>& socket,

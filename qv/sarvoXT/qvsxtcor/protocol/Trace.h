@@ -2,6 +2,7 @@
 // are always written. A line under a disabled tag costs one bounds check and one table read.
 #pragma once
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -124,20 +125,22 @@ class FunctionTrace
 {
 public:
     FunctionTrace() = default;
-    FunctionTrace(int tag, const char* function) : function_(function), tag_(tag)
-    {
-        if (function_ && traceEnabled(tag_))
-            TraceLog(tag_, function_, "In");
-    }
-    ~FunctionTrace()
-    {
-        if (function_ && traceEnabled(tag_))
-            TraceLog(tag_, function_, "Out");
-    }
+    FunctionTrace(int tag, const char* function) : function_(function), tag_(tag) { line("In"); }
+    ~FunctionTrace() { line("Out"); }
     FunctionTrace(const FunctionTrace&) = delete;
     FunctionTrace& operator=(const FunctionTrace&) = delete;
 
 private:
+    /// Leaves errno as it found it: a scope closes after a write has set errno for its caller to read.
+    void line(const char* text) const
+    {
+        if (!function_ || !traceEnabled(tag_))
+            return;
+        const int saved = errno;
+        TraceLog(tag_, function_, "%s", text);
+        errno = saved;
+    }
+
     const char* function_ = nullptr;
     int tag_ = 0;
 };

@@ -30,6 +30,7 @@ void LoadOptions(const CoreOptions& options)
         {"Heartbeat_SendTimeoutSecs", std::to_string(options.heartbeatSeconds)},
         {"Heartbeat_AbsenceDetectCount", std::to_string(options.absenceCount)},
         {"Xmitter_MaxBytesToEnqueue", std::to_string(options.maxBytesToEnqueue)},
+        {"Connection_AuthMessageInactivitityTimeout", std::to_string(options.authSeconds)},
         {"SarvoXT_NumWorkerThreads", std::to_string(options.workers)},
         {"SarvoXT_PortBase", std::to_string(options.portBase)},
         {"SarvoXT_NumPortsToCheck", "1"},

@@ -26,6 +26,7 @@ struct CoreOptions
     int heartbeatSeconds = 2;
     int absenceCount = 5;
     int maxBytesToEnqueue = 16777216;
+    int authSeconds = 60;
     int workers = 1;
     uint16_t portBase = 0;
 };

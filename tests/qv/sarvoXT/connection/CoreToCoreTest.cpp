@@ -4,10 +4,12 @@
 #include "qv/sarvoXT/Status.h"
 #include "qv/sarvoXT/qvsxtcor/connection/Connection.h"
 #include "qv/sarvoXT/qvsxtcor/connection/SarvoXTSocket.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Environment.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <thread>
 
 namespace {
@@ -25,6 +27,28 @@ void Send(const qv::bxl::SmartPtr<RecordingOwner>& owner, const std::string& tex
     owner->socket()->send(101, 0, data, false, 0, status);
 }
 
+/// Two connects to the echo service at `port`: both granted over one connection, and each socket gets its echo.
+void ExpectTwoConnectsShareOneStream(Core& client, uint16_t port)
+{
+    StatusChain status;
+    auto first = client.connect(port, status);
+    EXPECT_EQ(status.code(), st::k_Success);
+    auto second = client.connect(port, status);
+    EXPECT_EQ(status.code(), st::k_Success);
+    ASSERT_TRUE(test::Eventually([&] {
+        return first->states() == std::vector<uint32_t>{k_CONNECTED} &&
+               second->states() == std::vector<uint32_t>{k_CONNECTED};
+    }));
+    EXPECT_EQ(client.manager().numConnections(), 1u);
+
+    Send(first, "to the first", status);
+    EXPECT_EQ(status.code(), st::k_Success);
+    Send(second, "to the second", status);
+    ASSERT_TRUE(test::Eventually([&] { return first->messages().size() == 1 && second->messages().size() == 1; }));
+    EXPECT_EQ(first->messages()[0].body, Text("to the first"));
+    EXPECT_EQ(second->messages()[0].body, Text("to the second"));
+}
+
 class CoreToCoreTest : public ::testing::TestWithParam<int>
 {
 protected:
@@ -40,24 +64,8 @@ protected:
 
 TEST_P(CoreToCoreTest, TwoConnectsToOnePeerShareOneStream)
 {
-    StatusChain status;
-    auto first = client.connect(port, status);
-    EXPECT_EQ(status.code(), st::k_Success);
-    auto second = client.connect(port, status);
-    EXPECT_EQ(status.code(), st::k_Success);
-    ASSERT_TRUE(test::Eventually([&] {
-        return first->states() == std::vector<uint32_t>{k_CONNECTED} &&
-               second->states() == std::vector<uint32_t>{k_CONNECTED};
-    }));
-    EXPECT_EQ(client.manager().numConnections(), 1u);
+    ExpectTwoConnectsShareOneStream(client, port);
     EXPECT_EQ(server.manager().numConnections(), 1u);
-
-    Send(first, "to the first", status);
-    EXPECT_EQ(status.code(), st::k_Success);
-    Send(second, "to the second", status);
-    ASSERT_TRUE(test::Eventually([&] { return first->messages().size() == 1 && second->messages().size() == 1; }));
-    EXPECT_EQ(first->messages()[0].body, Text("to the first"));
-    EXPECT_EQ(second->messages()[0].body, Text("to the second"));
 }
 
 TEST_P(CoreToCoreTest, ReleasingACoreWithLivePeersEndsEverySocketOnBothSides)
@@ -94,6 +102,19 @@ TEST_P(CoreToCoreTest, AConnectThatThePeerRefusesEndsTheSocketWithThePeersCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, CoreToCoreTest, ::testing::Values(1, 4));
+
+TEST(PeerProcessTest, TwoConnectsToACoreInAnotherProcessShareOneStream)
+{
+    const uint16_t port = test::FreePort();
+    test::ChildProcess peer({test::BuildPath("bin/qvsxtcor_echo_peer"), std::to_string(port)});
+    ASSERT_TRUE(peer.AwaitOutput("listening")) << peer.Output();
+    {
+        Core client(CoreOptions{});
+        ExpectTwoConnectsShareOneStream(client, port);
+    }
+    peer.Signal(SIGTERM);
+    EXPECT_EQ(peer.Wait(), 0) << peer.Output();
+}
 
 /// A core dialled out to a raw peer that granted the service and then reads nothing.
 struct StalledReader

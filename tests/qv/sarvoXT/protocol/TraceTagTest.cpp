@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -102,6 +104,24 @@ TEST_F(TraceTagTest, TaggedLinesPassOnlyWhenEnabledAndErrorsAlways)
     EXPECT_EQ(tail(s_lines[2]), " | ERROR | Fn | broke here");
     EXPECT_EQ(tail(s_lines[3]), " | Connection | Scoped | In");
     EXPECT_EQ(tail(s_lines[4]), " | Connection | Scoped | Out");
+}
+
+TEST_F(TraceTagTest, AScopeLeavesErrnoAsTheTracedFunctionSetIt)
+{
+    // The logger's own calls may change errno; a caller reads the errno of the write it traced.
+    Apply("Stream : 5 : yes");
+    setTraceLineSink([](const char* line, const timespec&) {
+        s_lines.emplace_back(line);
+        errno = ENOENT;
+    });
+    errno = EINTR;
+    {
+        FunctionTrace scope(5, "Write");
+        EXPECT_EQ(errno, EINTR);
+        errno = EWOULDBLOCK;
+    }
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    EXPECT_EQ(s_lines.size(), 2u);
 }
 
 TEST_F(TraceTagTest, AMessageLongerThanALineIsCutAndTerminated)

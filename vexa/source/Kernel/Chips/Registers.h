@@ -254,33 +254,54 @@ inline constexpr uint32_t kArm = 0x40000000;
 inline constexpr uint32_t kDisarm = 0x80000000;
 } // namespace CounterControlBits
 
-/// The user counters 0 to 5.
-struct UserCounter
+/// One register of each of the user counters 0 to 5, `Shift` bytes after the counter's control register.
+template <uint32_t Shift>
+struct UserCounterRegister
 {
-    uint32_t control;
-    uint32_t delay;
-    uint32_t width;
+    static constexpr uint32_t C0_Offset = 0x410 + Shift;
+    static constexpr uint32_t C1_Offset = 0x430 + Shift;
+    static constexpr uint32_t C2_Offset = 0x450 + Shift;
+    static constexpr uint32_t C3_Offset = 0x470 + Shift;
+    static constexpr uint32_t C4_Offset = 0x1500 + Shift;
+    static constexpr uint32_t C5_Offset = 0x1518 + Shift;
+    static constexpr std::array<uint32_t, 6> Cx_Offset{C0_Offset, C1_Offset, C2_Offset,
+                                                       C3_Offset, C4_Offset, C5_Offset};
 };
-inline constexpr std::array<UserCounter, 6> UserCounters{{{0x410, 0x418, 0x420},
-                                                          {0x430, 0x438, 0x440},
-                                                          {0x450, 0x458, 0x460},
-                                                          {0x470, 0x478, 0x480},
-                                                          {0x1500, 0x1508, 0x1510},
-                                                          {0x1518, 0x1520, 0x1528}}};
+using UserCounterControl = UserCounterRegister<0x00>;
+using UserCounterDelay = UserCounterRegister<0x08>;
+using UserCounterWidth = UserCounterRegister<0x10>;
+inline constexpr uint32_t kUserCounterCount = UserCounterControl::Cx_Offset.size();
 
+/// Bits of QuadratureControl, one of each for acquisition units 0 and 1.
 namespace QuadratureControlBits {
 inline constexpr std::array<uint32_t, 2> ClearScaler_AcqUnitx{0x1000, 0x2000};
+/// The bits a write of the clear-scaler bit may change.
+inline constexpr std::array<uint32_t, 2> ClearScalerMask_AcqUnitx{0x1000, 0x2000};
 } // namespace QuadratureControlBits
+
+/// The registers of an I2C window, from the window's start.
+namespace I2CWindow {
+// clang-format off
+namespace Control { inline constexpr uint32_t RawOffset = 0x00; }
+namespace Status { inline constexpr uint32_t RawOffset = 0x08; }
+namespace ReadAddress { inline constexpr uint32_t RawOffset = 0x10; }
+namespace ReadData { inline constexpr uint32_t RawOffset = 0x18; }
+namespace WriteAddress { inline constexpr uint32_t RawOffset = 0x20; }
+namespace WriteData { inline constexpr uint32_t RawOffset = 0x28; }
+// clang-format on
+} // namespace I2CWindow
 
 /// The I2C window of the LM83 temperature sensor.
 namespace LM83Window {
 inline constexpr uint32_t BaseOffset = 0x650;
-inline constexpr uint32_t Control = BaseOffset + 0x00;
-inline constexpr uint32_t Status = BaseOffset + 0x08;
-inline constexpr uint32_t ReadAddress = BaseOffset + 0x10;
-inline constexpr uint32_t ReadData = BaseOffset + 0x18;
-inline constexpr uint32_t WriteAddress = BaseOffset + 0x20;
-inline constexpr uint32_t WriteData = BaseOffset + 0x28;
+// clang-format off
+namespace Control { inline constexpr uint32_t Offset = BaseOffset + I2CWindow::Control::RawOffset; }
+namespace Status { inline constexpr uint32_t Offset = BaseOffset + I2CWindow::Status::RawOffset; }
+namespace ReadAddress { inline constexpr uint32_t Offset = BaseOffset + I2CWindow::ReadAddress::RawOffset; }
+namespace ReadData { inline constexpr uint32_t Offset = BaseOffset + I2CWindow::ReadData::RawOffset; }
+namespace WriteAddress { inline constexpr uint32_t Offset = BaseOffset + I2CWindow::WriteAddress::RawOffset; }
+namespace WriteData { inline constexpr uint32_t Offset = BaseOffset + I2CWindow::WriteData::RawOffset; }
+// clang-format on
 } // namespace LM83Window
 
 } // namespace ThirdGenFPGA
@@ -291,12 +312,20 @@ namespace ThirdGenTriggerMap {
 inline constexpr uint32_t kWindowOffset = 0x500;
 inline constexpr uint32_t kWindowSize = 0x200;
 
-inline constexpr std::array<uint32_t, 2> StartAcqTrigger{0x000, 0x100};
-inline constexpr std::array<uint32_t, 2> BufferAndBufListTrigger{0x008, 0x108};
-inline constexpr std::array<uint32_t, 2> StopAcqTrigger{0x010, 0x110};
-inline constexpr std::array<uint32_t, 2> ItemPresence{0x018, 0x118};
-inline constexpr std::array<uint32_t, 2> ControlOut0To3Start{0x020, 0x120};
-inline constexpr std::array<uint32_t, 2> StartPG{0x0E0, 0x1E0};
+/// A register of each acquisition unit: unit 1's lies 0x100 after unit 0's.
+template <uint32_t AcqUnit0>
+struct AcqUnitRegister
+{
+    static constexpr uint32_t AcqUnit0_Offset = AcqUnit0;
+    static constexpr uint32_t AcqUnit1_Offset = AcqUnit0 + 0x100;
+    static constexpr std::array<uint32_t, 2> AcqUnitx_Offset{AcqUnit0_Offset, AcqUnit1_Offset};
+};
+using StartAcqTrigger = AcqUnitRegister<0x000>;
+using BufferAndBufListTrigger = AcqUnitRegister<0x008>;
+using StopAcqTrigger = AcqUnitRegister<0x010>;
+using ItemPresence = AcqUnitRegister<0x018>;
+using ControlOut0To3Start = AcqUnitRegister<0x020>;
+using StartPG = AcqUnitRegister<0x0E0>;
 
 inline constexpr uint32_t TTLOut0To8Start = 0x040;
 inline constexpr uint32_t IsoOut0To3Start = 0x088;
@@ -304,7 +333,16 @@ inline constexpr uint32_t QLNKOut0To7Start = 0x0A0;
 inline constexpr uint32_t TriggerDelayCounterGate = 0x1A0;
 inline constexpr uint32_t LightingStrobe5V = 0x1A8;
 inline constexpr uint32_t LightingStrobe24V = 0x1B0;
-inline constexpr std::array<uint32_t, 6> CounterGate{0x0E8, 0x0F0, 0x0F8, 0x1F0, 0x140, 0x148};
+namespace CounterGate {
+inline constexpr uint32_t Gate0_Offset = 0x0E8;
+inline constexpr uint32_t Gate1_Offset = 0x0F0;
+inline constexpr uint32_t Gate2_Offset = 0x0F8;
+inline constexpr uint32_t Gate3_Offset = 0x1F0;
+inline constexpr uint32_t Gate4_Offset = 0x140;
+inline constexpr uint32_t Gate5_Offset = 0x148;
+inline constexpr std::array<uint32_t, 6> Gatex_Offset{Gate0_Offset, Gate1_Offset, Gate2_Offset,
+                                                      Gate3_Offset, Gate4_Offset, Gate5_Offset};
+} // namespace CounterGate
 
 /// Consecutive lines of a family lie this far apart.
 inline constexpr uint32_t kLineStride = 8;
@@ -313,52 +351,139 @@ inline constexpr uint32_t kLineStride = 8;
 
 /// The bus-master DMA channels of the PLUX bridge: channel n (1 to 3) at 0x400 + n x 0x100; index 0 is channel 1.
 namespace PLUX {
-inline constexpr uint32_t Channel(uint32_t channel, uint32_t offset)
+template <uint32_t InChannel>
+struct ChannelRegister
 {
-    return 0x400 + channel * 0x100 + offset;
-}
-inline constexpr uint32_t CHOR = 0x00, CHCR = 0x04, TCR = 0x08, MCR = 0x0C, MAR = 0x10, DCR = 0x14, DAR = 0x18,
-                          LKCR = 0x1C, LKAR = 0x20, LLKAR = 0x24, BAR = 0x28, BCR = 0x2C, SAR = 0x30, CHSR = 0x3C,
-                          FCR = 0x40, FIFO = 0x80;
-inline constexpr std::array<uint32_t, 3> CHOR_CHx_Offset{Channel(1, CHOR), Channel(2, CHOR), Channel(3, CHOR)};
+    static constexpr uint32_t CH1_Offset = 0x400 + 1 * 0x100 + InChannel;
+    static constexpr uint32_t CH2_Offset = 0x400 + 2 * 0x100 + InChannel;
+    static constexpr uint32_t CH3_Offset = 0x400 + 3 * 0x100 + InChannel;
+    static constexpr std::array<uint32_t, 3> CHx_Offset{CH1_Offset, CH2_Offset, CH3_Offset};
+};
+using CHOR = ChannelRegister<0x00>;
+using CHCR = ChannelRegister<0x04>;
+using TCR = ChannelRegister<0x08>;
+using MCR = ChannelRegister<0x0C>;
+using MAR = ChannelRegister<0x10>;
+using DCR = ChannelRegister<0x14>;
+using DAR = ChannelRegister<0x18>;
+using LKCR = ChannelRegister<0x1C>;
+using LKAR = ChannelRegister<0x20>;
+using LLKAR = ChannelRegister<0x24>;
+using BAR = ChannelRegister<0x28>;
+using BCR = ChannelRegister<0x2C>;
+using SAR = ChannelRegister<0x30>;
+using CHSR = ChannelRegister<0x3C>;
+using FCR = ChannelRegister<0x40>;
+using FIFO = ChannelRegister<0x80>;
 } // namespace PLUX
 
 /// The control FPGA's event interrupts: event e lies in register 3 - e / 8.
 namespace ControlFPGA {
-inline constexpr std::array<uint32_t, 4> EventIntStatus{0xA0, 0xA4, 0xA8, 0xAC};
-inline constexpr std::array<uint32_t, 4> EventIntClear{0xA0, 0xA4, 0xA8, 0xAC};
-inline constexpr uint32_t RegOffsetFromEventNum(uint32_t event)
+struct EventIntRegister
 {
-    return EventIntStatus[3 - (event % 32) / 8];
-}
+    static constexpr uint32_t Reg0_Offset = 0xA0;
+    static constexpr uint32_t Reg1_Offset = 0xA4;
+    static constexpr uint32_t Reg2_Offset = 0xA8;
+    static constexpr uint32_t Reg3_Offset = 0xAC;
+    static constexpr std::array<uint32_t, 4> Regx_Offset{Reg0_Offset, Reg1_Offset, Reg2_Offset, Reg3_Offset};
+    static constexpr std::array<uint32_t, 32> RegOffsetFromEventNum = [] {
+        std::array<uint32_t, 32> table{};
+        for (uint32_t event = 0; event < table.size(); ++event)
+            table[event] = Regx_Offset[3 - event / 8];
+        return table;
+    }();
+};
+struct EventIntStatus : EventIntRegister
+{};
+struct EventIntClear : EventIntRegister
+{};
 } // namespace ControlFPGA
 
 /// The QTM timing chip: counters G0 to G3, U4 and U5, and the internal triggers TG0 to TG7.
 namespace QTM {
-struct Counter
+/// A register of counters G0 to G3 alone: G2 and G3 lie 0x100 after G0 and G1.
+template <uint32_t G0, uint32_t G1>
+struct GRegister
 {
-    uint32_t status, command, hwSave, swSave, mode, loadA, loadB, inputSelect, reset, countingMode, secondGate;
+    static constexpr uint32_t G0_Offset = G0;
+    static constexpr uint32_t G1_Offset = G1;
+    static constexpr uint32_t G2_Offset = G0 + 0x100;
+    static constexpr uint32_t G3_Offset = G1 + 0x100;
+    static constexpr std::array<uint32_t, 4> Gx_Offset{G0_Offset, G1_Offset, G2_Offset, G3_Offset};
 };
-/// HWSave, SWSave and SecondGate do not exist on U4 and U5 (0).
-inline constexpr std::array<Counter, 6> Cx_Offset{{
-    {0x008, 0x00C, 0x010, 0x018, 0x034, 0x038, 0x03C, 0x048, 0x090, 0x0B0, 0x0B4},
-    {0x008, 0x00E, 0x014, 0x01C, 0x036, 0x040, 0x044, 0x04A, 0x090, 0x0B2, 0x0B6},
-    {0x108, 0x10C, 0x110, 0x118, 0x134, 0x138, 0x13C, 0x148, 0x190, 0x1B0, 0x1B4},
-    {0x108, 0x10E, 0x114, 0x11C, 0x136, 0x140, 0x144, 0x14A, 0x190, 0x1B2, 0x1B6},
-    {0x208, 0x20C, 0, 0, 0x234, 0x238, 0x23C, 0x248, 0x290, 0x2B0, 0},
-    {0x208, 0x20E, 0, 0, 0x236, 0x240, 0x244, 0x24A, 0x290, 0x2B2, 0},
-}};
-inline constexpr uint32_t Status_G01_Offset = 0x008, Status_G23_Offset = 0x108, Status_U45_Offset = 0x208;
-inline constexpr std::array<uint32_t, 8> IntTrigLevelEdge{0x660, 0x662, 0x668, 0x66A, 0x670, 0x672, 0x678, 0x67A};
-inline constexpr std::array<uint32_t, 8> IntTrigCounterSelect{0x680, 0x682, 0x688, 0x68A, 0x690, 0x692, 0x698, 0x69A};
-inline constexpr std::array<uint32_t, 8> IntTrigCombination{0x6A0, 0x6A4, 0x6A8, 0x6AC, 0x6B0, 0x6B4, 0x6B8, 0x6BC};
+/// A register of all six counters: U4 and U5 lie 0x200 after G0 and G1.
+template <uint32_t G0, uint32_t G1>
+struct CRegister : GRegister<G0, G1>
+{
+    static constexpr uint32_t U4_Offset = G0 + 0x200;
+    static constexpr uint32_t U5_Offset = G1 + 0x200;
+    static constexpr std::array<uint32_t, 6> Cx_Offset{G0, G1, G0 + 0x100, G1 + 0x100, U4_Offset, U5_Offset};
+};
+/// A register that each pair of counters shares.
+template <uint32_t G01>
+struct PairRegister
+{
+    static constexpr uint32_t G01_Offset = G01;
+    static constexpr uint32_t G23_Offset = G01 + 0x100;
+    static constexpr uint32_t U45_Offset = G01 + 0x200;
+    static constexpr std::array<uint32_t, 6> Cx_Offset{G01_Offset, G01_Offset, G23_Offset,
+                                                       G23_Offset, U45_Offset, U45_Offset};
+};
+namespace Counter {
+using Status = PairRegister<0x008>;
+using Command = CRegister<0x00C, 0x00E>;
+using HWSave = GRegister<0x010, 0x014>;
+using SWSave = GRegister<0x018, 0x01C>;
+using Mode = CRegister<0x034, 0x036>;
+using LoadA = CRegister<0x038, 0x040>;
+using LoadB = CRegister<0x03C, 0x044>;
+using InputSelect = CRegister<0x048, 0x04A>;
+using Reset = PairRegister<0x090>;
+using CountingMode = CRegister<0x0B0, 0x0B2>;
+using SecondGate = GRegister<0x0B4, 0x0B6>;
+} // namespace Counter
+
+/// A register of each internal trigger group TG0 to TG7, at `At(group)`.
+template <uint32_t (*At)(uint32_t)>
+struct TGRegister
+{
+    static constexpr uint32_t TG0_Offset = At(0), TG1_Offset = At(1), TG2_Offset = At(2), TG3_Offset = At(3),
+                              TG4_Offset = At(4), TG5_Offset = At(5), TG6_Offset = At(6), TG7_Offset = At(7);
+    static constexpr std::array<uint32_t, 8> TGx_Offset{TG0_Offset, TG1_Offset, TG2_Offset, TG3_Offset,
+                                                        TG4_Offset, TG5_Offset, TG6_Offset, TG7_Offset};
+};
+/// Groups in pairs, two bytes apart, pairs eight bytes apart; or every group four bytes on.
+template <uint32_t Base>
+constexpr uint32_t Paired(uint32_t group)
+{
+    return Base + group / 2 * 8 + group % 2 * 2;
+}
+template <uint32_t Base>
+constexpr uint32_t Spaced(uint32_t group)
+{
+    return Base + group * 4;
+}
+namespace IntTrig {
+using LevelEdge = TGRegister<&Paired<0x660>>;
+using CounterSelect = TGRegister<&Paired<0x680>>;
+using Combination = TGRegister<&Spaced<0x6A0>>;
+} // namespace IntTrig
 } // namespace QTM
 
-/// The Korrin queues Q0 to Q3.
+/// The Korrin queues Q0 to Q3, 0x10 apart.
 namespace Korrin {
-inline constexpr std::array<uint32_t, 4> WSA{0x00, 0x10, 0x20, 0x30};
-inline constexpr std::array<uint32_t, 4> BD{0x04, 0x14, 0x24, 0x34};
-inline constexpr std::array<uint32_t, 4> LD{0x08, 0x18, 0x28, 0x38};
+template <uint32_t Q0>
+struct QueueRegister
+{
+    static constexpr uint32_t Q0_Offset = Q0;
+    static constexpr uint32_t Q1_Offset = Q0 + 0x10;
+    static constexpr uint32_t Q2_Offset = Q0 + 0x20;
+    static constexpr uint32_t Q3_Offset = Q0 + 0x30;
+    static constexpr std::array<uint32_t, 4> Qx_Offset{Q0_Offset, Q1_Offset, Q2_Offset, Q3_Offset};
+};
+using WSA = QueueRegister<0x00>;
+using BD = QueueRegister<0x04>;
+using LD = QueueRegister<0x08>;
 } // namespace Korrin
 
 } // namespace Registers

@@ -58,15 +58,17 @@ ThirdGenTriggerMapChip::ThirdGenTriggerMapChip(const DeviceTraits& traits, iBus&
         for (uint32_t i = 0; i < kCameraControlLines; ++i)
             Add(unit, {.pinType = TriggerPinType::CameraControl,
                        .index = i,
-                       .routeRegister = Map::ControlOut0To3Start[unit] + Map::kLineStride * i,
+                       .routeRegister = Map::ControlOut0To3Start::AcqUnitx_Offset[unit] + Map::kLineStride * i,
                        .idleValue = kCameraControlIdle});
     for (uint32_t i = 0; i < traits.numIsoOutputs; ++i)
         Add(kDeviceGroup, {.pinType = TriggerPinType::IsoOutput,
                            .index = i,
                            .routeRegister = Map::IsoOut0To3Start + Map::kLineStride * i});
     for (uint32_t unit = 0; unit < traits.numAcqUnits && unit < 2; ++unit) {
-        const uint32_t routes[] = {Map::StartAcqTrigger[unit], Map::BufferAndBufListTrigger[unit],
-                                   Map::StopAcqTrigger[unit], Map::ItemPresence[unit], Map::StartPG[unit]};
+        const uint32_t routes[] = {Map::StartAcqTrigger::AcqUnitx_Offset[unit],
+                                   Map::BufferAndBufListTrigger::AcqUnitx_Offset[unit],
+                                   Map::StopAcqTrigger::AcqUnitx_Offset[unit], Map::ItemPresence::AcqUnitx_Offset[unit],
+                                   Map::StartPG::AcqUnitx_Offset[unit]};
         for (uint32_t i = 0; i < std::size(routes); ++i)
             Add(unit, {.pinType = TriggerPinType::SpecialOutput, .index = i, .routeRegister = routes[i]});
     }
@@ -107,10 +109,10 @@ void ThirdGenTriggerMapChip::AddCounterGates()
 {
     // The map has six gate registers; further gates the FPGA may report have no route.
     m_numCounterGates = ReadHelper(m_fpga, Fpga::NumUserCountersAndEncoders) & kCounterGateCountMask;
-    for (uint32_t i = 0; i < m_numCounterGates && i < Map::CounterGate.size(); ++i)
+    for (uint32_t i = 0; i < m_numCounterGates && i < Map::CounterGate::Gatex_Offset.size(); ++i)
         Add(kDeviceGroup, {.pinType = TriggerPinType::SpecialOutput,
                            .index = ThirdGenSpecialOuts::CounterGate_x[i],
-                           .routeRegister = Map::CounterGate[i]});
+                           .routeRegister = Map::CounterGate::Gatex_Offset[i]});
 }
 
 void ThirdGenTriggerMapChip::RefreshCounterGates(int32_t& status)

@@ -265,7 +265,7 @@ ChipReaderWriter* VEXADeviceThirdGen::PulseChips(uint32_t counter, ThirdGenTrigg
         vexa::SetError(status, kErrChipNotPresent);
         return nullptr;
     }
-    if (counter >= std::size(UserCounters)) {
+    if (counter >= kUserCounterCount) {
         vexa::SetError(status, kErrInvalidArgument);
         return nullptr;
     }
@@ -283,16 +283,16 @@ void VEXADeviceThirdGen::StartPulse(uint32_t unit, uint32_t counter, uint32_t de
     ChipReaderWriter* access = PulseChips(counter, map, status);
     if (access == nullptr)
         return;
-    const auto& regs = UserCounters[counter];
+    const uint32_t controlRegister = UserCounterControl::Cx_Offset[counter];
     const uint32_t gate = ThirdGenSpecialOuts::CounterGate_x[counter];
-    access->Write32(regs.control, CounterControlBits::kDisarm, status);
+    access->Write32(controlRegister, CounterControlBits::kDisarm, status);
     uint32_t control = (secondMode ? CounterControlBits::kRetriggered : CounterControlBits::kTriggeredOnce) |
                        (firstMode ? CounterControlBits::kTrain : CounterControlBits::kSingle);
     if (gateMode != kGateModeFree)
         control |= unit == 0 ? CounterControlBits::kUnit0 : CounterControlBits::kUnit1;
-    access->Write32(regs.control, control, status);
-    access->Write32(regs.delay, delay, status);
-    access->Write32(regs.width, width, status);
+    access->Write32(controlRegister, control, status);
+    access->Write32(UserCounterDelay::Cx_Offset[counter], delay, status);
+    access->Write32(UserCounterWidth::Cx_Offset[counter], width, status);
 
     PulseRoutes& routes = m_pulses[counter];
     const uint32_t gateOwner =
@@ -310,8 +310,8 @@ void VEXADeviceThirdGen::StartPulse(uint32_t unit, uint32_t counter, uint32_t de
         return;
     }
     routes = {gateOwner, outputOwner, outputType, output, unit};
-    const uint32_t armed = ReadHelper(*access, regs.control);
-    access->Write32(regs.control, (armed & CounterControlBits::kUnitMask) | CounterControlBits::kArm, status);
+    const uint32_t armed = ReadHelper(*access, controlRegister);
+    access->Write32(controlRegister, (armed & CounterControlBits::kUnitMask) | CounterControlBits::kArm, status);
     if (gateSourceType == ThirdGenTriggerSourceType::Timing && gateSource == 0)
         for (uint32_t level : {1u, 0u})
             map->SetDest(unit, TriggerPinType::SpecialOutput, gate, ThirdGenTriggerSourceType::Timing, level,
@@ -325,9 +325,9 @@ void VEXADeviceThirdGen::StopPulse(uint32_t unit, uint32_t counter, TriggerPinTy
     ChipReaderWriter* access = PulseChips(counter, map, status);
     if (access == nullptr)
         return;
-    const auto& regs = UserCounters[counter];
-    const uint32_t value = access->Read32(regs.control, status);
-    access->Write32(regs.control, (value & CounterControlBits::kUnitMask) | CounterControlBits::kDisarm, status);
+    const uint32_t controlRegister = UserCounterControl::Cx_Offset[counter];
+    const uint32_t value = access->Read32(controlRegister, status);
+    access->Write32(controlRegister, (value & CounterControlBits::kUnitMask) | CounterControlBits::kDisarm, status);
     // Only the routes that this counter holds are cleared: another owner's stay.
     PulseRoutes& routes = m_pulses[counter];
     const uint32_t gate = ThirdGenSpecialOuts::CounterGate_x[counter];
@@ -352,6 +352,7 @@ void VEXADeviceThirdGen::EncoderControl(ThirdGenEncoderControlInfo& info, int32_
     };
     const uint32_t scaler = info.scalerAcqUnit < 2 ? info.scalerAcqUnit : 1;
     const uint32_t clearScaler = QuadratureControlBits::ClearScaler_AcqUnitx[scaler];
+    const uint32_t clearScalerMask = QuadratureControlBits::ClearScalerMask_AcqUnitx[scaler];
     const uint32_t phaseA = info.phaseAPolarity != kPolarityActiveHigh ? kQuadPhaseA : 0;
     const uint32_t phaseB = info.phaseBPolarity != kPolarityActiveHigh ? kQuadPhaseB : 0;
     const uint32_t counting = info.countingMode != 0 ? kQuadCountingMode : 0;
@@ -363,14 +364,14 @@ void VEXADeviceThirdGen::EncoderControl(ThirdGenEncoderControlInfo& info, int32_
     case 1:
     case 5:
         access->Write32(Unit(scaler, QuadratureScaleValue), info.divideFactor, status);
-        modify(QuadratureControl, clearScaler, clearScaler);
+        modify(QuadratureControl, clearScalerMask, clearScaler);
         break;
     case 2: modify(QuadratureControl, kQuadPhaseA, phaseA); break;
     case 3: modify(QuadratureControl, kQuadPhaseB, phaseB); break;
     case 4: modify(TriggerLineFiltering, kEncoderFilter, info.filterEnabled ? kEncoderFilter : 0); break;
     case 6: modify(QuadratureControl, kQuadCountingMode, counting); break;
     case 7: modify(QuadratureControl, kQuadResetPosition, kQuadResetPosition); break;
-    case 8: modify(QuadratureControl, clearScaler, clearScaler); break;
+    case 8: modify(QuadratureControl, clearScalerMask, clearScaler); break;
     case 9: {
         const uint32_t low = access->Read32(QuadratureCounterValueLow, status);
         const uint32_t high = access->Read32(QuadratureCounterValueHigh, status);

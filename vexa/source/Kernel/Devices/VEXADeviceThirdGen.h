@@ -72,5 +72,5 @@ private:
         uint32_t output = 0;
         uint32_t unit = 0;
     };
-    PulseRoutes m_pulses[std::size(Registers::ThirdGenFPGA::UserCounters)];
+    PulseRoutes m_pulses[Registers::ThirdGenFPGA::kUserCounterCount];
 };

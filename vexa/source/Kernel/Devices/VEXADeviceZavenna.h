@@ -6,7 +6,7 @@
 
 #include <string>
 
-class VEXADeviceZavenna final : public VEXADeviceThirdGen
+class VEXADeviceZavenna : public VEXADeviceThirdGen
 {
 public:
     /// The board's PCI device identifier.

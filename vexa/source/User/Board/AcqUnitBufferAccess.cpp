@@ -6,6 +6,7 @@
 
 #include "vexa/VexaAttributes.h"
 
+#include "platform/ksl/MemBlock.h"
 #include "platform/ksl/Thread.h"
 
 #include <algorithm>
@@ -17,8 +18,6 @@ using QVVEXAShared::Rect;
 
 /// The whole image, for the whole-buffer copies.
 const Rect kWholeImage(0, 0, -1, -1);
-
-constexpr uint64_t k4GB = 0x100000000u;
 
 /// An area cut to a rectangle, with every edge in 64 bits so that no width or height wraps.
 struct Clipped
@@ -249,7 +248,7 @@ void VEXAAcqUnit::CopyBufferArea(BufferNumber requested, const Rect& area, void*
         return;
     const bool reachable =
         tKSLSysInfo::getPlatformPointerSizeInBytes() > 4 && m_board != nullptr && m_board->CanAddressAbove4GB();
-    if (uint64_t{reinterpret_cast<uintptr_t>(destination)} + size > k4GB && !reachable)
+    if (!ksl::BusCanReach(reinterpret_cast<uintptr_t>(destination), size) && !reachable)
         return vexa::SetError(status, kErrBufferAbove4GB);
     Kernel::RedirectTransfer(m_handle, m_number, 0, destination, size, true, status);
     GetOnboardBuffer(wanted, resultNumber, resultIndex, mode, status);

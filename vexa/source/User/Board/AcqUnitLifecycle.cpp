@@ -7,14 +7,14 @@
 
 #include "vexa/VexaAttributes.h"
 
+#include "platform/ksl/MemBlock.h"
 #include "platform/ksl/Thread.h"
 
 #include <algorithm>
 
 namespace {
 
-/// The first address past what 32-bit bus addresses reach.
-constexpr uint64_t k4GB = 0x100000000u;
+/// The largest buffer a 32-bit size describes.
 constexpr uint64_t kMaxBufferSize = 0xFFFFFFFFu;
 
 /// A camera configuration that failed this way with no video at the input reports kErrNoVideo.
@@ -174,9 +174,8 @@ void VEXAAcqUnit::Validate(int32_t& status)
         int32_t own = 0;
         const bool checkEnd = direct != nullptr && direct->Get(own) != 0 && !vexa::Failed(own);
         const uint64_t size = GetBufferSize(status);
-        const uint64_t end = reinterpret_cast<uintptr_t>(m_holdingBuffer) + size;
         const bool reachable = tKSLSysInfo::getPlatformPointerSizeInBytes() > 4 && m_board->CanAddressAbove4GB();
-        if (checkEnd && end > k4GB && !reachable)
+        if (checkEnd && !ksl::BusCanReach(reinterpret_cast<uintptr_t>(m_holdingBuffer), size) && !reachable)
             vexa::SetError(status, kErrBufferAbove4GB);
     }
     if (vexa::Failed(status)) {
@@ -216,8 +215,14 @@ void VEXAAcqUnit::ConfigureBoard(int32_t& status)
     spec.bufferListFlag = toSystemMemory;
     spec.direct = GetAttributeValue<uint32_t>(kAttrDirectBuffers, status) != 0;
     spec.imageFlag = GetAttributeValue<uint32_t>(kAttrImageFlag, status) != 0;
-    if (m_bufferList != nullptr)
+    if (m_bufferList != nullptr) {
+        tStatus allocation = 0;
+        spec.bufferList.allocate(m_bufferList->GetNumElements() * BufferListElementLayout::kSize, &allocation);
+        if (allocation < 0)
+            vexa::SetError(status, kErrOutOfMemory);
+        spec.bufferSize = m_bufferList->GetBufferSize();
         m_bufferList->FillKernelDescription(spec, status);
+    }
     const uint32_t size = GetBufferSize(status);
     if (!vexa::Failed(status) && spec.bufferSize < size)
         vexa::SetError(status, kErrBufferTooSmall);

@@ -15,6 +15,7 @@
 class VEXABoard;
 class VEXABoardThirdGen;
 class VEXAAcqUnit;
+class AcqUnitServices;
 class AcquisitionTrigger; // a trigger list's prototype, made by the trigger code
 class TriggerDrive;       // a drive list's prototype, made by the trigger code
 class EncoderCounter;
@@ -58,7 +59,7 @@ public:
     virtual void Dispose(bool freeBuffers) = 0;
     /// The interface id of the unit that holds the list, 0 for none.
     virtual void SetOwner(uint32_t interfaceId) = 0;
-    virtual void Validate(VEXAAcqUnit& unit, int32_t& status) = 0;
+    virtual void Validate(AcqUnitServices& unit, int32_t& status) = 0;
     /// The kernel copy of the elements, the receiving count, the loop flag and the buffer size.
     virtual void FillKernelDescription(ImageSpec& spec, int32_t& status) = 0;
     virtual uint32_t GetBufferSize() const = 0;
@@ -68,6 +69,9 @@ public:
     virtual bool Loops() const = 0;
     virtual uint32_t BufferNumberToIndex(uint32_t ringPosition, int32_t& status) const = 0;
     virtual uint32_t GetNumElements() const = 0;
+    virtual uint32_t GetPublicId() const = 0;
+    /// Some element is a buffer in the board's own memory.
+    virtual bool ContainsUnallocatedBuffer() const = 0;
     /// The element's buffer address, read under the list's lock.
     virtual void* GetElementAddress(uint32_t index) const = 0;
     /// The element's place among the receiving elements; false for one that receives no image.

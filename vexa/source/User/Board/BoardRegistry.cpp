@@ -75,10 +75,6 @@ bool StringsAreEqual(const char* a, const char* b)
 
 } // namespace
 
-// The module's detach closes every board; userSideSteps is constant-initialised, so this may run at any point of the
-// static construction.
-const bool VEXABoard::closeAllInstalled = (userSideSteps.closeAllBoards = &VEXABoard::CloseAll, true);
-
 uint32_t (*VEXABoard::interfaceFileSerialNumber)(const char* name, int32_t& status) = nullptr;
 
 // References ----------------------------------------------------------------------------------------------------

@@ -94,7 +94,7 @@ public:
     VEXADeviceHandle GetHandle() const { return m_handle; }
     void SetFreeBuffersFlag() { m_freeBuffers = true; }
     void RecreateROI(int32_t& status);
-    void SetTapDemystify(uint32_t kind, int32_t& status);
+    void SetTapDemystify(uint32_t kind, int32_t& status) override;
     UnitTapGeometry* GetTapDemystify() const { return m_tapGeometry; }
     UnitTriggerList* GetTriggerList() const { return m_triggerList; }
     UnitCameraList* GetCameraAttributeList() const { return m_cameraAttributes; }
@@ -136,10 +136,10 @@ public:
     // Buffer numbers and indexes.
     BufferNumber GetLastAcquiredBufferNum(int32_t& status) override;
     BufferNumber GetLastTransferredBufferNum(int32_t& status) override;
-    uint32_t GetLastAcquiredBufferIndex(int32_t& status);
-    uint32_t GetLastTransferredBufferIndex(int32_t& status);
-    uint32_t GetLastBufferIndex(int32_t& status);
-    BufferNumber GetLastBufferNum(int32_t& status);
+    uint32_t GetLastAcquiredBufferIndex(int32_t& status) override;
+    uint32_t GetLastTransferredBufferIndex(int32_t& status) override;
+    uint32_t GetLastBufferIndex(int32_t& status) override;
+    BufferNumber GetLastBufferNum(int32_t& status) override;
 
     // Interrupt arming.
     void EnableTICChangedInterrupt(BufferNumber target, int32_t& status) override;
@@ -150,9 +150,9 @@ public:
 
     // Kernel queries.
     uint32_t GetVHAHeight(uint32_t index, int32_t& status) override;
-    uint32_t GetAcquisitionStopCount(int32_t& status);
+    uint32_t GetAcquisitionStopCount(int32_t& status) override;
     uint32_t GetLostFramesList(uint32_t* destination, uint32_t capacity, int32_t& status);
-    uint32_t GetRAMSize(uint32_t selector, int32_t& status);
+    uint32_t GetRAMSize(uint32_t selector, int32_t& status) override;
 
     // Triggers; refused while running or paused, and a configured unit is first stepped down to initialized.
     void ConfigureTrigger(uint32_t first, uint32_t second, int32_t& status);
@@ -208,7 +208,8 @@ public:
 
     // The faces that the buffer, interrupt, trigger and tap-geometry code see.
     BoardServices& GetBoardServices() override;
-    SessionBuffer& GetSessionBuffer(SessionBufferMode::Enum mode) override { return m_sessionBuffers[mode]; }
+    /// Kept by the buffer manager under the unit's interface id until the unit's buffers are freed.
+    SessionBuffer& GetSessionBuffer(SessionBufferMode::Enum mode) override;
     TriggerBoardHost& GetTriggerBoard() override;
     QVVEXAShared::Rect EvaluateROI(const QVVEXAShared::Rect& rect) const override;
 
@@ -218,6 +219,18 @@ public:
     AttributeMap& GetAttributeMap() override { return m_attributes; }
     uint32_t GetUnitNumber() const override { return m_number; }
     uint32_t GetInterfaceId() const override;
+    AttributeMap& GetBoardAttributeMap() override;
+    EncoderManagerInterface* GetEncoderManager() override;
+    CurrentBufferListInfo GetCurrentBufferList() override;
+    bool GetBufferListElementCount(uint32_t publicId, uint32_t& count) override;
+    uint32_t GetAcquisitionTriggerCount() const override;
+    bool HasTriggerAction(AcqTriggerAction::Enum action) const override;
+    uint32_t CountTapValidRects() override;
+    Rect GetFittedAcqWindow(const Rect& window, int32_t& status) override;
+    Rect FitAcqWindow(const Rect& requested, const Rect& window, uint32_t hScale, uint32_t vScale,
+                      int32_t& status) override;
+    Rect FitRect(const Rect& requested, const Rect& window, uint32_t hScale, uint32_t vScale, bool shrink,
+                 bool sizeFirst, int32_t& status) override;
 
     /// The acquisition snapshot that ConfigureBoard writes for the buffer services.
     struct Snapshot
@@ -269,7 +282,6 @@ private:
     uint32_t m_serialConnectionId = 0;
     Snapshot m_snapshot;
     KPString m_serialErrorText;
-    SessionBuffer m_sessionBuffers[SessionBufferMode::kCount];
 };
 
 /// Replaces the unit's default action list by a copy of `source`.

@@ -1,21 +1,17 @@
 #include "vexa/source/User/Board/VEXAAcqUnitZavenna.h"
 
-#include "platform/board/BoardSupport.h"
 #include "vexa/source/User/Board/ROI.h"
 #include "vexa/source/User/Board/VEXABoardZavenna.h"
+#include "vexa/source/User/TriggerDrive/AcquisitionTriggerList.h"
+#include "vexa/source/User/TriggerDrive/TriggerParts.h"
 
 #include <new>
 
-namespace {
-
-/// What an erased EEPROM word reads.
-constexpr uint16_t kBlankEeprom = 0xFFFF;
-
-} // namespace
-
 VEXAAcqUnitZavenna::VEXAAcqUnitZavenna(VEXABoardZavenna* board, VEXADeviceHandle handle, uint32_t number,
                                        int32_t& status)
-    : VEXAAcqUnitThirdGen(board, handle, number, status)
+    : VEXAAcqUnitThirdGen(board, handle, number, status),
+      ZavennaCameraUnit(*this, handle,
+                        board == nullptr ? 0 : static_cast<uint32_t>(board->GetConfigurationInfo().sensorCode))
 {}
 
 ROI* VEXAAcqUnitZavenna::CreateROI(int32_t& status)
@@ -38,10 +34,53 @@ AcquisitionTrigger* VEXAAcqUnitZavenna::CreatePrototypeAcquisitionTrigger()
                                                                : boardParts.createZavennaPrototypeTrigger(*this);
 }
 
-uint16_t VEXAAcqUnitZavenna::ReadEEPROMWord(uint32_t offset) const
+void VEXAAcqUnitZavenna::Preinitialize(int32_t& status)
 {
-    uint8_t bytes[2] = {0xFF, 0xFF};
-    if (sysEEPROMRead(bytes, sizeof(bytes), offset) != 0)
-        return kBlankEeprom;
-    return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+    if (vexa::Failed(status))
+        return;
+    VEXAAcqUnitThirdGen::Preinitialize(status);
+    InstallDefaultLightingLimits();
+}
+
+void VEXAAcqUnitZavenna::Validate(int32_t& status)
+{
+    VEXAAcqUnitThirdGen::Validate(status);
+    if (vexa::Failed(status))
+        return;
+    ValidateLightingLimits(status);
+    if (vexa::Failed(status)) {
+        int32_t own = 0;
+        UnvalidateSteps(own);
+    }
+}
+
+void VEXAAcqUnitZavenna::GetConfigurationData(ConfigurationData& data, int32_t& status)
+{
+    VEXAAcqUnitThirdGen::GetConfigurationData(data, status);
+    if (vexa::Failed(status))
+        return;
+    data.zavenna = ZavennaCameraUnit::GetConfigurationData(status);
+}
+
+bool VEXAAcqUnitZavenna::HasSoftwareTrigger() const
+{
+    const AcquisitionTriggerList* triggers = TriggerListOf(const_cast<VEXAAcqUnitZavenna&>(*this));
+    if (triggers == nullptr)
+        return false;
+    for (uint32_t i = 0; i < triggers->Count(); ++i)
+        if (triggers->GetTypeAt(i) == TriggerPinType::Software)
+            return true;
+    return false;
+}
+
+std::optional<double> VEXAAcqUnitZavenna::GetBufferTriggerDelayMs() const
+{
+    const AcquisitionTriggerList* triggers = TriggerListOf(const_cast<VEXAAcqUnitZavenna&>(*this));
+    uint32_t type = 0, number = 0, polarity = 0, units = 0;
+    double delay = 0.0;
+    if (triggers == nullptr ||
+        !triggers->GetTrigger(TriggerAction::Buffer, &type, &number, &polarity, &delay, &units) ||
+        units != TriggerDelayUnits::Milliseconds)
+        return std::nullopt;
+    return delay;
 }

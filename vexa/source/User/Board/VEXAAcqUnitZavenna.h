@@ -1,11 +1,13 @@
-// The smart camera's acquisition unit: a third-generation unit whose region is in sensor coordinates.
+// The smart camera's acquisition unit: a third-generation unit whose region is in sensor coordinates, with the camera
+// head and lighting controller that the camera-head attributes work on.
 #pragma once
 
+#include "vexa/source/User/Attributes/Policies/ZavennaCameraUnit.h"
 #include "vexa/source/User/Board/VEXAAcqUnitThirdGen.h"
 
 class VEXABoardZavenna;
 
-class VEXAAcqUnitZavenna : public VEXAAcqUnitThirdGen
+class VEXAAcqUnitZavenna : public VEXAAcqUnitThirdGen, public ZavennaCameraUnit
 {
 public:
     /// The gate of the unit's acquisition state machine.
@@ -18,6 +20,14 @@ public:
     ROI* CreateROI(int32_t& status) override;
     AcquisitionTrigger* CreatePrototypeAcquisitionTrigger() override;
 
-    /// A 16-bit word of the board's EEPROM, big-endian there; 0xFFFF where it is blank.
-    virtual uint16_t ReadEEPROMWord(uint32_t offset) const;
+    /// The default lighting limits are installed whatever the third-generation steps gave.
+    void Preinitialize(int32_t& status) override;
+    /// The lighting limits in force are checked once the rest of the unit passed.
+    void Validate(int32_t& status) override;
+    /// The third-generation record and the camera head's words.
+    void GetConfigurationData(ConfigurationData& data, int32_t& status) override;
+
+    ZavennaAttributeOwner* GetZavenna() override { return this; }
+    bool HasSoftwareTrigger() const override;
+    std::optional<double> GetBufferTriggerDelayMs() const override;
 };

@@ -72,7 +72,6 @@ public:
     /// The live board of the id, without a reference.
     static VEXABoard* LookUpByPublicId(uint32_t id);
     static void CloseAll();
-    static const bool closeAllInstalled;
     /// The serial number stored in an interface file; set by the interface-file code.
     static uint32_t (*interfaceFileSerialNumber)(const char* name, int32_t& status);
 

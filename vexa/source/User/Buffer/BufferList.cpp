@@ -4,7 +4,7 @@
 #include "vexa/source/User/Buffer/BufferListContainer.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/Buffer/SyncGuard.h"
-#include "vexa/source/User/Interrupt/BoardAdapters.h"
+#include "vexa/source/User/Interrupt/AcqUnitServices.h"
 
 #include "vexa/shared/KPAtomic.h"
 
@@ -12,6 +12,7 @@
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
 
+#include "platform/ksl/MemBlock.h"
 #include "platform/ksl/Memory.h"
 #include "platform/ksl/Thread.h"
 
@@ -23,9 +24,6 @@ BufferList* BufferList::emptyBufferList = nullptr;
 namespace {
 
 uint32_t bufferListIdCtr = BufferList::kFirstIdCounter;
-
-/// 4 GB: the first address that a 32-bit bus cannot reach.
-constexpr uint64_t k4GB = 0x100000000ull;
 
 bool ReceivingCommand(uint32_t command)
 {
@@ -240,12 +238,6 @@ bool BufferList::GetReceivingPosition(uint32_t index, uint32_t& position) const
     return true;
 }
 
-void BufferList::Validate(VEXAAcqUnit& unit, int32_t& status)
-{
-    AcqUnitServicesOf services(unit);
-    Validate(services, status);
-}
-
 uintptr_t BufferList::GetElementWord(uint32_t index, BufferData::Key key, int32_t& status) const
 {
     if (vexa::Failed(status))
@@ -308,7 +300,7 @@ void BufferList::Validate(AcqUnitServices& unit, int32_t& status)
         if (element.GetWord(BufferData::Key::Key4) >= key4Limit)
             return vexa::SetError(status, kErrBadChannel);
         if (checkAddresses != 0 && element.receivesData != 0) {
-            if (check4GB != 0 && uint64_t{element.address} + GetBufferSize() > k4GB && !reachesAbove4GB)
+            if (check4GB != 0 && !ksl::BusCanReach(element.address, GetBufferSize()) && !reachesAbove4GB)
                 return vexa::SetError(status, kErrBufferAbove4GB);
             // An alignment of 0 asks for none.
             if (alignment != 0 && element.address % alignment != 0)

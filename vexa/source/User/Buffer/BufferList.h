@@ -111,7 +111,7 @@ public:
     /// The last release destroys the list (emptyBufferList excepted).
     void Release() override;
     uint32_t GetReferenceCount() const { return m_referenceCount.get(); }
-    uint32_t GetPublicId() const { return m_publicId; }
+    uint32_t GetPublicId() const override { return m_publicId; }
 
     /// With `releaseBuffers`, every element's buffer goes back to the buffer manager when the list is destroyed.
     /// Takes the list out of the container, dropping the container's reference.
@@ -139,8 +139,7 @@ public:
 
     /// Checks the list against the unit's attributes and computes the loop flag, the key-4-differ flag, the
     /// receiving count and every element's receives-data flag and key-4 default.
-    void Validate(AcqUnitServices& unit, int32_t& status);
-    void Validate(VEXAAcqUnit& unit, int32_t& status) override;
+    void Validate(AcqUnitServices& unit, int32_t& status) override;
     /// The derived fields into the description, and every element into the description's element block. The block
     /// must hold one KernelBufferElement per element; a smaller block gets the elements that fit and 0xBFF6000E.
     void FillKernelDescription(ImageSpec& description, int32_t& status) override;
@@ -154,7 +153,7 @@ public:
     /// The buffers one pass of the list acquires: the leading receiving elements up to the first that ends it.
     uint32_t CountBuffersToAcquire() const override;
     /// Some element lives in onboard memory.
-    bool ContainsUnallocatedBuffer() const;
+    bool ContainsUnallocatedBuffer() const override;
     /// Some element loops the list.
     bool AnyElementFlagSet() const;
     /// The height of the image in an element, as the owning unit reports it; 0xBFF600AA without an owner.

@@ -22,9 +22,11 @@ CameraAttributeTicket::CameraAttributeTicket(const CameraAttributeTicket& other)
     : m_unit(other.m_unit), m_id(NextTicketId())
 {}
 
-SyncLock::SyncLock(iSync* lock) : m_held(lock != nullptr && lock->acquire(kSyncWaitForever) == 1 ? lock : nullptr) {}
+ModelLockHold::ModelLockHold(iSync* lock)
+    : m_held(lock != nullptr && lock->acquire(kSyncWaitForever) == 1 ? lock : nullptr)
+{}
 
-SyncLock::~SyncLock()
+ModelLockHold::~ModelLockHold()
 {
     if (m_held != nullptr)
         m_held->release();

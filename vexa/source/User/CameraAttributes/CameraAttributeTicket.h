@@ -34,13 +34,13 @@ private:
 };
 
 /// Holds a model lock for a scope with no time limit; a lock that cannot be taken lets the holder run without it.
-class SyncLock
+class ModelLockHold
 {
 public:
-    explicit SyncLock(iSync* lock);
-    ~SyncLock();
-    SyncLock(const SyncLock&) = delete;
-    SyncLock& operator=(const SyncLock&) = delete;
+    explicit ModelLockHold(iSync* lock);
+    ~ModelLockHold();
+    ModelLockHold(const ModelLockHold&) = delete;
+    ModelLockHold& operator=(const ModelLockHold&) = delete;
 
 private:
     iSync* m_held;

@@ -2,7 +2,6 @@
 // optional wait or callback, stopping and aborting it.
 #include "vexa/source/User/Interface/BufferListReference.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
-#include "vexa/source/User/Interface/UnitListAdapter.h"
 #include "vexa/source/User/Interface/UnitValues.h"
 
 #include "vexa/vexa.h"
@@ -58,10 +57,8 @@ int32_t qvvexauSessionConfigure(uint32_t sessionId, uint32_t bufferListId, uint3
     if (!list)
         return kErrBufferListNotFound;
     return WithUnit(sessionId, [&](ExportCall& call, int32_t& status) {
-        // The unit's hold on the list lasts as long as the unit keeps it.
-        auto* held = new UnitListAdapter(*list.get());
-        call.unit().Configure(held, owned != 0, status);
-        held->Release();
+        // The unit takes a reference of its own, which lasts as long as it keeps the list.
+        call.unit().Configure(list.get(), owned != 0, status);
         call.unit().ChangeExecutionState(ExecutionState::AcquisitionConfigured, status);
     });
 }

@@ -55,7 +55,10 @@ UnitTapGeometry* CreateTapGeometry(VEXAAcqUnit& unit, uint32_t kind, int32_t& st
 
 } // namespace
 
-const bool tapGeometryPartInstalled = (boardParts.createTapGeometry = &CreateTapGeometry, true);
+void InstallTapGeometryPart()
+{
+    boardParts.createTapGeometry = &CreateTapGeometry;
+}
 
 TapDemystify* TapDemystifyOf(VEXAAcqUnit& unit)
 {

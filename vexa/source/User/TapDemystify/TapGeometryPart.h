@@ -6,9 +6,8 @@ class VEXAAcqUnit;
 class TapDemystify;
 class TapGeometryHost;
 
-/// True once the tap geometry is installed in the board parts; a program that links the driver's objects refers to
-/// it to have it.
-extern const bool tapGeometryPartInstalled;
+/// Installs the tap geometry in the board parts; the module's start-up calls it before the first board is opened.
+void InstallTapGeometryPart();
 
 /// The unit's tap-geometry object, when it has one of this part's.
 TapDemystify* TapDemystifyOf(VEXAAcqUnit& unit);

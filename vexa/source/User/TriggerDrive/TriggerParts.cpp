@@ -99,7 +99,9 @@ Part* NewOwningPart(Prototype* prototype, int32_t& status, Arguments&... argumen
     return part;
 }
 
-void Install()
+} // namespace
+
+void InstallTriggerParts()
 {
     boardParts.createThirdGenPrototypeTrigger = [](VEXAAcqUnit& unit) -> AcquisitionTrigger* {
         return new (std::nothrow) AcquisitionTriggerThirdGen(&unit);
@@ -157,10 +159,6 @@ void Install()
         PulseList::Instance().DisposePulsesOfAcqUnit(&unit, status);
     };
 }
-
-} // namespace
-
-const bool triggerPartsInstalled = (Install(), true);
 
 AcquisitionTriggerList* TriggerListOf(VEXAAcqUnit& unit)
 {

@@ -4,9 +4,8 @@
 class VEXAAcqUnit;
 class AcquisitionTriggerList;
 
-/// True once the parts are installed in the board parts; a program that links the driver's objects refers to it to
-/// have them.
-extern const bool triggerPartsInstalled;
+/// Installs the parts in the board parts; the module's start-up calls it before the first board is opened.
+void InstallTriggerParts();
 
 /// The unit's trigger list, when it has one of these parts.
 AcquisitionTriggerList* TriggerListOf(VEXAAcqUnit& unit);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
+#include "vexa/source/User/Buffer/BufferManager.h"
 
 namespace AttributeManagers {
 
@@ -52,6 +53,21 @@ struct OnboardHoldingBufferPtr
     uint32_t Read(AcqUnitAttributeOwner*, int32_t&) const { return value; }
     void WriteNow(AcqUnitAttributeOwner*, const uint32_t& next, int32_t&) { value = next; }
     void WriteLater(AcqUnitAttributeOwner*, const uint32_t& next, int32_t&) { value = next; }
+    void Check(AcqUnitAttributeOwner*, int32_t&) {}
+};
+
+/// The address (low 32 bits) or size of a session buffer of the unit, as the buffer manager keeps it. Writes are taken
+/// and change nothing: files and the remote tool write these, and no written value is ever used as an address.
+template <SessionBufferMode::Enum mode, bool address>
+struct SessionBufferReport
+{
+    uint32_t Read(AcqUnitAttributeOwner* unit, int32_t&) const
+    {
+        const SessionBuffer& kept = BufferManager::SessionBufferOf(unit->GetInterfaceId(), mode);
+        return address ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kept.address)) : kept.size;
+    }
+    void WriteNow(AcqUnitAttributeOwner*, const uint32_t&, int32_t&) {}
+    void WriteLater(AcqUnitAttributeOwner*, const uint32_t&, int32_t&) {}
     void Check(AcqUnitAttributeOwner*, int32_t&) {}
 };
 

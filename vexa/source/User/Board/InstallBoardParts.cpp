@@ -1,5 +1,6 @@
-#include "vexa/source/User/Interrupt/BoardAdapters.h"
+#include "vexa/source/User/Board/InstallBoardParts.h"
 
+#include "vexa/source/User/Attributes/DefaultAcqUnitAttributeTable.h"
 #include "vexa/source/User/Board/BoardParts.h"
 #include "vexa/source/User/Board/SerialConnection.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
@@ -9,186 +10,15 @@
 #include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeList.h"
 #include "vexa/source/User/Interrupt/UserModeInterruptHandler.h"
+#include "vexa/source/User/TapDemystify/TapGeometryPart.h"
 #include "vexa/source/User/ThreadPool/StopRequests.h"
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
+#include "vexa/source/User/TriggerDrive/TriggerParts.h"
 
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
 
 #include <new>
-
-BoardServicesOf::BoardServicesOf(VEXABoard& board) : m_board(board)
-{
-    m_units.resize(board.GetConfigurationInfo().numAcqUnits);
-}
-
-BoardServicesOf::~BoardServicesOf() = default;
-
-BoardAccess& BoardServicesOf::GetBoardAccess()
-{
-    return m_board.GetAccessManager();
-}
-
-uint32_t BoardServicesOf::GetNumAcqUnits() const
-{
-    return static_cast<uint32_t>(m_units.size());
-}
-
-AcqUnitServices* BoardServicesOf::FindAcqUnitServices(uint32_t unitNumber)
-{
-    if (unitNumber >= m_units.size() || !m_board.HasAcqUnit(unitNumber))
-        return nullptr;
-    VEXAAcqUnit* unit = m_board.GetAcqUnit(unitNumber);
-    if (unit == nullptr)
-        return nullptr;
-    if (m_units[unitNumber] == nullptr)
-        m_units[unitNumber] = std::make_unique<AcqUnitServicesOf>(*unit, this);
-    else
-        m_units[unitNumber]->Rebind(*unit);
-    return m_units[unitNumber].get();
-}
-
-uint32_t BoardServicesOf::GetTriggerState(TriggerPinType::Enum pinType, int32_t& status)
-{
-    return m_board.GetTriggerState(pinType, status);
-}
-
-void BoardServicesOf::EnableTrigChangedInterrupt(TriggerPinType::Enum pinType, uint32_t line, int32_t& status)
-{
-    m_board.EnableTrigChangedInterrupt(pinType, line, status);
-}
-
-void BoardServicesOf::ReleaseTrigChangedInterrupt(TriggerPinType::Enum pinType, uint32_t line, int32_t& status)
-{
-    m_board.ReleaseTrigChangedInterrupt(pinType, line, status);
-}
-
-bool BoardServicesOf::CanAddressAbove4GB() const
-{
-    return m_board.CanAddressAbove4GB();
-}
-
-AcqUnitServicesOf::AcqUnitServicesOf(VEXAAcqUnit& unit, BoardServicesOf* board) : m_unit(&unit), m_board(board)
-{
-    if (m_board == nullptr && unit.GetBoard() != nullptr) {
-        m_ownBoard = std::make_unique<BoardServicesOf>(*unit.GetBoard());
-        m_board = m_ownBoard.get();
-    }
-}
-
-AcqUnitServicesOf::~AcqUnitServicesOf() = default;
-
-uint32_t AcqUnitServicesOf::GetExecutionState() const
-{
-    return m_unit->GetExecutionState();
-}
-
-void AcqUnitServicesOf::ChangeExecutionState(uint32_t state, int32_t& status)
-{
-    m_unit->ChangeExecutionState(state, status);
-}
-
-AttributeMap& AcqUnitServicesOf::GetAttributeMap()
-{
-    return m_unit->GetAttributeMap();
-}
-
-uint32_t AcqUnitServicesOf::GetUnitNumber() const
-{
-    return m_unit->GetUnitNumber();
-}
-
-uint32_t AcqUnitServicesOf::GetInterfaceId() const
-{
-    return m_unit->GetInterfaceId();
-}
-
-BoardServices& AcqUnitServicesOf::GetBoardServices()
-{
-    return *m_board;
-}
-
-void AcqUnitServicesOf::EnableAICChangedInterrupt(BufferNumber target, int32_t& status)
-{
-    m_unit->EnableAICChangedInterrupt(target, status);
-}
-
-void AcqUnitServicesOf::ReleaseAICChangedInterrupt(int32_t& status)
-{
-    m_unit->ReleaseAICChangedInterrupt(status);
-}
-
-void AcqUnitServicesOf::EnableTICChangedInterrupt(BufferNumber target, int32_t& status)
-{
-    m_unit->EnableTICChangedInterrupt(target, status);
-}
-
-void AcqUnitServicesOf::ReleaseTICChangedInterrupt(int32_t& status)
-{
-    m_unit->ReleaseTICChangedInterrupt(status);
-}
-
-void AcqUnitServicesOf::EnableFrameStartInterrupt(int32_t& status)
-{
-    m_unit->EnableFrameStartInterrupt(status);
-}
-
-void AcqUnitServicesOf::ReleaseFrameStartInterrupt(int32_t& status)
-{
-    m_unit->ReleaseFrameStartInterrupt(status);
-}
-
-BufferNumber AcqUnitServicesOf::GetLastAcquiredBufferNum(int32_t& status)
-{
-    return m_unit->GetLastAcquiredBufferNum(status);
-}
-
-BufferNumber AcqUnitServicesOf::GetLastTransferredBufferNum(int32_t& status)
-{
-    return m_unit->GetLastTransferredBufferNum(status);
-}
-
-void AcqUnitServicesOf::SetAcquisitionError(int32_t error)
-{
-    m_unit->SetAcquisitionError(error);
-}
-
-void AcqUnitServicesOf::QueueStopWait(uint32_t timeoutMs, int32_t& status)
-{
-    m_unit->QueueStopWait(timeoutMs, status);
-}
-
-void AcqUnitServicesOf::QueueStopTriggerWait(uint32_t timeoutMs, int32_t& status)
-{
-    m_unit->QueueStopTriggerWait(timeoutMs, status);
-}
-
-void AcqUnitServicesOf::WaitForBuffer(BufferNumber& number, uint32_t timeoutMsPerBuffer, bool mustExist,
-                                      int32_t& status)
-{
-    m_unit->WaitForBuffer(number, timeoutMsPerBuffer, mustExist, status);
-}
-
-void AcqUnitServicesOf::StopOnTrigger()
-{
-    m_unit->StopOnTrigger();
-}
-
-uint32_t AcqUnitServicesOf::GetVHAHeight(uint32_t elementIndex, int32_t& status)
-{
-    return m_unit->GetVHAHeight(elementIndex, status);
-}
-
-SessionBuffer& AcqUnitServicesOf::GetSessionBuffer(SessionBufferMode::Enum mode)
-{
-    return BufferManager::SessionBufferOf(m_unit->GetInterfaceId(), mode);
-}
-
-void* AllocateSessionBuffer(uint32_t size, SessionBufferMode::Enum mode, VEXAAcqUnit& unit, int32_t& status)
-{
-    AcqUnitServicesOf services(unit);
-    return AllocateSessionBuffer(size, mode, services, status);
-}
 
 namespace {
 
@@ -197,7 +27,7 @@ class BoardUserModeInterruptHandler final : public BoardInterruptHandler
 {
 public:
     BoardUserModeInterruptHandler(VEXABoard& board, VEXADeviceHandle handle, int32_t& status)
-        : m_services(board), m_handler(&m_services, handle, status)
+        : m_handler(&board, handle, status)
     {}
 
     void SetUnitWatch(uint32_t unit, uint32_t entryState, uint32_t nextState) override
@@ -249,7 +79,6 @@ public:
     }
 
 private:
-    BoardServicesOf m_services;
     UserModeInterruptHandler m_handler;
 };
 
@@ -258,12 +87,11 @@ template <typename Request>
 class UnitStopRequest final : public UnitRequest
 {
 public:
-    UnitStopRequest(VEXAAcqUnit& unit, int32_t& status) : m_services(unit), m_request(&m_services, status) {}
+    UnitStopRequest(VEXAAcqUnit& unit, int32_t& status) : m_request(&unit, status) {}
     void Queue(int32_t& status) override { ThreadPool::QueueRequest(&m_request, status); }
     uint32_t WaitForCompletion() override { return m_request.WaitForCompletion(); }
 
 private:
-    AcqUnitServicesOf m_services;
     Request m_request;
 };
 
@@ -293,8 +121,7 @@ UnitRequest* CreateStopTriggerRequest(VEXAAcqUnit& unit, int32_t& status)
 
 void* AllocateUnitBuffer(uint32_t size, uint32_t where, VEXAAcqUnit& unit, int32_t& status)
 {
-    AcqUnitServicesOf services(unit);
-    return BufferManager::AllocateBuffer(size, where != 0, &services, status);
+    return BufferManager::AllocateBuffer(size, where != 0, &unit, status);
 }
 
 void FreeUnitBuffer(void* address, int32_t&)
@@ -384,14 +211,11 @@ bool SerialFlush(uint32_t id, int32_t& status)
 class RegistryUnitReference final : public AcqUnitReference
 {
 public:
-    explicit RegistryUnitReference(ScopedBoardReference reference)
-        : m_reference(std::move(reference)), m_services(*m_reference.GetAcqUnit())
-    {}
-    AcqUnitServices& GetUnit() override { return m_services; }
+    explicit RegistryUnitReference(ScopedBoardReference reference) : m_reference(std::move(reference)) {}
+    AcqUnitServices& GetUnit() override { return *m_reference.GetAcqUnit(); }
 
 private:
     ScopedBoardReference m_reference;
-    AcqUnitServicesOf m_services;
 };
 
 std::unique_ptr<AcqUnitReference> FindRegisteredUnit(uint32_t publicId)
@@ -406,6 +230,9 @@ std::unique_ptr<AcqUnitReference> FindRegisteredUnit(uint32_t publicId)
 
 void InstallBoardParts()
 {
+    boardParts.defaultAcqUnitTable = &DefaultAcqUnitAttributeTable;
+    InstallTriggerParts();
+    InstallTapGeometryPart();
     boardParts.createInterruptHandler = &CreateInterruptHandler;
     boardParts.createStopRequest = &CreateStopRequest;
     boardParts.createStopTriggerRequest = &CreateStopTriggerRequest;
