@@ -1,0 +1,328 @@
+// Direct register and chip access for diagnostic and configuration tools. A board is named by its serial number; no
+// session is opened and nothing is coordinated with acquisitions, so the caller answers for what it writes.
+#include "vexa/source/Kernel/KernelCall.h"
+#include "vexa/source/User/Interface/ExportFrame.h"
+#include "vexa/source/User/Interface/OldDriverCalls.h"
+
+#include "vexa/vexa.h"
+
+#include <cstring>
+
+using namespace vexa;
+
+namespace {
+
+/// The configuration ROM: writes to it are bracketed by enabling and disabling them.
+constexpr uint32_t kConfigRomChip = 13;
+
+/// The handle of the board with that serial number among the working devices, else among those whose start failed;
+/// the null handle (and 0xBFF6009B in the status) when there is none. The lookup claims nothing.
+VEXADeviceHandle FindDevice(uint32_t serialNumber, int32_t& status)
+{
+    VEXADeviceHandle handle = Globals::SpecialNonExistantDeviceId;
+    bool firstClaim = false;
+    Kernel::GetDevice(serialNumber, GetDeviceMode::ActiveOrFailed, &handle, firstClaim, status);
+    return handle;
+}
+
+/// The kernel answers a failed lookup with the handle 0.
+bool IsNone(VEXADeviceHandle handle)
+{
+    return handle == VEXADeviceHandle{0} || handle == Globals::SpecialNonExistantDeviceId;
+}
+
+ChipCode Chip(uint32_t code)
+{
+    return static_cast<ChipCode>(code);
+}
+
+/// Enables configuration-ROM writes for as long as it lives, when the chip is the ROM.
+class ConfigRomWrites
+{
+public:
+    ConfigRomWrites(VEXADeviceHandle handle, uint32_t chip, int32_t& status)
+        : m_handle(handle), m_active(chip == kConfigRomChip), m_status(status)
+    {
+        if (m_active)
+            Kernel::EnableConfigROMWrites(m_handle, m_status);
+    }
+    ~ConfigRomWrites()
+    {
+        if (m_active)
+            Kernel::DisableConfigROMWrites(m_handle, m_status);
+    }
+    ConfigRomWrites(const ConfigRomWrites&) = delete;
+    ConfigRomWrites& operator=(const ConfigRomWrites&) = delete;
+
+private:
+    VEXADeviceHandle m_handle;
+    bool m_active;
+    int32_t& m_status;
+};
+
+/// The caller's buffer as a memory block of `count` elements for one block transfer; the assignment ends with it.
+template <typename T>
+class CallerBlock
+{
+public:
+    CallerBlock(const void* buffer, uint32_t count, int32_t& status)
+    {
+        tStatus local = kKslStatusSuccess;
+        m_block.assignExternalPointer(count * sizeof(T), const_cast<void*>(buffer), kMemAccessDefault,
+                                      kMemAddressOriginUser, &local);
+        MergeStatus(status, local);
+    }
+    ~CallerBlock()
+    {
+        tStatus local = kKslStatusSuccess;
+        m_block.unassignExternalPointer(&local);
+    }
+    CallerBlock(const CallerBlock&) = delete;
+    CallerBlock& operator=(const CallerBlock&) = delete;
+
+    tMemBlockReferenceTemplate<T> reference() const { return tMemBlockReferenceTemplate<T>(m_block); }
+
+private:
+    tMemBlockReferenceBase m_block;
+};
+
+template <typename T, typename Transfer>
+void TransferBlock(const void* buffer, uint32_t count, int32_t& status, Transfer&& transfer)
+{
+    if (count == 0)
+        return;
+    CallerBlock<T> block(buffer, count, status);
+    if (Failed(status))
+        return;
+    transfer(block.reference());
+}
+
+/// A read of one register of `width` bytes, stored through `value` in the width's type (also when it failed).
+bool ReadRegister(VEXADeviceHandle handle, uint32_t chip, uint32_t offset, uint32_t width, void* value, int32_t& status)
+{
+    switch (width) {
+    case 1: {
+        const uint8_t read = Kernel::Read8(handle, Chip(chip), offset, status);
+        std::memcpy(value, &read, sizeof read);
+        return true;
+    }
+    case 2: {
+        const uint16_t read = Kernel::Read16(handle, Chip(chip), offset, status);
+        std::memcpy(value, &read, sizeof read);
+        return true;
+    }
+    case 4: {
+        const uint32_t read = Kernel::Read32(handle, Chip(chip), offset, status);
+        std::memcpy(value, &read, sizeof read);
+        return true;
+    }
+    case 8: {
+        u64 read = 0;
+        Kernel::Read64(handle, Chip(chip), offset, read, status);
+        // Two 32-bit words in the processor's order, the high word first.
+        const uint32_t words[2] = {static_cast<uint32_t>(read >> 32), static_cast<uint32_t>(read)};
+        std::memcpy(value, words, sizeof words);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool IsRegisterWidth(uint32_t width)
+{
+    return width == 1 || width == 2 || width == 4 || width == 8;
+}
+
+void WriteRegister(VEXADeviceHandle handle, uint32_t chip, uint32_t offset, uint32_t width, const void* value,
+                   int32_t& status)
+{
+    switch (width) {
+    case 1: {
+        uint8_t word = 0;
+        std::memcpy(&word, value, sizeof word);
+        Kernel::Write8(handle, Chip(chip), offset, word, status);
+        break;
+    }
+    case 2: {
+        uint16_t word = 0;
+        std::memcpy(&word, value, sizeof word);
+        Kernel::Write16(handle, Chip(chip), offset, word, status);
+        break;
+    }
+    case 4: {
+        uint32_t word = 0;
+        std::memcpy(&word, value, sizeof word);
+        Kernel::Write32(handle, Chip(chip), offset, word, status);
+        break;
+    }
+    case 8: {
+        uint32_t words[2] = {};
+        std::memcpy(words, value, sizeof words);
+        Kernel::Write64(handle, Chip(chip), offset, (u64{words[0]} << 32) | words[1], status);
+        break;
+    }
+    default: break;
+    }
+}
+
+bool IsBlockWidth(uint32_t width)
+{
+    return width == 1 || width == 2 || width == 4;
+}
+
+void ReadBlock(VEXADeviceHandle handle, uint32_t chip, uint32_t offset, uint32_t width, uint32_t count, void* buffer,
+               int32_t& status)
+{
+    switch (width) {
+    case 1:
+        return TransferBlock<uint8_t>(buffer, count, status, [&](auto block) {
+            Kernel::ReadBlock8(handle, Chip(chip), offset, block, count, status);
+        });
+    case 2:
+        return TransferBlock<uint16_t>(buffer, count, status, [&](auto block) {
+            Kernel::ReadBlock16(handle, Chip(chip), offset, block, count, status);
+        });
+    default:
+        return TransferBlock<uint32_t>(buffer, count, status, [&](auto block) {
+            Kernel::ReadBlock32(handle, Chip(chip), offset, block, count, status);
+        });
+    }
+}
+
+void WriteBlock(VEXADeviceHandle handle, uint32_t chip, uint32_t offset, uint32_t width, uint32_t count,
+                const void* buffer, int32_t& status)
+{
+    switch (width) {
+    case 1:
+        return TransferBlock<uint8_t>(buffer, count, status, [&](auto block) {
+            Kernel::WriteBlock8(handle, Chip(chip), offset, block, count, status);
+        });
+    case 2:
+        return TransferBlock<uint16_t>(buffer, count, status, [&](auto block) {
+            Kernel::WriteBlock16(handle, Chip(chip), offset, block, count, status);
+        });
+    default:
+        return TransferBlock<uint32_t>(buffer, count, status, [&](auto block) {
+            Kernel::WriteBlock32(handle, Chip(chip), offset, block, count, status);
+        });
+    }
+}
+
+/// The frame of this family: a null pointer first, then the device; `missing` answers for a board that is not there.
+template <typename Work>
+int32_t WithDevice(uint32_t serialNumber, const void* pointer, int32_t missing, Work&& work)
+{
+    if (pointer == nullptr)
+        return kErrInvalidArgument;
+    return RunGuarded([&]() -> int32_t {
+        int32_t status = 0;
+        const VEXADeviceHandle handle = FindDevice(serialNumber, status);
+        if (IsNone(handle))
+            return missing;
+        work(handle, status);
+        return NormalizeStatus(status);
+    });
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t imgRead(uint32_t serialNumber, uint32_t chip, uint32_t offset, uint32_t width, void* value)
+{
+    if (value == nullptr)
+        return kErrInvalidArgument;
+    return RunGuarded([&]() -> int32_t {
+        int32_t status = 0;
+        const VEXADeviceHandle handle = FindDevice(serialNumber, status);
+        if (IsNone(handle))
+            return OldDriverStatus(CallOldDriver("imgRead", serialNumber, chip, offset, width, value));
+        if (!ReadRegister(handle, chip, offset, width, value, status))
+            return kErrNotSupported;
+        return NormalizeStatus(status);
+    });
+}
+
+int32_t imgWrite(uint32_t serialNumber, uint32_t chip, uint32_t offset, uint32_t width, const void* value)
+{
+    if (value == nullptr)
+        return kErrInvalidArgument;
+    return RunGuarded([&]() -> int32_t {
+        int32_t status = 0;
+        const VEXADeviceHandle handle = FindDevice(serialNumber, status);
+        if (IsNone(handle))
+            return OldDriverStatus(CallOldDriver("imgWrite", serialNumber, chip, offset, width, value));
+        if (!IsRegisterWidth(width))
+            return kErrNotSupported;
+        {
+            ConfigRomWrites bracket(handle, chip, status);
+            WriteRegister(handle, chip, offset, width, value, status);
+        }
+        return NormalizeStatus(status);
+    });
+}
+
+int32_t qvvexauReadBlock(uint32_t serialNumber, uint32_t chip, uint32_t offset, uint32_t width, uint32_t count,
+                         void* buffer)
+{
+    return WithDevice(serialNumber, buffer, kErrInvalidInterfaceOrSession,
+                      [&](VEXADeviceHandle handle, int32_t& status) {
+                          if (!IsBlockWidth(width))
+                              return SetError(status, kErrResourceUnavailable);
+                          ReadBlock(handle, chip, offset, width, count, buffer, status);
+                      });
+}
+
+int32_t qvvexauWriteBlock(uint32_t serialNumber, uint32_t chip, uint32_t offset, uint32_t width, uint32_t count,
+                          const void* buffer)
+{
+    return WithDevice(serialNumber, buffer, kErrInvalidInterfaceOrSession,
+                      [&](VEXADeviceHandle handle, int32_t& status) {
+                          ConfigRomWrites bracket(handle, chip, status);
+                          if (!IsBlockWidth(width))
+                              return SetError(status, kErrResourceUnavailable);
+                          WriteBlock(handle, chip, offset, width, count, buffer, status);
+                      });
+}
+
+int32_t qvvexauIsChipPresent(uint32_t serialNumber, uint32_t chip, uint32_t* present)
+{
+    if (present != nullptr)
+        *present = 0;
+    return WithDevice(serialNumber, present, kErrInvalidInterfaceOrSession,
+                      [&](VEXADeviceHandle handle, int32_t& status) {
+                          *present = Kernel::IsChipPresent(handle, Chip(chip), status) != 0 ? 1 : 0;
+                      });
+}
+
+int32_t qvvexauReadPCIBridge(uint32_t serialNumber, uint32_t value16a, uint32_t value16b, uint32_t value32a,
+                             uint32_t value32b, uint32_t* value)
+{
+    return WithDevice(serialNumber, value, kErrNotSupported, [&](VEXADeviceHandle handle, int32_t& status) {
+        *value = Kernel::ReadPCIBridge(handle, static_cast<uint16_t>(value16a), static_cast<uint16_t>(value16b),
+                                       value32a, value32b, status);
+    });
+}
+
+int32_t qvvexauGetSerialNumber(uint32_t* serialNumbers, uint32_t* count)
+{
+    if (count == nullptr)
+        return kErrInvalidArgument;
+    return WithoutId([&](int32_t& status) {
+        *count = serialNumbers == nullptr ? Kernel::GetDeviceCount(status)
+                                          : Kernel::GetSerialNumbers(serialNumbers, *count, status);
+    });
+}
+
+int32_t qvvexauGetConfigurationInfo(uint32_t serialNumber, ConfigurationInfo* info)
+{
+    if (info == nullptr)
+        return kErrInvalidArgument;
+    return WithoutId([&](int32_t& status) {
+        const VEXADeviceHandle handle = FindDevice(serialNumber, status);
+        if (!IsNone(handle))
+            Kernel::GetConfigurationInfo(handle, *info, status);
+    });
+}
+
+} // extern "C"
