@@ -4,7 +4,6 @@
 #include "tests/vexa/utilities/RecordingServices.h"
 
 #include "tests/support/Environment.h"
-#include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
 #include "vexa/source/User/Interface/ImageServices.h"
 
 #include "vexa/vexa.h"
@@ -177,12 +176,10 @@ DefaultAttributeTable (*exportTable)() = nullptr;
 
 DefaultAttributeTable WithImageType()
 {
-    using Manager = AttributeManagers::Simple<uint32_t, AttributeValidators::True<uint32_t>>;
     static const std::vector<DefaultAttributeEntry> rows = [] {
         const DefaultAttributeTable theirs = exportTable();
         std::vector<DefaultAttributeEntry> all(theirs.begin(), theirs.end());
-        all.push_back({kAttrStcOutputFunction,
-                       AcqUnitAttribute<uint32_t, Manager>::Create(Manager{imageType, {}}, 0xFFFFFFFF, 0xFFFFFFFF)});
+        all.push_back({kAttrStcOutputFunction, apitest::Stored(imageType)});
         return all;
     }();
     return rows;

@@ -4,7 +4,6 @@
 #include "tests/support/Environment.h"
 #include "vexa/source/User/Attributes/AcqUnitAttribute.h"
 #include "vexa/source/User/Attributes/Policies/GeometryManagers.h"
-#include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
 
 #include "vexa/vexa.h"
 
@@ -15,15 +14,9 @@
 
 namespace {
 
+using apitest::Stored;
 using QVVEXAShared::Rect;
 using namespace ExecutionState;
-
-template <typename T>
-Attribute* Stored(const T& value)
-{
-    using Manager = AttributeManagers::Simple<T, AttributeValidators::True<T>>;
-    return AcqUnitAttribute<T, Manager>::Create(Manager{value, {}}, 0xFFFFFFFF, 0xFFFFFFFF);
-}
 
 Attribute* WindowDimension(uint32_t dimension)
 {
