@@ -7,6 +7,7 @@
 #include "vexa/vexa.h"
 
 #include <cstring>
+#include <type_traits>
 
 using namespace vexa;
 
@@ -86,17 +87,6 @@ private:
     tMemBlockReferenceBase m_block;
 };
 
-template <typename T, typename Transfer>
-void TransferBlock(const void* buffer, uint32_t count, int32_t& status, Transfer&& transfer)
-{
-    if (count == 0)
-        return;
-    CallerBlock<T> block(buffer, count, status);
-    if (Failed(status))
-        return;
-    transfer(block.reference());
-}
-
 /// A read of one register of `width` bytes, stored through `value` in the width's type (also when it failed).
 bool ReadRegister(VEXADeviceHandle handle, uint32_t chip, uint32_t offset, uint32_t width, void* value, int32_t& status)
 {
@@ -170,41 +160,44 @@ bool IsBlockWidth(uint32_t width)
     return width == 1 || width == 2 || width == 4;
 }
 
-void ReadBlock(VEXADeviceHandle handle, uint32_t chip, uint32_t offset, uint32_t width, uint32_t count, void* buffer,
-               int32_t& status)
+enum class Direction
 {
-    switch (width) {
-    case 1:
-        return TransferBlock<uint8_t>(buffer, count, status, [&](auto block) {
-            Kernel::ReadBlock8(handle, Chip(chip), offset, block, count, status);
-        });
-    case 2:
-        return TransferBlock<uint16_t>(buffer, count, status, [&](auto block) {
-            Kernel::ReadBlock16(handle, Chip(chip), offset, block, count, status);
-        });
-    default:
-        return TransferBlock<uint32_t>(buffer, count, status, [&](auto block) {
-            Kernel::ReadBlock32(handle, Chip(chip), offset, block, count, status);
-        });
-    }
+    Read,
+    Write,
+};
+
+/// The kernel's block operation of the element type and direction, over `count` elements of the caller's buffer.
+template <Direction direction, typename T>
+void TransferBlock(VEXADeviceHandle handle, uint32_t chip, uint32_t offset, uint32_t count, const void* buffer,
+                   int32_t& status)
+{
+    if (count == 0)
+        return;
+    CallerBlock<T> caller(buffer, count, status);
+    if (Failed(status))
+        return;
+    const tMemBlockReferenceTemplate<T> block = caller.reference();
+    constexpr bool reading = direction == Direction::Read;
+    if constexpr (std::is_same_v<T, uint8_t>)
+        reading ? Kernel::ReadBlock8(handle, Chip(chip), offset, block, count, status)
+                : Kernel::WriteBlock8(handle, Chip(chip), offset, block, count, status);
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        reading ? Kernel::ReadBlock16(handle, Chip(chip), offset, block, count, status)
+                : Kernel::WriteBlock16(handle, Chip(chip), offset, block, count, status);
+    else
+        reading ? Kernel::ReadBlock32(handle, Chip(chip), offset, block, count, status)
+                : Kernel::WriteBlock32(handle, Chip(chip), offset, block, count, status);
 }
 
-void WriteBlock(VEXADeviceHandle handle, uint32_t chip, uint32_t offset, uint32_t width, uint32_t count,
-                const void* buffer, int32_t& status)
+/// A block of elements of `width` bytes (1, 2 or 4), element i at offset + i x width.
+template <Direction direction>
+void TransferBlock(VEXADeviceHandle handle, uint32_t chip, uint32_t offset, uint32_t width, uint32_t count,
+                   const void* buffer, int32_t& status)
 {
     switch (width) {
-    case 1:
-        return TransferBlock<uint8_t>(buffer, count, status, [&](auto block) {
-            Kernel::WriteBlock8(handle, Chip(chip), offset, block, count, status);
-        });
-    case 2:
-        return TransferBlock<uint16_t>(buffer, count, status, [&](auto block) {
-            Kernel::WriteBlock16(handle, Chip(chip), offset, block, count, status);
-        });
-    default:
-        return TransferBlock<uint32_t>(buffer, count, status, [&](auto block) {
-            Kernel::WriteBlock32(handle, Chip(chip), offset, block, count, status);
-        });
+    case 1: return TransferBlock<direction, uint8_t>(handle, chip, offset, count, buffer, status);
+    case 2: return TransferBlock<direction, uint16_t>(handle, chip, offset, count, buffer, status);
+    default: return TransferBlock<direction, uint32_t>(handle, chip, offset, count, buffer, status);
     }
 }
 
@@ -269,7 +262,7 @@ int32_t qvvexauReadBlock(uint32_t serialNumber, uint32_t chip, uint32_t offset, 
                       [&](VEXADeviceHandle handle, int32_t& status) {
                           if (!IsBlockWidth(width))
                               return SetError(status, kErrResourceUnavailable);
-                          ReadBlock(handle, chip, offset, width, count, buffer, status);
+                          TransferBlock<Direction::Read>(handle, chip, offset, width, count, buffer, status);
                       });
 }
 
@@ -281,7 +274,7 @@ int32_t qvvexauWriteBlock(uint32_t serialNumber, uint32_t chip, uint32_t offset,
                           ConfigRomWrites bracket(handle, chip, status);
                           if (!IsBlockWidth(width))
                               return SetError(status, kErrResourceUnavailable);
-                          WriteBlock(handle, chip, offset, width, count, buffer, status);
+                          TransferBlock<Direction::Write>(handle, chip, offset, width, count, buffer, status);
                       });
 }
 
