@@ -67,23 +67,6 @@ protected:
         ExportTest::TearDown();
     }
 
-    /// Runs the unit over `list` until `frames` images have arrived, then stops it.
-    void Acquire(boardtest::TestBufferList& list, uint64_t frames)
-    {
-        int32_t status = 0;
-        unit->Configure(&list, false, status);
-        unit->ChangeExecutionState(Running, status);
-        ASSERT_EQ(status, 0);
-        ASSERT_TRUE(RunUntilTransfers(frames));
-        ASSERT_TRUE(test::Eventually([&] {
-            int32_t own = 0;
-            const BufferNumber last = unit->GetLastTransferredBufferNum(own);
-            return own == 0 && last != kNoBufferNumber && uint64_t{last} + 1 >= frames;
-        }));
-        unit->ChangeExecutionState(Stopped, status);
-        ASSERT_EQ(status, 0);
-    }
-
     // Lives longer than the unit that holds it.
     std::deque<boardtest::TestBufferList> lists;
     ScopedBoardReference reference;
@@ -106,7 +89,7 @@ TEST_F(SessionStatus, TheLastBufferCountsOnlyReceivingElements)
     // Four elements, the second of which takes no frames: buffer 7 is the second receiving element's (7 mod 3).
     boardtest::TestBufferList& list = lists.emplace_back(4, apitest::kImage, true);
     list.receiving[1] = false;
-    Acquire(list, 8);
+    Acquire(*unit, list, 8);
     uint32_t acquiring = 7;
     uint32_t number = 0;
     uint32_t index = 0;

@@ -6,6 +6,7 @@
 
 #include "vexa/vexa.h"
 
+#include <array>
 #include <cstring>
 #include <type_traits>
 
@@ -87,35 +88,19 @@ private:
     tMemBlockReferenceBase m_block;
 };
 
-/// A read of one register of `width` bytes, stored through `value` in the width's type (also when it failed).
-bool ReadRegister(VEXADeviceHandle handle, uint32_t chip, uint32_t offset, uint32_t width, void* value, int32_t& status)
+/// A register value in the width's type, through the caller's untyped pointer.
+template <typename T>
+void StoreValue(void* value, T word)
 {
-    switch (width) {
-    case 1: {
-        const uint8_t read = Kernel::Read8(handle, Chip(chip), offset, status);
-        std::memcpy(value, &read, sizeof read);
-        return true;
-    }
-    case 2: {
-        const uint16_t read = Kernel::Read16(handle, Chip(chip), offset, status);
-        std::memcpy(value, &read, sizeof read);
-        return true;
-    }
-    case 4: {
-        const uint32_t read = Kernel::Read32(handle, Chip(chip), offset, status);
-        std::memcpy(value, &read, sizeof read);
-        return true;
-    }
-    case 8: {
-        u64 read = 0;
-        Kernel::Read64(handle, Chip(chip), offset, read, status);
-        // Two 32-bit words in the processor's order, the high word first.
-        const uint32_t words[2] = {static_cast<uint32_t>(read >> 32), static_cast<uint32_t>(read)};
-        std::memcpy(value, words, sizeof words);
-        return true;
-    }
-    default: return false;
-    }
+    std::memcpy(value, &word, sizeof word);
+}
+
+template <typename T>
+T LoadValue(const void* value)
+{
+    T word{};
+    std::memcpy(&word, value, sizeof word);
+    return word;
 }
 
 bool IsRegisterWidth(uint32_t width)
@@ -123,35 +108,35 @@ bool IsRegisterWidth(uint32_t width)
     return width == 1 || width == 2 || width == 4 || width == 8;
 }
 
+/// A read of one register of `width` bytes, stored through `value` in the width's type (also when it failed). A
+/// 64-bit value is two 32-bit words in the processor's order, the high word first.
+void ReadRegister(VEXADeviceHandle handle, uint32_t chip, uint32_t offset, uint32_t width, void* value, int32_t& status)
+{
+    switch (width) {
+    case 1: return StoreValue(value, Kernel::Read8(handle, Chip(chip), offset, status));
+    case 2: return StoreValue(value, Kernel::Read16(handle, Chip(chip), offset, status));
+    case 4: return StoreValue(value, Kernel::Read32(handle, Chip(chip), offset, status));
+    default: {
+        u64 read = 0;
+        Kernel::Read64(handle, Chip(chip), offset, read, status);
+        const std::array<uint32_t, 2> words = {static_cast<uint32_t>(read >> 32), static_cast<uint32_t>(read)};
+        return StoreValue(value, words);
+    }
+    }
+}
+
 void WriteRegister(VEXADeviceHandle handle, uint32_t chip, uint32_t offset, uint32_t width, const void* value,
                    int32_t& status)
 {
     switch (width) {
-    case 1: {
-        uint8_t word = 0;
-        std::memcpy(&word, value, sizeof word);
-        Kernel::Write8(handle, Chip(chip), offset, word, status);
-        break;
-    }
-    case 2: {
-        uint16_t word = 0;
-        std::memcpy(&word, value, sizeof word);
-        Kernel::Write16(handle, Chip(chip), offset, word, status);
-        break;
-    }
-    case 4: {
-        uint32_t word = 0;
-        std::memcpy(&word, value, sizeof word);
-        Kernel::Write32(handle, Chip(chip), offset, word, status);
-        break;
-    }
-    case 8: {
-        uint32_t words[2] = {};
-        std::memcpy(words, value, sizeof words);
+    case 1: Kernel::Write8(handle, Chip(chip), offset, LoadValue<uint8_t>(value), status); return;
+    case 2: Kernel::Write16(handle, Chip(chip), offset, LoadValue<uint16_t>(value), status); return;
+    case 4: Kernel::Write32(handle, Chip(chip), offset, LoadValue<uint32_t>(value), status); return;
+    default: {
+        const auto words = LoadValue<std::array<uint32_t, 2>>(value);
         Kernel::Write64(handle, Chip(chip), offset, (u64{words[0]} << 32) | words[1], status);
-        break;
+        return;
     }
-    default: break;
     }
 }
 
@@ -230,8 +215,9 @@ int32_t imgRead(uint32_t serialNumber, uint32_t chip, uint32_t offset, uint32_t 
         const VEXADeviceHandle handle = FindDevice(serialNumber, status);
         if (IsNone(handle))
             return OldDriverStatus(CallOldDriver("imgRead", serialNumber, chip, offset, width, value));
-        if (!ReadRegister(handle, chip, offset, width, value, status))
+        if (!IsRegisterWidth(width))
             return kErrNotSupported;
+        ReadRegister(handle, chip, offset, width, value, status);
         return NormalizeStatus(status);
     });
 }

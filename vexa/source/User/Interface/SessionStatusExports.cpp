@@ -1,5 +1,6 @@
 // A session's acquisition status, its region of interest, and fitting a region or an
 // acquisition window to what the camera and tap geometry allow without changing the unit.
+#include "vexa/source/User/Interface/BufferListReference.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
 #include "vexa/source/User/Interface/OldDriverCalls.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
@@ -58,28 +59,6 @@ void Store(uint32_t* out, int32_t value)
         *out = static_cast<uint32_t>(value);
 }
 
-/// A reference on the unit's buffer list for the length of a status query.
-class ListHold
-{
-public:
-    explicit ListHold(UnitBufferList* list) : m_list(list)
-    {
-        if (m_list != nullptr)
-            m_list->AddRef();
-    }
-    ~ListHold()
-    {
-        if (m_list != nullptr)
-            m_list->Release();
-    }
-    ListHold(const ListHold&) = delete;
-    ListHold& operator=(const ListHold&) = delete;
-    UnitBufferList* get() const { return m_list; }
-
-private:
-    UnitBufferList* m_list;
-};
-
 /// Sets the four dimensions through the attribute export while each call returns exactly 0; the last call's status.
 int32_t SetDimensions(uint32_t sessionId, const Dimensions& ids, uint32_t top, uint32_t left, uint32_t height,
                       uint32_t width)
@@ -116,7 +95,7 @@ int32_t imgSessionStatus_v2(uint32_t sessionId, uint32_t* acquiring, uint32_t* l
         sessionId,
         [&] { return OldDriverStatus(CallOldDriver("imgSessionStatus", sessionId, acquiring, lastBufferIndex)); },
         [&](ExportCall& call, int32_t& status) {
-            const ListHold list(call.unit().GetBufferList());
+            const CurrentList list(call.unit());
             const uint32_t number = call.unit().GetLastBufferNum(status);
             if (Failed(status) || list.get() == nullptr || number == kNoBuffer) {
                 *lastBufferNumber = kNoBuffer;
