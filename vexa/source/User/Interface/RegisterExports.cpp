@@ -202,43 +202,44 @@ int32_t WithDevice(uint32_t serialNumber, const void* pointer, int32_t missing, 
     });
 }
 
+/// The frame of the single-register exports: a board the kernel does not know goes to the older driver by `name`,
+/// and only a width of 1, 2, 4 or 8 bytes reaches the kernel.
+template <typename Value, typename Work>
+int32_t WithRegister(const char* name, uint32_t serialNumber, uint32_t chip, uint32_t offset, uint32_t width,
+                     Value* value, Work&& work)
+{
+    if (value == nullptr)
+        return kErrInvalidArgument;
+    return RunGuarded([&]() -> int32_t {
+        int32_t status = 0;
+        const VEXADeviceHandle handle = FindDevice(serialNumber, status);
+        if (IsNone(handle))
+            return OldDriverStatus(CallOldDriver(name, serialNumber, chip, offset, width, value));
+        if (!IsRegisterWidth(width))
+            return kErrNotSupported;
+        work(handle, status);
+        return NormalizeStatus(status);
+    });
+}
+
 } // namespace
 
 extern "C" {
 
 int32_t imgRead(uint32_t serialNumber, uint32_t chip, uint32_t offset, uint32_t width, void* value)
 {
-    if (value == nullptr)
-        return kErrInvalidArgument;
-    return RunGuarded([&]() -> int32_t {
-        int32_t status = 0;
-        const VEXADeviceHandle handle = FindDevice(serialNumber, status);
-        if (IsNone(handle))
-            return OldDriverStatus(CallOldDriver("imgRead", serialNumber, chip, offset, width, value));
-        if (!IsRegisterWidth(width))
-            return kErrNotSupported;
-        ReadRegister(handle, chip, offset, width, value, status);
-        return NormalizeStatus(status);
-    });
+    return WithRegister(
+        "imgRead", serialNumber, chip, offset, width, value,
+        [&](VEXADeviceHandle handle, int32_t& status) { ReadRegister(handle, chip, offset, width, value, status); });
 }
 
 int32_t imgWrite(uint32_t serialNumber, uint32_t chip, uint32_t offset, uint32_t width, const void* value)
 {
-    if (value == nullptr)
-        return kErrInvalidArgument;
-    return RunGuarded([&]() -> int32_t {
-        int32_t status = 0;
-        const VEXADeviceHandle handle = FindDevice(serialNumber, status);
-        if (IsNone(handle))
-            return OldDriverStatus(CallOldDriver("imgWrite", serialNumber, chip, offset, width, value));
-        if (!IsRegisterWidth(width))
-            return kErrNotSupported;
-        {
-            ConfigRomWrites bracket(handle, chip, status);
-            WriteRegister(handle, chip, offset, width, value, status);
-        }
-        return NormalizeStatus(status);
-    });
+    return WithRegister("imgWrite", serialNumber, chip, offset, width, value,
+                        [&](VEXADeviceHandle handle, int32_t& status) {
+                            ConfigRomWrites bracket(handle, chip, status);
+                            WriteRegister(handle, chip, offset, width, value, status);
+                        });
 }
 
 int32_t qvvexauReadBlock(uint32_t serialNumber, uint32_t chip, uint32_t offset, uint32_t width, uint32_t count,
