@@ -1,6 +1,7 @@
 // Copying a unit's configuration through the export.
 #include "tests/vexa/api/ExportFixture.h"
 
+#include "tests/support/Environment.h"
 #include "vexa/vexa.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,33 @@ namespace {
 
 class CopyBoardConfig : public apitest::ExportTest
 {};
+
+class CopyBetweenBoards : public apitest::ExportTest
+{
+protected:
+    void SetUp() override
+    {
+        test::WriteRootFile("platform.ini", "[board]\ncount = 2\n");
+        ExportTest::SetUp();
+    }
+};
+
+TEST_F(CopyBetweenBoards, TheGainReachesTheOtherBoard)
+{
+    OpenSession();
+    uint32_t otherInterface = 0;
+    uint32_t otherSession = 0;
+    ASSERT_EQ(imgInterfaceOpen("boardIndex:1", &otherInterface), 0);
+    ASSERT_EQ(imgSessionOpen(otherInterface, &otherSession), 0);
+    ASSERT_EQ(imgSetAttribute2(sessionId, kAttrGain, 7u), 0);
+    uint32_t gain = 0;
+    ASSERT_EQ(imgGetAttribute(otherSession, kAttrGain, &gain), 0);
+    ASSERT_EQ(gain, 0u);
+
+    EXPECT_EQ(qvvexauCopyBoardConfig(sessionId, otherSession), 0);
+    EXPECT_EQ(imgGetAttribute(otherSession, kAttrGain, &gain), 0);
+    EXPECT_EQ(gain, 7u);
+}
 
 TEST_F(CopyBoardConfig, TwoIdsOfOneUnitChangeNothing)
 {
