@@ -1,6 +1,7 @@
 // Direct register and chip access for diagnostic and configuration tools. A board is named by its serial number; no
 // session is opened and nothing is coordinated with acquisitions, so the caller answers for what it writes.
 #include "vexa/source/Kernel/KernelCall.h"
+#include "vexa/source/User/Interface/DeviceLookup.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
 #include "vexa/source/User/Interface/OldDriverCalls.h"
 
@@ -16,22 +17,6 @@ namespace {
 
 /// The configuration ROM: writes to it are bracketed by enabling and disabling them.
 constexpr uint32_t kConfigRomChip = 13;
-
-/// The handle of the board with that serial number among the working devices, else among those whose start failed;
-/// the null handle (and 0xBFF6009B in the status) when there is none. The lookup claims nothing.
-VEXADeviceHandle FindDevice(uint32_t serialNumber, int32_t& status)
-{
-    VEXADeviceHandle handle = Globals::SpecialNonExistantDeviceId;
-    bool firstClaim = false;
-    Kernel::GetDevice(serialNumber, GetDeviceMode::ActiveOrFailed, &handle, firstClaim, status);
-    return handle;
-}
-
-/// The kernel answers a failed lookup with the handle 0.
-bool IsNone(VEXADeviceHandle handle)
-{
-    return handle == VEXADeviceHandle{0} || handle == Globals::SpecialNonExistantDeviceId;
-}
 
 ChipCode Chip(uint32_t code)
 {
@@ -195,7 +180,7 @@ int32_t WithDevice(uint32_t serialNumber, const void* pointer, int32_t missing, 
     return RunGuarded([&]() -> int32_t {
         int32_t status = 0;
         const VEXADeviceHandle handle = FindDevice(serialNumber, status);
-        if (IsNone(handle))
+        if (!IsDevice(handle))
             return missing;
         work(handle, status);
         return NormalizeStatus(status);
@@ -213,7 +198,7 @@ int32_t WithRegister(const char* name, uint32_t serialNumber, uint32_t chip, uin
     return RunGuarded([&]() -> int32_t {
         int32_t status = 0;
         const VEXADeviceHandle handle = FindDevice(serialNumber, status);
-        if (IsNone(handle))
+        if (!IsDevice(handle))
             return OldDriverStatus(CallOldDriver(name, serialNumber, chip, offset, width, value));
         if (!IsRegisterWidth(width))
             return kErrNotSupported;
@@ -300,7 +285,7 @@ int32_t qvvexauGetConfigurationInfo(uint32_t serialNumber, ConfigurationInfo* in
         return kErrInvalidArgument;
     return WithoutId([&](int32_t& status) {
         const VEXADeviceHandle handle = FindDevice(serialNumber, status);
-        if (!IsNone(handle))
+        if (IsDevice(handle))
             Kernel::GetConfigurationInfo(handle, *info, status);
     });
 }

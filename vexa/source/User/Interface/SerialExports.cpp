@@ -2,6 +2,7 @@
 // board serial number and port and named by its handle afterwards.
 #include "vexa/source/Kernel/KernelCall.h"
 #include "vexa/source/User/Board/SerialConnection.h"
+#include "vexa/source/User/Interface/DeviceLookup.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
 #include "vexa/source/User/Interface/OldDriverCalls.h"
 
@@ -38,15 +39,6 @@ int32_t WithConnection(uint32_t handle, bool holdFlag, Work&& work)
         work(*connection, status);
         return NormalizeStatus(status);
     });
-}
-
-/// The unit count of the board's record is its number of serial ports: each unit has one.
-uint32_t SerialPortCount(VEXADeviceHandle device, int32_t& status)
-{
-    ConfigurationInfo info{};
-    info.structSize = sizeof info;
-    Kernel::GetConfigurationInfo(device, info, status);
-    return info.numAcqUnits;
 }
 
 } // namespace
@@ -93,13 +85,12 @@ int32_t qvvexauSerialConnectionOpen(uint32_t serialNumber, uint32_t port, uint32
         return kErrInvalidArgument;
     *handle = 0;
     return WithoutId([&](int32_t& status) {
-        VEXADeviceHandle device{};
-        bool firstClaim = false;
         int32_t lookup = 0;
-        Kernel::GetDevice(serialNumber, GetDeviceMode::ActiveOrFailed, &device, firstClaim, lookup);
+        const VEXADeviceHandle device = FindDevice(serialNumber, lookup);
         if (Failed(lookup))
             return SetError(status, kErrSerialResponse);
-        const uint32_t ports = SerialPortCount(device, status);
+        // Each unit has one serial port.
+        const uint32_t ports = ReadConfiguration(device, status).numAcqUnits;
         if (Failed(status))
             return;
         if (port >= ports)
