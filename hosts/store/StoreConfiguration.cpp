@@ -1,5 +1,6 @@
 #include "hosts/store/StoreConfiguration.h"
 
+#include "hosts/store/Guarded.h"
 #include "hosts/store/StoreObject.h"
 
 #include <mutex>
@@ -103,73 +104,85 @@ int32_t Configuration::ClientTransactionComplete()
 
 int32_t Configuration::CreateObjectQuery(Guid classId, int32_t, int32_t, IUnknown** query)
 {
-    if (!query)
-        return result::kPointer;
-    *query = NewQuery(classId);
-    return result::kOk;
+    return Guarded([&] {
+        if (!query)
+            return result::kPointer;
+        *query = NewQuery(classId);
+        return result::kOk;
+    });
 }
 
 int32_t Configuration::EnumObjects(IUnknown* query, ItqsEnumID** ids)
 {
-    if (!ids)
-        return result::kPointer;
-    *ids = nullptr;
-    Guid classId;
-    if (!ClassOfQuery(query, classId))
-        return result::kNoInterface;
-    std::lock_guard guard(m_database->mutex());
-    *ids = NewEnumeration(m_database->Enumerate(m_overlay, classId));
-    return result::kOk;
+    return Guarded([&] {
+        if (!ids)
+            return result::kPointer;
+        *ids = nullptr;
+        Guid classId;
+        if (!ClassOfQuery(query, classId))
+            return result::kNoInterface;
+        std::lock_guard guard(m_database->mutex());
+        *ids = NewEnumeration(m_database->Enumerate(m_overlay, classId));
+        return result::kOk;
+    });
 }
 
 int32_t Configuration::CreateInstance(Guid classId, int32_t, ItqsObject** object)
 {
-    if (!object)
-        return result::kPointer;
-    *object = nullptr;
-    if (classId.isNull())
-        return result::kFail;
-    std::lock_guard guard(m_database->mutex());
-    *object = NewObject(*this, m_database->Create(m_overlay, classId));
-    return result::kOk;
+    return Guarded([&] {
+        if (!object)
+            return result::kPointer;
+        *object = nullptr;
+        if (classId.isNull())
+            return result::kFail;
+        std::lock_guard guard(m_database->mutex());
+        *object = NewObject(*this, m_database->Create(m_overlay, classId));
+        return result::kOk;
+    });
 }
 
 int32_t Configuration::RemoveObject(Guid id, IUnknown** removed)
 {
-    if (removed)
-        *removed = nullptr;
-    std::lock_guard guard(m_database->mutex());
-    if (!m_database->Exists(m_overlay, id))
-        return result::kNotFound;
-    m_database->Remove(m_overlay, id);
-    return result::kOk;
+    return Guarded([&] {
+        if (removed)
+            *removed = nullptr;
+        std::lock_guard guard(m_database->mutex());
+        if (!m_database->Exists(m_overlay, id))
+            return result::kNotFound;
+        m_database->Remove(m_overlay, id);
+        return result::kOk;
+    });
 }
 
 int32_t Configuration::GetObject(Guid id, ItqsObject** object)
 {
-    if (!object)
-        return result::kPointer;
-    *object = nullptr;
-    std::lock_guard guard(m_database->mutex());
-    if (!m_database->Exists(m_overlay, id))
-        return result::kNotFound;
-    *object = NewObject(*this, id);
-    return result::kOk;
+    return Guarded([&] {
+        if (!object)
+            return result::kPointer;
+        *object = nullptr;
+        std::lock_guard guard(m_database->mutex());
+        if (!m_database->Exists(m_overlay, id))
+            return result::kNotFound;
+        *object = NewObject(*this, id);
+        return result::kOk;
+    });
 }
 
 int32_t Configuration::AddObserver(uint32_t flags, Guid classId, IUnknown* observer)
 {
-    if (!observer)
-        return result::kPointer;
-    void* found = nullptr;
-    const int32_t status = observer->QueryInterface(IID_ItqsStorageObserver3, &found);
-    if (status < 0 || !found)
-        return result::kNoInterface;
-    Database::Registration registration{this, observer, ComPtr<ItqsStorageObserver3>(), flags, classId};
-    registration.observer = Adopt(static_cast<ItqsStorageObserver3*>(found));
-    std::lock_guard guard(m_database->mutex());
-    m_database->AddObserver(std::move(registration));
-    return result::kOk;
+    return Guarded([&] {
+        if (!observer)
+            return result::kPointer;
+        void* found = nullptr;
+        const int32_t status = observer->QueryInterface(IID_ItqsStorageObserver3, &found);
+        if (status < 0 || !found)
+            return result::kNoInterface;
+        Database::Registration registration{this, observer, ComPtr<ItqsStorageObserver3>(), flags, classId};
+        registration.observer = Adopt(static_cast<ItqsStorageObserver3*>(found));
+        std::lock_guard guard(m_database->mutex());
+        m_database->AddObserver(std::move(registration));
+        return result::kOk;
+    });
 }
 
 int32_t Configuration::RemoveObserver(IUnknown* observer)
@@ -184,19 +197,21 @@ int32_t Configuration::RemoveObserver(IUnknown* observer)
 
 int32_t Configuration::Commit(uint32_t, IUnknown** result)
 {
-    if (result)
-        *result = nullptr;
-    Changes changes;
-    // Deliveries follow the order of commits: the next commit's batch waits until this one is told.
-    std::lock_guard delivery(m_database->deliveryMutex());
-    {
-        std::lock_guard guard(m_database->mutex());
-        if (const int32_t status = m_database->Commit(m_overlay, changes); status < 0)
-            return status;
-    }
-    if (!changes.empty())
-        Deliver(changes);
-    return result::kOk;
+    return Guarded([&] {
+        if (result)
+            *result = nullptr;
+        Changes changes;
+        // Deliveries follow the order of commits: the next commit's batch waits until this one is told.
+        std::lock_guard delivery(m_database->deliveryMutex());
+        {
+            std::lock_guard guard(m_database->mutex());
+            if (const int32_t status = m_database->Commit(m_overlay, changes); status < 0)
+                return status;
+        }
+        if (!changes.empty())
+            Deliver(changes);
+        return result::kOk;
+    });
 }
 
 void Configuration::Deliver(const Changes& changes)
@@ -223,23 +238,27 @@ void Configuration::Deliver(const Changes& changes)
             return Adopt(NewObject(session, change.id));
         };
 
-        observer.BeginNotifications3(m_id);
-        if (registration.flags & observe::kRemoved)
-            for (const auto& change : changes.removed)
-                if (wanted(change))
-                    observer.NotifyObjectRemoved(session.storage(), change.id, nullptr);
-        if (registration.flags & observe::kAdded)
-            for (const auto& change : changes.added)
-                if (const auto added = wanted(change) ? object(change) : ComPtr<ItqsObject>())
-                    observer.NotifyObjectAdded(session.storage(), added.get());
-        if (registration.flags & observe::kCommitted)
-            for (const auto& change : changes.modified)
-                if (const auto modified = wanted(change) ? object(change) : ComPtr<ItqsObject>()) {
-                    std::vector<uint32_t> properties = change.properties;
-                    observer.NotifyObjectCommitted(session.storage(), modified.get(), uint32_t(properties.size()),
-                                                   properties.data());
-                }
-        observer.EndNotifications3(m_id);
+        // An observer that throws loses the rest of its batch, never the commit or the other observers.
+        try {
+            observer.BeginNotifications3(m_id);
+            if (registration.flags & observe::kRemoved)
+                for (const auto& change : changes.removed)
+                    if (wanted(change))
+                        observer.NotifyObjectRemoved(session.storage(), change.id, nullptr);
+            if (registration.flags & observe::kAdded)
+                for (const auto& change : changes.added)
+                    if (const auto added = wanted(change) ? object(change) : ComPtr<ItqsObject>())
+                        observer.NotifyObjectAdded(session.storage(), added.get());
+            if (registration.flags & observe::kCommitted)
+                for (const auto& change : changes.modified)
+                    if (const auto modified = wanted(change) ? object(change) : ComPtr<ItqsObject>()) {
+                        std::vector<uint32_t> properties = change.properties;
+                        observer.NotifyObjectCommitted(session.storage(), modified.get(), uint32_t(properties.size()),
+                                                       properties.data());
+                    }
+            observer.EndNotifications3(m_id);
+        } catch (const std::exception&) {
+        }
     }
 }
 

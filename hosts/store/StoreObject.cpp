@@ -1,5 +1,6 @@
 #include "hosts/store/StoreObject.h"
 
+#include "hosts/store/Guarded.h"
 #include "hosts/store/StoreText.h"
 
 #include <algorithm>
@@ -70,24 +71,28 @@ public:
     }
     int32_t SetStringArray(uint32_t property, uint32_t count, const char16_t* const* texts) override
     {
-        if (count && !texts)
-            return result::kPointer;
-        Texts value;
-        value.texts.reserve(count);
-        for (uint32_t i = 0; i < count; ++i)
-            value.texts.emplace_back(texts[i] ? texts[i] : u"");
-        return Set(property, Kind::TextArray, std::move(value));
+        return Guarded([&] {
+            if (count && !texts)
+                return result::kPointer;
+            Texts value;
+            value.texts.reserve(count);
+            for (uint32_t i = 0; i < count; ++i)
+                value.texts.emplace_back(texts[i] ? texts[i] : u"");
+            return Set(property, Kind::TextArray, std::move(value));
+        });
     }
     int32_t SetReferenceArray(uint32_t property, uint32_t count, ItqsObject* const* objects) override
     {
-        if (count && !objects)
-            return result::kPointer;
-        References value;
-        value.ids.resize(count);
-        for (uint32_t i = 0; i < count; ++i)
-            if (const int32_t status = objects[i] ? IdOf(objects[i], value.ids[i]) : result::kPointer; status < 0)
-                return status;
-        return Set(property, Kind::ReferenceArray, std::move(value));
+        return Guarded([&] {
+            if (count && !objects)
+                return result::kPointer;
+            References value;
+            value.ids.resize(count);
+            for (uint32_t i = 0; i < count; ++i)
+                if (const int32_t status = objects[i] ? IdOf(objects[i], value.ids[i]) : result::kPointer; status < 0)
+                    return status;
+            return Set(property, Kind::ReferenceArray, std::move(value));
+        });
     }
 
     int32_t GetI32(uint32_t property, int32_t* value) override { return Get(property, Kind::I32, value); }
@@ -183,13 +188,15 @@ private:
     template <typename Work>
     int32_t Access(uint32_t property, Kind kind, Work&& work)
     {
-        Database& database = m_session->database();
-        std::lock_guard guard(database.mutex());
-        if (!database.Exists(m_session->overlay(), m_id))
-            return result::kNotFound;
-        if (KindOf(property) != kind)
-            return result::kTypeMismatch;
-        return work(database.Read(m_session->overlay(), m_id, property));
+        return Guarded([&] {
+            Database& database = m_session->database();
+            std::lock_guard guard(database.mutex());
+            if (!database.Exists(m_session->overlay(), m_id))
+                return result::kNotFound;
+            if (KindOf(property) != kind)
+                return result::kTypeMismatch;
+            return work(database.Read(m_session->overlay(), m_id, property));
+        });
     }
 
     int32_t Set(uint32_t property, Kind kind, Value value)
@@ -262,12 +269,14 @@ public:
     {
         if (count && !bytes)
             return result::kPointer;
-        Database& database = m_session->database();
-        std::lock_guard guard(database.mutex());
-        if (!database.Exists(m_session->overlay(), m_id))
-            return result::kNotFound;
-        database.Write(m_session->overlay(), m_id, m_property, Blob{{bytes, bytes + count}});
-        return result::kOk;
+        return Guarded([&] {
+            Database& database = m_session->database();
+            std::lock_guard guard(database.mutex());
+            if (!database.Exists(m_session->overlay(), m_id))
+                return result::kNotFound;
+            database.Write(m_session->overlay(), m_id, m_property, Blob{{bytes, bytes + count}});
+            return result::kOk;
+        });
     }
 
     int32_t GetBytes(uint32_t capacity, uint8_t* bytes, uint32_t* count) override

@@ -12,13 +12,6 @@ namespace apitest {
 
 namespace {
 
-template <typename T>
-Attribute* Stored(const T& value)
-{
-    using Manager = AttributeManagers::Simple<T, AttributeValidators::True<T>>;
-    return AcqUnitAttribute<T, Manager>::Create(Manager{value, {}}, 0xFFFFFFFF, 0xFFFFFFFF);
-}
-
 DefaultAttributeTable (*fixtureTable)() = nullptr;
 
 /// The fixture's rows and ours, built once per process.

@@ -4,6 +4,9 @@
 
 #include "tests/vexa/board/BoardFixture.h"
 
+#include "vexa/source/User/Attributes/AcqUnitAttribute.h"
+#include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
+
 #include "vexa/vexa.h"
 
 #include <cstdint>
@@ -19,6 +22,14 @@ using boardtest::kWidth;
 inline constexpr uint32_t kTextAttribute = kAttrCameraManufacturer;
 inline constexpr uint32_t kDoubleAttribute = kAttrExposure;
 inline constexpr uint32_t kRectAttribute = kAttrUserRect;
+
+/// A unit attribute that stores what is written, every value valid, readable and writable in every state.
+template <typename T>
+Attribute* Stored(const T& value)
+{
+    using Manager = AttributeManagers::Simple<T, AttributeValidators::True<T>>;
+    return AcqUnitAttribute<T, Manager>::Create(Manager{value, {}}, 0xFFFFFFFF, 0xFFFFFFFF);
+}
 
 class ExportTest : public boardtest::BoardTest
 {

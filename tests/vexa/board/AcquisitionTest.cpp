@@ -34,23 +34,7 @@ protected:
         BoardTest::TearDown();
     }
 
-    /// Runs the unit over `list` until `frames` images have arrived, then stops it.
-    void Acquire(TestBufferList& list, uint64_t frames)
-    {
-        int32_t status = 0;
-        unit->Configure(&list, false, status);
-        unit->ChangeExecutionState(Running, status);
-        ASSERT_EQ(status, 0);
-        ASSERT_TRUE(RunUntilTransfers(frames));
-        // The model has written the frames; the kernel counts them when it has served their interrupts.
-        ASSERT_TRUE(test::Eventually([&] {
-            int32_t own = 0;
-            const BufferNumber last = unit->GetLastTransferredBufferNum(own);
-            return own == 0 && last != kNoBufferNumber && uint64_t{last} + 1 >= frames;
-        }));
-        unit->ChangeExecutionState(Stopped, status);
-        ASSERT_EQ(status, 0);
-    }
+    void Acquire(TestBufferList& list, uint64_t frames) { BoardTest::Acquire(*unit, list, frames); }
 
     /// The pixels of `buffer` that differ from image n, at `rowPixels` a line from byte `start`.
     static size_t WrongPixels(const uint8_t* buffer, uint32_t n, uint32_t rowPixels = kWidth, size_t start = 0,

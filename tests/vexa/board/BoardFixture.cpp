@@ -11,6 +11,8 @@
 
 #include "platform/board/Boards.h"
 
+#include "tests/support/Environment.h"
+
 #include <cstring>
 #include <new>
 
@@ -266,6 +268,23 @@ bool BoardTest::RunUntilTransfers(uint64_t count, uint64_t maxTicks)
     for (uint64_t i = 0; i < maxTicks && model.TransfersDone() < count; ++i)
         model.Advance(1);
     return model.TransfersDone() >= count;
+}
+
+void BoardTest::Acquire(VEXAAcqUnit& unit, UnitBufferList& list, uint64_t frames)
+{
+    int32_t status = 0;
+    unit.Configure(&list, false, status);
+    unit.ChangeExecutionState(ExecutionState::Running, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(RunUntilTransfers(frames));
+    // The model has written the frames; the kernel counts them when it has served their interrupts.
+    ASSERT_TRUE(test::Eventually([&] {
+        int32_t own = 0;
+        const BufferNumber last = unit.GetLastTransferredBufferNum(own);
+        return own == 0 && last != kNoBufferNumber && uint64_t{last} + 1 >= frames;
+    }));
+    unit.ChangeExecutionState(ExecutionState::Stopped, status);
+    ASSERT_EQ(status, 0);
 }
 
 ScopedBoardReference BoardTest::OpenUnit0(int32_t& status)

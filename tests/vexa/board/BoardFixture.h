@@ -157,6 +157,8 @@ protected:
 
     /// The model's clock, stepped until the board has transferred `count` images since power-on.
     bool RunUntilTransfers(uint64_t count, uint64_t maxTicks = 10'000'000);
+    /// Runs `unit` over `list` until `frames` images have arrived and the kernel has counted them, then stops it.
+    void Acquire(VEXAAcqUnit& unit, UnitBufferList& list, uint64_t frames);
 
     ScopedBoardReference OpenUnit0(int32_t& status);
 };

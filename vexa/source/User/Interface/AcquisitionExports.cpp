@@ -10,30 +10,6 @@ using namespace vexa;
 
 namespace {
 
-/// The unit's current list, held while it is looked at.
-class CurrentList
-{
-public:
-    explicit CurrentList(const VEXAAcqUnit& unit) : m_list(unit.GetBufferList())
-    {
-        if (m_list != nullptr)
-            m_list->AddRef();
-    }
-    ~CurrentList()
-    {
-        if (m_list != nullptr)
-            m_list->Release();
-    }
-    CurrentList(const CurrentList&) = delete;
-    CurrentList& operator=(const CurrentList&) = delete;
-
-    bool Loops() const { return m_list != nullptr && m_list->Loops(); }
-    uint32_t GetNumElements() const { return m_list != nullptr ? m_list->GetNumElements() : 0; }
-
-private:
-    UnitBufferList* m_list;
-};
-
 /// The callback of an asynchronous acquisition: for every buffer of a looping list, else once at the end.
 int32_t RegisterAcquisitionCallback(uint32_t sessionId, const VEXAAcqUnit& unit, VexaSignalCallback callback)
 {

@@ -5,6 +5,7 @@
 #include "vexa/source/Kernel/KernelCall.h"
 #include "vexa/source/User/Buffer/TextConversion.h"
 #include "vexa/source/User/Interface/BoardModels.h"
+#include "vexa/source/User/Interface/DeviceLookup.h"
 #include "vexa/source/User/Interface/OldDriverCalls.h"
 
 #include "vexa/vexa.h"
@@ -16,6 +17,9 @@
 #include "platform/ksl/MemBlock.h"
 
 using vexa::Failed;
+using vexa::FindDevice;
+using vexa::IsDevice;
+using vexa::ReadConfiguration;
 using vexa::RunGuarded;
 using vexa::SetError;
 
@@ -24,28 +28,6 @@ namespace {
 // Registry texts and interface-file names hold at most this many characters with their terminator.
 constexpr uint32_t kRegistryTextLength = 256;
 constexpr uint32_t kSerialTextLength = 9;
-
-/// The device of a serial number, active or failed, without claiming it; an unknown serial number gives handle 0.
-VEXADeviceHandle FindDevice(uint32_t serialNumber, int32_t& status)
-{
-    VEXADeviceHandle handle{};
-    bool firstClaim = false;
-    Kernel::GetDevice(serialNumber, GetDeviceMode::ActiveOrFailed, &handle, firstClaim, status);
-    return handle;
-}
-
-bool IsDevice(VEXADeviceHandle handle)
-{
-    return handle != VEXADeviceHandle{} && handle != Globals::SpecialNonExistantDeviceId;
-}
-
-ConfigurationInfo ReadConfiguration(VEXADeviceHandle handle, int32_t& status)
-{
-    ConfigurationInfo configuration{};
-    configuration.structSize = sizeof(ConfigurationInfo);
-    Kernel::GetConfigurationInfo(handle, configuration, status);
-    return configuration;
-}
 
 /// Runs `work` on the device of the serial number; without a device, `missing` is the result.
 template <typename Work>

@@ -1,0 +1,72 @@
+#include "tests/vexa/utilities/RecordingServices.h"
+
+#include "platform/util/Export.h"
+
+namespace {
+
+pixtest::RecordedCall record{};
+int32_t answer = 0;
+
+template <typename... Words>
+int32_t Record(const char* function, Words... words)
+{
+    record.function = function;
+    const uintptr_t all[] = {static_cast<uintptr_t>(words)...};
+    record.wordCount = sizeof...(Words);
+    for (uint32_t i = 0; i < sizeof...(Words); ++i)
+        record.words[i] = all[i];
+    ++record.calls;
+    return answer;
+}
+
+} // namespace
+
+extern "C" {
+
+QV_EXPORT pixtest::RecordedCall* TestServices_Record()
+{
+    return &record;
+}
+
+QV_EXPORT void TestServices_SetAnswer(int32_t value)
+{
+    answer = value;
+}
+
+QV_EXPORT int32_t Gen_BayerColorDecode(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5,
+                                       uintptr_t a6, uintptr_t a7, uintptr_t a8, uintptr_t a9, uint8_t a10,
+                                       uintptr_t a11, uintptr_t a12)
+{
+    record.byte = a10;
+    return Record("Gen_BayerColorDecode", a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12);
+}
+
+QV_EXPORT int32_t Gen_CalculateBayerColorLUT(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, double a5,
+                                             double a6, double a7)
+{
+    record.doubles[0] = a5;
+    record.doubles[1] = a6;
+    record.doubles[2] = a7;
+    return Record("Gen_CalculateBayerColorLUT", a1, a2, a3, a4);
+}
+
+QV_EXPORT int32_t Gen_SaveBuffer(const char* fileName, const void* buffer, uint32_t bitDepth, uint32_t formatCode,
+                                 uint32_t rowPixels, uint32_t height)
+{
+    record.fileName = fileName;
+    return Record("Gen_SaveBuffer", reinterpret_cast<uintptr_t>(buffer), bitDepth, formatCode, rowPixels, height);
+}
+
+QV_EXPORT int32_t Gen_PlotImage(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5, uintptr_t a6,
+                                uintptr_t a7, uintptr_t a8, uintptr_t a9)
+{
+    return Record("Gen_PlotImage", a1, a2, a3, a4, a5, a6, a7, a8, a9);
+}
+
+QV_EXPORT int32_t Gen_PlotImageToDC(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5, uintptr_t a6,
+                                    uintptr_t a7, uintptr_t a8, uintptr_t a9)
+{
+    return Record("Gen_PlotImageToDC", a1, a2, a3, a4, a5, a6, a7, a8, a9);
+}
+
+} // extern "C"

@@ -1,0 +1,131 @@
+// A direct hand on an acquisition unit below the acquisition exports: its execution state, waits for one buffer, and
+// the attribute values of the unit and its board as a text file, or as a list of keys.
+#include "vexa/source/User/Interface/ExportFrame.h"
+#include "vexa/source/User/Interface/OldDriverCalls.h"
+#include "vexa/source/User/Interface/UnitValues.h"
+
+#include "platform/os/Files.h"
+
+#include "vexa/vexa.h"
+
+#include <cstdio>
+#include <memory>
+
+using namespace vexa;
+
+namespace {
+
+/// An open attribute stream; closing it is checked by whoever wrote through it.
+struct FileCloser
+{
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using StreamFile = std::unique_ptr<std::FILE, FileCloser>;
+
+/// Writing through a stream may fail only when it is flushed, so the close is part of the write.
+void CloseWritten(StreamFile file, int32_t& status)
+{
+    const bool failed = std::ferror(file.get()) != 0;
+    const bool closed = std::fclose(file.release()) == 0;
+    if (failed || !closed)
+        SetError(status, kErrFileWrite);
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t qvvexauChangeExecutionState(uint32_t id, uint32_t targetState)
+{
+    return WithUnitOrElse(
+        id, [&] { return ProbeOldDriver(id); },
+        [&](ExportCall& call, int32_t& status) {
+            call.unit().ChangeExecutionState(static_cast<ExecutionState::Enum>(targetState), status);
+        });
+}
+
+int32_t qvvexauGetExecutionState(uint32_t id, uint32_t* state)
+{
+    if (state == nullptr)
+        return kErrInvalidArgument;
+    return WithUnitOrElse(
+        id, [&] { return ProbeOldDriver(id); },
+        [&](ExportCall& call, int32_t&) { *state = call.unit().GetExecutionState(); });
+}
+
+int32_t qvvexauWaitForBufferAcquired(uint32_t id, uint32_t timeout, uint32_t bufferNumber)
+{
+    return WithUnitOrElse(
+        id, [&] { return ProbeOldDriver(id); },
+        [&](ExportCall& call, int32_t& status) {
+            call.unit().WaitForBufferAcquired(bufferNumber, timeout, true, status);
+        },
+        Normalization::Normalized, false);
+}
+
+int32_t qvvexauWaitForBufferTransferred(uint32_t id, uint32_t bufferNumber)
+{
+    return WithUnitOrElse(
+        id, [&] { return ProbeOldDriver(id); },
+        [&](ExportCall& call, int32_t& status) {
+            const uint32_t timeout = call.unit().GetAttributeValue<uint32_t>(kAttrFrameTimeout, status);
+            if (!Failed(status))
+                call.unit().WaitForBufferTransferred(bufferNumber, timeout, true, status);
+        },
+        Normalization::Normalized, false);
+}
+
+int32_t qvvexauWriteAttributes(uint32_t id, const char* path)
+{
+    if (path == nullptr)
+        return kErrInvalidArgument;
+    return WithUnitOrElse(
+        id, [&] { return ProbeOldDriver(id); },
+        [&](ExportCall& call, int32_t& status) {
+            if (IsRunningOrPaused(call.unit()))
+                return SetError(status, kErrAcquisitionInProgress);
+            StreamFile file(os::fopen(path, "w"));
+            if (!file)
+                return SetError(status, kErrFileWrite);
+            call.board().WriteAttributes(file.get(), status);
+            call.unit().WriteAttributes(file.get(), status);
+            CloseWritten(std::move(file), status);
+        });
+}
+
+int32_t qvvexauReadAttributes(uint32_t id, const char* path)
+{
+    if (path == nullptr)
+        return kErrInvalidArgument;
+    return WithUnitOrElse(
+        id, [&] { return ProbeOldDriver(id); },
+        [&](ExportCall& call, int32_t& status) {
+            if (call.unit().GetExecutionState() != ExecutionState::Preinitialized)
+                return SetError(status, kErrCameraModelNotEditable);
+            StreamFile file(os::fopen(path, "r"));
+            if (!file)
+                return SetError(status, kErrFileRead);
+            call.board().ReadAttributes(file.get(), status);
+            call.unit().ReadAttributes(file.get(), status);
+        });
+}
+
+int32_t qvvexauGetAttributeKeys(uint32_t id, VexaAttributeKey* keys, uint32_t* count)
+{
+    if (count == nullptr)
+        return kErrInvalidArgument;
+    return WithUnitOrElse(
+        id, [&] { return ProbeOldDriver(id); },
+        [&](ExportCall& call, int32_t& status) {
+            static_assert(sizeof(VexaAttributeKey) == sizeof(AttributeKey));
+            auto* pairs = reinterpret_cast<AttributeKey*>(keys);
+            const uint32_t capacity = *count;
+            uint32_t board = capacity;
+            call.board().GetAttributeMap().GetKeys(pairs, &board, status);
+            uint32_t unit = board < capacity ? capacity - board : 0;
+            call.unit().GetAttributeKeys(pairs != nullptr && board < capacity ? pairs + board : nullptr, &unit, status);
+            *count = board + unit;
+        });
+}
+
+} // extern "C"
