@@ -142,5 +142,38 @@ TEST(CameraFileModel, TheSecondSaveGivesTheTextOfTheFirst)
     EXPECT_TRUE(exposure->GetOffsetFirst());
 }
 
+TEST(CameraFileModel, AnExpressionMayOpenWithAnOperator)
+{
+    // The first term's operator must survive whatever comes before it on the line.
+    const struct
+    {
+        const char* body;
+        uint32_t value;
+    } cases[] = {
+        {"- 5", 0xFFFFFFFB},
+        {"Idle (Tristate) - 5", 0xFFFFFFFB},
+        {"Start (Low) Idle (High) - 5 + 2", 0xFFFFFFFD},
+        {"* 5", 0},
+        {"-5", 0xFFFFFFFB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string text = std::string("CameraFile (6.00) {\n   InterfaceInfo (95x0) { BitDepth (8) }\n"
+                                             "   Pattern {\n      Action (PG) {\n         Line (0) { ") +
+                                 c.body + " }\n      }\n   }\n}\n";
+        CameraFileModel* model = nullptr;
+        const auto context = Load(text, model);
+        auto* pg = dynamic_cast<CameraActionPG*>(model->DefaultActions().GetAction(0));
+        ASSERT_NE(pg, nullptr);
+        int32_t status = 0;
+        uint32_t count = 0;
+        uint32_t id = 0;
+        pg->GetExpressionIds(0, count, &id, status);
+        ASSERT_EQ(count, 1u);
+        EXPECT_EQ(pg->FindExpressionListFromId(0, id, status)->GetValue(status), c.value);
+        EXPECT_EQ(status, 0);
+    }
+}
+
 } // namespace
 } // namespace cammodel

@@ -73,7 +73,7 @@ CameraActionList* CameraActionList::Clone(AcqUnitAttributeOwner* unit, int32_t& 
 {
     if (vexa::Failed(status))
         return nullptr;
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     auto* copy = new (std::nothrow) CameraActionList(unit, *this, status);
     if (copy == nullptr || vexa::Failed(status)) {
         delete copy;
@@ -90,7 +90,7 @@ UnitCameraList* CameraActionList::Clone(VEXAAcqUnit& unit, int32_t& status) cons
 
 void CameraActionList::SetName(const char* name, int32_t& status)
 {
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     KPString next(name != nullptr ? name : "");
     if (next.failed())
         return vexa::SetError(status, kErrOutOfMemory);
@@ -101,26 +101,26 @@ void CameraActionList::SetName(const char* name, int32_t& status)
 
 uint32_t CameraActionList::GetNumActions() const
 {
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     return static_cast<uint32_t>(m_actions.size());
 }
 
 void CameraActionList::GetActionIds(uint32_t* ids) const
 {
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     for (size_t i = 0; i < m_actions.size(); ++i)
         ids[i] = m_actions[i]->GetId();
 }
 
 CameraAction* CameraActionList::GetAction(uint32_t index) const
 {
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     return index < m_actions.size() ? m_actions[index] : nullptr;
 }
 
 CameraAction* CameraActionList::FindActionFromId(uint32_t id) const
 {
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     for (CameraAction* action : m_actions)
         if (action->GetId() == id)
             return action;
@@ -129,7 +129,7 @@ CameraAction* CameraActionList::FindActionFromId(uint32_t id) const
 
 int32_t CameraActionList::GetActionIndex(uint32_t id, int32_t&) const
 {
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     for (size_t i = 0; i < m_actions.size(); ++i)
         if (m_actions[i]->GetId() == id)
             return static_cast<int32_t>(i);
@@ -138,7 +138,7 @@ int32_t CameraActionList::GetActionIndex(uint32_t id, int32_t&) const
 
 void CameraActionList::AppendAction(CameraAction* action, int32_t& status)
 {
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     try {
         m_actions.push_back(action);
     } catch (const std::bad_alloc&) {
@@ -149,7 +149,7 @@ void CameraActionList::AppendAction(CameraAction* action, int32_t& status)
 
 void CameraActionList::DeleteAction(uint32_t id, int32_t&)
 {
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     auto found = std::find_if(m_actions.begin(), m_actions.end(),
                               [id](const CameraAction* action) { return action->GetId() == id; });
     if (found == m_actions.end())
@@ -162,7 +162,7 @@ void CameraActionList::MoveAction(uint32_t id, uint32_t newIndex, int32_t& statu
 {
     if (vexa::Failed(status))
         return;
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     CameraAction* action = FindActionFromId(id);
     if (action == nullptr || newIndex > m_actions.size())
         return;
@@ -191,7 +191,7 @@ void CameraActionList::PrintActions(FILE* file, uint32_t level) const
 
 void CameraActionList::PrintHeader(FILE* file, uint32_t& level) const
 {
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     const uint32_t at = level;
     level = at + 1;
     PrintIndent(file, at);
@@ -209,7 +209,7 @@ void CameraActionList::PrintFooter(FILE* file, uint32_t& level) const
 template <typename Step>
 void CameraActionList::ForEachAction(Step step) const
 {
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     for (CameraAction* action : m_actions)
         step(*action);
 }

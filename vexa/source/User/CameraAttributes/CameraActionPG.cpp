@@ -167,7 +167,7 @@ uint32_t CameraActionPG::CreateExpression(uint32_t line, int32_t& status)
         return 0;
     }
     const uint32_t id = expression->GetId();
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     try {
         m_expressions[line].push_back(std::move(expression));
     } catch (const std::bad_alloc&) {
@@ -191,7 +191,7 @@ PGExpressionList* CameraActionPG::FindExpressionListFromId(uint32_t line, uint32
 {
     if (!LineInRange(line, status))
         return nullptr;
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     PGExpressionList* found = nullptr;
     for (const auto& expression : m_expressions[line])
         if (expression->GetId() == id)
@@ -213,7 +213,7 @@ void CameraActionPG::ProgramLine(uint32_t line, int32_t& status)
     AttributeMap* attributes = UnitAttributes(m_unit);
     if (m_idleState[line].isSet)
         SetCameraTarget<uint32_t>(attributes, kIdleStateAttributes + line, m_idleState[line].state, status);
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     if (!m_initialState[line].isSet)
         return;
     const auto& expressions = m_expressions[line];

@@ -48,7 +48,7 @@ CameraAttributeNumeric* CameraAttributeNumeric::Clone(AcqUnitAttributeOwner* uni
 {
     if (vexa::Failed(status))
         return nullptr;
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     auto* copy = new (std::nothrow) CameraAttributeNumeric(unit, *this, status);
     if (copy == nullptr || vexa::Failed(status)) {
         delete copy;
@@ -144,7 +144,7 @@ uint32_t CameraAttributeNumeric::GetRawValue(int32_t&) const
 
 void CameraAttributeNumeric::PrintHeader(FILE* file, uint32_t& level) const
 {
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     const uint32_t at = level;
     const auto line = [&](uint32_t depth) { PrintIndent(file, at + depth); };
     const auto number = [&](const char* keyword, double value) {

@@ -40,7 +40,7 @@ CameraAttributeString::CameraAttributeString(AcqUnitAttributeOwner* unit, const 
         vexa::SetError(status, kErrOutOfMemory);
         return;
     }
-    ModelLockHold hold(other.m_valuesLock);
+    SyncGuard hold(other.m_valuesLock);
     for (const CameraActionList* value : other.m_values) {
         if (vexa::Failed(status))
             break;
@@ -70,7 +70,7 @@ CameraAttributeString* CameraAttributeString::Clone(AcqUnitAttributeOwner* unit,
 {
     if (vexa::Failed(status))
         return nullptr;
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     auto* copy = new (std::nothrow) CameraAttributeString(unit, *this, status);
     if (copy == nullptr || vexa::Failed(status)) {
         delete copy;
@@ -114,20 +114,20 @@ void CameraAttributeString::SetDefault(const char* name, int32_t&)
 
 uint32_t CameraAttributeString::GetNumValues() const
 {
-    ModelLockHold hold(m_valuesLock);
+    SyncGuard hold(m_valuesLock);
     return static_cast<uint32_t>(m_values.size());
 }
 
 void CameraAttributeString::GetValueIds(uint32_t* ids) const
 {
-    ModelLockHold hold(m_valuesLock);
+    SyncGuard hold(m_valuesLock);
     for (size_t i = 0; i < m_values.size(); ++i)
         ids[i] = m_values[i]->GetId();
 }
 
 CameraActionList* CameraAttributeString::GetValue(uint32_t index) const
 {
-    ModelLockHold hold(m_valuesLock);
+    SyncGuard hold(m_valuesLock);
     return index < m_values.size() ? m_values[index] : nullptr;
 }
 
@@ -153,7 +153,7 @@ void CameraAttributeString::AddValue(CameraActionList* value, int32_t& status)
 {
     if (vexa::Failed(status) || value == nullptr)
         return;
-    ModelLockHold hold(m_valuesLock);
+    SyncGuard hold(m_valuesLock);
     try {
         m_values.push_back(value);
     } catch (const std::bad_alloc&) {
@@ -163,7 +163,7 @@ void CameraAttributeString::AddValue(CameraActionList* value, int32_t& status)
 
 void CameraAttributeString::DeleteValue(uint32_t id)
 {
-    ModelLockHold hold(m_valuesLock);
+    SyncGuard hold(m_valuesLock);
     auto found = std::find_if(m_values.begin(), m_values.end(),
                               [id](const CameraActionList* value) { return value->GetId() == id; });
     if (found == m_values.end())
@@ -174,7 +174,7 @@ void CameraAttributeString::DeleteValue(uint32_t id)
 
 CameraActionList* CameraAttributeString::FindActionListFromId(uint32_t id) const
 {
-    ModelLockHold hold(m_valuesLock);
+    SyncGuard hold(m_valuesLock);
     for (CameraActionList* value : m_values)
         if (value->GetId() == id)
             return value;
@@ -193,7 +193,7 @@ void CameraAttributeString::PrintHeader(FILE* file, uint32_t& level) const
 
 void CameraAttributeString::PrintFooter(FILE* file, uint32_t& level) const
 {
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     const uint32_t inner = level;
     PrintActions(file, inner);
     PrintIndent(file, inner);
@@ -211,7 +211,7 @@ void CameraAttributeString::ApplyToCurrentValue(void (CameraActionList::*step)(i
 {
     if (m_current.empty())
         return;
-    ModelLockHold hold(m_valuesLock);
+    SyncGuard hold(m_valuesLock);
     for (CameraActionList* value : m_values)
         if (SameCameraName(value->GetName(), TextOf(m_current)))
             (value->*step)(status);

@@ -22,16 +22,6 @@ CameraAttributeTicket::CameraAttributeTicket(const CameraAttributeTicket& other)
     : m_unit(other.m_unit), m_id(NextTicketId())
 {}
 
-ModelLockHold::ModelLockHold(iSync* lock)
-    : m_held(lock != nullptr && lock->acquire(kSyncWaitForever) == 1 ? lock : nullptr)
-{}
-
-ModelLockHold::~ModelLockHold()
-{
-    if (m_held != nullptr)
-        m_held->release();
-}
-
 bool SameCameraName(const char* a, const char* b)
 {
     if (a == nullptr || b == nullptr)

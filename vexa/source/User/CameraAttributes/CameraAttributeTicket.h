@@ -1,8 +1,9 @@
 // The common base of every object of the camera model that camera-file editing names by id (attributes, their
-// values, actions, expression lists), and the scoped holder of the model's locks.
+// values, actions, expression lists).
 #pragma once
 
 #include "platform/ksl/Sync.h"
+#include "vexa/source/User/Buffer/SyncGuard.h"
 
 #include <cstdint>
 
@@ -31,19 +32,6 @@ protected:
 
 private:
     const uint32_t m_id;
-};
-
-/// Holds a model lock for a scope with no time limit; a lock that cannot be taken lets the holder run without it.
-class ModelLockHold
-{
-public:
-    explicit ModelLockHold(iSync* lock);
-    ~ModelLockHold();
-    ModelLockHold(const ModelLockHold&) = delete;
-    ModelLockHold& operator=(const ModelLockHold&) = delete;
-
-private:
-    iSync* m_held;
 };
 
 /// The model's names compare without regard to case, byte by byte.

@@ -170,7 +170,7 @@ PGExpressionList* PGExpressionList::Clone(AcqUnitAttributeOwner* unit, int32_t& 
 
 void PGExpressionList::Append(std::unique_ptr<PGExpressionBase> node, int32_t& status)
 {
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     try {
         m_nodes.push_back(std::move(node));
     } catch (const std::bad_alloc&) {
@@ -203,7 +203,7 @@ uint32_t PGExpressionList::GetValue(int32_t& status) const
 {
     if (vexa::Failed(status))
         return 0;
-    ModelLockHold hold(m_lock);
+    SyncGuard hold(m_lock);
     uint32_t accumulator = 0;
     for (const auto& node : m_nodes)
         accumulator = node->Operate(m_unit, accumulator, status);

@@ -988,11 +988,14 @@ repeat_source_item
       }
     ;
 capture_follows_pg_item: CAPTUREFOLLOWSPG yes_no_value { CHECK(CTX->SetPGCaptureFollowsPG($2.flag)); } ;
-pg_line_begin: %empty { $$ = ParseValue{}; CHECK(CTX->SetCurrentPGLine(static_cast<uint32_t>($-1.integer))); } ;
-pg_line_open: %empty { $$ = ParseValue{}; CHECK(CTX->SetCurrentPGLine(static_cast<uint32_t>($-1.integer))); } ;
+pg_line_begin: %empty { $$ = ParseValue{}; CHECK(CTX->SetCurrentPGLine(static_cast<uint32_t>($-2.integer))); } ;
+pg_line_open: %empty { $$ = ParseValue{}; CHECK(CTX->SetCurrentPGLine(static_cast<uint32_t>($-2.integer))); } ;
+    /* Reduced before "{" is read, so the look-ahead that decides whether an expression starts is already scanned
+       with its operators: an expression may open with "-", "*" or "/". */
+pg_line_operators: %empty { $$ = ParseValue{}; LEX->SetOperatorsInLine(true); } ;
 pg_line
-    : LINE int_value lbrace pg_line_begin "}"
-    | LINE int_value lbrace pg_line_open pg_line_body "}"
+    : LINE int_value pg_line_operators lbrace pg_line_begin "}" { LEX->SetOperatorsInLine(false); }
+    | LINE int_value pg_line_operators lbrace pg_line_open pg_line_body "}" { LEX->SetOperatorsInLine(false); }
     ;
 pg_line_body
     : pg_level_list

@@ -24,10 +24,6 @@ using vexa::SetError;
 using vexa::WithEditableUnit;
 using vexa::WithUnit;
 
-// Resolved when the interface-file exports are part of the module.
-#pragma weak qvvexauLoadInterfaceConfig
-#pragma weak qvvexauStoreInterfaceConfig
-
 namespace {
 
 /// The header buffers of qvvexauGetCameraHeaderInfo hold this many bytes.
@@ -70,11 +66,6 @@ int32_t MergeWithReturn(int32_t work, int32_t back)
     if (Failed(back))
         return back;
     return work != 0 ? work : back;
-}
-
-int32_t CallInterfaceConfig(int32_t (*call)(uint32_t, const char*), uint32_t id, const char* fileName)
-{
-    return call == nullptr ? kErrNotSupported : call(id, fileName);
 }
 
 } // namespace
@@ -239,13 +230,16 @@ int32_t qvvexauSetManufacturerAndModel(uint32_t id, const char* fileName, const 
 
 int32_t qvvexauStoreConfiguration(uint32_t id, const char* fileName)
 {
+    // The deploy pass takes the interface-file manager's lock before a board hold, so it runs before this call
+    // holds the board; the interface-file store below then finds it done.
+    qvvexauDeployInterfaceFiles();
     return WithUnit(id, [&](ExportCall& call, int32_t& status) {
         // The channel names the camera file; one without a file refuses the call before anything is written.
         int32_t named = 0;
         const std::string cameraFile = CameraFileOfChannel(call.unit(), named);
         if (named == kErrInvalidArgument)
             return SetError(status, named);
-        MergeStatus(status, CallInterfaceConfig(&qvvexauStoreInterfaceConfig, id, fileName));
+        MergeStatus(status, qvvexauStoreInterfaceConfig(id, fileName));
         // A channel without a camera file has nothing to store.
         if (Failed(named) || !cameraFile.empty())
             MergeStatus(status, Failed(named) ? named : qvvexauStoreCameraConfig(id, cameraFile.c_str()));
@@ -254,6 +248,8 @@ int32_t qvvexauStoreConfiguration(uint32_t id, const char* fileName)
 
 int32_t qvvexauLoadConfiguration(uint32_t id, const char* fileName)
 {
+    // Deployed before the board is held, for the lock order given at qvvexauStoreConfiguration.
+    qvvexauDeployInterfaceFiles();
     return WithEditableUnit(id, [&](ExportCall& call, int32_t& status) {
         VEXAAcqUnit& unit = call.unit();
         int32_t named = 0;
@@ -263,7 +259,7 @@ int32_t qvvexauLoadConfiguration(uint32_t id, const char* fileName)
         unit.ChangeExecutionState(ExecutionState::Unpreinitialized, status);
         unit.ChangeExecutionState(ExecutionState::Preinitialized, status);
         if (status == 0)
-            status = CallInterfaceConfig(&qvvexauLoadInterfaceConfig, id, fileName);
+            status = qvvexauLoadInterfaceConfig(id, fileName);
         // The interface file may have named another camera file, or another channel.
         const std::string cameraFile = CameraFileOfChannel(unit, status);
         if (status == 0 && !cameraFile.empty())

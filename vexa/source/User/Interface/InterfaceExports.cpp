@@ -1,6 +1,5 @@
 // Opening and closing interfaces and sessions: the way into the driver.
 #include "vexa/source/User/Interface/ExportFrame.h"
-#include "vexa/source/User/Interface/InterfaceFileCalls.h"
 #include "vexa/source/User/Interface/InterfaceName.h"
 
 #include "vexa/source/Kernel/KernelCall.h"
@@ -55,7 +54,7 @@ void OpenFirstBoardForDefaultInterface(std::optional<ScopedBoardReference>& boar
     VEXAAcqUnit& opened = *board->GetAcqUnit();
     opened.ChangeExecutionState(ExecutionState::Initialized, status);
     if (status == 0)
-        status = StoreInterfaceConfiguration(opened.GetInterfaceId(), InterfaceName::kDefaultInterface);
+        status = qvvexauStoreConfiguration(opened.GetInterfaceId(), InterfaceName::kDefaultInterface);
     if (Failed(status))
         board->board()->CloseAcqUnit(unit, true, status);
 }
@@ -90,7 +89,7 @@ int32_t OpenInterface(const char* interfaceName, uint32_t& interfaceId)
             return status;
         if (*board) {
             VEXAAcqUnit& opened = *board->GetAcqUnit();
-            status = LoadInterfaceConfiguration(opened.GetInterfaceId(), fileName.c_str());
+            status = qvvexauLoadConfiguration(opened.GetInterfaceId(), fileName.c_str());
             if (!Failed(status))
                 RecordInterfaceFile(*board->board(), fileName.c_str(), status);
             else

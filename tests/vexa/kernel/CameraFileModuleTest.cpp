@@ -1,0 +1,160 @@
+// The driver module as a program loads it, on a disk that starts empty: opening "img0" writes the interface file and
+// the camera file, and what a program stores into them is there again after the module is loaded anew.
+#include "vexa/vexa.h"
+
+#include "platform/os/Loader.h"
+#include "platform/os/SymbolTable.h"
+
+#include "tests/support/Environment.h"
+
+#include "vexa/VexaAttributes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr const char* kModulePath = "/c/qv-rt/system/vexa.out";
+constexpr const char* kDataFolder = "disk/c/qv-vexa/data/";
+/// The trigger that starts the acquisition.
+constexpr uint32_t kStartOfAcquisition = 1;
+
+template <typename T>
+T* Find(const char* name)
+{
+    char* value = nullptr;
+    if (symFindByName(sysSymTbl, name, &value, nullptr) != OK)
+        return nullptr;
+    return reinterpret_cast<T*>(value);
+}
+
+#define MODULE_EXPORT(name) decltype(&::name) name = Find<decltype(::name)>(#name)
+
+/// One life of the module: loaded when made, and unloaded, after closing what it opened, when destroyed.
+struct Module
+{
+    MODULE_HANDLE handle = VxLoadLibraryFromPath(kModulePath, 0);
+    MODULE_EXPORT(imgInterfaceOpen);
+    MODULE_EXPORT(imgSessionOpen);
+    MODULE_EXPORT(imgClose);
+    MODULE_EXPORT(imgGetAttribute);
+    MODULE_EXPORT(imgSetAttribute);
+    MODULE_EXPORT(imgSessionTriggerConfigure2);
+    MODULE_EXPORT(imgSessionTriggerGet);
+    MODULE_EXPORT(qvvexauStoreConfiguration);
+    MODULE_EXPORT(imgLoadCameraConfigFromString);
+    MODULE_EXPORT(imgSetCameraAttributeString);
+    MODULE_EXPORT(imgSnap);
+    MODULE_EXPORT(imgSessionGetBufferSize);
+    uint32_t interfaceId = 0;
+    uint32_t sessionId = 0;
+
+    ~Module()
+    {
+        if (sessionId != 0) {
+            EXPECT_EQ(imgClose(sessionId, 1), 0);
+        }
+        if (interfaceId != 0) {
+            EXPECT_EQ(imgClose(interfaceId, 1), 0);
+        }
+        if (handle != 0) {
+            EXPECT_EQ(VxFreeLibrary(handle, 0), OK);
+        }
+    }
+    /// Opens "img0" and a session on it.
+    void Open()
+    {
+        ASSERT_NE(handle, 0u) << os::LoadError();
+        ASSERT_EQ(imgInterfaceOpen("img0", &interfaceId), 0);
+        ASSERT_EQ(imgSessionOpen(interfaceId, &sessionId), 0);
+    }
+};
+
+#undef MODULE_EXPORT
+
+bool Exists(const std::string& relative)
+{
+    return std::filesystem::is_regular_file(test::RootPath(relative));
+}
+
+TEST(CameraFileModule, Img0OpensOnAnEmptyDiskAndLeavesBothFiles)
+{
+    ASSERT_FALSE(std::filesystem::exists(test::RootPath("disk")));
+    Module module;
+    module.Open();
+    ASSERT_TRUE(Exists(std::string(kDataFolder) + "img0.vif"));
+    ASSERT_TRUE(Exists(std::string(kDataFolder) + "img0.vcf"));
+    const std::string cameraFile = test::ReadRootFile(std::string(kDataFolder) + "img0.vcf");
+    EXPECT_TRUE(cameraFile.starts_with("CameraFile (6.00) {\n")) << cameraFile;
+    EXPECT_NE(cameraFile.find("\n   InterfaceInfo (95x0) {\n"), std::string::npos) << cameraFile;
+}
+
+TEST(CameraFileModule, AStoredGainAndTriggerAreBackAfterARestart)
+{
+    {
+        Module module;
+        module.Open();
+        ASSERT_EQ(module.imgSetAttribute(module.sessionId, kAttrGain, 200), 0);
+        ASSERT_EQ(module.imgSessionTriggerConfigure2(module.sessionId, kImgSignalIsoIn, 1, kImgPolarityInverted, 1000,
+                                                     kStartOfAcquisition),
+                  0);
+        ASSERT_EQ(module.qvvexauStoreConfiguration(module.sessionId, "img0"), 0);
+    }
+    const std::string cameraFile = test::ReadRootFile(std::string(kDataFolder) + "img0.vcf");
+    EXPECT_NE(cameraFile.find("Gain (200)"), std::string::npos) << cameraFile;
+
+    Module module;
+    module.Open();
+    uint32_t gain = 0;
+    ASSERT_EQ(module.imgGetAttribute(module.sessionId, kAttrGain, &gain), 0);
+    EXPECT_EQ(gain, 200u);
+    uint32_t found = 0, number = 0, polarity = 0, timeout = 0;
+    IMG_SIGNAL_TYPE type = 0;
+    IMG_TIMEBASE timebase = 0;
+    double delay = 0;
+    ASSERT_EQ(module.imgSessionTriggerGet(module.sessionId, kStartOfAcquisition, &found, &type, &number, &polarity,
+                                          &timeout, &delay, &timebase),
+              0);
+    EXPECT_EQ(found, 1u);
+    EXPECT_EQ(type, kImgSignalIsoIn);
+    EXPECT_EQ(number, 1u);
+    EXPECT_EQ(polarity, uint32_t{kImgPolarityInverted});
+}
+
+TEST(CameraFileModule, ChoosingAListValueChangesTheSizeOfTheNextSnap)
+{
+    Module module;
+    module.Open();
+    const char* const cameraFile = R"vcf(CameraFile (6.00) {
+   InterfaceInfo (95x0) {
+      BitDepth (8)
+   }
+   Attribute (Size) {
+      Value (List) {
+         Name (Full) {
+            Action (Interface, 95x0) { AcquisitionWindow (0, 0, 640, 480) }
+         }
+         Name (Half) {
+            Action (Interface, 95x0) { AcquisitionWindow (0, 0, 320, 240) }
+         }
+         Default (Full)
+         Current (Full)
+      }
+   }
+}
+)vcf";
+    ASSERT_EQ(module.imgLoadCameraConfigFromString(module.sessionId, cameraFile), 0);
+    void* image = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(module.imgSnap(module.sessionId, &image), 0);
+    ASSERT_EQ(module.imgSessionGetBufferSize(module.sessionId, &size), 0);
+    EXPECT_EQ(size, 640u * 480u);
+    ASSERT_EQ(module.imgSetCameraAttributeString(module.sessionId, "Size", "Half"), 0);
+    ASSERT_EQ(module.imgSnap(module.sessionId, &image), 0);
+    ASSERT_EQ(module.imgSessionGetBufferSize(module.sessionId, &size), 0);
+    EXPECT_EQ(size, 320u * 240u);
+}
+
+} // namespace
