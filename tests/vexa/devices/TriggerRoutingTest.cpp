@@ -154,7 +154,7 @@ TEST_P(SpecialOutputsOfProduct, AreReservableOnlyWhereTheBoardHasThem)
     ASSERT_EQ(status, 0);
     for (uint32_t special : {11u, 12u, 13u}) {
         status = 0;
-        Kernel::ThirdGenDriveTrigger(handle, 0, TriggerPinType::SpecialOutput, special, true,
+        Kernel::ThirdGenDriveTrigger(handle, 0, TriggerPinType::SpecialOut, special, true,
                                      ThirdGenTriggerSourceType::Timing, 0, false, false, 0, status);
         EXPECT_EQ(status, present ? 0 : kErrTriggerLineInUse) << "special output " << special;
     }
@@ -176,7 +176,7 @@ TEST_F(TriggerRouting, APulseThatFindsItsOutputTakenGivesBackItsGateAndLeavesThe
                               0, false, true, false, status);
     EXPECT_EQ(status, kErrTriggerLineInUse);
     status = 0;
-    EXPECT_FALSE(map->IsDestInUse(0, TriggerPinType::SpecialOutput, gate, status)) << "the gate is given back";
+    EXPECT_FALSE(map->IsDestInUse(0, TriggerPinType::SpecialOut, gate, status)) << "the gate is given back";
 
     // The stop that follows a failed start clears nothing that the counter does not hold.
     Device(handle).StopPulse(0, 0, TriggerPinType::IsoOutput, 0, status);
@@ -188,11 +188,11 @@ TEST_F(TriggerRouting, APulseThatFindsItsOutputTakenGivesBackItsGateAndLeavesThe
     Device(handle).StartPulse(0, 0, 10, 20, 0, ThirdGenTriggerSourceType::IsoInput, 1, false, TriggerPinType::IsoOutput,
                               1, false, true, false, status);
     ASSERT_EQ(status, 0);
-    EXPECT_TRUE(map->IsDestInUse(0, TriggerPinType::SpecialOutput, gate, status));
+    EXPECT_TRUE(map->IsDestInUse(0, TriggerPinType::SpecialOut, gate, status));
     EXPECT_TRUE(map->IsDestInUse(0, TriggerPinType::IsoOutput, 1, status));
     Device(handle).StopPulse(0, 0, TriggerPinType::IsoOutput, 1, status);
     EXPECT_EQ(status, 0);
-    EXPECT_FALSE(map->IsDestInUse(0, TriggerPinType::SpecialOutput, gate, status));
+    EXPECT_FALSE(map->IsDestInUse(0, TriggerPinType::SpecialOut, gate, status));
     EXPECT_FALSE(map->IsDestInUse(0, TriggerPinType::IsoOutput, 1, status));
 }
 
@@ -222,7 +222,7 @@ TEST_F(TriggerRouting, ThePatternGeneratorStartsOnOneSoftwareEdgeAndHoldsItsStar
     program.initialState = 0x3;
     Kernel::ConfigureThirdGenPatternGeneration(handle, 0, true, program, status);
     ASSERT_EQ(status, 0);
-    EXPECT_TRUE(map->IsDestInUse(0, TriggerPinType::SpecialOutput, 4, status));
+    EXPECT_TRUE(map->IsDestInUse(0, TriggerPinType::SpecialOut, 4, status));
     EXPECT_EQ(Device(handle).Read32(ChipCode::ThirdGenFPGA, 0x3A0, status) & 0xFF, 0x3u);
 
     Kernel::ConfigureThirdGenPatternGeneration(handle, 0, true, program, status);
@@ -230,7 +230,7 @@ TEST_F(TriggerRouting, ThePatternGeneratorStartsOnOneSoftwareEdgeAndHoldsItsStar
     status = 0;
     Kernel::ConfigureThirdGenPatternGeneration(handle, 0, false, program, status);
     EXPECT_EQ(status, 0);
-    EXPECT_FALSE(map->IsDestInUse(0, TriggerPinType::SpecialOutput, 4, status));
+    EXPECT_FALSE(map->IsDestInUse(0, TriggerPinType::SpecialOut, 4, status));
 }
 
 /// The FPGA's registers, except that the count of counter gates is the test's.
@@ -264,7 +264,7 @@ TEST_F(TriggerRouting, RefreshingTheCounterGatesFollowsTheCountTheFpgaReports)
     ThirdGenTriggerMapChip gates(Device(handle).GetTraits(), *Device(handle).GetBus(), counting, status);
     ASSERT_EQ(status, 0);
     auto reserve = [&](uint32_t counter, int32_t& result) {
-        return gates.ReserveDest(0, TriggerPinType::SpecialOutput, ThirdGenSpecialOuts::CounterGate_x[counter],
+        return gates.ReserveDest(0, TriggerPinType::SpecialOut, ThirdGenSpecialOuts::CounterGate_x[counter],
                                  ThirdGenTriggerSourceType::Timing, 1, false, result);
     };
     struct Case
@@ -283,7 +283,7 @@ TEST_F(TriggerRouting, RefreshingTheCounterGatesFollowsTheCountTheFpgaReports)
             const uint32_t owner = reserve(counter, result);
             EXPECT_EQ(result, counter < c.present ? 0 : kErrTriggerLineInUse) << "gate " << counter;
             if (owner != 0)
-                gates.ClearDest(0, TriggerPinType::SpecialOutput, ThirdGenSpecialOuts::CounterGate_x[counter], result,
+                gates.ClearDest(0, TriggerPinType::SpecialOut, ThirdGenSpecialOuts::CounterGate_x[counter], result,
                                 true);
         }
     }

@@ -45,19 +45,19 @@ TEST_F(ZavennaDevice, SendsFrontEndWordsAndRoutesTheStrobeFromTimingSignal11)
     data.strobe5VMode = 2;
     Kernel::ConfigureZavennaData(handle, data, status);
     ASSERT_EQ(status, 0);
-    const uint32_t token = map->GetOwner(0, TriggerPinType::SpecialOutput, kStrobe5V);
+    const uint32_t token = map->GetOwner(0, TriggerPinType::SpecialOut, kStrobe5V);
     EXPECT_NE(token, 0u);
     EXPECT_EQ(Register(0x500 + 0x1A8), 0x8000000Bu) << "timing signal 11, inverted";
 
     // Routed again with the same token, then released.
     data.strobe5VMode = 1;
     Kernel::ConfigureZavennaData(handle, data, status);
-    EXPECT_EQ(map->GetOwner(0, TriggerPinType::SpecialOutput, kStrobe5V), token);
+    EXPECT_EQ(map->GetOwner(0, TriggerPinType::SpecialOut, kStrobe5V), token);
     EXPECT_EQ(Register(0x500 + 0x1A8), 0x0Bu);
     data.strobe5VMode = 0;
     Kernel::ConfigureZavennaData(handle, data, status);
     EXPECT_EQ(status, 0);
-    EXPECT_FALSE(map->IsDestInUse(0, TriggerPinType::SpecialOutput, kStrobe5V, status));
+    EXPECT_FALSE(map->IsDestInUse(0, TriggerPinType::SpecialOut, kStrobe5V, status));
 }
 
 TEST_F(ZavennaDevice, ExposureAndTriggerDelayChangesMarkTheExposureCounter)

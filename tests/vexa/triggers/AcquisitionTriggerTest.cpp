@@ -162,13 +162,13 @@ TEST_F(AcquisitionTriggers, ABufferTriggerTakesItsSpecialOutputAndGivesItBack)
         ASSERT_EQ(status, 0);
         EXPECT_TRUE(trigger->IsConfigured());
         EXPECT_EQ(trigger->GetConfiguredDevice(), handle);
-        EXPECT_TRUE(InUse(Pin::SpecialOutput, expected));
+        EXPECT_TRUE(InUse(Pin::SpecialOut, expected));
         EXPECT_EQ(Map().CountDestsInUse(), idle + 1);
 
         trigger->UnconfigureBoard(handle, status);
         EXPECT_EQ(status, 0);
         EXPECT_FALSE(trigger->IsConfigured());
-        EXPECT_FALSE(InUse(Pin::SpecialOutput, expected));
+        EXPECT_FALSE(InUse(Pin::SpecialOut, expected));
         EXPECT_EQ(Map().CountDestsInUse(), idle);
     }
 }
@@ -180,7 +180,7 @@ TEST_F(AcquisitionTriggers, AnIsolatedInputFeedsTheCaptureInputInvertedForPolari
     int32_t status = 0;
     trigger->ConfigureBoard(handle, status);
     ASSERT_EQ(status, 0);
-    EXPECT_TRUE(InUse(Pin::SpecialOutput, 11));
+    EXPECT_TRUE(InUse(Pin::SpecialOut, 11));
     EXPECT_EQ(Route(board::route::kTriggerDelayCounterGate), (board::route::kIsoInput + 1) | board::route::kInvert);
 
     // A second trigger on the same output is refused by the map and stays unconfigured.

@@ -41,13 +41,14 @@ protected:
         ASSERT_EQ(status, 0);
     }
     uint64_t Transfers() { return board::Boards().front()->TransfersDone(); }
-    /// The images transferred for `cause` and the time of a few frames after it.
+    /// The images transferred for `cause` and the time of a few frames after it. The model runs every event on the
+    /// way and has each interrupt handled before the next, so one step of that time is as exact as single ticks.
     template <typename Cause>
     uint64_t FramesOf(Cause&& cause)
     {
         const uint64_t before = Transfers();
         cause();
-        RunUntilTransfers(before + 1000, kFrameTicks);
+        board::Boards().front()->Advance(kFrameTicks);
         return Transfers() - before;
     }
     static constexpr uint64_t kFrameTicks = 2'000'000;

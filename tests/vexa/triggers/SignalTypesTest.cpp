@@ -37,7 +37,7 @@ TEST(SignalTypes, EachSignalTypeHasItsPinAndBack)
     SignalTypeToPinType(SignalType::Status, status);
     EXPECT_EQ(status, kErrTimeout) << "an error already held stays";
     status = 0;
-    EXPECT_EQ(PinTypeToSignalType(TriggerPinType::SpecialOutput, status), SignalType::None);
+    EXPECT_EQ(PinTypeToSignalType(TriggerPinType::SpecialOut, status), SignalType::None);
     EXPECT_EQ(status, kErrBadSignalType);
 }
 

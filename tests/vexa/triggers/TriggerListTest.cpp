@@ -223,16 +223,16 @@ TEST_F(TriggerLists, AFailedConfigurationUnconfiguresTheTriggersBeforeTheFailing
 
     // Another owner holds the third trigger's output.
     int32_t status = 0;
-    Kernel::ThirdGenDriveTrigger(handle, 0, Pin::SpecialOutput, 2, true, ThirdGenTriggerSourceType::Timing, 0, false,
+    Kernel::ThirdGenDriveTrigger(handle, 0, Pin::SpecialOut, 2, true, ThirdGenTriggerSourceType::Timing, 0, false,
                                  false, 0, status);
     ASSERT_EQ(status, 0);
 
     list->ConfigureBoardAll(handle, status);
     EXPECT_EQ(status, kErrTriggerLineInUse);
     status = 0;
-    EXPECT_FALSE(InUse(Pin::SpecialOutput, 0));
-    EXPECT_FALSE(InUse(Pin::SpecialOutput, 1));
-    EXPECT_TRUE(InUse(Pin::SpecialOutput, 2)) << "the other owner keeps its output";
+    EXPECT_FALSE(InUse(Pin::SpecialOut, 0));
+    EXPECT_FALSE(InUse(Pin::SpecialOut, 1));
+    EXPECT_TRUE(InUse(Pin::SpecialOut, 2)) << "the other owner keeps its output";
     EXPECT_EQ(Map().CountDestsInUse(), idle + 1);
 }
 

@@ -571,23 +571,23 @@ void ThirdGenFPGAChip::ConfigurePatternGeneration(uint32_t unit, const ThirdGenP
     }
     const auto kind = static_cast<ThirdGenTriggerSourceType::Enum>(data.startSourceKind);
     if (kind != ThirdGenTriggerSourceType::Timing || data.startSourceLine != 0) {
-        Map().ReserveDest(unit, TriggerPinType::SpecialOutput, ThirdGenSpecialOuts::StartPG, kind, data.startSourceLine,
+        Map().ReserveDest(unit, TriggerPinType::SpecialOut, ThirdGenSpecialOuts::StartPG, kind, data.startSourceLine,
                           data.startActiveHigh == 0, status);
         return;
     }
     // Start now: one rising edge on the start route.
-    const uint32_t owner = Map().ReserveDest(unit, TriggerPinType::SpecialOutput, ThirdGenSpecialOuts::StartPG,
+    const uint32_t owner = Map().ReserveDest(unit, TriggerPinType::SpecialOut, ThirdGenSpecialOuts::StartPG,
                                              ThirdGenTriggerSourceType::Timing, 0, false, status);
     for (uint32_t level : {1u, 0u})
-        Map().SetDest(unit, TriggerPinType::SpecialOutput, ThirdGenSpecialOuts::StartPG,
-                      ThirdGenTriggerSourceType::Timing, level, false, owner, status);
+        Map().SetDest(unit, TriggerPinType::SpecialOut, ThirdGenSpecialOuts::StartPG, ThirdGenTriggerSourceType::Timing,
+                      level, false, owner, status);
 }
 
 void ThirdGenFPGAChip::StopPatternGeneration(uint32_t unit, int32_t& status)
 {
     if (unit >= kUnits)
         return;
-    Map().ClearDest(unit, TriggerPinType::SpecialOutput, ThirdGenSpecialOuts::StartPG, status, true);
+    Map().ClearDest(unit, TriggerPinType::SpecialOut, ThirdGenSpecialOuts::StartPG, status, true);
     Access().Write32(Unit(unit, LineDivideDownFactor), 0, status);
 }
 

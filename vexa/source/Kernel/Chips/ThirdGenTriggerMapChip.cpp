@@ -70,19 +70,19 @@ ThirdGenTriggerMapChip::ThirdGenTriggerMapChip(const DeviceTraits& traits, iBus&
                                    Map::StopAcqTrigger::AcqUnitx_Offset[unit], Map::ItemPresence::AcqUnitx_Offset[unit],
                                    Map::StartPG::AcqUnitx_Offset[unit]};
         for (uint32_t i = 0; i < std::size(routes); ++i)
-            Add(unit, {.pinType = TriggerPinType::SpecialOutput, .index = i, .routeRegister = routes[i]});
+            Add(unit, {.pinType = TriggerPinType::SpecialOut, .index = i, .routeRegister = routes[i]});
     }
     AddCounterGates();
     const bool hasStrobes = (traits.productNumber & kSmartCameraMask) == kSmartCameraFamily ||
                             (traits.productNumber & k17x2Mask) == k17x2Family;
     if (hasStrobes) {
-        Add(0, {.pinType = TriggerPinType::SpecialOutput,
+        Add(0, {.pinType = TriggerPinType::SpecialOut,
                 .index = ThirdGenSpecialOuts::TriggerDelayCounterGate,
                 .routeRegister = Map::TriggerDelayCounterGate});
-        Add(0, {.pinType = TriggerPinType::SpecialOutput,
+        Add(0, {.pinType = TriggerPinType::SpecialOut,
                 .index = ThirdGenSpecialOuts::LightingStrobe5V,
                 .routeRegister = Map::LightingStrobe5V});
-        Add(0, {.pinType = TriggerPinType::SpecialOutput,
+        Add(0, {.pinType = TriggerPinType::SpecialOut,
                 .index = ThirdGenSpecialOuts::LightingStrobe24V,
                 .routeRegister = Map::LightingStrobe24V});
     }
@@ -110,7 +110,7 @@ void ThirdGenTriggerMapChip::AddCounterGates()
     // The map has six gate registers; further gates the FPGA may report have no route.
     m_numCounterGates = ReadHelper(m_fpga, Fpga::NumUserCountersAndEncoders) & kCounterGateCountMask;
     for (uint32_t i = 0; i < m_numCounterGates && i < Map::CounterGate::Gatex_Offset.size(); ++i)
-        Add(kDeviceGroup, {.pinType = TriggerPinType::SpecialOutput,
+        Add(kDeviceGroup, {.pinType = TriggerPinType::SpecialOut,
                            .index = ThirdGenSpecialOuts::CounterGate_x[i],
                            .routeRegister = Map::CounterGate::Gatex_Offset[i]});
 }
@@ -124,7 +124,7 @@ void ThirdGenTriggerMapChip::RefreshCounterGates(int32_t& status)
     for (auto& group : m_groups)
         if (group.unit == kDeviceGroup)
             std::erase_if(group.dests, [](const Dest& dest) {
-                return dest.pinType == TriggerPinType::SpecialOutput &&
+                return dest.pinType == TriggerPinType::SpecialOut &&
                        std::ranges::find(ThirdGenSpecialOuts::CounterGate_x, dest.index) !=
                            std::end(ThirdGenSpecialOuts::CounterGate_x);
             });

@@ -296,14 +296,14 @@ void VEXADeviceThirdGen::StartPulse(uint32_t unit, uint32_t counter, uint32_t de
 
     PulseRoutes& routes = m_pulses[counter];
     const uint32_t gateOwner =
-        map->ReserveDest(unit, TriggerPinType::SpecialOutput, gate, gateSourceType, gateSource, gatePolarity, status);
+        map->ReserveDest(unit, TriggerPinType::SpecialOut, gate, gateSourceType, gateSource, gatePolarity, status);
     const uint32_t outputOwner =
         map->ReserveDest(unit, outputType, output, ThirdGenTriggerSourceType::Source1, counter, outputPolarity, status);
     if (vexa::Failed(status)) {
         // Give back what this call took, and nothing that another owner holds.
         int32_t own = 0;
         if (gateOwner != 0)
-            map->ClearDest(unit, TriggerPinType::SpecialOutput, gate, own, true);
+            map->ClearDest(unit, TriggerPinType::SpecialOut, gate, own, true);
         own = 0;
         if (outputOwner != 0)
             map->ClearDest(unit, outputType, output, own, true);
@@ -314,8 +314,8 @@ void VEXADeviceThirdGen::StartPulse(uint32_t unit, uint32_t counter, uint32_t de
     access->Write32(controlRegister, (armed & CounterControlBits::kUnitMask) | CounterControlBits::kArm, status);
     if (gateSourceType == ThirdGenTriggerSourceType::Timing && gateSource == 0)
         for (uint32_t level : {1u, 0u})
-            map->SetDest(unit, TriggerPinType::SpecialOutput, gate, ThirdGenTriggerSourceType::Timing, level,
-                         gatePolarity, gateOwner, status);
+            map->SetDest(unit, TriggerPinType::SpecialOut, gate, ThirdGenTriggerSourceType::Timing, level, gatePolarity,
+                         gateOwner, status);
 }
 
 void VEXADeviceThirdGen::StopPulse(uint32_t unit, uint32_t counter, TriggerPinType::Enum outputType, uint32_t output,
@@ -334,8 +334,8 @@ void VEXADeviceThirdGen::StopPulse(uint32_t unit, uint32_t counter, TriggerPinTy
     if (routes.outputOwner != 0 && routes.outputType == outputType && routes.output == output &&
         map->GetOwner(unit, outputType, output) == routes.outputOwner)
         map->ClearDest(unit, outputType, output, status, true);
-    if (routes.gateOwner != 0 && map->GetOwner(unit, TriggerPinType::SpecialOutput, gate) == routes.gateOwner)
-        map->ClearDest(unit, TriggerPinType::SpecialOutput, gate, status, true);
+    if (routes.gateOwner != 0 && map->GetOwner(unit, TriggerPinType::SpecialOut, gate) == routes.gateOwner)
+        map->ClearDest(unit, TriggerPinType::SpecialOut, gate, status, true);
     routes = {};
 }
 

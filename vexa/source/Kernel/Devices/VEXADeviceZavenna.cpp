@@ -243,7 +243,7 @@ void VEXADeviceZavenna::ConfigureAcquisitionData(uint32_t unit, const Acquisitio
     own = 0;
     access->Write32(TriggerDelayCounterDelay, delay, own);
     if (m_softwareTriggerDest != Special::None)
-        m_softwareTriggerToken = map->ReserveDest(unit, TriggerPinType::SpecialOutput, m_softwareTriggerDest,
+        m_softwareTriggerToken = map->ReserveDest(unit, TriggerPinType::SpecialOut, m_softwareTriggerDest,
                                                   ThirdGenTriggerSourceType::Timing, 0, false, status);
 }
 
@@ -268,8 +268,8 @@ void VEXADeviceZavenna::SendSoftwareTrigger(uint32_t unit, int32_t& status)
     if (map == nullptr)
         return vexa::SetError(status, kErrChipNotPresent);
     for (uint32_t level : {1u, 0u})
-        map->SetDest(unit, TriggerPinType::SpecialOutput, m_softwareTriggerDest, ThirdGenTriggerSourceType::Timing,
-                     level, false, m_softwareTriggerToken, status);
+        map->SetDest(unit, TriggerPinType::SpecialOut, m_softwareTriggerDest, ThirdGenTriggerSourceType::Timing, level,
+                     false, m_softwareTriggerToken, status);
 }
 
 void VEXADeviceZavenna::Run(uint32_t unit, bool checkVideo, int32_t& status)
@@ -283,12 +283,12 @@ void VEXADeviceZavenna::Run(uint32_t unit, bool checkVideo, int32_t& status)
     Modify(TriggerDelayCounterControl, 0, CounterControlBits::kArm);
     if (m_triggerDelayCounterFree) {
         ThirdGenTriggerMapChip* map = TriggerMap();
-        const uint32_t token = map->ReserveDest(0, TriggerPinType::SpecialOutput, Special::TriggerDelayCounterGate,
+        const uint32_t token = map->ReserveDest(0, TriggerPinType::SpecialOut, Special::TriggerDelayCounterGate,
                                                 ThirdGenTriggerSourceType::Timing, 0, false, status);
         for (uint32_t level : {1u, 0u})
-            map->SetDest(0, TriggerPinType::SpecialOutput, Special::TriggerDelayCounterGate,
+            map->SetDest(0, TriggerPinType::SpecialOut, Special::TriggerDelayCounterGate,
                          ThirdGenTriggerSourceType::Timing, level, false, token, status);
-        map->ClearDest(0, TriggerPinType::SpecialOutput, Special::TriggerDelayCounterGate, status, true);
+        map->ClearDest(0, TriggerPinType::SpecialOut, Special::TriggerDelayCounterGate, status, true);
     }
     m_running = !vexa::Failed(status);
     if (!m_running) {
@@ -315,7 +315,7 @@ void VEXADeviceZavenna::ReleaseRoute(uint32_t unit, uint32_t specialOutput, uint
         return;
     if (ThirdGenTriggerMapChip* map = TriggerMap()) {
         int32_t own = 0;
-        map->ClearDest(unit, TriggerPinType::SpecialOutput, specialOutput, own, true);
+        map->ClearDest(unit, TriggerPinType::SpecialOut, specialOutput, own, true);
         vexa::MergeStatus(status, own);
     }
     token = 0;
@@ -412,7 +412,7 @@ void VEXADeviceZavenna::RouteStrobe(uint32_t specialOutput, uint32_t mode, uint3
     ThirdGenTriggerMapChip* map = TriggerMap();
     if (mode == kStrobeOff) {
         if (token != 0) {
-            map->ClearDest(0, TriggerPinType::SpecialOutput, specialOutput, status, true);
+            map->ClearDest(0, TriggerPinType::SpecialOut, specialOutput, status, true);
             if (!vexa::Failed(status))
                 token = 0;
         }
@@ -420,10 +420,10 @@ void VEXADeviceZavenna::RouteStrobe(uint32_t specialOutput, uint32_t mode, uint3
     }
     const bool inverted = mode == kStrobeInverted;
     if (token == 0)
-        token = map->ReserveDest(0, TriggerPinType::SpecialOutput, specialOutput, ThirdGenTriggerSourceType::Timing,
+        token = map->ReserveDest(0, TriggerPinType::SpecialOut, specialOutput, ThirdGenTriggerSourceType::Timing,
                                  kStrobeSignal, inverted, status);
     else
-        map->SetDest(0, TriggerPinType::SpecialOutput, specialOutput, ThirdGenTriggerSourceType::Timing, kStrobeSignal,
+        map->SetDest(0, TriggerPinType::SpecialOut, specialOutput, ThirdGenTriggerSourceType::Timing, kStrobeSignal,
                      inverted, token, status);
 }
 

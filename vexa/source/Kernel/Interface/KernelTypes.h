@@ -111,7 +111,7 @@ enum Enum : uint32_t
     CameraControl = 2,
     IsoInput = 3,
     IsoOutput = 4,
-    SpecialOutput = 5,
+    SpecialOut = 5,
     Software = 6,
 };
 } // namespace TriggerPinType

@@ -189,7 +189,7 @@ void AcquisitionTriggerThirdGen::ReleaseSpecialOut(VEXADeviceHandle device, uint
 {
     // The release has to happen even after an earlier error, or the output would stay claimed.
     int32_t own = 0;
-    Kernel::ThirdGenDriveTrigger(device, m_acqUnit->GetUnitNumber(), TriggerPinType::SpecialOutput, destination, false,
+    Kernel::ThirdGenDriveTrigger(device, m_acqUnit->GetUnitNumber(), TriggerPinType::SpecialOut, destination, false,
                                  ThirdGenTriggerSourceType::Timing, 0, false, false, 0, own);
     vexa::MergeStatus(status, own);
 }
@@ -203,8 +203,8 @@ void AcquisitionTriggerThirdGen::ConfigureBoard(VEXADeviceHandle device, int32_t
     if (!vexa::Failed(status) && m_type >= std::size(sourceTypes))
         vexa::SetError(status, kErrBadTriggerLine);
     if (!vexa::Failed(status))
-        Kernel::ThirdGenDriveTrigger(device, m_acqUnit->GetUnitNumber(), TriggerPinType::SpecialOutput, destination,
-                                     true, sourceTypes[m_type], m_number, m_polarity == Polarity::ActiveLow, false, 0,
+        Kernel::ThirdGenDriveTrigger(device, m_acqUnit->GetUnitNumber(), TriggerPinType::SpecialOut, destination, true,
+                                     sourceTypes[m_type], m_number, m_polarity == Polarity::ActiveLow, false, 0,
                                      status);
     NoteConfigured(device, status);
 }
@@ -254,7 +254,7 @@ void AcquisitionTriggerZavenna::ConfigureBoard(VEXADeviceHandle device, int32_t&
         return AcquisitionTriggerThirdGen::ConfigureBoard(device, status);
     // Software triggers and Buffer triggers on other lines need no route.
     if (m_type == TriggerPinType::IsoInput)
-        Kernel::ThirdGenDriveTrigger(device, m_acqUnit->GetUnitNumber(), TriggerPinType::SpecialOutput,
+        Kernel::ThirdGenDriveTrigger(device, m_acqUnit->GetUnitNumber(), TriggerPinType::SpecialOut,
                                      kZavennaBufferSpecialOut, true, ThirdGenTriggerSourceType::IsoInput, m_number,
                                      m_polarity == Polarity::ActiveLow, false, 0, status);
     NoteConfigured(device, status);
