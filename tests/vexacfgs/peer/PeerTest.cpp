@@ -3,6 +3,8 @@
 
 #include "tests/support/ChildProcess.h"
 
+#include <iostream>
+
 namespace test {
 namespace {
 
@@ -11,6 +13,36 @@ TEST_F(ServerTest, AnOutsideClientBindsCallsAndIsRefusedAWrongInterface)
     ChildProcess peer({"/usr/bin/python3", QV_CONFIG_PEER_SCRIPT, std::to_string(port)});
     EXPECT_EQ(peer.Wait(), 0) << peer.Output();
     EXPECT_NE(peer.Output().find("peer ok"), std::string::npos) << peer.Output();
+}
+
+/// The server with the driver loaded before it, as the controller loads them, and unloaded after it.
+class ServerWithDriverTest : public ServerTest
+{
+protected:
+    void SetUp() override
+    {
+        driver = VxLoadLibraryFromPath("/c/qv-rt/system/vexa.out", 0);
+        ASSERT_NE(driver, 0u) << os::LoadError();
+        ServerTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        ServerTest::TearDown();
+        if (driver)
+            VxFreeLibrary(driver, 0);
+    }
+
+    MODULE_HANDLE driver = 0;
+};
+
+TEST_F(ServerWithDriverTest, AnOutsideClientListsSetsTheWidthAndSnapsTheModelsPixels)
+{
+    ChildProcess peer({"/usr/bin/python3", QV_CONFIG_PEER_SCRIPT, std::to_string(port), "driver"});
+    EXPECT_EQ(peer.Wait(), 0) << peer.Output();
+    EXPECT_NE(peer.Output().find("snapped 320x480"), std::string::npos) << peer.Output();
+    EXPECT_NE(peer.Output().find("peer ok"), std::string::npos) << peer.Output();
+    std::cout << peer.Output();
 }
 
 } // namespace
