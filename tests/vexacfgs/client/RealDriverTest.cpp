@@ -147,26 +147,15 @@ TEST(ClientOfAControllerWithTheDriver, CommandsReachTheDriverAndAKilledServerGiv
     EXPECT_EQ(session.Init(), kCfgErrRemoteException);
 }
 
-class ServerBeforeTheDriver : public test::ServerTest
-{
-protected:
-    void TearDown() override
-    {
-        // The server keeps the driver's addresses, so it goes first.
-        test::ServerTest::TearDown();
-        if (driver)
-            VxFreeLibrary(driver, 0);
-    }
+using ServerBeforeTheDriver = test::ServerTest;
 
-    MODULE_HANDLE driver = 0;
-};
-
+// The driver, once loaded, stays for the process, as the controller keeps it; the server keeps its addresses.
 TEST_F(ServerBeforeTheDriver, OpeningTheUnitFailsWithoutTheDriverAndSucceedsOnceItIsLoaded)
 {
     const int32_t id = Open("img0");
     ASSERT_GT(id, 0);
     EXPECT_EQ(Command(id, 1, {}), test::kConfigureFailed);
-    driver = VxLoadLibraryFromPath(kDriverPath, 0);
+    const MODULE_HANDLE driver = VxLoadLibraryFromPath(kDriverPath, 0);
     ASSERT_NE(driver, 0u) << os::LoadError();
     EXPECT_EQ(Command(id, 1, {}), 0);
     EXPECT_EQ(Command(id, 2, {}), 0);

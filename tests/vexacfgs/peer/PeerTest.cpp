@@ -15,7 +15,8 @@ TEST_F(ServerTest, AnOutsideClientBindsCallsAndIsRefusedAWrongInterface)
     EXPECT_NE(peer.Output().find("peer ok"), std::string::npos) << peer.Output();
 }
 
-/// The server with the driver loaded before it, as the controller loads them, and unloaded after it.
+/// The server with the driver loaded before it, as the controller loads them. The driver stays loaded for the
+/// process, as the controller keeps it.
 class ServerWithDriverTest : public ServerTest
 {
 protected:
@@ -24,13 +25,6 @@ protected:
         driver = VxLoadLibraryFromPath("/c/qv-rt/system/vexa.out", 0);
         ASSERT_NE(driver, 0u) << os::LoadError();
         ServerTest::SetUp();
-    }
-
-    void TearDown() override
-    {
-        ServerTest::TearDown();
-        if (driver)
-            VxFreeLibrary(driver, 0);
     }
 
     MODULE_HANDLE driver = 0;
