@@ -106,14 +106,14 @@ bool ParseCurvePoints(const char* text, LightFileData& record)
 std::string CurveText(const LightFileData& record)
 {
     std::string text;
-    for (uint32_t i = 0; i < std::min(record.curveCount, kMaxCurvePoints); ++i)
+    for (uint32_t i = 0; i < CurvePointsInUse(record.curveCount); ++i)
         text += util::Printf("(%.3f,%.3f)", record.curve[i].strobeTime, record.curve[i].current);
     return text;
 }
 
 void SortCurve(LightFileData& record)
 {
-    std::sort(record.curve, record.curve + std::min(record.curveCount, kMaxCurvePoints),
+    std::sort(record.curve, record.curve + CurvePointsInUse(record.curveCount),
               [](const LightingCurvePoint& a, const LightingCurvePoint& b) { return a.strobeTime < b.strobeTime; });
 }
 
@@ -130,7 +130,7 @@ LightFileData& LightFileData::operator=(const LightFileData& other)
         return *this;
     std::memcpy(static_cast<void*>(this), &other, offsetof(LightFileData, curve));
     std::memcpy(static_cast<void*>(curve), other.curve,
-                std::min(other.curveCount, kMaxCurvePoints) * sizeof(LightingCurvePoint));
+                CurvePointsInUse(other.curveCount) * sizeof(LightingCurvePoint));
     curveCount = other.curveCount;
     return *this;
 }
@@ -193,7 +193,7 @@ void LightFileData::SetLightingData(const LightingData& limits)
     maxDutyCycleStrobed = limits.maxDutyCycleStrobed;
     if (static_cast<const void*>(curve) != static_cast<const void*>(limits.curve))
         std::memcpy(static_cast<void*>(curve), limits.curve,
-                    std::min(limits.curveCount, kMaxCurvePoints) * sizeof(LightingCurvePoint));
+                    CurvePointsInUse(limits.curveCount) * sizeof(LightingCurvePoint));
     // A count above 32 is kept, so that the record fails its check rather than being cut silently.
     curveCount = limits.curveCount;
     binaryBlob[0] = 0;

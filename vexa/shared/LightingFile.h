@@ -33,6 +33,13 @@ inline constexpr const char* MasterSignerNameKey = "MasterSignerName";
 inline constexpr uint32_t kMaxCurvePoints = 32;
 inline constexpr size_t kBinaryBlobSize = 2048;
 
+/// The curve points in use of a record that holds `curveCount`. The records below are packed, so a field that may be
+/// misaligned is passed by value: std::min itself would bind a reference to it.
+constexpr uint32_t CurvePointsInUse(uint32_t curveCount)
+{
+    return curveCount < kMaxCurvePoints ? curveCount : kMaxCurvePoints;
+}
+
 #pragma pack(push, 1)
 
 struct LightingCurvePoint

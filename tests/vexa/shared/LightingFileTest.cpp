@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 
 #include <boost/crc.hpp>
 
@@ -327,4 +328,30 @@ TEST(LightingFile, SplitsTokensAndCopiesRecordsAsPassed)
     EXPECT_EQ(double(copy.curve[0].current), 5.0);
     EXPECT_EQ(double(copy.curve[1].current), 8.0) << "points beyond the count are not copied";
     EXPECT_STREQ(copy.binaryBlob, "AB");
+}
+
+TEST(LightingFile, RecordsAtAnOddAddressAreCopiedEncodedAndDecoded)
+{
+    // The records are packed, so one may lie at any address, as inside a wire buffer; no field may be bound to a
+    // reference there (the undefined-behaviour sanitizer checks that).
+    std::vector<unsigned char> storage(2 * sizeof(LightFileData) + 1);
+    auto* record = new (storage.data() + 1) LightFileData;
+    LightingData limits{};
+    limits.curveCount = 2;
+    limits.maxCurrentContinuous = 1.5;
+    limits.maxDutyCycleStrobed = 0.25;
+    limits.curve[0] = {0.0, 0.0};
+    limits.curve[1] = {1.0, 2.0};
+    record->SetLightingData(limits);
+    int32_t status = 0;
+    record->EncodeBinaryBlob(status);
+    ASSERT_EQ(status, 0);
+    EXPECT_STREQ(record->binaryBlob, kBlob);
+
+    auto* copy = new (storage.data() + 1 + sizeof(LightFileData)) LightFileData;
+    *copy = *record;
+    copy->ParseLightingCurve(status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(uint32_t(copy->curveCount), 2u);
+    EXPECT_EQ(double(copy->curve[1].current), 2.0);
 }

@@ -3,6 +3,8 @@
 
 #include "tests/support/ChildProcess.h"
 
+#include <iostream>
+
 namespace test {
 namespace {
 
@@ -11,6 +13,34 @@ TEST_F(ServerTest, AnOutsideClientBindsCallsAndIsRefusedAWrongInterface)
     ChildProcess peer({"/usr/bin/python3", QV_CONFIG_PEER_SCRIPT, std::to_string(port)});
     EXPECT_EQ(peer.Wait(), 0) << peer.Output();
     EXPECT_NE(peer.Output().find("peer ok"), std::string::npos) << peer.Output();
+}
+
+/// The server with the driver loaded before it, as the controller loads them. The driver stays loaded for the
+/// process, as the controller keeps it.
+class ServerWithDriverTest : public ServerTest
+{
+protected:
+    void SetUp() override
+    {
+        driver = VxLoadLibraryFromPath("/c/qv-rt/system/vexa.out", 0);
+        ASSERT_NE(driver, 0u) << os::LoadError();
+        ServerTest::SetUp();
+    }
+
+    MODULE_HANDLE driver = 0;
+};
+
+TEST_F(ServerWithDriverTest, AnOutsideClientListsSetsTheWidthAndSnapsTheModelsPixels)
+{
+    ChildProcess peer({"/usr/bin/python3", QV_CONFIG_PEER_SCRIPT, std::to_string(port), "driver"});
+    EXPECT_EQ(peer.Wait(), 0) << peer.Output();
+    // 320 columns once the driver lists its attributes, else the sensor's 640.
+    EXPECT_TRUE(peer.Output().find("snapped 320x480") != std::string::npos ||
+                peer.Output().find("attributes: none, the driver cannot list them\n") != std::string::npos)
+        << peer.Output();
+    EXPECT_NE(peer.Output().find("snapped "), std::string::npos) << peer.Output();
+    EXPECT_NE(peer.Output().find("peer ok"), std::string::npos) << peer.Output();
+    std::cout << peer.Output();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 """An outside DCE/RPC client of the configuration server: binds to IRemote over TCP, asks the version, opens a session,
 runs a command whose reply carries a byte stream, closes the session, and checks that a wrong interface id is
-refused. Usage: cfg_peer.py PORT"""
+refused. With "driver", the server has the driver and the board model behind it: the client lists the interfaces,
+sets the width to 320 and snaps the model's pixels. Usage: cfg_peer.py PORT [driver]"""
 
 import struct
 import sys
@@ -14,6 +15,19 @@ from impacket.uuid import uuidtup_to_bin
 INTERFACE = ("3dfb19d3-55b8-49a2-bc76-139c0bbd5969", "1.3")
 WRONG_INTERFACE = ("3dfb19d3-55b8-49a2-bc76-139c0bbd5968", "1.3")
 INVALID_SESSION = -0x40007FF7  # 0xBFFF8009
+CONFIGURE_FAILED = -0x40007FF5  # 0xBFFF800B
+
+ROI_WIDTH = 0x3FF601A6
+VALUE_COMPONENT = 0
+KEEP_FRAME = 0x1
+IMAGE_RECORD_MARK = 0x00090000
+# The board model's sensor and the byte it writes at column x, line y of a snap.
+MODEL_COLUMNS = 640
+MODEL_LINES = 480
+
+
+def model_pixel(x, y):
+    return (x + 3 * y) & 0xFF
 
 
 class Bytes(NDRUniConformantArray):
@@ -100,13 +114,122 @@ def call(dce, request, response_class):
     return response_class(dce.recv())
 
 
+def command(dce, session, code, payload=b""):
+    """Runs a command; gives its status and the reply's bytes."""
+    request = ConfigCommand()
+    request["session"] = session
+    request["code"] = code
+    stream = ByteStream()
+    stream["size"] = len(payload)
+    stream["data"] = payload if payload else NULL
+    stream["cursor"] = NULL
+    request["input"] = stream
+    answer = call(dce, request, ConfigCommandResponse)
+    data = b"".join(answer["output"]["data"]) if answer["output"]["size"] else b""
+    return answer["status"], data
+
+
+def counted_text(data, offset):
+    (length,) = struct.unpack_from("<I", data, offset)
+    return data[offset + 4 : offset + 4 + length].decode("latin-1"), offset + 4 + length
+
+
+def interface_names(data):
+    """The names in a device list: a count, then name, 64-bit serial, description, extra text and two words each."""
+    (count,) = struct.unpack_from("<I", data, 0)
+    offset, names = 4, []
+    for _ in range(count):
+        name, offset = counted_text(data, offset)
+        offset += 8
+        _, offset = counted_text(data, offset)
+        _, offset = counted_text(data, offset)
+        offset += 8
+        names.append(name)
+    return names
+
+
+def value_of(record):
+    """The value component's word of a U32 attribute record: key, type, count, then type, component, value each."""
+    key, kind, count = struct.unpack_from("<III", record, 0)
+    for i in range(count):
+        value_type, component, value = struct.unpack_from("<III", record, 12 + 12 * i)
+        if component == VALUE_COMPONENT:
+            return kind, value
+    return kind, None
+
+
+def with_driver(dce):
+    request = ConfigOpen()
+    request["engine"] = 0
+    request["clientName"] = "peer\x00"
+    request["interfaceName"] = "img0\x00"
+    answer = call(dce, request, ConfigOpenResponse)
+    expect(answer["status"] == 0, "ConfigOpen")
+    session = answer["session"]
+
+    # A driver without its board-listing exports answers the listing with CONFIGURE_FAILED; one with them lists img0.
+    status, data = command(dce, session, 0)
+    if status == CONFIGURE_FAILED:
+        print("interfaces: none, the driver cannot list its boards")
+    else:
+        expect(status == 0, "listing the interfaces: %#x" % (status & 0xFFFFFFFF))
+        names = interface_names(data)
+        print("interfaces: %s" % names)
+        expect("img0" in names, "img0 not listed")
+
+    status, _ = command(dce, session, 1)
+    expect(status == 0, "Init: %#x" % (status & 0xFFFFFFFF))
+    # The attributes are known once the driver has listed them (command 5); a driver without that export answers
+    # CONFIGURE_FAILED and the width stays the sensor's.
+    wanted = MODEL_COLUMNS
+    status, _ = command(dce, session, 5)
+    if status == CONFIGURE_FAILED:
+        print("attributes: none, the driver cannot list them")
+    else:
+        expect(status == 0, "reading the attributes: %#x" % (status & 0xFFFFFFFF))
+        status, record = command(dce, session, 3, struct.pack("<I", ROI_WIDTH))
+        expect(status == 0, "reading the width: %#x" % (status & 0xFFFFFFFF))
+        kind, width = value_of(record)
+        expect(width == MODEL_COLUMNS, "width %r" % (width,))
+        status, _ = command(dce, session, 4, struct.pack("<IIIIII", ROI_WIDTH, kind, 1, kind, VALUE_COMPONENT, 320))
+        expect(status == 0, "setting the width: %#x" % (status & 0xFFFFFFFF))
+        status, record = command(dce, session, 3, struct.pack("<I", ROI_WIDTH))
+        expect(status == 0 and value_of(record)[1] == 320, "width read back %r" % (value_of(record),))
+        wanted = 320
+
+    status, image = command(dce, session, 10, struct.pack("<I", KEEP_FRAME))
+    expect(status == 0, "snap: %#x" % (status & 0xFFFFFFFF))
+    # The mark, then compression, quality, bits, 0, type, width, height, row length, four zeros and the block sizes.
+    header = struct.unpack_from("<15I", image, 0)
+    expect(header[0] == IMAGE_RECORD_MARK, "record mark %#x" % header[0])
+    width, height, row = header[6], header[7], header[8]
+    expect((width, height) == (wanted, MODEL_LINES), "snapped %dx%d" % (width, height))
+    expect(header[14] == 0 and header[13] == row * height, "blocks %d and %d" % (header[13], header[14]))
+    pixels = image[60:]
+    expect(len(pixels) == row * height, "%d pixel bytes" % len(pixels))
+    for y in range(height):
+        line = pixels[y * row : y * row + width]
+        expected = bytes(model_pixel(x, y) for x in range(width))
+        expect(line == expected, "line %d differs from the model's" % y)
+    print("snapped %dx%d, row %d" % (width, height, row))
+
+    status, _ = command(dce, session, 2)
+    expect(status == 0, "Close: %#x" % (status & 0xFFFFFFFF))
+    request = ConfigClose()
+    request["session"] = session
+    expect(call(dce, request, ConfigCloseResponse)["status"] == 0, "ConfigClose")
+
+
 def main():
     port = int(sys.argv[1])
+    driver = len(sys.argv) > 2 and sys.argv[2] == "driver"
     dce = connect(port)
     dce.bind(uuidtup_to_bin(INTERFACE))
 
     answer = call(dce, ConfigQueryVersion(), ConfigQueryVersionResponse)
     expect(answer["status"] == 0 and answer["version"] & 0xFFFFFFFF == 0x0250C001, "ConfigQueryVersion")
+    if driver:
+        with_driver(dce)
 
     request = ConfigOpen()
     request["engine"] = 0

@@ -217,14 +217,26 @@ void ZavennaLightingHead::Write(AcqUnitAttributeOwner* unit, const KPString& nam
 
 namespace {
 
-double* UserLimitField(QVVEXAShared::LightFileData& limits, uint32_t index)
+// The record is packed, so its fields are read and written by value, never through a pointer or reference.
+bool ReadUserLimit(const QVVEXAShared::LightFileData& limits, uint32_t index, double& value)
 {
     switch (index) {
-    case 0: return &limits.maxCurrentContinuous;
-    case 1: return &limits.maxDutyCycleStrobed;
-    case 2: return &limits.curve[0].strobeTime;
-    case 3: return &limits.curve[0].current;
-    default: return nullptr;
+    case 0: value = limits.maxCurrentContinuous; return true;
+    case 1: value = limits.maxDutyCycleStrobed; return true;
+    case 2: value = limits.curve[0].strobeTime; return true;
+    case 3: value = limits.curve[0].current; return true;
+    default: return false;
+    }
+}
+
+bool WriteUserLimit(QVVEXAShared::LightFileData& limits, uint32_t index, double value)
+{
+    switch (index) {
+    case 0: limits.maxCurrentContinuous = value; return true;
+    case 1: limits.maxDutyCycleStrobed = value; return true;
+    case 2: limits.curve[0].strobeTime = value; return true;
+    case 3: limits.curve[0].current = value; return true;
+    default: return false;
     }
 }
 
@@ -236,12 +248,10 @@ double ZavennaUserLightingLimit::Read(AcqUnitAttributeOwner* unit, int32_t& stat
     if (camera == nullptr)
         return 0.0;
     QVVEXAShared::LightFileData limits = camera->GetLightingLimits().Current();
-    const double* field = UserLimitField(limits, index);
-    if (field == nullptr) {
+    double value = 0.0;
+    if (!ReadUserLimit(limits, index, value))
         vexa::SetError(status, kErrAttributeNotSupported);
-        return 0.0;
-    }
-    return *field;
+    return value;
 }
 
 void ZavennaUserLightingLimit::Write(AcqUnitAttributeOwner* unit, double next, bool, int32_t& status)
@@ -256,10 +266,8 @@ void ZavennaUserLightingLimit::Write(AcqUnitAttributeOwner* unit, double next, b
     // Limits from a lighting file are the file's.
     if (!copy.GetFullKeyName().empty())
         return;
-    double* field = UserLimitField(copy, index);
-    if (field == nullptr)
+    if (!WriteUserLimit(copy, index, next))
         return vexa::SetError(status, kErrAttributeNotSupported);
-    *field = next;
     inForce.Load(copy, *unit, status);
 }
 

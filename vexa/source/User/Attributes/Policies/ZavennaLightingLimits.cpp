@@ -63,7 +63,7 @@ void ZavennaLightingLimits::Check(AcqUnitAttributeOwner& unit, int32_t& status) 
         return vexa::SetError(status, kErrLightingDutyCycleRange);
     if (m_limits.algorithm != 0)
         return vexa::SetError(status, kErrLightingFileInvalid);
-    const uint32_t count = std::min(m_limits.curveCount, QVVEXAShared::kMaxCurvePoints);
+    const uint32_t count = QVVEXAShared::CurvePointsInUse(m_limits.curveCount);
     for (uint32_t k = 0; k < count; ++k) {
         if (m_limits.curve[k].strobeTime < 0.0)
             return vexa::SetError(status, kErrLightingStrobeTimeRange);
@@ -101,7 +101,7 @@ double ZavennaLightingLimits::MaxCurrent(AcqUnitAttributeOwner& unit, int32_t& s
                                                                  (kFullDutyPercent - threshold);
 
         const auto* begin = m_limits.curve;
-        const auto* end = begin + std::min(m_limits.curveCount, QVVEXAShared::kMaxCurvePoints);
+        const auto* end = begin + QVVEXAShared::CurvePointsInUse(m_limits.curveCount);
         if (m_limits.algorithm != 0) {
             vexa::SetError(status, kErrLightingFileInvalid);
         } else if (m_limits.maxDutyCycleStrobed < dutyPercent) {
