@@ -3,6 +3,7 @@
 #include "controller/ConfigServerRow.h"
 #include "controller/DriverRow.h"
 #include "controller/MessagingCoreRow.h"
+#include "controller/PublishSubscribeRow.h"
 #include "controller/TimeSourceRow.h"
 #include "platform/os/SymbolTable.h"
 
@@ -14,6 +15,8 @@ constexpr ModuleRow kModules[] = {
     // After the driver, so that it unloads first: its sessions close the driver's interfaces.
     {"vexacfgs", &StartConfigServer, nullptr},
     {"qvsxtcor", &StartMessagingCore, &StopMessagingCore},
+    // After the core, whose interface it takes from the loaded module.
+    {"qvdhvxts", &StartPublishSubscribe, &StopPublishSubscribe},
     {"sntpsource", &StartTimeSource, &StopTimeSource},
 };
 

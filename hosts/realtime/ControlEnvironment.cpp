@@ -62,21 +62,58 @@ void ControlEnvironment::publish(const Publication& publication)
                                      &publication.value, 0, &good, &publication.timestamp, status);
 }
 
+qv::sarvoXT::dhvServer::ITEMDETAILS ControlEnvironment::DefaultDetails()
+{
+    qv::sarvoXT::dhvServer::ITEMDETAILS details;
+    details.mask = qv::sarvoXT::dhvServer::details_bit::k0004;
+    return details;
+}
+
+ControlEnvironment::Item& ControlEnvironment::itemNamed(const WideString& name)
+{
+    const auto found = m_handles.find(name);
+    if (found != m_handles.end())
+        return *find(found->second);
+    m_items.push_back(Item{name});
+    m_handles.emplace(name, uint32_t(m_items.size()));
+    return m_items.back();
+}
+
 void ControlEnvironment::setValue(const WideString& name, const VarData& value)
 {
     Publication publication;
     {
         std::lock_guard guard(m_lock);
-        const auto found = m_handles.find(name);
-        if (found == m_handles.end()) {
-            m_items.push_back(Item{name});
-            m_handles.emplace(name, uint32_t(m_items.size()));
-            store(m_items.back(), value);
-            return;
-        }
-        publication = store(*find(found->second), value);
+        publication = store(itemNamed(name), value);
     }
     publish(publication);
+}
+
+void ControlEnvironment::setDetails(const WideString& name, const qv::sarvoXT::dhvServer::ITEMDETAILS& details)
+{
+    qv::bxl::SmartPtr<qv::sarvoXT::dhvServer::IDHVXTServer> server;
+    int32_t pointId = 0;
+    qv::sarvoXT::dhvServer::ITEMDETAILS kept = details;
+    kept.text0080 = nullptr;
+    {
+        std::lock_guard guard(m_lock);
+        Item& item = itemNamed(name);
+        item.details = kept;
+        pointId = item.pointId;
+        if (pointId != 0)
+            server = m_server;
+    }
+    if (!server)
+        return;
+    StatusChain status;
+    server->onAttributeChange(pointId, kept, status);
+}
+
+int32_t ControlEnvironment::pointOf(const WideString& name) const
+{
+    std::lock_guard guard(m_lock);
+    const auto found = m_handles.find(name);
+    return found == m_handles.end() ? 0 : m_items[found->second - 1].pointId;
 }
 
 std::optional<VarData> ControlEnvironment::value(const WideString& name) const
@@ -104,6 +141,7 @@ uint32_t ControlEnvironment::lookupItem(const WideString& itemName, int32_t poin
 {
     uint32_t handle = 0;
     Publication initial;
+    qv::sarvoXT::dhvServer::ITEMDETAILS details;
     {
         std::lock_guard guard(m_lock);
         ++m_counters.lookups;
@@ -121,9 +159,17 @@ uint32_t ControlEnvironment::lookupItem(const WideString& itemName, int32_t poin
             item.flags = options->flags;
         if (item.value)
             initial = {m_server, pointId, *item.value, item.timestamp};
+        else
+            initial.server = m_server;
+        details = item.details;
     }
-    // The item's details say nothing beyond the defaults; its value, when it has one, is the point's initial data.
-    publish(initial);
+    // The item's details and its value, when it has one, are the point's initial data.
+    if (initial.server) {
+        StatusChain ignored;
+        initial.server->onAttributeChange(pointId, details, ignored);
+    }
+    if (initial.pointId != 0)
+        publish(initial);
     status.setCode(kSuccess);
     return handle;
 }

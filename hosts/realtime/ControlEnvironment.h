@@ -40,6 +40,11 @@ public:
     void attach(const qv::bxl::SmartPtr<qv::sarvoXT::dhvServer::IDHVXTServer>& server);
     /// A value set by the engine itself: stored with the current time, and published while subscribed.
     void setValue(const WideString& name, const VarData& value);
+    /// The item's details, handed to the server at each lookup and at once while subscribed. Every item starts with
+    /// the access field alone, to which the server adds each subscriber's rights. The text field is not kept.
+    void setDetails(const WideString& name, const qv::sarvoXT::dhvServer::ITEMDETAILS& details);
+    /// The server's point of the item while it is subscribed, else 0.
+    int32_t pointOf(const WideString& name) const;
     std::optional<VarData> value(const WideString& name) const;
     /// The subscription flags the server last reported for the item, 0 for an unknown one.
     uint16_t subscriptionFlags(const WideString& name) const;
@@ -62,6 +67,7 @@ private:
         /// The server's point while the item is subscribed, else 0.
         int32_t pointId = 0;
         uint16_t flags = 0;
+        qv::sarvoXT::dhvServer::ITEMDETAILS details = DefaultDetails();
     };
     struct Publication
     {
@@ -71,6 +77,9 @@ private:
         qv::bxl::AbsTime timestamp;
     };
 
+    static qv::sarvoXT::dhvServer::ITEMDETAILS DefaultDetails();
+    /// The item of a name, made when it is new; under the lock.
+    Item& itemNamed(const WideString& name);
     /// The item of a handle, or null; under the lock.
     Item* find(uint32_t item);
     /// Stores the value and answers what is to be published; under the lock.

@@ -1,34 +1,60 @@
-// A client's configuration of the store: what `tqsGetConfigurationEx` hands out. The clients of one store share its
-// transaction lock, which one client at a time holds from a granted `CanClientTransact` to its completion.
+// A client's session on the store: what `tqsGetConfigurationEx` hands out. Each session has an id, sees the committed
+// objects with its own uncommitted changes over them, and commits them all at once. The clients of one store share
+// its transaction lock, which one client at a time holds from a granted `CanClientTransact` to its completion.
 #pragma once
 
-#include "qv/rovova/config/tqs/StoreInterfaces.h"
+#include "hosts/store/Counted.h"
+#include "hosts/store/Database.h"
 
-#include <atomic>
+#include <memory>
 #include <string>
 
 namespace store {
 
-class Configuration final : public ItqsConfiguration3, public ItqsSynchronizedConfiguration
+class Configuration final : public ItqsConfiguration3, public ItqsSynchronizedConfiguration, public ItqsStorage
 {
 public:
-    Configuration(std::u16string machine, std::u16string group);
+    Configuration(std::shared_ptr<Database> database, std::u16string machine, std::u16string group);
 
     int32_t QueryInterface(const qv::bxl::Guid& id, void** object) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
+    uint32_t AddRef() override { return m_count.Add(); }
+    uint32_t Release() override { return m_count.Release(this); }
+
+    int32_t GetSessionID(qv::bxl::Guid* id) override;
 
     int32_t CanClientTransact(int32_t* allowed) override;
     int32_t ClientTransactionComplete() override;
 
+    int32_t CreateObjectQuery(qv::bxl::Guid classId, int32_t a, int32_t b, IUnknown** query) override;
+    int32_t AddObserver(uint32_t flags, qv::bxl::Guid classId, IUnknown* observer) override;
+    int32_t RemoveObserver(IUnknown* observer) override;
+    int32_t Commit(uint32_t flags, IUnknown** result) override;
+    int32_t CreateInstance(qv::bxl::Guid classId, int32_t flags, ItqsObject** object) override;
+    int32_t RemoveObject(qv::bxl::Guid id, IUnknown** removed) override;
+    int32_t GetObject(qv::bxl::Guid id, ItqsObject** object) override;
+    int32_t EnumObjects(IUnknown* query, ItqsEnumID** ids) override;
+
+    /// For one who found the session in a registry, where it may be going away: false when it is.
+    bool TryAddRef() { return m_count.TryAdd(); }
+
+    Database& database() { return *m_database; }
+    /// Only under the database's lock.
+    Overlay& overlay() { return m_overlay; }
+    ItqsStorage* storage() { return this; }
     const std::u16string& group() const { return m_group; }
 
 private:
+    friend class RefCount;
     ~Configuration();
 
-    std::atomic<uint32_t> m_count{1};
+    void Deliver(const Changes& changes);
+
+    RefCount m_count;
+    std::shared_ptr<Database> m_database;
     std::u16string m_machine;
     std::u16string m_group;
+    qv::bxl::Guid m_id;
+    Overlay m_overlay;
 };
 
 } // namespace store

@@ -4,7 +4,6 @@
 #include "qv/rovova/config/tqs/StoreEntryPoints.h"
 
 #include <atomic>
-#include <new>
 
 namespace {
 
@@ -27,11 +26,12 @@ int32_t Open(const QexParameterBlock* block, ItqsConfiguration3** configuration)
     *configuration = nullptr;
     if (!block || block->words[block::kSizeWord] != block::kSize)
         return result::kFail;
-    auto* opened = new (std::nothrow)
-        store::Configuration(TextOfWord(*block, block::kMachineNameWord), TextOfWord(*block, block::kGroupNameWord));
-    if (!opened)
-        return result::kFail;
-    *configuration = opened;
+    int32_t status = result::kOk;
+    auto database = store::Database::Acquire(status);
+    if (status < 0)
+        return status;
+    *configuration = new store::Configuration(std::move(database), TextOfWord(*block, block::kMachineNameWord),
+                                              TextOfWord(*block, block::kGroupNameWord));
     return result::kOk;
 }
 
@@ -39,21 +39,32 @@ int32_t Open(const QexParameterBlock* block, ItqsConfiguration3** configuration)
 
 extern "C" {
 
+/// While started, the store keeps its configuration in memory between sessions.
 QV_EXPORT int32_t tqsInitialize(int32_t)
 {
-    ++g_starts;
-    return result::kOk;
+    try {
+        if (++g_starts == 1)
+            store::Database::Hold(true);
+        return result::kOk;
+    } catch (const std::exception&) {
+        return result::kFail;
+    }
 }
 
 QV_EXPORT int32_t tqsFinalize()
 {
-    --g_starts;
+    if (--g_starts == 0)
+        store::Database::Hold(false);
     return result::kOk;
 }
 
 QV_EXPORT int32_t tqsGetConfigurationEx(const QexParameterBlock* block, ItqsConfiguration3** configuration)
 {
-    return Open(block, configuration);
+    try {
+        return Open(block, configuration);
+    } catch (const std::exception&) {
+        return result::kOutOfMemory;
+    }
 }
 
 /// The older form opens the local configuration with no client group.
@@ -61,6 +72,6 @@ QV_EXPORT int32_t tqsGetConfiguration(uint32_t, uint32_t, ItqsConfiguration3** c
 {
     QexParameterBlock block;
     block.words[block::kSizeWord] = block::kSize;
-    return Open(&block, configuration);
+    return tqsGetConfigurationEx(&block, configuration);
 }
 }

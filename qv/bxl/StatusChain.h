@@ -43,6 +43,12 @@ public:
     void setStatus(int32_t code, const WideString& text);
     /// Writes the code, without a message and without earlier statuses.
     void setCode(int32_t code);
+    /// Writes the code, without a message; the earlier statuses of the chain stay.
+    void replaceCode(int32_t code) noexcept
+    {
+        m_own.code = code;
+        clearMessage();
+    }
     /// Gives the status an empty message when it has none, and answers it.
     WideString& allocMessage();
     void clearMessage() noexcept { m_own.message.reset(); }

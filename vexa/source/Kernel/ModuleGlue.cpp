@@ -5,6 +5,7 @@
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/Buffer/BufferListContainer.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
+#include "vexa/source/User/CameraFile/InterfaceFileManager.h"
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
 
 #include "vexa/VexaStatusRules.h"
@@ -40,6 +41,7 @@ public:
         userSideSteps.stopBufferManager = &BufferManager::Shutdown;
         userSideSteps.closeAllBoards = &VEXABoard::CloseAll;
         InstallBoardParts();
+        InstallInterfaceFiles();
         ThreadPool::Start();
 
         Log(kKPMainLoad);

@@ -13,10 +13,21 @@ namespace qv::tagger::config::tqs {
 /// The store's result codes that the plug-in and the store stand-in name.
 namespace result {
 inline constexpr int32_t kOk = 0;
+/// Success with less than was asked for, such as an enumeration that ran out.
+inline constexpr int32_t kFalse = 1;
 inline constexpr int32_t kNotImplemented = int32_t(0x80004001);
 inline constexpr int32_t kNoInterface = int32_t(0x80004002);
 inline constexpr int32_t kPointer = int32_t(0x80004003);
 inline constexpr int32_t kFail = int32_t(0x80004005);
+inline constexpr int32_t kOutOfMemory = int32_t(0x8007000E);
+/// The value kind of the call is not the kind of the property.
+inline constexpr int32_t kTypeMismatch = int32_t(0x80020005);
+/// No object of that id in the configuration, or no observer of that pointer.
+inline constexpr int32_t kNotFound = int32_t(0x80070490);
+/// The stored configuration does not read back; the store refuses to open it and leaves it as it is.
+inline constexpr int32_t kDamaged = int32_t(0x80070570);
+/// The changes could not be made durable; they stay pending in the session.
+inline constexpr int32_t kWriteFault = int32_t(0x8007001D);
 } // namespace result
 
 } // namespace qv::tagger::config::tqs
@@ -24,6 +35,7 @@ inline constexpr int32_t kFail = int32_t(0x80004005);
 class ItqsBlob;
 class ItqsStorage;
 class ItqsEnumID;
+class ItqsObject;
 
 #define QV_TQS_UNUSED_SLOT(n)                                                                                          \
     virtual int32_t Slot##n()                                                                                          \
@@ -134,7 +146,8 @@ public:
     QV_TQS_UNUSED_SLOT(9)
     virtual int32_t AddObserver(uint32_t flags, qv::bxl::Guid classId, IUnknown* observer) = 0; // 10
     virtual int32_t RemoveObserver(IUnknown* observer) = 0;                                     // 11
-    virtual int32_t Commit(uint32_t flags) = 0;                                                 // 12
+    /// `result`, when not null, receives an object for the caller to release, or null.
+    virtual int32_t Commit(uint32_t flags, IUnknown** result) = 0; // 12
     QV_TQS_UNUSED_SLOT(13)
     QV_TQS_UNUSED_SLOT(14)
     QV_TQS_UNUSED_SLOT(15)
@@ -173,8 +186,62 @@ protected:
 /// The configuration that the store hands a client; its other interfaces are reached through `QueryInterface`.
 class ItqsConfiguration3 : public IUnknown
 {
+public:
+    /// The id of this client's session: the source that the notification batches of its commits carry.
+    virtual int32_t GetSessionID(qv::bxl::Guid* id) // 3
+    {
+        return id ? qv::tagger::config::tqs::result::kNotImplemented : qv::tagger::config::tqs::result::kPointer;
+    }
+
 protected:
     ~ItqsConfiguration3() = default;
+};
+
+/// A class of the store's schema; the store's own, never made by its clients.
+class ItqsClass : public IUnknown
+{
+protected:
+    ~ItqsClass() = default;
+};
+
+/// What an observer of a storage is told. A commit reaches every observer as one batch; objects are handed out in the
+/// observer's own session and are the observer's to reference while it uses them.
+class ItqsStorageObserver : public IUnknown
+{
+public:
+    virtual int32_t BeginNotifications(uint32_t flags) = 0;                                           // 3
+    virtual int32_t EndNotifications(uint32_t flags) = 0;                                             // 4
+    virtual int32_t NotifyStorageCommitted(ItqsStorage* storage) = 0;                                 // 5
+    virtual int32_t NotifyObjectAdded(ItqsStorage* storage, ItqsObject* object) = 0;                  // 6
+    virtual int32_t NotifyObjectRemoved(ItqsStorage* storage, qv::bxl::Guid id, ItqsEnumID* ids) = 0; // 7
+    /// `properties` lists the `count` property ids that the commit changed.
+    virtual int32_t NotifyObjectCommitted(ItqsStorage* storage, ItqsObject* object, uint32_t count,
+                                          uint32_t* properties) = 0; // 8
+
+protected:
+    ~ItqsStorageObserver() = default;
+};
+
+class ItqsStorageObserver2 : public ItqsStorageObserver
+{
+public:
+    virtual int32_t NotifyClassNotFound(ItqsStorage* storage, qv::bxl::Guid classId, ItqsClass** found) = 0; // 9
+    virtual int32_t NotifyObjectRemoving(ItqsStorage* storage, ItqsObject* object) = 0;                      // 10
+    virtual int32_t NotifyClassesUpgraded(ItqsStorage* storage, uint32_t from, uint32_t to) = 0;             // 11
+
+protected:
+    ~ItqsStorageObserver2() = default;
+};
+
+/// A batch is bracketed by the session id of the commit that caused it.
+class ItqsStorageObserver3 : public ItqsStorageObserver2
+{
+public:
+    virtual int32_t BeginNotifications3(qv::bxl::Guid source) = 0; // 12
+    virtual int32_t EndNotifications3(qv::bxl::Guid source) = 0;   // 13
+
+protected:
+    ~ItqsStorageObserver3() = default;
 };
 
 #undef QV_TQS_UNUSED_SLOT
@@ -210,6 +277,8 @@ using ItqsBlobPtr = ComPtr<ItqsBlob>;
 using ItqsStoragePtr = ComPtr<ItqsStorage>;
 using ItqsSynchronizedConfigurationPtr = ComPtr<ItqsSynchronizedConfiguration>;
 using ItqsConfiguration3Ptr = ComPtr<ItqsConfiguration3>;
+using ItqsEnumIDPtr = ComPtr<ItqsEnumID>;
+using IUnknownPtr = ComPtr<IUnknown>;
 
 /// A holder of the one reference that a store call handed over.
 template <typename T>

@@ -60,4 +60,11 @@ int32_t TQSRovovaObjNotFound::getErrorCode() const noexcept
     return kErrorCode;
 }
 
+ObjectTypeError::~ObjectTypeError() = default;
+
+const char* ObjectTypeError::what() const noexcept
+{
+    return "type error";
+}
+
 } // namespace qv::tagger::config::tqs

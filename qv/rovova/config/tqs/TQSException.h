@@ -36,4 +36,14 @@ public:
     int32_t getErrorCode() const noexcept override;
 };
 
+/// An object's type is not one that the operation handles. The store object names it `Object::TypeError`; its code
+/// is the base's.
+class QV_EXPORT ObjectTypeError : public bxl::exception::Exception
+{
+public:
+    using Exception::Exception;
+    ~ObjectTypeError() override;
+    const char* what() const noexcept override;
+};
+
 } // namespace qv::tagger::config::tqs

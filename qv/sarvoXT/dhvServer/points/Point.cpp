@@ -34,8 +34,11 @@ void Point::addSubscription(Subscription* subscription)
 
 bool Point::removeSubscription(Subscription* subscription)
 {
+    if (subscription->detached)
+        return m_subscriptions.empty();
     const SubscriptionPtr keep = subscription;
     m_subscriptions.erase(subscription->sequence);
+    subscription->detached = true;
     if (m_buffer)
         m_buffer->release(subscription->bufferCursor);
     if (subscription->pendingBits & pending_bit::kLagging)

@@ -11,18 +11,11 @@ namespace {
 
 std::atomic<uint64_t> g_nextSequence{1};
 
-bxl::StatusChain Starting()
-{
-    bxl::StatusChain status;
-    status.setCode(status::kFailure);
-    return status;
-}
-
 } // namespace
 
 Subscription::Subscription(uint32_t clientHandle, uint16_t flags, Point* point, ClientChannel* channel)
     : clientHandle(clientHandle), point(point), channel(channel), sequence(g_nextSequence++), requestedFlags(flags),
-      effectiveFlags(effectiveFor(flags)), writeStatus(Starting())
+      effectiveFlags(effectiveFor(flags)), writeStatus(StartingStatus())
 {}
 
 uint16_t Subscription::effectiveFor(uint16_t flags) const
@@ -63,9 +56,9 @@ void Subscription::refreshAccess()
 {
     const bxl::SmartPtr<security::IAccessToken> token = channel->accessToken();
     const bool couldRead = accessRights & access_right::kRead;
-    bxl::StatusChain status = Starting();
+    bxl::StatusChain status = StartingStatus();
     const uint16_t rights = point->getAccessRights(this, token, status);
-    if (status.failed() || rights == accessRights)
+    if (detached || status.failed() || rights == accessRights)
         return;
     accessRights = rights;
     bxl::StatusChain detailsStatus;
@@ -82,11 +75,10 @@ void Subscription::refreshAccess()
 
 SendResult Subscription::sendData(const DataRecord& data, bxl::StatusChain& status)
 {
-    DataRecord out = lastSent;
     uint32_t parts = 0;
+    uint64_t eventFlags = data.eventFlags;
     const bool mayRead = accessRights & access_right::kRead;
     if (effectiveFlags & subscription_flag::k0004) {
-        uint64_t eventFlags = data.eventFlags;
         bool present = data.mask & data_bit::kEventFlags;
         if (!mayRead) {
             eventFlags |= kEventAccessDenied;
@@ -95,42 +87,52 @@ SendResult Subscription::sendData(const DataRecord& data, bxl::StatusChain& stat
         // A client told of denied access must hear when it ends, even from a host that never sends event flags.
         if ((lastSent.mask & data_bit::kEventFlags) && (lastSent.eventFlags & kEventAccessDenied))
             present = true;
-        if (present && (eventFlags != lastSent.eventFlags || !(lastSent.mask & data_bit::kEventFlags))) {
+        if (present && (eventFlags != lastSent.eventFlags || !(lastSent.mask & data_bit::kEventFlags)))
             parts |= data_bit::kEventFlags;
-            out.eventFlags = eventFlags;
-        }
         if ((data.mask & data_bit::kStatus) &&
-            (data.status.code() != lastSent.status.code() || !(lastSent.mask & data_bit::kStatus))) {
+            (data.status.code() != lastSent.status.code() || !(lastSent.mask & data_bit::kStatus)))
             parts |= data_bit::kStatus;
-            out.status = data.status;
-        }
     }
     if ((effectiveFlags & subscription_flag::k0002) && (data.mask & data_bit::kTimestamp) &&
-        (!(data.timestamp == lastSent.timestamp) || !(lastSent.mask & data_bit::kTimestamp))) {
+        (!(data.timestamp == lastSent.timestamp) || !(lastSent.mask & data_bit::kTimestamp)))
         parts |= data_bit::kTimestamp;
-        out.timestamp = data.timestamp;
-    }
-    if ((effectiveFlags & subscription_flag::kValues) && (data.mask & data_bit::kValue) && mayRead) {
+    if ((effectiveFlags & subscription_flag::kValues) && (data.mask & data_bit::kValue) && mayRead)
         parts |= data_bit::kValue;
-        out.value = data.value;
+    if (parts == 0) {
+        status.setCode(status::kSuccess);
+        return SendResult::Sent;
     }
-    out.mask |= parts;
 
-    if (parts != 0) {
-        const SendResult result = channel->sendDataUpdate(clientHandle, parts, out);
-        if (result == SendResult::NotSent) {
-            status.setCode(status::kUpdateNotSent);
-            return result;
-        }
-        // A stored update goes out with the retry: the client will have been sent it.
-        lastSent = out;
-        if (result == SendResult::Stored) {
-            status.setCode(status::kUpdateNotSent);
-            return result;
-        }
+    // The update is written from the data itself; only event flags that the subscription sees otherwise need a
+    // record of their own, and then no value goes with them.
+    const DataRecord* message = &data;
+    DataRecord patched;
+    if ((parts & data_bit::kEventFlags) && eventFlags != data.eventFlags) {
+        patched.eventFlags = eventFlags;
+        if (parts & data_bit::kStatus)
+            patched.status = data.status;
+        if (parts & data_bit::kTimestamp)
+            patched.timestamp = data.timestamp;
+        if (parts & data_bit::kValue)
+            patched.value = data.value;
+        message = &patched;
     }
-    status.setCode(status::kSuccess);
-    return SendResult::Sent;
+    const SendResult result = channel->sendDataUpdate(clientHandle, parts, *message);
+    if (result == SendResult::NotSent) {
+        status.setCode(status::kUpdateNotSent);
+        return result;
+    }
+    // A stored update goes out with the retry: the client will have been sent it. What was last sent is kept for
+    // the comparisons above; the value itself is never compared, so only its presence is.
+    lastSent.mask |= parts;
+    if (parts & data_bit::kEventFlags)
+        lastSent.eventFlags = eventFlags;
+    if (parts & data_bit::kStatus)
+        lastSent.status = data.status;
+    if (parts & data_bit::kTimestamp)
+        lastSent.timestamp = data.timestamp;
+    status.setCode(result == SendResult::Stored ? status::kUpdateNotSent : status::kSuccess);
+    return result;
 }
 
 SendResult Subscription::sendPendingData(bxl::StatusChain& status)
@@ -159,7 +161,7 @@ SendResult Subscription::sendPendingData(bxl::StatusChain& status)
     while (more) {
         DataRecord value;
         more = point->takeBufferedValue(bufferCursor, value);
-        bxl::StatusChain local = Starting();
+        bxl::StatusChain local = StartingStatus();
         result = sendData(value, local);
         status.merge(local);
         if (result != SendResult::Sent) {
@@ -188,7 +190,7 @@ bool Subscription::sendPending()
                    channel->sendSubscribeReply(clientHandle, uint32_t(point->pointId), bxl::StatusChain())))
         return false;
     if (pendingBits & pending_bit::kData) {
-        bxl::StatusChain status = Starting();
+        bxl::StatusChain status = StartingStatus();
         if (sendPendingData(status) != SendResult::Sent)
             return false;
     }

@@ -67,6 +67,8 @@ public:
     uint32_t requestId = 0;
     bxl::StatusChain writeStatus;
     uint8_t pendingBits = pending_bit::kSubscribeReply;
+    /// Set once the subscription has left its point; a host call under way then changes nothing on return.
+    bool detached = false;
 
 private:
     /// Sends one owed reply; its bit stays, and the subscription lags, unless it went out or waits for the retry.

@@ -81,6 +81,14 @@ inline constexpr int32_t kTruncatedMessage = int32_t(0x8ABC7014);
 inline constexpr int32_t kUpdateNotSent = int32_t(0x0ABC7005);
 } // namespace status
 
+/// The status every operation starts with, which the operation must overwrite.
+inline bxl::StatusChain StartingStatus()
+{
+    bxl::StatusChain starting;
+    starting.setCode(status::kFailure);
+    return starting;
+}
+
 /// Failures have one of the four top bits set; warnings count as success.
 constexpr bool Failed(int32_t code)
 {

@@ -102,8 +102,7 @@ void SarvoXTSocket::getStatus(uint32_t&, StatusChain&, StatusChain&)
 
 VarData SarvoXTSocket::getAttribute(uint32_t, StatusChain& status)
 {
-    status.clearMessage();
-    status.setCode(st::k_NotImplemented);
+    status.replaceCode(st::k_NotImplemented);
     return VarData();
 }
 
@@ -135,8 +134,7 @@ uint8_t SarvoXTSocket::getServiceProtocolVersion(StatusChain& status)
         status.setCode(st::k_Success);
         return serviceProtocolVersion_;
     }
-    status.clearMessage();
-    status.setCode(st::k_NotConnected);
+    status.replaceCode(st::k_NotConnected);
     return 0;
 }
 
@@ -144,8 +142,10 @@ SmartPtr<ISocketOwner> SarvoXTSocket::getOwner(StatusChain& status)
 {
     FunctionTrace trace(k_TagSocketFn, "SarvoXTSocket::getOwner");
     SmartPtr<ISocketOwner> owner = ownerReference();
-    status.clearMessage();
-    status.setCode(owner ? st::k_Success : st::k_ShuttingDown);
+    if (owner)
+        status.setCode(st::k_Success);
+    else
+        status.replaceCode(st::k_ShuttingDown);
     return owner;
 }
 

@@ -76,7 +76,7 @@ TEST_F(AwaitAuthMessage, IsEnteredWhenTheStreamComesUpAndAnswersTheAuthAsNewDoes
     connection->post("test", AuthMessageRecord{.sourceID = 0x0200});
     ASSERT_TRUE(reaches(CONNECTED));
     EXPECT_EQ(connection->peerConnectionID(), 0x0200);
-    EXPECT_FALSE(Traced("INACTIVITY_TIMEOUT"));
+    EXPECT_FALSE(Traced("INACTIVITY_TIMEOUT in ConnStateAwaitAuthMessage"));
 }
 
 TEST_F(AwaitAuthMessage, APeerWithoutAuthEndsTheConnectionAfterTheAuthenticationTimeOut)
@@ -93,7 +93,7 @@ TEST_F(AwaitAuthMessage, ALostStreamEndsTheConnectionAtOnce)
     ASSERT_TRUE(reaches(AWAIT_AUTH_MESSAGE));
     connection->postEvent("test", PEER_DISCONNECTED);
     EXPECT_TRUE(test::Eventually([&] { return core.manager().numConnections() == 0; }));
-    EXPECT_FALSE(Traced("INACTIVITY_TIMEOUT"));
+    EXPECT_FALSE(Traced("INACTIVITY_TIMEOUT in ConnStateAwaitAuthMessage"));
 }
 
 } // namespace

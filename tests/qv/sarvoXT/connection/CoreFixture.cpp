@@ -18,8 +18,11 @@ using qv::bxl::StatusChain;
 
 void LoadOptions(const CoreOptions& options)
 {
-    // QV_TEST_TRACE=1 shows every trace line of the core on the standard error, for reading a failure.
-    if (std::getenv("QV_TEST_TRACE")) {
+    // QV_TEST_TRACE=1 shows every trace line of the core on the standard error, for reading a failure. The tags are
+    // set once, before any core's threads read them.
+    static bool traced = false;
+    if (!traced && std::getenv("QV_TEST_TRACE")) {
+        traced = true;
         char logFile[XTCore::k_LogFileNameSize] = {};
         for (int tag = 0; tag < XTCore::k_TraceTagCount; ++tag)
             XTCore::traceTags().applyLine(

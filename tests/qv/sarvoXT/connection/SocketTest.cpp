@@ -2,6 +2,7 @@
 #include "CoreFixture.h"
 
 #include "platform/os/Task.h"
+#include "qv/bxl/VarData.h"
 #include "qv/sarvoXT/Status.h"
 #include "qv/sarvoXT/qvsxtcor/connection/Connection.h"
 #include "qv/sarvoXT/qvsxtcor/connection/SarvoXTSocket.h"
@@ -73,6 +74,19 @@ TEST_F(OutboundSocket, SendsNothingUntilThePeerGrantsTheService)
     ASSERT_TRUE(auth);
     ASSERT_EQ((*auth)[8], 0xE0);
     EXPECT_EQ(SendText(socket, "too early"), st::k_NotConnected);
+    // Refusals replace the code and the message, and keep what the caller had chained.
+    StatusChain chained;
+    chained.setStatus(st::k_GenericFailure, qv::bxl::WideString(u"earlier"));
+    chained.pushStatus();
+    EXPECT_EQ(socket->getServiceProtocolVersion(chained), 0u);
+    EXPECT_EQ(chained.code(), st::k_NotConnected);
+    EXPECT_EQ(chained.message(), nullptr);
+    ASSERT_NE(chained.chain(), nullptr);
+    EXPECT_EQ(chained.chain()->size(), 1u);
+    socket->getAttribute(4, chained);
+    EXPECT_EQ(chained.code(), st::k_NotImplemented);
+    ASSERT_NE(chained.chain(), nullptr);
+    EXPECT_EQ(chained.chain()->size(), 1u);
 
     // Connect requested: the peer's socket id is still unknown.
     const uint16_t clientConnection = uint16_t((*auth)[10] << 8 | (*auth)[11]);

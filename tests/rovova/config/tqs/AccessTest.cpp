@@ -73,6 +73,11 @@ TEST(TQSException, CarriesTheStoreCodeInItsTextAndItsErrorCode)
     const TQSRovovaObjNotFound notFound;
     EXPECT_STREQ(notFound.what(), "Not Found: tqs::Rovova not in tqs database");
     EXPECT_EQ(notFound.getErrorCode(), int32_t(0x8ABC8001));
+
+    const ObjectTypeError typeError("qv/rovova/config/tqs/Object", 7);
+    EXPECT_STREQ(typeError.what(), "type error");
+    EXPECT_EQ(typeError.getErrorCode(), -1);
+    EXPECT_EQ(typeError.line, 7u);
 }
 
 TEST(OpenStorageInterfaces, SendsTheBlockForTheLocalOrANamedStoreAndKeepsOneReferenceEach)

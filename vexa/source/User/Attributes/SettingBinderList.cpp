@@ -40,3 +40,13 @@ bool SettingBinderList::Append(std::unique_ptr<AttributeBinderBase> binder)
         return false;
     }
 }
+
+void SettingBinderList::Remove(uint32_t key)
+{
+    for (auto it = m_binders.begin(); it != m_binders.end(); ++it) {
+        if ((*it)->GetKey() == key) {
+            m_binders.erase(it);
+            return;
+        }
+    }
+}

@@ -21,6 +21,8 @@ public:
     AttributeBinderBase* FindSetting(uint32_t key) const;
     /// Appends at the end; false, with the binder destroyed, when the list cannot grow.
     bool Append(std::unique_ptr<AttributeBinderBase> binder);
+    /// Removes and destroys the first binder of the key; the others keep their order.
+    void Remove(uint32_t key);
 
     uint32_t Count() const { return static_cast<uint32_t>(m_binders.size()); }
     AttributeBinderBase& At(uint32_t index) const { return *m_binders.at(index); }

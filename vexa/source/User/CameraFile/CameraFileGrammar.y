@@ -15,6 +15,7 @@
 #include "platform/util/Text.h"
 #include "vexa/VexaAttributes.h"
 #include "vexa/source/User/CameraFile/ParseContext.h"
+#include "vexa/source/User/CameraFile/SerialBaudRates.h"
 
 /* The first data lane and the start direction of taps 0 to 7. */
 static constexpr uint32_t kTapFirstDatalaneAttr[8] = {
@@ -1240,13 +1241,7 @@ static bool SetDataFpgaControl(ParseContext& context, uint32_t control)
 
 static bool SetBaudRate(ParseContext& context, int32_t rate)
 {
-    static constexpr struct
-    {
-        int32_t rate;
-        uint32_t divisor;
-    } kRates[] = {{300, 384},  {600, 192},  {1200, 96},  {1800, 64},   {2000, 58},    {2400, 48},    {3600, 32},
-                  {4800, 24}, {7200, 16}, {9600, 12}, {19200, 6}, {38400, 3}, {56000, 2}, {115200, 1}};
-    for (const auto& entry : kRates)
+    for (const SerialBaudRate& entry : kSerialBaudRates)
         if (entry.rate == rate)
             return context.SetBinderValue(kAttrSerialBaudDivisor, entry.divisor);
     context.ReportError("Invalid baud rate for serial communication.");

@@ -1,0 +1,247 @@
+#include "vexa/source/User/CameraFile/InterfaceFileManager.h"
+#include "tests/support/Environment.h"
+#include "tests/vexa/attributes/TestAttributes.h"
+#include "tests/vexa/board/BoardFixture.h"
+
+#include "vexa/vexa.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using boardtest::kSerial;
+
+const std::string kFolder = "disk/c/qv-vexa/data/";
+
+std::vector<DefaultAttributeEntry> WithChannels(DefaultAttributeTable table)
+{
+    static test::StoredAttribute<KPString> camera0{KPString("img0.vcf")};
+    static test::StoredAttribute<KPString> camera{KPString("")};
+    static test::StoredAttribute<uint32_t> channel{0};
+    std::vector<DefaultAttributeEntry> rows(table.begin(), table.end());
+    rows.push_back({kAttrCameraFileChannel0, &camera0});
+    for (uint32_t id : {kAttrCameraFileChannel1, kAttrCameraFileChannel2, kAttrCameraFileChannel3})
+        rows.push_back({id, &camera});
+    rows.push_back({kAttrChannel, &channel});
+    return rows;
+}
+
+class InterfaceFiles : public boardtest::BoardTest
+{
+protected:
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        // The fixture's unit table with the camera-file and channel attributes that interface files bind.
+        static const std::vector<DefaultAttributeEntry> rows = WithChannels(boardParts.defaultAcqUnitTable());
+        boardParts.defaultAcqUnitTable = [] { return DefaultAttributeTable(rows); };
+        InstallInterfaceFiles();
+    }
+    void TearDown() override
+    {
+        BoardTest::TearDown();
+        VEXABoard::interfaceFileSerialNumber = nullptr;
+    }
+
+    static void Write(const std::string& name, const std::string& text) { test::WriteRootFile(kFolder + name, text); }
+    static std::string Read(const std::string& name) { return test::ReadRootFile(kFolder + name); }
+    static bool Exists(const std::string& name) { return std::filesystem::exists(test::RootPath(kFolder + name)); }
+
+    static std::string ActiveFile()
+    {
+        char name[256] = {};
+        EXPECT_EQ(qvvexauGetActiveInterfaceFile(kSerial, name), 0);
+        return name;
+    }
+
+    static std::string File(uint32_t serial, uint32_t typeBits)
+    {
+        return "[QVVEXA_HEADER]\nType = 1\nVersion = 15\n[INTERFACE_DATA]\nInterfaceName = \"x\"\nInterfaceTypeEx = " +
+               std::to_string(typeBits) + "\nSerialNumber = " + std::to_string(serial) +
+               "\n[PORT0]\nChannel0 = \"cam.vcf\"\nDefaultChannel = 0\n";
+    }
+};
+
+TEST_F(InterfaceFiles, AnEmptyDiskGetsImg0ForTheBoard)
+{
+    ASSERT_FALSE(Exists("img0.vif"));
+    EXPECT_EQ(qvvexauDeployInterfaceFiles(), 0);
+    ASSERT_TRUE(Exists("img0.vif"));
+    const std::string text = Read("img0.vif");
+    char serial[32];
+    std::snprintf(serial, sizeof serial, "SerialNumber = %u\n", kSerial);
+    EXPECT_NE(text.find(serial), std::string::npos) << text;
+    EXPECT_NE(text.find("InterfaceName = \"img0.vif\"\n"), std::string::npos) << text;
+    EXPECT_EQ(ActiveFile(), "img0.vif");
+
+    uint32_t read = 0;
+    EXPECT_EQ(qvvexauGetSerialNumberFromInterfaceFile("img0.vif", &read), 0);
+    EXPECT_EQ(read, kSerial);
+
+    // Once a module life: a file changed since stays as it is.
+    Write("img0.vif", File(kSerial, 0) + "Mine = 1\n");
+    EXPECT_EQ(qvvexauDeployInterfaceFiles(), 0);
+    EXPECT_NE(Read("img0.vif").find("Mine = 1"), std::string::npos);
+}
+
+TEST_F(InterfaceFiles, CallersDuringAPassWaitForItsFiles)
+{
+    // Every caller runs the deploy step first; those that come while the pass runs wait for its end.
+    constexpr int kCallers = 4;
+    std::vector<uint32_t> serials(kCallers, 0);
+    std::vector<int32_t> results(kCallers, 1);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i)
+        callers.emplace_back([&, i] { results[i] = qvvexauGetSerialNumberFromInterfaceFile("img0.vif", &serials[i]); });
+    for (std::thread& caller : callers)
+        caller.join();
+    for (int i = 0; i < kCallers; ++i) {
+        EXPECT_EQ(results[i], 0) << i;
+        EXPECT_EQ(serials[i], kSerial) << i;
+    }
+}
+
+TEST_F(InterfaceFiles, AFileOfTheBoardIsKeptAndAnUnreadableOneIsMadeAgain)
+{
+    Write("img0.vif", File(kSerial, 0) + "Mine = 1\n");
+    EXPECT_EQ(qvvexauDeployInterfaceFiles(), 0);
+    EXPECT_NE(Read("img0.vif").find("Mine = 1"), std::string::npos);
+    EXPECT_EQ(ActiveFile(), "img0.vif");
+}
+
+TEST_F(InterfaceFiles, AFileThatDoesNotOpenIsCreatedAgain)
+{
+    Write("img0.vif", "[QVVEXA_HEADER]\nVersion = 99\n");
+    EXPECT_EQ(qvvexauDeployInterfaceFiles(), 0);
+    const std::string text = Read("img0.vif");
+    EXPECT_NE(text.find("Version = 15\n"), std::string::npos) << text;
+    uint32_t read = 0;
+    EXPECT_EQ(qvvexauGetSerialNumberFromInterfaceFile("img0.vif", &read), 0);
+    EXPECT_EQ(read, kSerial);
+}
+
+TEST_F(InterfaceFiles, FilesWithoutASerialNumberAreStampedEachOnItsOwn)
+{
+    // The board's own type bits decide which files it may stamp.
+    uint32_t typeBits = 0;
+    {
+        int32_t status = 0;
+        ScopedBoardReference board = OpenUnit0(status);
+        ASSERT_TRUE(board);
+        int32_t own = 0;
+        typeBits = board.board()->GetAttributeMap().LookupTyped<uint32_t>(kAttrInterfaceTypeBits)->Get(own);
+        board.board()->CloseAcqUnit(0, true, status);
+    }
+    if (typeBits == 0)
+        GTEST_SKIP() << "the board has no interface-type bits to share";
+    Write("a.vif", "[QVVEXA_HEADER]\nVersion = 99\n");
+    Write("b.vif", File(0, typeBits));
+    Write("c.vif", "[QVVEXA_HEADER]\nVersion = 99\n");
+    EXPECT_EQ(qvvexauDeployInterfaceFiles(), 0);
+    uint32_t read = 0;
+    EXPECT_EQ(qvvexauGetSerialNumberFromInterfaceFile("b.vif", &read), 0);
+    EXPECT_EQ(read, kSerial);
+}
+
+TEST_F(InterfaceFiles, QueryNamesListsTheFilesThatOpen)
+{
+    Write("camera.vif", File(7, 0));
+    Write("img0.vif.bak", File(7, 0));
+    Write("broken.vif", "x = 1\n");
+    char name[254] = "x";
+    ASSERT_EQ(imgInterfaceQueryNames(0, name), 0);
+    std::set<std::string> names = {name};
+    ASSERT_EQ(imgInterfaceQueryNames(1, name), 0);
+    names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{"camera.vif", "img0.vif"}));
+    EXPECT_EQ(imgInterfaceQueryNames(2, name), kErrIndexOutOfRange);
+    EXPECT_STREQ(name, "");
+
+    // Index 1 answers from the list that index 0 made.
+    Write("later.vif", File(7, 0));
+    EXPECT_EQ(imgInterfaceQueryNames(2, name), kErrIndexOutOfRange);
+    ASSERT_EQ(imgInterfaceQueryNames(0, name), 0);
+    EXPECT_EQ(imgInterfaceQueryNames(2, name), 0);
+}
+
+TEST_F(InterfaceFiles, SingleValuesOfAFile)
+{
+    uint32_t value = 5;
+    EXPECT_EQ(qvvexauGetSerialNumberFromInterfaceFile("missing.vif", &value), kErrFileOpen);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(qvvexauGetInterfaceTypeExFromInterfaceFile("missing.vif", &value), kErrFileOpen);
+    EXPECT_EQ(qvvexauGetSerialNumberFromInterfaceFile(nullptr, &value), kErrInvalidArgument);
+    EXPECT_EQ(qvvexauGetSerialNumberFromInterfaceFile("../../../etc/passwd", &value), kErrInvalidArgument);
+
+    Write("cam.vif", File(3, 12));
+    EXPECT_EQ(qvvexauSetSerialNumberInInterfaceFile("cam.vif", 0x1234), 0);
+    EXPECT_EQ(qvvexauGetSerialNumberFromInterfaceFile("cam.vif", &value), 0);
+    EXPECT_EQ(value, 0x1234u);
+    EXPECT_EQ(qvvexauGetInterfaceTypeExFromInterfaceFile("cam.vif", &value), 0);
+    EXPECT_EQ(value, 12u);
+
+    // "cam.vcf" has 7 characters: the buffer needs 9 bytes.
+    char buffer[16] = "x";
+    uint32_t size = 9;
+    EXPECT_EQ(qvvexauGetCameraFileFromInterfaceFile("cam.vif", 0, buffer, &size), 0);
+    EXPECT_STREQ(buffer, "cam.vcf");
+    size = 8;
+    EXPECT_EQ(qvvexauGetCameraFileFromInterfaceFile("cam.vif", 0, buffer, &size), kErrInvalidArgument);
+    EXPECT_STREQ(buffer, "");
+
+    Write("flat.vif", "[QVVEXA_HEADER]\nVersion = 10\n[INTERFACE_DATA]\nInterfaceTypeEx = 1\n");
+    size = 16;
+    EXPECT_EQ(qvvexauGetCameraFileFromInterfaceFile("flat.vif", 0, buffer, &size), kErrAttributeNotSupported);
+}
+
+TEST_F(InterfaceFiles, AVersion9FileIsUpgradedAndKeepsKeysOfOthers)
+{
+    Write("old.vif", "[QVVEXA_HEADER]\nVersion = 9\n[INTERFACE_DATA]\nInterfaceTypeEx = 0\nSerialNumber = 5\n"
+                     "Camera0 = \"old camera.vcf\"\nSlaveAcqMode = 0\nHorzCounter = 2\nTheirs = 42\n");
+    char buffer[64] = {};
+    const uint32_t size = sizeof buffer;
+    EXPECT_EQ(qvvexauGetCameraFileFromInterfaceFile("old.vif", 0, buffer, &size), 0);
+    EXPECT_STREQ(buffer, "old camera.vcf");
+    EXPECT_EQ(qvvexauSetSerialNumberInInterfaceFile("old.vif", 6), 0);
+    const std::string saved = Read("old.vif");
+    EXPECT_NE(saved.find("Version = 15\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Theirs = 42\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[PORT0]\nChannel0 = \"old camera.vcf\"\nSlaveAcqMode = 4294967295\n"), std::string::npos)
+        << saved;
+    EXPECT_EQ(saved.find("HorzCounter"), std::string::npos);
+}
+
+TEST_F(InterfaceFiles, StoreAndLoadThroughAnInterface)
+{
+    uint32_t id = 0;
+    ASSERT_EQ(imgInterfaceOpen("img0", &id), 0);
+    EXPECT_EQ(qvvexauStoreInterfaceConfig(id, "new.vif"), 0);
+    ASSERT_TRUE(Exists("new.vif"));
+    uint32_t serial = 0;
+    EXPECT_EQ(qvvexauGetSerialNumberFromInterfaceFile("new.vif", &serial), 0);
+    EXPECT_EQ(serial, kSerial);
+    EXPECT_EQ(qvvexauStoreInterfaceConfig(id, nullptr), kErrInvalidArgument);
+    EXPECT_EQ(qvvexauStoreInterfaceConfig(0x7777, "new.vif"), kErrInvalidInterfaceOrSession);
+
+    // The opened interface is initialized: its settings are not loaded.
+    EXPECT_EQ(qvvexauLoadInterfaceConfig(id, "new.vif"), kErrCameraModelNotEditable);
+    {
+        ScopedBoardReference reference = VEXABoard::FindByPublicId(id);
+        ASSERT_TRUE(reference);
+        int32_t status = 0;
+        reference.GetAcqUnit()->ChangeExecutionState(ExecutionState::Preinitialized, status);
+        ASSERT_EQ(status, 0);
+    }
+    EXPECT_EQ(qvvexauLoadInterfaceConfig(id, "new.vif"), 0);
+    EXPECT_EQ(qvvexauLoadInterfaceConfig(id, "missing.vif"), kErrFileOpen);
+    EXPECT_EQ(imgClose(id, 1), 0);
+}
+
+} // namespace
