@@ -37,8 +37,7 @@ std::vector<InterfaceTriggerRecord> AcqUnitBinding::GetAcquisitionTriggers()
     const AcquisitionTriggerList* list = TriggerListOf(m_unit);
     if (list == nullptr)
         return triggers;
-    for (uint32_t action = AcqTriggerAction::StartOfAcquisition; action <= AcqTriggerAction::EndOfAcquisition;
-         ++action) {
+    for (uint32_t action = TriggerAction::StartOfAcquisition; action <= TriggerAction::EndOfAcquisition; ++action) {
         InterfaceTriggerRecord t;
         t.action = action;
         if (list->GetTrigger(action, &t.type, &t.number, &t.polarity, &t.delay, &t.delayUnits))
