@@ -1,6 +1,6 @@
 /* Opens the first board, snaps one image and runs a short ring of four buffers, examining eight images as they
  * arrive. The driver module is bound by name, as any program that loads it does. Whatever fails, what was opened is
- * closed again before the module goes. Usage: snap [path of vexa.out] */
+ * closed again before the program ends. Usage: snap [path of vexa.out] */
 #include "vexa/vexa.h"
 
 #include <dlfcn.h>
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     uint32_t interfaceId = 0;
     uint32_t sessionId = 0;
     uint32_t size = 0;
-    CHECK(imgInterfaceOpen("boardIndex:0", &interfaceId), unload);
+    CHECK(imgInterfaceOpen("boardIndex:0", &interfaceId), done);
     CHECK(imgSessionOpen(interfaceId, &sessionId), close_interface);
     CHECK(imgSessionGetBufferSize(sessionId, &size), close_session);
 
@@ -91,7 +91,7 @@ close_session:
 close_interface:
     if (imgClose(interfaceId, 1) < 0)
         result = 1;
-unload:
-    dlclose(driver);
+done:
+    /* The module stays loaded until the process ends, as it does in a controller. */
     return result;
 }
