@@ -128,6 +128,11 @@ struct PowerOnState
     uint32_t lockRequestIndex = 0;
     bool lockHeld = false;
     uint32_t lockedSlot = 0;
+    // The ring's slots are the host buffers the engine is programmed for, in the order it first wrote them since
+    // the counts were zeroed: the driver programs every transfer's address itself and tells the FPGA no ring size.
+    std::vector<uint32_t> ringSlots;
+    bool ringWrapped = false; // a transfer went to a slot written before
+    uint32_t newestSlot = 0;
 
     std::array<Counter, kCounters> counters{};
     bool exposureArmed = false;
@@ -489,14 +494,20 @@ struct BoardModel::State : PowerOnState
 
     void Transfer()
     {
-        const uint32_t slots = Reg(kBufferList);
-        const uint32_t slot = slots ? static_cast<uint32_t>(images % slots) : 0;
-        if (lockHeld && slots && slot == lockedSlot) {
+        const uint32_t address = Reg(kDMAAddressLSB);
+        const auto known = std::find(ringSlots.begin(), ringSlots.end(), address);
+        const auto slot = static_cast<uint32_t>(known - ringSlots.begin());
+        if (lockHeld && known != ringSlots.end() && slot == lockedSlot) {
             // The slot is held by the host: the frame is lost and the transfer waits for the next one.
             ++lostFrames;
             LatchUnit(irq::kLostFrame);
             return;
         }
+        if (known != ringSlots.end())
+            ringWrapped = true;
+        else if (ringSlots.size() <= transfer::kIndexMask)
+            ringSlots.push_back(address);
+        newestSlot = slot;
         WriteFrame(images);
         ++images;
         ++transfersDone;
@@ -553,6 +564,9 @@ struct BoardModel::State : PowerOnState
             images = 0;
             pioLower = 0;
             lostFrames = 0;
+            ringSlots.clear();
+            ringWrapped = false;
+            newestSlot = 0;
         }
         if (value & dma::kStart)
             transferPending = true;
@@ -579,18 +593,18 @@ struct BoardModel::State : PowerOnState
     /// A lock is granted once the slot it asks for holds an image.
     void TryGrantLock()
     {
-        const uint64_t slots = Reg(kBufferList);
-        if (lockRequest == LockRequest::None || slots == 0 || images == 0)
+        const uint64_t slots = ringSlots.size();
+        if (lockRequest == LockRequest::None || slots == 0)
             return;
         uint64_t slot = 0;
         switch (lockRequest) {
         case LockRequest::Index:
-            if (lockRequestIndex >= slots || images <= lockRequestIndex)
+            if (lockRequestIndex >= slots)
                 return;
             slot = lockRequestIndex;
             break;
-        case LockRequest::Oldest: slot = images <= slots ? 0 : images % slots; break;
-        case LockRequest::Newest: slot = (images - 1) % slots; break;
+        case LockRequest::Oldest: slot = ringWrapped ? (newestSlot + 1) % slots : 0; break;
+        case LockRequest::Newest: slot = newestSlot; break;
         case LockRequest::None: return;
         }
         lockRequest = LockRequest::None;

@@ -16,7 +16,7 @@ inline constexpr uint32_t kBoardHealth = 0x030;
 
 // Acquisition set-up of the one acquisition unit.
 inline constexpr uint32_t kAcquisitionControl = 0x050;
-inline constexpr uint32_t kBufferList = 0x058; // slots of the acquisition ring
+inline constexpr uint32_t kBufferList = 0x058; // frames staged in on-board memory; the model has none
 inline constexpr uint32_t kBitstreamCameraCapabilities = 0x060;
 inline constexpr uint32_t kVerticalDelay = 0x0A0;      // first line of the region
 inline constexpr uint32_t kVerticalDuration = 0x0A8;   // lines of the region

@@ -108,3 +108,17 @@ TEST_F(RingLock, ResettingTheEngineReleasesTheLockAndKeepsTheRegion)
     board.Advance(kPeriod);
     EXPECT_EQ(ImageIn(0), 3u) << "slot 0 is free again";
 }
+
+TEST_F(RingLock, TheRingIsTheBuffersTheEngineWritesWhateverTheStagedFrameCount)
+{
+    // The driver writes the frames staged in on-board memory there: none on this board.
+    board.Write32(kBufferList, 0);
+    board.Advance(4 * kPeriod);
+
+    board.Write32(kTransferControl, transfer::kLockIndex + 1);
+    ASSERT_TRUE(test::Eventually([&] { return Granted(); }));
+    EXPECT_EQ(board.Read32(kLockedIndex), 1u);
+    board.Advance(3 * kPeriod); // image 4 is due for the held slot: the frames are lost until it is released
+    EXPECT_EQ(ImageIn(1), 1u);
+    EXPECT_GT(board.Read32(kLostFramesCount), 0u);
+}
