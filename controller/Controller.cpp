@@ -53,11 +53,18 @@ bool Controller::Start()
 
 bool Controller::StartOne(const ModuleRow& row)
 {
+    const auto inModulesFolder = [](std::string_view name) {
+        const auto file = os::ModuleHostPath(kSystemFolder + std::string(name) + kModuleExtension);
+        std::error_code error;
+        return file && std::filesystem::exists(*file, error);
+    };
     const std::string path = kSystemFolder + std::string(row.name) + kModuleExtension;
-    const auto file = os::ModuleHostPath(path);
-    std::error_code error;
-    if (!file || !std::filesystem::exists(*file, error)) {
+    if (!inModulesFolder(row.name)) {
         m_out << row.name << ": not in the modules folder, skipped" << std::endl;
+        return true;
+    }
+    if (!row.needs.empty() && !inModulesFolder(row.needs)) {
+        m_out << row.name << ": needs " << row.needs << ", which is not in the modules folder, skipped" << std::endl;
         return true;
     }
 

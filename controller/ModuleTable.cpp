@@ -26,9 +26,9 @@ constexpr ModuleRow kModules[] = {
     {"vexacfgs", &StartConfigServer, nullptr},
     {"qvsxtcor", &StartMessagingCore, &StopMessagingCore},
     // After the core, whose interface it takes from the loaded module.
-    {"qvdhvxts", &StartPublishSubscribe, &StopPublishSubscribe},
+    {"qvdhvxts", &StartPublishSubscribe, &StopPublishSubscribe, "qvsxtcor"},
     // After the server, which the value it sends round goes through.
-    {"velnor", &StartNetworkVariables, nullptr},
+    {"velnor", &StartNetworkVariables, nullptr, "qvsxtcor"},
     {"sntpsource", &StartTimeSource, &StopTimeSource},
 };
 

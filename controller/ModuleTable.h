@@ -36,6 +36,8 @@ struct ModuleRow
     Outcome (*start)(const LoadedModule& module);
     /// Stops what start started; runs before the module is unloaded. May be null.
     void (*stop)(const LoadedModule& module);
+    /// A module that this one reaches at run time; without it in the modules folder this row is skipped too.
+    std::string_view needs = {};
 };
 
 std::span<const ModuleRow> ModuleTable();

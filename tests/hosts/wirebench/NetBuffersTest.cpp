@@ -4,9 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
+
+/// The engine's buffers hold values in the host's own byte order.
+template <typename T>
+std::vector<uint8_t> NativeBytes(std::initializer_list<T> values)
+{
+    std::vector<uint8_t> bytes(values.size() * sizeof(T));
+    std::memcpy(bytes.data(), std::data(values), bytes.size());
+    return bytes;
+}
 
 using wirebench::NBType;
 
@@ -89,7 +99,7 @@ TEST(NetBufferConversion, TextsAndArraysAreCutToTheirRoom)
 
     // An array of four 16-bit integers from three numbers: the fourth stays zero.
     const std::vector<uint8_t> array = ToEngine(numbers, NBType(12 + uint32_t(NBType::Int16)), 4);
-    EXPECT_EQ(array, (std::vector<uint8_t>{1, 0, 2, 0, 3, 0, 0, 0}));
+    EXPECT_EQ(array, NativeBytes<uint16_t>({1, 2, 3, 0}));
     const VarData back = FromEngine(array, NBType(12 + uint32_t(NBType::Int16)), 4);
     EXPECT_EQ(back.count(), 4u);
     EXPECT_EQ(back.element(2).toDouble(), 3.0);
@@ -164,7 +174,7 @@ TEST(NetBuffers, ASinglePointReportsEmptyUntilWrittenAndNewOnlyOnce)
 
     const uint16_t server = 7;
     EXPECT_EQ(WBNBSinglePointWriteInternal(ref.first, ref.second, 0, &server, nullptr, false), 0);
-    EXPECT_EQ(wirebench::NBEngineRead(ref)->bytes, (std::vector<uint8_t>{7, 0}));
+    EXPECT_EQ(wirebench::NBEngineRead(ref)->bytes, NativeBytes<uint16_t>({7}));
     EXPECT_FALSE(wirebench::NBEngineRead(ref)); // seen already
 }
 
