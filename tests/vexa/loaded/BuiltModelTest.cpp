@@ -163,20 +163,19 @@ protected:
             EXPECT_EQ(m.qvvexauCameraActionPGGetExpressionIds(sessionId, listId, action, line, &expressions, nullptr),
                       0);
             std::vector<uint32_t> ids(expressions);
-            EXPECT_EQ(m.qvvexauCameraActionPGGetExpressionIds(sessionId, listId, action, line, &expressions,
-                                                              ids.data()),
-                      0);
+            EXPECT_EQ(
+                m.qvvexauCameraActionPGGetExpressionIds(sessionId, listId, action, line, &expressions, ids.data()), 0);
             out << " line " << line << " start " << state;
             for (uint32_t expression : ids) {
                 uint32_t operations = 0;
-                EXPECT_EQ(m.qvvexauCameraActionPGExpressionGetNumOperations(sessionId, listId, action, line,
-                                                                            expression, &operations),
+                EXPECT_EQ(m.qvvexauCameraActionPGExpressionGetNumOperations(sessionId, listId, action, line, expression,
+                                                                            &operations),
                           0);
                 for (uint32_t n = 0; n < operations; ++n) {
                     uint32_t type = 9, operation = 9, operand = 0, length = 0;
-                    EXPECT_EQ(m.qvvexauCameraActionPGExpressionGetType(sessionId, listId, action, line, expression, n,
-                                                                       &type),
-                              0);
+                    EXPECT_EQ(
+                        m.qvvexauCameraActionPGExpressionGetType(sessionId, listId, action, line, expression, n, &type),
+                        0);
                     if (type == 0) {
                         EXPECT_EQ(m.qvvexauCameraActionPGExpressionGetNumericOperation(
                                       sessionId, listId, action, line, expression, n, &operation, &operand),
@@ -185,9 +184,8 @@ protected:
                         continue;
                     }
                     char name[64] = {};
-                    EXPECT_EQ(m.qvvexauCameraActionPGExpressionGetStringOperation(sessionId, listId, action, line,
-                                                                                  expression, n, &operation, &length,
-                                                                                  name),
+                    EXPECT_EQ(m.qvvexauCameraActionPGExpressionGetStringOperation(
+                                  sessionId, listId, action, line, expression, n, &operation, &length, name),
                               0);
                     out << " op" << operation << " (" << name << ")";
                 }
@@ -213,8 +211,7 @@ protected:
                 out << " command " << text << " delay " << delay;
             } else if (type == kImgActionInterface) {
                 uint32_t interfaceType = 0, keys = 0;
-                EXPECT_EQ(m.qvvexauCameraActionInterfaceGetInterfaceType(sessionId, listId, action, &interfaceType),
-                          0);
+                EXPECT_EQ(m.qvvexauCameraActionInterfaceGetInterfaceType(sessionId, listId, action, &interfaceType), 0);
                 EXPECT_EQ(m.qvvexauCameraActionInterfaceGetNumKeys(sessionId, listId, action, &keys), 0);
                 out << " type " << std::hex << interfaceType << std::dec;
                 for (uint32_t n = 0; n < keys; ++n) {
@@ -245,8 +242,8 @@ protected:
             EXPECT_EQ(m.qvvexauCameraAttributeNumericGetUnitsSize(sessionId, attributeId, &length), 0);
             std::string units(length + 1, 'x');
             EXPECT_EQ(m.qvvexauCameraAttributeNumericGetUnits(sessionId, attributeId, units.data()), 0);
-            out << " " << int32_t(current) << " [" << int32_t(min) << ", " << int32_t(max) << "] +" << increment
-                << " x" << multiplier << " (" << units.c_str() << ")\n";
+            out << " " << int32_t(current) << " [" << int32_t(min) << ", " << int32_t(max) << "] +" << increment << " x"
+                << multiplier << " (" << units.c_str() << ")\n";
             WalkActions(attributeId, out, depth + 1);
             return;
         }

@@ -262,7 +262,8 @@ TEST_F(CameraActions, EscapeCodesConvertBytesAndTextBothWays)
         std::string text;
     };
     const Case encodings[] = {
-        {std::string("\r\nA\\\x01\xff", 6), "\\r\\n" "A\\\\\\x01\\xff"},
+        {std::string("\r\nA\\\x01\xff", 6), "\\r\\n"
+                                            "A\\\\\\x01\\xff"},
         {"\x15()", "\x15()"},
         {"\x13\x7f", "\\x13\\x7f"},
         {std::string("\0", 1), "\\x00"},
@@ -270,23 +271,22 @@ TEST_F(CameraActions, EscapeCodesConvertBytesAndTextBothWays)
     for (const Case& c : encodings) {
         char text[64];
         uint32_t length = 1;
-        ASSERT_EQ(model.qvvexauCameraActionSerialCreateEscapeCodes(c.bytes.data(), uint32_t(c.bytes.size()), text,
-                                                                   &length),
-                  0);
+        ASSERT_EQ(
+            model.qvvexauCameraActionSerialCreateEscapeCodes(c.bytes.data(), uint32_t(c.bytes.size()), text, &length),
+            0);
         EXPECT_EQ(std::string(text, length), c.text);
         EXPECT_EQ(text[length], '\0');
     }
     const Case decodings[] = {
-        {"A", "\\x41"},     {"\x04", "\\x4g"}, {std::string("\0", 1), "\\xzz"}, {"a", "a\\x4"},
-        {"ab", "a\\qb"},    {"a", "a\\"},      {"()", "\\(\\)"},                {"\r\n\\", "\\r\\n\\\\"},
-        {"ab", "a\\Rb"},    {"", ""},
+        {"A", "\\x41"}, {"\x04", "\\x4g"}, {std::string("\0", 1), "\\xzz"}, {"a", "a\\x4"},  {"ab", "a\\qb"},
+        {"a", "a\\"},   {"()", "\\(\\)"},  {"\r\n\\", "\\r\\n\\\\"},        {"ab", "a\\Rb"}, {"", ""},
     };
     for (const Case& c : decodings) {
         char bytes[64];
         uint32_t length = 1;
-        ASSERT_EQ(model.qvvexauCameraActionSerialConvertEscapeCodes(c.text.data(), uint32_t(c.text.size()), bytes,
-                                                                    &length),
-                  0);
+        ASSERT_EQ(
+            model.qvvexauCameraActionSerialConvertEscapeCodes(c.text.data(), uint32_t(c.text.size()), bytes, &length),
+            0);
         EXPECT_EQ(std::string(bytes, length), c.bytes) << c.text;
     }
 
@@ -424,9 +424,9 @@ TEST_F(CameraActions, ExpressionsRunLeftToRightOverConstantsAndAttributes)
     ASSERT_EQ(model.qvvexauCameraActionPGCreateExpression(sessionId, gain, pg, 1, &expression), 0);
     ASSERT_EQ(model.qvvexauCameraActionPGCreateExpression(sessionId, gain, pg, 2, &other), 0);
     for (const auto& [operation, constant] : {std::pair{0u, 10u}, std::pair{2u, 3u}, std::pair{1u, 4u}})
-        ASSERT_EQ(model.qvvexauCameraActionPGAddExpressionNumeric(sessionId, gain, pg, 1, expression, operation,
-                                                                  constant),
-                  0);
+        ASSERT_EQ(
+            model.qvvexauCameraActionPGAddExpressionNumeric(sessionId, gain, pg, 1, expression, operation, constant),
+            0);
     EXPECT_EQ(model.qvvexauCameraActionPGAddExpressionNumeric(sessionId, gain, pg, 1, expression, 4, 1),
               int32_t(0xBFF60003))
         << "no such operator";
@@ -476,8 +476,7 @@ TEST_F(CameraActions, ExpressionsRunLeftToRightOverConstantsAndAttributes)
     EXPECT_EQ(model.qvvexauCameraActionPGExpressionGetValue(sessionId, gain, pg, 1, other, &value), kInvalid)
         << "an expression of another line";
     ASSERT_EQ(model.qvvexauCameraActionPGAddExpressionNumeric(sessionId, gain, pg, 1, expression, 3, 0), 0);
-    EXPECT_EQ(model.qvvexauCameraActionPGExpressionGetValue(sessionId, gain, pg, 1, expression, &value),
-              kDivideByZero);
+    EXPECT_EQ(model.qvvexauCameraActionPGExpressionGetValue(sessionId, gain, pg, 1, expression, &value), kDivideByZero);
     ASSERT_EQ(model.qvvexauCameraActionPGDeleteExpressions(sessionId, gain, pg, 1), 0);
     EXPECT_EQ(model.qvvexauCameraActionPGExpressionGetNumOperations(sessionId, gain, pg, 1, expression, &count),
               kInvalid)

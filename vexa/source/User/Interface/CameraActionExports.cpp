@@ -39,7 +39,9 @@ int32_t CreateAction(uint32_t id, uint32_t listId, uint32_t kind, DefaultList de
         return kErrInvalidArgument;
     return WithModelObject<CameraActionList>(
         id, listId, true, ModelGate::Edit,
-        [&](CameraActionList& list, CameraAttributeList&, int32_t& status) { *newId = list.CreateAction(kind, status); },
+        [&](CameraActionList& list, CameraAttributeList&, int32_t& status) {
+            *newId = list.CreateAction(kind, status);
+        },
         defaultList);
 }
 
@@ -137,8 +139,8 @@ VEXA_API int32_t qvvexauCameraActionClockUseFormattedValue(uint32_t id, uint32_t
 
 VEXA_API int32_t qvvexauCameraActionClockSetFreq(uint32_t id, uint32_t listId, uint32_t actionId, double frequency)
 {
-    return WithNamedListAction<CameraActionClock>(id, listId, actionId, ModelGate::Edit,
-                                                  [&](CameraActionClock& clock, int32_t&) { clock.SetFreq(frequency); });
+    return WithNamedListAction<CameraActionClock>(
+        id, listId, actionId, ModelGate::Edit, [&](CameraActionClock& clock, int32_t&) { clock.SetFreq(frequency); });
 }
 
 // Interface actions.
@@ -171,24 +173,24 @@ VEXA_API int32_t qvvexauCameraActionInterfaceAddSettingString(uint32_t id, uint3
 {
     if (value == nullptr)
         return kErrInvalidArgument;
-    return WithNamedListAction<CameraActionInterface>(
-        id, listId, actionId, ModelGate::Edit, [&](CameraActionInterface& action, int32_t& status) {
-            const KPString text(value);
-            if (text.failed())
-                return SetError(status, kErrOutOfMemory);
-            action.AddSettingString(attribute, text, status);
-        });
+    return WithNamedListAction<CameraActionInterface>(id, listId, actionId, ModelGate::Edit,
+                                                      [&](CameraActionInterface& action, int32_t& status) {
+                                                          const KPString text(value);
+                                                          if (text.failed())
+                                                              return SetError(status, kErrOutOfMemory);
+                                                          action.AddSettingString(attribute, text, status);
+                                                      });
 }
 
 VEXA_API int32_t qvvexauCameraActionInterfaceAddOldStyleTapPosition(uint32_t id, uint32_t listId, uint32_t actionId,
                                                                     uint32_t tap, uint32_t position)
 {
-    return WithNamedListAction<CameraActionInterface>(
-        id, listId, actionId, ModelGate::Edit, [&](CameraActionInterface& action, int32_t& status) {
-            if (tap >= kTapTableSize)
-                return SetError(status, kErrInvalidArgument);
-            action.AddOldStyleTapPosition(tap, position);
-        });
+    return WithNamedListAction<CameraActionInterface>(id, listId, actionId, ModelGate::Edit,
+                                                      [&](CameraActionInterface& action, int32_t& status) {
+                                                          if (tap >= kTapTableSize)
+                                                              return SetError(status, kErrInvalidArgument);
+                                                          action.AddOldStyleTapPosition(tap, position);
+                                                      });
 }
 
 VEXA_API int32_t qvvexauCameraActionInterfaceAddOldStyleTapIsStacked(uint32_t id, uint32_t listId, uint32_t actionId,
@@ -223,12 +225,12 @@ VEXA_API int32_t qvvexauCameraActionInterfaceGetKey(uint32_t id, uint32_t listId
 {
     if (attribute == nullptr)
         return kErrInvalidArgument;
-    return WithNamedListAction<CameraActionInterface>(
-        id, listId, actionId, ModelGate::Read, [&](CameraActionInterface& action, int32_t& status) {
-            if (index >= action.GetNumKeys())
-                return SetError(status, kErrInvalidArgument);
-            *attribute = action.GetKey(index);
-        });
+    return WithNamedListAction<CameraActionInterface>(id, listId, actionId, ModelGate::Read,
+                                                      [&](CameraActionInterface& action, int32_t& status) {
+                                                          if (index >= action.GetNumKeys())
+                                                              return SetError(status, kErrInvalidArgument);
+                                                          *attribute = action.GetKey(index);
+                                                      });
 }
 
 VEXA_API int32_t qvvexauCameraActionInterfaceGetSetting(uint32_t id, uint32_t listId, uint32_t actionId, uint32_t index,
@@ -236,12 +238,12 @@ VEXA_API int32_t qvvexauCameraActionInterfaceGetSetting(uint32_t id, uint32_t li
 {
     if (value == nullptr)
         return kErrInvalidArgument;
-    return WithNamedListAction<CameraActionInterface>(
-        id, listId, actionId, ModelGate::Read, [&](CameraActionInterface& action, int32_t& status) {
-            if (index >= action.GetNumKeys())
-                return SetError(status, kErrInvalidArgument);
-            action.GetSetting(index, value);
-        });
+    return WithNamedListAction<CameraActionInterface>(id, listId, actionId, ModelGate::Read,
+                                                      [&](CameraActionInterface& action, int32_t& status) {
+                                                          if (index >= action.GetNumKeys())
+                                                              return SetError(status, kErrInvalidArgument);
+                                                          action.GetSetting(index, value);
+                                                      });
 }
 
 VEXA_API int32_t qvvexauCameraActionInterfaceSetInterfaceType(uint32_t id, uint32_t listId, uint32_t actionId,
@@ -301,8 +303,9 @@ VEXA_API int32_t qvvexauCameraActionSerialGetDelay(uint32_t id, uint32_t listId,
     if (delay == nullptr)
         return kErrInvalidArgument;
     // Though it only reads, it needs the edit state, as callers have always seen it.
-    return WithListAction<CameraActionSerial>(id, listId, actionId, ModelGate::Edit,
-                                              [&](CameraActionSerial& serial, int32_t&) { *delay = serial.GetDelay(); });
+    return WithListAction<CameraActionSerial>(
+        id, listId, actionId, ModelGate::Edit,
+        [&](CameraActionSerial& serial, int32_t&) { *delay = serial.GetDelay(); });
 }
 
 VEXA_API int32_t qvvexauCameraActionSerialClearDelay(uint32_t id, uint32_t listId, uint32_t actionId)
@@ -364,8 +367,8 @@ VEXA_API int32_t qvvexauCameraActionGetType(uint32_t id, uint32_t listId, uint32
     if (type == nullptr)
         return kErrInvalidArgument;
     return WithListAction<CameraAction>(
-        id, listId, actionId, ModelGate::Read,
-        [&](CameraAction& action, int32_t&) { *type = ActionType(action); }, false);
+        id, listId, actionId, ModelGate::Read, [&](CameraAction& action, int32_t&) { *type = ActionType(action); },
+        false);
 }
 
 VEXA_API int32_t qvvexauCameraActionDelete(uint32_t id, uint32_t listId, uint32_t actionId)

@@ -187,9 +187,8 @@ VEXA_API int32_t qvvexauCameraActionPGGetExpressionIds(uint32_t id, uint32_t lis
 {
     if (count == nullptr)
         return kErrInvalidArgument;
-    return WithPG(id, listId, actionId, ModelGate::Read, [&](CameraActionPG& action, int32_t& status) {
-        action.GetExpressionIds(line, *count, ids, status);
-    });
+    return WithPG(id, listId, actionId, ModelGate::Read,
+                  [&](CameraActionPG& action, int32_t& status) { action.GetExpressionIds(line, *count, ids, status); });
 }
 
 VEXA_API int32_t qvvexauCameraActionPGAddExpressionString(uint32_t id, uint32_t listId, uint32_t actionId,
