@@ -52,6 +52,18 @@ int32_t WithNamedListAction(uint32_t id, uint32_t listId, uint32_t actionId, Mod
     return WithAction<Kind>(id, listId, actionId, gate, DefaultList::None, std::forward<Work>(work));
 }
 
+/// The setting at `index` of an interface action; an index past its settings gives 0xBFF6009D and writes nothing.
+template <typename Work>
+int32_t WithSetting(uint32_t id, uint32_t listId, uint32_t actionId, uint32_t index, Work&& work)
+{
+    return WithNamedListAction<CameraActionInterface>(id, listId, actionId, ModelGate::Read,
+                                                      [&](CameraActionInterface& action, int32_t& status) {
+                                                          if (index >= action.GetNumKeys())
+                                                              return SetError(status, kErrInvalidArgument);
+                                                          work(action);
+                                                      });
+}
+
 /// The serial and management exports take list id 0 for the unit's default list.
 template <typename Kind, typename Work>
 int32_t WithListAction(uint32_t id, uint32_t listId, uint32_t actionId, ModelGate gate, Work&& work,
@@ -69,14 +81,35 @@ int32_t WithListOrDefault(uint32_t id, uint32_t listId, bool accessFlag, ModelGa
         DefaultList::Allowed);
 }
 
-/// The escape-coded text as it was set: its length without terminator, and with a buffer the text and its NUL.
-void CopyText(const char* text, uint32_t textLength, uint32_t* length, char* buffer)
+/// Sets the command or the response of a serial action from its escape-coded text.
+int32_t SetSerialText(uint32_t id, uint32_t listId, uint32_t actionId, const char* text, uint32_t length,
+                      void (CameraActionSerial::*set)(const char*, uint32_t, int32_t&))
 {
-    *length = textLength;
-    if (buffer == nullptr)
-        return;
-    std::memcpy(buffer, text, textLength);
-    buffer[textLength] = '\0';
+    if (text == nullptr)
+        return kErrInvalidArgument;
+    return WithListAction<CameraActionSerial>(
+        id, listId, actionId, ModelGate::Edit,
+        [&](CameraActionSerial& serial, int32_t& status) { (serial.*set)(text, length, status); });
+}
+
+/// The command or the response as it was set, escapes and all: its length without terminator, and with a buffer the
+/// text and its NUL. Reading needs no edit state.
+int32_t GetSerialText(uint32_t id, uint32_t listId, uint32_t actionId, uint32_t* length, char* buffer,
+                      const char* (CameraActionSerial::*text)() const,
+                      uint32_t (CameraActionSerial::*textLength)() const)
+{
+    if (length == nullptr)
+        return kErrInvalidArgument;
+    return WithListAction<CameraActionSerial>(
+        id, listId, actionId, ModelGate::Read,
+        [&](CameraActionSerial& serial, int32_t&) {
+            *length = (serial.*textLength)();
+            if (buffer == nullptr)
+                return;
+            std::memcpy(buffer, (serial.*text)(), *length);
+            buffer[*length] = '\0';
+        },
+        false);
 }
 
 /// The converters' common end: the result into the destination, a NUL after it when the length on entry is not 0,
@@ -225,12 +258,8 @@ VEXA_API int32_t qvvexauCameraActionInterfaceGetKey(uint32_t id, uint32_t listId
 {
     if (attribute == nullptr)
         return kErrInvalidArgument;
-    return WithNamedListAction<CameraActionInterface>(id, listId, actionId, ModelGate::Read,
-                                                      [&](CameraActionInterface& action, int32_t& status) {
-                                                          if (index >= action.GetNumKeys())
-                                                              return SetError(status, kErrInvalidArgument);
-                                                          *attribute = action.GetKey(index);
-                                                      });
+    return WithSetting(id, listId, actionId, index,
+                       [&](CameraActionInterface& action) { *attribute = action.GetKey(index); });
 }
 
 VEXA_API int32_t qvvexauCameraActionInterfaceGetSetting(uint32_t id, uint32_t listId, uint32_t actionId, uint32_t index,
@@ -238,12 +267,8 @@ VEXA_API int32_t qvvexauCameraActionInterfaceGetSetting(uint32_t id, uint32_t li
 {
     if (value == nullptr)
         return kErrInvalidArgument;
-    return WithNamedListAction<CameraActionInterface>(id, listId, actionId, ModelGate::Read,
-                                                      [&](CameraActionInterface& action, int32_t& status) {
-                                                          if (index >= action.GetNumKeys())
-                                                              return SetError(status, kErrInvalidArgument);
-                                                          action.GetSetting(index, value);
-                                                      });
+    return WithSetting(id, listId, actionId, index,
+                       [&](CameraActionInterface& action) { action.GetSetting(index, value); });
 }
 
 VEXA_API int32_t qvvexauCameraActionInterfaceSetInterfaceType(uint32_t id, uint32_t listId, uint32_t actionId,
@@ -275,21 +300,13 @@ VEXA_API int32_t qvvexauCameraActionSerialCreate(uint32_t id, uint32_t listId, u
 VEXA_API int32_t qvvexauCameraActionSerialSetCommand(uint32_t id, uint32_t listId, uint32_t actionId, const char* text,
                                                      uint32_t length)
 {
-    if (text == nullptr)
-        return kErrInvalidArgument;
-    return WithListAction<CameraActionSerial>(
-        id, listId, actionId, ModelGate::Edit,
-        [&](CameraActionSerial& serial, int32_t& status) { serial.SetCommand(text, length, status); });
+    return SetSerialText(id, listId, actionId, text, length, &CameraActionSerial::SetCommand);
 }
 
 VEXA_API int32_t qvvexauCameraActionSerialSetResponse(uint32_t id, uint32_t listId, uint32_t actionId, const char* text,
                                                       uint32_t length)
 {
-    if (text == nullptr)
-        return kErrInvalidArgument;
-    return WithListAction<CameraActionSerial>(
-        id, listId, actionId, ModelGate::Edit,
-        [&](CameraActionSerial& serial, int32_t& status) { serial.SetResponse(text, length, status); });
+    return SetSerialText(id, listId, actionId, text, length, &CameraActionSerial::SetResponse);
 }
 
 VEXA_API int32_t qvvexauCameraActionSerialSetDelay(uint32_t id, uint32_t listId, uint32_t actionId, uint32_t delay)
@@ -317,27 +334,15 @@ VEXA_API int32_t qvvexauCameraActionSerialClearDelay(uint32_t id, uint32_t listI
 VEXA_API int32_t qvvexauCameraActionSerialGetCommand(uint32_t id, uint32_t listId, uint32_t actionId, uint32_t* length,
                                                      char* buffer)
 {
-    if (length == nullptr)
-        return kErrInvalidArgument;
-    return WithListAction<CameraActionSerial>(
-        id, listId, actionId, ModelGate::Read,
-        [&](CameraActionSerial& serial, int32_t&) {
-            CopyText(serial.GetCommand(), serial.GetCommandLength(), length, buffer);
-        },
-        false);
+    return GetSerialText(id, listId, actionId, length, buffer, &CameraActionSerial::GetCommand,
+                         &CameraActionSerial::GetCommandLength);
 }
 
 VEXA_API int32_t qvvexauCameraActionSerialGetResponse(uint32_t id, uint32_t listId, uint32_t actionId, uint32_t* length,
                                                       char* buffer)
 {
-    if (length == nullptr)
-        return kErrInvalidArgument;
-    return WithListAction<CameraActionSerial>(
-        id, listId, actionId, ModelGate::Read,
-        [&](CameraActionSerial& serial, int32_t&) {
-            CopyText(serial.GetResponse(), serial.GetResponseLength(), length, buffer);
-        },
-        false);
+    return GetSerialText(id, listId, actionId, length, buffer, &CameraActionSerial::GetResponse,
+                         &CameraActionSerial::GetResponseLength);
 }
 
 // The escape-coded text of serial commands and responses, without a unit.
