@@ -4,6 +4,8 @@
 #include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
 #include "vexa/source/User/Buffer/BufferListContainer.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
+#include "vexa/source/User/CameraFile/InterfaceInfo.h"
+#include "vexa/source/User/TapDemystify/TapDemystify.h"
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
 
 #include <vector>
@@ -30,6 +32,14 @@ DefaultAttributeTable Table()
         all.push_back({kAttrCameraFileDate, Stored(KPString(""))});
         all.push_back({kAttrChannel, Stored(uint32_t{0})});
         all.push_back({kAttrCameraFileChannel0, Stored(KPString("cam0.vcf"))});
+        // The tap geometry that storing a camera file captures: one tap over the whole image.
+        all.push_back({kAttrTapDemystifyType, Stored(uint32_t{TapDemystifyKind::Normal})});
+        for (uint32_t tap = 0; tap < kTapTableSize; ++tap) {
+            all.push_back({TapDemystify::TapValidRectAttrKey(tap),
+                           Stored(tap == 0 ? QVVEXAShared::Rect(0, 0, kWidth, kHeight) : QVVEXAShared::Rect())});
+            all.push_back({tapFirstDatalaneAttr[tap], Stored(kNoDatalane)});
+            all.push_back({TapDemystify::TapDirAttrKey(tap), Stored(uint32_t{0})});
+        }
         return all;
     }();
     return rows;
