@@ -19,10 +19,9 @@ DefaultAttributeTable Table()
 {
     static const std::vector<DefaultAttributeEntry> rows = [] {
         const DefaultAttributeTable theirs = fixtureTable();
-        std::vector<DefaultAttributeEntry> all(theirs.begin(), theirs.end());
+        std::vector<DefaultAttributeEntry> all;
         all.push_back({kTextAttribute, Stored(KPString("Maker"))});
         all.push_back({kDoubleAttribute, Stored(0.0)});
-        all.push_back({kRectAttribute, Stored(QVVEXAShared::Rect())});
         all.push_back({kAttrCurrentBufList, Stored(uint32_t{0})});
         all.push_back({kAttrRowPixelsOverride, Stored(uint32_t{0})});
         // What camera files read and write of a unit besides its settings.
@@ -30,7 +29,7 @@ DefaultAttributeTable Table()
         all.push_back({kAttrCameraFileDate, Stored(KPString(""))});
         all.push_back({kAttrChannel, Stored(uint32_t{0})});
         all.push_back({kAttrCameraFileChannel0, Stored(KPString("cam0.vcf"))});
-        return all;
+        return boardtest::Overlay(theirs, std::move(all));
     }();
     return rows;
 }
