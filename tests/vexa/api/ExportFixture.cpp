@@ -21,10 +21,9 @@ DefaultAttributeTable Table()
 {
     static const std::vector<DefaultAttributeEntry> rows = [] {
         const DefaultAttributeTable theirs = fixtureTable();
-        std::vector<DefaultAttributeEntry> all(theirs.begin(), theirs.end());
+        std::vector<DefaultAttributeEntry> all;
         all.push_back({kTextAttribute, Stored(KPString("Maker"))});
         all.push_back({kDoubleAttribute, Stored(0.0)});
-        all.push_back({kRectAttribute, Stored(QVVEXAShared::Rect())});
         all.push_back({kAttrCurrentBufList, Stored(uint32_t{0})});
         all.push_back({kAttrRowPixelsOverride, Stored(uint32_t{0})});
         // What camera files read and write of a unit besides its settings.
@@ -40,7 +39,7 @@ DefaultAttributeTable Table()
             all.push_back({tapFirstDatalaneAttr[tap], Stored(kNoDatalane)});
             all.push_back({TapDemystify::TapDirAttrKey(tap), Stored(uint32_t{0})});
         }
-        return all;
+        return boardtest::Overlay(theirs, std::move(all));
     }();
     return rows;
 }

@@ -178,9 +178,7 @@ DefaultAttributeTable WithImageType()
 {
     static const std::vector<DefaultAttributeEntry> rows = [] {
         const DefaultAttributeTable theirs = exportTable();
-        std::vector<DefaultAttributeEntry> all(theirs.begin(), theirs.end());
-        all.push_back({kAttrStcOutputFunction, apitest::Stored(imageType)});
-        return all;
+        return boardtest::Overlay(theirs, {{kAttrStcOutputFunction, apitest::Stored(imageType)}});
     }();
     return rows;
 }
