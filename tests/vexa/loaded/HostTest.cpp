@@ -1,0 +1,240 @@
+// The Wirebench host's variants of the loaded driver with the host's images, handles, occurrences and clean-up: a
+// grab into a host image, a copy of part of a buffer into a padded one, a queued copy fired once, and the clean-up
+// of a host program that stops with its interface open.
+#include "tests/vexa/loaded/LoadedDriver.h"
+
+#include "vexa/VexaAttributes.h"
+
+#include "hosts/image/ImageLibrary.h"
+#include "hosts/wirebench/RealTimeHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace loaded {
+namespace {
+
+#define HOST_EXPORT(name) decltype(&::name) name = loaded::Bind<decltype(::name)>(#name)
+
+struct HostDriver : Driver
+{
+    HOST_EXPORT(imgInterfaceOpen_WB);
+    HOST_EXPORT(imgClose_WB);
+    HOST_EXPORT(imgGrabAcquire_WB);
+    HOST_EXPORT(imgCopyAcquiredBuffer_WB);
+    HOST_EXPORT(imgSessionCopyAreaWithOccur);
+    HOST_EXPORT(imgSessionWaitSignalWithOccur);
+    HOST_EXPORT(imgGetOccurData);
+    HOST_EXPORT(imgPulseStart_WB);
+    HOST_EXPORT(imgPulseStop);
+    HOST_EXPORT(imgPulseRate);
+    HOST_EXPORT(imgInterfaceFromSession);
+};
+
+#undef HOST_EXPORT
+
+constexpr uint32_t kRingSize = 4;
+constexpr uint32_t kLast = static_cast<uint32_t>(kImgBufferLast);
+constexpr uint32_t kWaitMs = 10000;
+
+/// A host image of the library with a name, disposed with the test.
+class HostImage
+{
+public:
+    HostImage()
+    {
+        EXPECT_EQ(grimage::NewImage(&m_image, 0, 0, 0, 0), grimage::kOk);
+        m_cluster = {wirebench::NewStringHandle("frame"), m_image};
+    }
+    ~HostImage()
+    {
+        DSDisposeHandle(static_cast<UHandle>(m_cluster.name));
+        grimage::DisposeImage(m_image);
+    }
+    VexaHostImage* cluster() { return &m_cluster; }
+    const GRImage_struct& image() const { return *m_image; }
+    const uint8_t* Row(uint32_t y) const { return m_image->pixels + y * m_image->lineWidth; }
+
+private:
+    GRImage_struct* m_image = nullptr;
+    VexaHostImage m_cluster{};
+};
+
+class Host : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(driver.Loaded());
+        ASSERT_EQ(driver.imgInterfaceOpen_WB("boardIndex:0", &interfaceId), 0);
+        ASSERT_EQ(driver.imgSessionOpen(interfaceId, &sessionId), 0);
+    }
+    void TearDown() override
+    {
+        if (interfaceId == 0)
+            return;
+        driver.imgSessionStopAcquisition(sessionId);
+        EXPECT_EQ(driver.imgClose(sessionId, 0), 0);
+        EXPECT_EQ(driver.imgClose_WB(interfaceId, 1), 0);
+    }
+    void StartRing() { ASSERT_EQ(driver.imgRingSetup(sessionId, kRingSize, ring, 0, 1), 0); }
+
+    HostDriver driver;
+    uint32_t interfaceId = 0;
+    uint32_t sessionId = 0;
+    void* ring[kRingSize] = {};
+};
+
+TEST_F(Host, GrabAcquireFillsAHostImageWithTheFrame)
+{
+    StartRing();
+    HostImage host;
+    uint32_t copied = 0xFFFFFFFF;
+    ASSERT_EQ(driver.imgGrabAcquire_WB(sessionId, 0, host.cluster(), &copied), 0);
+    ASSERT_EQ(host.image().width, kColumns);
+    ASSERT_EQ(host.image().height, kLines);
+    EXPECT_EQ(host.image().type, grimage::kU8);
+    for (uint32_t y = 0; y < kLines; ++y)
+        for (uint32_t x = 0; x < kColumns; ++x)
+            ASSERT_EQ(host.Row(y)[x], ModelPixel(x, y, copied)) << "column " << x << " line " << y;
+    // The host may reshape its image again once the driver is done with it.
+    EXPECT_EQ(host.image().external, 0u);
+    EXPECT_EQ(grimage::ResizeAndCastImage(const_cast<GRImage_struct*>(&host.image()), 2, 2, grimage::kU8), 0);
+}
+
+/// A host handle holding the five words of a rectangle descriptor.
+UHandle Rectangle(uint32_t kind, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    UHandle handle = DSNewHandle(5 * sizeof(uint32_t));
+    const int32_t words[5] = {static_cast<int32_t>(kind), left, top, right, bottom};
+    std::memcpy(*handle, words, sizeof words);
+    return handle;
+}
+
+TEST_F(Host, CopyingSixtyColumnsFillsAPaddedImageAndLeavesThePaddingAlone)
+{
+    StartRing();
+    HostImage host;
+    UHandle rectangle = Rectangle(4, 40, -5, 100, 10000);
+    uint32_t number = 0, index = 0;
+    ASSERT_EQ(driver.imgCopyAcquiredBuffer_WB(sessionId, kLast, kImgOverwriteGetNewest, rectangle, host.cluster(),
+                                              &number, &index),
+              0);
+    ASSERT_EQ(host.image().width, 60u);
+    ASSERT_EQ(host.image().height, kLines);
+    ASSERT_EQ(host.image().lineWidth, 64u) << "rows of 60 bytes are padded to 64";
+    EXPECT_EQ(index, number % kRingSize);
+    for (uint32_t y = 0; y < kLines; ++y) {
+        for (uint32_t x = 0; x < 60; ++x)
+            ASSERT_EQ(host.Row(y)[x], ModelPixel(40 + x, y, number)) << "column " << x << " line " << y;
+        for (uint32_t x = 60; x < 64; ++x)
+            ASSERT_EQ(host.Row(y)[x], 0) << "padding column " << x << " line " << y;
+    }
+    DSDisposeHandle(rectangle);
+}
+
+TEST_F(Host, RectanglesThatHoldNoPixelOrAreNoBoxAreRefused)
+{
+    StartRing();
+    struct Case
+    {
+        uint32_t kind;
+        int32_t left, top, right, bottom;
+    };
+    // Left past the clipped right, top past the clipped bottom, and the kinds that are not boxes.
+    const Case cases[] = {
+        {4, 700, 0, 10000, 100}, {4, 0, 300, 100, 200}, {1, 0, 0, 10, 10}, {2, 0, 0, 10, 10}, {3, 0, 0, 10, 10}};
+    for (const Case& c : cases) {
+        HostImage host;
+        UHandle rectangle = Rectangle(c.kind, c.left, c.top, c.right, c.bottom);
+        uint32_t number = 7, index = 7;
+        EXPECT_EQ(driver.imgCopyAcquiredBuffer_WB(sessionId, kLast, 0, rectangle, host.cluster(), &number, &index),
+                  kErrRegionOutOfRange)
+            << "kind " << c.kind << " left " << c.left << " top " << c.top;
+        EXPECT_EQ(host.image().width, 0u) << "the image is not reshaped";
+        EXPECT_EQ(number, 0u);
+        DSDisposeHandle(rectangle);
+    }
+}
+
+TEST_F(Host, AQueuedCopyFiresOnceAndItsResultIsCollectedOnce)
+{
+    StartRing();
+    const uint32_t occurrence = wirebench::NewOccurrence();
+    std::vector<uint8_t> destination(kFrameBytes);
+    ASSERT_EQ(driver.imgSessionCopyAreaWithOccur(sessionId, kLast, 0, 0, kLines, kColumns, destination.data(), kColumns,
+                                                 kImgOverwriteGetNewest, &occurrence),
+              0);
+    ASSERT_TRUE(wirebench::WaitOnOccurrence(occurrence, 0, kWaitMs));
+
+    uint32_t number = 0, index = 0, notReady = 7;
+    VexaHostImage image{};
+    ASSERT_EQ(driver.imgGetOccurData(&occurrence, &number, &index, &image, &notReady), 0);
+    EXPECT_EQ(notReady, 0u);
+    EXPECT_EQ(index, number % kRingSize);
+    for (uint32_t y = 0; y < kLines; ++y)
+        for (uint32_t x = 0; x < kColumns; ++x)
+            ASSERT_EQ(destination[y * kColumns + x], ModelPixel(x, y, number)) << "column " << x << " line " << y;
+    EXPECT_EQ(image.image, nullptr) << "a copy has no result image";
+
+    EXPECT_EQ(driver.imgGetOccurData(&occurrence, &number, &index, &image, &notReady), kErrOccurrenceNotFired);
+    EXPECT_EQ(notReady, 1u);
+    EXPECT_EQ(wirebench::OccurrenceCount(occurrence), 1u);
+
+    // A copy without a destination fires too, with its error.
+    ASSERT_EQ(driver.imgSessionCopyAreaWithOccur(sessionId, kLast, 0, 0, 1, 1, nullptr, 1, 0, &occurrence), 0);
+    ASSERT_TRUE(wirebench::WaitOnOccurrence(occurrence, 1, kWaitMs));
+    EXPECT_EQ(driver.imgGetOccurData(&occurrence, &number, &index, &image, &notReady), kErrInvalidArgument);
+    EXPECT_EQ(notReady, 0u);
+    wirebench::DisposeOccurrence(occurrence);
+}
+
+TEST_F(Host, ARepeatingWaitOnAClosedSessionFiresOnceAndEnds)
+{
+    const uint32_t occurrence = wirebench::NewOccurrence();
+    constexpr uint32_t kClosedSession = 0x12345678;
+    // Neither flag: the wait would be armed again after every firing.
+    ASSERT_EQ(driver.imgSessionWaitSignalWithOccur(kClosedSession, kImgFrameDone, kImgSignalRising, kWaitMs, 0, 0,
+                                                   &occurrence),
+              0);
+    ASSERT_TRUE(wirebench::WaitOnOccurrence(occurrence, 0, kWaitMs));
+    // A second firing would come at once; none comes.
+    EXPECT_FALSE(wirebench::WaitOnOccurrence(occurrence, 1, 200));
+    EXPECT_EQ(wirebench::OccurrenceCount(occurrence), 1u);
+    EXPECT_EQ(driver.imgSessionWaitSignalWithOccur(sessionId, 17, kImgSignalRising, 0, 1, 1, &occurrence),
+              kErrBadSignalType);
+    wirebench::DisposeOccurrence(occurrence);
+}
+
+TEST(HostCleanup, AStoppedProgramHasItsInterfaceClosedAndItsPulseFreed)
+{
+    HostDriver driver;
+    ASSERT_TRUE(driver.Loaded());
+    constexpr uint32_t kProgram = 7;
+    uint32_t interfaceId = 0, sessionId = 0, pulse = 0;
+    {
+        wirebench::ClientScope program(kProgram);
+        ASSERT_EQ(driver.imgInterfaceOpen_WB("boardIndex:0", &interfaceId), 0);
+        ASSERT_EQ(driver.imgSessionOpen(interfaceId, &sessionId), 0);
+        uint32_t delay = 0, width = 0;
+        IMG_TIMEBASE timebase = 0;
+        ASSERT_EQ(driver.imgPulseRate(0.001, 0.001, &delay, &width, &timebase), 0);
+        ASSERT_EQ(driver.imgPulseStart_WB(sessionId, timebase, delay, width, kImgSignalStatus, 16, kImgPolarityAsIs,
+                                          kImgSignalIsoOut, 0, kImgPolarityAsIs, 2, &pulse),
+                  0);
+    }
+    EXPECT_EQ(wirebench::CleanupCount(kProgram), 1u);
+    EXPECT_EQ(wirebench::StopClient(kProgram), 1u);
+
+    uint32_t found = 0;
+    EXPECT_EQ(driver.imgInterfaceFromSession(interfaceId, &found), kErrInvalidInterfaceOrSession)
+        << "the interface is closed";
+    EXPECT_EQ(driver.imgPulseStop(pulse), kErrPulseNotFound) << "the pulse went with its unit";
+    EXPECT_EQ(wirebench::CleanupCount(kProgram), 0u);
+}
+
+} // namespace
+} // namespace loaded
