@@ -1,92 +1,15 @@
 // The Wirebench host's variants of the loaded driver with the host's images, handles, occurrences and clean-up: a
 // grab into a host image, a copy of part of a buffer into a padded one, a queued copy fired once, and the clean-up
 // of a host program that stops with its interface open.
-#include "tests/vexa/loaded/LoadedDriver.h"
-
-#include "vexa/VexaAttributes.h"
-
-#include "hosts/image/ImageLibrary.h"
-#include "hosts/wirebench/RealTimeHost.h"
+#include "tests/vexa/loaded/Host.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace loaded {
 namespace {
-
-#define HOST_EXPORT(name) decltype(&::name) name = loaded::Bind<decltype(::name)>(#name)
-
-struct HostDriver : Driver
-{
-    HOST_EXPORT(imgInterfaceOpen_WB);
-    HOST_EXPORT(imgClose_WB);
-    HOST_EXPORT(imgGrabAcquire_WB);
-    HOST_EXPORT(imgCopyAcquiredBuffer_WB);
-    HOST_EXPORT(imgSessionCopyAreaWithOccur);
-    HOST_EXPORT(imgSessionWaitSignalWithOccur);
-    HOST_EXPORT(imgGetOccurData);
-    HOST_EXPORT(imgPulseStart_WB);
-    HOST_EXPORT(imgPulseStop);
-    HOST_EXPORT(imgPulseRate);
-    HOST_EXPORT(imgInterfaceFromSession);
-};
-
-#undef HOST_EXPORT
-
-constexpr uint32_t kRingSize = 4;
-constexpr uint32_t kLast = static_cast<uint32_t>(kImgBufferLast);
-constexpr uint32_t kWaitMs = 10000;
-
-/// A host image of the library with a name, disposed with the test.
-class HostImage
-{
-public:
-    HostImage()
-    {
-        EXPECT_EQ(grimage::NewImage(&m_image, 0, 0, 0, 0), grimage::kOk);
-        m_cluster = {wirebench::NewStringHandle("frame"), m_image};
-    }
-    ~HostImage()
-    {
-        DSDisposeHandle(static_cast<UHandle>(m_cluster.name));
-        grimage::DisposeImage(m_image);
-    }
-    VexaHostImage* cluster() { return &m_cluster; }
-    const GRImage_struct& image() const { return *m_image; }
-    const uint8_t* Row(uint32_t y) const { return m_image->pixels + y * m_image->lineWidth; }
-
-private:
-    GRImage_struct* m_image = nullptr;
-    VexaHostImage m_cluster{};
-};
-
-class Host : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(driver.Loaded());
-        ASSERT_EQ(driver.imgInterfaceOpen_WB("boardIndex:0", &interfaceId), 0);
-        ASSERT_EQ(driver.imgSessionOpen(interfaceId, &sessionId), 0);
-    }
-    void TearDown() override
-    {
-        if (interfaceId == 0)
-            return;
-        driver.imgSessionStopAcquisition(sessionId);
-        EXPECT_EQ(driver.imgClose(sessionId, 0), 0);
-        EXPECT_EQ(driver.imgClose_WB(interfaceId, 1), 0);
-    }
-    void StartRing() { ASSERT_EQ(driver.imgRingSetup(sessionId, kRingSize, ring, 0, 1), 0); }
-
-    HostDriver driver;
-    uint32_t interfaceId = 0;
-    uint32_t sessionId = 0;
-    void* ring[kRingSize] = {};
-};
 
 TEST_F(Host, GrabAcquireFillsAHostImageWithTheFrame)
 {

@@ -332,6 +332,13 @@ int32_t imgConfigureBuffer_WB(uint32_t sessionId, uint32_t element, VexaHostImag
         if (toSystemMemory != 0) {
             if (hostImage == nullptr)
                 return kErrInvalidArgument;
+            // Reshaping an image that already serves as a buffer would move the memory an acquisition fills.
+            auto& helper = WirebenchHelper::Get();
+            uint32_t interfaceId = 0;
+            int32_t trackStatus = imgInterfaceFromSession(sessionId, &interfaceId);
+            const uint32_t listId = helper.GetBufList(interfaceId, false, trackStatus);
+            if (!Failed(trackStatus) && listId != 0 && helper.IsImageInBufList(listId, hostImage, trackStatus))
+                return kErrImageAlreadyBuffer;
             uint32_t boardType = 0;
             uint32_t bits = 0;
             uint32_t width = 0;
