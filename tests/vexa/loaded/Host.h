@@ -25,6 +25,7 @@ struct HostDriver : Driver
     HOST_EXPORT(imgGrabAcquire_WB);
     HOST_EXPORT(imgCopyAcquiredBuffer_WB);
     HOST_EXPORT(imgSessionCopyAreaWithOccur);
+    HOST_EXPORT(imgSessionCopyAreaWithOccur2);
     HOST_EXPORT(imgSessionWaitSignalWithOccur);
     HOST_EXPORT(imgGetOccurData);
     HOST_EXPORT(imgPulseStart_WB);

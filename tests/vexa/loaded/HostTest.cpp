@@ -115,6 +115,41 @@ TEST_F(Host, AQueuedCopyFiresOnceAndItsResultIsCollectedOnce)
     wirebench::DisposeOccurrence(occurrence);
 }
 
+TEST_F(Host, AHostImageReceivesOnePendingCopyAtATime)
+{
+    StartRing();
+    uint32_t imageType = 0;
+    ASSERT_EQ(driver.imgGetAttribute(sessionId, kAttrImageType, &imageType), 0);
+    HostImage host;
+    ASSERT_EQ(grimage::ResizeAndCastImage(host.get(), kColumns, kLines, imageType), grimage::kOk);
+    ASSERT_EQ(host.image().lineWidth, kColumns);
+    std::vector<uint8_t> destination(kFrameBytes);
+    const auto copy = [&](uint32_t number, uint32_t occurrence) {
+        return driver.imgSessionCopyAreaWithOccur2(sessionId, number, 0, 0, kLines, kColumns, host.cluster(),
+                                                   destination.data(), kColumns, kImgOverwriteFail, &occurrence);
+    };
+    const auto outcome = [&](uint32_t occurrence) {
+        EXPECT_TRUE(wirebench::WaitOnOccurrence(occurrence, 0, kWaitMs));
+        uint32_t number = 0, index = 0, notReady = 0;
+        return driver.imgGetOccurData(&occurrence, &number, &index, nullptr, &notReady);
+    };
+    const uint32_t waiting = wirebench::NewOccurrence(), second = wirebench::NewOccurrence(),
+                   third = wirebench::NewOccurrence();
+    // Far ahead: this copy holds the image until the acquisition stops.
+    ASSERT_EQ(copy(100000, waiting), 0);
+    ASSERT_EQ(copy(kLast, second), 0);
+    EXPECT_EQ(outcome(second), kErrCopyImageInUse);
+    // The refused copy left the waiting copy's reservation in place.
+    ASSERT_EQ(copy(kLast, third), 0);
+    EXPECT_EQ(outcome(third), kErrCopyImageInUse);
+    EXPECT_EQ(wirebench::OccurrenceCount(waiting), 0u);
+
+    ASSERT_EQ(driver.imgSessionStopAcquisition(sessionId), 0);
+    EXPECT_EQ(outcome(waiting), kErrBufferNotAvailable);
+    for (const uint32_t occurrence : {waiting, second, third})
+        wirebench::DisposeOccurrence(occurrence);
+}
+
 TEST_F(Host, ARepeatingWaitOnAClosedSessionFiresOnceAndEnds)
 {
     const uint32_t occurrence = wirebench::NewOccurrence();
