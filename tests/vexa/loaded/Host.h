@@ -50,6 +50,9 @@ struct HostDriver : Driver
     HOST_EXPORT(qvvexauGetFilteredIDs_WB);
     HOST_EXPORT(imgStoreCameraConfigToString);
     HOST_EXPORT(imgDisposeBuffer);
+    HOST_EXPORT(imgSessionCopyAreaWbHelper);
+    HOST_EXPORT(qvvexauAutoExposureNonSamsung);
+    HOST_EXPORT(qvvexauLoadLightingLimits);
 };
 
 #undef HOST_EXPORT
