@@ -220,6 +220,26 @@ TEST_F(SaveBuffer, AnEightBitTypeIsSavedAsGreyWithTheSessionsGeometry)
     EXPECT_EQ(call.words[4], apitest::kHeight);
 }
 
+TEST_F(SaveBuffer, EachOutputFunctionHasItsDepthAndFormat)
+{
+    Open(0);
+    Answer(0);
+    struct Case
+    {
+        uint32_t function, bitDepth, formatCode;
+    };
+    const Case cases[] = {{0, 32, 0},  {1, 8, 17},   {7, 8, 17},  {8, 16, 17}, {11, 16, 17}, {12, 0, 12},
+                          {13, 0, 13}, {14, 16, 17}, {15, 32, 0}, {16, 32, 0}, {18, 10, 17}, {19, 0, 19}};
+    const std::vector<uint8_t> buffer(apitest::kImage);
+    for (const Case& c : cases) {
+        ASSERT_EQ(imgSetAttribute(sessionId, kAttrStcOutputFunction, c.function), 0);
+        EXPECT_EQ(imgSessionSaveBufferEx(sessionId, buffer.data(), "/c/frame.png"), 0);
+        const pixtest::RecordedCall& call = Record();
+        EXPECT_EQ(call.words[1], c.bitDepth) << "function " << c.function;
+        EXPECT_EQ(call.words[2], c.formatCode) << "function " << c.function;
+    }
+}
+
 TEST_F(SaveBuffer, AFailedReadEndsTheSaveBeforeTheModule)
 {
     Open(3);
