@@ -2,8 +2,8 @@
 // unit that has the reference levels but whose snap fails.
 #include "tests/vexa/api/ExportFixture.h"
 
-#include "vexa/source/User/Interface/Histogram.h"
 #include "vexa/shared/LightingFile.h"
+#include "vexa/source/User/Interface/Histogram.h"
 
 #include "vexa/vexa.h"
 
@@ -79,9 +79,9 @@ TEST(Histogram, LayoutsAndSampleSizesItCannotCountAreRefused)
     // 16-bit samples holding more bits than the unit says stay out of the histogram.
     const uint16_t samples[] = {1023, 1024, 65535, 5};
     std::vector<uint32_t> tenBits(1024);
-    ASSERT_EQ(CountExposureSamples(samples, sizeof samples, 1, 0, 10, ExposureLayout::Monochrome, tenBits.data(),
-                                   counted),
-              0);
+    ASSERT_EQ(
+        CountExposureSamples(samples, sizeof samples, 1, 0, 10, ExposureLayout::Monochrome, tenBits.data(), counted),
+        0);
     EXPECT_EQ(counted, 4u);
     EXPECT_EQ(tenBits[1023], 1u);
     EXPECT_EQ(tenBits[5], 1u);

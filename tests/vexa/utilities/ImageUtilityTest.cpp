@@ -170,7 +170,7 @@ TEST(ForwardingWithoutModule, EveryCallFailsWithoutCallingAnything)
     KillServicesDLL();
 }
 
-// Saving a buffer reads the session's image type, row pixels and height.
+// Saving a buffer reads the session's output function, row pixels and height.
 uint32_t imageType = 0;
 DefaultAttributeTable (*exportTable)() = nullptr;
 
@@ -180,6 +180,8 @@ DefaultAttributeTable WithImageType()
         const DefaultAttributeTable theirs = exportTable();
         std::vector<DefaultAttributeEntry> all(theirs.begin(), theirs.end());
         all.push_back({kAttrStcOutputFunction, apitest::Stored(imageType)});
+        // The pixel type a host image is reshaped to.
+        all.push_back({kAttrImageType, apitest::Stored(uint32_t{0})});
         return all;
     }();
     return rows;
@@ -246,6 +248,33 @@ TEST_F(SaveBuffer, AFailedReadEndsTheSaveBeforeTheModule)
     const int callsBefore = Record().calls;
     EXPECT_EQ(imgSessionSaveBufferEx(0x7FFF0001, nullptr, "/c/frame.png"), kErrInvalidInterfaceOrSession);
     EXPECT_EQ(Record().calls, callsBefore);
+}
+
+TEST_F(SaveBuffer, WithoutItsOwnReshapeTheModuleReshapesThroughTheHostFunctions)
+{
+    Open(0);
+    uint32_t toSystemMemory = 0;
+    ASSERT_EQ(imgGetAttribute(sessionId, kAttrAcquireToSystemMemory, &toSystemMemory), 0);
+    ASSERT_NE(toSystemMemory, 0u);
+    uint8_t header[96] = {};
+    VexaHostImage host{nullptr, header};
+    Record().sequence.clear();
+    Answer(0);
+    // Reshaped and measured; the element then has no tracked list to join.
+    EXPECT_EQ(imgConfigureBuffer_WB(sessionId, 0, &host, 0xFFFFFFFF, 0), kErrBufferListNotFound);
+    EXPECT_EQ(Record().sequence, "WB_GetImagePixelPtr WB_ReconstructImage WB_GetImagePixelPtr WB_DisposeString ");
+    EXPECT_EQ(Record().words[1], apitest::kWidth);
+    EXPECT_EQ(Record().words[2], apitest::kHeight);
+    EXPECT_EQ(Record().words[3], 3u) << "the border the host reported";
+    uint32_t rowPixels = 0;
+    EXPECT_EQ(imgGetAttribute(sessionId, kAttrRowPixels, &rowPixels), 0);
+    EXPECT_EQ(rowPixels, 648u);
+
+    // The first failing step ends the reshape with its code; the source string is still given back.
+    Record().sequence.clear();
+    Answer(kErrRegionOutOfRange);
+    EXPECT_EQ(imgConfigureBuffer_WB(sessionId, 0, &host, 0xFFFFFFFF, 0), kErrRegionOutOfRange);
+    EXPECT_EQ(Record().sequence, "WB_GetImagePixelPtr WB_DisposeString ");
 }
 
 } // namespace
