@@ -51,6 +51,7 @@ struct HostDriver : Driver
     HOST_EXPORT(imgStoreCameraConfigToString);
     HOST_EXPORT(imgDisposeBuffer);
     HOST_EXPORT(imgSessionCopyAreaWbHelper);
+    HOST_EXPORT(imgGetBufferElement);
     HOST_EXPORT(qvvexauAutoExposureNonSamsung);
     HOST_EXPORT(qvvexauLoadLightingLimits);
 };

@@ -107,6 +107,21 @@ TEST_F(HostBuffers, TheHostsImagesServeAsTheListsBuffersAndComeBackWithTheirFram
     EXPECT_EQ(driver.imgDisposeBufList(listId, 0), kErrBufferListNotFound);
 }
 
+TEST_F(HostBuffers, AnOnboardAcquisitionLeavesTheHostImageAlone)
+{
+    ASSERT_EQ(driver.imgSetAttribute(sessionId, kAttrAcquireToSystemMemory, 0), 0);
+    ASSERT_EQ(driver.imgCreateBufList_WB(sessionId, 1, &listId), 0);
+    HostImage host;
+    ASSERT_EQ(driver.imgConfigureBuffer_WB(sessionId, 0, host.cluster(), kNoOverride, 0), 0);
+    uintptr_t address = 0;
+    ASSERT_EQ(driver.imgGetBufferElement(listId, 0, kBufItemAddress, &address), 0);
+    EXPECT_EQ(address, VEXA_ONBOARD_BUFFER_MARKER);
+    EXPECT_EQ(host.image().width, 0u) << "not reshaped";
+    VexaHostImage out{};
+    EXPECT_EQ(driver.imgGetImageFromBufList_WB(listId, 0, &out), 0);
+    EXPECT_EQ(out.image, nullptr) << "no host image is tracked for an onboard buffer";
+}
+
 TEST_F(HostBuffers, AListCanBeForgotten)
 {
     MakeImageList();
