@@ -122,6 +122,17 @@ TEST_F(HostBuffers, AnOnboardAcquisitionLeavesTheHostImageAlone)
     EXPECT_EQ(out.image, nullptr) << "no host image is tracked for an onboard buffer";
 }
 
+TEST_F(HostBuffers, AnImageTheHostDisposedOfIsLetGoWithoutTouchingIt)
+{
+    MakeImageList();
+    EXPECT_EQ(images[0]->image().external, 1u) << "an acquisition writes into it";
+    GRImage_struct* gone = images[1]->get();
+    ASSERT_EQ(grimage::DisposeImage(gone), grimage::kOk);
+    // The record of the disposed image stands in with its saved header; nothing reads the freed image.
+    EXPECT_EQ(driver.imgDisposeBufList_WB(sessionId), 0);
+    EXPECT_EQ(images[0]->image().external, 0u) << "the live images are unmarked";
+}
+
 TEST_F(HostBuffers, AListCanBeForgotten)
 {
     MakeImageList();

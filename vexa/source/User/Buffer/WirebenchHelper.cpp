@@ -226,10 +226,27 @@ void WirebenchHelper::ImageList::Remove(const VexaHostImage* reference)
 
 // Interfaces
 
+namespace {
+
+std::mutex singletonLock;
+std::atomic<WirebenchHelper*> singleton{nullptr};
+
+} // namespace
+
 WirebenchHelper& WirebenchHelper::Get()
 {
-    static WirebenchHelper singleton;
-    return singleton;
+    if (WirebenchHelper* made = singleton.load(std::memory_order_acquire))
+        return *made;
+    std::lock_guard guard(singletonLock);
+    if (singleton.load(std::memory_order_relaxed) == nullptr)
+        singleton.store(new WirebenchHelper, std::memory_order_release);
+    return *singleton.load(std::memory_order_relaxed);
+}
+
+void WirebenchHelper::Destroy()
+{
+    std::lock_guard guard(singletonLock);
+    delete singleton.exchange(nullptr);
 }
 
 WirebenchHelper::~WirebenchHelper()

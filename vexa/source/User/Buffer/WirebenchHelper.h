@@ -110,7 +110,10 @@ public:
         uint32_t GetBufList() const { return bufferListId; }
     };
 
+    /// The module's helper, made on first use.
     static WirebenchHelper& Get();
+    /// Destroys the helper at unload, once no pool worker can reach it any more.
+    static void Destroy();
 
     ~WirebenchHelper();
     WirebenchHelper(const WirebenchHelper&) = delete;
