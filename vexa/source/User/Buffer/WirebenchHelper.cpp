@@ -268,6 +268,9 @@ WirebenchHelper::InterfaceTracking* WirebenchHelper::FindInterface(uint32_t inte
 
 WirebenchHelper::InterfaceTracking* WirebenchHelper::FindList(uint32_t bufferListId)
 {
+    // A record without a list holds no list 0.
+    if (bufferListId == 0)
+        return nullptr;
     const auto found = std::find_if(m_interfaces.begin(), m_interfaces.end(),
                                     [&](const InterfaceTracking& t) { return t.GetBufList() == bufferListId; });
     return found == m_interfaces.end() ? nullptr : &*found;
