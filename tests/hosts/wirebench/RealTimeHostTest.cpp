@@ -31,9 +31,10 @@ TEST(Handles, ResizingKeepsTheBytesAndUnknownHandlesAreRefused)
     EXPECT_EQ(DSDisposeHandle(handle), kWBNoError);
     EXPECT_EQ(DSDisposeHandle(handle), kWBBadArgument) << "a freed handle is no handle";
     EXPECT_EQ(DSGetHandleSize(handle), 0u);
-    int notAHandle = 0;
-    EXPECT_EQ(DSDisposeHandle(reinterpret_cast<UHandle>(&notAHandle)), kWBBadArgument);
-    EXPECT_EQ(NumericArrayResize(kWBTypeU8, 1, reinterpret_cast<UHandle*>(&notAHandle), 1), kWBBadArgument);
+    void* notABlock = nullptr;
+    UHandle notAHandle = &notABlock;
+    EXPECT_EQ(DSDisposeHandle(notAHandle), kWBBadArgument);
+    EXPECT_EQ(NumericArrayResize(kWBTypeU8, 1, &notAHandle, 1), kWBBadArgument);
 }
 
 TEST(Occurrences, AFiringWakesTheWaiterAndIsCounted)
