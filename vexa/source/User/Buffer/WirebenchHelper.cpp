@@ -266,6 +266,14 @@ WirebenchHelper::InterfaceTracking* WirebenchHelper::FindInterface(uint32_t inte
     return found == m_interfaces.end() ? nullptr : &*found;
 }
 
+WirebenchHelper::InterfaceTracking* WirebenchHelper::Tracked(uint32_t interfaceId, int32_t& status)
+{
+    InterfaceTracking* tracking = FindInterface(interfaceId);
+    if (tracking == nullptr)
+        SetError(status, kErrInvalidInterfaceOrSession);
+    return tracking;
+}
+
 WirebenchHelper::InterfaceTracking* WirebenchHelper::FindList(uint32_t bufferListId)
 {
     // A record without a list holds no list 0.
@@ -312,9 +320,9 @@ void WirebenchHelper::AssociateBufList(uint32_t interfaceId, uint32_t bufferList
     uint32_t previous = 0;
     {
         std::lock_guard guard(m_lock);
-        InterfaceTracking* tracking = FindInterface(interfaceId);
+        InterfaceTracking* tracking = Tracked(interfaceId, status);
         if (tracking == nullptr)
-            return SetError(status, kErrInvalidInterfaceOrSession);
+            return;
         int32_t detachStatus = 0;
         previous = GetBufList(interfaceId, true, detachStatus);
         tracking->bufferListId = bufferListId;
@@ -450,9 +458,9 @@ void WirebenchHelper::EnsureEqualBorders(uint32_t interfaceId, int32_t& status)
     if (Failed(status))
         return;
     std::lock_guard guard(m_lock);
-    InterfaceTracking* tracking = FindInterface(interfaceId);
+    InterfaceTracking* tracking = Tracked(interfaceId, status);
     if (tracking == nullptr)
-        return SetError(status, kErrInvalidInterfaceOrSession);
+        return;
     bool first = true;
     uint32_t border = 0;
     for (uint32_t i = 0; i < tracking->bufferImages.Size(); ++i) {
@@ -472,11 +480,9 @@ bool WirebenchHelper::IsBufferExtracted(uint32_t interfaceId, int32_t& status)
     if (Failed(status))
         return false;
     std::lock_guard guard(m_lock);
-    InterfaceTracking* tracking = FindInterface(interfaceId);
-    if (tracking == nullptr) {
-        SetError(status, kErrInvalidInterfaceOrSession);
+    InterfaceTracking* tracking = Tracked(interfaceId, status);
+    if (tracking == nullptr)
         return false;
-    }
     return tracking->extracted;
 }
 
@@ -485,9 +491,9 @@ void WirebenchHelper::SetBufferExtracted(uint32_t interfaceId, bool extracted, i
     if (Failed(status))
         return;
     std::lock_guard guard(m_lock);
-    InterfaceTracking* tracking = FindInterface(interfaceId);
+    InterfaceTracking* tracking = Tracked(interfaceId, status);
     if (tracking == nullptr)
-        return SetError(status, kErrInvalidInterfaceOrSession);
+        return;
     tracking->extracted = extracted;
 }
 
@@ -497,11 +503,9 @@ bool WirebenchHelper::ReserveCopyImage(uint32_t interfaceId, const VexaHostImage
     if (Failed(status))
         return false;
     std::lock_guard guard(m_lock);
-    InterfaceTracking* tracking = FindInterface(interfaceId);
-    if (tracking == nullptr) {
-        SetError(status, kErrInvalidInterfaceOrSession);
+    InterfaceTracking* tracking = Tracked(interfaceId, status);
+    if (tracking == nullptr)
         return false;
-    }
     if (reference != nullptr && tracking->copyImages.Contains(reference->image)) {
         SetError(status, kErrCopyImageInUse);
         return false;
@@ -521,9 +525,9 @@ bool WirebenchHelper::ReserveCopyImage(uint32_t interfaceId, const VexaHostImage
 void WirebenchHelper::ReleaseCopyImage(uint32_t interfaceId, const VexaHostImage* reference, int32_t& status)
 {
     std::lock_guard guard(m_lock);
-    InterfaceTracking* tracking = FindInterface(interfaceId);
+    InterfaceTracking* tracking = Tracked(interfaceId, status);
     if (tracking == nullptr)
-        return SetError(status, kErrInvalidInterfaceOrSession);
+        return;
     tracking->copyImages.Remove(reference);
 }
 

@@ -168,6 +168,8 @@ private:
     };
 
     InterfaceTracking* FindInterface(uint32_t interfaceId);
+    /// The record of the interface, or null with 0xBFF60015.
+    InterfaceTracking* Tracked(uint32_t interfaceId, int32_t& status);
     InterfaceTracking* FindList(uint32_t bufferListId);
 
     mutable std::recursive_mutex m_lock;

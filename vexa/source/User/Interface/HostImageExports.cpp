@@ -125,6 +125,21 @@ int32_t WithHostSession(uint32_t sessionId, Work&& work)
     return WithUnit(sessionId, std::forward<Work>(work));
 }
 
+/// The session's image size and the time a buffer may take, read while the status is clear.
+struct ImageGeometry
+{
+    uint32_t width;
+    uint32_t height;
+    uint32_t frameTimeout;
+
+    static ImageGeometry Read(const VEXAAcqUnit& unit, int32_t& status)
+    {
+        const uint32_t width = ReadWhileClear(unit, kAttrRoiWidth, status);
+        const uint32_t height = ReadWhileClear(unit, kAttrRoiHeight, status);
+        return {width, height, ReadWhileClear(unit, kAttrFrameTimeout, status)};
+    }
+};
+
 /// The kinds of the rectangle descriptor of imgCopyAcquiredBuffer_WB.
 enum RectangleKind : uint32_t
 {
@@ -212,9 +227,7 @@ int32_t imgGrabAcquire_WB(uint32_t sessionId, uint32_t waitForNext, VexaHostImag
     *copiedNumber = 0;
     return WithHostSession(sessionId, [&](ExportCall& call, int32_t& status) {
         VEXAAcqUnit& unit = call.unit();
-        const uint32_t width = ReadWhileClear(unit, kAttrRoiWidth, status);
-        const uint32_t height = ReadWhileClear(unit, kAttrRoiHeight, status);
-        const uint32_t timeout = ReadWhileClear(unit, kAttrFrameTimeout, status);
+        const auto [width, height, timeout] = ImageGeometry::Read(unit, status);
         // The host's flag: non-zero takes the last buffer, 0 waits for the next.
         BufferNumber wanted = static_cast<uint32_t>(waitForNext != 0 ? kImgBufferLast : kImgBufferNext);
         if (!Failed(status))
@@ -244,9 +257,7 @@ int32_t imgCopyAcquiredBuffer_WB(uint32_t sessionId, uint32_t bufferNumber, uint
         return kErrInvalidArgument;
     return WithHostSession(sessionId, [&](ExportCall& call, int32_t& status) {
         VEXAAcqUnit& unit = call.unit();
-        const uint32_t width = ReadWhileClear(unit, kAttrRoiWidth, status);
-        const uint32_t height = ReadWhileClear(unit, kAttrRoiHeight, status);
-        const uint32_t timeout = ReadWhileClear(unit, kAttrFrameTimeout, status);
+        const auto [width, height, timeout] = ImageGeometry::Read(unit, status);
         if (Failed(status))
             return;
         const QVVEXAShared::Rect area = AreaOfDescriptor(rectangle, width, height, status);
