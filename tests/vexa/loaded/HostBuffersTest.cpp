@@ -133,6 +133,18 @@ TEST_F(HostBuffers, AnImageTheHostDisposedOfIsLetGoWithoutTouchingIt)
     EXPECT_EQ(images[0]->image().external, 0u) << "the live images are unmarked";
 }
 
+TEST_F(HostBuffers, ImagesWithAnotherBorderAreFound)
+{
+    ASSERT_EQ(driver.imgCreateBufList_WB(sessionId, 2, &listId), 0);
+    HostImage first("first"), second("second");
+    first.get()->border = 2;
+    second.get()->border = 3;
+    ASSERT_EQ(driver.imgConfigureBuffer_WB(sessionId, 0, first.cluster(), kNoOverride, 0), 0);
+    EXPECT_EQ(driver.imgEnsureEqualBorders_WB(sessionId), 0);
+    ASSERT_EQ(driver.imgConfigureBuffer_WB(sessionId, 1, second.cluster(), kNoOverride, 0), 0);
+    EXPECT_EQ(driver.imgEnsureEqualBorders_WB(interfaceId), kErrUnequalImageBorders);
+}
+
 TEST_F(HostBuffers, AListCanBeForgotten)
 {
     MakeImageList();

@@ -453,48 +453,47 @@ int32_t WirebenchHelper::ConfigureBuffer(uint32_t sessionId, uint32_t index, con
     return vexa::NormalizeStatus(status);
 }
 
-void WirebenchHelper::EnsureEqualBorders(uint32_t interfaceId, int32_t& status)
+template <typename Result, typename Work>
+Result WirebenchHelper::OnTracked(uint32_t interfaceId, int32_t& status, Result none, Work&& work)
 {
     if (Failed(status))
-        return;
+        return none;
     std::lock_guard guard(m_lock);
     InterfaceTracking* tracking = Tracked(interfaceId, status);
-    if (tracking == nullptr)
-        return;
+    return tracking == nullptr ? none : work(*tracking);
+}
+
+void WirebenchHelper::EnsureEqualBorders(uint32_t interfaceId, int32_t& status)
+{
+    if (!OnTracked(interfaceId, status, true, HaveEqualBorders))
+        SetError(status, kErrUnequalImageBorders);
+}
+
+bool WirebenchHelper::HaveEqualBorders(const InterfaceTracking& tracking)
+{
     bool first = true;
     uint32_t border = 0;
-    for (uint32_t i = 0; i < tracking->bufferImages.Size(); ++i) {
-        const ImageReference image = tracking->bufferImages.At(i);
+    for (uint32_t i = 0; i < tracking.bufferImages.Size(); ++i) {
+        const ImageReference image = tracking.bufferImages.At(i);
         if (!image || image->GetPixels() == nullptr)
             continue;
         const uint32_t own = image->HeaderWord(kHeaderWordBorder);
-        if (first)
-            border = own, first = false;
-        else if (own != border)
-            return SetError(status, kErrUnequalImageBorders);
+        if (!first && own != border)
+            return false;
+        border = own;
+        first = false;
     }
+    return true;
 }
 
 bool WirebenchHelper::IsBufferExtracted(uint32_t interfaceId, int32_t& status)
 {
-    if (Failed(status))
-        return false;
-    std::lock_guard guard(m_lock);
-    InterfaceTracking* tracking = Tracked(interfaceId, status);
-    if (tracking == nullptr)
-        return false;
-    return tracking->extracted;
+    return OnTracked(interfaceId, status, false, [](InterfaceTracking& tracking) { return tracking.extracted; });
 }
 
 void WirebenchHelper::SetBufferExtracted(uint32_t interfaceId, bool extracted, int32_t& status)
 {
-    if (Failed(status))
-        return;
-    std::lock_guard guard(m_lock);
-    InterfaceTracking* tracking = Tracked(interfaceId, status);
-    if (tracking == nullptr)
-        return;
-    tracking->extracted = extracted;
+    OnTracked(interfaceId, status, false, [&](InterfaceTracking& tracking) { return tracking.extracted = extracted; });
 }
 
 bool WirebenchHelper::ReserveCopyImage(uint32_t interfaceId, const VexaHostImage* reference, uint32_t width,

@@ -170,6 +170,10 @@ private:
     InterfaceTracking* FindInterface(uint32_t interfaceId);
     /// The record of the interface, or null with 0xBFF60015.
     InterfaceTracking* Tracked(uint32_t interfaceId, int32_t& status);
+    /// `work(record)` under the lock, or `none` with an error held or the interface not tracked.
+    template <typename Result, typename Work>
+    Result OnTracked(uint32_t interfaceId, int32_t& status, Result none, Work&& work);
+    static bool HaveEqualBorders(const InterfaceTracking& tracking);
     InterfaceTracking* FindList(uint32_t bufferListId);
 
     mutable std::recursive_mutex m_lock;
