@@ -7,6 +7,9 @@
 
 namespace qv::tagger::config::tqs {
 
+/// Raises the `InvalidOperation2` of a reference chain that came back to `id`.
+[[noreturn]] void ThrowReferenceCycle(const bxl::Guid& id);
+
 /// Puts one object on the current path for its scope. An object that is on the path already raises
 /// `InvalidOperation2`, and nothing is added. A shared sub-tree reached twice from different parents is no cycle.
 class TreePathStep
