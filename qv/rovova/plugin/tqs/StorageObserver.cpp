@@ -211,6 +211,8 @@ void StorageObserver::loadProcess(const Object& object)
         const Process process(object);
         if (!process.isEnabled())
             return;
+        // A process met again below itself is a stored cycle: it is not given twice.
+        const TreePathStep step(process.getID());
         const security::ACL acl = process.getACL();
         const bxl::WideString name = process.getName();
         const ProcessSettings s(process);
@@ -226,7 +228,6 @@ void StorageObserver::loadProcess(const Object& object)
 
 void StorageObserver::loadChildren(const Node& node)
 {
-    const TreePathStep step(node.getID());
     for (const Node& child : node.getChildren())
         loadObject(child);
 }
@@ -238,6 +239,7 @@ void StorageObserver::loadFolder(const Object& object)
         const uint32_t parentId = m_ids.findId(folder.getParent().getID());
         if (parentId == kNoItem)
             return;
+        const TreePathStep step(folder.getID());
         const security::ACL acl = folder.getACL();
         const uint32_t id = m_configurationRx->addFolder(parentId, folder.getName(), kPlugInId);
         m_ids.insert(folder.getID(), id);

@@ -94,7 +94,8 @@ TEST_F(Root, FindsATagBelowTheScopeOnlyAndNotANodeThatMerelySharesItsName)
     hidden.setString0B(u"tag");
     tree.spare.addChild(hidden);
 
-    EXPECT_EQ(tree.root.findTag(u"level", SarvoURL(), false).toString(), tree.root.getNode(SarvoURL(u"Line\\Level\\Level\\Level")).getURL().toString());
+    EXPECT_EQ(tree.root.findTag(u"level", SarvoURL(), false).toString(),
+              tree.root.getNode(SarvoURL(u"Line\\Level\\Level\\Level")).getURL().toString());
     EXPECT_EQ(tree.root.findTag(u"Speed", SarvoURL(u"Line"), false).toString(), tree.speed.getURL().toString());
     EXPECT_THROW(tree.root.findTag(u"Speed", SarvoURL(u"Line\\Cell\\Speed"), false),
                  qv::bxl::exception::NonexistentException)

@@ -206,7 +206,7 @@ TEST_F(Listener, ABatchPostsOneNetChangePerObjectBetweenItsBeginAndEnd)
                   Commit(Low(), {kNameProperty});
                   observer->NotifyObjectRemoved(nullptr, a, nullptr);
               }),
-              (std::vector<Posted>{begin, {1, a, {}}, {1, b, {}}, {2, b, {}}, end}))
+              (std::vector<Posted>{begin, {1, a, {}}, {1, b, {}}, {3, a, {5}}, {2, b, {}}, end}))
         << "removals first, then additions and changes, each in ascending id order";
     EXPECT_EQ(Batch([&] {
                   observer->NotifyObjectAdded(nullptr, High());
@@ -251,11 +251,11 @@ TEST_F(Listener, DeliversEachKindToItsReceiverOperationAndIgnoresOthers)
     message::Message<bool, true> end(4, true);
     message::Message<bool, true> zero(0, true);
     message::Message<bool, true> six(6, true);
-    for (const message::IMessage* m : std::initializer_list<const message::IMessage*>{
-             &zero, &begin, &removed, &added, &modified, &end, &six, nullptr})
+    for (const message::IMessage* m : std::initializer_list<const message::IMessage*>{&zero, &begin, &removed, &added,
+                                                                                      &modified, &end, &six, nullptr})
         EXPECT_EQ(observer->receive(m), 0);
-    EXPECT_EQ(rx.calls, (std::vector<std::string>{"begin", "removed " + text, "added " + text, "modified " + text + " 2",
-                                                  "end"}));
+    EXPECT_EQ(rx.calls, (std::vector<std::string>{"begin", "removed " + text, "added " + text,
+                                                  "modified " + text + " 2", "end"}));
 }
 
 TEST_F(Listener, DetachingAnUnattachedListenerStillDestroysItsQueueAndLaterCallbacksTouchNothing)
@@ -266,10 +266,13 @@ TEST_F(Listener, DetachingAnUnattachedListenerStillDestroysItsQueueAndLaterCallb
     EXPECT_EQ(observer, nullptr);
     EXPECT_EQ(queues.queueCount(), 0u);
 
-    // The plug-in's session is gone; a store that still calls must not reach it.
+    // The plug-in's session and its objects are gone; a store that still calls must not reach them.
+    ItqsObject* gone = Low();
+    low.reset();
+    high.reset();
     configuration.reset();
     EXPECT_EQ(held->BeginNotifications3(Guid()), 0);
-    EXPECT_EQ(held->NotifyObjectAdded(nullptr, Low()), 0);
+    EXPECT_EQ(held->NotifyObjectAdded(nullptr, gone), 0);
     EXPECT_EQ(held->NotifyObjectRemoved(nullptr, Guid(), nullptr), 0);
     EXPECT_EQ(held->EndNotifications3(Guid()), 0);
     EXPECT_TRUE(queues.posted.empty());

@@ -5,6 +5,7 @@
 #include "platform/os/SymbolTable.h"
 #include "qv/bxl/OperationExceptions.h"
 #include "qv/rovova/plugin/tqs/model/Class.h"
+#include "qv/rovova/plugin/tqs/model/ClassIds.h"
 #include "qv/rovova/plugin/tqs/model/Project.h"
 #include "tests/rovova/plugin/tqs/StoreTree.h"
 #include "tests/support/Environment.h"
@@ -88,16 +89,23 @@ protected:
             std::exchange(m_plugIn, nullptr)->release();
     }
 
+    /// The engine lives on until the plug-in is released, as the engine's own program would.
+    TagEngine& NewEngine(TagEngine::Offer offer = {})
+    {
+        return *m_engines.emplace_back(std::make_unique<TagEngine>(offer));
+    }
+
     GetPlugInInterface m_export = nullptr;
     plugin::IPlugIn* m_plugIn = nullptr;
 
 private:
+    std::vector<std::unique_ptr<TagEngine>> m_engines;
     MODULE_HANDLE m_module = 0;
 };
 
 TEST_F(PlugIn, AnEmptyStoreGainsOneRootAndTheDefaultProjectAndARestartReplacesOnlyTheClasses)
 {
-    TagEngine engine;
+    TagEngine& engine = NewEngine();
     engine.classRecords().push_back(Record(u"Analog", u"analog.key", 3));
     engine.classRecords().push_back(Record(u"Digital", u"digital.key", 4));
     ASSERT_NE(Start(engine), nullptr) << (engine.reports().empty() ? "" : engine.reports().front());
@@ -140,7 +148,7 @@ TEST_F(PlugIn, LoadsEachParentBeforeItsChildrenWithTheirAccessListsAndLeavesDisa
         Configuration c;
         test::StoreTree tree(c);
     }
-    TagEngine engine;
+    TagEngine& engine = NewEngine();
     plugin::IConfigurationPlugIn* plugIn = Start(engine);
     ASSERT_NE(plugIn, nullptr);
     engine.clearCalls();
@@ -167,7 +175,7 @@ TEST_F(PlugIn, SwitchingAProcessOffAndOnReloadsItsSubtreeUnderNewIds)
 {
     Configuration c;
     test::StoreTree tree(c);
-    TagEngine engine;
+    TagEngine& engine = NewEngine();
     plugin::IConfigurationPlugIn* plugIn = Start(engine);
     ASSERT_NE(plugIn, nullptr);
     plugIn->loadInitialConfig();
@@ -195,14 +203,10 @@ TEST_F(PlugIn, SwitchingAProcessOffAndOnReloadsItsSubtreeUnderNewIds)
     tree.line.setEnabled(true);
     c.commit();
     engine.serve();
-    const Calls reloaded{"beginObservation",
-                         "addProcess Line 20000 7 -> 5",
-                         "setItemACL 5",
-                         "addFolder 5 Cell -> 6",
-                         "setItemACL 6",
-                         "addMonad 6 Speed tag -> 7",
-                         "setItemACL 7",
-                         "addConnection \\\\plc\\a 7 \\\\plc\\b -> 8"};
+    const Calls reloaded{"beginObservation", "addProcess Line 20000 7 -> 5",
+                         "setItemACL 5",     "addFolder 5 Cell -> 6",
+                         "setItemACL 6",     "addMonad 6 Speed tag -> 7",
+                         "setItemACL 7",     "addConnection \\\\plc\\a 7 \\\\plc\\b -> 8"};
     ASSERT_GE(engine.calls().size(), reloaded.size());
     EXPECT_EQ(Calls(engine.calls().begin(), engine.calls().begin() + reloaded.size()), reloaded);
 
@@ -220,7 +224,7 @@ TEST_F(PlugIn, AnotherSessionsRenameArrivesOnTheEngineThreadAndItsOwnCommitPosts
 {
     Configuration c;
     test::StoreTree tree(c);
-    TagEngine engine;
+    TagEngine& engine = NewEngine();
     plugin::IConfigurationPlugIn* plugIn = Start(engine);
     ASSERT_NE(plugIn, nullptr);
     plugIn->loadInitialConfig();
@@ -249,11 +253,11 @@ TEST_F(PlugIn, AnotherSessionsRenameArrivesOnTheEngineThreadAndItsOwnCommitPosts
 TEST_F(PlugIn, AnswersTheEngineAsThePlugInNamedTQS)
 {
     EXPECT_EQ(m_export(nullptr), nullptr);
-    TagEngine bare({.plugInRx2 = false});
+    TagEngine& bare = NewEngine({.plugInRx2 = false});
     EXPECT_EQ(Start(bare), nullptr);
     EXPECT_TRUE(bare.reports().empty());
 
-    TagEngine engine({.plugInRx2 = true, .security = false});
+    TagEngine& engine = NewEngine({.plugInRx2 = true, .security = false});
     plugin::IConfigurationPlugIn* plugIn = Start(engine);
     ASSERT_NE(plugIn, nullptr);
     auto* lookup = dynamic_cast<IGetInterface*>(m_plugIn);
@@ -290,7 +294,7 @@ TEST_F(PlugIn, WithoutTheStoreModulesTheExportReportsAndGivesNothing)
     const fs::path folder = test::RootPath("modules");
     fs::create_directories(folder);
     setenv("QV_MODULES", folder.c_str(), 1);
-    TagEngine engine;
+    TagEngine& engine = NewEngine();
     EXPECT_EQ(Start(engine), nullptr);
     ASSERT_EQ(engine.reports().size(), 1u);
     EXPECT_EQ(engine.reports()[0],
@@ -301,7 +305,7 @@ TEST_F(PlugIn, ADamagedStoreIsReportedAndNotReplacedByANewRoot)
 {
     const std::string damaged = "this is no store";
     test::WriteRootFile("store", damaged);
-    TagEngine engine;
+    TagEngine& engine = NewEngine();
     EXPECT_EQ(Start(engine), nullptr);
     ASSERT_EQ(engine.reports().size(), 1u);
     EXPECT_EQ(engine.reports()[0],
@@ -318,7 +322,7 @@ TEST_F(PlugIn, AStoredChildCycleEndsTheLoadOfItsProcessWithAReport)
         tree.cell.setChildren({tree.speed, tree.line});
         c.commit();
     }
-    TagEngine engine;
+    TagEngine& engine = NewEngine();
     plugin::IConfigurationPlugIn* plugIn = Start(engine);
     ASSERT_NE(plugIn, nullptr);
     plugIn->loadInitialConfig();

@@ -33,9 +33,9 @@ constexpr const char16_t* kTagText = u"tag";
 
 [[noreturn]] void RaiseMissing(const char* kind, const bxl::WideString& name, uint32_t line)
 {
+    // The exception's text puts "The object does not exist: " before this detail.
     throw bxl::exception::NonexistentException2(kSource, line,
-                                                bxl::NarrowString("The object does not exist: ") +
-                                                    bxl::NarrowString(kind) + bxl::NarrowString(" \"") +
+                                                bxl::NarrowString(kind) + bxl::NarrowString(" \"") +
                                                     bxl::WideToAnsi(name) + bxl::NarrowString("\""));
 }
 
