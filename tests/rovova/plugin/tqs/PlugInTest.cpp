@@ -313,13 +313,14 @@ TEST_F(PlugIn, ADamagedStoreIsReportedAndNotReplacedByANewRoot)
     EXPECT_EQ(test::ReadRootFile("store"), damaged);
 }
 
-TEST_F(PlugIn, AStoredChildCycleEndsTheLoadOfItsProcessWithAReport)
+TEST_F(PlugIn, StoredChildAndParentCyclesEndTheLoadOfTheirProcessWithAReport)
 {
     {
         Configuration c;
         test::StoreTree tree(c);
-        // The folder lists its own process as a child.
+        // The folder lists its own process as a child, and the process names the folder as its parent.
         tree.cell.setChildren({tree.speed, tree.line});
+        tree.line.setParent(tree.cell);
         c.commit();
     }
     TagEngine& engine = NewEngine();
@@ -327,11 +328,12 @@ TEST_F(PlugIn, AStoredChildCycleEndsTheLoadOfItsProcessWithAReport)
     ASSERT_NE(plugIn, nullptr);
     plugIn->loadInitialConfig();
     EXPECT_NE(engine.itemNamed(u"Speed"), 0u) << "what lies before the cycle is loaded";
-    bool reported = false;
-    for (const std::string& line : engine.reports())
-        reported = reported || line.find("2: ") == 0;
-    EXPECT_TRUE(reported);
-    EXPECT_LT(engine.items().size(), 10u);
+    size_t processes = 0;
+    for (const auto& [id, item] : engine.items())
+        processes += item.kind == host::EngineItem::Kind::Process;
+    EXPECT_EQ(processes, 1u) << "the process met again below itself is not given twice";
+    ASSERT_FALSE(engine.reports().empty());
+    EXPECT_TRUE(engine.reports().back().starts_with("2: Failed to load Process: ")) << engine.reports().back();
 }
 
 } // namespace
