@@ -287,12 +287,18 @@ void StorageObserver::applyProjectCredentials(const Object& object)
 {
     Guarded(object, kProjectFailed, [&] {
         const Project project(object);
-        if (!project.isEnabled() || !m_security)
-            return;
-        const Project::Credentials factory = m_security->getCredentialsFactory();
-        m_security->applyCredentials0F(project.getCredentials0F(factory));
-        m_security->applyCredentials12(project.getCredentials12(factory));
+        if (project.isEnabled())
+            applyCredentials(project);
     });
+}
+
+void StorageObserver::applyCredentials(const Project& project)
+{
+    if (!m_security)
+        return;
+    const Project::Credentials factory = m_security->getCredentialsFactory();
+    m_security->applyCredentials0F(project.getCredentials0F(factory));
+    m_security->applyCredentials12(project.getCredentials12(factory));
 }
 
 void StorageObserver::loadProject(const Object& object)
@@ -301,11 +307,7 @@ void StorageObserver::loadProject(const Object& object)
         const Project project(object);
         if (!project.isEnabled())
             return;
-        if (m_security) {
-            const Project::Credentials factory = m_security->getCredentialsFactory();
-            m_security->applyCredentials0F(project.getCredentials0F(factory));
-            m_security->applyCredentials12(project.getCredentials12(factory));
-        }
+        applyCredentials(project);
         VarData classConfigurations = VarData::NewDictionary();
         for (const ClassConfiguration& configuration : project.getClassConfigurations())
             classConfigurations[VarData(configuration.getName())] = configuration.getValue();

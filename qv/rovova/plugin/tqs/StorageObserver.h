@@ -12,6 +12,7 @@
 namespace qv::tagger::config::tqs {
 class Configuration;
 class Node;
+class Project;
 class Rovova;
 } // namespace qv::tagger::config::tqs
 
@@ -63,6 +64,8 @@ private:
     void loadConnection(const Object& object);
     void loadProject(const Object& object);
     void applyProjectCredentials(const Object& object);
+    /// Hands the project's two credential sets to the engine's security, when it has one.
+    void applyCredentials(const config::tqs::Project& project);
     void reportStoreFailure();
     /// False when the node's item went away or was loaded afresh, so that its kind's updates do not apply.
     bool applyNodeChanges(const config::tqs::Node& node, uint32_t id, const std::set<Attribute>& attributes);

@@ -83,6 +83,22 @@ protected:
         return lookup ? dynamic_cast<plugin::IConfigurationPlugIn*>(lookup->getInterface(110)) : nullptr;
     }
 
+    /// Starts the plug-in on a new engine and loads the stored configuration; the calls so far are forgotten.
+    struct Running
+    {
+        TagEngine& engine;
+        plugin::IConfigurationPlugIn* plugIn;
+    };
+    Running Loaded()
+    {
+        TagEngine& engine = NewEngine();
+        plugin::IConfigurationPlugIn* plugIn = Start(engine);
+        if (plugIn)
+            plugIn->loadInitialConfig();
+        engine.clearCalls();
+        return {engine, plugIn};
+    }
+
     void Stop()
     {
         if (m_plugIn)
@@ -175,11 +191,8 @@ TEST_F(PlugIn, SwitchingAProcessOffAndOnReloadsItsSubtreeUnderNewIds)
 {
     Configuration c;
     test::StoreTree tree(c);
-    TagEngine& engine = NewEngine();
-    plugin::IConfigurationPlugIn* plugIn = Start(engine);
+    auto [engine, plugIn] = Loaded();
     ASSERT_NE(plugIn, nullptr);
-    plugIn->loadInitialConfig();
-    engine.clearCalls();
 
     tree.line.setEnabled(false);
     c.commit();
@@ -224,11 +237,8 @@ TEST_F(PlugIn, AnotherSessionsRenameArrivesOnTheEngineThreadAndItsOwnCommitPosts
 {
     Configuration c;
     test::StoreTree tree(c);
-    TagEngine& engine = NewEngine();
-    plugin::IConfigurationPlugIn* plugIn = Start(engine);
+    auto [engine, plugIn] = Loaded();
     ASSERT_NE(plugIn, nullptr);
-    plugIn->loadInitialConfig();
-    engine.clearCalls();
 
     std::thread other([&] {
         tree.speed.setName(u"Rate");
