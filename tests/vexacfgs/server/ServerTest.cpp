@@ -7,6 +7,7 @@
 #include "platform/rpc/Server.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -310,6 +311,84 @@ TEST_F(DriverTest, ClosingDuringGrabRequestsIsClean)
     grabber.join();
     std::lock_guard guard(Driver().lock);
     EXPECT_EQ(Driver().closed, (std::vector<uint32_t>{kSessionId, kInterfaceId}));
+}
+
+/// A camera whose next frame never comes: a grab waits until the acquisition is stopped.
+struct StalledCamera
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool waiting = false;
+    bool stopped = false;
+};
+
+StalledCamera& Camera()
+{
+    static StalledCamera camera;
+    return camera;
+}
+
+int32_t StalledGrabArea(uint32_t, void**, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    std::unique_lock guard(Camera().lock);
+    Camera().waiting = true;
+    Camera().changed.notify_all();
+    Camera().changed.wait(guard, [] { return Camera().stopped; });
+    return 0;
+}
+
+int32_t StopStalledCamera(uint32_t)
+{
+    std::lock_guard guard(Camera().lock);
+    Camera().stopped = true;
+    Camera().changed.notify_all();
+    return 0;
+}
+
+int32_t TriggerClear(uint32_t)
+{
+    return 0;
+}
+
+TEST_F(DriverTest, AGrabWaitingForAFrameHoldsUpNoOtherCommand)
+{
+    Export("imgGrabArea", &StalledGrabArea);
+    Export("imgSessionStopAcquisition", &StopStalledCamera);
+    Export("imgSessionTriggerClear", &TriggerClear);
+    {
+        std::lock_guard guard(Camera().lock);
+        Camera().waiting = false;
+        Camera().stopped = false;
+    }
+    std::atomic<int32_t> grabbed{1};
+    std::thread grabber([&] {
+        rpc::BindingHandle second = nullptr;
+        RpcBindingFromStringBinding(("ncacn_ip_tcp:127.0.0.1[" + std::to_string(port) + "]").c_str(), &second);
+        Stream in;
+        Stream out;
+        try {
+            grabbed = rpc::remote::ConfigCommand(second, id, 12, &in, &out);
+        } catch (const rpc::CallFailed&) {
+            grabbed = -1;
+        }
+        std::free(out.data);
+        RpcBindingFree(&second);
+    });
+    {
+        std::unique_lock guard(Camera().lock);
+        ASSERT_TRUE(Camera().changed.wait_for(guard, std::chrono::seconds(10), [] { return Camera().waiting; }));
+    }
+    // While the grab waits: a trigger command of the same session, and another session, are answered.
+    EXPECT_EQ(Command(id, 55, {}), 0);
+    const int32_t other = Open("img1", 0, "second tool");
+    ASSERT_GT(other, 0);
+    std::vector<uint8_t> reply;
+    EXPECT_EQ(Command(other, 18, {}, &reply), 0);
+    EXPECT_EQ(grabbed.load(), 1);
+    // The stop reaches the driver, which ends the wait.
+    EXPECT_EQ(Command(id, 16, {}), 0);
+    grabber.join();
+    EXPECT_EQ(grabbed.load(), 0);
 }
 
 TEST(ServerModuleTest, LoadsAndUnloadsAtOnceManyTimes)
