@@ -287,6 +287,84 @@ TEST_F(DriverSessionTest, AcquisitionListsEndAsAskedAndRefuseTooManyBuffers)
     EXPECT_EQ(Command(id, 17, {}), 0);
 }
 
+/// The calls that let go of a list, in order.
+std::vector<std::string>& Releases()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+int32_t LoggedStop(uint32_t)
+{
+    Releases().emplace_back("stop");
+    return 0;
+}
+int32_t LoggedState(uint32_t, uint32_t state)
+{
+    Releases().push_back("state " + std::to_string(state));
+    return 0;
+}
+int32_t LoggedUnlock(uint32_t)
+{
+    Releases().emplace_back("unlock");
+    return 0;
+}
+int32_t LoggedDisposeBuffer(void* address)
+{
+    Releases().emplace_back("buffer");
+    std::free(address);
+    return 0;
+}
+int32_t LoggedDisposeList(uint32_t, uint32_t)
+{
+    Releases().emplace_back("list");
+    return 0;
+}
+int32_t LoggedClose(uint32_t id, uint32_t)
+{
+    Releases().push_back("close " + std::to_string(id));
+    return 0;
+}
+int32_t RingOfTheDriver(uint32_t, uint32_t, void**, uint32_t, uint32_t)
+{
+    return 0;
+}
+
+// Each buffer is disposed of once, after the unit has stopped and let go of the list, however many buffers a ring
+// set-up named since; closing the session releases a list still configured.
+TEST_F(DriverSessionTest, AConfiguredListGoesAfterTheUnitLetGoOfItAndAtTheLatestWithTheSession)
+{
+    Export("imgCreateBufList", &CreateBufList);
+    Export("imgCreateBuffer", &CreateBuffer);
+    Export("imgSetBufferElement", &SetBufferElement);
+    Export("imgMemLock", &ListCall);
+    Export("imgSessionConfigure", &SessionConfigure);
+    Export("imgRingSetup", &RingOfTheDriver);
+    Export("imgSessionStopAcquisition", &LoggedStop);
+    Export("qvvexauChangeExecutionState", &LoggedState);
+    Export("imgMemUnlock", &LoggedUnlock);
+    Export("imgDisposeBuffer", &LoggedDisposeBuffer);
+    Export("imgDisposeBufList", &LoggedDisposeList);
+    Export("imgClose", &LoggedClose);
+    const std::vector<std::string> released = {"stop", "state 256", "unlock", "buffer", "buffer", "buffer", "list"};
+
+    ASSERT_EQ(Command(id, 13, Words({1, 3})), 0);
+    ASSERT_EQ(Command(id, 43, Words({5, 0, 0})), 0);
+    Releases().clear();
+    ASSERT_EQ(Command(id, 17, {}), 0);
+    EXPECT_EQ(Releases(), released);
+    Releases().clear();
+    ASSERT_EQ(Command(id, 17, {}), 0);
+    EXPECT_TRUE(Releases().empty());
+
+    ASSERT_EQ(Command(id, 13, Words({0, 3})), 0);
+    Releases().clear();
+    ASSERT_EQ(Command(id, 2, {}), 0);
+    std::vector<std::string> closed = released;
+    closed.emplace_back("close 2");
+    closed.emplace_back("close 1");
+    EXPECT_EQ(Releases(), closed);
+}
+
 TEST_F(DriverSessionTest, SequenceSkipCountsAreReadInEitherWidthAndNeverPastTheInput)
 {
     Export("imgSequenceSetup", &SequenceSetup);

@@ -6,6 +6,7 @@
 #include "platform/os/Files.h"
 #include "platform/rpc/Server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -27,6 +28,8 @@ struct FakeDriver
     uint32_t registerValue = 0x11223344;
     std::atomic<uint32_t> frames{0};
     std::atomic<bool> stopped{false};
+    /// A grab reached the driver after the session's id was closed.
+    std::atomic<bool> grabbedWhenClosed{false};
 };
 
 FakeDriver& Driver()
@@ -100,6 +103,12 @@ int32_t FakeGrabSetup(uint32_t, uint32_t)
 int32_t FakeGrabArea(uint32_t, void** address, uint32_t, uint32_t, uint32_t, uint32_t height, uint32_t width,
                      uint32_t rowPixels)
 {
+    {
+        std::lock_guard guard(Driver().lock);
+        const std::vector<uint32_t>& closed = Driver().closed;
+        if (std::find(closed.begin(), closed.end(), kSessionId) != closed.end())
+            Driver().grabbedWhenClosed = true;
+    }
     const uint32_t frame = ++Driver().frames;
     auto* pixels = static_cast<uint8_t*>(*address);
     for (uint32_t y = 0; y < height; ++y)
@@ -199,6 +208,13 @@ TEST_F(DriverTest, ASecondInitKeepsTheOpenUnitAndCloseClosesBothIds)
 TEST_F(DriverTest, ClosingASessionClosesItsDriverIds)
 {
     EXPECT_EQ(rpc::remote::ConfigClose(binding, id), 0);
+    std::lock_guard guard(Driver().lock);
+    EXPECT_EQ(Driver().closed, (std::vector<uint32_t>{kSessionId, kInterfaceId}));
+}
+
+TEST_F(DriverTest, UnloadingTheServerClosesTheDriverIdsOfSessionsLeftOpen)
+{
+    Unload();
     std::lock_guard guard(Driver().lock);
     EXPECT_EQ(Driver().closed, (std::vector<uint32_t>{kSessionId, kInterfaceId}));
 }
@@ -309,6 +325,7 @@ TEST_F(DriverTest, ClosingDuringGrabRequestsIsClean)
     EXPECT_EQ(Command(id, 12, {}), kInvalidSession);
     done = true;
     grabber.join();
+    EXPECT_FALSE(Driver().grabbedWhenClosed);
     std::lock_guard guard(Driver().lock);
     EXPECT_EQ(Driver().closed, (std::vector<uint32_t>{kSessionId, kInterfaceId}));
 }
