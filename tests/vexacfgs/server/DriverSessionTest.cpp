@@ -411,6 +411,77 @@ TEST_F(DriverSessionTest, AGrabWithImageOffsetsStaysInsideTheImage)
     EXPECT_EQ(lastRow, Hex("21 22 23 24"));
 }
 
+/// The driver's snap buffer: far larger than the image, as when a peer has set the row pixels, with the image at the
+/// offsets the driver places it at.
+constexpr uint32_t kSnapBufferSize = 1 << 20;
+int32_t SnapArea(uint32_t, void** address, uint32_t, uint32_t, uint32_t height, uint32_t width, uint32_t rowPixels)
+{
+    static std::vector<uint8_t> buffer(kSnapBufferSize, 0xEE);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            buffer[(State().offsetY + y) * rowPixels + State().offsetX + x] = static_cast<uint8_t>(0x10 * y + x + 1);
+    *address = buffer.data();
+    return 0;
+}
+int32_t SnapBufferSize(uint32_t, uint32_t* size)
+{
+    *size = kSnapBufferSize;
+    return 0;
+}
+
+TEST_F(DriverSessionTest, ASnapCopiesTheImagesOwnRowsFromALargerBuffer)
+{
+    State().offsetX = 2;
+    State().offsetY = 1;
+    Export("imgSnapArea", &SnapArea);
+    Export("imgSessionGetBufferSize", &SnapBufferSize);
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(Command(id, 10, Words({1}), &reply), 0);
+    // The record's 15 words, then three rows at the image's row length of 8.
+    ASSERT_EQ(reply.size(), 60u + 24u);
+    EXPECT_EQ(std::vector<uint8_t>(reply.begin() + 60, reply.begin() + 64), Hex("01 02 03 04"));
+    EXPECT_EQ(std::vector<uint8_t>(reply.begin() + 76, reply.begin() + 80), Hex("21 22 23 24"));
+}
+
+int32_t SerialError(uint32_t session, char* text, uint32_t* size)
+{
+    if (session == 0)
+        return static_cast<int32_t>(0xBFF60054);
+    constexpr std::string_view kText = "parity error";
+    if (text)
+        std::memcpy(text, kText.data(), std::min<size_t>(*size, kText.size()));
+    *size = kText.size();
+    return 0;
+}
+
+TEST_F(DriverSessionTest, TheSerialErrorTextIsTheDriversOrNothingWithItsStatus)
+{
+    std::vector<uint8_t> reply{1};
+    EXPECT_EQ(Command(id, 39, {}, &reply), kConfigureFailed);
+    EXPECT_TRUE(reply.empty());
+    Export("qvvexauShowSerialError", &SerialError);
+    ASSERT_EQ(Command(id, 39, {}, &reply), 0);
+    EXPECT_EQ(reply, Text("parity error"));
+    // Before the unit is open the driver refuses, and nothing is sent.
+    const int32_t unopened = Open("img1");
+    ASSERT_GT(unopened, 0);
+    EXPECT_EQ(Command(unopened, 39, {}, &reply), static_cast<int32_t>(0xBFF60054));
+    EXPECT_TRUE(reply.empty());
+}
+
+int32_t SessionCloseFails(uint32_t id, uint32_t)
+{
+    return id == 2 ? static_cast<int32_t>(0xBFF60015) : 0;
+}
+
+TEST_F(DriverSessionTest, ACloseThatFailsHalfwaySaysSoAndStillClosesBoth)
+{
+    Export("imgClose", &SessionCloseFails);
+    EXPECT_EQ(Command(id, 2, {}), static_cast<int32_t>(0xBFF60015));
+    // Both ids are gone: the unit opens again.
+    EXPECT_EQ(Command(id, 1, {}), 0);
+}
+
 TEST_F(DriverSessionTest, InterfaceFileNamesThatCouldNameAnotherFolderAreRefused)
 {
     for (const char* name : {"../img0.vif", "a/b.vif", "a\\b.vif", "..", "."}) {

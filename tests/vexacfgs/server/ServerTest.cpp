@@ -299,6 +299,43 @@ TEST_F(DriverTest, TheGrabThreadKeepsFramesAndAStopEndsIt)
     EXPECT_EQ(Driver().frames, afterStop);
 }
 
+int32_t FakeSnapArea(uint32_t, void** address, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    static std::vector<uint8_t> buffer(64, 0x5A);
+    *address = buffer.data();
+    return 0;
+}
+
+int32_t FakeBufferSize(uint32_t, uint32_t* size)
+{
+    *size = 64;
+    return 0;
+}
+
+TEST_F(DriverTest, ASnapDuringTheGrabThreadLeavesTheThreadsMode)
+{
+    Export("imgGrabSetup", &FakeGrabSetup);
+    Export("imgGrabArea", &FakeGrabArea);
+    Export("imgSessionStopAcquisition", &FakeStopAcquisition);
+    Export("imgSnapArea", &FakeSnapArea);
+    Export("imgSessionGetBufferSize", &FakeBufferSize);
+    ASSERT_EQ(Command(id, 11, Words({1})), 0);
+    std::vector<uint8_t> reply{1};
+    ASSERT_EQ(Command(id, 10, Words({0}), &reply), 0);
+    EXPECT_TRUE(reply.empty());
+    // The thread still keeps its frames: the frame a grab request gets goes on changing.
+    auto grabbedPixel = [&] {
+        std::vector<uint8_t> grabbed;
+        return Command(id, 12, {}, &grabbed) == 0 && grabbed.size() > 64 ? grabbed[64] : -1;
+    };
+    const int first = grabbedPixel();
+    EXPECT_TRUE(Eventually([&] {
+        const int pixel = grabbedPixel();
+        return pixel >= 0 && pixel != first;
+    }));
+    EXPECT_EQ(Command(id, 16, {}), 0);
+}
+
 TEST_F(DriverTest, ClosingDuringGrabRequestsIsClean)
 {
     Export("imgGrabSetup", &FakeGrabSetup);
