@@ -599,3 +599,91 @@ TEST_F(DriverSessionTest, RequestsCutShortAreRefusedAndTheSessionGoesOn)
 
 } // namespace
 } // namespace test
+
+namespace test {
+namespace {
+
+/// A unit that a second open finds in use until the first is closed, as the driver's.
+struct Unit
+{
+    bool open = false;
+    std::vector<uint32_t> closed;
+};
+
+Unit& TheUnit()
+{
+    static Unit unit;
+    return unit;
+}
+
+int32_t OpenUnlessInUse(const char*, uint32_t* id)
+{
+    if (TheUnit().open)
+        return static_cast<int32_t>(0xBFF600BD);
+    TheUnit().open = true;
+    *id = 1;
+    return 0;
+}
+int32_t CloseUnit(uint32_t id, uint32_t)
+{
+    TheUnit().closed.push_back(id);
+    if (id == 1)
+        TheUnit().open = false;
+    return 0;
+}
+int32_t OneBoard(uint32_t* serials, uint32_t* count)
+{
+    if (serials)
+        serials[0] = 0xAB;
+    *count = 1;
+    return 0;
+}
+int32_t NoFailedBoards(uint32_t* count, uint32_t*, uint32_t*)
+{
+    *count = 0;
+    return 0;
+}
+int32_t ActiveFile(uint32_t, char* name)
+{
+    std::strcpy(name, "img0.vif");
+    return 0;
+}
+int32_t SetActiveFile(uint32_t, const char*)
+{
+    return 0;
+}
+int32_t BoardName(uint32_t, char* name)
+{
+    std::strcpy(name, "QV 9560");
+    return 0;
+}
+
+// Listing the boards looks at the unit this session holds open without touching the session's own ids.
+TEST_F(ServerTest, ListingTheUnitAnInitialisedSessionHoldsLeavesTheSessionOpen)
+{
+    ExportOpening(exports);
+    Export("imgInterfaceOpen", &OpenUnlessInUse);
+    Export("imgClose", &CloseUnit);
+    Export("qvvexauDeployInterfaceFiles", &Deploy);
+    Export("qvvexauGetSerialNumber", &OneBoard);
+    Export("qvvexauGetFailedDeviceInfo", &NoFailedBoards);
+    Export("qvvexauGetActiveInterfaceFile", &ActiveFile);
+    Export("qvvexauSetActiveInterfaceFile", &SetActiveFile);
+    Export("qvvexauGetDriverVersion", &DriverVersion);
+    Export("qvvexauGetBoardName", &BoardName);
+    const int32_t id = Open("img0");
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(Command(id, 1, {}), 0);
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(Command(id, 0, {}, &reply), 0);
+    EXPECT_EQ(std::vector<uint8_t>(reply.begin(), reply.begin() + 4), Words({1}));
+    EXPECT_TRUE(Contains(reply, "img0"));
+    EXPECT_TRUE(TheUnit().closed.empty());
+    // The session still holds both ids, and closing closes them.
+    EXPECT_EQ(Command(id, 1, {}), static_cast<int32_t>(0xBFF600BD));
+    EXPECT_EQ(Command(id, 2, {}), 0);
+    EXPECT_EQ(TheUnit().closed, (std::vector<uint32_t>{2, 1}));
+}
+
+} // namespace
+} // namespace test
