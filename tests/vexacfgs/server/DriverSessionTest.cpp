@@ -4,6 +4,7 @@
 #include "vexa/VexaAttributes.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace test {
 namespace {
@@ -683,6 +684,57 @@ TEST_F(ServerTest, ListingTheUnitAnInitialisedSessionHoldsLeavesTheSessionOpen)
     EXPECT_EQ(Command(id, 1, {}), static_cast<int32_t>(0xBFF600BD));
     EXPECT_EQ(Command(id, 2, {}), 0);
     EXPECT_EQ(TheUnit().closed, (std::vector<uint32_t>{2, 1}));
+}
+
+} // namespace
+} // namespace test
+
+namespace test {
+namespace {
+
+constexpr int32_t kStoreFailed = static_cast<int32_t>(0xBFF60060);
+
+int32_t FileOfAnotherBoard(const char*, uint32_t* serial)
+{
+    *serial = 0x99;
+    return 0;
+}
+int32_t AnotherActiveFile(uint32_t, char* name)
+{
+    std::strcpy(name, "img7.vif");
+    return 0;
+}
+int32_t InterfaceFolder(char* path)
+{
+    std::strcpy(path, "/c/vexa");
+    return 0;
+}
+bool sStoreWorks = false;
+int32_t StoreSettings(uint32_t, const char* name)
+{
+    if (!sStoreWorks)
+        return kStoreFailed;
+    WriteRootFile(std::string("disk/c/vexa/") + name, "[this board]\n");
+    return 0;
+}
+
+TEST_F(DriverSessionTest, AnotherBoardsInterfaceFileGoesOnlyWhenThisBoardsSettingsAreStored)
+{
+    Export("qvvexauGetSerialNumberFromInterfaceFile", &FileOfAnotherBoard);
+    Export("qvvexauGetActiveInterfaceFile", &AnotherActiveFile);
+    Export("qvvexauGetInterfaceFilePathA", &InterfaceFolder);
+    Export("qvvexauStoreInterfaceConfig", &StoreSettings);
+    WriteRootFile("disk/c/vexa/img3.vif", "[other board]\n");
+    std::vector<uint8_t> request = Text("img3.vif");
+    const auto reinitialise = Words({0});
+    request.insert(request.end(), reinitialise.begin(), reinitialise.end());
+
+    EXPECT_EQ(Command(id, 29, request), kStoreFailed);
+    EXPECT_EQ(ReadRootFile("disk/c/vexa/img3.vif"), "[other board]\n");
+    sStoreWorks = true;
+    EXPECT_EQ(Command(id, 29, request), 0);
+    EXPECT_EQ(ReadRootFile("disk/c/vexa/img3.vif"), "[this board]\n");
+    EXPECT_FALSE(std::filesystem::exists(RootPath("disk/c/vexa/img3.vif.replaced")));
 }
 
 } // namespace
