@@ -65,6 +65,8 @@ int32_t GetAttribute(uint32_t, uint32_t attribute, void* value)
     switch (attribute) {
     case 0x3FF60011: return kNotReadable;
     case 0x3FF60012: std::strcpy(static_cast<char*>(value), "camera.vcf"); return 0;
+    // The longest text the driver writes: 511 characters and the terminator.
+    case 0x3FF60014: std::memset(value, 'L', 511), static_cast<char*>(value)[511] = '\0'; return 0;
     case kAttrCameraFileChannel0: std::strcpy(static_cast<char*>(value), "cam.top.vcf"); return 0;
     case kAttrRoiWidth: word = 4; break;
     case kAttrRoiHeight: word = 3; break;
@@ -87,10 +89,11 @@ int32_t SetAttribute(uint32_t, uint32_t, uintptr_t)
 
 int32_t AttributeKeys(uint32_t, VexaAttributeKey* keys, uint32_t* count)
 {
-    const VexaAttributeKey all[] = {{1, 0x3FF60010}, {1, 0x3FF60011}, {5, 0x3FF60012}, {99, 0x3FF60013}};
+    const VexaAttributeKey all[] = {
+        {1, 0x3FF60010}, {1, 0x3FF60011}, {5, 0x3FF60012}, {99, 0x3FF60013}, {5, 0x3FF60014}};
     if (keys)
-        std::copy(all, all + std::min<uint32_t>(*count, 4), keys);
-    *count = 4;
+        std::copy(all, all + std::min<uint32_t>(*count, std::size(all)), keys);
+    *count = std::size(all);
     return 0;
 }
 
@@ -266,6 +269,8 @@ TEST_F(DriverSessionTest, TheMapListsUnreadableAttributesAndReportsAnUnknownType
     EXPECT_TRUE(Contains(reply, "camera.vcf"));
     EXPECT_EQ(Command(id, 3, Words({0x3FF60011}), &reply), kNotReadable);
     EXPECT_EQ(Command(id, 3, Words({0x3FF60013}), &reply), kUnknownAttributeType);
+    ASSERT_EQ(Command(id, 3, Words({0x3FF60014}), &reply), 0);
+    EXPECT_TRUE(Contains(reply, std::string(511, 'L')));
 }
 
 TEST_F(DriverSessionTest, AcquisitionListsEndAsAskedAndRefuseTooManyBuffers)
