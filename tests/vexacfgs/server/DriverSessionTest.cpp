@@ -452,7 +452,7 @@ TEST_F(DriverSessionTest, ASnapCopiesTheImagesOwnRowsFromALargerBuffer)
 int32_t SerialError(uint32_t session, char* text, uint32_t* size)
 {
     if (session == 0)
-        return static_cast<int32_t>(0xBFF60054);
+        return kErrSessionNotFound;
     constexpr std::string_view kText = "parity error";
     if (text)
         std::memcpy(text, kText.data(), std::min<size_t>(*size, kText.size()));
@@ -471,19 +471,19 @@ TEST_F(DriverSessionTest, TheSerialErrorTextIsTheDriversOrNothingWithItsStatus)
     // Before the unit is open the driver refuses, and nothing is sent.
     const int32_t unopened = Open("img1");
     ASSERT_GT(unopened, 0);
-    EXPECT_EQ(Command(unopened, 39, {}, &reply), static_cast<int32_t>(0xBFF60054));
+    EXPECT_EQ(Command(unopened, 39, {}, &reply), kErrSessionNotFound);
     EXPECT_TRUE(reply.empty());
 }
 
 int32_t SessionCloseFails(uint32_t id, uint32_t)
 {
-    return id == 2 ? static_cast<int32_t>(0xBFF60015) : 0;
+    return id == 2 ? kErrInvalidInterfaceOrSession : 0;
 }
 
 TEST_F(DriverSessionTest, ACloseThatFailsHalfwaySaysSoAndStillClosesBoth)
 {
     Export("imgClose", &SessionCloseFails);
-    EXPECT_EQ(Command(id, 2, {}), static_cast<int32_t>(0xBFF60015));
+    EXPECT_EQ(Command(id, 2, {}), kErrInvalidInterfaceOrSession);
     // Both ids are gone: the unit opens again.
     EXPECT_EQ(Command(id, 1, {}), 0);
 }
@@ -625,7 +625,7 @@ Unit& TheUnit()
 int32_t OpenUnlessInUse(const char*, uint32_t* id)
 {
     if (TheUnit().open)
-        return static_cast<int32_t>(0xBFF600BD);
+        return kErrDeviceInUse;
     TheUnit().open = true;
     *id = 1;
     return 0;
@@ -686,7 +686,7 @@ TEST_F(ServerTest, ListingTheUnitAnInitialisedSessionHoldsLeavesTheSessionOpen)
     EXPECT_TRUE(Contains(reply, "img0"));
     EXPECT_TRUE(TheUnit().closed.empty());
     // The session still holds both ids, and closing closes them.
-    EXPECT_EQ(Command(id, 1, {}), static_cast<int32_t>(0xBFF600BD));
+    EXPECT_EQ(Command(id, 1, {}), kErrDeviceInUse);
     EXPECT_EQ(Command(id, 2, {}), 0);
     EXPECT_EQ(TheUnit().closed, (std::vector<uint32_t>{2, 1}));
 }
