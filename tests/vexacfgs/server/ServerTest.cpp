@@ -248,6 +248,10 @@ TEST_F(DriverTest, RegisterRequestsThatPromiseMoreThanTheyHoldAreRefused)
     EXPECT_EQ(Command(id, 23, Words({1, 0x40, 0x40000001})), kLoadStream);
     EXPECT_EQ(Command(id, 23, Words({1, 0x40, 0x01000000})), kOutOfMemory);
     EXPECT_EQ(Command(id, 23, Words({1, 0x40})), kLoadStream);
+    // Blocks: the 64-bit serial number, chip, offset, width and count.
+    EXPECT_EQ(Command(id, 41, Words({kSerial, 0, 1, 0x40, 0x10000, 0x10001})), kLoadStream);
+    EXPECT_EQ(Command(id, 41, Words({kSerial, 0, 1, 0x40, 4, 0x01000000})), kOutOfMemory);
+    EXPECT_EQ(Command(id, 40, Words({kSerial, 0, 1, 0x40, 4, 2, 0x01020304})), kLoadStream);
     std::lock_guard guard(Driver().lock);
     EXPECT_TRUE(Driver().written.empty());
     // The session still works.
