@@ -744,3 +744,86 @@ TEST_F(DriverSessionTest, AnotherBoardsInterfaceFileGoesOnlyWhenThisBoardsSettin
 
 } // namespace
 } // namespace test
+
+namespace test {
+namespace {
+
+/// A camera attribute whose name and units are longer than the record's fields.
+const std::string kLongName(300, 'N');
+const std::string kLongUnits(300, 'U');
+
+int32_t OneRoot(uint32_t, uint32_t* count)
+{
+    *count = 1;
+    return 0;
+}
+int32_t RootIds(uint32_t, uint32_t* ids)
+{
+    ids[0] = 5;
+    return 0;
+}
+int32_t LongInfo(uint32_t, uint32_t, uint32_t* size, char* name, uint32_t* kind)
+{
+    if (name)
+        std::memcpy(name, kLongName.data(), std::min<size_t>(*size, kLongName.size()));
+    *size = static_cast<uint32_t>(kLongName.size());
+    *kind = 0; // numeric
+    return 0;
+}
+int32_t NumericByFullName(uint32_t, const char* name, double* value)
+{
+    *value = 2.5;
+    return name == kLongName ? 0 : static_cast<int32_t>(0xBFF60001);
+}
+int32_t UnitsSize(uint32_t, uint32_t, uint32_t* length)
+{
+    *length = static_cast<uint32_t>(kLongUnits.size());
+    return 0;
+}
+int32_t Units(uint32_t, uint32_t, char* buffer)
+{
+    std::memcpy(buffer, kLongUnits.c_str(), kLongUnits.size() + 1);
+    return 0;
+}
+int32_t RawWord(uint32_t, uint32_t, uint32_t* value)
+{
+    *value = 1;
+    return 0;
+}
+int32_t Formatted(uint32_t, uint32_t, int32_t raw, double* display)
+{
+    *display = raw;
+    return 0;
+}
+int32_t Increment(uint32_t, uint32_t, uint32_t*, double* display)
+{
+    *display = 0.5;
+    return 0;
+}
+
+// The driver is asked for each text at its own length and called with the whole name; the record keeps 255
+// characters of each.
+TEST_F(DriverSessionTest, CameraAttributeTextsLongerThanTheRecordAreReadWholeAndCut)
+{
+    Export("qvvexauCameraAttributeGetNumRoots", &OneRoot);
+    Export("qvvexauCameraAttributeGetRootIds", &RootIds);
+    Export("qvvexauCameraAttributeGetInfo", &LongInfo);
+    Export("imgGetCameraAttributeNumeric", &NumericByFullName);
+    Export("qvvexauCameraAttributeNumericGetUnitsSize", &UnitsSize);
+    Export("qvvexauCameraAttributeNumericGetUnits", &Units);
+    Export("qvvexauCameraAttributeNumericGetMin", &RawWord);
+    Export("qvvexauCameraAttributeNumericGetMax", &RawWord);
+    Export("qvvexauCameraAttributeNumericGetPrecision", &RawWord);
+    Export("qvvexauCameraAttributeNumericGetFormattedValue", &Formatted);
+    Export("qvvexauCameraAttributeNumericGetIncrementEx", &Increment);
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(Command(id, 30, {}, &reply), 0);
+    EXPECT_EQ(std::vector<uint8_t>(reply.begin(), reply.begin() + 4), Words({1}));
+    EXPECT_TRUE(Contains(reply, std::string(255, 'N')));
+    EXPECT_FALSE(Contains(reply, std::string(256, 'N')));
+    EXPECT_TRUE(Contains(reply, std::string(255, 'U')));
+    EXPECT_FALSE(Contains(reply, std::string(256, 'U')));
+}
+
+} // namespace
+} // namespace test
