@@ -340,6 +340,37 @@ TEST_F(DriverTest, ASnapDuringTheGrabThreadLeavesTheThreadsMode)
     EXPECT_EQ(Command(id, 16, {}), 0);
 }
 
+std::atomic<bool> sCameraFails{false};
+
+int32_t GrabAreaUntilTheCameraFails(uint32_t session, void** address, uint32_t next, uint32_t top, uint32_t left,
+                                    uint32_t height, uint32_t width, uint32_t rowPixels)
+{
+    if (sCameraFails)
+        return kErrTimeout;
+    return FakeGrabArea(session, address, next, top, left, height, width, rowPixels);
+}
+
+TEST_F(DriverTest, AFailedGrabCycleIsTheAnswerUntilTheNextSetUp)
+{
+    Export("imgGrabSetup", &FakeGrabSetup);
+    Export("imgGrabArea", &GrabAreaUntilTheCameraFails);
+    Export("imgSessionStopAcquisition", &FakeStopAcquisition);
+    ASSERT_EQ(Command(id, 11, Words({1})), 0);
+    sCameraFails = true;
+    ASSERT_TRUE(Eventually([&] { return Command(id, 12, {}) == kErrTimeout; }));
+    // The failing grab stopped the acquisition, and the thread has ended: the answer stays.
+    EXPECT_TRUE(Driver().stopped);
+    sCameraFails = false;
+    const uint32_t frames = Driver().frames;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Command(id, 12, {}), kErrTimeout);
+    EXPECT_EQ(Driver().frames, frames);
+    ASSERT_EQ(Command(id, 11, Words({1})), 0);
+    std::vector<uint8_t> reply;
+    EXPECT_TRUE(Eventually([&] { return Command(id, 12, {}, &reply) == 0 && reply.size() > 4; }));
+    EXPECT_EQ(Command(id, 16, {}), 0);
+}
+
 TEST_F(DriverTest, ClosingDuringGrabRequestsIsClean)
 {
     Export("imgGrabSetup", &FakeGrabSetup);
