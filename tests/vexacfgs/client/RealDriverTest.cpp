@@ -142,6 +142,9 @@ TEST_F(ClientOfAControllerWithTheDriver, CommandsReachTheDriverAndAKilledServerG
     answers.emplace_back("EnumerateLightHeads", session.EnumerateLightHeads(lightHeads));
     SuperKSLString attributes;
     answers.emplace_back("WriteAttributesToString", session.WriteAttributesToString(attributes));
+    double white = 0, black = 0;
+    answers.emplace_back("AutoExposure", session.AutoExposure(&white, &black));
+    answers.emplace_back("LoadLightingLimits", session.LoadLightingLimits(LightHeadData{}));
     std::string table;
     for (const auto& [name, answer] : answers) {
         table += name + " " + Hex(answer) + "\n";
