@@ -7,6 +7,7 @@
 #include "qv/bxl/SarvoURL.h"
 #include "qv/bxl/StatusChain.h"
 #include "qv/bxl/TextConversion.h"
+#include "qv/sarvoXT/dhvServer/protocol/ItemDetails.h"
 
 #include <charconv>
 #include <new>
@@ -22,6 +23,8 @@ enum MessageType : uint8_t
     kWrite = 3,
     kUnsubscribe = 4,
     kSubscribeReply = 101,
+    kItemDetails = 102,
+    kWriteReply = 103,
     kDataUpdate = 104,
 };
 constexpr uint8_t kSubscribeSucceeded = 1;
@@ -29,6 +32,7 @@ constexpr uint16_t kFlagValues = 0x0001;
 constexpr uint16_t kFlagTimestamps = 0x0002;
 constexpr uint16_t kFlagQuality = 0x0004; ///< event flags and status
 constexpr uint16_t kFlagWriterClaim = 0x0008;
+constexpr uint16_t kFlagWriteReplies = 0x0010; ///< a write carries a request id and is answered
 namespace update_flag {
 constexpr uint8_t kEventFlags = 0x01;
 constexpr uint8_t kStatus = 0x02;
@@ -192,17 +196,25 @@ int32_t Subscription::Read(uint32_t* mask, VarData* value, uint32_t* quality, _F
     return client_status::kSuccess;
 }
 
-void Subscription::Deliver(uint32_t mask, const VarData* value, uint64_t quality, uint32_t qualityStatus,
-                           _FILETIME time)
+template <typename Call>
+void Subscription::Notify(Call&& call)
 {
     std::lock_guard callback(m_callbackMutex);
     if (m_released || !m_receiver)
         return;
     try {
-        m_receiver->OnDataChangeEx(m_userHandle, mask, value, quality, qualityStatus, time);
+        call(*m_receiver);
     } catch (...) {
         // A receiver's failure must not reach the core's thread.
     }
+}
+
+void Subscription::Deliver(uint32_t mask, const VarData* value, uint64_t quality, uint32_t qualityStatus,
+                           _FILETIME time)
+{
+    Notify([&](ISarvoRealTimeReceiver2& receiver) {
+        receiver.OnDataChangeEx(m_userHandle, mask, value, quality, qualityStatus, time);
+    });
 }
 
 void Subscription::OnGranted(int32_t)
@@ -233,6 +245,32 @@ void Subscription::OnLost()
         m_mask |= sarvo_data::kQuality;
     }
     Deliver(sarvo_data::kQuality, nullptr, client_quality::kDisconnected, 0, {});
+}
+
+void Subscription::OnDetails(const char* cursor, const char* end)
+{
+    qv::sarvoXT::dhvServer::ItemDetails details;
+    details.deserialize(cursor, end);
+    qv::sarvoXT::dhvServer::ITEMDETAILS record;
+    details.exportAll(&record);
+    Notify([&](ISarvoRealTimeReceiver2& receiver) { receiver.OnAttributeChange(m_userHandle, &record); });
+    qv::sarvoXT::dhvServer::FreeCountedText(record.text0080);
+}
+
+void Subscription::OnWriteReply(int32_t code)
+{
+    uint64_t quality = 0;
+    int32_t shown = 0;
+    {
+        std::lock_guard lock(m_dataMutex);
+        // Only a change is told: a refused write shows as its status until a write succeeds again.
+        if (code == m_writeStatus)
+            return;
+        m_writeStatus = code;
+        quality = m_quality;
+        shown = Failed(code) ? code : m_qualityStatus;
+    }
+    Deliver(sarvo_data::kQuality, nullptr, quality, uint32_t(shown), {});
 }
 
 void Subscription::OnUpdate(uint8_t flags, const char* cursor, const char* end)
@@ -323,7 +361,9 @@ void Link::Subscribe(Subscription* subscription, uint32_t wireHandle, const std:
     bool lost = false;
     {
         std::lock_guard lock(m_mutex);
-        m_entries[wireHandle].subscription = subscription;
+        Entry& entry = m_entries[wireHandle];
+        entry.subscription = subscription;
+        entry.wantsReplies = (flags & kFlagWriteReplies) != 0;
         lost = m_dead;
         if (!lost && !m_connected) {
             m_beforeGrant.push_back(std::move(message));
@@ -335,12 +375,23 @@ void Link::Subscribe(Subscription* subscription, uint32_t wireHandle, const std:
     Send({std::move(message)});
 }
 
+Link::Message Link::WriteMessage(Entry& entry, uint32_t wireHandle, const std::vector<char>& values)
+{
+    Message message{kWrite, {}};
+    PutLittle(message.body, entry.pointId);
+    PutLittle(message.body, int32_t(wireHandle));
+    if (entry.wantsReplies)
+        PutLittle(message.body, entry.nextRequestId++);
+    Put(message.body, values.data(), values.size());
+    return message;
+}
+
 int32_t Link::Write(uint32_t wireHandle, const VarData& value)
 {
     std::vector<char> values;
     PutLittle(values, uint32_t(1));
     PutValue(values, value);
-    Message message{kWrite, {}};
+    std::vector<Message> message;
     {
         std::lock_guard lock(m_mutex);
         auto it = m_entries.find(wireHandle);
@@ -351,11 +402,9 @@ int32_t Link::Write(uint32_t wireHandle, const VarData& value)
             entry.pendingWrites.push_back(std::move(values));
             return client_status::kSuccess;
         }
-        PutLittle(message.body, entry.pointId);
-        PutLittle(message.body, int32_t(wireHandle));
-        Put(message.body, values.data(), values.size());
+        message.push_back(WriteMessage(entry, wireHandle, values));
     }
-    Send({std::move(message)});
+    Send(std::move(message));
     return client_status::kSuccess;
 }
 
@@ -370,13 +419,8 @@ void Link::Granted(uint32_t wireHandle, int32_t pointId)
         Entry& entry = it->second;
         entry.granted = true;
         entry.pointId = pointId;
-        for (const std::vector<char>& values : entry.pendingWrites) {
-            Message message{kWrite, {}};
-            PutLittle(message.body, pointId);
-            PutLittle(message.body, int32_t(wireHandle));
-            Put(message.body, values.data(), values.size());
-            owed.push_back(std::move(message));
-        }
+        for (const std::vector<char>& values : entry.pendingWrites)
+            owed.push_back(WriteMessage(entry, wireHandle, values));
         entry.pendingWrites.clear();
     }
     Send(std::move(owed));
@@ -445,8 +489,8 @@ void Link::receive(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& da
     const char* end = data.data + data.size;
     try {
         uint32_t wireHandle = 0;
-        if (type != kSubscribeReply && type != kDataUpdate)
-            return; // item details and replies tell this client nothing it keeps
+        if (type != kSubscribeReply && type != kDataUpdate && type != kItemDetails && type != kWriteReply)
+            return; // unsubscribe replies and the server's status tell this client nothing it keeps
         qv::bxl::deserialize(wireHandle, cursor, end);
         Subscription* subscription = nullptr;
         {
@@ -464,6 +508,15 @@ void Link::receive(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& da
         } held{subscription};
         if (type == kDataUpdate)
             return subscription->OnUpdate(flags, cursor, end);
+        if (type == kItemDetails)
+            return subscription->OnDetails(cursor, end);
+        if (type == kWriteReply) {
+            uint32_t requestId = 0;
+            qv::bxl::deserialize(requestId, cursor, end);
+            qv::bxl::StatusChain result;
+            result.deserialize(cursor, end);
+            return subscription->OnWriteReply(result.code());
+        }
         if (flags == kSubscribeSucceeded) {
             int32_t pointId = 0;
             qv::bxl::deserialize(pointId, cursor, end);
@@ -592,7 +645,7 @@ int32_t Client::Subscribe(const char16_t* url, int32_t handle, const SarvoItemRe
     if (request->access & sarvo_request::kAccessTimestamps)
         flags |= kFlagTimestamps;
     if (request->access & sarvo_request::kAccessWrite)
-        flags |= kFlagWriterClaim;
+        flags |= kFlagWriterClaim | kFlagWriteReplies;
 
     qv::bxl::SmartPtr<Link> link;
     uint32_t wireHandle = 0;

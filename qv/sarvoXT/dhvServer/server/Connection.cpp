@@ -193,13 +193,10 @@ void Connection::handleSubscribe(const char*& cursor, const char* end)
         point->flush();
 }
 
-void Connection::handleModify(const char*& cursor, const char* end)
+template <typename Work>
+void Connection::withSubscription(const SubscriptionAddress& address, Work&& work)
 {
-    const SubscriptionAddress address = ReadAddress(cursor, end);
-    const FlagChanges changes = ReadFlagChanges(cursor, end);
-
     ServerCall server;
-    PointPtr point;
     std::lock_guard request(m_link->requestLock);
     server.enter(*m_link);
     if (!server || m_shutDown)
@@ -207,61 +204,61 @@ void Connection::handleModify(const char*& cursor, const char* end)
     const SubscriptionPtr subscription = findSubscription(address.pointId, address.clientHandle, false);
     if (!subscription)
         return;
-    point = subscription->point;
+    // The work may call the host, which leaves the locks; the point stays held meanwhile.
+    const PointPtr point(subscription->point);
+    work(*subscription, *point);
+}
 
-    // Senders hold only the data lock, so the flags and pending bits change under it.
-    std::lock_guard data(m_link->dataLock);
-    if (changes.applyTo(0) & kDataFlags)
-        subscription->owe(pending_bit::kData);
-    const uint16_t oldFlags = subscription->effectiveFlags;
-    subscription->setFlags(changes.applyTo(subscription->requestedFlags));
-    point->countFlags(subscription.get(), subscription->effectiveFlags, oldFlags);
-    point->publishFlags();
-    point->flush();
+void Connection::handleModify(const char*& cursor, const char* end)
+{
+    const SubscriptionAddress address = ReadAddress(cursor, end);
+    const FlagChanges changes = ReadFlagChanges(cursor, end);
+    withSubscription(address, [&](Subscription& subscription, Point& point) {
+        // Senders hold only the data lock, so the flags and pending bits change under it.
+        std::lock_guard data(m_link->dataLock);
+        if (changes.applyTo(0) & kDataFlags)
+            subscription.owe(pending_bit::kData);
+        const uint16_t oldFlags = subscription.effectiveFlags;
+        subscription.setFlags(changes.applyTo(subscription.requestedFlags));
+        point.countFlags(&subscription, subscription.effectiveFlags, oldFlags);
+        point.publishFlags();
+        point.flush();
+    });
 }
 
 void Connection::handleWrite(uint8_t flags, const char*& cursor, const char* end)
 {
     const SubscriptionAddress address = ReadAddress(cursor, end);
-
-    ServerCall server;
-    PointPtr point;
-    std::lock_guard request(m_link->requestLock);
-    server.enter(*m_link);
-    if (!server || m_shutDown)
-        return;
-    const SubscriptionPtr subscription = findSubscription(address.pointId, address.clientHandle, false);
-    if (!subscription)
-        return;
-    point = subscription->point;
-
-    const bool wantReply = subscription->effectiveFlags & subscription_flag::kWriteReplies;
-    const bool canWrite = subscription->accessRights & access_right::kWrite;
-    bxl::StatusChain status = StartingStatus();
-    uint32_t requestId = 0;
-    if (wantReply)
-        bxl::deserialize(requestId, cursor, end);
-    if (!canWrite) {
-        status.setCode(status::kAccessDenied);
-    } else if (const uint8_t encoding = flags & kWriteEncodingMask; encoding > uint8_t(WriteEncoding::FlexData)) {
-        status.setCode(status::kBadWriteEncoding);
-    } else {
-        // Every value reaches the host; the reply tells of the first that failed, else of the last.
-        bool anyFailed = false;
-        for (const VarData& value : ReadWriteValues(WriteEncoding(encoding), cursor, end)) {
-            bxl::StatusChain one = StartingStatus();
-            point->write(value, m_accessToken, one);
-            if (anyFailed)
-                continue;
-            status = one;
-            anyFailed = one.failed();
+    // An unknown subscription has no reply, and the rest of the payload is not read.
+    withSubscription(address, [&](Subscription& subscription, Point& point) {
+        const bool wantReply = subscription.effectiveFlags & subscription_flag::kWriteReplies;
+        const bool canWrite = subscription.accessRights & access_right::kWrite;
+        bxl::StatusChain status = StartingStatus();
+        uint32_t requestId = 0;
+        if (wantReply)
+            bxl::deserialize(requestId, cursor, end);
+        if (!canWrite) {
+            status.setCode(status::kAccessDenied);
+        } else if (const uint8_t encoding = flags & kWriteEncodingMask; encoding > uint8_t(WriteEncoding::FlexData)) {
+            status.setCode(status::kBadWriteEncoding);
+        } else {
+            // Every value reaches the host; the reply tells of the first that failed, else of the last.
+            bool anyFailed = false;
+            for (const VarData& value : ReadWriteValues(WriteEncoding(encoding), cursor, end)) {
+                bxl::StatusChain one = StartingStatus();
+                point.write(value, m_accessToken, one);
+                if (anyFailed)
+                    continue;
+                status = one;
+                anyFailed = one.failed();
+            }
         }
-    }
-    if (!wantReply)
-        return;
-    std::lock_guard data(m_link->dataLock);
-    if (sendWriteReply(uint32_t(address.clientHandle), requestId, status) == SendResult::NotSent)
-        subscription->oweWriteReply(requestId, status);
+        if (!wantReply)
+            return;
+        std::lock_guard data(m_link->dataLock);
+        if (sendWriteReply(uint32_t(address.clientHandle), requestId, status) == SendResult::NotSent)
+            subscription.oweWriteReply(requestId, status);
+    });
 }
 
 void Connection::handleUnsubscribe(const char*& cursor, const char* end)

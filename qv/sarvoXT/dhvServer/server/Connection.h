@@ -75,6 +75,10 @@ private:
     void handleModify(const char*& cursor, const char* end);
     void handleWrite(uint8_t flags, const char*& cursor, const char* end);
     void handleUnsubscribe(const char*& cursor, const char* end);
+    /// Runs `work` on the addressed subscription and its point under the request lock; nothing when the server is
+    /// shut down or the client has no such subscription.
+    template <typename Work>
+    void withSubscription(const SubscriptionAddress& address, Work&& work);
     void sendUnknownMessage(uint8_t type);
     void tearDown(DHVXTServer& server);
 
