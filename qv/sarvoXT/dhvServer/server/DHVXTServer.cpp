@@ -115,7 +115,7 @@ void DHVXTServer::onDataChange(int32_t pointId, uint32_t mask, const VarData* va
     if (found == m_pointsById.end())
         return status.setCode(kUnknownPoint);
     const PointPtr point = found->second;
-    point->onDataChange(record, status);
+    point->onDataChange(std::move(record), status);
     point->flush();
 }
 
