@@ -150,6 +150,27 @@ TEST_F(PointFixture, AStalledClientGetsTheNewestThreeWhileAnotherGetsEvery)
     EXPECT_EQ(point->data.eventFlags & (IAQ64_CE_WRITEBUFFER_FULL | IAQ64_CE_WRITEBUFFER_OVERFLOW), 0u);
 }
 
+TEST_F(PointFixture, ASubscriberWhoseCursorStandsAtTheBuffersEndIsSentTheCurrentValue)
+{
+    LimitBuffer(3);
+    RecordingChannel quick;
+    RecordingChannel stalled;
+    Subscribe(quick, 1, subscription_flag::kValues);
+    Subscribe(stalled, 2, subscription_flag::kValues);
+    point->flush();
+    stalled.holding = true;
+    for (const char16_t* text : {u"1", u"2"})
+        Change(text);
+    ASSERT_TRUE(point->buffer());
+
+    // A new subscriber starts at the end of the buffer: it owes the current value, which is no buffered one.
+    RecordingChannel late;
+    SubscriptionPtr joined = Subscribe(late, 3, subscription_flag::kValues);
+    EXPECT_TRUE(joined->sendPending());
+    EXPECT_EQ(late.values(), (std::vector<std::u16string>{u"2"}));
+    EXPECT_EQ(point->buffer()->count(), 2u) << "the stalled subscriber still needs both";
+}
+
 TEST_F(PointFixture, AnUpdateKeptForTheRetryIsNotSentAgain)
 {
     LimitBuffer(10);

@@ -1,6 +1,8 @@
 // The server's connections against a recording socket: what goes out, in which order, once, and what the host sees.
 #include "ServerFixture.h"
 
+#include "qv/bxl/osdep/CachedHostName.h"
+
 #include <thread>
 
 namespace {
@@ -60,6 +62,42 @@ TEST_F(ServerFixture, WhatAFullQueueHeldBackGoesOutInOrderAndOnceWhenTheRetryTic
     const Sent& refused = client.socket->sent.back();
     EXPECT_EQ(refused.flags, 0);
     EXPECT_EQ(refused.payload, Join({U32(3), StatusBytes(status::kFailure)}));
+}
+
+TEST_F(ServerFixture, DataPushedWhileANewSubscriptionIsCountedWaitsForItsOneReply)
+{
+    Client first = connect();
+    first.send(MessageType::Subscribe, Subscribe(1, "Tank", kValues));
+    StatusChain status;
+    Publish(*server, 1, u"a", status);
+    // The second subscription changes the aggregate; the host pushes a value while it is told.
+    Client second = connect();
+    host->onFlags = [&] {
+        StatusChain pushed;
+        Publish(*server, 1, u"b", pushed);
+    };
+    second.send(MessageType::Subscribe, Subscribe(2, "Tank", kValues | subscription_flag::k0002));
+    EXPECT_FALSE(host->onFlags) << "the host was told of the new aggregate";
+    using T = std::pair<uint8_t, uint32_t>;
+    EXPECT_EQ(TypesAndHandles(*second.socket), (std::vector<T>{{101, 2}, {104, 2}}));
+    EXPECT_EQ(TypesAndHandles(*first.socket), (std::vector<T>{{101, 1}, {104, 1}, {104, 1}}));
+}
+
+TEST_F(ServerFixture, AMachineNameIsTheLocalHostsAndNamesWithoutAMachineAreLookedUpAsSent)
+{
+    Client client = connect();
+    // A client name of two backslashes has no machine to replace; the host judges it.
+    client.send(MessageType::Subscribe, Subscribe(1, "\\\\", kValues));
+    client.send(MessageType::Subscribe, Subscribe(2, "\\\\elsewhere\\Tank", kValues));
+    client.send(MessageType::Subscribe, Subscribe(3, "proc\\Tank", kValues));
+    // Without a cached name a machine name stays as sent.
+    const std::u16string local(qv::bxl::osdep::GetCachedHostName().c_str());
+    const std::u16string machine = local.empty() ? u"elsewhere" : local;
+    EXPECT_EQ(host->names, (std::vector<std::u16string>{u"\\\\", u"\\\\" + machine + u"\\Tank", u"proc\\Tank"}));
+    using T = std::pair<uint8_t, uint32_t>;
+    EXPECT_EQ(TypesAndHandles(*client.socket), (std::vector<T>{{101, 1}, {101, 2}, {101, 3}}));
+    for (const Sent& reply : client.socket->sent)
+        EXPECT_EQ(reply.flags, 1);
 }
 
 TEST_F(ServerFixture, AWriteOfSeveralValuesReachesTheHostWholeAndIsAnsweredWithTheFirstFailure)
