@@ -104,25 +104,30 @@ int32_t ReadVariable::Init()
     return m_subscription.RequestRead(m_url, handle(), m_timestamps);
 }
 
+bool ReadVariable::GetValueAndTime(const VarData* value, const _FILETIME* time, VarData& localValue,
+                                   wirebench::WBTime& wbTime)
+{
+    if (value)
+        localValue = *value;
+    else if (!m_subscription.ReadValue(&localValue))
+        return false;
+    if (!m_timestamps)
+        return true;
+    _FILETIME localTime;
+    if (time)
+        localTime = *time;
+    else if (!m_subscription.ReadTime(&localTime))
+        return true; // the engine gets the zeroed time
+    FileTimeToWBTime(&wbTime, &localTime);
+    return true;
+}
+
 bool ReadVariable::Stage(const VarData* value, const _FILETIME* time, wirebench::WBTime& wbTime)
 {
-    if (!m_buffer)
-        return false;
     VarData local;
-    if (value)
-        local = *value;
-    else if (!m_subscription.ReadValue(&local))
-        return false; // no value: nothing reaches the engine
-    if (m_timestamps) {
-        _FILETIME localTime;
-        bool haveTime = true;
-        if (time)
-            localTime = *time;
-        else
-            haveTime = m_subscription.ReadTime(&localTime);
-        if (haveTime)
-            FileTimeToWBTime(&wbTime, &localTime);
-    }
+    // Without a value nothing reaches the engine.
+    if (!m_buffer || !GetValueAndTime(value, time, local, wbTime))
+        return false;
     return ConvertToNBStructure(m_buffer.get(), &local, m_type, m_size, m_typeParam1, m_typeParam2) == 0;
 }
 

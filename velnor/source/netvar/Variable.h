@@ -76,6 +76,9 @@ public:
 protected:
     ReadVariable(const EngineBuffer& engine, const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2,
                  uint32_t type, bool timestamps, uint32_t p1, uint32_t p2);
+    /// The given value and time, or else the subscription's; false when no value was to be had. `wbTime` is left
+    /// as it was when no time was.
+    bool GetValueAndTime(const VarData* value, const _FILETIME* time, VarData& localValue, wirebench::WBTime& wbTime);
     /// Writes the value into the staging buffer and the time into `wbTime`; false when there is no value to store.
     bool Stage(const VarData* value, const _FILETIME* time, wirebench::WBTime& wbTime);
 
