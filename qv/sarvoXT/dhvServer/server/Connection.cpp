@@ -51,10 +51,10 @@ void Connection::receive(uint8_t type, uint8_t flags, const bxl::BufferWrapper& 
     const char* const end = payload.data + payload.size;
     try {
         switch (MessageType(type)) {
-        case MessageType::Subscribe: return handleSubscribe(cursor, end);
-        case MessageType::ModifySubscription: return handleModify(cursor, end);
-        case MessageType::Write: return handleWrite(flags, cursor, end);
-        case MessageType::Unsubscribe: return handleUnsubscribe(cursor, end);
+        case MessageType::SUBSCRIBE: return handleSubscribe(cursor, end);
+        case MessageType::MODIFY_SUBSCRIPTION: return handleModify(cursor, end);
+        case MessageType::WRITE: return handleWrite(flags, cursor, end);
+        case MessageType::UNSUBSCRIBE: return handleUnsubscribe(cursor, end);
         default: break;
         }
         bxl::osdep::OutputReleaseAssertion("false", "received unknown message type", kSourcePath, kLineUnknownType);
@@ -175,7 +175,7 @@ void Connection::handleSubscribe(const char*& cursor, const char* end)
 
     if (status.failed()) {
         if (sendSubscribeReply(request.clientHandle, 0, status) == SendResult::NotSent)
-            m_pendingReplies.push_back({uint8_t(MessageType::SubscribeReply), request.clientHandle, status});
+            m_pendingReplies.push_back({uint8_t(MessageType::SUBSCRIBE_REPLY), request.clientHandle, status});
         return;
     }
     // A flush during the host calls may have sent the reply already; it goes out once.
@@ -285,7 +285,7 @@ void Connection::handleUnsubscribe(const char*& cursor, const char* end)
         }
     }
     if (sendUnsubscribeReply(uint32_t(address.clientHandle), status) == SendResult::NotSent)
-        m_pendingReplies.push_back({uint8_t(MessageType::UnsubscribeReply), uint32_t(address.clientHandle), status});
+        m_pendingReplies.push_back({uint8_t(MessageType::UNSUBSCRIBE_REPLY), uint32_t(address.clientHandle), status});
 }
 
 void Connection::sendUnknownMessage(uint8_t type)
@@ -295,7 +295,7 @@ void Connection::sendUnknownMessage(uint8_t type)
     server.enter(*m_link);
     if (!server)
         return;
-    build(MessageType::UnknownMessage, false,
+    build(MessageType::UNKNOWN_MESSAGE, false,
           [type](bxl::AutoBuffer& buffer) { return WriteUnknownMessage(buffer, type); });
 }
 
@@ -427,31 +427,31 @@ SendResult Connection::sendMessage(uint8_t type, uint8_t flags, bool blocking)
 
 SendResult Connection::sendSubscribeReply(uint32_t clientHandle, uint32_t pointId, const bxl::StatusChain& status)
 {
-    return build(MessageType::SubscribeReply, false,
+    return build(MessageType::SUBSCRIBE_REPLY, false,
                  [&](bxl::AutoBuffer& buffer) { return WriteSubscribeReply(buffer, clientHandle, pointId, status); });
 }
 
 SendResult Connection::sendItemDetails(uint32_t clientHandle, const ItemDetails& details)
 {
-    return build(MessageType::ItemDetails, false,
+    return build(MessageType::ITEM_DETAILS, false,
                  [&](bxl::AutoBuffer& buffer) { return WriteItemDetails(buffer, clientHandle, details); });
 }
 
 SendResult Connection::sendWriteReply(uint32_t clientHandle, uint32_t requestId, const bxl::StatusChain& status)
 {
-    return build(MessageType::WriteReply, false,
+    return build(MessageType::WRITE_REPLY, false,
                  [&](bxl::AutoBuffer& buffer) { return WriteWriteReply(buffer, clientHandle, requestId, status); });
 }
 
 SendResult Connection::sendDataUpdate(uint32_t clientHandle, uint32_t mask, const DataRecord& data)
 {
-    return build(MessageType::DataUpdate, false,
+    return build(MessageType::DATA_UPDATE, false,
                  [&](bxl::AutoBuffer& buffer) { return WriteDataUpdate(buffer, clientHandle, mask, data); });
 }
 
 SendResult Connection::sendUnsubscribeReply(uint32_t clientHandle, const bxl::StatusChain& status)
 {
-    return build(MessageType::UnsubscribeReply, true,
+    return build(MessageType::UNSUBSCRIBE_REPLY, true,
                  [&](bxl::AutoBuffer& buffer) { return WriteUnsubscribeReply(buffer, clientHandle, status); });
 }
 
@@ -464,13 +464,13 @@ SendResult Connection::sendServerStatus()
     const DHVXTServer* server = m_link->server;
     const bxl::StatusChain error = server ? server->serverError() : bxl::StatusChain();
     m_serverStatusPending = false;
-    return build(MessageType::ServerStatus, false,
+    return build(MessageType::SERVER_STATUS, false,
                  [&](bxl::AutoBuffer& buffer) { return WriteServerStatus(buffer, error); });
 }
 
 SendResult Connection::sendPendingReply(const PendingReply& reply)
 {
-    if (reply.type == uint8_t(MessageType::SubscribeReply))
+    if (reply.type == uint8_t(MessageType::SUBSCRIBE_REPLY))
         return sendSubscribeReply(reply.clientHandle, 0, reply.status);
     return sendUnsubscribeReply(reply.clientHandle, reply.status);
 }

@@ -33,7 +33,7 @@ TEST_F(PointFixture, ANewSubscriberHearsReplyDataThenDetails)
     Subscribe(client, 9, kAllParts);
     point->flush();
     ASSERT_EQ(Types(client),
-              (std::vector{MessageType::SubscribeReply, MessageType::DataUpdate, MessageType::ItemDetails}));
+              (std::vector{MessageType::SUBSCRIBE_REPLY, MessageType::DATA_UPDATE, MessageType::ITEM_DETAILS}));
     EXPECT_EQ(client.sent[1].mask, data_bit::kValue | data_bit::kTimestamp);
     EXPECT_EQ(client.sent[2].details.value0004, 1u | kDetailsMayRead | kDetailsMayWrite);
     EXPECT_EQ(server.environment->published, std::vector<uint16_t>{}) << "the first subscriber's flags were given";
@@ -203,7 +203,7 @@ TEST_F(PointFixture, AReplyThatWasNotBuiltStaysOwed)
 
     client.result = SendResult::Sent;
     EXPECT_TRUE(subscription->sendPending());
-    EXPECT_EQ(Types(client), (std::vector{MessageType::SubscribeReply}));
+    EXPECT_EQ(Types(client), (std::vector{MessageType::SUBSCRIBE_REPLY}));
     EXPECT_EQ(subscription->pendingBits, 0);
     EXPECT_EQ(point->laggingCount, 0u);
 
@@ -211,5 +211,5 @@ TEST_F(PointFixture, AReplyThatWasNotBuiltStaysOwed)
     subscription->owe(pending_bit::kSubscribeReply);
     Change(u"v");
     EXPECT_EQ(Types(client),
-              (std::vector{MessageType::SubscribeReply, MessageType::SubscribeReply, MessageType::DataUpdate}));
+              (std::vector{MessageType::SUBSCRIBE_REPLY, MessageType::SUBSCRIBE_REPLY, MessageType::DATA_UPDATE}));
 }
