@@ -232,6 +232,24 @@ protected:
         return subscription;
     }
 
+    /// A subscription whose SUBSCRIBE reached the fake server, with the handle it carried.
+    struct Opened
+    {
+        ISarvoRealTimeSubscription* subscription = nullptr;
+        SmartPtr<ServerSocket> server;
+        uint32_t wireHandle = 0;
+    };
+    Opened Open(const char16_t* url, bool write)
+    {
+        Opened opened;
+        opened.subscription = Subscribe(url, write);
+        opened.server = service->waitForSocket();
+        if (!opened.server || !opened.server->waitForMessages(1))
+            return {};
+        std::memcpy(&opened.wireHandle, opened.server->messages[0].body.data(), 4);
+        return opened;
+    }
+
     MODULE_HANDLE module = 0;
     SmartPtr<qv::sarvoXT::ISarvoXT> core;
     SmartPtr<Service> service{new Service};
@@ -337,11 +355,8 @@ TEST_F(RealTimeClient, WritesBeforeTheGrantWaitForItInOrder)
 
 TEST_F(RealTimeClient, ARefusedSubscriptionShowsAsABadQuality)
 {
-    ISarvoRealTimeSubscription* subscription = Subscribe(u"\\\\localhost\\x", true);
-    SmartPtr<ServerSocket> server = service->waitForSocket();
-    ASSERT_TRUE(server && server->waitForMessages(1));
-    uint32_t wireHandle = 0;
-    std::memcpy(&wireHandle, server->messages[0].body.data(), 4);
+    const auto [subscription, server, wireHandle] = Open(u"\\\\localhost\\x", true);
+    ASSERT_TRUE(server);
     Bytes reply;
     PutU32(reply, wireHandle);
     const Bytes chain = Chain(int32_t(0x80070005));
@@ -357,12 +372,9 @@ TEST_F(RealTimeClient, ARefusedSubscriptionShowsAsABadQuality)
 
 TEST_F(RealTimeClient, ARefusedWriteShowsAsTheQualitysStatusUntilAWriteSucceeds)
 {
-    ISarvoRealTimeSubscription* subscription = Subscribe(u"\\\\localhost\\out", true);
-    SmartPtr<ServerSocket> server = service->waitForSocket();
-    ASSERT_TRUE(server && server->waitForMessages(1));
-    uint32_t wireHandle = 0;
-    std::memcpy(&wireHandle, server->messages[0].body.data(), 4);
-    const auto writeReply = [&](uint32_t requestId, uint32_t code) {
+    const auto [subscription, server, wireHandle] = Open(u"\\\\localhost\\out", true);
+    ASSERT_TRUE(server);
+    const auto writeReply = [&, wireHandle = wireHandle](uint32_t requestId, uint32_t code) {
         Bytes reply;
         PutU32(reply, wireHandle);
         PutU32(reply, requestId);
