@@ -10,11 +10,10 @@
 #include "qv/bxl/StatusChain.h"
 #include "qv/sarvoXT/ISarvoXT.h"
 #include "qv/sarvoXT/dhvServer/IDHVXT.h"
+#include "tests/support/Environment.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -59,20 +58,6 @@ void SpinUntil(Condition condition)
 {
     while (!condition())
         std::this_thread::yield();
-}
-
-uint16_t UnusedPort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        throw std::runtime_error("no free port");
-    ::close(probe);
-    return ntohs(address.sin_port);
 }
 
 /// Counts what reaches a socket; a subscriber's owner also sends its subscribes once connected.
@@ -182,7 +167,7 @@ struct Modules
 {
     Modules()
     {
-        port = UnusedPort();
+        port = test::FreePort();
         std::filesystem::create_directories(util::DiskRoot());
         std::ofstream(util::DiskRoot() / "qv-rt.ini")
             << "[sarvoXT]\nSarvoXT_PortBase=" << port << "\nSarvoXT_NumPortsToCheck=1\n";
