@@ -398,6 +398,8 @@ int32_t Link::Write(uint32_t wireHandle, const VarData& value)
         if (m_dead || it == m_entries.end())
             return client_status::kNotConnected;
         Entry& entry = it->second;
+        if (entry.refusal != 0)
+            return entry.refusal;
         if (!entry.granted || !entry.pendingWrites.empty()) {
             entry.pendingWrites.push_back(std::move(values));
             return client_status::kSuccess;
@@ -424,6 +426,16 @@ void Link::Granted(uint32_t wireHandle, int32_t pointId)
         entry.pendingWrites.clear();
     }
     Send(std::move(owed));
+}
+
+void Link::Refused(uint32_t wireHandle, int32_t code)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_entries.find(wireHandle);
+    if (it == m_entries.end())
+        return;
+    it->second.refusal = code;
+    it->second.pendingWrites.clear();
 }
 
 void Link::Unsubscribe(uint32_t wireHandle)
@@ -525,6 +537,7 @@ void Link::receive(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& da
         } else {
             qv::bxl::StatusChain refusal;
             refusal.deserialize(cursor, end);
+            Refused(wireHandle, refusal.code());
             subscription->OnRefused(refusal.code());
         }
     } catch (const qv::bxl::exception::Exception& e) {

@@ -127,6 +127,8 @@ public:
     /// Queues values until the subscription is granted, so they go out in order.
     int32_t Write(uint32_t wireHandle, const VarData& value);
     void Granted(uint32_t wireHandle, int32_t pointId);
+    /// Drops the writes that waited for the grant; later writes are answered with the refusal.
+    void Refused(uint32_t wireHandle, int32_t code);
     void Unsubscribe(uint32_t wireHandle);
     /// Lets go of the socket, which ends it.
     void Close();
@@ -143,6 +145,7 @@ private:
     {
         Subscription* subscription = nullptr; // not owned: it leaves the map before it goes
         bool granted = false;
+        int32_t refusal = 0; ///< the server's status when it refused the subscription
         int32_t pointId = 0;
         bool wantsReplies = false;
         uint32_t nextRequestId = 1;

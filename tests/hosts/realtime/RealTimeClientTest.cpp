@@ -367,6 +367,9 @@ TEST_F(RealTimeClient, ARefusedSubscriptionShowsAsABadQuality)
     EXPECT_EQ(receiver.updates[0].quality, 0x40000000u);
     EXPECT_EQ(receiver.updates[0].status, 0x80070005u);
     EXPECT_EQ(subscription->GetState(), int32_t(0x80070005));
+    // A refused subscription keeps no writes for a grant that never comes: they are answered with the refusal.
+    const VarData value(1.0, k_nrDouble);
+    EXPECT_EQ(subscription->Write(&value), int32_t(0x80070005));
     subscription->Release();
 }
 
