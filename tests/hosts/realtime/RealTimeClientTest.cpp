@@ -401,6 +401,8 @@ TEST_F(RealTimeClient, ARefusedWriteShowsAsTheQualitysStatusUntilAWriteSucceeds)
     server->send(102, 0, details);
     ASSERT_TRUE(receiver.waitForAttributes(1));
 
+    // Released before the receiver's lock is taken: a release waits for running callbacks, which take that lock.
+    subscription->Release();
     std::lock_guard lock(receiver.mutex);
     ASSERT_EQ(receiver.updates.size(), 2u);
     EXPECT_EQ(receiver.updates[0].mask, 2u);
@@ -412,7 +414,6 @@ TEST_F(RealTimeClient, ARefusedWriteShowsAsTheQualitysStatusUntilAWriteSucceeds)
     EXPECT_EQ(got.details.mask, 0x000Cu);
     EXPECT_EQ(got.details.value0008, 5u);
     EXPECT_EQ(got.details.value0004, 0x30u);
-    subscription->Release();
 }
 
 TEST_F(RealTimeClient, URLsWithoutAMachineAreRefusedAsAddressingFailures)

@@ -311,7 +311,7 @@ void Connection::status(uint32_t state, const bxl::StatusChain&, bxl::StatusChai
         return;
     const bxl::SmartPtr<Connection> self(this);
     ServerCall server;
-    bxl::SmartPtr<ISocket> socket;
+    CoreHolds holds;
     {
         BothLocks locks(*m_link);
         if (m_shutDown)
@@ -320,9 +320,9 @@ void Connection::status(uint32_t state, const bxl::StatusChain&, bxl::StatusChai
         server.enter(*m_link);
         if (server)
             tearDown(*server);
-        socket = std::move(m_socket);
+        holds = letGoOfCore();
     }
-    // The socket goes outside the locks: the core's threads may be waiting for them.
+    // The socket and the timer go outside the locks: the core's threads may be waiting for them.
 }
 
 void Connection::tearDown(DHVXTServer& server)
@@ -352,15 +352,19 @@ void Connection::tearDown(DHVXTServer& server)
     }
 }
 
-bxl::SmartPtr<ISocket> Connection::shutdown()
+Connection::CoreHolds Connection::shutdown()
 {
     m_shutDown = true;
-    m_retryTimer.stopIfRunning();
     for (auto& [pointId, subscription] : m_subscriptions)
         subscription->point->removeSubscription(subscription.get());
     m_subscriptions.clear();
     m_pendingReplies.clear();
-    return std::move(m_socket);
+    return letGoOfCore();
+}
+
+Connection::CoreHolds Connection::letGoOfCore()
+{
+    return {std::move(m_socket), m_retryTimer.takeTimer()};
 }
 
 void Connection::onAccessTokenChange(const bxl::SmartPtr<security::IAccessToken>& token, bxl::StatusChain& status)

@@ -40,9 +40,17 @@ public:
     void status(uint32_t state, const bxl::StatusChain& reason, bxl::StatusChain& status) override;
     void onAccessTokenChange(const bxl::SmartPtr<security::IAccessToken>& token, bxl::StatusChain& status) override;
 
-    /// The server's shutdown, under both locks: nothing is received or sent any more, the subscriptions leave their
-    /// points without a call to the host, and the socket is handed back for release outside the locks.
-    bxl::SmartPtr<ISocket> shutdown();
+    /// What an ended connection holds of the core. It is let go of outside the server's locks, and before the core
+    /// goes: the core's timers need the core.
+    struct CoreHolds
+    {
+        bxl::SmartPtr<ISocket> socket;
+        bxl::SmartPtr<ITimer> timer;
+    };
+
+    /// The server's shutdown, under both locks: nothing is received or sent any more, and the subscriptions leave
+    /// their points without a call to the host.
+    CoreHolds shutdown();
 
     SendResult sendSubscribeReply(uint32_t clientHandle, uint32_t pointId, const bxl::StatusChain& status) override;
     SendResult sendItemDetails(uint32_t clientHandle, const ItemDetails& details) override;
@@ -81,6 +89,7 @@ private:
     void withSubscription(const SubscriptionAddress& address, Work&& work);
     void sendUnknownMessage(uint8_t type);
     void tearDown(DHVXTServer& server);
+    CoreHolds letGoOfCore();
 
     bool checkResources(bxl::StatusChain& status) const;
     SubscriptionPtr createSubscription(const PointPtr& point, uint32_t clientHandle, uint16_t flags);
