@@ -8,6 +8,7 @@
 #include "qv/bxl/StatusChain.h"
 #include "qv/bxl/TextConversion.h"
 #include "qv/sarvoXT/dhvServer/protocol/ItemDetails.h"
+#include "qv/sarvoXT/dhvServer/protocol/Messages.h"
 
 #include <charconv>
 #include <new>
@@ -16,29 +17,14 @@
 namespace realtime {
 namespace {
 
-// The publish-subscribe message set, as far as this client speaks it.
-enum MessageType : uint8_t
-{
-    kSubscribe = 1,
-    kWrite = 3,
-    kUnsubscribe = 4,
-    kSubscribeReply = 101,
-    kItemDetails = 102,
-    kWriteReply = 103,
-    kDataUpdate = 104,
-};
-constexpr uint8_t kSubscribeSucceeded = 1;
-constexpr uint16_t kFlagValues = 0x0001;
-constexpr uint16_t kFlagTimestamps = 0x0002;
-constexpr uint16_t kFlagQuality = 0x0004; ///< event flags and status
-constexpr uint16_t kFlagWriterClaim = 0x0008;
-constexpr uint16_t kFlagWriteReplies = 0x0010; ///< a write carries a request id and is answered
-namespace update_flag {
-constexpr uint8_t kEventFlags = 0x01;
-constexpr uint8_t kStatus = 0x02;
-constexpr uint8_t kTimestamp = 0x04;
-constexpr uint8_t kValue = 0x08;
-} // namespace update_flag
+namespace dhv = qv::sarvoXT::dhvServer;
+using dhv::MessageType;
+namespace update_flag = dhv::update_flag;
+constexpr uint16_t kFlagValues = dhv::subscription_flag::kValues;
+constexpr uint16_t kFlagTimestamps = dhv::subscription_flag::k0002;
+constexpr uint16_t kFlagQuality = dhv::subscription_flag::k0004; ///< event flags and status
+constexpr uint16_t kFlagWriterClaim = dhv::subscription_flag::kWriterClaim;
+constexpr uint16_t kFlagWriteReplies = dhv::subscription_flag::kWriteReplies;
 constexpr uint8_t kProtocolVersion = 1;
 
 constexpr char16_t kSystemCore[] = u"/c/qv-rt/system/qvsxtcor";
@@ -349,7 +335,7 @@ bool Link::IsDead()
 
 void Link::Subscribe(Subscription* subscription, uint32_t wireHandle, const std::u16string& item, uint16_t flags)
 {
-    Message message{kSubscribe, {}};
+    Message message{uint8_t(MessageType::SUBSCRIBE), {}};
     PutLittle(message.body, wireHandle);
     qv::bxl::AutoBuffer name;
     const qv::bxl::WideString text(item.c_str());
@@ -377,7 +363,7 @@ void Link::Subscribe(Subscription* subscription, uint32_t wireHandle, const std:
 
 Link::Message Link::WriteMessage(Entry& entry, uint32_t wireHandle, const std::vector<char>& values)
 {
-    Message message{kWrite, {}};
+    Message message{uint8_t(MessageType::WRITE), {}};
     PutLittle(message.body, entry.pointId);
     PutLittle(message.body, int32_t(wireHandle));
     if (entry.wantsReplies)
@@ -440,7 +426,7 @@ void Link::Refused(uint32_t wireHandle, int32_t code)
 
 void Link::Unsubscribe(uint32_t wireHandle)
 {
-    Message message{kUnsubscribe, {}};
+    Message message{uint8_t(MessageType::UNSUBSCRIBE), {}};
     {
         std::lock_guard lock(m_mutex);
         auto it = m_entries.find(wireHandle);
@@ -500,9 +486,11 @@ void Link::receive(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& da
     const char* cursor = data.data;
     const char* end = data.data + data.size;
     try {
-        uint32_t wireHandle = 0;
-        if (type != kSubscribeReply && type != kDataUpdate && type != kItemDetails && type != kWriteReply)
+        const MessageType kind = MessageType(type);
+        if (kind != MessageType::SUBSCRIBE_REPLY && kind != MessageType::DATA_UPDATE &&
+            kind != MessageType::ITEM_DETAILS && kind != MessageType::WRITE_REPLY)
             return; // unsubscribe replies and the server's status tell this client nothing it keeps
+        uint32_t wireHandle = 0;
         qv::bxl::deserialize(wireHandle, cursor, end);
         Subscription* subscription = nullptr;
         {
@@ -518,18 +506,18 @@ void Link::receive(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& da
             Subscription* s;
             ~Held() { s->Unhold(); }
         } held{subscription};
-        if (type == kDataUpdate)
+        if (kind == MessageType::DATA_UPDATE)
             return subscription->OnUpdate(flags, cursor, end);
-        if (type == kItemDetails)
+        if (kind == MessageType::ITEM_DETAILS)
             return subscription->OnDetails(cursor, end);
-        if (type == kWriteReply) {
+        if (kind == MessageType::WRITE_REPLY) {
             uint32_t requestId = 0;
             qv::bxl::deserialize(requestId, cursor, end);
             qv::bxl::StatusChain result;
             result.deserialize(cursor, end);
             return subscription->OnWriteReply(result.code());
         }
-        if (flags == kSubscribeSucceeded) {
+        if (flags == dhv::kSubscribeReplySucceeded) {
             int32_t pointId = 0;
             qv::bxl::deserialize(pointId, cursor, end);
             subscription->OnGranted(pointId);
