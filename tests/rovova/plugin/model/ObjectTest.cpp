@@ -73,7 +73,7 @@ TEST_F(ObjectTest, WrappingCountsItsOwnReferenceAndRefusesNull)
         copied = copied;
         EXPECT_EQ(fake.references, 3u);
         EXPECT_EQ(wrapped.getType(), Object::k_Error) << "the fake's class id is the null GUID";
-        fake.failure = int32_t(0x80004005);
+        fake.failure = result::kFail;
         EXPECT_EQ(wrapped.getType(), Object::k_StoreFailure);
     }
     EXPECT_EQ(fake.references, 1u);
@@ -83,7 +83,7 @@ TEST_F(ObjectTest, ARefusedRemovalIsReportedAndStillEmptiesTheHandle)
 {
     test::FakeObject fake;
     Object wrapped(&fake);
-    fake.failure = int32_t(0x80004005);
+    fake.failure = result::kFail;
     EXPECT_NO_THROW(wrapped.removeFromStorage());
     EXPECT_TRUE(wrapped.getID().isNull());
     EXPECT_EQ(wrapped.getInterface().get(), nullptr);

@@ -20,6 +20,13 @@ constexpr uint32_t kProjectEnabled = 0x5AC0000C;
 constexpr uint32_t kProjectProcesses = 0xEEC0000B;
 constexpr uint32_t kCredentials0F = 0xE2C0000F;
 constexpr uint32_t kConnectionURL06 = 0xB8C00006;
+constexpr uint32_t kConnectionURL07 = 0xB8C00007;
+// The three texts of a process's first triple and of a project's triple, in field order.
+constexpr uint32_t kProcessTriple1[] = {0xB8C0000B, 0xB8C00012, 0xB8C0000C};
+constexpr uint32_t kProjectTriple[] = {0xB8C00007, 0xB8C00011, 0xB8C00008};
+constexpr uint32_t kCredentials12 = 0xE2C00012;
+constexpr uint32_t kPortFlag0E = 0x5AC0000E;
+constexpr uint32_t kPortNumber18 = 0x58C00018;
 
 std::vector<uint8_t> BlobBytes(const Object& object, uint32_t property)
 {
@@ -41,9 +48,9 @@ void SetBlobBytes(const Object& object, uint32_t property, const std::vector<uin
 TEST_F(SettingsTest, TriplesReadTheirPropertiesInFieldOrder)
 {
     Process process(configuration);
-    SetString(process.getInterface(), 0xB8C0000B, u"first");
-    SetString(process.getInterface(), 0xB8C00012, u"second");
-    SetString(process.getInterface(), 0xB8C0000C, u"third");
+    SetString(process.getInterface(), kProcessTriple1[0], u"first");
+    SetString(process.getInterface(), kProcessTriple1[1], u"second");
+    SetString(process.getInterface(), kProcessTriple1[2], u"third");
     const StringTriple triple = process.getTriple1();
     EXPECT_EQ(triple.first, u"first");
     EXPECT_EQ(triple.second, u"second") << "the middle field comes from the highest id";
@@ -51,8 +58,8 @@ TEST_F(SettingsTest, TriplesReadTheirPropertiesInFieldOrder)
 
     Project project(configuration);
     project.setTriple({u"x", u"y", u"z"});
-    EXPECT_EQ(GetString(project.getInterface(), 0xB8C00011), u"y");
-    EXPECT_EQ(GetString(project.getInterface(), 0xB8C00008), u"z");
+    EXPECT_EQ(GetString(project.getInterface(), kProjectTriple[1]), u"y");
+    EXPECT_EQ(GetString(project.getInterface(), kProjectTriple[2]), u"z");
 }
 
 TEST_F(SettingsTest, AProcessCopyTakesEverySettingButFlag16)
@@ -103,7 +110,7 @@ TEST_F(SettingsTest, AProjectCopyOwnsNewPortsAndSettingsButListsNoProcesses)
     source.setFlag0A(true);
     source.setEnabled(true);
     source.setACL(qv::security::ACL(true, false));
-    SetBlobBytes(source, 0xE2C00012, {1, 2, 3});
+    SetBlobBytes(source, kCredentials12, {1, 2, 3});
     SerialPort port(configuration);
     SerialPortSettings settings;
     settings.modemInit = u"ATZ\r";
@@ -123,7 +130,7 @@ TEST_F(SettingsTest, AProjectCopyOwnsNewPortsAndSettingsButListsNoProcesses)
     EXPECT_TRUE(destination.getFlag0A());
     EXPECT_TRUE(destination.isEnabled());
     EXPECT_TRUE(destination.getACL().getDenyOnUnresolvedHost());
-    EXPECT_EQ(BlobBytes(destination, 0xE2C00012), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(BlobBytes(destination, kCredentials12), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(BlobBytes(destination, kCredentials0F), (std::vector<uint8_t>{9, 9})) << "an empty set copies nothing";
     EXPECT_TRUE(destination.getProcesses().empty());
     ASSERT_EQ(destination.getSerialPorts().size(), 1u);
@@ -185,8 +192,8 @@ TEST_F(SettingsTest, SerialPortsStartFromTheirDefaultsAndCopyEverySetting)
     source.setSettings(settings);
     source.setNumber19({7, 25});
     source.setString1A(u"port text");
-    EXPECT_EQ(GetU32(source.getInterface(), 0x58C00018), 24u);
-    EXPECT_EQ(GetI32(source.getInterface(), 0x5AC0000E), 1);
+    EXPECT_EQ(GetU32(source.getInterface(), kPortNumber18), 24u);
+    EXPECT_EQ(GetI32(source.getInterface(), kPortFlag0E), 1);
 
     const SerialPort copy(Object::copy(source, configuration));
     EXPECT_NE(copy, source);
@@ -215,12 +222,12 @@ TEST_F(SettingsTest, StoreFailuresRaiseFromTheAccessorAndGiveNoDefaults)
 {
     test::FakeObject fake;
     const SerialPort port(&fake);
-    fake.failure = int32_t(0x80004005);
+    fake.failure = result::kFail;
     try {
         port.getSettings();
         FAIL() << "a failed read gives no record";
     } catch (const TQSException& e) {
-        EXPECT_EQ(e.getErrorCode(), int32_t(0x80004005));
+        EXPECT_EQ(e.getErrorCode(), result::kFail);
         EXPECT_STREQ(e.file, "qv/rovova/config/tqs/SerialPort");
     }
     Process process(&fake);
@@ -239,12 +246,12 @@ TEST_F(SettingsTest, ConnectionsStoreTheFormattedAddressAndCopyNoMonad)
     Connection source(configuration);
     // A text the parser takes in another form than it prints.
     SetString(source.getInterface(), kConnectionURL06, u"\\\\.\\'server'\\item");
-    SetString(source.getInterface(), 0xB8C00007, u"\\\\.\\server\\item");
+    SetString(source.getInterface(), kConnectionURL07, u"\\\\.\\server\\item");
     EXPECT_THROW(source.getMonad(), qv::bxl::exception::NotFound);
 
     const Connection copy(Object::copy(source, configuration));
     EXPECT_EQ(GetString(copy.getInterface(), kConnectionURL06), u"\\\\.\\server\\item");
-    EXPECT_EQ(GetString(copy.getInterface(), 0xB8C00007), u"\\\\.\\server\\item");
+    EXPECT_EQ(GetString(copy.getInterface(), kConnectionURL07), u"\\\\.\\server\\item");
     EXPECT_THROW(copy.getMonad(), qv::bxl::exception::NotFound) << "copied alone, no monad is written";
 
     SetString(source.getInterface(), kConnectionURL06, u"\\\\.\\server.item");

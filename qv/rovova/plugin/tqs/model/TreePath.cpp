@@ -28,7 +28,7 @@ void ThrowReferenceCycle(const bxl::Guid& id)
                                                 bxl::NarrowString(text.c_str()));
 }
 
-TreePathStep::TreePathStep(const bxl::Guid& id) : m_id(id)
+TreePathStep::TreePathStep(const bxl::Guid& id)
 {
     std::vector<bxl::Guid>& path = CurrentPath();
     if (std::find(path.begin(), path.end(), id) != path.end())

@@ -19,9 +19,6 @@ public:
     ~TreePathStep();
     TreePathStep(const TreePathStep&) = delete;
     TreePathStep& operator=(const TreePathStep&) = delete;
-
-private:
-    bxl::Guid m_id;
 };
 
 } // namespace qv::tagger::config::tqs
