@@ -253,14 +253,10 @@ private:
     static DefaultAttributeTable Table()
     {
         static const std::vector<DefaultAttributeEntry> rows = [] {
-            std::vector<DefaultAttributeEntry> all;
-            for (const DefaultAttributeEntry& row : boardTable())
-                if (row.id != kAttrScanType)
-                    all.push_back(row);
-            all.push_back({kAttrScanType, Stored<uint32_t>(1)});
+            std::vector<DefaultAttributeEntry> ours = {{kAttrScanType, Stored<uint32_t>(1)}};
             for (uint32_t id : {kAttrPgGate, kAttrPgGatePolarity, kAttrLineTriggerSourceArgument, kAttrPgMode})
-                all.push_back({id, Stored<uint32_t>(0x77)});
-            return all;
+                ours.push_back({id, Stored<uint32_t>(0x77)});
+            return boardtest::Overlay(boardTable(), std::move(ours));
         }();
         return rows;
     }
