@@ -122,6 +122,11 @@ TEST(ExportTable, UnknownIdsAndNullPointersAreRefused)
 {
     HostDriver d;
     ASSERT_TRUE(d.Loaded());
+    // These calls are refused before they reach the kernel side; one open waits for its start-up to finish, so
+    // that the program does not end while the start-up thread still runs.
+    uint32_t interfaceId = 0;
+    ASSERT_EQ(d.imgInterfaceOpen("boardIndex:0", &interfaceId), 0);
+    ASSERT_EQ(d.imgClose(interfaceId, 1), 0);
     constexpr uint32_t kUnknown = 0x7FFF0001;
     uint32_t word = 0;
     double real = 0;

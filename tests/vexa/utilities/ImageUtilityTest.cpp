@@ -178,11 +178,9 @@ DefaultAttributeTable WithImageType()
 {
     static const std::vector<DefaultAttributeEntry> rows = [] {
         const DefaultAttributeTable theirs = exportTable();
-        std::vector<DefaultAttributeEntry> all(theirs.begin(), theirs.end());
-        all.push_back({kAttrStcOutputFunction, apitest::Stored(imageType)});
-        // The pixel type a host image is reshaped to.
-        all.push_back({kAttrImageType, apitest::Stored(uint32_t{0})});
-        return all;
+        return boardtest::Overlay(theirs, {{kAttrStcOutputFunction, apitest::Stored(imageType)},
+                                           // The pixel type a host image is reshaped to.
+                                           {kAttrImageType, apitest::Stored(uint32_t{0})}});
     }();
     return rows;
 }
