@@ -107,11 +107,14 @@ DefaultAttributeTable Table()
         {kAttrLightingExternalOutput1, W(0)},
         {kAttrFrameRate, D(175.0)},
         {kAttrLightingHardwareLimit2, D(0.0)},
+        {kAttrFirstFieldOdd, W(0)},
+        {kBufItemListBufferSize, W(0)},
     };
     return rows;
 }
 
 TestInterruptHandler* lastHandler = nullptr;
+TestTapGeometry* lastTapGeometry = nullptr;
 
 } // namespace
 
@@ -190,6 +193,7 @@ UnitTapData TestTapGeometry::CopyTapData() const
     data.bitsPerPixel = 8;
     data.hScale = 1;
     data.vScale = 1;
+    data.fieldMode = fieldMode;
     return data;
 }
 
@@ -230,6 +234,11 @@ TestInterruptHandler* LastHandler()
     return lastHandler;
 }
 
+TestTapGeometry* LastTapGeometry()
+{
+    return lastTapGeometry;
+}
+
 void BoardTest::SetUp()
 {
     ASSERT_EQ(VEXADeviceZavenna::registration, 1);
@@ -245,7 +254,8 @@ void BoardTest::SetUp()
             vexa::SetError(status, kErrBadTapDemystifyType);
             return nullptr;
         }
-        return new TestTapGeometry(kind);
+        lastTapGeometry = new TestTapGeometry(kind);
+        return lastTapGeometry;
     };
     // Camera files become the driver's camera model, as the module's start-up has it.
     InstallCameraModelFactory(&CameraFileModel::Create);

@@ -74,6 +74,8 @@ public:
 
     uint32_t kind;
     bool computed = false;
+    /// The layout takes single fields of an interlaced camera.
+    bool fieldMode = false;
 };
 
 /// Records the ladder's news and answers buffer waits with their limit.
@@ -147,6 +149,8 @@ public:
 
 /// The last handler made, for the board a test opened.
 TestInterruptHandler* LastHandler();
+/// The last tap geometry made, for the unit a test opened.
+TestTapGeometry* LastTapGeometry();
 
 /// The driver on one model board with the stand-ins installed.
 class BoardTest : public ::testing::Test
