@@ -2,6 +2,7 @@
 
 #include "vexa/source/Kernel/Devices/DeviceTable.h"
 #include "vexa/source/Kernel/Devices/VEXADeviceZavenna.h"
+#include "vexa/source/User/Attributes/DefaultAcqUnitAttributeTable.h"
 #include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
 #include "vexa/source/User/Board/VEXABoardZavenna.h"
 #include "vexa/source/User/CameraAttributes/CameraFileModel.h"
@@ -13,6 +14,7 @@
 
 #include "tests/support/Environment.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -40,10 +42,10 @@ Attribute* D(double value)
     return AcqUnitAttribute<double, Number>::Create(Number{value, {}}, 0xFFFFFFFF, 0xFFFFFFFF);
 }
 
-/// Built once per process, in the attribute pool.
-DefaultAttributeTable Table()
+/// The rows a test sets or reads as plain values, built once per process in the attribute pool.
+std::vector<DefaultAttributeEntry> PlainRows()
 {
-    static const std::vector<DefaultAttributeEntry> rows = {
+    return {
         {kAttrGrabBufferBytes, W(64 * 1024 * 1024)},
         {kAttrLutMode, W(0)},
         {kAttrScanType, W(0)},
@@ -109,14 +111,32 @@ DefaultAttributeTable Table()
         {kAttrLightingHardwareLimit2, D(0.0)},
         {kAttrFirstFieldOdd, W(0)},
         {kBufItemListBufferSize, W(0)},
+        {kAttrInterlacedCurrent, W(0)},
+        {kAttrFrameMode, W(0)},
     };
+}
+
+/// The module's own table, with the plain rows in place of its rows of the same ids.
+DefaultAttributeTable Table()
+{
+    static const std::vector<DefaultAttributeEntry> rows = Overlay(DefaultAcqUnitAttributeTable(), PlainRows());
     return rows;
 }
 
 TestInterruptHandler* lastHandler = nullptr;
-TestTapGeometry* lastTapGeometry = nullptr;
 
 } // namespace
+
+std::vector<DefaultAttributeEntry> Overlay(DefaultAttributeTable base, std::vector<DefaultAttributeEntry> rows)
+{
+    const size_t own = rows.size();
+    for (const DefaultAttributeEntry& row : base) {
+        const auto end = rows.begin() + static_cast<std::ptrdiff_t>(own);
+        if (std::none_of(rows.begin(), end, [&](const DefaultAttributeEntry& mine) { return mine.id == row.id; }))
+            rows.push_back(row);
+    }
+    return rows;
+}
 
 void Set(VEXAAcqUnit& unit, uint32_t id, uint32_t value)
 {
@@ -184,19 +204,6 @@ bool TestBufferList::GetReceivingPosition(uint32_t index, uint32_t& position) co
     return true;
 }
 
-UnitTapData TestTapGeometry::CopyTapData() const
-{
-    UnitTapData data;
-    data.quadBounds = QVVEXAShared::Rect(0, 0, kWidth, kHeight);
-    data.quads[0].rect = {0, kWidth, 0, kHeight, kWidth, kHeight};
-    data.bytesPerPixel = 1;
-    data.bitsPerPixel = 8;
-    data.hScale = 1;
-    data.vScale = 1;
-    data.fieldMode = fieldMode;
-    return data;
-}
-
 void TestInterruptHandler::SetUnitWatch(uint32_t unit, uint32_t entry, uint32_t next)
 {
     std::lock_guard guard(m_lock);
@@ -234,11 +241,6 @@ TestInterruptHandler* LastHandler()
     return lastHandler;
 }
 
-TestTapGeometry* LastTapGeometry()
-{
-    return lastTapGeometry;
-}
-
 void BoardTest::SetUp()
 {
     ASSERT_EQ(VEXADeviceZavenna::registration, 1);
@@ -248,14 +250,6 @@ void BoardTest::SetUp()
     boardParts.createInterruptHandler = [](VEXABoard&, VEXADeviceHandle, int32_t&) -> BoardInterruptHandler* {
         lastHandler = new TestInterruptHandler;
         return lastHandler;
-    };
-    boardParts.createTapGeometry = [](VEXAAcqUnit&, uint32_t kind, int32_t& status) -> UnitTapGeometry* {
-        if (kind > 6) {
-            vexa::SetError(status, kErrBadTapDemystifyType);
-            return nullptr;
-        }
-        lastTapGeometry = new TestTapGeometry(kind);
-        return lastTapGeometry;
     };
     // Camera files become the driver's camera model, as the module's start-up has it.
     InstallCameraModelFactory(&CameraFileModel::Create);
