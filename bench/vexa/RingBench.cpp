@@ -1,10 +1,8 @@
 // The cost of one 640 x 480 frame through a ring of eight driver buffers (examined and released as it arrives, with
 // the board unpaced), and a baseline from the same run: two threads that copy a frame and hand it back and forth.
-#include "vexa/vexa.h"
+#include "bench/vexa/LoadedDriver.h"
 
 #include "platform/board/Boards.h"
-#include "platform/os/Loader.h"
-#include "platform/os/SymbolTable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,34 +17,10 @@ namespace {
 constexpr uint32_t kRingBuffers = 8;
 constexpr size_t kFrameBytes = 640 * 480;
 
-template <typename Function>
-Function* Bind(const char* name)
-{
-    char* value = nullptr;
-    return symFindByName(sysSymTbl, name, &value, nullptr) == OK ? reinterpret_cast<Function*>(value) : nullptr;
-}
-
-#define BOUND(name) decltype(&::name) name = Bind<decltype(::name)>(#name)
-
-/// The driver, loaded as the controller loads it.
-struct Driver
-{
-    MODULE_HANDLE module = VxLoadLibraryFromPath("/c/qv-rt/system/vexa.out", 0);
-    BOUND(imgInterfaceOpen);
-    BOUND(imgSessionOpen);
-    BOUND(imgRingSetup);
-    BOUND(imgSessionExamineBuffer2);
-    BOUND(imgSessionReleaseBuffer);
-    BOUND(imgSessionStopAcquisition);
-    BOUND(imgClose);
-};
-
-#undef BOUND
-
 void RingFrame(benchmark::State& state)
 {
-    static Driver driver;
-    if (driver.module == 0 || driver.imgClose == nullptr) {
+    static bench::Driver driver;
+    if (!driver.Usable()) {
         state.SkipWithError("the driver does not load");
         return;
     }

@@ -29,6 +29,16 @@ constexpr uint64_t kImageCountMask = 0x0FFFFFFF;
 /// The DMA engine reaches 32-bit bus addresses.
 constexpr uint64_t kBusAddressEnd = uint64_t{1} << 32;
 
+/// The sensor's byte at column x, line y of image n is x + 3y + 7n (mod 256), so every line of every image is a
+/// window of this ramp, starting at the line's first byte.
+constexpr size_t kByteValues = 256;
+constexpr auto kPixelRamp = [] {
+    std::array<uint8_t, sensor::kColumns + kByteValues> ramp{};
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<uint8_t>(i);
+    return ramp;
+}();
+
 constexpr unsigned kTriggerDelayCounter = kUserCounters; // its index in State::counters
 constexpr unsigned kCounters = kUserCounters + 1;
 
@@ -541,15 +551,15 @@ struct BoardModel::State : PowerOnState
         const uint64_t lastLine =
             std::min<uint64_t>(uint64_t{Reg(kVerticalDelay)} + Reg(kVerticalDuration), sensor::kLines);
 
-        std::vector<uint8_t> line(lineBytes);
+        // The board's lock is held while the frame is written, and every register access of the host waits for
+        // it: the line comes straight from the ramp rather than being computed byte by byte.
         uint64_t offset = 0;
         for (uint64_t y = Reg(kVerticalDelay); y < lastLine && offset < size; ++y) {
             const uint64_t count = std::min(lineBytes, size - offset);
             if (address + offset + count > kBusAddressEnd)
                 break;
-            for (uint64_t i = 0; i < count; ++i)
-                line[i] = static_cast<uint8_t>(first + i + 3 * y + 7 * n);
-            if (!port->WriteMemory(static_cast<uint32_t>(address + offset), {line.data(), static_cast<size_t>(count)}))
+            const uint8_t* line = kPixelRamp.data() + (first + 3 * y + 7 * n) % kByteValues;
+            if (!port->WriteMemory(static_cast<uint32_t>(address + offset), {line, static_cast<size_t>(count)}))
                 break;
             bytesMoved += count;
             offset += lineBytes + gap;

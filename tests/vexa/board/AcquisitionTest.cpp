@@ -209,6 +209,65 @@ TEST_F(Acquisition, ABufferSizeBeyondThirtyTwoBitsIsRefused)
     EXPECT_EQ(status, kErrBufferTooSmall);
 }
 
+TEST_F(Acquisition, TheKernelsRecordCarriesTheFieldModeThePolarityAndTheCountThatWaitsFollow)
+{
+    /// The frame/field mode that takes single fields of an interlaced camera.
+    constexpr uint32_t kFrameModeSingleFields = 1;
+    struct Case
+    {
+        uint32_t field, frameField, firstFieldOdd, invert;
+        bool singleFields;
+        uint32_t waitOnAcquired;
+        uint32_t fieldMode, polarity;
+        bool fieldModeIsPolarity, waitsOnTransfers;
+    };
+    const Case cases[] = {
+        // field  frame/field  odd first  invert  single fields  0x3FF6011D  ->  mode  polarity  is polarity  TIC
+        {0, 1, 0, 0, false, 0, 0, 0, false, true},
+        {1, 1, 1, 0, false, 1, 1, 1, false, false},
+        {2, 1, 0, 0, false, 0, 2, 0, false, true},
+        {3, 1, 1, 0, false, 0, 2, 1, false, true},
+        // Both fields of a camera in field mode: the mode is the polarity word.
+        {3, 0, 1, 0, false, 0, 1, 1, true, true},
+        // The list inverts the order only for a tap layout that takes single fields.
+        {3, 0, 1, 1, true, 0, 0, 0, true, true},
+        {0, 1, 1, 1, false, 0, 0, 1, false, true},
+        {0, 1, 0, 1, true, 1, 0, 1, false, false},
+    };
+    TestBufferList& list = MakeList(1, 2 * kImage, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "field " << c.field << ", frame/field " << c.frameField << ", odd first "
+                                        << c.firstFieldOdd << ", invert " << c.invert << ", single fields "
+                                        << c.singleFields);
+        int32_t status = 0;
+        unit->ChangeExecutionState(Initialized, status);
+        Set(*unit, kAttrAcquireField, c.field);
+        Set(*unit, kAttrFrameFieldMode, c.frameField);
+        Set(*unit, kAttrFirstFieldOdd, c.firstFieldOdd);
+        Set(*unit, kBufItemListBufferSize, c.invert);
+        Set(*unit, kAttrWaitOnAcquiredCount, c.waitOnAcquired);
+        Set(*unit, kAttrInterlacedCurrent, c.singleFields ? 1 : 0);
+        Set(*unit, kAttrFrameMode, c.singleFields ? kFrameModeSingleFields : 0);
+        // Validating lays the taps out for the settings.
+        unit->Configure(&list, false, status);
+        unit->ChangeExecutionState(Validated, status);
+        ASSERT_EQ(status, 0);
+        AcquisitionData data;
+        unit->GetAcquisitionData(data, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(data.twoField, c.singleFields);
+        EXPECT_EQ(data.fieldMode, c.fieldMode);
+        EXPECT_EQ(data.polarity, c.polarity);
+        EXPECT_EQ(data.fieldModeIsPolarity, c.fieldModeIsPolarity);
+        EXPECT_EQ(data.waitsOnTransfers, c.waitsOnTransfers);
+        // The record goes to the kernel with the board's configuration.
+        unit->ChangeExecutionState(BoardConfigured, status);
+        EXPECT_EQ(status, 0);
+    }
+    // The platform's devices address memory with 32 bits, so no board has a physical-memory limit to enforce.
+    EXPECT_FALSE(holder.board()->Is32BitPhysMemLimited());
+}
+
 TEST_F(Acquisition, ARunningRingHandsOutTheLastBufferThroughTheKernelUntilItIsReleased)
 {
     TestBufferList& list = MakeList(4, kImage, true);

@@ -109,6 +109,10 @@ std::vector<DefaultAttributeEntry> PlainRows()
         {kAttrLightingExternalOutput1, W(0)},
         {kAttrFrameRate, D(175.0)},
         {kAttrLightingHardwareLimit2, D(0.0)},
+        {kAttrFirstFieldOdd, W(0)},
+        {kBufItemListBufferSize, W(0)},
+        {kAttrInterlacedCurrent, W(0)},
+        {kAttrFrameMode, W(0)},
     };
 }
 

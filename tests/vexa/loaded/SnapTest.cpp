@@ -26,6 +26,10 @@ TEST_P(Snap, GivesTheModelsFrame)
     uint32_t size = 0;
     ASSERT_EQ(driver.imgSessionGetBufferSize(sessionId, &size), 0);
     EXPECT_EQ(size, kFrameBytes);
+    // The unit has neither attribute that orders the fields; configuring the board takes both as 0.
+    uint32_t value = 0;
+    EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrFirstFieldOdd, &value), kErrAttributeNotSupported);
+    EXPECT_EQ(driver.imgGetAttribute(sessionId, kBufItemListBufferSize, &value), kErrAttributeNotSupported);
 
     void* image = nullptr;
     ASSERT_EQ(driver.imgSnap(sessionId, &image), 0);
