@@ -32,6 +32,14 @@ std::vector<std::string> Sections(IniFile& file)
     return names;
 }
 
+std::vector<std::string> FilesIn(const char* folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(test::RootPath(folder)))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
 std::vector<std::pair<std::string, std::string>> Keys(IniFile& file, const std::string& section)
 {
     std::vector<std::pair<std::string, std::string>> keys;
@@ -189,10 +197,7 @@ TEST(IniFile, FailedWriteKeepsFileAndModel)
         GTEST_SKIP() << "too slow to stay within the check interval";
     EXPECT_EQ(test::ReadRootFile(std::string(kDiskFile) + "/inside"), "kept");
     EXPECT_EQ(file->getValue("S", "k"), "1");
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(test::RootPath("disk/c")))
-        left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"qv-rt.ini"}); // no temporary file stays behind
+    EXPECT_EQ(FilesIn("disk/c"), std::vector<std::string>{"qv-rt.ini"}); // no temporary file stays behind
 }
 
 // A write that breaks off half way, here at the file size limit, leaves the old text whole: the new text never goes
@@ -217,10 +222,7 @@ TEST(IniFile, WriteCutShortLeavesTheOldFileWhole)
 
     EXPECT_EQ(test::ReadRootFile(kDiskFile), old);
     EXPECT_EQ(file->getValue("S", "k"), "1");
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(test::RootPath("disk/c")))
-        left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"qv-rt.ini"});
+    EXPECT_EQ(FilesIn("disk/c"), std::vector<std::string>{"qv-rt.ini"});
 }
 
 TEST(FileInfoErrors, MessagesAreCutTo255)
