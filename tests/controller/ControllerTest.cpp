@@ -95,7 +95,11 @@ TEST(ControllerProgram, ChecksTheModulesOfTheBuild)
     const std::string root = test::RootPath("state");
     test::ChildProcess program({Controller(), "--root", root, "--check"});
     EXPECT_EQ(program.Wait(), 0) << program.Output();
-    EXPECT_NE(program.Output().find("vexa: started itself; entry kpMain found"), std::string::npos) << program.Output();
+    // The start-up snap took one frame of the board's size from the interface a fresh controller comes up with.
+    EXPECT_NE(
+        program.Output().find("vexa: started itself; entry kpMain found; snapped img0: 640 x 480, 307200 bytes\n"),
+        std::string::npos)
+        << program.Output();
     EXPECT_NE(program.Output().find("vexa: unloaded"), std::string::npos);
     EXPECT_EQ(program.Output().find("serving"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(root + "/disk"));
