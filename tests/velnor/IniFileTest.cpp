@@ -4,7 +4,9 @@
 #include "velnor/source/config/FileIniCache.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,6 +29,14 @@ std::vector<std::string> Sections(IniFile& file)
     std::vector<std::string> names;
     for (auto it = file.getSectionIterator(); !it->IsDone(); it->Next())
         names.push_back(it->GetSectionName());
+    return names;
+}
+
+std::vector<std::string> FilesIn(const char* folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(test::RootPath(folder)))
+        names.push_back(entry.path().filename().string());
     return names;
 }
 
@@ -156,11 +166,11 @@ TEST(IniFileCache, SharesOneObjectPerFileAndCreatesOnlyWhenAsked)
     EXPECT_EQ(Open(kPath), created);
 }
 
-// An existing file that cannot be opened is not emptied by a create.
+// An existing file that cannot be read is not emptied by a create, even when it could be written.
 TEST(IniFileCache, CreateNeverWipesAnExistingFile)
 {
     test::WriteRootFile(kDiskFile, "[S]\nk=1\n");
-    std::filesystem::permissions(test::RootPath(kDiskFile), std::filesystem::perms::none);
+    std::filesystem::permissions(test::RootPath(kDiskFile), std::filesystem::perms::owner_write);
     if (std::FILE* probe = os::fopen(kPath, "rb")) {
         std::fclose(probe);
         GTEST_SKIP() << "running with rights that open any file";
@@ -187,10 +197,32 @@ TEST(IniFile, FailedWriteKeepsFileAndModel)
         GTEST_SKIP() << "too slow to stay within the check interval";
     EXPECT_EQ(test::ReadRootFile(std::string(kDiskFile) + "/inside"), "kept");
     EXPECT_EQ(file->getValue("S", "k"), "1");
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(test::RootPath("disk/c")))
-        left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"qv-rt.ini"}); // no temporary file stays behind
+    EXPECT_EQ(FilesIn("disk/c"), std::vector<std::string>{"qv-rt.ini"}); // no temporary file stays behind
+}
+
+// A write that breaks off half way, here at the file size limit, leaves the old text whole: the new text never goes
+// over the file in place.
+TEST(IniFile, WriteCutShortLeavesTheOldFileWhole)
+{
+    const std::string old = "[S]\nk=1\n";
+    test::WriteRootFile(kDiskFile, old);
+    const auto file = Open();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->getValue("S", "k"), "1");
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = old.size() / 2;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    EXPECT_THROW(file->setValue("S", "k", "a value longer than the limit"), IniFile::FileIOError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(test::ReadRootFile(kDiskFile), old);
+    EXPECT_EQ(file->getValue("S", "k"), "1");
+    EXPECT_EQ(FilesIn("disk/c"), std::vector<std::string>{"qv-rt.ini"});
 }
 
 TEST(FileInfoErrors, MessagesAreCutTo255)

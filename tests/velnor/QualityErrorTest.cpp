@@ -41,13 +41,28 @@ TEST(QualityError, CodesFollowTableOrder)
     }
 }
 
-TEST(QualityError, UnknownQualityWithoutRowIsAppDefined)
+// Every bit outside the limit bits meets a row, so no quality reaches the app-defined fallback; the known-quality test
+// is checked on its own.
+TEST(QualityError, KnownQualityHasOnlyLimitBitsAndASmallHighWord)
 {
-    // No row meets high word 0 with only limit bits; an unknown low bit outside every row cannot exist, so check the
-    // known-quality test itself.
     EXPECT_TRUE(qe::IsKnownQuality(15, 0x20000F00));
     EXPECT_FALSE(qe::IsKnownQuality(16, 0));
     EXPECT_FALSE(qe::IsKnownQuality(0, 0x1));
+}
+
+// A single bit spoils a quality exactly when it belongs to an error row: the error mask is low word 0x5FFDC0BE and
+// high word 0, and keep-status rows never count.
+TEST(QualityError, ErrorMaskIsTheUnionOfTheErrorRows)
+{
+    constexpr uint32_t kErrorMaskLow = 0x5FFDC0BE;
+    for (int bit = 0; bit < 64; ++bit) {
+        const uint64_t quality = uint64_t{1} << bit;
+        const bool error = bit < 32 && (kErrorMaskLow & (uint32_t{1} << bit)) != 0;
+        EXPECT_EQ(qe::IsQualityGood(quality, 0), !error) << "bit " << bit;
+        if (error) {
+            EXPECT_LT(qe::SarvoQualityToWBErrorCode(quality, 7), 0) << "bit " << bit; // the status is not kept
+        }
+    }
 }
 
 TEST(QualityError, Phrases)

@@ -73,7 +73,7 @@ bool ConfigManager::WriteConfigBoolUnlessDefault(const std::string& section, con
 {
     if (value == defaultValue)
         return DeleteKey(section, key);
-    return WriteConfigString(section, key, value ? kTrueText : kFalseText);
+    return WriteConfigBool(section, key, value);
 }
 
 bool ConfigManager::WriteConfigIntUnlessDefault(const std::string& section, const std::string& key, int value,

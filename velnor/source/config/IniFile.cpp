@@ -27,18 +27,6 @@ unsigned char Lower(char c)
     return (code >= 'A' && code <= 'Z') ? static_cast<unsigned char>(code - 'A' + 'a') : code;
 }
 
-class Hold
-{
-public:
-    explicit Hold(mthread::Mutex& mutex) : m_mutex(mutex) { m_mutex.Lock(); }
-    ~Hold() { m_mutex.Unlock(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    mthread::Mutex& m_mutex;
-};
-
 } // namespace
 
 bool IniFile::stricmp_less::operator()(const std::string& a, const std::string& b) const
@@ -127,7 +115,7 @@ void IniFile::commit(sections&& content)
 
 std::string IniFile::getValue(const std::string& section, const std::string& key)
 {
-    Hold hold(m_lock);
+    mthread::ScopedLock hold(m_lock);
     refreshIfModified();
     const auto found = m_sections.find(section);
     if (found == m_sections.end())
@@ -145,7 +133,7 @@ std::string IniFile::getValue(const std::string& section, const std::string& key
 
 void IniFile::setValue(const std::string& section, const std::string& key, const std::string& value)
 {
-    Hold hold(m_lock);
+    mthread::ScopedLock hold(m_lock);
     refreshIfModified();
     const auto found = m_sections.find(section);
     if (found != m_sections.end()) {
@@ -160,7 +148,7 @@ void IniFile::setValue(const std::string& section, const std::string& key, const
 
 void IniFile::deleteSection(const std::string& section)
 {
-    Hold hold(m_lock);
+    mthread::ScopedLock hold(m_lock);
     refreshIfModified();
     sections copy = m_sections;
     if (copy.erase(section) == 0)
@@ -170,7 +158,7 @@ void IniFile::deleteSection(const std::string& section)
 
 void IniFile::deleteKey(const std::string& section, const std::string& key)
 {
-    Hold hold(m_lock);
+    mthread::ScopedLock hold(m_lock);
     refreshIfModified();
     sections copy = m_sections;
     const auto found = copy.find(section);
@@ -181,13 +169,13 @@ void IniFile::deleteKey(const std::string& section, const std::string& key)
 
 void IniFile::wipe()
 {
-    Hold hold(m_lock);
+    mthread::ScopedLock hold(m_lock);
     commit(sections());
 }
 
 std::unique_ptr<FileIO_SectionIterator> IniFile::getSectionIterator()
 {
-    Hold hold(m_lock);
+    mthread::ScopedLock hold(m_lock);
     refreshIfModified();
     std::vector<std::string> names;
     names.reserve(m_sections.size());
@@ -198,7 +186,7 @@ std::unique_ptr<FileIO_SectionIterator> IniFile::getSectionIterator()
 
 std::unique_ptr<FileIO_KeyIterator> IniFile::getKeyIterator(const std::string& section)
 {
-    Hold hold(m_lock);
+    mthread::ScopedLock hold(m_lock);
     refreshIfModified();
     std::vector<std::pair<std::string, std::string>> pairs;
     const auto found = m_sections.find(section);
