@@ -2,6 +2,7 @@
 
 #include "hosts/store/Guarded.h"
 #include "hosts/store/StoreObject.h"
+#include "platform/os/PlatformSettings.h"
 
 #include <mutex>
 
@@ -37,7 +38,7 @@ void Drop(T* handedOver)
 
 Configuration::Configuration(std::shared_ptr<Database> database, std::u16string machine, std::u16string group)
     : m_database(std::move(database)), m_machine(std::move(machine)), m_group(std::move(group)),
-      m_id(qv::bxl::osdep::MakeGUID())
+      m_id(qv::bxl::osdep::MakeGUID()), m_failingCall(os::PlatformSetting("store", "fail_call").value_or(""))
 {}
 
 Configuration::~Configuration()
@@ -107,6 +108,9 @@ int32_t Configuration::CreateObjectQuery(Guid classId, int32_t, int32_t, IUnknow
     return Guarded([&] {
         if (!query)
             return result::kPointer;
+        *query = nullptr;
+        if (Fails("CreateObjectQuery"))
+            return result::kFail;
         *query = NewQuery(classId);
         return result::kOk;
     });
@@ -118,11 +122,13 @@ int32_t Configuration::EnumObjects(IUnknown* query, ItqsEnumID** ids)
         if (!ids)
             return result::kPointer;
         *ids = nullptr;
+        if (Fails("EnumObjects"))
+            return result::kFail;
         Guid classId;
         if (!ClassOfQuery(query, classId))
             return result::kNoInterface;
         std::lock_guard guard(m_database->mutex());
-        *ids = NewEnumeration(m_database->Enumerate(m_overlay, classId));
+        *ids = NewEnumeration(m_database->Enumerate(m_overlay, classId), Fails("Next"));
         return result::kOk;
     });
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace store {
 
@@ -42,6 +43,9 @@ public:
     Overlay& overlay() { return m_overlay; }
     ItqsStorage* storage() { return this; }
     const std::u16string& group() const { return m_group; }
+    /// Whether the session answers `call` with kFail: platform.ini's "[store] fail_call" names one call of
+    /// CreateObjectQuery, EnumObjects and Next, so that a client's tests can see a single store call fail.
+    bool Fails(std::string_view call) const { return !m_failingCall.empty() && m_failingCall == call; }
 
 private:
     friend class RefCount;
@@ -55,6 +59,7 @@ private:
     std::u16string m_group;
     qv::bxl::Guid m_id;
     Overlay m_overlay;
+    std::string m_failingCall;
 };
 
 } // namespace store

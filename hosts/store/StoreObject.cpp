@@ -342,7 +342,7 @@ private:
 class Enumeration final : public ItqsEnumID
 {
 public:
-    explicit Enumeration(std::vector<Guid> ids) : m_ids(std::move(ids)) {}
+    Enumeration(std::vector<Guid> ids, bool failing) : m_ids(std::move(ids)), m_failing(failing) {}
 
     int32_t QueryInterface(const Guid& id, void** object) override
     {
@@ -356,6 +356,10 @@ public:
     {
         if (count && !ids)
             return result::kPointer;
+        if (fetched)
+            *fetched = 0;
+        if (m_failing)
+            return result::kFail;
         std::lock_guard guard(m_mutex);
         const auto taken = uint32_t(std::min<size_t>(count, m_ids.size() - m_next));
         std::copy_n(m_ids.begin() + ptrdiff_t(m_next), taken, ids);
@@ -370,6 +374,7 @@ private:
     std::mutex m_mutex;
     std::vector<Guid> m_ids;
     size_t m_next = 0;
+    bool m_failing;
 };
 
 } // namespace
@@ -395,9 +400,9 @@ bool ClassOfQuery(IUnknown* query, Guid& classId)
     return true;
 }
 
-ItqsEnumID* NewEnumeration(std::vector<Guid> ids)
+ItqsEnumID* NewEnumeration(std::vector<Guid> ids, bool failing)
 {
-    return new Enumeration(std::move(ids));
+    return new Enumeration(std::move(ids), failing);
 }
 
 } // namespace store

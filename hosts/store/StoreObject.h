@@ -14,6 +14,7 @@ IUnknown* NewQuery(const qv::bxl::Guid& classId);
 /// The class of a query made by `NewQuery`; false for any other interface.
 bool ClassOfQuery(IUnknown* query, qv::bxl::Guid& classId);
 
-ItqsEnumID* NewEnumeration(std::vector<qv::bxl::Guid> ids);
+/// `failing`: every `Next` answers kFail and hands out nothing.
+ItqsEnumID* NewEnumeration(std::vector<qv::bxl::Guid> ids, bool failing);
 
 } // namespace store

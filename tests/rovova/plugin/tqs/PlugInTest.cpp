@@ -324,6 +324,24 @@ TEST_F(PlugIn, ADamagedStoreIsReportedAndNotReplacedByANewRoot)
     EXPECT_EQ(test::ReadRootFile("store"), damaged);
 }
 
+TEST_F(PlugIn, AStoreCallThatFailsWhileTheRootIsSoughtIsReportedAndMakesNoNewRoot)
+{
+    for (const char* call : {"CreateObjectQuery", "EnumObjects", "Next"}) {
+        SCOPED_TRACE(call);
+        test::WriteRootFile("platform.ini", std::string("[store]\nfail_call = ") + call + "\n");
+        TagEngine& engine = NewEngine();
+        EXPECT_EQ(Start(engine), nullptr);
+        ASSERT_EQ(engine.reports().size(), 1u);
+        EXPECT_EQ(engine.reports()[0],
+                  "2: Unable to load the TQS configuration plugIn: A CtqsException was encountered (0x80004005)");
+
+        fs::remove(test::RootPath("platform.ini"));
+        Configuration c;
+        EXPECT_EQ(CountOf(c, TgrRovovaID), 0u) << "a store that failed gets no new root";
+        EXPECT_EQ(CountOf(c, TgrProjectID), 0u);
+    }
+}
+
 TEST_F(PlugIn, StoredChildAndParentCyclesEndTheLoadOfTheirProcessWithAReport)
 {
     {
