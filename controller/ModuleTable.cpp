@@ -4,6 +4,7 @@
 #include "controller/MessagingCoreRow.h"
 #include "controller/NetworkVariablesRow.h"
 #include "controller/PublishSubscribeRow.h"
+#include "controller/TagEngineRow.h"
 #include "controller/TimeSourceRow.h"
 #include "platform/os/SymbolTable.h"
 
@@ -29,6 +30,8 @@ constexpr ModuleRow kModules[] = {
     {"qvdhvxts", &StartPublishSubscribe, &StopPublishSubscribe, "qvsxtcor"},
     // After the server, which the value it sends round goes through.
     {"velnor", &StartNetworkVariables, nullptr, "qvsxtcor"},
+    // Reaches the configuration store's modules, which it loads itself.
+    {"qv_rovova_plugin_tqs", &StartTagEngine, &StopTagEngine, "tqs"},
     {"sntpsource", &StartTimeSource, &StopTimeSource},
 };
 

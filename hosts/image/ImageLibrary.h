@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-/// The library's image object, handled by pointer. Callers read the four documented words directly: the type at
-/// byte 12, the width at 16, the height at 20 and the row length in pixels at 36. Everything else is the library's.
+/// The library's image object, handled by pointer. Callers read the documented words directly: the type at byte 12,
+/// the width at 16, the height at 20, the border at 32 and the row length in pixels at 36. Hosts keep a copy of the
+/// first kImageHeaderBytes as the image's header. Everything else is the library's.
 struct GRImage_struct
 {
     uint32_t magic;
@@ -17,13 +18,18 @@ struct GRImage_struct
     uint32_t height;
     uint32_t readers;
     uint32_t writers;
-    /// Non-zero while the pixels are written from outside the library (an acquisition into the image's memory).
-    uint32_t external;
+    /// Pixels kept around the image; this library keeps none.
+    uint32_t border;
     uint32_t lineWidth;
     uint8_t* pixels;
+    /// Non-zero while the pixels are written from outside the library (an acquisition into the image's memory).
+    uint32_t external;
+    uint32_t reserved[9];
 };
+inline constexpr size_t kImageHeaderBytes = 84;
 static_assert(offsetof(GRImage_struct, type) == 12 && offsetof(GRImage_struct, width) == 16 &&
-              offsetof(GRImage_struct, height) == 20 && offsetof(GRImage_struct, lineWidth) == 36);
+              offsetof(GRImage_struct, height) == 20 && offsetof(GRImage_struct, border) == 32 &&
+              offsetof(GRImage_struct, lineWidth) == 36 && sizeof(GRImage_struct) >= kImageHeaderBytes);
 
 namespace grimage {
 

@@ -52,14 +52,27 @@ QV_EXPORT int32_t Gen_ReconstructImageAndMarkAsExternal2(HostImage* image, uint3
     return Reconstruct(image, type, width, height, bits, pixel, rowPixels);
 }
 
-QV_EXPORT int32_t Gen_MarkExternalBuffer(HostImage* image, uint32_t, void**)
+// Marks (1) or unmarks (0) the pixels as written from outside. The third word is the caller's and is not used.
+QV_EXPORT int32_t Gen_MarkExternalBuffer(HostImage* image, uint32_t mark, void*)
 {
     if (image == nullptr)
         return kErrNullPointer;
-    if (!IsImage(image->image))
+    if (!grimage::IsImage(image->image))
         return kErrNotAnImage;
-    image->image->external = 0;
+    image->image->external = mark != 0 ? 1 : 0;
     return kOk;
+}
+
+QV_EXPORT int32_t IsImage(const GRImage_struct* image)
+{
+    return grimage::IsImage(image);
+}
+
+// The address of the pixel at (x, y); -1 for an image the library does not know.
+QV_EXPORT int32_t GIP(GRImage_struct* image, uint32_t x, uint32_t y, void** pixel)
+{
+    constexpr int32_t kFailed = -1;
+    return GetImagePixel(image, x, y, pixel) == kOk ? kOk : kFailed;
 }
 
 QV_EXPORT int32_t Gen_SaveBuffer(const char* fileName, const void* buffer, uint32_t bitDepth, uint32_t formatCode,

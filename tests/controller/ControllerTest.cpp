@@ -124,3 +124,15 @@ TEST(ControllerProgram, ExitsWithAFailureWhenAModuleFails)
     EXPECT_EQ(program.Wait(), 1);
     EXPECT_NE(program.Output().find("vexa: failed with status -1: "), std::string::npos) << program.Output();
 }
+
+TEST(ControllerProgram, LoadsTheTagEngineConfigurationAtStartUp)
+{
+    const std::string root = test::RootPath("state");
+    test::ChildProcess program({Controller(), "--root", root, "--check"});
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    EXPECT_NE(program.Output().find("qv_rovova_plugin_tqs: configuration loaded from the store: 0 items\n"),
+              std::string::npos)
+        << program.Output();
+    // The first start leaves the store with its root and the default project.
+    EXPECT_TRUE(fs::is_regular_file(root + "/store"));
+}

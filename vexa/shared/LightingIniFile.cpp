@@ -29,6 +29,13 @@ bool Matches(const std::string& name, const char* wanted)
     return CompareNoCase(name.c_str(), wanted) == 0;
 }
 
+/// A name holding "=" or a line break, or a value holding a line break, would read back as other keys or sections:
+/// a header with "=" is a key line, and a key line before the first section fails the whole file.
+bool LineReadsBack(const std::string& name, const std::string& value)
+{
+    return name.find_first_of(KeyDelimiters) == std::string::npos && value.find_first_of("\r\n") == std::string::npos;
+}
+
 struct FileCloser
 {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -133,14 +140,22 @@ void IniFile::Write(int32_t& status)
         return SetError(status, kOutOfMemory);
     }
     for (const Section& section : m_sections) {
-        bool lineBreak = section.name.find_first_of("\r\n") != std::string::npos;
-        for (const Key& key : section.keys)
-            lineBreak = lineBreak || (key.name + key.value).find_first_of("\r\n") != std::string::npos;
-        if (lineBreak)
+        if (!ReadsBack(section))
             return SetError(status, kCannotOpen);
     }
     if (m_path.empty() || m_path.size() >= kPathCapacity || os::ReplaceFile(m_path.c_str(), content))
         SetError(status, kCannotOpen);
+}
+
+bool IniFile::ReadsBack(const Section& section)
+{
+    if (!LineReadsBack(section.name, {}))
+        return false;
+    for (const Key& key : section.keys) {
+        if (!LineReadsBack(key.name, key.value))
+            return false;
+    }
+    return true;
 }
 
 const IniFile::Key* IniFile::Find(const char* section, const char* key) const

@@ -36,8 +36,8 @@ public:
 
     /// Appends what the file holds. Every line is read whole, however long.
     void Read(int32_t& status);
-    /// Replaces the file whole, through a sibling and a rename; the old file stays on any failure. A name or value
-    /// holding a line break is refused, since it would read back as further keys or sections.
+    /// Replaces the file whole, through a sibling and a rename; the old file stays on any failure. A name holding
+    /// "=" or a line break, or a value holding a line break, is refused: it would not read back as written.
     void Write(int32_t& status);
 
     void FindKey(const char* section, const char* key, std::string& value, int32_t& status) const;
@@ -84,6 +84,7 @@ private:
         std::vector<Key> keys;
     };
 
+    static bool ReadsBack(const Section& section);
     const Key* Find(const char* section, const char* key) const;
     Key* Find(const char* section, const char* key);
     void ParseLine(std::string_view line, Section*& current, int32_t& status);

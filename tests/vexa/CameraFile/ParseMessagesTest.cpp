@@ -213,6 +213,8 @@ TEST(CameraFileParseMessages, NameTheActionOrAttributePartThatIsWrong)
         {InFile("Pattern { Action (Clock) { 5 } }"), "Expected '}' or a clock command.  Found \"5\""},
         {InFile("CameraReset { Action (Serial) { 5 } }"), "Expected '}' or a serial command.  Found \"5\""},
         {InFile("Pattern { Action (PG) { Foo } }"), "\"Foo\" is not a valid pattern-generation command"},
+        // Inside an expression a word is no token, so levels cannot follow the expressions.
+        {InFile("Pattern { Action (PG) { Line (0) { - 5 Idle (High) } } }"), "Expected ','.  Found I"},
         {InFile("Pattern { Action (PG) { Clock (0x30) } }"), "Bad clock source (0x30)."},
         {InFile("Pattern { Action (PG) { RepeatSource (Foo, 1) } }"), "\"Foo\" is not a valid repeat source type"},
         {InFile("Pattern { Action (PG) { RepeatSource (5) } }"), "Expected a repeat source type, found \"5\""},

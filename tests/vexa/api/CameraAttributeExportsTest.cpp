@@ -159,6 +159,10 @@ TEST_F(CameraAttributeExports, AModelBuiltThroughTheExportsWalksAsBuilt)
                      " Low kind 2\n"
                      "Gain kind 0 0/0 [0, 255] +0 p0 x0 o0 ()\n");
 
+    // Storing reads the unit's tap geometry too, which the fixture's unit has as the board has.
+    ASSERT_EQ(qvvexauStoreCameraConfig(sessionId, "built.vcf"), 0);
+    const std::string file = test::ReadRootFile("disk/c/qv-vexa/data/built.vcf");
+    EXPECT_NE(file.find("(Exposure)"), std::string::npos) << file;
     ASSERT_EQ(qvvexauCameraAttributeDelete(sessionId, mode), 0);
     EXPECT_EQ(WalkAll(), "Gain kind 0 0/0 [0, 255] +0 p0 x0 o0 ()\n") << "what hung under Mode went with it";
 }
@@ -177,6 +181,13 @@ TEST_F(CameraAttributeExports, ByNameSetsReinitialiseAndFallBackToTheOtherKind)
     char shortText[4];
     ASSERT_EQ(imgGetCameraAttributeString(sessionId, "Exposure", shortText, sizeof shortText), 0);
     EXPECT_STREQ(shortText, "50");
+    shortText[0] = 'x';
+    ASSERT_EQ(imgGetCameraAttributeString(sessionId, "Exposure", shortText, 1), 0);
+    EXPECT_EQ(shortText[0], '\0') << "a buffer of one is terminated";
+
+    // A text without a number sets no numeric attribute; a name that is none keeps its own refusal.
+    EXPECT_EQ(imgSetCameraAttributeString(sessionId, "Exposure", "abc"), kErrCameraAttributeRange);
+    EXPECT_EQ(imgSetCameraAttributeString(sessionId, "Missing", "abc"), kErrCameraAttributeNotFound);
 
     // Raw 99 is no multiple of the increment: refused, kept, and the unit is left preinitialized.
     EXPECT_EQ(imgSetCameraAttributeNumeric(sessionId, "Exposure", 50.25), kErrCameraAttributeRange);
@@ -220,6 +231,14 @@ TEST_F(CameraAttributeExports, RefusalsAndCopies)
     EXPECT_EQ(valid, 1u);
     EXPECT_EQ(qvvexauCameraAttributeNumericGetUnformattedValueIsValid(sessionId, exposure, -5, &valid), 0);
     EXPECT_EQ(valid, 0u);
+
+    // A rename whose connections cannot follow renames nothing.
+    EXPECT_EQ(qvvexauCameraAttributeStringValueSetName(sessionId, 0x7FFFFFF0, high, "Lost"),
+              kErrCameraAttributeNotFound);
+    EXPECT_EQ(qvvexauCameraAttributeStringValueSetName(sessionId, mode, 0x7FFFFFF0, "Lost"), kErrInvalidArgument);
+    EXPECT_EQ(Name(high, kind), "High");
+    EXPECT_EQ(qvvexauCameraAttributeGetNumChildren(sessionId, mode, "High", &count), 0);
+    EXPECT_EQ(count, 1u);
 
     // A detached copy of High becomes a value of Mode once added, under the id it was handed out with.
     uint32_t handle = 0;

@@ -28,9 +28,6 @@ protected:
     void SetUp() override
     {
         ExportTest::SetUp();
-        boardParts.createTriggerList = [](VEXAAcqUnit&, AcquisitionTrigger*, int32_t&) -> UnitTriggerList* {
-            return new boardtest::TestTriggerList;
-        };
         modelLog = std::make_shared<test::RecordingModel::Log>();
         InstallCameraModelFactory(&MakeRecordingModel);
         std::filesystem::create_directories(test::RootPath(kDataFolder));
@@ -45,7 +42,6 @@ protected:
     void TearDown() override
     {
         InstallCameraModelFactory(nullptr);
-        boardParts.createTriggerList = nullptr;
         ExportTest::TearDown();
     }
 
@@ -69,14 +65,23 @@ std::string CameraFile(const std::string& model, const char* section = "95x0")
 TEST_F(CameraFileExports, LoadsAFileIntoTheUnit)
 {
     WriteCameraFile("cam.vcf", CameraFile("M-1"));
+    {
+        ScopedBoardReference reference = VEXABoard::FindByPublicId(interfaceId);
+        ASSERT_TRUE(reference);
+        int32_t status = 0;
+        reference.GetAcqUnit()->ConfigureTriggerTimed(TriggerPinType::IsoInput, 0, TriggerAction::Buffer, 1, 0.0, 0,
+                                                      status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(reference.GetAcqUnit()->GetTriggerList()->Count(), 1u);
+    }
     EXPECT_EQ(qvvexauLoadCameraConfig(sessionId, "cam.vcf"), 0);
     EXPECT_TRUE(Logged("Apply s0"));
     EXPECT_TRUE(Logged("CopyToUnit"));
     {
         ScopedBoardReference reference = VEXABoard::FindByPublicId(interfaceId);
         ASSERT_TRUE(reference);
-        const auto* triggers = static_cast<boardtest::TestTriggerList*>(reference.GetAcqUnit()->GetTriggerList());
-        EXPECT_EQ(triggers->cleared, 1) << "triggers that the file does not name are gone";
+        EXPECT_EQ(reference.GetAcqUnit()->GetTriggerList()->Count(), 0u)
+            << "triggers that the file does not name are gone";
     }
 
     // A file for another board type parses, but has nothing for this unit.

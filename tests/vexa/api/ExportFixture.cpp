@@ -4,6 +4,8 @@
 #include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
 #include "vexa/source/User/Buffer/BufferListContainer.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
+#include "vexa/source/User/CameraFile/InterfaceInfo.h"
+#include "vexa/source/User/TapDemystify/TapDemystify.h"
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
 
 #include <vector>
@@ -19,10 +21,9 @@ DefaultAttributeTable Table()
 {
     static const std::vector<DefaultAttributeEntry> rows = [] {
         const DefaultAttributeTable theirs = fixtureTable();
-        std::vector<DefaultAttributeEntry> all(theirs.begin(), theirs.end());
+        std::vector<DefaultAttributeEntry> all;
         all.push_back({kTextAttribute, Stored(KPString("Maker"))});
         all.push_back({kDoubleAttribute, Stored(0.0)});
-        all.push_back({kRectAttribute, Stored(QVVEXAShared::Rect())});
         all.push_back({kAttrCurrentBufList, Stored(uint32_t{0})});
         all.push_back({kAttrRowPixelsOverride, Stored(uint32_t{0})});
         // What camera files read and write of a unit besides its settings.
@@ -30,7 +31,15 @@ DefaultAttributeTable Table()
         all.push_back({kAttrCameraFileDate, Stored(KPString(""))});
         all.push_back({kAttrChannel, Stored(uint32_t{0})});
         all.push_back({kAttrCameraFileChannel0, Stored(KPString("cam0.vcf"))});
-        return all;
+        // The tap geometry that storing a camera file captures: one tap over the whole image.
+        all.push_back({kAttrTapDemystifyType, Stored(uint32_t{TapDemystifyKind::Normal})});
+        for (uint32_t tap = 0; tap < kTapTableSize; ++tap) {
+            all.push_back({TapDemystify::TapValidRectAttrKey(tap),
+                           Stored(tap == 0 ? QVVEXAShared::Rect(0, 0, kWidth, kHeight) : QVVEXAShared::Rect())});
+            all.push_back({tapFirstDatalaneAttr[tap], Stored(kNoDatalane)});
+            all.push_back({TapDemystify::TapDirAttrKey(tap), Stored(uint32_t{0})});
+        }
+        return boardtest::Overlay(theirs, std::move(all));
     }();
     return rows;
 }

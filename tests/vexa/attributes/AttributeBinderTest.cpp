@@ -203,11 +203,29 @@ TEST(AttributeBinder, AnAttributeOfAnotherTypeIsNeitherWrittenNorRead)
     EXPECT_EQ(status, kErrAttributeNotSupported);
     EXPECT_EQ(ValueOf(wrongType), 9u);
 
-    // The board's u32 attribute 0x3FF60001 read by a double binder: the board's mismatch sends it to the unit.
+    // The board's u32 attribute 0x3FF60001 seen by a double binder: the unit's catch-all would hand back 0.0.
     DoubleBinder boardMismatch(kAttrBoardType, 1.5);
-    status = 0;
-    boardMismatch.Update(&unit, AttributeBinderBase::UpdateBinder, status);
+    for (auto target : {AttributeBinderBase::UpdateBinder, AttributeBinderBase::UpdateAttribute}) {
+        status = 0;
+        boardMismatch.Update(&unit, target, status);
+        EXPECT_EQ(status, kErrAttributeNotSupported);
+        EXPECT_EQ(DoubleOf(boardMismatch), 1.5);
+    }
+}
+
+TEST(AttributeBinder, AReadNeverClearsAnErrorHeldOnEntry)
+{
+    // A store walks every key with one status: an earlier key that neither map held must still be reported.
+    FakeUnit unit;
+    U32Binder gain(kGain, 5);
+    int32_t status = kErrAttributeNotSupported;
+    gain.Update(&unit, AttributeBinderBase::UpdateBinder, status);
     EXPECT_EQ(status, kErrAttributeNotSupported);
+
+    status = 0;
+    gain.Update(&unit, AttributeBinderBase::UpdateBinder, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ValueOf(gain), 10u);
 }
 
 TEST(AttributeAdaptors, ConvertBetweenTheFilesTermsAndTheAttributes)

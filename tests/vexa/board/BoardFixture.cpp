@@ -2,6 +2,7 @@
 
 #include "vexa/source/Kernel/Devices/DeviceTable.h"
 #include "vexa/source/Kernel/Devices/VEXADeviceZavenna.h"
+#include "vexa/source/User/Attributes/DefaultAcqUnitAttributeTable.h"
 #include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
 #include "vexa/source/User/Board/VEXABoardZavenna.h"
 #include "vexa/source/User/CameraAttributes/CameraFileModel.h"
@@ -13,6 +14,7 @@
 
 #include "tests/support/Environment.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -40,10 +42,10 @@ Attribute* D(double value)
     return AcqUnitAttribute<double, Number>::Create(Number{value, {}}, 0xFFFFFFFF, 0xFFFFFFFF);
 }
 
-/// Built once per process, in the attribute pool.
-DefaultAttributeTable Table()
+/// The rows a test sets or reads as plain values, built once per process in the attribute pool.
+std::vector<DefaultAttributeEntry> PlainRows()
 {
-    static const std::vector<DefaultAttributeEntry> rows = {
+    return {
         {kAttrGrabBufferBytes, W(64 * 1024 * 1024)},
         {kAttrLutMode, W(0)},
         {kAttrScanType, W(0)},
@@ -108,12 +110,29 @@ DefaultAttributeTable Table()
         {kAttrFrameRate, D(175.0)},
         {kAttrLightingHardwareLimit2, D(0.0)},
     };
+}
+
+/// The module's own table, with the plain rows in place of its rows of the same ids.
+DefaultAttributeTable Table()
+{
+    static const std::vector<DefaultAttributeEntry> rows = Overlay(DefaultAcqUnitAttributeTable(), PlainRows());
     return rows;
 }
 
 TestInterruptHandler* lastHandler = nullptr;
 
 } // namespace
+
+std::vector<DefaultAttributeEntry> Overlay(DefaultAttributeTable base, std::vector<DefaultAttributeEntry> rows)
+{
+    const size_t own = rows.size();
+    for (const DefaultAttributeEntry& row : base) {
+        const auto end = rows.begin() + static_cast<std::ptrdiff_t>(own);
+        if (std::none_of(rows.begin(), end, [&](const DefaultAttributeEntry& mine) { return mine.id == row.id; }))
+            rows.push_back(row);
+    }
+    return rows;
+}
 
 void Set(VEXAAcqUnit& unit, uint32_t id, uint32_t value)
 {
@@ -181,18 +200,6 @@ bool TestBufferList::GetReceivingPosition(uint32_t index, uint32_t& position) co
     return true;
 }
 
-UnitTapData TestTapGeometry::CopyTapData() const
-{
-    UnitTapData data;
-    data.quadBounds = QVVEXAShared::Rect(0, 0, kWidth, kHeight);
-    data.quads[0].rect = {0, kWidth, 0, kHeight, kWidth, kHeight};
-    data.bytesPerPixel = 1;
-    data.bitsPerPixel = 8;
-    data.hScale = 1;
-    data.vScale = 1;
-    return data;
-}
-
 void TestInterruptHandler::SetUnitWatch(uint32_t unit, uint32_t entry, uint32_t next)
 {
     std::lock_guard guard(m_lock);
@@ -239,13 +246,6 @@ void BoardTest::SetUp()
     boardParts.createInterruptHandler = [](VEXABoard&, VEXADeviceHandle, int32_t&) -> BoardInterruptHandler* {
         lastHandler = new TestInterruptHandler;
         return lastHandler;
-    };
-    boardParts.createTapGeometry = [](VEXAAcqUnit&, uint32_t kind, int32_t& status) -> UnitTapGeometry* {
-        if (kind > 6) {
-            vexa::SetError(status, kErrBadTapDemystifyType);
-            return nullptr;
-        }
-        return new TestTapGeometry(kind);
     };
     // Camera files become the driver's camera model, as the module's start-up has it.
     InstallCameraModelFactory(&CameraFileModel::Create);

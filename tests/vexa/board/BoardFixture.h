@@ -1,6 +1,6 @@
 // The driver loaded on the board model, with the parts that other subsystems build replaced by small recording
-// stand-ins: a buffer list over the test's own memory, a fixed one-tap geometry, an interrupt handler that records
-// what the ladder tells it, and a unit attribute table with the values a 640 x 480 one-byte camera needs.
+// stand-ins: a buffer list over the test's own memory, an interrupt handler that records what the ladder tells it,
+// and a unit attribute table with the values a 640 x 480 one-byte camera needs.
 #pragma once
 
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
@@ -26,6 +26,10 @@ inline uint8_t Pixel(uint32_t x, uint32_t y, uint32_t n)
 {
     return static_cast<uint8_t>(x + 3 * y + 7 * n);
 }
+
+/// `rows` over `base`: each row of `rows` takes the place of the base's row of its id, and the other rows of the
+/// base follow.
+std::vector<DefaultAttributeEntry> Overlay(DefaultAttributeTable base, std::vector<DefaultAttributeEntry> rows);
 
 /// Sets an attribute of the test table on one unit; fails the test when the unit refuses.
 void Set(VEXAAcqUnit& unit, uint32_t id, uint32_t value);
@@ -60,20 +64,6 @@ public:
     int disposals = 0;
     uint32_t owner = 0;
     int32_t validateResult = 0;
-};
-
-/// One tap over the whole 640 x 480 sensor, one byte a pixel.
-class TestTapGeometry final : public UnitTapGeometry
-{
-public:
-    explicit TestTapGeometry(uint32_t kind_) : kind(kind_) {}
-    bool IsComputed() const override { return computed; }
-    void ValidateTapRects(int32_t&) override { computed = true; }
-    void Invalidate() override { computed = false; }
-    UnitTapData CopyTapData() const override;
-
-    uint32_t kind;
-    bool computed = false;
 };
 
 /// Records the ladder's news and answers buffer waits with their limit.
@@ -122,27 +112,6 @@ public:
 private:
     std::mutex m_lock;
     std::vector<Watch> m_watches;
-};
-
-/// Records what the trigger operations reach.
-class TestTriggerList final : public UnitTriggerList
-{
-public:
-    uint32_t Count() const override { return 0; }
-    void GetAcquisitionData(AcquisitionData&, int32_t&) override {}
-    void CheckConfiguration(int32_t&) override {}
-    void UnvalidateTriggers(int32_t&) override {}
-    void ApplyConfiguration(VEXADeviceHandle, int32_t&) override {}
-    void UnconfigureBoard(VEXADeviceHandle, int32_t&) override {}
-    bool FindByAction(uint32_t, uint32_t&, uint32_t&, uint32_t&) override { return false; }
-    bool HasAction(uint32_t) override { return false; }
-    void Configure(uint32_t, uint32_t, int32_t&) override { ++configured; }
-    void ConfigureLegacy(uint32_t, uint32_t, uint32_t, uint32_t, double, uint32_t, int32_t&) override { ++configured; }
-    void RemoveTrigger(uint32_t, uint32_t) override {}
-    void Clear() override { ++cleared; }
-
-    int configured = 0;
-    int cleared = 0;
 };
 
 /// The last handler made, for the board a test opened.

@@ -32,7 +32,7 @@ public:
     void EnableFrameStartInterrupt(int32_t&) override {}
     void ReleaseFrameStartInterrupt(int32_t&) override {}
     ROI* CreateROI(int32_t&) override { return new NoROI(this); }
-    AcquisitionTrigger* CreatePrototypeAcquisitionTrigger() override { return nullptr; }
+    AcquisitionTrigger* CreatePrototypeAcquisitionTrigger() override { return new AcquisitionTriggerThirdGen(this); }
 
     void Preinitialize(int32_t& s) override { Step("Preinitialize", s); }
     void Initialize(int32_t& s) override { Step("Initialize", s); }

@@ -5,6 +5,7 @@
 #include "vexa/source/User/Board/ROI.h"
 #include "vexa/source/User/Board/VEXAAcqUnitZavenna.h"
 #include "vexa/source/User/Board/VEXABoardZavenna.h"
+#include "vexa/source/User/TapDemystify/TapDemystifyLayouts.h"
 
 #include "vexa/VexaAttributes.h"
 
@@ -37,7 +38,7 @@ public:
     void EnableFrameStartInterrupt(int32_t&) override {}
     void ReleaseFrameStartInterrupt(int32_t&) override {}
     ROI* CreateROI(int32_t&) override { return new NoROI(this); }
-    AcquisitionTrigger* CreatePrototypeAcquisitionTrigger() override { return nullptr; }
+    AcquisitionTrigger* CreatePrototypeAcquisitionTrigger() override { return new AcquisitionTriggerThirdGen(this); }
     void Validate(int32_t&) override {}
     void ConfigureBoard(int32_t&) override {}
     void ConfigureAcquisition(int32_t&) override {}
@@ -53,9 +54,6 @@ protected:
     void SetUp() override
     {
         BoardTest::SetUp();
-        boardParts.createTriggerList = [](VEXAAcqUnit&, AcquisitionTrigger*, int32_t&) -> UnitTriggerList* {
-            return new TestTriggerList;
-        };
         int32_t status = 0;
         holder = VEXABoard::OpenByInterfaceType(VEXABoardZavenna::kInterfaceType, 1, status);
         ASSERT_EQ(status, 0);
@@ -184,23 +182,23 @@ TEST_F(Services, AStateWaitThatTimesOutAfterTheEngineStoppedSucceedsWithTheAcqui
 
 TEST_F(Services, TriggersChangeOnlyWhileTheUnitIsNotAcquiring)
 {
-    auto* triggers = static_cast<TestTriggerList*>(unit->GetTriggerList());
+    const AcquisitionTriggerList* triggers = unit->GetTriggerList();
     Reach(Validated);
     int32_t status = 0;
-    unit->ConfigureTrigger(1, 2, status);
+    unit->ConfigureTriggerTimed(TriggerPinType::IsoInput, 0, TriggerAction::Buffer, 1, 0.0, 0, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(unit->GetExecutionState(), Initialized);
-    EXPECT_EQ(triggers->configured, 1);
+    EXPECT_EQ(triggers->Count(), 1u);
     Reach(Running);
     unit->ClearTriggers(status);
     EXPECT_EQ(status, kErrAcquisitionInProgress);
-    EXPECT_EQ(triggers->cleared, 0);
+    EXPECT_EQ(triggers->Count(), 1u);
     EXPECT_EQ(unit->GetExecutionState(), Running);
 }
 
 TEST_F(Services, ATapKindTheFactoryRefusesKeepsTheGeometryInPlace)
 {
-    UnitTapGeometry* before = unit->GetTapDemystify();
+    const TapDemystify* before = unit->GetTapDemystify();
     ASSERT_NE(before, nullptr);
     int32_t status = 0;
     unit->SetTapDemystify(99, status);
@@ -209,7 +207,7 @@ TEST_F(Services, ATapKindTheFactoryRefusesKeepsTheGeometryInPlace)
     status = 0;
     unit->SetTapDemystify(2, status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(static_cast<TestTapGeometry*>(unit->GetTapDemystify())->kind, 2u);
+    EXPECT_NE(dynamic_cast<const TapDemystifyTopBottom*>(unit->GetTapDemystify()), nullptr);
 }
 
 TEST_F(Services, TheSerialLinkNeedsAPortAndARegisteredConnection)

@@ -206,7 +206,10 @@ TEST_F(CameraLists, AnActionListRunsCopiesMovesAndPrintsItsActions)
     list.MoveAction(ids[3], 0, status);
     EXPECT_EQ(order(), "DBCA");
     list.MoveAction(0x1234, 0, status);
+    EXPECT_EQ(status, int32_t{kErrInvalidArgument});
+    status = 0;
     list.DeleteAction(0x1234, status);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(order(), "DBCA");
     EXPECT_EQ(list.GetActionIndex(ids[1], status), 1);
     EXPECT_EQ(list.GetActionIndex(0x1234, status), -1);

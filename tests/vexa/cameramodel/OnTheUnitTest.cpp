@@ -35,7 +35,7 @@ class TestUnit final : public VEXAAcqUnit
 public:
     TestUnit(VEXABoard* board, int32_t& status) : VEXAAcqUnit(board, board->GetDeviceHandle(), 0, status) {}
     ROI* CreateROI(int32_t&) override { return new NoROI(this); }
-    AcquisitionTrigger* CreatePrototypeAcquisitionTrigger() override { return nullptr; }
+    AcquisitionTrigger* CreatePrototypeAcquisitionTrigger() override { return new AcquisitionTriggerThirdGen(this); }
     void EnableFrameStartInterrupt(int32_t&) override {}
     void ReleaseFrameStartInterrupt(int32_t&) override {}
 };
@@ -82,8 +82,6 @@ protected:
         ASSERT_EQ(status, 0);
         // The board's own units keep the board's table; the test's unit gets the model's.
         boardParts.defaultAcqUnitTable = &ModelUnitTable;
-        // The test's unit has no acquisition triggers.
-        boardParts.createTriggerList = nullptr;
         boardParts.createCameraAttributeList = [](VEXAAcqUnit& owner, int32_t& result) -> UnitCameraList* {
             return new CameraAttributeList(&owner, result);
         };

@@ -27,7 +27,7 @@ std::vector<DefaultAttributeEntry> WithChannels(DefaultAttributeTable table)
     static test::StoredAttribute<KPString> camera0{KPString("img0.vcf")};
     static test::StoredAttribute<KPString> camera{KPString("")};
     static test::StoredAttribute<uint32_t> channel{0};
-    std::vector<DefaultAttributeEntry> rows(table.begin(), table.end());
+    std::vector<DefaultAttributeEntry> rows;
     rows.push_back({kAttrCameraFileChannel0, &camera0});
     for (uint32_t id : {kAttrCameraFileChannel1, kAttrCameraFileChannel2, kAttrCameraFileChannel3})
         rows.push_back({id, &camera});
@@ -53,7 +53,7 @@ std::vector<DefaultAttributeEntry> WithChannels(DefaultAttributeTable table)
         words.emplace_back(0);
         rows.push_back({TapDemystify::TapDirAttrKey(tap), &words.back()});
     }
-    return rows;
+    return boardtest::Overlay(table, std::move(rows));
 }
 
 class InterfaceFiles : public boardtest::BoardTest

@@ -72,6 +72,10 @@ public:
     LOADED_EXPORT(imgSessionCopyBufferByNumber);
     LOADED_EXPORT(imgGetAttribute);
     LOADED_EXPORT(imgSetAttribute);
+    LOADED_EXPORT(imgSetAttribute2);
+    LOADED_EXPORT(qvvexauWriteAttributes);
+    LOADED_EXPORT(qvvexauReadAttributes);
+    LOADED_EXPORT(qvvexauChangeExecutionState);
     LOADED_EXPORT(imgCreateBufList);
     LOADED_EXPORT(imgDisposeBufList);
     LOADED_EXPORT(imgSessionConfigure);

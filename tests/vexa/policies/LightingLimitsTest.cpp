@@ -153,6 +153,26 @@ TEST(LightingLimits, TheStrobedCurrentFollowsDutyCycleAndHardware)
     }
 }
 
+TEST(LightingLimits, AThresholdOfFullDutyGivesTheContinuousHardwareMaximum)
+{
+    // Lit for the whole period, with an EEPROM whose strobed maximum holds up to 100 %: no division by zero.
+    const auto table = Table();
+    test::FakeUnit unit(table);
+    ZavennaLightingLimits limits;
+    LightFileData record;
+    LightingData data = Limits({{20.0, 9.0}});
+    data.maxDutyCycleStrobed = 100.0;
+    record.SetLightingData(data);
+    int32_t status = 0;
+    limits.Load(record, unit, status);
+    unit.Set<uint32_t>(kAttrLightingMode, LightingMode::Strobed, status);
+    unit.Set<double>(kAttrExposure, 12.0, status);
+    unit.Set<double>(kAttrLightingHardwareLimit3, 100.0, status);
+    EXPECT_DOUBLE_EQ(limits.MaxCurrent(unit, status), 2.0);
+    EXPECT_EQ(limits.Reason(), LightingLimitReason::Hardware);
+    EXPECT_EQ(status, 0);
+}
+
 TEST(LightingLimits, LoadingWhileRunningLeavesTheUnitAlone)
 {
     const auto table = Table();

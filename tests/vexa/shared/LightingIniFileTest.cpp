@@ -105,12 +105,28 @@ TEST(LightingIniFile, WritesSectionsKeysAndABlankLineEach)
 TEST(LightingIniFile, AFailedWriteKeepsTheOldFile)
 {
     test::WriteRootFile("disk/c/out.ini", "[Old]\n");
+    // Each would read back as other keys or sections: a header with "=" is a key line outside any section.
+    const struct
+    {
+        const char* section;
+        const char* key;
+        const char* value;
+    } unreadable[] = {
+        {"[H]", "Name", "x\n[Other]\nk = 1"},
+        {"[H]", "Name", "x\r"},
+        {"[A=B::C::D::E]", "Version", "1.00"},
+        {"[H\n]", "k", "v"},
+        {"[H]", "a=b", "v"},
+    };
+    for (const auto& c : unreadable) {
+        int32_t status = 0;
+        IniFile injected("/c/out.ini", status);
+        injected.SetValue(c.section, c.key, c.value, status);
+        injected.Write(status);
+        EXPECT_EQ(status, IniFile::kCannotOpen) << c.section << c.key;
+        EXPECT_EQ(test::ReadRootFile("disk/c/out.ini"), "[Old]\n");
+    }
     int32_t status = 0;
-    IniFile injected("/c/out.ini", status);
-    injected.SetValue("[H]", "Name", "x\n[Other]\nk = 1", status);
-    injected.Write(status);
-    EXPECT_EQ(status, IniFile::kCannotOpen);
-    EXPECT_EQ(test::ReadRootFile("disk/c/out.ini"), "[Old]\n");
 
     std::filesystem::create_directories(test::RootPath("disk/c/folder"));
     status = 0;

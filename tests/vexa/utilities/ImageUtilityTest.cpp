@@ -170,7 +170,7 @@ TEST(ForwardingWithoutModule, EveryCallFailsWithoutCallingAnything)
     KillServicesDLL();
 }
 
-// Saving a buffer reads the session's image type, row pixels and height.
+// Saving a buffer reads the session's output function, row pixels and height.
 uint32_t imageType = 0;
 DefaultAttributeTable (*exportTable)() = nullptr;
 
@@ -178,9 +178,9 @@ DefaultAttributeTable WithImageType()
 {
     static const std::vector<DefaultAttributeEntry> rows = [] {
         const DefaultAttributeTable theirs = exportTable();
-        std::vector<DefaultAttributeEntry> all(theirs.begin(), theirs.end());
-        all.push_back({kAttrStcOutputFunction, apitest::Stored(imageType)});
-        return all;
+        return boardtest::Overlay(theirs, {{kAttrStcOutputFunction, apitest::Stored(imageType)},
+                                           // The pixel type a host image is reshaped to.
+                                           {kAttrImageType, apitest::Stored(uint32_t{0})}});
     }();
     return rows;
 }
@@ -220,12 +220,59 @@ TEST_F(SaveBuffer, AnEightBitTypeIsSavedAsGreyWithTheSessionsGeometry)
     EXPECT_EQ(call.words[4], apitest::kHeight);
 }
 
+TEST_F(SaveBuffer, EachOutputFunctionHasItsDepthAndFormat)
+{
+    Open(0);
+    Answer(0);
+    struct Case
+    {
+        uint32_t function, bitDepth, formatCode;
+    };
+    const Case cases[] = {{0, 32, 0},  {1, 8, 17},   {7, 8, 17},  {8, 16, 17}, {11, 16, 17}, {12, 0, 12},
+                          {13, 0, 13}, {14, 16, 17}, {15, 32, 0}, {16, 32, 0}, {18, 10, 17}, {19, 0, 19}};
+    const std::vector<uint8_t> buffer(apitest::kImage);
+    for (const Case& c : cases) {
+        ASSERT_EQ(imgSetAttribute(sessionId, kAttrStcOutputFunction, c.function), 0);
+        EXPECT_EQ(imgSessionSaveBufferEx(sessionId, buffer.data(), "/c/frame.png"), 0);
+        const pixtest::RecordedCall& call = Record();
+        EXPECT_EQ(call.words[1], c.bitDepth) << "function " << c.function;
+        EXPECT_EQ(call.words[2], c.formatCode) << "function " << c.function;
+    }
+}
+
 TEST_F(SaveBuffer, AFailedReadEndsTheSaveBeforeTheModule)
 {
     Open(3);
     const int callsBefore = Record().calls;
     EXPECT_EQ(imgSessionSaveBufferEx(0x7FFF0001, nullptr, "/c/frame.png"), kErrInvalidInterfaceOrSession);
     EXPECT_EQ(Record().calls, callsBefore);
+}
+
+TEST_F(SaveBuffer, WithoutItsOwnReshapeTheModuleReshapesThroughTheHostFunctions)
+{
+    Open(0);
+    uint32_t toSystemMemory = 0;
+    ASSERT_EQ(imgGetAttribute(sessionId, kAttrAcquireToSystemMemory, &toSystemMemory), 0);
+    ASSERT_NE(toSystemMemory, 0u);
+    uint8_t header[96] = {};
+    VexaHostImage host{nullptr, header};
+    Record().sequence.clear();
+    Answer(0);
+    // Reshaped and measured; the element then has no tracked list to join.
+    EXPECT_EQ(imgConfigureBuffer_WB(sessionId, 0, &host, 0xFFFFFFFF, 0), kErrBufferListNotFound);
+    EXPECT_EQ(Record().sequence, "WB_GetImagePixelPtr WB_ReconstructImage WB_GetImagePixelPtr WB_DisposeString ");
+    EXPECT_EQ(Record().words[1], apitest::kWidth);
+    EXPECT_EQ(Record().words[2], apitest::kHeight);
+    EXPECT_EQ(Record().words[3], 3u) << "the border the host reported";
+    uint32_t rowPixels = 0;
+    EXPECT_EQ(imgGetAttribute(sessionId, kAttrRowPixels, &rowPixels), 0);
+    EXPECT_EQ(rowPixels, 648u);
+
+    // The first failing step ends the reshape with its code; the source string is still given back.
+    Record().sequence.clear();
+    Answer(kErrRegionOutOfRange);
+    EXPECT_EQ(imgConfigureBuffer_WB(sessionId, 0, &host, 0xFFFFFFFF, 0), kErrRegionOutOfRange);
+    EXPECT_EQ(Record().sequence, "WB_GetImagePixelPtr WB_DisposeString ");
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "tests/vexa/utilities/RecordingServices.h"
 
+#include "platform/util/ByteOrder.h"
 #include "platform/util/Export.h"
+
+#include <cstring>
 
 namespace {
 
@@ -17,6 +20,15 @@ int32_t Record(const char* function, Words... words)
         record.words[i] = all[i];
     ++record.calls;
     return answer;
+}
+
+/// The host-environment functions answer through the caller's error record: its code, big-endian, after the status
+/// byte. The answer set by the test becomes that code.
+void Answer(const char* function, void* errorRecord)
+{
+    record.sequence += function;
+    record.sequence += ' ';
+    util::Store(static_cast<uint8_t*>(errorRecord) + 1, answer, util::ByteOrder::big);
 }
 
 } // namespace
@@ -67,6 +79,32 @@ QV_EXPORT int32_t Gen_PlotImageToDC(uintptr_t a1, uintptr_t a2, uintptr_t a3, ui
                                     uintptr_t a7, uintptr_t a8, uintptr_t a9)
 {
     return Record("Gen_PlotImageToDC", a1, a2, a3, a4, a5, a6, a7, a8, a9);
+}
+
+QV_EXPORT void WB_GetImagePixelPtr(void*, void** pixel, uint32_t, uint32_t, uint32_t, int32_t* border,
+                                   uint32_t* rowPixels, uint32_t*, uint32_t*, void* errorRecord)
+{
+    *pixel = nullptr;
+    *border = 3;
+    *rowPixels = 648;
+    Answer("WB_GetImagePixelPtr", errorRecord);
+}
+
+QV_EXPORT void WB_ReconstructImage(void*, uint32_t type, uint32_t width, uint32_t height, int32_t border, uint32_t,
+                                   void* errorRecord)
+{
+    Record("WB_ReconstructImage", type, width, height, static_cast<uint32_t>(border));
+    Answer("WB_ReconstructImage", errorRecord);
+}
+
+QV_EXPORT void WB_ImageBitDepth2(void*, uint32_t, uint32_t*, void* errorRecord)
+{
+    Answer("WB_ImageBitDepth2", errorRecord);
+}
+
+QV_EXPORT void WB_DisposeString(void*)
+{
+    record.sequence += "WB_DisposeString ";
 }
 
 } // extern "C"

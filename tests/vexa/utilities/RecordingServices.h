@@ -16,6 +16,8 @@ struct RecordedCall
     double doubles[3];
     std::string fileName;
     int calls;
+    /// The host-environment functions called, in order, each name followed by a blank.
+    std::string sequence;
 };
 
 } // namespace pixtest

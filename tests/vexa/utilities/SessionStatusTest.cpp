@@ -31,7 +31,7 @@ DefaultAttributeTable WithGeometry()
 {
     static const std::vector<DefaultAttributeEntry> rows = [] {
         const DefaultAttributeTable theirs = exportTable();
-        std::vector<DefaultAttributeEntry> all(theirs.begin(), theirs.end());
+        std::vector<DefaultAttributeEntry> all;
         all.push_back({kAttrAcqInProgress, Stored(uint32_t{0})});
         all.push_back({kAttrAlignedUserLeft, Stored(uint32_t{0})});
         all.push_back({kAttrAlignedUserTop, Stored(uint32_t{0})});
@@ -42,8 +42,7 @@ DefaultAttributeTable WithGeometry()
         all.push_back({kAttrAcqWindowTop, WindowDimension(AttributeManagers::RectDimension::Top)});
         all.push_back({kAttrAcqWindowWidth, WindowDimension(AttributeManagers::RectDimension::Width)});
         all.push_back({kAttrAcqWindowHeight, WindowDimension(AttributeManagers::RectDimension::Height)});
-        all.push_back({kAttrStoredUserRect, Stored(Rect())});
-        return all;
+        return boardtest::Overlay(theirs, std::move(all));
     }();
     return rows;
 }
@@ -130,10 +129,10 @@ TEST_F(SessionStatus, RegionsAreSetAndReadDimensionByDimension)
 
 TEST_F(SessionStatus, AFailedWindowFitLeavesTheWindowAsItWas)
 {
-    // The fixture's unit has no tap geometry to fit with, so the fit fails after the window was changed.
+    // A window that starts right of the sensor cannot be fitted, after the window was changed to it.
     uint32_t fitted[4] = {9, 9, 9, 9};
     EXPECT_LT(
-        qvvexauSessionFitAcqWindow(sessionId, 0, 0, 8, 16, 100, 200, &fitted[0], &fitted[1], &fitted[2], &fitted[3]),
+        qvvexauSessionFitAcqWindow(sessionId, 0, 0, 8, 700, 100, 200, &fitted[0], &fitted[1], &fitted[2], &fitted[3]),
         0);
     int32_t status = 0;
     const Rect window = unit->GetAttributeValue<Rect>(kAttrAcqWindowRect, status);

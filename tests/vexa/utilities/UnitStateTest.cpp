@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -68,6 +70,22 @@ TEST_F(UnitState, AttributesGoToAFileAndComeBack)
 
     ASSERT_EQ(qvvexauChangeExecutionState(sessionId, Initialized), 0);
     EXPECT_EQ(qvvexauReadAttributes(sessionId, "/c/attributes.txt"), kErrCameraModelNotEditable);
+}
+
+TEST_F(UnitState, AWriteThatTheDiskCutsShortIsAFailure)
+{
+    OpenSession();
+    ASSERT_EQ(qvvexauChangeExecutionState(sessionId, Preinitialized), 0);
+    test::WriteRootFile("disk/c/readme.txt", "");
+    // A disk that takes 16 bytes of any file, no more.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{16, limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int32_t status = qvvexauWriteAttributes(sessionId, "/c/attributes.txt");
+    setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_EQ(status, kErrFileWrite);
 }
 
 TEST_F(UnitState, KeysListTheBoardFirstAndReportTheTotal)

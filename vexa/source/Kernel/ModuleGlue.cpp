@@ -5,6 +5,7 @@
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/Buffer/BufferListContainer.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
+#include "vexa/source/User/Buffer/WirebenchHelper.h"
 #include "vexa/source/User/CameraFile/InterfaceFileManager.h"
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
 
@@ -72,6 +73,8 @@ public:
         // The detach has closed every board, which ends the waits of their stop requests; the workers end before
         // the unload frees what they use.
         ThreadPool::Stop();
+        // The host's pending requests ran on the pool; their registry goes once no worker is left.
+        WirebenchHelper::Destroy();
         kpMain(kModuleEventUnload);
         Log(kKPMainUnload);
     }

@@ -16,17 +16,6 @@ constexpr int32_t kFalse = 0;
 /// A value's serialised size counts what follows its type word.
 constexpr uint32_t kVarDataTypeWordSize = 4;
 
-/// Converts a store failure raised by `body` at the accessor's own source and line.
-template <typename Body>
-auto Converting(const char* source, uint32_t line, Body&& body)
-{
-    try {
-        return body();
-    } catch (const CtqsException& e) {
-        throw TQSException(e).at(source, line);
-    }
-}
-
 /// A blob the store handed out; success without one breaks the store's contract and is a failure.
 ItqsBlobPtr Blob(const ItqsObjectPtr& object, uint32_t property)
 {
@@ -72,7 +61,7 @@ struct StoreTexts
 
 bxl::WideString GetString(const ItqsObjectPtr& object, uint32_t property)
 {
-    return Converting("qv/rovova/config/tqs/GetString", 38, [&] {
+    return ConvertStoreFailure("qv/rovova/config/tqs/GetString", 38, [&] {
         char16_t* text = nullptr;
         CheckStoreResult(object->GetString(property, &text), "ItqsObject::GetString", object.get(), IID_ItqsObject);
         bxl::WideString copy(text);
@@ -83,7 +72,7 @@ bxl::WideString GetString(const ItqsObjectPtr& object, uint32_t property)
 
 void GetStringArray(const ItqsObjectPtr& object, uint32_t property, std::vector<bxl::WideString>& texts)
 {
-    Converting("qv/rovova/config/tqs/GetStringArray", 49, [&] {
+    ConvertStoreFailure("qv/rovova/config/tqs/GetStringArray", 49, [&] {
         uint32_t count = 0;
         CallGetStringArray(object, property, 0, nullptr, &count);
         StoreTexts buffer(count);
@@ -98,7 +87,7 @@ void GetStringArray(const ItqsObjectPtr& object, uint32_t property, std::vector<
 
 void SetStringArray(const ItqsObjectPtr& object, uint32_t property, const std::vector<bxl::WideString>& texts)
 {
-    Converting("qv/rovova/config/tqs/SetStringArray", 51, [&] {
+    ConvertStoreFailure("qv/rovova/config/tqs/SetStringArray", 51, [&] {
         std::vector<const char16_t*> pointers;
         pointers.reserve(texts.size());
         for (const bxl::WideString& text : texts)
@@ -111,17 +100,19 @@ void SetStringArray(const ItqsObjectPtr& object, uint32_t property, const std::v
 
 bool GetBoolean(const ItqsObjectPtr& object, uint32_t property)
 {
-    return Converting("qv/rovova/config/tqs/GetBoolean", 34, [&] { return GetI32(object, property) == kTrue; });
+    return ConvertStoreFailure("qv/rovova/config/tqs/GetBoolean", 34,
+                               [&] { return GetI32(object, property) == kTrue; });
 }
 
 void SetBoolean(const ItqsObjectPtr& object, uint32_t property, bool value)
 {
-    Converting("qv/rovova/config/tqs/SetBoolean", 35, [&] { SetI32(object, property, value ? kTrue : kFalse); });
+    ConvertStoreFailure("qv/rovova/config/tqs/SetBoolean", 35,
+                        [&] { SetI32(object, property, value ? kTrue : kFalse); });
 }
 
 VarData GetVarData(const ItqsObjectPtr& object, uint32_t property)
 {
-    return Converting("qv/rovova/config/tqs/GetVarData", 54, [&] {
+    return ConvertStoreFailure("qv/rovova/config/tqs/GetVarData", 54, [&] {
         const std::vector<uint8_t> bytes = ReadBytes(Blob(object, property));
         VarData value;
         if (!bytes.empty()) {
@@ -134,7 +125,7 @@ VarData GetVarData(const ItqsObjectPtr& object, uint32_t property)
 
 void SetVarData(const ItqsObjectPtr& object, uint32_t property, const VarData& value)
 {
-    Converting("qv/rovova/config/tqs/SetVarData", 38, [&] {
+    ConvertStoreFailure("qv/rovova/config/tqs/SetVarData", 38, [&] {
         const ItqsBlobPtr blob = Blob(object, property);
         std::vector<uint8_t> bytes(kVarDataTypeWordSize + value.serializedSize(false));
         char* const start = reinterpret_cast<char*>(bytes.data());
@@ -147,7 +138,7 @@ void SetVarData(const ItqsObjectPtr& object, uint32_t property, const VarData& v
 
 security::ACL GetACL(const ItqsObjectPtr& object, uint32_t property)
 {
-    return Converting("qv/rovova/config/tqs/GetACL", 39, [&] {
+    return ConvertStoreFailure("qv/rovova/config/tqs/GetACL", 39, [&] {
         const std::vector<uint8_t> bytes = ReadBytes(Blob(object, property));
         if (bytes.empty())
             return security::ACL(false, true);
@@ -158,7 +149,7 @@ security::ACL GetACL(const ItqsObjectPtr& object, uint32_t property)
 
 void SetACL(const ItqsObjectPtr& object, uint32_t property, const security::ACL& acl)
 {
-    Converting("qv/rovova/config/tqs/SetACL", 34, [&] {
+    ConvertStoreFailure("qv/rovova/config/tqs/SetACL", 34, [&] {
         const ItqsBlobPtr blob = Blob(object, property);
         std::vector<uint8_t> bytes(acl.serializationSize());
         unsigned char* cursor = bytes.data();
@@ -170,7 +161,7 @@ void SetACL(const ItqsObjectPtr& object, uint32_t property, const security::ACL&
 bxl::SmartPtr<security::ICredentials> GetCredentials(const ItqsObjectPtr& object, uint32_t property,
                                                      const bxl::SmartPtr<security::ICredentials>& prototype)
 {
-    return Converting("qv/rovova/config/tqs/GetCredentials", 42, [&] {
+    return ConvertStoreFailure("qv/rovova/config/tqs/GetCredentials", 42, [&] {
         const std::vector<uint8_t> bytes = ReadBytes(Blob(object, property));
         if (bytes.empty())
             return prototype->defaultCredentials(0)->copy();
@@ -184,7 +175,7 @@ bxl::SmartPtr<security::ICredentials> GetCredentials(const ItqsObjectPtr& object
 void SetCredentials(const ItqsObjectPtr& object, uint32_t property,
                     const bxl::SmartPtr<security::ICredentials>& credentials)
 {
-    Converting("qv/rovova/config/tqs/SetCredentials", 34, [&] {
+    ConvertStoreFailure("qv/rovova/config/tqs/SetCredentials", 34, [&] {
         const ItqsBlobPtr blob = Blob(object, property);
         std::vector<uint8_t> bytes(credentials->serializedSize());
         char* cursor = reinterpret_cast<char*>(bytes.data());
@@ -195,7 +186,7 @@ void SetCredentials(const ItqsObjectPtr& object, uint32_t property,
 
 void CopyBlobData(const ItqsObjectPtr& source, const ItqsObjectPtr& destination, uint32_t property)
 {
-    Converting("qv/rovova/config/tqs/CopyBlobData", 37, [&] {
+    ConvertStoreFailure("qv/rovova/config/tqs/CopyBlobData", 37, [&] {
         const std::vector<uint8_t> bytes = ReadBytes(Blob(source, property));
         if (!bytes.empty())
             WriteBytes(Blob(destination, property), bytes);

@@ -24,6 +24,17 @@ public:
     TQSException at(const char* file, uint32_t line) const;
 };
 
+/// Runs `body`; a store failure that it raises leaves as `TQSException` with the given site recorded.
+template <typename Body>
+auto ConvertStoreFailure(const char* file, uint32_t line, Body&& body)
+{
+    try {
+        return body();
+    } catch (const CtqsException& e) {
+        throw TQSException(e).at(file, line);
+    }
+}
+
 /// The tagger root object is not in the store.
 class QV_EXPORT TQSRovovaObjNotFound : public bxl::exception::Exception
 {

@@ -131,7 +131,8 @@ public:
     /// UpdateAttribute: the board's attribute of the key when the board has one, else the unit's; a refusal of
     /// the write in the unit's present state (0xBFF60044) is dropped, any other merged into the status.
     /// UpdateBinder: the board's value when the board has the key, else the unit's; the value is stored even when Get
-    /// refused. An attribute of the key that holds another type is neither read nor written: 0xBFF60056.
+    /// refused. An attribute of the key that holds another type is neither read nor written: 0xBFF60056. An error
+    /// held on entry is never cleared.
     void Update(AttributeBinderUnit* unit, AttributeBinderBase::UpdateTarget target, int32_t& status) override
     {
         if (this->GetKey() == 0 || unit == nullptr)
@@ -147,8 +148,8 @@ public:
 private:
     AttributeBinder(const AttributeBinder&) = default;
 
-    // The attribute of the key, or the map's catch-all of T when the map has no attribute of the key; null when the
-    // key's attribute holds another type (or the map has no catch-all).
+    /// Where a map stands on the key: its attribute of T, its catch-all of T when it has no attribute of the key,
+    /// or a mismatch (an attribute of another type, or no catch-all) that is neither read nor written.
     static TypedAttribute<T>* Lookup(const AttributeMap& map, uint32_t key)
     {
         Attribute* found = map.Find(key);
@@ -157,18 +158,17 @@ private:
         return dynamic_cast<TypedAttribute<T>*>(found);
     }
 
+    /// The board map holds the key with a value of another type.
+    static bool IsMismatch(const AttributeMap& map, uint32_t key)
+    {
+        const Attribute* found = map.Find(key);
+        return found != nullptr && dynamic_cast<const TypedAttribute<T>*>(found) == nullptr;
+    }
+
     static AttributeMap* BoardMap(AttributeBinderUnit& unit)
     {
         BoardAttributeOwner* board = unit.GetBoardAttributeOwner();
         return board == nullptr ? nullptr : &board->GetAttributeMap();
-    }
-
-    static void SetOn(AttributeMap* map, uint32_t key, const T& value, int32_t& status)
-    {
-        TypedAttribute<T>* attribute = map == nullptr ? nullptr : Lookup(*map, key);
-        if (attribute == nullptr)
-            return vexa::SetError(status, kErrAttributeNotSupported);
-        attribute->Set(value, status);
     }
 
     void WriteToUnit(AttributeBinderUnit& unit, int32_t& status)
@@ -176,11 +176,22 @@ private:
         T value{};
         if (!m_adaptor.ToAttribute(this->m_value, unit, value))
             return;
-        int32_t own = 0;
-        SetOn(BoardMap(unit), this->GetKey(), value, own);
+        int32_t own = kErrAttributeNotSupported;
+        if (AttributeMap* board = BoardMap(unit)) {
+            if (IsMismatch(*board, this->GetKey()))
+                return vexa::SetError(status, kErrAttributeNotSupported);
+            if (TypedAttribute<T>* attribute = Lookup(*board, this->GetKey())) {
+                own = 0;
+                attribute->Set(value, own);
+            }
+        }
+        // The board's catch-all refuses with 0xBFF60056: the key is the unit's.
         if (own == kErrAttributeNotSupported) {
             own = 0;
-            SetOn(&unit.GetUnitAttributeMap(), this->GetKey(), value, own);
+            if (TypedAttribute<T>* attribute = Lookup(unit.GetUnitAttributeMap(), this->GetKey()))
+                attribute->Set(value, own);
+            else
+                own = kErrAttributeNotSupported;
         }
         if (own == kErrAttributeNotWritable)
             return;
@@ -190,19 +201,18 @@ private:
     void ReadFromUnit(AttributeBinderUnit& unit, int32_t& status)
     {
         if (AttributeMap* board = BoardMap(unit)) {
-            TypedAttribute<T>* attribute = Lookup(*board, this->GetKey());
-            if (attribute == nullptr) {
-                vexa::SetError(status, kErrAttributeNotSupported);
-                if (status != kErrAttributeNotSupported)
-                    return; // an error held: nothing changes
-            } else {
+            if (IsMismatch(*board, this->GetKey()))
+                return vexa::SetError(status, kErrAttributeNotSupported);
+            if (TypedAttribute<T>* attribute = Lookup(*board, this->GetKey())) {
+                // An error held on entry stays, 0xBFF60056 too: the read then ends with the board's value.
+                const bool errorHeld = vexa::Failed(status);
                 const T value = attribute->Get(status);
-                if (status != kErrAttributeNotSupported) {
+                if (errorHeld || status != kErrAttributeNotSupported) {
                     this->m_value = m_adaptor.ToBinder(value);
                     return;
                 }
+                status = 0;
             }
-            status = 0;
         }
         TypedAttribute<T>* attribute = Lookup(unit.GetUnitAttributeMap(), this->GetKey());
         if (attribute == nullptr)

@@ -6,7 +6,6 @@
 #include "vexa/source/User/Buffer/BufferList.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
-#include "vexa/source/User/TapDemystify/TapGeometryPart.h"
 
 AttributeMap& VEXAAcqUnit::GetBoardAttributeMap()
 {
@@ -62,7 +61,7 @@ uint32_t VEXAAcqUnit::CountTapValidRects()
 
 Rect VEXAAcqUnit::GetFittedAcqWindow(const Rect& window, int32_t& status)
 {
-    TapDemystify* geometry = TapDemystifyOf(*this);
+    TapDemystify* geometry = m_tapGeometry.get();
     return geometry != nullptr ? geometry->GetFittedAcqWindow(window, status)
                                : AcqUnitAttributeOwner::GetFittedAcqWindow(window, status);
 }
@@ -70,7 +69,7 @@ Rect VEXAAcqUnit::GetFittedAcqWindow(const Rect& window, int32_t& status)
 Rect VEXAAcqUnit::FitAcqWindow(const Rect& requested, const Rect& window, uint32_t hScale, uint32_t vScale,
                                int32_t& status)
 {
-    TapDemystify* geometry = TapDemystifyOf(*this);
+    TapDemystify* geometry = m_tapGeometry.get();
     return geometry != nullptr ? geometry->FitAcqWindow(requested, window, hScale, vScale, status)
                                : AcqUnitAttributeOwner::FitAcqWindow(requested, window, hScale, vScale, status);
 }
@@ -78,7 +77,7 @@ Rect VEXAAcqUnit::FitAcqWindow(const Rect& requested, const Rect& window, uint32
 Rect VEXAAcqUnit::FitRect(const Rect& requested, const Rect& window, uint32_t hScale, uint32_t vScale, bool shrink,
                           bool sizeFirst, int32_t& status)
 {
-    TapDemystify* geometry = TapDemystifyOf(*this);
+    TapDemystify* geometry = m_tapGeometry.get();
     return geometry != nullptr
                ? geometry->FitRect(requested, window, hScale, vScale, shrink, sizeFirst, status)
                : AcqUnitAttributeOwner::FitRect(requested, window, hScale, vScale, shrink, sizeFirst, status);

@@ -11,6 +11,7 @@
 #include "platform/ksl/Thread.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -27,7 +28,7 @@ bool IsSerialFailure(int32_t status)
 }
 
 /// Both quotients truncate; any factor 0 gives 0.
-uint64_t FrameBytes(const AcquisitionData& data, const UnitTapData& tap)
+uint64_t FrameBytes(const AcquisitionData& data, const TapData& tap)
 {
     uint32_t quadrants = 0;
     for (const QuadData& quad : data.quads)
@@ -77,7 +78,7 @@ uint32_t VEXAAcqUnit::GetBufferSize(int32_t& status)
     return static_cast<uint32_t>(size);
 }
 
-uint32_t VEXAAcqUnit::StagedFrames(const ImageSpec& spec, const AcquisitionData& data, const UnitTapData& tapData,
+uint32_t VEXAAcqUnit::StagedFrames(const ImageSpec& spec, const AcquisitionData& data, const TapData& tapData,
                                    int32_t& status)
 {
     const uint64_t memory = GetAttributeValue<uint32_t>(kAttrGrabBufferBytes, status);
@@ -105,8 +106,10 @@ void VEXAAcqUnit::Preinitialize(int32_t& status)
     if (boardParts.defaultAcqUnitTable != nullptr && m_board != nullptr)
         m_attributes.Build(static_cast<AcqUnitAttributeOwner*>(this), boardParts.defaultAcqUnitTable(),
                            m_board->GetDefaultAttributeEntry(), status);
-    if (!vexa::Failed(status) && boardParts.createTriggerList != nullptr) {
-        m_triggerList = boardParts.createTriggerList(*this, CreatePrototypeAcquisitionTrigger(), status);
+    if (!vexa::Failed(status)) {
+        // The list owns the prototype from here on, and refuses a null one.
+        m_triggerList.reset(new (std::nothrow)
+                                AcquisitionTriggerList(this, CreatePrototypeAcquisitionTrigger(), status));
         if (m_triggerList == nullptr)
             vexa::SetError(status, kErrOutOfMemory);
     }
@@ -119,8 +122,7 @@ void VEXAAcqUnit::Preinitialize(int32_t& status)
         return;
     delete m_roi;
     m_roi = nullptr;
-    delete m_triggerList;
-    m_triggerList = nullptr;
+    m_triggerList.reset();
     m_attributes.Clear();
 }
 
@@ -158,9 +160,9 @@ void VEXAAcqUnit::Validate(int32_t& status)
     if (m_tapGeometry != nullptr)
         m_tapGeometry->ValidateTapRects(status);
     if (m_triggerList != nullptr && !vexa::Failed(status))
-        m_triggerList->CheckConfiguration(status);
+        m_triggerList->ValidateAll(status);
     if (!vexa::Failed(status) && m_roi != nullptr) {
-        const UnitTapData tap = m_tapGeometry != nullptr ? m_tapGeometry->CopyTapData() : UnitTapData{};
+        const TapData tap = m_tapGeometry != nullptr ? m_tapGeometry->CopyTapData() : TapData{};
         m_roi->Validate(tap.quadBounds, status);
     }
     if (m_bufferList == nullptr && boardParts.emptyBufferList != nullptr) {
@@ -244,7 +246,7 @@ void VEXAAcqUnit::ConfigureBoard(int32_t& status)
         spec.holdingBufferSize = size;
     }
     if (m_triggerList != nullptr)
-        m_triggerList->ApplyConfiguration(m_handle, status);
+        m_triggerList->ConfigureBoardAll(m_handle, status);
     if (m_roi != nullptr)
         m_roi->ConfigureBoard(m_handle, status);
 
@@ -256,7 +258,7 @@ void VEXAAcqUnit::ConfigureBoard(int32_t& status)
         vexa::MergeStatus(status, allocation < 0 ? kErrOutOfMemory : 0);
     }
     GetAcquisitionData(acquisition, status);
-    const UnitTapData tap = m_tapGeometry != nullptr ? m_tapGeometry->CopyTapData() : UnitTapData{};
+    const TapData tap = m_tapGeometry != nullptr ? m_tapGeometry->CopyTapData() : TapData{};
     if (!vexa::Failed(status))
         spec.bufferListValue = StagedFrames(spec, acquisition, tap, status);
     ConfigurationData configuration;
@@ -283,7 +285,7 @@ void VEXAAcqUnit::ConfigureBoard(int32_t& status)
             m_roi->UnconfigureBoard(m_handle, own);
         own = 0;
         if (m_triggerList != nullptr)
-            m_triggerList->UnconfigureBoard(m_handle, own);
+            m_triggerList->UnconfigureBoardAll(m_handle, own);
         FreeHoldingBuffer();
         unconfigureCamera();
     }
@@ -328,7 +330,7 @@ void VEXAAcqUnit::Run(int32_t& status)
     };
     uint32_t type = 0, number = 0, polarity = 0;
     if (m_triggerList != nullptr &&
-        m_triggerList->FindByAction(TriggerAction::EndOfAcquisition, type, number, polarity))
+        m_triggerList->FindByAction(TriggerAction::EndOfAcquisition, &type, &number, &polarity))
         handOver(m_stopTriggerRequest);
     if (vexa::Failed(status))
         return stopEngine();
@@ -387,7 +389,7 @@ void VEXAAcqUnit::UnconfigureBoard(int32_t& status)
     });
     step([this](int32_t& s) {
         if (m_triggerList != nullptr)
-            m_triggerList->UnconfigureBoard(m_handle, s);
+            m_triggerList->UnconfigureBoardAll(m_handle, s);
     });
     int32_t own = 0;
     if (GetAttributeValue<uint32_t>(kAttrAcquireToSystemMemory, own) == 0 && !vexa::Failed(own))
@@ -424,7 +426,7 @@ void VEXAAcqUnit::UnvalidateSteps(int32_t& status)
     if (m_roi != nullptr)
         m_roi->Unvalidate(status);
     if (m_triggerList != nullptr)
-        m_triggerList->UnvalidateTriggers(status);
+        m_triggerList->UnvalidateAll(status);
     if (m_tapGeometry != nullptr)
         m_tapGeometry->Invalidate();
 }
@@ -449,8 +451,7 @@ void VEXAAcqUnit::Unpreinitialize(int32_t& status)
         m_board->GetTriggerDriveList()->RemoveDrives(m_number, true, status);
     delete m_roi;
     m_roi = nullptr;
-    delete m_triggerList;
-    m_triggerList = nullptr;
+    m_triggerList.reset();
     m_attributes.Clear();
 }
 
@@ -460,7 +461,7 @@ void VEXAAcqUnit::GetAcquisitionData(AcquisitionData& data, int32_t& status)
         m_triggerList->GetAcquisitionData(data, status);
     if (m_roi != nullptr)
         m_roi->GetConfiguration(data, status);
-    const UnitTapData tap = m_tapGeometry != nullptr ? m_tapGeometry->CopyTapData() : UnitTapData{};
+    const TapData tap = m_tapGeometry != nullptr ? m_tapGeometry->CopyTapData() : TapData{};
     data.rowBytes =
         GetAttributeValue<uint32_t>(kAttrRowPixels, status) * GetAttributeValue<uint32_t>(kAttrBytesPerPixel, status);
     const uint32_t field = GetAttributeValue<uint32_t>(kAttrAcquireField, status);

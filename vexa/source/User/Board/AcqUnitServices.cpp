@@ -304,17 +304,11 @@ bool VEXAAcqUnit::TriggerGate(int32_t& status)
     return true;
 }
 
-void VEXAAcqUnit::ConfigureTrigger(uint32_t first, uint32_t second, int32_t& status)
-{
-    if (TriggerGate(status))
-        m_triggerList->Configure(first, second, status);
-}
-
 void VEXAAcqUnit::ConfigureTriggerTimed(uint32_t type, uint32_t number, uint32_t action, uint32_t polarity,
                                         double delay, uint32_t delayUnits, int32_t& status)
 {
     if (TriggerGate(status))
-        m_triggerList->ConfigureLegacy(type, number, action, polarity, delay, delayUnits, status);
+        m_triggerList->SetTrigger(type, number, action, polarity, delayUnits, delay, status);
 }
 
 void VEXAAcqUnit::RemoveTrigger(uint32_t type, uint32_t number, int32_t& status)

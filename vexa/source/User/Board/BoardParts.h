@@ -1,7 +1,8 @@
 // What the boards and their acquisition units need of the parts that other subsystems build: the interrupt handler,
-// buffer lists and buffers, stop requests, tap geometry, triggers, drives, pulses, encoders, the serial link and the
-// camera model. Each part is an interface that the part's own class implements, and each is made through a factory of
-// `boardParts`, filled at start-up. A part whose factory is not given is absent, and the steps that use it skip it.
+// buffer lists and buffers, stop requests, pulses, encoders, the serial link and the camera model. Each part is an
+// interface that the part's own class implements, and each is made through a factory of `boardParts`, filled at
+// start-up. A part whose factory is not given is absent, and the steps that use it skip it. The tap geometry, the
+// acquisition triggers and the trigger drives are the units' and boards' own members.
 #pragma once
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
@@ -16,8 +17,6 @@ class VEXABoard;
 class VEXABoardThirdGen;
 class VEXAAcqUnit;
 class AcqUnitServices;
-class AcquisitionTrigger; // a trigger list's prototype, made by the trigger code
-class TriggerDrive;       // a drive list's prototype, made by the trigger code
 class EncoderCounter;
 class EncoderManager;
 class EncoderScaler;
@@ -91,65 +90,6 @@ public:
     virtual uint32_t WaitForCompletion() = 0;
 };
 
-/// The computed tap geometry that a unit carries to the kernel side.
-struct UnitTapData
-{
-    QVVEXAShared::Rect quadBounds;
-    QuadData quads[8];
-    uint32_t bytesPerPixel = 0;
-    uint32_t bitsPerPixel = 0;
-    uint32_t hScale = 0;
-    uint32_t vScale = 0;
-    bool fieldMode = false;
-};
-
-class UnitTapGeometry
-{
-public:
-    virtual ~UnitTapGeometry() = default;
-    /// The published data belongs to the unit's current settings.
-    virtual bool IsComputed() const = 0;
-    virtual void ValidateTapRects(int32_t& status) = 0;
-    virtual void Invalidate() = 0;
-    virtual UnitTapData CopyTapData() const = 0;
-};
-
-/// The acquisition triggers of one unit.
-class UnitTriggerList
-{
-public:
-    virtual ~UnitTriggerList() = default;
-    virtual uint32_t Count() const = 0;
-    /// One entry per trigger into the record's trigger block.
-    virtual void GetAcquisitionData(AcquisitionData& data, int32_t& status) = 0;
-    virtual void CheckConfiguration(int32_t& status) = 0;
-    virtual void UnvalidateTriggers(int32_t& status) = 0;
-    virtual void ApplyConfiguration(VEXADeviceHandle handle, int32_t& status) = 0;
-    virtual void UnconfigureBoard(VEXADeviceHandle handle, int32_t& status) = 0;
-    virtual bool FindByAction(uint32_t action, uint32_t& type, uint32_t& number, uint32_t& polarity) = 0;
-    /// The first trigger of the action with its delay; false, outputs untouched, when there is none.
-    virtual bool GetTrigger(uint32_t, uint32_t&, uint32_t&, uint32_t&, double&, uint32_t&) { return false; }
-    virtual bool HasAction(uint32_t action) = 0;
-    virtual void Configure(uint32_t first, uint32_t second, int32_t& status) = 0;
-    virtual void ConfigureLegacy(uint32_t type, uint32_t number, uint32_t action, uint32_t polarity, double delay,
-                                 uint32_t delayUnits, int32_t& status) = 0;
-    virtual void RemoveTrigger(uint32_t type, uint32_t number) = 0;
-    virtual void Clear() = 0;
-};
-
-/// The board's trigger drives.
-class BoardTriggerDrives
-{
-public:
-    virtual ~BoardTriggerDrives() = default;
-    virtual void Drive(uint32_t unit, TriggerPinType::Enum pinType, uint32_t line, uint32_t source, uint32_t polarity,
-                       int32_t& status) = 0;
-    virtual void RemoveDrive(TriggerPinType::Enum pinType, uint32_t line, int32_t& status) = 0;
-    virtual void RemoveDrives(uint32_t unit, bool atTeardown, int32_t& status) = 0;
-    virtual void NotifyAcquisitionStarted() = 0;
-    virtual void NotifyAcquisitionStopped() = 0;
-};
-
 /// A camera attribute list or camera action list of a unit.
 class UnitCameraList
 {
@@ -170,8 +110,6 @@ struct BoardParts
 
     BoardInterruptHandler* (*createInterruptHandler)(VEXABoard& board, VEXADeviceHandle handle,
                                                      int32_t& status) = nullptr;
-    TriggerDrive* (*createPrototypeTriggerDrive)(VEXABoardThirdGen& board, VEXADeviceHandle handle) = nullptr;
-    BoardTriggerDrives* (*createTriggerDriveList)(TriggerDrive* prototype, int32_t& status) = nullptr;
     /// The encoder manager with a counter when the board has an encoder; the manager deletes what it was given.
     EncoderManager* (*createEncoderManager)(VEXABoard& board, VEXADeviceHandle handle, int32_t& status) = nullptr;
     void (*deleteEncoderManager)(EncoderManager* manager) = nullptr;
@@ -184,10 +122,6 @@ struct BoardParts
                                         uint32_t slot, int32_t& status) = nullptr;
     void (*deletePulseImp)(PulseImp* pulse) = nullptr;
 
-    UnitTapGeometry* (*createTapGeometry)(VEXAAcqUnit& unit, uint32_t kind, int32_t& status) = nullptr;
-    AcquisitionTrigger* (*createThirdGenPrototypeTrigger)(VEXAAcqUnit& unit) = nullptr;
-    AcquisitionTrigger* (*createZavennaPrototypeTrigger)(VEXAAcqUnit& unit) = nullptr;
-    UnitTriggerList* (*createTriggerList)(VEXAAcqUnit& unit, AcquisitionTrigger* prototype, int32_t& status) = nullptr;
     UnitCameraList* (*createCameraAttributeList)(VEXAAcqUnit& unit, int32_t& status) = nullptr;
     UnitCameraList* (*createCameraActionList)(VEXAAcqUnit& unit, const char* name, int32_t& status) = nullptr;
     UnitRequest* (*createStopRequest)(VEXAAcqUnit& unit, int32_t& status) = nullptr;

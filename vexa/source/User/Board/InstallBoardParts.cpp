@@ -11,7 +11,6 @@
 #include "vexa/source/User/CameraAttributes/CameraAttributeList.h"
 #include "vexa/source/User/CameraAttributes/CameraFileModel.h"
 #include "vexa/source/User/Interrupt/UserModeInterruptHandler.h"
-#include "vexa/source/User/TapDemystify/TapGeometryPart.h"
 #include "vexa/source/User/ThreadPool/StopRequests.h"
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
 #include "vexa/source/User/TriggerDrive/TriggerParts.h"
@@ -233,7 +232,6 @@ void InstallBoardParts()
 {
     boardParts.defaultAcqUnitTable = &DefaultAcqUnitAttributeTable;
     InstallTriggerParts();
-    InstallTapGeometryPart();
     boardParts.createInterruptHandler = &CreateInterruptHandler;
     boardParts.createStopRequest = &CreateStopRequest;
     boardParts.createStopTriggerRequest = &CreateStopTriggerRequest;

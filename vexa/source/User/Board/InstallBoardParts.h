@@ -1,8 +1,8 @@
 // The parts that the buffers, the interrupt handler, the stop requests, the camera lists, the serial link, the
-// triggers and the tap geometry give the boards and their units.
+// pulses and the encoders give the boards and their units.
 #pragma once
 
 /// Gives the boards their default attribute table, interrupt handlers, stop requests, buffers, empty buffer list,
-/// camera lists, serial connections, triggers, drives, pulses, encoders and tap geometry, and the buffer code the
-/// registry's lookup of units. Called once at module start, before the first board is opened.
+/// camera lists, serial connections, pulses and encoders, and the buffer code the registry's lookup of units. Called
+/// once at module start, before the first board is opened.
 void InstallBoardParts();

@@ -90,8 +90,7 @@ VEXAAcqUnit::VEXAAcqUnit(VEXABoard* board, VEXADeviceHandle handle, uint32_t num
             vexa::SetError(status, kErrOutOfMemory);
         return part;
     };
-    if (boardParts.createTapGeometry != nullptr)
-        m_tapGeometry = make(boardParts.createTapGeometry(*this, 0, status));
+    m_tapGeometry.reset(TapDemystifyFactory::Create(this, TapDemystifyKind::Normal, status));
     if (boardParts.createCameraAttributeList != nullptr)
         m_cameraAttributes = make(boardParts.createCameraAttributeList(*this, status));
     if (boardParts.createCameraActionList != nullptr)
@@ -110,8 +109,7 @@ VEXAAcqUnit::VEXAAcqUnit(VEXABoard* board, VEXADeviceHandle handle, uint32_t num
     m_defaultActions = nullptr;
     delete m_cameraAttributes;
     m_cameraAttributes = nullptr;
-    delete m_tapGeometry;
-    m_tapGeometry = nullptr;
+    m_tapGeometry.reset();
 }
 
 VEXAAcqUnit::~VEXAAcqUnit()
@@ -122,14 +120,12 @@ VEXAAcqUnit::~VEXAAcqUnit()
     delete m_stopRequest;
     delete m_defaultActions;
     delete m_cameraAttributes;
-    delete m_tapGeometry;
     // The connection may already be gone: its exported close can remove it.
     if (m_serialConnectionId != 0 && boardParts.removeSerialConnection != nullptr)
         boardParts.removeSerialConnection(m_serialConnectionId);
     // A unit is driven down to its lowest state before it goes; a list is held here only when that walk was skipped.
     ReleaseBufferList();
     delete m_roi;
-    delete m_triggerList;
 }
 
 uint32_t VEXAAcqUnit::GetInterfaceId() const
@@ -224,17 +220,12 @@ void VEXAAcqUnit::SetTapDemystify(uint32_t kind, int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    if (boardParts.createTapGeometry == nullptr)
-        return vexa::SetError(status, kErrBadTapDemystifyType);
     // The new object first: a kind the factory refuses leaves the old geometry in place.
     int32_t own = 0;
-    UnitTapGeometry* created = boardParts.createTapGeometry(*this, kind, own);
-    if (created == nullptr || vexa::Failed(own)) {
-        delete created;
+    std::unique_ptr<TapDemystify> created(TapDemystifyFactory::Create(this, kind, own));
+    if (created == nullptr || vexa::Failed(own))
         return vexa::SetError(status, vexa::Failed(own) ? own : kErrBadTapDemystifyType);
-    }
-    delete m_tapGeometry;
-    m_tapGeometry = created;
+    m_tapGeometry = std::move(created);
 }
 
 QVVEXAShared::Rect VEXAAcqUnit::EvaluateROI(const QVVEXAShared::Rect& rect) const

@@ -8,8 +8,8 @@
 #include "vexa/source/User/Board/BoardParts.h"
 #include "vexa/source/User/Interrupt/AcqUnitServices.h"
 #include "vexa/source/User/Interrupt/UMIWaits.h"
-#include "vexa/source/User/TapDemystify/TapGeometryHost.h"
-#include "vexa/source/User/TriggerDrive/AcquisitionTrigger.h"
+#include "vexa/source/User/TapDemystify/TapDemystify.h"
+#include "vexa/source/User/TriggerDrive/AcquisitionTriggerList.h"
 #include "vexa/source/User/TriggerDrive/TriggerHosts.h"
 
 #include "vexa/shared/KPString.h"
@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 class VEXABoard;
@@ -83,8 +84,10 @@ public:
     void SetFreeBuffersFlag() { m_freeBuffers = true; }
     void RecreateROI(int32_t& status);
     void SetTapDemystify(uint32_t kind, int32_t& status) override;
-    UnitTapGeometry* GetTapDemystify() const { return m_tapGeometry; }
-    UnitTriggerList* GetTriggerList() const { return m_triggerList; }
+    /// The unit's tap geometry; null only while a failed construction unwinds.
+    TapDemystify* GetTapDemystify() const { return m_tapGeometry.get(); }
+    /// The unit's acquisition triggers, from Preinitialize to Unpreinitialize; null outside.
+    AcquisitionTriggerList* GetTriggerList() const { return m_triggerList.get(); }
     UnitCameraList* GetCameraAttributeList() const { return m_cameraAttributes; }
     UnitCameraList* GetDefaultActionList() const { return m_defaultActions; }
     ROI* GetROI() const { return m_roi; }
@@ -143,7 +146,6 @@ public:
     uint32_t GetRAMSize(uint32_t selector, int32_t& status) override;
 
     // Triggers; refused while running or paused, and a configured unit is first stepped down to initialized.
-    void ConfigureTrigger(uint32_t first, uint32_t second, int32_t& status);
     void ConfigureTriggerTimed(uint32_t type, uint32_t number, uint32_t action, uint32_t polarity, double delay,
                                uint32_t delayUnits, int32_t& status);
     void RemoveTrigger(uint32_t type, uint32_t number, int32_t& status);
@@ -236,8 +238,7 @@ protected:
     /// The bodies of the base steps that subclasses call before their own work.
     void UnvalidateSteps(int32_t& status);
     /// Frames the staged acquisition keeps in memory; 0xBFF6004D when board memory cannot hold the list.
-    uint32_t StagedFrames(const ImageSpec& spec, const AcquisitionData& data, const UnitTapData& tapData,
-                          int32_t& status);
+    uint32_t StagedFrames(const ImageSpec& spec, const AcquisitionData& data, const TapData& tapData, int32_t& status);
 
 private:
     void FreeHoldingBuffer();
@@ -254,8 +255,8 @@ private:
     AttributeMap m_attributes;
     ExecutionState::Enum m_state = ExecutionState::Unpreinitialized;
     bool m_busy = false;
-    UnitTapGeometry* m_tapGeometry = nullptr;
-    UnitTriggerList* m_triggerList = nullptr;
+    std::unique_ptr<TapDemystify> m_tapGeometry;
+    std::unique_ptr<AcquisitionTriggerList> m_triggerList;
     UnitCameraList* m_cameraAttributes = nullptr;
     UnitCameraList* m_defaultActions = nullptr;
     UnitRequest* m_stopRequest = nullptr;

@@ -164,8 +164,7 @@ ROI* VEXAAcqUnitThirdGen::CreateROI(int32_t& status)
 
 AcquisitionTrigger* VEXAAcqUnitThirdGen::CreatePrototypeAcquisitionTrigger()
 {
-    return boardParts.createThirdGenPrototypeTrigger == nullptr ? nullptr
-                                                                : boardParts.createThirdGenPrototypeTrigger(*this);
+    return new (std::nothrow) AcquisitionTriggerThirdGen(this);
 }
 
 void VEXAAcqUnitThirdGen::GetConfigurationData(ConfigurationData& data, int32_t& status)

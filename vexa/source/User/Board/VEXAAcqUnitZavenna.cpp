@@ -3,7 +3,6 @@
 #include "vexa/source/User/Board/ROI.h"
 #include "vexa/source/User/Board/VEXABoardZavenna.h"
 #include "vexa/source/User/TriggerDrive/AcquisitionTriggerList.h"
-#include "vexa/source/User/TriggerDrive/TriggerParts.h"
 
 #include <new>
 
@@ -30,8 +29,7 @@ ROI* VEXAAcqUnitZavenna::CreateROI(int32_t& status)
 
 AcquisitionTrigger* VEXAAcqUnitZavenna::CreatePrototypeAcquisitionTrigger()
 {
-    return boardParts.createZavennaPrototypeTrigger == nullptr ? nullptr
-                                                               : boardParts.createZavennaPrototypeTrigger(*this);
+    return new (std::nothrow) AcquisitionTriggerZavenna(this);
 }
 
 void VEXAAcqUnitZavenna::Preinitialize(int32_t& status)
@@ -64,7 +62,7 @@ void VEXAAcqUnitZavenna::GetConfigurationData(ConfigurationData& data, int32_t& 
 
 bool VEXAAcqUnitZavenna::HasSoftwareTrigger() const
 {
-    const AcquisitionTriggerList* triggers = TriggerListOf(const_cast<VEXAAcqUnitZavenna&>(*this));
+    const AcquisitionTriggerList* triggers = GetTriggerList();
     if (triggers == nullptr)
         return false;
     for (uint32_t i = 0; i < triggers->Count(); ++i)
@@ -75,7 +73,7 @@ bool VEXAAcqUnitZavenna::HasSoftwareTrigger() const
 
 std::optional<double> VEXAAcqUnitZavenna::GetBufferTriggerDelayMs() const
 {
-    const AcquisitionTriggerList* triggers = TriggerListOf(const_cast<VEXAAcqUnitZavenna&>(*this));
+    const AcquisitionTriggerList* triggers = GetTriggerList();
     uint32_t type = 0, number = 0, polarity = 0, units = 0;
     double delay = 0.0;
     if (triggers == nullptr ||

@@ -6,6 +6,8 @@
 
 #include "platform/ksl/Thread.h"
 
+#include <new>
+
 BoardParts boardParts;
 
 namespace {
@@ -36,7 +38,7 @@ VEXABoard::VEXABoard(VEXADeviceHandle handle, const ConfigurationInfo& configura
 VEXABoard::~VEXABoard()
 {
     m_attributes.Clear();
-    delete m_triggerDrives;
+    m_triggerDrives.reset();
     if (m_encoderManager != nullptr && boardParts.deleteEncoderManager != nullptr)
         boardParts.deleteEncoderManager(m_encoderManager);
     // Its thread ends with it.
@@ -49,12 +51,10 @@ void VEXABoard::FinishConstruction(int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    TriggerDrive* prototype = CreatePrototypeTriggerDrive();
-    if (boardParts.createTriggerDriveList != nullptr) {
-        m_triggerDrives = boardParts.createTriggerDriveList(prototype, status);
-        if (m_triggerDrives == nullptr)
-            vexa::SetError(status, kErrOutOfMemory);
-    }
+    // The list owns the prototype from here on, and refuses a null one.
+    m_triggerDrives.reset(new (std::nothrow) TriggerDriveList(CreatePrototypeTriggerDrive(), status));
+    if (m_triggerDrives == nullptr)
+        vexa::SetError(status, kErrOutOfMemory);
     m_attributes.Build(static_cast<BoardAttributeOwner*>(this), DefaultBoardAttributeTable(),
                        GetDefaultAttributeEntry(), status);
     if (boardParts.createEncoderManager != nullptr) {
@@ -74,8 +74,7 @@ void VEXABoard::FinishConstruction(int32_t& status)
         boardParts.deleteEncoderManager(m_encoderManager);
     m_encoderManager = nullptr;
     m_attributes.Clear();
-    delete m_triggerDrives;
-    m_triggerDrives = nullptr;
+    m_triggerDrives.reset();
 }
 
 AcqUnitServices* VEXABoard::FindAcqUnitServices(uint32_t unit)
@@ -133,7 +132,7 @@ void VEXABoard::DriveTrigger(uint32_t unit, TriggerPinType::Enum pinType, uint32
                              uint32_t polarity, int32_t& status)
 {
     if (m_triggerDrives != nullptr)
-        m_triggerDrives->Drive(unit, pinType, line, source, polarity, status);
+        m_triggerDrives->Drive(unit, pinType, line, source, static_cast<Polarity::Enum>(polarity), status);
 }
 
 void VEXABoard::RemoveTriggerDrive(TriggerPinType::Enum pinType, uint32_t line, int32_t& status)

@@ -9,6 +9,7 @@
 #include "vexa/source/User/Board/BoardParts.h"
 #include "vexa/source/User/Board/PublicId.h"
 #include "vexa/source/User/Interrupt/AcqUnitServices.h"
+#include "vexa/source/User/TriggerDrive/TriggerDrive.h"
 #include "vexa/source/User/TriggerDrive/TriggerHosts.h"
 
 #include "vexa/shared/KPString.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class VEXAAcqUnit;
@@ -130,7 +132,7 @@ public:
     const PublicId& GetPublicId() const { return m_publicId; }
     AccessManager& GetAccessManager() { return m_accessManager; }
     BoardInterruptHandler* GetInterruptHandler() const { return m_interruptHandler; }
-    BoardTriggerDrives* GetTriggerDriveList() const { return m_triggerDrives; }
+    TriggerDriveList* GetTriggerDriveList() const { return m_triggerDrives.get(); }
     EncoderManager* GetEncoderManager() override { return m_encoderManager; }
     bool Is32BitPhysMemLimited() const { return m_physMemLimit32; }
     void Disable32BitPhysMemLimit() { m_physMemLimit32 = false; }
@@ -166,7 +168,7 @@ private:
     ConfigurationInfo m_configuration;
     BoardInterruptHandler* m_interruptHandler = nullptr;
     KPString m_interfaceFileName;
-    BoardTriggerDrives* m_triggerDrives = nullptr;
+    std::unique_ptr<TriggerDriveList> m_triggerDrives;
     EncoderManager* m_encoderManager = nullptr;
     AttributeMap m_attributes;
     bool m_firstOpen = false;

@@ -4,6 +4,7 @@
 #include "vexa/source/Kernel/KernelCall.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -68,9 +69,7 @@ void VEXABoardThirdGen::ReleasePulse(uint32_t slot)
 
 TriggerDrive* VEXABoardThirdGen::CreatePrototypeTriggerDrive()
 {
-    if (boardParts.createPrototypeTriggerDrive == nullptr)
-        return nullptr;
-    return boardParts.createPrototypeTriggerDrive(*this, GetDeviceHandle());
+    return new (std::nothrow) TriggerDriveThirdGen(this, GetDeviceHandle());
 }
 
 EncoderCounter* VEXABoardThirdGen::CreateEncoderCounter(int32_t& status)

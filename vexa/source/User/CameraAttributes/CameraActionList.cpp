@@ -165,7 +165,7 @@ void CameraActionList::MoveAction(uint32_t id, uint32_t newIndex, int32_t& statu
     SyncGuard hold(m_lock);
     CameraAction* action = FindActionFromId(id);
     if (action == nullptr || newIndex > m_actions.size())
-        return;
+        return vexa::SetError(status, kErrInvalidArgument);
     const auto position = static_cast<uint32_t>(GetActionIndex(id, status));
     CameraAction* copy = action->Clone(m_unit, status);
     if (copy == nullptr || vexa::Failed(status)) {

@@ -47,7 +47,8 @@ public:
     /// An id that names no action of the list changes nothing.
     void DeleteAction(uint32_t id, int32_t& status);
     /// Moves the action in front of the one at `newIndex` (counted before the move; the count puts it last) by
-    /// putting a copy with a new id in its place. An id that names nothing, or an index past the end, changes nothing.
+    /// putting a copy with a new id in its place. An id that names nothing, or an index past the end, changes nothing
+    /// and gives 0xBFF6009D.
     void MoveAction(uint32_t id, uint32_t newIndex, int32_t& status);
 
     /// A new action of the kind (CameraActionKind) at the end of the list; its id, or 0 (0xBFF600ED for a kind that

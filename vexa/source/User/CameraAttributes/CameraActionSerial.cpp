@@ -45,20 +45,19 @@ CameraAction* CameraActionSerial::Clone(AcqUnitAttributeOwner* unit, int32_t& st
 void CameraActionSerial::SetText(const char* text, uint32_t length, KPString& written, std::string& bytes, bool& isSet,
                                  int32_t& status)
 {
-    const char* source = text != nullptr ? text : "";
-    KPString next;
-    next.assign(source, length);
-    if (next.failed())
-        vexa::SetError(status, kErrOutOfMemory);
-    else
-        written = next;
+    // Text and bytes change together: whatever fails, the old bytes are not kept beside a new text.
+    bytes.clear();
     isSet = true;
-    if (vexa::Failed(status))
-        return;
+    KPString next;
+    next.assign(text != nullptr ? text : "", length);
+    if (next.failed())
+        return vexa::SetError(status, kErrOutOfMemory);
+    written = next;
+    if (written.failed())
+        return vexa::SetError(status, kErrOutOfMemory);
     try {
         bytes = SerialCommand::DecodeEscapes(std::string_view(TextOf(written), written.length()));
     } catch (const std::bad_alloc&) {
-        bytes.clear();
         vexa::SetError(status, kErrOutOfMemory);
     }
 }

@@ -3,7 +3,6 @@
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
-#include "vexa/source/User/TapDemystify/TapGeometryPart.h"
 #include "vexa/source/User/TriggerDrive/AcquisitionTriggerList.h"
 #include "vexa/source/User/TriggerDrive/TriggerParts.h"
 
@@ -34,7 +33,7 @@ void AcqUnitBinding::ConfigureTriggerTimed(const InterfaceTriggerRecord& t, int3
 std::vector<InterfaceTriggerRecord> AcqUnitBinding::GetAcquisitionTriggers()
 {
     std::vector<InterfaceTriggerRecord> triggers;
-    const AcquisitionTriggerList* list = TriggerListOf(m_unit);
+    const AcquisitionTriggerList* list = m_unit.GetTriggerList();
     if (list == nullptr)
         return triggers;
     for (uint32_t action = TriggerAction::StartOfAcquisition; action <= TriggerAction::EndOfAcquisition; ++action) {
@@ -54,7 +53,7 @@ uint32_t AcqUnitBinding::CountTapValidRects()
 QVVEXAShared::Rect AcqUnitBinding::FitAcqWindowForUnit(const QVVEXAShared::Rect& window, uint32_t shrink,
                                                        uint32_t sizeFirst, int32_t& status)
 {
-    TapDemystify* geometry = TapDemystifyOf(m_unit);
+    TapDemystify* geometry = m_unit.GetTapDemystify();
     // Without a geometry of its own the unit takes any window.
     if (geometry == nullptr)
         return window;

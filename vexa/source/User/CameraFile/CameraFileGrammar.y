@@ -15,15 +15,9 @@
 #include "platform/util/Text.h"
 #include "vexa/VexaAttributes.h"
 #include "vexa/source/User/CameraFile/ParseContext.h"
+#include "vexa/source/User/CameraFile/InterfaceInfo.h"
 #include "vexa/source/User/CameraFile/SerialBaudRates.h"
-
-/* The first data lane and the start direction of taps 0 to 7. */
-static constexpr uint32_t kTapFirstDatalaneAttr[8] = {
-    kAttrTapFirstDatalane0, kAttrTapFirstDatalane1, kAttrTapFirstDatalane2, kAttrTapFirstDatalane3,
-    kAttrTapFirstDatalane4, kAttrTapFirstDatalane5, kAttrTapFirstDatalane6, kAttrTapFirstDatalane7};
-static constexpr uint32_t kTapDirectionAttr[8] = {kAttrTapDirection0, kAttrTapDirection1, kAttrTapDirection2,
-                                                  kAttrTapDirection3, kAttrTapDirection4, kAttrTapDirection5,
-                                                  kAttrTapDirection6, kAttrTapDirection7};
+#include "vexa/source/User/TapDemystify/TapDemystify.h"
 
 static int yylex(ParseValue* value, void* parseContext);
 static void yyerror(void* parseContext, const char* message);
@@ -1279,14 +1273,13 @@ static bool AddTapStatement(ParseContext& context, int32_t number, int32_t posit
         return false;
     }
     context.SetTapPosition(index, static_cast<uint32_t>(position));
-    if (!context.SetBinderValue(kTapDirectionAttr[index], static_cast<uint32_t>(start)))
+    if (!context.SetBinderValue(TapDemystify::TapDirAttrKey(index), static_cast<uint32_t>(start)))
         return false;
     // A lane given before, as by Simultaneous, stays.
-    constexpr uint32_t kNoLane = 0xFFFFFFFF;
-    const std::optional<uint32_t> earlier = context.FindUnsignedSetting(kTapFirstDatalaneAttr[index]);
-    if (earlier && *earlier != kNoLane)
+    const std::optional<uint32_t> earlier = context.FindUnsignedSetting(tapFirstDatalaneAttr[index]);
+    if (earlier && *earlier != kNoDatalane)
         return true;
-    return context.SetBinderValue(kTapFirstDatalaneAttr[index], lane);
+    return context.SetBinderValue(tapFirstDatalaneAttr[index], lane);
 }
 
 static bool SetSimultaneousTaps(ParseContext& context, const std::vector<uint32_t>& taps)
@@ -1301,7 +1294,7 @@ static bool SetSimultaneousTaps(ParseContext& context, const std::vector<uint32_
                                 static_cast<int>(kMaxTap));
             return false;
         }
-        if (!context.SetBinderValue(kTapFirstDatalaneAttr[i], taps[i]))
+        if (!context.SetBinderValue(tapFirstDatalaneAttr[i], taps[i]))
             return false;
     }
     context.SetTapsSimultaneous(true);

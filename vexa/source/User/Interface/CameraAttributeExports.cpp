@@ -4,8 +4,7 @@
 #include "vexa/source/User/CameraAttributes/CameraAttributeNumeric.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeString.h"
 #include "vexa/source/User/CameraAttributes/CameraUnitAccess.h"
-#include "vexa/source/User/Interface/ExportFrame.h"
-#include "vexa/source/User/Interface/OldDriverCalls.h"
+#include "vexa/source/User/Interface/CameraModelFrame.h"
 
 #include "vexa/vexa.h"
 
@@ -17,6 +16,9 @@
 #include <mutex>
 
 using vexa::ExportCall;
+using vexa::WithCameraModel;
+using vexa::WithModelObject;
+using Gate = vexa::ModelGate;
 using vexa::Failed;
 using vexa::SetError;
 
@@ -31,13 +33,6 @@ enum CameraListKind : uint32_t
     kKindNumeric = 0,
     kKindListValued = 1,
     kKindActionList = 2,
-};
-
-/// Whether a call changes the model by id, and so needs a preinitialized unit.
-enum class Gate
-{
-    Read,
-    Edit,
 };
 
 /// Copies of values made by qvvexauCameraAttributeStringCopyValue and not yet added to an attribute, by the copy's
@@ -72,42 +67,6 @@ private:
     std::mutex m_lock;
     std::map<uint32_t, std::unique_ptr<CameraActionList>> m_copies;
 };
-
-/// The frame of this family: an unknown id is asked of the older driver; an edit by id needs the edit state; the
-/// work gets the unit's camera attribute list.
-template <typename Work>
-int32_t WithCameraModel(uint32_t id, bool accessFlag, Gate gate, Work&& work)
-{
-    return vexa::WithUnitOrElse(
-        id, [id] { return ProbeOldDriver(id); },
-        [&](ExportCall& call, int32_t& status) {
-            if (gate == Gate::Edit && call.unit().GetExecutionState() != ExecutionState::Preinitialized)
-                return SetError(status, kErrCameraModelNotEditable);
-            CameraAttributeList* attributes = UnitCameraAttributes(&call.unit());
-            if (attributes == nullptr)
-                return SetError(status, kErrInvalidArgument);
-            work(call, *attributes, status);
-        },
-        vexa::Normalization::Normalized, accessFlag);
-}
-
-/// The object of kind `Kind` that `objectId` names in the unit's model; 0xBFF6009D for none or one of another kind.
-/// List id 0 names the unit's default action list where `defaultList` allows it.
-template <typename Kind, typename Work>
-int32_t WithModelObject(uint32_t id, uint32_t objectId, bool accessFlag, Gate gate, Work&& work,
-                        bool defaultList = false)
-{
-    return WithCameraModel(
-        id, accessFlag, gate, [&](ExportCall& call, CameraAttributeList& attributes, int32_t& status) {
-            CameraActionList* list = defaultList && objectId == 0
-                                         ? dynamic_cast<CameraActionList*>(call.unit().GetDefaultActionList())
-                                         : attributes.FindActionListFromId(objectId);
-            Kind* object = dynamic_cast<Kind*>(list);
-            if (object == nullptr)
-                return SetError(status, kErrInvalidArgument);
-            work(*object, attributes, status);
-        });
-}
 
 /// A numeric attribute's field read or written under the family's frame.
 template <typename Work>
@@ -190,7 +149,10 @@ VEXA_API int32_t imgGetCameraAttributeString(uint32_t id, const char* attributeN
         // A numeric attribute reads as its display value.
         int32_t second = 0;
         const double number = attributes.GetAttributeNumeric(attributeName, second);
-        if (!Failed(second) && size > 0)
+        // At most size - 2 characters, and a buffer of any size is terminated.
+        if (!Failed(second) && size == 1)
+            buffer[0] = '\0';
+        else if (!Failed(second) && size > 1)
             std::snprintf(buffer, size - 1, "%f", number);
         status = second;
     });
@@ -204,9 +166,18 @@ VEXA_API int32_t imgSetCameraAttributeString(uint32_t id, const char* attributeN
         attributes.SetAttributeString(attributeName, valueName, status);
         if (!Failed(status))
             return;
-        // A numeric attribute takes the text as a number.
+        // A numeric attribute takes the text as a number; a text without one changes nothing.
+        char* end = nullptr;
+        const double number = std::strtod(valueName, &end);
         int32_t second = 0;
-        attributes.SetAttributeNumeric(attributeName, second, std::strtod(valueName, nullptr));
+        if (end != valueName) {
+            attributes.SetAttributeNumeric(attributeName, second, number);
+        } else {
+            // A name that is no numeric attribute keeps its own refusal.
+            attributes.GetAttributeNumeric(attributeName, second);
+            if (!Failed(second))
+                second = kErrCameraAttributeRange;
+        }
         status = second;
     });
 }
@@ -272,11 +243,11 @@ VEXA_API int32_t qvvexauCameraAttributeStringValueSetName(uint32_t id, uint32_t 
         return kErrInvalidArgument;
     return WithModelObject<CameraActionList>(
         id, valueId, true, Gate::Edit, [&](CameraActionList& value, CameraAttributeList& attributes, int32_t& status) {
-            // The connections made under the old name follow the value to its new one.
+            // The connections made under the old name follow the value to its new one; a value whose connections
+            // could not follow keeps its name, so that nothing below it is orphaned.
             attributes.SetValueName(attributeId, valueId, name, status);
-            int32_t named = 0;
-            value.SetName(name, named);
-            vexa::MergeStatus(status, named);
+            if (!Failed(status))
+                value.SetName(name, status);
         });
 }
 
@@ -503,7 +474,7 @@ VEXA_API int32_t qvvexauCameraAttributeGetInfo(uint32_t id, uint32_t listId, uin
             else
                 std::memcpy(nameBuffer, name, std::strlen(name) + 1);
         },
-        true);
+        vexa::DefaultList::Allowed);
 }
 
 VEXA_API int32_t qvvexauCameraAttributeGetActionIds(uint32_t id, uint32_t listId, uint32_t* count, uint32_t* ids)
@@ -515,7 +486,7 @@ VEXA_API int32_t qvvexauCameraAttributeGetActionIds(uint32_t id, uint32_t listId
             if (ids != nullptr)
                 list.GetActionIds(ids);
         },
-        true);
+        vexa::DefaultList::Allowed);
 }
 
 VEXA_API int32_t qvvexauCameraAttributeGetNumRoots(uint32_t id, uint32_t* count)

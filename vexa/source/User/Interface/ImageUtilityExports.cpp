@@ -92,42 +92,59 @@ int32_t ReadAttribute(uint32_t sessionId, uint32_t attribute, uint32_t& value)
     return imgGetAttribute(sessionId, attribute, &value);
 }
 
-/// The bit depth and format code that the services function expects for an image type.
-int32_t ChooseSaveFormat(uint32_t sessionId, uint32_t imageType, uint32_t& bitDepth, uint32_t& formatCode)
+/// The values of the unit's output function (attribute 0x3FF600AE) by the picture a saved buffer holds: 32-bit
+/// colour, 8-bit or 16-bit grey, 10-bit grey, a depth the camera decides, and two kinds the save does not know.
+namespace OutputFunction {
+enum Enum : uint32_t
+{
+    Colour = 0,
+    FirstGrey8 = 1,
+    LastGrey8 = 7,
+    FirstGrey16 = 8,
+    LastGrey16 = 11,
+    Unsaved12 = 12,
+    Unsaved13 = 13,
+    Grey16 = 14,
+    AlternateColour = 15,
+    Colour16 = 16,
+    CameraDefined = 17,
+    Grey10 = 18,
+};
+} // namespace OutputFunction
+
+/// The bit depth and format code that the services function expects for an output function.
+int32_t ChooseSaveFormat(uint32_t sessionId, uint32_t function, uint32_t& bitDepth, uint32_t& formatCode)
 {
     constexpr uint32_t kFormatPlain = 0;
     constexpr uint32_t kFormatGrey = 17;
     constexpr uint32_t kFormatWideColour = 4;
+    constexpr uint32_t kColourBits = 32;
+    constexpr uint32_t kGrey8Bits = 8;
+    constexpr uint32_t kGrey16Bits = 16;
+    constexpr uint32_t kGrey10Bits = 10;
     constexpr uint32_t kCameraTypeColour = 6;
     constexpr uint32_t kWideColourBits = 23;
-    switch (imageType) {
-    case 0:
-    case 15:
-    case 16: bitDepth = 32, formatCode = kFormatPlain; return 0;
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7: bitDepth = 8, formatCode = kFormatGrey; return 0;
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 14: bitDepth = 16, formatCode = kFormatGrey; return 0;
-    case 18: bitDepth = 10, formatCode = kFormatGrey; return 0;
-    case 17: {
+    using namespace OutputFunction;
+    if (function == Colour || function == AlternateColour || function == Colour16) {
+        bitDepth = kColourBits, formatCode = kFormatPlain;
+    } else if (function >= FirstGrey8 && function <= LastGrey8) {
+        bitDepth = kGrey8Bits, formatCode = kFormatGrey;
+    } else if ((function >= FirstGrey16 && function <= LastGrey16) || function == Grey16) {
+        bitDepth = kGrey16Bits, formatCode = kFormatGrey;
+    } else if (function == Grey10) {
+        bitDepth = kGrey10Bits, formatCode = kFormatGrey;
+    } else if (function == CameraDefined) {
         uint32_t cameraType = 0;
         if (const int32_t status = ReadAttribute(sessionId, kAttrCameraType, cameraType); status < 0)
             return status;
         if (const int32_t status = ReadAttribute(sessionId, kAttrBitDepth, bitDepth); status < 0)
             return status;
         formatCode = cameraType == kCameraTypeColour && bitDepth > kWideColourBits ? kFormatWideColour : kFormatGrey;
-        return 0;
+    } else {
+        // Unsaved12, Unsaved13 and anything above: the services decide what the code means.
+        bitDepth = 0, formatCode = function;
     }
-    default: bitDepth = 0, formatCode = imageType; return 0;
-    }
+    return 0;
 }
 
 } // namespace
@@ -179,12 +196,12 @@ int32_t imgCalculateBayerColorLUT(Word a1, Word a2, Word a3, Word a4, double a5,
 
 int32_t imgSessionSaveBufferEx(uint32_t sessionId, const void* buffer, const char* fileName)
 {
-    uint32_t imageType = 0;
-    if (const int32_t status = ReadAttribute(sessionId, kAttrStcOutputFunction, imageType); status < 0)
+    uint32_t function = 0;
+    if (const int32_t status = ReadAttribute(sessionId, kAttrStcOutputFunction, function); status < 0)
         return status;
     uint32_t bitDepth = 0;
     uint32_t formatCode = 0;
-    if (const int32_t status = ChooseSaveFormat(sessionId, imageType, bitDepth, formatCode); status < 0)
+    if (const int32_t status = ChooseSaveFormat(sessionId, function, bitDepth, formatCode); status < 0)
         return status;
     uint32_t rowPixels = 0;
     if (const int32_t status = ReadAttribute(sessionId, kAttrRowPixels, rowPixels); status < 0)

@@ -4,7 +4,6 @@
 #include "vexa/source/User/Interface/ExportFrame.h"
 #include "vexa/source/User/Interface/OldDriverCalls.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
-#include "vexa/source/User/TapDemystify/TapGeometryPart.h"
 
 #include "vexa/vexa.h"
 
@@ -222,7 +221,7 @@ int32_t qvvexauSessionFitAcqWindow(uint32_t sessionId, uint32_t fitMode, uint32_
             for (size_t i = 0; i < kAcqWindow.size(); ++i)
                 WriteDirect(unit, kAcqWindow[i], requested[i], status);
             const Rect window = ReadDirect<Rect>(unit, kAttrAcqWindowRect, status);
-            TapDemystify* geometry = TapDemystifyOf(unit);
+            TapDemystify* geometry = unit.GetTapDemystify();
             if (!Failed(status) && geometry == nullptr)
                 SetError(status, kErrBadTapDemystifyType);
             Rect fitted;

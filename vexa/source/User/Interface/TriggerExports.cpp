@@ -241,7 +241,7 @@ VEXA_API int32_t imgSessionTriggerGet(uint32_t sessionId, uint32_t action, uint3
             uint32_t pin = TriggerPinType::ExternalTrigger, line = 0, internal = Polarity::ActiveHigh;
             uint32_t units = TriggerDelayUnits::Milliseconds;
             double seconds = 0.0;
-            const AcquisitionTriggerList* list = TriggerListOf(call.unit());
+            const AcquisitionTriggerList* list = call.unit().GetTriggerList();
             const bool present = list != nullptr && list->GetTrigger(action, &pin, &line, &internal, &seconds, &units);
             if (found != nullptr)
                 *found = present ? 1 : 0;

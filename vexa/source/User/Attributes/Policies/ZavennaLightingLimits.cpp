@@ -96,9 +96,15 @@ double ZavennaLightingLimits::MaxCurrent(AcqUnitAttributeOwner& unit, int32_t& s
         const double continuousMax =
             AttributeManagers::ReadAttribute<double>(&unit, kAttrLightingHardwareLimit0, status);
         const double threshold = AttributeManagers::ReadAttribute<double>(&unit, kAttrLightingHardwareLimit3, status);
-        hardwareCap = dutyPercent < threshold ? strobedMax
-                                              : strobedMax + (dutyPercent - threshold) * (continuousMax - strobedMax) /
-                                                                 (kFullDutyPercent - threshold);
+        // A straight line from the strobed maximum at the threshold to the continuous maximum at full duty; a
+        // threshold of 100 % leaves no line, only its end.
+        if (dutyPercent < threshold)
+            hardwareCap = strobedMax;
+        else if (threshold >= kFullDutyPercent)
+            hardwareCap = continuousMax;
+        else
+            hardwareCap =
+                strobedMax + (dutyPercent - threshold) * (continuousMax - strobedMax) / (kFullDutyPercent - threshold);
 
         const auto* begin = m_limits.curve;
         const auto* end = begin + QVVEXAShared::CurvePointsInUse(m_limits.curveCount);

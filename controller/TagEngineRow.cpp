@@ -1,0 +1,74 @@
+#include "controller/TagEngineRow.h"
+
+#include "hosts/tags/TagEngine.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace controller {
+namespace {
+
+constexpr int32_t kNoExport = -1;
+constexpr int32_t kNoPlugIn = -2;
+constexpr int32_t kLoadFailed = -3;
+constexpr const char* kExport = "qv_rovova_plugin_tqs_GetPlugInInterface";
+constexpr unsigned long kConfigurationPlugIn = qv::tagger::interface_id::kConfigurationPlugIn;
+
+using GetPlugInInterface = qv::tagger::plugin::IPlugIn* (*)(qv::tagger::plugin::IPlugInRx*);
+
+struct TagEngineHost
+{
+    std::unique_ptr<qv::tagger::host::TagEngine> engine;
+    qv::tagger::plugin::IPlugIn* plugIn = nullptr;
+};
+
+TagEngineHost& Host()
+{
+    static TagEngineHost host;
+    return host;
+}
+
+std::string LastReport(const qv::tagger::host::TagEngine& engine)
+{
+    return engine.reports().empty() ? std::string("no report") : engine.reports().back();
+}
+
+} // namespace
+
+Outcome StartTagEngine(const LoadedModule& module)
+{
+    const auto getPlugIn = reinterpret_cast<GetPlugInInterface>(module.Find(kExport));
+    if (!getPlugIn)
+        return {kNoExport, std::string("no ") + kExport};
+    TagEngineHost& host = Host();
+    host.engine = std::make_unique<qv::tagger::host::TagEngine>();
+    host.plugIn = getPlugIn(host.engine.get());
+    auto* lookup = dynamic_cast<qv::tagger::IGetInterface*>(host.plugIn);
+    auto* configuration =
+        lookup ? dynamic_cast<qv::tagger::plugin::IConfigurationPlugIn*>(lookup->getInterface(kConfigurationPlugIn))
+               : nullptr;
+    if (!configuration) {
+        const std::string report = LastReport(*host.engine);
+        StopTagEngine(module);
+        return {kNoPlugIn, "the configuration plug-in could not be made: " + report};
+    }
+    try {
+        configuration->loadInitialConfig();
+    } catch (const std::exception& error) {
+        StopTagEngine(module);
+        return {kLoadFailed, std::string("the configuration could not be loaded: ") + error.what()};
+    }
+    host.engine->serve();
+    return {0, "configuration loaded from the store: " + std::to_string(host.engine->items().size()) + " items"};
+}
+
+void StopTagEngine(const LoadedModule&)
+{
+    TagEngineHost& host = Host();
+    if (host.plugIn)
+        std::exchange(host.plugIn, nullptr)->release();
+    host.engine.reset();
+}
+
+} // namespace controller

@@ -1,0 +1,213 @@
+// What the loaded driver shows: its dynamic symbol table against the declarations of the public header, and one
+// table of the host and utility exports called with an unknown id and with the null pointers they refuse.
+#include "tests/vexa/loaded/Host.h"
+
+#include "platform/util/ByteOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace loaded {
+namespace {
+
+/// The defined global symbols of an ELF file's dynamic symbol table, of either word size and byte order.
+std::set<std::string> DynamicSymbols(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    std::set<std::string> names;
+    if (bytes.size() < 64 || bytes[0] != 0x7F || bytes[1] != 'E')
+        return names;
+    const bool wide = bytes[4] == 2;
+    const auto order = bytes[5] == 2 ? util::ByteOrder::big : util::ByteOrder::little;
+    const auto word = [&](uint64_t at, bool full) -> uint64_t {
+        if (at + (full ? 8 : 4) > bytes.size())
+            return 0;
+        return full ? util::Load<uint64_t>(&bytes[at], order) : util::Load<uint32_t>(&bytes[at], order);
+    };
+    const auto half = [&](uint64_t at) { return at + 2 > bytes.size() ? 0 : util::Load<uint16_t>(&bytes[at], order); };
+    const uint64_t sections = word(wide ? 0x28 : 0x20, wide);
+    const uint32_t sectionSize = half(wide ? 0x3A : 0x2E), sectionCount = half(wide ? 0x3C : 0x30);
+    struct Section
+    {
+        uint32_t type, link;
+        uint64_t offset, size, entry;
+    };
+    std::vector<Section> table;
+    for (uint32_t i = 0; i < sectionCount; ++i) {
+        const uint64_t at = sections + uint64_t{i} * sectionSize;
+        table.push_back({static_cast<uint32_t>(word(at + 4, false)),
+                         static_cast<uint32_t>(word(at + (wide ? 40 : 24), false)), word(at + (wide ? 24 : 16), wide),
+                         word(at + (wide ? 32 : 20), wide), word(at + (wide ? 56 : 36), wide)});
+    }
+    constexpr uint32_t kDynamicSymbols = 11;
+    for (const Section& symbols : table) {
+        if (symbols.type != kDynamicSymbols || symbols.entry == 0 || symbols.link >= table.size())
+            continue;
+        const Section& strings = table[symbols.link];
+        for (uint64_t at = symbols.offset; at + symbols.entry <= symbols.offset + symbols.size; at += symbols.entry) {
+            const auto name = static_cast<uint32_t>(word(at, false));
+            const uint8_t info = bytes[at + (wide ? 4 : 12)];
+            const uint16_t sectionIndex = half(at + (wide ? 6 : 14));
+            const bool global = (info >> 4) == 1 || (info >> 4) == 2;
+            if (name == 0 || sectionIndex == 0 || !global || strings.offset + name >= bytes.size())
+                continue;
+            names.insert(reinterpret_cast<const char*>(&bytes[strings.offset + name]));
+        }
+    }
+    return names;
+}
+
+/// The functions the public headers declare as exports.
+std::set<std::string> DeclaredExports()
+{
+    std::set<std::string> names;
+    const std::regex declaration(R"(VEXA_API\s[^;(]*?\b((img|qvvexau)\w*)\s*\()");
+    for (const char* header : {"VexaAcquisition.h", "VexaBoardAccess.h", "VexaCameraModel.h", "VexaHost.h"}) {
+        std::ifstream file(std::string(VEXA_PUBLIC_HEADERS) + "/" + header);
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_FALSE(text.empty()) << header;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), declaration); it != std::sregex_iterator(); ++it)
+            names.insert((*it)[1]);
+    }
+    return names;
+}
+
+TEST(ExportTable, TheModuleShowsItsDeclaredFunctionsAndNothingElse)
+{
+    const auto path = os::ModuleHostPath(kModulePath);
+    ASSERT_TRUE(path.has_value());
+    std::set<std::string> shown = DynamicSymbols(path->string());
+    ASSERT_FALSE(shown.empty());
+    // The entry point and the kernel gate's dispatcher, which the platform calls.
+    for (const char* entry : {"kpMain", "_Z18SingleModeDispatchPvmRi", "_Z18SingleModeDispatchPvjRi"})
+        shown.erase(entry);
+    const std::set<std::string> declared = DeclaredExports();
+    ASSERT_GT(declared.size(), 250u);
+
+    std::vector<std::string> undeclared, missing;
+    for (const std::string& name : shown)
+        if (declared.count(name) == 0)
+            undeclared.push_back(name);
+    for (const std::string& name : declared)
+        if (shown.count(name) == 0)
+            missing.push_back(name);
+    EXPECT_EQ(undeclared, std::vector<std::string>{}) << "shown but not declared";
+    // Every missing one must be of the camera-action family, which the module does not build yet.
+    std::vector<std::string> unexpected;
+    for (const std::string& name : missing)
+        if (name.rfind("qvvexauCameraAction", 0) != 0)
+            unexpected.push_back(name);
+    EXPECT_EQ(unexpected, std::vector<std::string>{}) << "declared but not shown";
+    if (!missing.empty())
+        GTEST_SKIP() << missing.size() << " camera-action exports are declared but not built yet";
+}
+
+/// One export called with an id no board has, and with each null pointer it refuses.
+struct Call
+{
+    const char* name;
+    std::function<int32_t(HostDriver&, uint32_t id)> call;
+    int32_t unknownId;
+};
+
+TEST(ExportTable, UnknownIdsAndNullPointersAreRefused)
+{
+    HostDriver d;
+    ASSERT_TRUE(d.Loaded());
+    // These calls are refused before they reach the kernel side; one open waits for its start-up to finish, so
+    // that the program does not end while the start-up thread still runs.
+    uint32_t interfaceId = 0;
+    ASSERT_EQ(d.imgInterfaceOpen("boardIndex:0", &interfaceId), 0);
+    ASSERT_EQ(d.imgClose(interfaceId, 1), 0);
+    constexpr uint32_t kUnknown = 0x7FFF0001;
+    uint32_t word = 0;
+    double real = 0;
+    VexaHostImage image{};
+    VexaHostHandle handle = nullptr;
+    const uint32_t occurrence = 1;
+    const Call calls[] = {
+        {"imgGrabAcquire_WB", [&](HostDriver& x, uint32_t id) { return x.imgGrabAcquire_WB(id, 0, &image, &word); },
+         kErrInvalidInterfaceOrSession},
+        {"imgGrabAcquire_WB null image",
+         [&](HostDriver& x, uint32_t id) { return x.imgGrabAcquire_WB(id, 0, nullptr, &word); }, kErrInvalidArgument},
+        {"imgGrabAcquire_WB null number",
+         [&](HostDriver& x, uint32_t id) { return x.imgGrabAcquire_WB(id, 0, &image, nullptr); }, kErrInvalidArgument},
+        {"imgCopyAcquiredBuffer_WB null rectangle",
+         [&](HostDriver& x, uint32_t id) {
+             return x.imgCopyAcquiredBuffer_WB(id, 0, 0, nullptr, &image, &word, &word);
+         },
+         kErrInvalidArgument},
+        {"imgExtractBuffer_WB",
+         [&](HostDriver& x, uint32_t id) { return x.imgExtractBuffer_WB(id, 0, 0, &image, &word, &word, &word); },
+         kErrInvalidInterfaceOrSession},
+        {"imgExtractBuffer_WB null height",
+         [&](HostDriver& x, uint32_t id) { return x.imgExtractBuffer_WB(id, 0, 0, &image, &word, &word, nullptr); },
+         kErrInvalidArgument},
+        {"imgGetBufList_WB null", [&](HostDriver& x, uint32_t id) { return x.imgGetBufList_WB(id, nullptr); },
+         kErrInvalidArgument},
+        {"imgCreateBufList_WB untracked",
+         [&](HostDriver& x, uint32_t id) { return x.imgCreateBufList_WB(id, 1, &word); },
+         kErrInvalidInterfaceOrSession},
+        {"imgEnsureEqualBorders_WB untracked",
+         [&](HostDriver& x, uint32_t id) { return x.imgEnsureEqualBorders_WB(id); }, kErrInvalidInterfaceOrSession},
+        {"imgGetImageFromBufList_WB",
+         [&](HostDriver& x, uint32_t id) { return x.imgGetImageFromBufList_WB(id, 0, &image); },
+         kErrBufferListNotFound},
+        {"imgStoreCameraConfigToString_WB null",
+         [&](HostDriver& x, uint32_t id) { return x.imgStoreCameraConfigToString_WB(id, nullptr); },
+         kErrInvalidArgument},
+        {"imgPulseStart_WB null",
+         [&](HostDriver& x, uint32_t id) {
+             return x.imgPulseStart_WB(id, 2, 10, 10, kImgSignalStatus, 16, 0, kImgSignalIsoOut, 0, 0, 2, nullptr);
+         },
+         kErrInvalidArgument},
+        {"imgSessionCopyAreaWithOccur null occurrence",
+         [&](HostDriver& x, uint32_t id) {
+             return x.imgSessionCopyAreaWithOccur(id, 0, 0, 0, 1, 1, &word, 1, 0, nullptr);
+         },
+         kErrInvalidArgument},
+        {"imgSessionWaitBufferWithOccur null occurrence",
+         [&](HostDriver& x, uint32_t id) { return x.imgSessionWaitBufferWithOccur(id, 0, 0, nullptr); },
+         kErrInvalidArgument},
+        {"imgSessionExamineBufferWithOccur null occurrence",
+         [&](HostDriver& x, uint32_t id) { return x.imgSessionExamineBufferWithOccur(id, 0, 0, nullptr); },
+         kErrInvalidArgument},
+        {"imgSessionWaitSignalWithOccur signal 17",
+         [&](HostDriver& x, uint32_t id) { return x.imgSessionWaitSignalWithOccur(id, 17, 0, 0, 1, 1, &occurrence); },
+         kErrBadSignalType},
+        {"imgGetOccurData unknown",
+         [&](HostDriver& x, uint32_t) { return x.imgGetOccurData(&occurrence, &word, &word, &image, &word); },
+         kErrOccurrenceNotFired},
+        {"imgGetOccurData null flag",
+         [&](HostDriver& x, uint32_t) { return x.imgGetOccurData(&occurrence, &word, &word, &image, nullptr); },
+         kErrInvalidArgument},
+        {"qvvexauGetFilteredIDs_WB null ids",
+         [&](HostDriver& x, uint32_t) { return x.qvvexauGetFilteredIDs_WB(&word, nullptr, nullptr); },
+         kErrInvalidArgument},
+        {"imgSessionCopyAreaWbHelper null",
+         [&](HostDriver& x, uint32_t id) { return x.imgSessionCopyAreaWbHelper(id, 0, 0, 0, 1, 1, nullptr, 1, 0); },
+         kErrInvalidArgument},
+        {"qvvexauAutoExposureNonSamsung null",
+         [&](HostDriver& x, uint32_t id) { return x.qvvexauAutoExposureNonSamsung(id, &real, nullptr); },
+         kErrInvalidArgument},
+        {"qvvexauAutoExposureNonSamsung",
+         [&](HostDriver& x, uint32_t id) { return x.qvvexauAutoExposureNonSamsung(id, &real, &real); },
+         kErrInvalidInterfaceOrSession},
+        {"qvvexauLoadLightingLimits null",
+         [&](HostDriver& x, uint32_t id) { return x.qvvexauLoadLightingLimits(id, nullptr); }, kErrInvalidArgument},
+    };
+    for (const Call& c : calls)
+        EXPECT_EQ(c.call(d, kUnknown), c.unknownId) << c.name;
+    EXPECT_EQ(handle, nullptr);
+}
+
+} // namespace
+} // namespace loaded

@@ -1,0 +1,198 @@
+// The Wirebench host's variants of the loaded driver with the host's images, handles, occurrences and clean-up: a
+// grab into a host image, a copy of part of a buffer into a padded one, a queued copy fired once, and the clean-up
+// of a host program that stops with its interface open.
+#include "tests/vexa/loaded/Host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace loaded {
+namespace {
+
+TEST_F(Host, GrabAcquireFillsAHostImageWithTheFrame)
+{
+    StartRing();
+    HostImage host;
+    uint32_t copied = 0xFFFFFFFF;
+    ASSERT_EQ(driver.imgGrabAcquire_WB(sessionId, 0, host.cluster(), &copied), 0);
+    ASSERT_EQ(host.image().width, kColumns);
+    ASSERT_EQ(host.image().height, kLines);
+    EXPECT_EQ(host.image().type, grimage::kU8);
+    for (uint32_t y = 0; y < kLines; ++y)
+        for (uint32_t x = 0; x < kColumns; ++x)
+            ASSERT_EQ(host.Row(y)[x], ModelPixel(x, y, copied)) << "column " << x << " line " << y;
+    // The host may reshape its image again once the driver is done with it.
+    EXPECT_EQ(host.image().external, 0u);
+    EXPECT_EQ(grimage::ResizeAndCastImage(const_cast<GRImage_struct*>(&host.image()), 2, 2, grimage::kU8), 0);
+}
+
+/// A host handle holding the five words of a rectangle descriptor.
+UHandle Rectangle(uint32_t kind, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    UHandle handle = DSNewHandle(5 * sizeof(uint32_t));
+    const int32_t words[5] = {static_cast<int32_t>(kind), left, top, right, bottom};
+    std::memcpy(*handle, words, sizeof words);
+    return handle;
+}
+
+TEST_F(Host, CopyingSixtyColumnsFillsAPaddedImageAndLeavesThePaddingAlone)
+{
+    StartRing();
+    HostImage host;
+    UHandle rectangle = Rectangle(4, 40, -5, 100, 10000);
+    uint32_t number = 0, index = 0;
+    ASSERT_EQ(driver.imgCopyAcquiredBuffer_WB(sessionId, kLast, kImgOverwriteGetNewest, rectangle, host.cluster(),
+                                              &number, &index),
+              0);
+    ASSERT_EQ(host.image().width, 60u);
+    ASSERT_EQ(host.image().height, kLines);
+    ASSERT_EQ(host.image().lineWidth, 64u) << "rows of 60 bytes are padded to 64";
+    EXPECT_EQ(index, number % kRingSize);
+    for (uint32_t y = 0; y < kLines; ++y) {
+        for (uint32_t x = 0; x < 60; ++x)
+            ASSERT_EQ(host.Row(y)[x], ModelPixel(40 + x, y, number)) << "column " << x << " line " << y;
+        for (uint32_t x = 60; x < 64; ++x)
+            ASSERT_EQ(host.Row(y)[x], 0) << "padding column " << x << " line " << y;
+    }
+    DSDisposeHandle(rectangle);
+}
+
+TEST_F(Host, RectanglesThatHoldNoPixelOrAreNoBoxAreRefused)
+{
+    StartRing();
+    struct Case
+    {
+        uint32_t kind;
+        int32_t left, top, right, bottom;
+    };
+    // Left past the clipped right, top past the clipped bottom, and the kinds that are not boxes.
+    const Case cases[] = {
+        {4, 700, 0, 10000, 100}, {4, 0, 300, 100, 200}, {1, 0, 0, 10, 10}, {2, 0, 0, 10, 10}, {3, 0, 0, 10, 10}};
+    for (const Case& c : cases) {
+        HostImage host;
+        UHandle rectangle = Rectangle(c.kind, c.left, c.top, c.right, c.bottom);
+        uint32_t number = 7, index = 7;
+        EXPECT_EQ(driver.imgCopyAcquiredBuffer_WB(sessionId, kLast, 0, rectangle, host.cluster(), &number, &index),
+                  kErrRegionOutOfRange)
+            << "kind " << c.kind << " left " << c.left << " top " << c.top;
+        EXPECT_EQ(host.image().width, 0u) << "the image is not reshaped";
+        EXPECT_EQ(number, 0u);
+        DSDisposeHandle(rectangle);
+    }
+}
+
+TEST_F(Host, AQueuedCopyFiresOnceAndItsResultIsCollectedOnce)
+{
+    StartRing();
+    const uint32_t occurrence = wirebench::NewOccurrence();
+    std::vector<uint8_t> destination(kFrameBytes);
+    ASSERT_EQ(driver.imgSessionCopyAreaWithOccur(sessionId, kLast, 0, 0, kLines, kColumns, destination.data(), kColumns,
+                                                 kImgOverwriteGetNewest, &occurrence),
+              0);
+    ASSERT_TRUE(wirebench::WaitOnOccurrence(occurrence, 0, kWaitMs));
+
+    uint32_t number = 0, index = 0, notReady = 7;
+    VexaHostImage image{};
+    ASSERT_EQ(driver.imgGetOccurData(&occurrence, &number, &index, &image, &notReady), 0);
+    EXPECT_EQ(notReady, 0u);
+    EXPECT_EQ(index, number % kRingSize);
+    for (uint32_t y = 0; y < kLines; ++y)
+        for (uint32_t x = 0; x < kColumns; ++x)
+            ASSERT_EQ(destination[y * kColumns + x], ModelPixel(x, y, number)) << "column " << x << " line " << y;
+    EXPECT_EQ(image.image, nullptr) << "a copy has no result image";
+
+    EXPECT_EQ(driver.imgGetOccurData(&occurrence, &number, &index, &image, &notReady), kErrOccurrenceNotFired);
+    EXPECT_EQ(notReady, 1u);
+    EXPECT_EQ(wirebench::OccurrenceCount(occurrence), 1u);
+
+    // A copy without a destination fires too, with its error.
+    ASSERT_EQ(driver.imgSessionCopyAreaWithOccur(sessionId, kLast, 0, 0, 1, 1, nullptr, 1, 0, &occurrence), 0);
+    ASSERT_TRUE(wirebench::WaitOnOccurrence(occurrence, 1, kWaitMs));
+    EXPECT_EQ(driver.imgGetOccurData(&occurrence, &number, &index, &image, &notReady), kErrInvalidArgument);
+    EXPECT_EQ(notReady, 0u);
+    wirebench::DisposeOccurrence(occurrence);
+}
+
+TEST_F(Host, AHostImageReceivesOnePendingCopyAtATime)
+{
+    StartRing();
+    uint32_t imageType = 0;
+    ASSERT_EQ(driver.imgGetAttribute(sessionId, kAttrImageType, &imageType), 0);
+    HostImage host;
+    ASSERT_EQ(grimage::ResizeAndCastImage(host.get(), kColumns, kLines, imageType), grimage::kOk);
+    ASSERT_EQ(host.image().lineWidth, kColumns);
+    std::vector<uint8_t> destination(kFrameBytes);
+    const auto copy = [&](uint32_t number, uint32_t occurrence) {
+        return driver.imgSessionCopyAreaWithOccur2(sessionId, number, 0, 0, kLines, kColumns, host.cluster(),
+                                                   destination.data(), kColumns, kImgOverwriteFail, &occurrence);
+    };
+    const auto outcome = [&](uint32_t occurrence) {
+        EXPECT_TRUE(wirebench::WaitOnOccurrence(occurrence, 0, kWaitMs));
+        uint32_t number = 0, index = 0, notReady = 0;
+        return driver.imgGetOccurData(&occurrence, &number, &index, nullptr, &notReady);
+    };
+    const uint32_t waiting = wirebench::NewOccurrence(), second = wirebench::NewOccurrence(),
+                   third = wirebench::NewOccurrence();
+    // Far ahead: this copy holds the image until the acquisition stops.
+    ASSERT_EQ(copy(100000, waiting), 0);
+    ASSERT_EQ(copy(kLast, second), 0);
+    EXPECT_EQ(outcome(second), kErrCopyImageInUse);
+    // The refused copy left the waiting copy's reservation in place.
+    ASSERT_EQ(copy(kLast, third), 0);
+    EXPECT_EQ(outcome(third), kErrCopyImageInUse);
+    EXPECT_EQ(wirebench::OccurrenceCount(waiting), 0u);
+
+    ASSERT_EQ(driver.imgSessionStopAcquisition(sessionId), 0);
+    EXPECT_EQ(outcome(waiting), kErrBufferNotAvailable);
+    for (const uint32_t occurrence : {waiting, second, third})
+        wirebench::DisposeOccurrence(occurrence);
+}
+
+TEST_F(Host, ARepeatingWaitOnAClosedSessionFiresOnceAndEnds)
+{
+    const uint32_t occurrence = wirebench::NewOccurrence();
+    constexpr uint32_t kClosedSession = 0x12345678;
+    // Neither flag: the wait would be armed again after every firing.
+    ASSERT_EQ(driver.imgSessionWaitSignalWithOccur(kClosedSession, kImgFrameDone, kImgSignalRising, kWaitMs, 0, 0,
+                                                   &occurrence),
+              0);
+    ASSERT_TRUE(wirebench::WaitOnOccurrence(occurrence, 0, kWaitMs));
+    // A second firing would come at once; none comes.
+    EXPECT_FALSE(wirebench::WaitOnOccurrence(occurrence, 1, 200));
+    EXPECT_EQ(wirebench::OccurrenceCount(occurrence), 1u);
+    EXPECT_EQ(driver.imgSessionWaitSignalWithOccur(sessionId, 17, kImgSignalRising, 0, 1, 1, &occurrence),
+              kErrBadSignalType);
+    wirebench::DisposeOccurrence(occurrence);
+}
+
+TEST(HostCleanup, AStoppedProgramHasItsInterfaceClosedAndItsPulseFreed)
+{
+    HostDriver driver;
+    ASSERT_TRUE(driver.Loaded());
+    constexpr uint32_t kProgram = 7;
+    uint32_t interfaceId = 0, sessionId = 0, pulse = 0;
+    {
+        wirebench::ClientScope program(kProgram);
+        ASSERT_EQ(driver.imgInterfaceOpen_WB("boardIndex:0", &interfaceId), 0);
+        ASSERT_EQ(driver.imgSessionOpen(interfaceId, &sessionId), 0);
+        uint32_t delay = 0, width = 0;
+        IMG_TIMEBASE timebase = 0;
+        ASSERT_EQ(driver.imgPulseRate(0.001, 0.001, &delay, &width, &timebase), 0);
+        ASSERT_EQ(driver.imgPulseStart_WB(sessionId, timebase, delay, width, kImgSignalStatus, 16, kImgPolarityAsIs,
+                                          kImgSignalIsoOut, 0, kImgPolarityAsIs, 2, &pulse),
+                  0);
+    }
+    EXPECT_EQ(wirebench::CleanupCount(kProgram), 1u);
+    EXPECT_EQ(wirebench::StopClient(kProgram), 1u);
+
+    uint32_t found = 0;
+    EXPECT_EQ(driver.imgInterfaceFromSession(interfaceId, &found), kErrInvalidInterfaceOrSession)
+        << "the interface is closed";
+    EXPECT_EQ(driver.imgPulseStop(pulse), kErrPulseNotFound) << "the pulse went with its unit";
+    EXPECT_EQ(wirebench::CleanupCount(kProgram), 0u);
+}
+
+} // namespace
+} // namespace loaded
