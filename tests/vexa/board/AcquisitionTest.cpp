@@ -289,6 +289,34 @@ TEST_F(Acquisition, ARunningRingHandsOutTheLastBufferThroughTheKernelUntilItIsRe
     unit->ChangeExecutionState(Stopped, status);
 }
 
+std::vector<uint8_t> holdingMemory;
+
+TEST_F(Acquisition, AnOnboardCopyThatGetsNoBufferLeavesTheDestinationAlone)
+{
+    boardParts.allocateBuffer = [](uint32_t size, uint32_t, VEXAAcqUnit&, int32_t&) -> void* {
+        holdingMemory.assign(size, 0);
+        return holdingMemory.data();
+    };
+    boardParts.freeBuffer = [](void*, int32_t&) {};
+    Set(*unit, kAttrAcquireToSystemMemory, 0);
+    TestBufferList& list = MakeList(1, kImage, false);
+    int32_t status = 0;
+    unit->Configure(&list, false, status);
+    unit->ChangeExecutionState(AcquisitionConfigured, status);
+    ASSERT_EQ(status, 0);
+    auto* holding = static_cast<uint8_t*>(unit->GetHoldingBuffer());
+    ASSERT_NE(holding, nullptr);
+    // What an earlier transfer left there.
+    std::fill_n(holding, kImage, uint8_t{0x77});
+    std::vector<uint8_t> copy(kImage, 0x55);
+    BufferNumber number = 0;
+    uint32_t index = 0;
+    unit->CopyBufferArea(0, QVVEXAShared::Rect(0, 0, kWidth, kHeight), copy.data(), kWidth, number, index,
+                         OverwriteMode::TakeOldest, status);
+    EXPECT_EQ(status, kErrBufferNotAvailable) << "no acquisition runs, so buffer 0 will not come";
+    EXPECT_EQ(std::count(copy.begin(), copy.end(), uint8_t{0x55}), static_cast<std::ptrdiff_t>(kImage));
+}
+
 TEST_F(Acquisition, TheModelAcquiresToSystemMemorySoOnboardTransfersAreRefused)
 {
     TestBufferList& list = MakeList(1, kImage, false);

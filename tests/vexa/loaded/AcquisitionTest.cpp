@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -59,6 +60,63 @@ TEST_F(Acquisition, RefusalsOfListsAndIds)
     interfaceId = 0;
     uint32_t width = 0;
     EXPECT_EQ(driver.imgGetAttribute(closed, kAttrRoiWidth, &width), kErrInvalidInterfaceOrSession);
+}
+
+TEST_F(Acquisition, ASnapWithBothOffsetsPutsTheImageAtItsByteOffset)
+{
+    constexpr uint32_t kOffsetPixels = 8, kOffsetLines = 2;
+    ASSERT_EQ(driver.imgSetAttribute(sessionId, kAttrImageOffsetX, kOffsetPixels), 0);
+    ASSERT_EQ(driver.imgSetAttribute(sessionId, kAttrImageOffsetY, kOffsetLines), 0);
+    uint32_t rowPixels = 0;
+    ASSERT_EQ(driver.imgGetAttribute(sessionId, kAttrRowPixels, &rowPixels), 0);
+    void* image = nullptr;
+    ASSERT_EQ(driver.imgSnap(sessionId, &image), 0);
+    ASSERT_NE(image, nullptr);
+    // The board writes rows at the unit's pitch, from (lines x pitch + pixels) bytes on.
+    const uint8_t* first = static_cast<const uint8_t*>(image) + kOffsetLines * rowPixels + kOffsetPixels;
+    EXPECT_EQ(FirstDifference(first, rowPixels, 0, 0, kColumns, kLines, 0), "");
+}
+
+TEST_F(Acquisition, ASessionBufferIsReportedButAWrittenAddressIsNeverUsed)
+{
+    void* image = nullptr;
+    ASSERT_EQ(driver.imgSnap(sessionId, &image), 0);
+    const auto low32 = [](const void* address) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)); };
+    uint32_t address = 0, size = 0;
+    EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrSessionBufferAddress0, &address), 0);
+    EXPECT_EQ(address, low32(image));
+    EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrSessionBufferSize0, &size), 0);
+    EXPECT_GE(size, kFrameBytes);
+
+    // Files and the remote tool write these; the next snap still goes to the unit's own buffer.
+    std::vector<uint8_t> elsewhere(2 * kFrameBytes, 0x5A);
+    EXPECT_EQ(
+        driver.imgSetAttribute(sessionId, kAttrSessionBufferAddress0, reinterpret_cast<uintptr_t>(elsewhere.data())),
+        0);
+    EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSessionBufferSize0, 2 * kFrameBytes), 0);
+    void* again = nullptr;
+    ASSERT_EQ(driver.imgSnap(sessionId, &again), 0);
+    EXPECT_EQ(again, image);
+    EXPECT_EQ(std::count(elsewhere.begin(), elsewhere.end(), 0x5A), static_cast<std::ptrdiff_t>(elsewhere.size()));
+    EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrSessionBufferAddress0, &address), 0);
+    EXPECT_EQ(address, low32(image));
+}
+
+TEST_F(Acquisition, AFailedRingSetupHandsBackNoneOfTheBuffersItMade)
+{
+    // An odd offset misaligns every element, so the list is refused after its buffers were made.
+    ASSERT_EQ(driver.imgSetAttribute(sessionId, kAttrImageOffsetX, 1), 0);
+    void* ring[3] = {};
+    EXPECT_EQ(driver.imgRingSetup(sessionId, 3, ring, 0, 0), kErrBufferMisaligned);
+    for (void* entry : ring)
+        EXPECT_EQ(entry, nullptr);
+
+    // A retry makes buffers of its own.
+    ASSERT_EQ(driver.imgSetAttribute(sessionId, kAttrImageOffsetX, 0), 0);
+    ASSERT_EQ(driver.imgRingSetup(sessionId, 3, ring, 0, 0), 0);
+    EXPECT_NE(ring[0], nullptr);
+    EXPECT_NE(ring[1], ring[0]);
+    EXPECT_NE(ring[2], ring[1]);
 }
 
 TEST_F(Acquisition, AWaitForABufferLetsOthersReadAndEndsWithTheStop)

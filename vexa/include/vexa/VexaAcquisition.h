@@ -77,7 +77,8 @@ VEXA_API int32_t imgSessionEndAcquisition(uint32_t sessionId);
 /* Stops the acquisition, gives the index of the last acquired buffer (0xFFFFFFFF when unknown), unconfigures it and
  * clears its triggers. */
 VEXA_API int32_t imgSessionAbort(uint32_t sessionId, uint32_t* bufNum);
-/* Makes the copies transfer straight to the physical address value. An unknown id gives kErrResourceUnavailable. */
+/* Switches the session to straight transfers: a copy then has the board transfer the whole image into the copy's own
+ * destination. No copy uses value. An unknown id gives kErrResourceUnavailable. */
 VEXA_API int32_t imgPreparePhysicalTransfer(uint32_t sessionId, uint32_t value);
 
 /* Buffer access. Buffer numbers count the buffers of an acquisition (VexaBufferNumber names the special ones);
