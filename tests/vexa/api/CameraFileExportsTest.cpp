@@ -111,6 +111,14 @@ TEST_F(CameraFileExports, LoadsAConfigurationGivenAsText)
     EXPECT_EQ(imgStoreCameraConfigToString(0x1234, &text), kErrInvalidInterfaceOrSession);
 }
 
+TEST_F(CameraFileExports, MakesTheFolderOfATextItLoads)
+{
+    // A disk that no deployment has seen yet has no interface-file folder for the text's temporary file.
+    std::filesystem::remove_all(test::RootPath(kDataFolder));
+    EXPECT_EQ(imgLoadCameraConfigFromString(sessionId, CameraFile("M-2").c_str()), 0);
+    EXPECT_TRUE(Logged("Apply s0"));
+}
+
 TEST_F(CameraFileExports, AnswersHeaderQuestions)
 {
     uint32_t supported = 7;

@@ -91,8 +91,6 @@ protected:
     {
         SessionTest::SetUp();
         ASSERT_NE(m.qvvexauCameraActionPGExpressionGetType, nullptr);
-        // The folder that the interface files' deployment makes; opening by board index does not deploy.
-        std::filesystem::create_directories(test::RootPath(kDataFolder));
         ASSERT_EQ(m.qvvexauChangeExecutionState(sessionId, kImgStatePreinitialized), 0);
     }
 
@@ -304,6 +302,8 @@ TEST_F(BuiltModel, IsStoredReloadedAndWalkedIdentically)
                      "DefaultActions\n"
                      "  action 3 command INIT delay 25\n");
 
+    // Opened by board index on an empty disk, no deployment has made the interface-file folder yet: storing makes it.
+    ASSERT_FALSE(std::filesystem::exists(test::RootPath(kDataFolder)));
     ASSERT_EQ(m.qvvexauStoreCameraConfig(sessionId, "built.vcf"), 0);
     const std::string file = test::ReadRootFile(std::string(kDataFolder) + "/built.vcf");
     ASSERT_EQ(m.qvvexauLoadCameraConfig(sessionId, "built.vcf"), 0) << file;

@@ -55,6 +55,7 @@ void CameraFileManager::StoreCameraConfig(VEXAAcqUnit& unit, const char* name, i
             return;
     }
     file->StoreConfiguration(unit, status);
+    MakeCameraFileDirectory(name, status);
     file->SaveToDisk(status);
 }
 
@@ -66,6 +67,7 @@ void CameraFileManager::AddInterface(VEXAAcqUnit& unit, const char* name, int32_
     file->LoadFromDisk(false, status);
     file->AddInterface(unit, status);
     file->StoreConfiguration(unit, status);
+    MakeCameraFileDirectory(name, status);
     file->SaveToDisk(status);
 }
 
@@ -111,6 +113,7 @@ void CameraFileManager::SetManufacturerAndModel(VEXAAcqUnit& unit, const char* n
     file->StoreConfiguration(unit, status);
     file->SetManufacturer(manufacturer, status);
     file->SetModel(model, status);
+    MakeCameraFileDirectory(name, status);
     file->SaveToDisk(status);
 }
 

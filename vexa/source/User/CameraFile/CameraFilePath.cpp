@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "vexa/source/Kernel/KernelCall.h"
+#include "vexa/source/User/CameraFile/InterfaceFileManager.h"
 
 #include "vexa/VexaStatusRules.h"
 
@@ -44,4 +45,13 @@ std::string ResolveCameraFilePath(const char* name, int32_t& status)
         path.clear();
     }
     return path;
+}
+
+void MakeCameraFileDirectory(const char* name, int32_t status)
+{
+    if (Failed(status) || name == nullptr || std::strpbrk(name, "/\\") != nullptr)
+        return;
+    const std::string directory = InterfaceFileDirectory();
+    if (!directory.empty())
+        InterfaceFileManager::CreateDataPathHelper(directory);
 }

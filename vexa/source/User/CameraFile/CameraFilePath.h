@@ -14,3 +14,7 @@ std::string InterfaceFileDirectory();
 /// The path of a camera file's name. A path that does not fit the path buffer is refused with 0xBFF6009D rather than
 /// cut, so that it never names another file; the result is then empty.
 std::string ResolveCameraFilePath(const char* name, int32_t& status);
+
+/// Before writing the camera file of a bare name: makes the interface-file directory when it does not exist yet, as on
+/// a disk that no deploy pass has seen. A path as given is left to its caller; nothing is done with an error held.
+void MakeCameraFileDirectory(const char* name, int32_t status);

@@ -260,15 +260,13 @@ void InterfaceFileManager::UpdateFiles(std::vector<BoardEntry>& entries, int32_t
                     count = BoardValue(first.board(), kAttrNumAcqUnits);
             }
             const uint32_t serial = entry.serial;
-            {
-                ReadUnitsInto(
-                    *file, count,
-                    [&](uint32_t k) {
-                        int32_t opening = 0;
-                        return VEXABoard::OpenBySerialNumber(serial, k, opening);
-                    },
-                    status);
-            }
+            ReadUnitsInto(
+                *file, count,
+                [serial](uint32_t k) {
+                    int32_t opening = 0;
+                    return VEXABoard::OpenBySerialNumber(serial, k, opening);
+                },
+                status);
         }
         file->Save(status);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vexa/source/User/Attributes/SettingBinderList.h"
+#include "vexa/source/User/Attributes/TapDatalaneAttributes.h"
 #include "vexa/source/User/CameraFile/InterfaceInfoUnit.h"
 #include "vexa/source/User/CameraFile/InterfaceType.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
@@ -39,13 +40,8 @@ enum Enum : uint32_t
 };
 } // namespace TapPosition
 
-inline constexpr uint32_t kTapTableSize = 8;
-/// A first data lane that names none.
-inline constexpr uint32_t kNoDatalane = 0xFFFFFFFF;
-
-/// Per tap, the unit attribute of its first data lane. Those of its valid rectangle and its readout direction are the
-/// tap geometry's (TapDemystify::TapValidRectAttrKey and TapDirAttrKey).
-extern const std::array<uint32_t, kTapTableSize> tapFirstDatalaneAttr;
+// A tap's first-data-lane attribute is tapFirstDatalaneAttr; those of its valid rectangle and its readout direction
+// are the tap geometry's (TapDemystify::TapValidRectAttrKey and TapDirAttrKey).
 
 class InterfaceInfo
 {

@@ -8,11 +8,6 @@
 
 using QVVEXAShared::Rect;
 
-const std::array<uint32_t, kTapTableSize> tapFirstDatalaneAttr = {
-    kAttrTapFirstDatalane0, kAttrTapFirstDatalane1, kAttrTapFirstDatalane2, kAttrTapFirstDatalane3,
-    kAttrTapFirstDatalane4, kAttrTapFirstDatalane5, kAttrTapFirstDatalane6, kAttrTapFirstDatalane7,
-};
-
 namespace {
 
 // Bit depths above this carry two taps on lanes that must start even.

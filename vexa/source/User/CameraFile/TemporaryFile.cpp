@@ -59,10 +59,15 @@ TemporaryFile::~TemporaryFile()
 
 void TemporaryFile::SetPath()
 {
-    if (m_name.find_first_of("/\\") != std::string::npos)
-        m_path = m_name;
-    else
-        m_path = InterfaceFileDirectory() + "/" + m_name;
+    // A path too long for the driver's path buffer is left empty, so that nothing is opened or removed.
+    int32_t status = 0;
+    m_path = ResolveCameraFilePath(m_name.c_str(), status);
+}
+
+std::FILE* TemporaryFile::Create() const
+{
+    MakeCameraFileDirectory(m_name.c_str(), 0);
+    return os::fopen(m_path.c_str(), "w+");
 }
 
 bool TemporaryFile::Open()
@@ -73,7 +78,7 @@ bool TemporaryFile::Open()
         return false;
     m_file = os::fopen(m_path.c_str(), "r+");
     if (m_file == nullptr)
-        m_file = os::fopen(m_path.c_str(), "w+");
+        m_file = Create();
     return m_file != nullptr;
 }
 
@@ -94,7 +99,7 @@ bool TemporaryFile::Write(const char* text)
     // Reopening for writing empties the file, whatever an earlier call left in it.
     if (!Close())
         return false;
-    m_file = os::fopen(m_path.c_str(), "w+");
+    m_file = Create();
     if (m_file == nullptr)
         return false;
     bool written = std::fputs(text, m_file) >= 0 && std::fflush(m_file) == 0;

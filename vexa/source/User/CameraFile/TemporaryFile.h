@@ -39,6 +39,8 @@ public:
 private:
     TemporaryFile(bool openNow, const std::function<std::string()>& makeName);
     void SetPath();
+    /// Creates or empties the file for update, making the interface-file directory first when it is missing.
+    std::FILE* Create() const;
 
     std::FILE* m_file = nullptr;
     uint32_t m_size = 0;

@@ -1,5 +1,7 @@
 #include "vexa/source/User/Attributes/Policies/PixelFormatManagers.h"
 
+#include "vexa/source/User/Attributes/TapDatalaneAttributes.h"
+
 #include "vexa/VexaAttributes.h"
 
 #include <algorithm>
@@ -45,12 +47,6 @@ constexpr uint32_t kWidestComponent = 32;
 constexpr uint32_t kPackedPixelBits = 32;
 constexpr uint32_t kPackedComponents = 3;
 
-/// A first data lane that the camera file does not give: the tap's own index.
-constexpr uint32_t kLaneNotGiven = 0xFFFFFFFF;
-constexpr std::array<uint32_t, 8> kTapFirstDatalane = {
-    kAttrTapFirstDatalane0, kAttrTapFirstDatalane1, kAttrTapFirstDatalane2, kAttrTapFirstDatalane3,
-    kAttrTapFirstDatalane4, kAttrTapFirstDatalane5, kAttrTapFirstDatalane6, kAttrTapFirstDatalane7,
-};
 constexpr uint32_t kLanes = 8;
 constexpr uint32_t kBitsPerLane = 8;
 /// On this board type the second lane of a two-tap camera is lane 1, whatever the file says.
@@ -157,13 +153,13 @@ void TapDemystifyType::WriteLater(AcqUnitAttributeOwner* unit, const uint32_t& n
 
 uint32_t MonoTapDatalane::Read(AcqUnitAttributeOwner* unit, int32_t& status) const
 {
-    const uint32_t taps = std::min<uint32_t>(unit->CountTapValidRects(), kTapFirstDatalane.size());
+    const uint32_t taps = std::min<uint32_t>(unit->CountTapValidRects(), tapFirstDatalaneAttr.size());
     if (tap >= taps)
         return 0;
-    std::array<uint32_t, kTapFirstDatalane.size()> lanes{};
+    std::array<uint32_t, tapFirstDatalaneAttr.size()> lanes{};
     for (uint32_t i = 0; i < taps; ++i) {
-        const uint32_t first = ReadAttribute<uint32_t>(unit, kTapFirstDatalane[i], status);
-        lanes[i] = first == kLaneNotGiven ? i : first;
+        const uint32_t first = ReadAttribute<uint32_t>(unit, tapFirstDatalaneAttr[i], status);
+        lanes[i] = first == kNoDatalane ? i : first;
     }
     int32_t boardStatus = 0;
     if (taps == 2 && ReadBoardAttribute<uint32_t>(unit, kAttrBoardType, boardStatus) == kTwoTapLane1BoardType) {
