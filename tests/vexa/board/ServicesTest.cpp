@@ -318,5 +318,32 @@ TEST_F(ThirdGen, TheSensorOffsetIsRoundedToTheTransferAlignment)
     }
 }
 
+/// The maximum frame rate reads the unit's own trigger list: only a per-buffer trigger delayed in milliseconds
+/// stretches the frame.
+TEST_F(ThirdGen, OnlyABufferTriggerDelayedInMillisecondsLowersTheMaximumFrameRate)
+{
+    int32_t status = 0;
+    ScopedBoardReference holder = VEXABoard::OpenByInterfaceType(VEXABoardZavenna::kInterfaceType, 1, status);
+    EepromUnit unit(static_cast<VEXABoardZavenna*>(holder.board()), {}, status);
+    unit.ChangeExecutionState(Preinitialized, status);
+    ASSERT_EQ(status, 0);
+    const auto maxRate = [&] { return unit.GetAttributeMap().LookupTyped<double>(kAttrMaxFrameRate)->Get(status); };
+    const auto trigger = [&](uint32_t action, uint32_t units) {
+        unit.ClearTriggers(status);
+        unit.ConfigureTriggerTimed(TriggerPinType::IsoInput, 0, action, 1, 50.0, units, status);
+        ASSERT_EQ(status, 0);
+    };
+
+    EXPECT_DOUBLE_EQ(maxRate(), 60.0) << "no trigger";
+    trigger(TriggerAction::Buffer, TriggerDelayUnits::Milliseconds);
+    EXPECT_NEAR(maxRate(), 20.0, 1e-9);
+    trigger(TriggerAction::Buffer, TriggerDelayUnits::EncoderCounts);
+    EXPECT_DOUBLE_EQ(maxRate(), 60.0) << "a delay in encoder counts is no time";
+    trigger(TriggerAction::EndOfAcquisition, TriggerDelayUnits::Milliseconds);
+    EXPECT_DOUBLE_EQ(maxRate(), 60.0) << "a trigger that paces no frame";
+    EXPECT_EQ(status, 0);
+    unit.ChangeExecutionState(Unpreinitialized, status);
+}
+
 } // namespace
 } // namespace boardtest

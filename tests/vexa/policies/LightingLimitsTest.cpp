@@ -69,7 +69,7 @@ TEST(LightingLimits, ACheckedRecordSetsTheMaximumCurrent)
     int32_t status = 0;
     limits.Load(Checked(Limits({{0.5, 3.0}, {2.0, 1.0}})), unit, status);
     ASSERT_EQ(status, 0);
-    EXPECT_DOUBLE_EQ(limits.MaxCurrent(unit, status), 1.5);
+    EXPECT_DOUBLE_EQ(limits.GetLightingMaxCurrent(unit, status), 1.5);
     EXPECT_EQ(limits.Reason(), LightingLimitReason::LightingFile);
     limits.Check(unit, status);
     EXPECT_EQ(status, 0);
@@ -104,7 +104,7 @@ TEST(LightingLimits, APlainRecordIsCheckedAndSorted)
 
     // Strobed at 100 Hz and lit for 1156 µs, between the two points of the curve.
     unit.Set<uint32_t>(kAttrLightingMode, LightingMode::Strobed, status);
-    EXPECT_NEAR(limits.MaxCurrent(unit, status), 3.0 + (1.156 - 0.5) * (1.0 - 3.0) / 1.5, 1e-12);
+    EXPECT_NEAR(limits.GetLightingMaxCurrent(unit, status), 3.0 + (1.156 - 0.5) * (1.0 - 3.0) / 1.5, 1e-12);
     EXPECT_EQ(limits.Reason(), LightingLimitReason::LightingFile);
 
     LightFileData empty;
@@ -147,7 +147,7 @@ TEST(LightingLimits, TheStrobedCurrentFollowsDutyCycleAndHardware)
         limits.Load(record, unit, status);
         unit.Set<uint32_t>(kAttrLightingMode, LightingMode::Strobed, status);
         unit.Set<double>(kAttrExposure, c.exposure, status);
-        EXPECT_NEAR(limits.MaxCurrent(unit, status), c.expected, 1e-12);
+        EXPECT_NEAR(limits.GetLightingMaxCurrent(unit, status), c.expected, 1e-12);
         EXPECT_EQ(limits.Reason(), c.reason);
         EXPECT_EQ(status, 0);
     }
@@ -168,7 +168,7 @@ TEST(LightingLimits, AThresholdOfFullDutyGivesTheContinuousHardwareMaximum)
     unit.Set<uint32_t>(kAttrLightingMode, LightingMode::Strobed, status);
     unit.Set<double>(kAttrExposure, 12.0, status);
     unit.Set<double>(kAttrLightingHardwareLimit3, 100.0, status);
-    EXPECT_DOUBLE_EQ(limits.MaxCurrent(unit, status), 2.0);
+    EXPECT_DOUBLE_EQ(limits.GetLightingMaxCurrent(unit, status), 2.0);
     EXPECT_EQ(limits.Reason(), LightingLimitReason::Hardware);
     EXPECT_EQ(status, 0);
 }

@@ -17,9 +17,9 @@ class AcqUnitAttribute final : public TypedAttribute<T>
 {
 public:
     /// A prototype in the attribute pool, for the default table.
-    static AcqUnitAttribute* Create(const Manager& manager, uint32_t getAccess, uint32_t setAccess)
+    static AcqUnitAttribute* Create(const Manager& manager, uint32_t getStates, uint32_t setStates)
     {
-        return new (Attribute::kDefaultPool) AcqUnitAttribute(manager, getAccess, setAccess);
+        return new (Attribute::kDefaultPool) AcqUnitAttribute(manager, getStates, setStates);
     }
 
     Attribute* Duplicate(void* owner, int32_t& status) const override
@@ -52,14 +52,14 @@ public:
         }
         uint32_t state = m_unit->GetExecutionState();
         if (state == ExecutionState::Running || state == ExecutionState::Paused) {
-            if (Has(m_setAccess, state))
+            if (Has(m_setStates, state))
                 return m_manager.WriteNow(m_unit, value, status);
             status =
-                Has(m_setAccess, ExecutionState::Initialized) ? kErrAcquisitionInProgress : kErrAttributeNotWritable;
+                Has(m_setStates, ExecutionState::Initialized) ? kErrAcquisitionInProgress : kErrAttributeNotWritable;
             return;
         }
         if (state == ExecutionState::Stopped) {
-            if (Has(m_setAccess, ExecutionState::Running)) {
+            if (Has(m_setStates, ExecutionState::Running)) {
                 int32_t own = 0;
                 m_manager.WriteNow(m_unit, value, own);
                 if (!vexa::Failed(own))
@@ -67,14 +67,14 @@ public:
             }
             m_unit->ChangeExecutionState(ExecutionState::Initialized, status);
         } else if (IsConfigured(state)) {
-            if (IsConfigured(m_setAccess))
+            if (IsConfigured(m_setStates))
                 return m_manager.WriteNow(m_unit, value, status);
             status =
-                Has(m_setAccess, ExecutionState::Initialized) ? kErrAcquisitionInProgress : kErrAttributeNotWritable;
+                Has(m_setStates, ExecutionState::Initialized) ? kErrAcquisitionInProgress : kErrAttributeNotWritable;
             return;
         }
         state = m_unit->GetExecutionState();
-        if (!Has(m_setAccess, state)) {
+        if (!Has(m_setStates, state)) {
             status = kErrAttributeNotWritable;
             return;
         }
@@ -93,12 +93,10 @@ public:
     const Manager& GetManager() const { return m_manager; }
     AcqUnitAttributeOwner* GetAcqUnit() { return m_unit; }
     const AcqUnitAttributeOwner* GetAcqUnit() const { return m_unit; }
-    uint32_t GetAccessWord() const { return m_getAccess; }
-    uint32_t SetAccessWord() const { return m_setAccess; }
 
 private:
-    AcqUnitAttribute(const Manager& manager, uint32_t getAccess, uint32_t setAccess)
-        : m_manager(manager), m_getAccess(getAccess), m_setAccess(setAccess)
+    AcqUnitAttribute(const Manager& manager, uint32_t getStates, uint32_t setStates)
+        : m_manager(manager), m_getStates(getStates), m_setStates(setStates)
     {}
 
     friend class Attribute;
@@ -117,22 +115,22 @@ private:
         const uint32_t state = m_unit->GetExecutionState();
         bool allowed = false;
         if (state == ExecutionState::Running || state == ExecutionState::Paused) {
-            if (Has(m_getAccess, state))
+            if (Has(m_getStates, state))
                 return true;
             status =
-                Has(m_getAccess, ExecutionState::Initialized) ? kErrAcquisitionInProgress : kErrAttributeNotReadable;
+                Has(m_getStates, ExecutionState::Initialized) ? kErrAcquisitionInProgress : kErrAttributeNotReadable;
             return false;
         }
         if (state == ExecutionState::Stopped) {
-            if (Has(m_getAccess, ExecutionState::Running))
+            if (Has(m_getStates, ExecutionState::Running))
                 return true;
             m_unit->ChangeExecutionState(ExecutionState::Initialized, status);
-            allowed = Has(m_getAccess, ExecutionState::Initialized);
+            allowed = Has(m_getStates, ExecutionState::Initialized);
         } else if (state == ExecutionState::Unpreinitialized || state == ExecutionState::Preinitialized ||
                    state == ExecutionState::Initialized || state == ExecutionState::Validated) {
-            allowed = Has(m_getAccess, state);
+            allowed = Has(m_getStates, state);
         } else {
-            allowed = Has(m_getAccess, ExecutionState::Initialized);
+            allowed = Has(m_getStates, ExecutionState::Initialized);
         }
         if (!allowed)
             status = kErrAttributeNotReadable;
@@ -141,6 +139,6 @@ private:
 
     Manager m_manager;
     AcqUnitAttributeOwner* m_unit = nullptr;
-    uint32_t m_getAccess;
-    uint32_t m_setAccess;
+    uint32_t m_getStates;
+    uint32_t m_setStates;
 };

@@ -6,7 +6,8 @@ namespace AttributeManagers {
 
 namespace {
 
-constexpr uint32_t kOnboardMemoryBytes = 0;
+/// The memory-size query the unit's on-board memory answers to.
+constexpr uint32_t kRamSizeSelector = 0;
 
 } // namespace
 
@@ -58,7 +59,7 @@ void AcquireToSystemMemory::Check(AcqUnitAttributeOwner* unit, int32_t& status) 
 {
     if (vexa::Failed(status) || Read(unit, status) == 1)
         return;
-    if (unit->GetRAMSize(kOnboardMemoryBytes, status) == 0)
+    if (unit->GetRAMSize(kRamSizeSelector, status) == 0)
         vexa::SetError(status, kErrNoOnboardMemory);
 }
 

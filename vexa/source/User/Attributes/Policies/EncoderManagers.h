@@ -9,7 +9,6 @@ namespace AttributeManagers {
 
 /// The arbiter and what every encoder attribute does with it. Where the board has none, writes fail with 0xBFF60138
 /// and reads answer the arbiter's fallback.
-template <typename T>
 struct EncoderManagerBase
 {
     EncoderManagerInterface* encoders = nullptr;
@@ -28,7 +27,7 @@ protected:
 
 /// One routine for both writes: encoder settings take effect at once in every state.
 template <typename Derived>
-struct EncoderSetting : EncoderManagerBase<uint32_t>
+struct EncoderSetting : EncoderManagerBase
 {
     void WriteNow(AcqUnitAttributeOwner* unit, const uint32_t& value, int32_t& status)
     {
@@ -81,7 +80,7 @@ struct EncoderCountingMode : EncoderSetting<EncoderCountingMode>
 };
 
 /// Reading the position enables the encoder for the unit first, and it stays enabled.
-struct EncoderPosition : EncoderManagerBase<u64>
+struct EncoderPosition : EncoderManagerBase
 {
     u64 Read(AcqUnitAttributeOwner* unit, int32_t& status) const;
     void WriteNow(AcqUnitAttributeOwner*, const u64&, int32_t&) {}

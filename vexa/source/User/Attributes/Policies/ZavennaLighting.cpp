@@ -167,7 +167,7 @@ void ZavennaLightingDesiredCurrent::Write(AcqUnitAttributeOwner* unit, double ne
 double ZavennaLightingMaxCurrent::Read(AcqUnitAttributeOwner* unit, int32_t& status) const
 {
     ZavennaAttributeOwner* camera = CameraOf(unit, status);
-    return camera == nullptr ? 0.0 : camera->GetLightingLimits().MaxCurrent(*unit, status);
+    return camera == nullptr ? 0.0 : camera->GetLightingLimits().GetLightingMaxCurrent(*unit, status);
 }
 
 void ZavennaLightingRampupDelay::Bind(AcqUnitAttributeOwner* unit)

@@ -72,7 +72,7 @@ void ZavennaLightingLimits::Check(AcqUnitAttributeOwner& unit, int32_t& status) 
     }
 }
 
-double ZavennaLightingLimits::MaxCurrent(AcqUnitAttributeOwner& unit, int32_t& status)
+double ZavennaLightingLimits::GetLightingMaxCurrent(AcqUnitAttributeOwner& unit, int32_t& status)
 {
     if (vexa::Failed(status))
         return 0.0;

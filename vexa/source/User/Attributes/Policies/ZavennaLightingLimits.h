@@ -36,7 +36,7 @@ public:
     /// The unit's validation of the limits in force.
     void Check(AcqUnitAttributeOwner& unit, int32_t& status) const;
     /// Also sets the reason. 0.0 when the status holds an error.
-    double MaxCurrent(AcqUnitAttributeOwner& unit, int32_t& status);
+    double GetLightingMaxCurrent(AcqUnitAttributeOwner& unit, int32_t& status);
 
     const QVVEXAShared::LightFileData& Current() const { return m_limits; }
     uint32_t Reason() const { return m_reason; }
