@@ -11,6 +11,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Environment.h"
+#include "tests/vexacfgs/client/ControllerFixture.h"
 #include "tests/vexacfgs/server/ServerFixture.h"
 
 #include <gtest/gtest.h>
@@ -182,30 +183,19 @@ TEST_F(ClientTest, GrabbedPixelsReachTheCallersImage)
               (std::vector<uint8_t>{0, 2, 10, 12}));
 }
 
-TEST(ClientOfAController, AServerThatIsKilledGivesTheRemoteException)
+using ClientOfAController = test::ControllerTest;
+
+TEST_F(ClientOfAController, AServerThatIsKilledGivesTheRemoteException)
 {
-    const uint16_t port = test::FreePort();
-    test::SetRemotePort(port);
-    test::ChildProcess controller({test::BuildPath("bin/controller")});
-    ASSERT_TRUE(controller.AwaitOutput("vexacfgs: serves the configuration tool on port " + std::to_string(port)))
-        << controller.Output();
-    ASSERT_TRUE(test::Eventually([&] {
-        int32_t version = 0;
-        return RemoteSession::RemoteQueryVersion("127.0.0.1", &version) == kCfgOk;
-    }));
-    int status = 0;
-    RemoteVEXAConfigSession session("tool", "127.0.0.1", "img0", status);
-    ASSERT_EQ(status, 0);
     uint32_t type = 9, quality = 9;
-    EXPECT_EQ(session.GetImageCompression(type, quality), kCfgOk);
+    EXPECT_EQ(session->GetImageCompression(type, quality), kCfgOk);
     EXPECT_NE(quality, 9u);
-    controller.Signal(SIGKILL);
-    controller.Wait();
-    EXPECT_EQ(session.GetImageCompression(type, quality), kCfgErrRemoteException);
-    EXPECT_EQ(session.RemotePing(), kCfgErrRemoteException);
+    KillController();
+    EXPECT_EQ(session->GetImageCompression(type, quality), kCfgErrRemoteException);
+    EXPECT_EQ(session->RemotePing(), kCfgErrRemoteException);
 }
 
-TEST(ClientOfAController, AServerThatCannotListenSaysWhyAndStillStops)
+TEST(ClientOfAControllerThatCannotListen, SaysWhyAndStillStops)
 {
     const uint16_t port = test::FreePort();
     test::SetRemotePort(port);

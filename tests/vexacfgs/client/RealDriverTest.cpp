@@ -5,8 +5,8 @@
 
 #include "vexacfgs/source/ConfigSession/CfgImage.h"
 
-#include "tests/support/ChildProcess.h"
 #include "tests/support/Environment.h"
+#include "tests/vexacfgs/client/ControllerFixture.h"
 #include "tests/vexacfgs/server/ServerFixture.h"
 
 #include <gtest/gtest.h>
@@ -20,26 +20,44 @@
 
 namespace {
 
-/// The board model's sensor and the byte it writes at column x, line y of the first frame of an acquisition.
+/// The board model's sensor and the byte it writes at column x, line y of frame n of an acquisition.
 constexpr uint32_t kModelColumns = 640;
 constexpr uint32_t kModelLines = 480;
-constexpr uint8_t ModelPixel(uint32_t x, uint32_t y)
+constexpr uint8_t ModelPixel(uint32_t x, uint32_t y, uint32_t n)
 {
-    return static_cast<uint8_t>(x + 3 * y);
+    return static_cast<uint8_t>(x + 3 * y + 7 * n);
 }
 
 constexpr const char* kDriverPath = "/c/qv-rt/system/vexa.out";
 
-/// The first place at which the image differs from the model's first frame; empty when it matches everywhere.
-std::string DifferenceFromModel(CfgImage& image)
+/// The first place at which the image differs from the model's frame n; empty when it matches everywhere.
+std::string DifferenceFromModel(CfgImage& image, uint32_t n = 0)
 {
     const auto* pixels = static_cast<const uint8_t*>(image.GetPixelPointer());
     const uint32_t row = image.GetLineWidth();
     for (uint32_t y = 0; y < image.GetHeight(); ++y)
         for (uint32_t x = 0; x < image.GetWidth(); ++x)
-            if (pixels[y * row + x] != ModelPixel(x, y))
+            if (pixels[y * row + x] != ModelPixel(x, y, n))
                 return "line " + std::to_string(y) + " column " + std::to_string(x);
     return {};
+}
+
+/// The number, modulo 256, of the model's frame that the image holds whole; -1 when it holds none.
+int ModelFrameIn(CfgImage& image)
+{
+    const auto* pixels = static_cast<const uint8_t*>(image.GetPixelPointer());
+    if (pixels == nullptr || image.GetWidth() != kModelColumns || image.GetHeight() != kModelLines)
+        return -1;
+    // 7 x 183 is 1 modulo 256, so the first pixel names the frame.
+    const uint32_t frame = (183u * pixels[0]) % 256;
+    return DifferenceFromModel(image, frame).empty() ? static_cast<int>(frame) : -1;
+}
+
+/// A stop's answer: the board refuses its reset with DMA_BUSY when a transfer is under way at that moment, and the
+/// next set-up finds the unit stopped all the same.
+bool Stopped(ConfigStatus status)
+{
+    return status == kCfgOk || status == static_cast<ConfigStatus>(kErrDmaBusy);
 }
 
 std::string Hex(ConfigStatus status)
@@ -49,20 +67,11 @@ std::string Hex(ConfigStatus status)
     return text;
 }
 
-TEST(ClientOfAControllerWithTheDriver, CommandsReachTheDriverAndAKilledServerGivesTheRemoteException)
+using ClientOfAControllerWithTheDriver = test::ControllerTest;
+
+TEST_F(ClientOfAControllerWithTheDriver, CommandsReachTheDriverAndAKilledServerGivesTheRemoteException)
 {
-    const uint16_t port = test::FreePort();
-    test::SetRemotePort(port);
-    test::ChildProcess controller({test::BuildPath("bin/controller")});
-    ASSERT_TRUE(controller.AwaitOutput("vexacfgs: serves the configuration tool on port " + std::to_string(port)))
-        << controller.Output();
-    ASSERT_TRUE(test::Eventually([&] {
-        int32_t version = 0;
-        return RemoteSession::RemoteQueryVersion("127.0.0.1", &version) == kCfgOk;
-    }));
-    int status = 0;
-    RemoteVEXAConfigSession session("tool", "127.0.0.1", "img0", status);
-    ASSERT_EQ(status, 0);
+    RemoteVEXAConfigSession& session = *this->session;
 
     // A driver without its board-listing and attribute-listing exports answers those two with CONFIGURE_FAILED; with
     // them, img0 is listed and the width is set to 320.
@@ -133,6 +142,9 @@ TEST(ClientOfAControllerWithTheDriver, CommandsReachTheDriverAndAKilledServerGiv
     answers.emplace_back("EnumerateLightHeads", session.EnumerateLightHeads(lightHeads));
     SuperKSLString attributes;
     answers.emplace_back("WriteAttributesToString", session.WriteAttributesToString(attributes));
+    double white = 0, black = 0;
+    answers.emplace_back("AutoExposure", session.AutoExposure(&white, &black));
+    answers.emplace_back("LoadLightingLimits", session.LoadLightingLimits(LightHeadData{}));
     std::string table;
     for (const auto& [name, answer] : answers) {
         table += name + " " + Hex(answer) + "\n";
@@ -141,8 +153,7 @@ TEST(ClientOfAControllerWithTheDriver, CommandsReachTheDriverAndAKilledServerGiv
     std::cout << table;
 
     EXPECT_EQ(session.Close(), kCfgOk);
-    controller.Signal(SIGKILL);
-    controller.Wait();
+    KillController();
     EXPECT_EQ(session.GetImageCompression(type, quality), kCfgErrRemoteException);
     EXPECT_EQ(session.Init(), kCfgErrRemoteException);
 }
@@ -160,6 +171,91 @@ TEST_F(ServerBeforeTheDriver, OpeningTheUnitFailsWithoutTheDriverAndSucceedsOnce
     EXPECT_EQ(Command(id, 1, {}), 0);
     EXPECT_EQ(Command(id, 2, {}), 0);
     EXPECT_EQ(rpc::remote::ConfigClose(binding, id), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Every way of acquiring that the tool has, through the controller: the grab thread, the grab on demand, a list of the
+// server's own buffers, the driver's ring and sequence. Each frame is one the model wrote, whole.
+TEST_F(ClientOfAControllerWithTheDriver, FramesOfEveryKindOfAcquisitionAreTheModels)
+{
+    RemoteVEXAConfigSession& remote = *session;
+    ASSERT_EQ(remote.Init(), kCfgOk);
+    CfgImage image;
+    ASSERT_EQ(image.Create(), kCfgOk);
+
+    // The grab thread keeps the newest frame; a request takes it, so frames never go back. A request before the
+    // thread's first frame gets the number alone.
+    ASSERT_EQ(remote.SetupGrab(1), kCfgOk);
+    std::vector<int> frames;
+    for (int i = 0; i < 100 && frames.size() < 3; ++i) {
+        CfgImage grabbed;
+        ASSERT_EQ(grabbed.Create(), kCfgOk);
+        uint32_t number = 99;
+        ASSERT_EQ(remote.GrabImage(number, grabbed.GetImage()), kCfgOk) << i;
+        EXPECT_NE(number, 99u);
+        if (grabbed.GetWidth() != 0)
+            frames.push_back(ModelFrameIn(grabbed));
+    }
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_GE(frames[0], 0);
+    EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end())) << testing::PrintToString(frames);
+    EXPECT_TRUE(Stopped(remote.StopAcquisition()));
+
+    // Mode 4 without a thread answers the number alone, which leaves the caller's image as it was.
+    ASSERT_EQ(remote.SnapImage(1, image.GetImage()), kCfgOk);
+    ASSERT_EQ(ModelFrameIn(image), 0);
+    ASSERT_EQ(remote.SetupGrab(4), kCfgOk);
+    uint32_t number = 99;
+    ASSERT_EQ(remote.GrabImage(number, image.GetImage()), kCfgOk);
+    EXPECT_EQ(ModelFrameIn(image), 0);
+    EXPECT_TRUE(Stopped(remote.StopAcquisition()));
+
+    // Mode 0 grabs on demand; the number is the one from before the grab.
+    ASSERT_EQ(remote.SetupGrab(0), kCfgOk);
+    uint32_t first = 99, second = 99;
+    ASSERT_EQ(remote.GrabImage(first, image.GetImage()), kCfgOk);
+    const int onDemand = ModelFrameIn(image);
+    EXPECT_GE(onDemand, 0);
+    ASSERT_EQ(remote.GrabImage(second, image.GetImage()), kCfgOk);
+    EXPECT_GT(ModelFrameIn(image), onDemand);
+    EXPECT_TRUE(Stopped(remote.StopAcquisition()));
+
+    // The server's own looping list of three: a copy by number gives that frame, or the newest when the ring has
+    // already written over it, and says which it gave.
+    ASSERT_EQ(remote.ConfigureAcquisition(1, 3), kCfgOk);
+    ASSERT_EQ(remote.StartAcquisition(), kCfgOk);
+    for (uint32_t wanted : {0u, 1u, 2u}) {
+        uint32_t copied = wanted;
+        ASSERT_EQ(remote.CopyImage(copied, image.GetImage()), kCfgOk) << wanted;
+        EXPECT_GE(copied, wanted);
+        EXPECT_EQ(ModelFrameIn(image), static_cast<int>(copied % 256)) << wanted;
+    }
+    EXPECT_TRUE(Stopped(remote.StopAcquisition()));
+    EXPECT_EQ(remote.UnconfigureAcquisition(), kCfgOk);
+
+    // The driver's ring, started at once.
+    ASSERT_EQ(remote.RingSetup(3, 0, 1), kCfgOk);
+    uint32_t copied = 1;
+    ASSERT_EQ(remote.CopyImage(copied, image.GetImage()), kCfgOk);
+    EXPECT_GE(copied, 1u);
+    EXPECT_EQ(ModelFrameIn(image), static_cast<int>(copied % 256));
+    EXPECT_TRUE(Stopped(remote.SessionStopAcquisition()));
+
+    // A sequence: a skip count this board cannot keep reaches the driver and is refused there; then two frames.
+    const uint32_t skipped[2] = {0, 1};
+    EXPECT_EQ(remote.SequenceSetup(2, skipped, 0, 0), static_cast<ConfigStatus>(kErrBufferKey2TooLarge));
+    const uint32_t none[2] = {0, 0};
+    ASSERT_EQ(remote.SequenceSetup(2, none, 0, 0), kCfgOk);
+    ASSERT_EQ(remote.SessionStartAcquisition(), kCfgOk);
+    copied = 1;
+    ASSERT_EQ(remote.CopyImage(copied, image.GetImage()), kCfgOk);
+    EXPECT_EQ(copied, 1u);
+    EXPECT_EQ(ModelFrameIn(image), 1);
+    EXPECT_TRUE(Stopped(remote.SessionStopAcquisition()));
+    EXPECT_EQ(remote.Close(), kCfgOk);
 }
 
 } // namespace

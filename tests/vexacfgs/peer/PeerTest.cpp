@@ -30,7 +30,7 @@ protected:
     MODULE_HANDLE driver = 0;
 };
 
-TEST_F(ServerWithDriverTest, AnOutsideClientListsSetsTheWidthAndSnapsTheModelsPixels)
+TEST_F(ServerWithDriverTest, AnOutsideClientListsSetsTheWidthSnapsAndGrabsTheModelsPixels)
 {
     ChildProcess peer({"/usr/bin/python3", QV_CONFIG_PEER_SCRIPT, std::to_string(port), "driver"});
     EXPECT_EQ(peer.Wait(), 0) << peer.Output();
@@ -39,6 +39,7 @@ TEST_F(ServerWithDriverTest, AnOutsideClientListsSetsTheWidthAndSnapsTheModelsPi
                 peer.Output().find("attributes: none, the driver cannot list them\n") != std::string::npos)
         << peer.Output();
     EXPECT_NE(peer.Output().find("snapped "), std::string::npos) << peer.Output();
+    EXPECT_NE(peer.Output().find("grabbed 3 frames of the model\n"), std::string::npos) << peer.Output();
     EXPECT_NE(peer.Output().find("peer ok"), std::string::npos) << peer.Output();
     std::cout << peer.Output();
 }

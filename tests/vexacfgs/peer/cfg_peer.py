@@ -1,7 +1,8 @@
 """An outside DCE/RPC client of the configuration server: binds to IRemote over TCP, asks the version, opens a session,
 runs a command whose reply carries a byte stream, closes the session, and checks that a wrong interface id is
 refused. With "driver", the server has the driver and the board model behind it: the client lists the interfaces,
-sets the width to 320 and snaps the model's pixels. Usage: cfg_peer.py PORT [driver]"""
+sets the width to 320, snaps the model's pixels and grabs frames through the grab thread.
+Usage: cfg_peer.py PORT [driver]"""
 
 import struct
 import sys
@@ -16,6 +17,8 @@ INTERFACE = ("3dfb19d3-55b8-49a2-bc76-139c0bbd5969", "1.3")
 WRONG_INTERFACE = ("3dfb19d3-55b8-49a2-bc76-139c0bbd5968", "1.3")
 INVALID_SESSION = -0x40007FF7  # 0xBFFF8009
 CONFIGURE_FAILED = -0x40007FF5  # 0xBFFF800B
+# The board refuses its reset while a frame transfer is under way; the unit stops all the same.
+DMA_BUSY = -0x4009FE99  # 0xBFF60167
 
 ROI_WIDTH = 0x3FF601A6
 VALUE_COMPONENT = 0
@@ -26,8 +29,33 @@ MODEL_COLUMNS = 640
 MODEL_LINES = 480
 
 
-def model_pixel(x, y):
-    return (x + 3 * y) & 0xFF
+def model_pixel(x, y, n):
+    return (x + 3 * y + 7 * n) & 0xFF
+
+
+def check_model_frame(image, wanted, n):
+    """Checks an image record against frame n of the model, at the width wanted; gives width, height and row."""
+    # The mark, then compression, quality, bits, 0, type, width, height, row length, four zeros and the block sizes.
+    header = struct.unpack_from("<15I", image, 0)
+    expect(header[0] == IMAGE_RECORD_MARK, "record mark %#x" % header[0])
+    width, height, row = header[6], header[7], header[8]
+    expect((width, height) == (wanted, MODEL_LINES), "image of %dx%d" % (width, height))
+    expect(header[14] == 0 and header[13] == row * height, "blocks %d and %d" % (header[13], header[14]))
+    pixels = image[60:]
+    expect(len(pixels) == row * height, "%d pixel bytes" % len(pixels))
+    for y in range(height):
+        line = pixels[y * row : y * row + width]
+        expected = bytes(model_pixel(x, y, n) for x in range(width))
+        expect(line == expected, "line %d differs from the model's frame %d" % (y, n))
+    return width, height, row
+
+
+def model_frame_of(image, wanted):
+    """The number, modulo 256, of the model's frame that an image record holds; the whole frame is checked."""
+    # 7 x 183 is 1 modulo 256, so the first pixel names the frame.
+    n = (183 * image[60]) % 256
+    check_model_frame(image, wanted, n)
+    return n
 
 
 class Bytes(NDRUniConformantArray):
@@ -199,19 +227,31 @@ def with_driver(dce):
 
     status, image = command(dce, session, 10, struct.pack("<I", KEEP_FRAME))
     expect(status == 0, "snap: %#x" % (status & 0xFFFFFFFF))
-    # The mark, then compression, quality, bits, 0, type, width, height, row length, four zeros and the block sizes.
-    header = struct.unpack_from("<15I", image, 0)
-    expect(header[0] == IMAGE_RECORD_MARK, "record mark %#x" % header[0])
-    width, height, row = header[6], header[7], header[8]
-    expect((width, height) == (wanted, MODEL_LINES), "snapped %dx%d" % (width, height))
-    expect(header[14] == 0 and header[13] == row * height, "blocks %d and %d" % (header[13], header[14]))
-    pixels = image[60:]
-    expect(len(pixels) == row * height, "%d pixel bytes" % len(pixels))
-    for y in range(height):
-        line = pixels[y * row : y * row + width]
-        expected = bytes(model_pixel(x, y) for x in range(width))
-        expect(line == expected, "line %d differs from the model's" % y)
+    width, height, row = check_model_frame(image, wanted, 0)
     print("snapped %dx%d, row %d" % (width, height, row))
+
+    # The grab thread keeps the newest frame; each grab request answers the buffer number and that frame, or the
+    # number alone before the thread's first frame.
+    status, _ = command(dce, session, 11, struct.pack("<I", KEEP_FRAME))
+    expect(status == 0, "grab set-up: %#x" % (status & 0xFFFFFFFF))
+    frames = []
+    for _ in range(100):
+        status, reply = command(dce, session, 12)
+        expect(status == 0, "grab: %#x" % (status & 0xFFFFFFFF))
+        expect(len(reply) >= 4, "grab reply of %d bytes" % len(reply))
+        if len(reply) > 4:
+            frames.append(model_frame_of(reply[4:], wanted))
+        if len(frames) == 3:
+            break
+    expect(len(frames) == 3, "three grabbed frames")
+    expect(frames == sorted(frames), "frames %r go back" % (frames,))
+    status, _ = command(dce, session, 16)
+    expect(status in (0, DMA_BUSY), "stopping the grab: %#x" % (status & 0xFFFFFFFF))
+    status, _ = command(dce, session, 11, struct.pack("<I", 0))
+    expect(status == 0, "a grab set-up after the stop: %#x" % (status & 0xFFFFFFFF))
+    status, _ = command(dce, session, 16)
+    expect(status in (0, DMA_BUSY), "stopping again: %#x" % (status & 0xFFFFFFFF))
+    print("grabbed %d frames of the model" % len(frames))
 
     status, _ = command(dce, session, 2)
     expect(status == 0, "Close: %#x" % (status & 0xFFFFFFFF))

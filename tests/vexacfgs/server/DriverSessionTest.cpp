@@ -4,6 +4,7 @@
 #include "vexa/VexaAttributes.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace test {
 namespace {
@@ -64,6 +65,8 @@ int32_t GetAttribute(uint32_t, uint32_t attribute, void* value)
     switch (attribute) {
     case 0x3FF60011: return kNotReadable;
     case 0x3FF60012: std::strcpy(static_cast<char*>(value), "camera.vcf"); return 0;
+    // The longest text the driver writes: 511 characters and the terminator.
+    case 0x3FF60014: std::memset(value, 'L', 511), static_cast<char*>(value)[511] = '\0'; return 0;
     case kAttrCameraFileChannel0: std::strcpy(static_cast<char*>(value), "cam.top.vcf"); return 0;
     case kAttrRoiWidth: word = 4; break;
     case kAttrRoiHeight: word = 3; break;
@@ -86,10 +89,11 @@ int32_t SetAttribute(uint32_t, uint32_t, uintptr_t)
 
 int32_t AttributeKeys(uint32_t, VexaAttributeKey* keys, uint32_t* count)
 {
-    const VexaAttributeKey all[] = {{1, 0x3FF60010}, {1, 0x3FF60011}, {5, 0x3FF60012}, {99, 0x3FF60013}};
+    const VexaAttributeKey all[] = {
+        {1, 0x3FF60010}, {1, 0x3FF60011}, {5, 0x3FF60012}, {99, 0x3FF60013}, {5, 0x3FF60014}};
     if (keys)
-        std::copy(all, all + std::min<uint32_t>(*count, 4), keys);
-    *count = 4;
+        std::copy(all, all + std::min<uint32_t>(*count, std::size(all)), keys);
+    *count = std::size(all);
     return 0;
 }
 
@@ -265,6 +269,8 @@ TEST_F(DriverSessionTest, TheMapListsUnreadableAttributesAndReportsAnUnknownType
     EXPECT_TRUE(Contains(reply, "camera.vcf"));
     EXPECT_EQ(Command(id, 3, Words({0x3FF60011}), &reply), kNotReadable);
     EXPECT_EQ(Command(id, 3, Words({0x3FF60013}), &reply), kUnknownAttributeType);
+    ASSERT_EQ(Command(id, 3, Words({0x3FF60014}), &reply), 0);
+    EXPECT_TRUE(Contains(reply, std::string(511, 'L')));
 }
 
 TEST_F(DriverSessionTest, AcquisitionListsEndAsAskedAndRefuseTooManyBuffers)
@@ -285,6 +291,84 @@ TEST_F(DriverSessionTest, AcquisitionListsEndAsAskedAndRefuseTooManyBuffers)
     EXPECT_EQ(State().commands, (std::vector<uint32_t>{1, 1, 1}));
     EXPECT_EQ(Command(id, 13, Words({1, 70000})), kOutOfMemory);
     EXPECT_EQ(Command(id, 17, {}), 0);
+}
+
+/// The calls that let go of a list, in order.
+std::vector<std::string>& Releases()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+int32_t LoggedStop(uint32_t)
+{
+    Releases().emplace_back("stop");
+    return 0;
+}
+int32_t LoggedState(uint32_t, uint32_t state)
+{
+    Releases().push_back("state " + std::to_string(state));
+    return 0;
+}
+int32_t LoggedUnlock(uint32_t)
+{
+    Releases().emplace_back("unlock");
+    return 0;
+}
+int32_t LoggedDisposeBuffer(void* address)
+{
+    Releases().emplace_back("buffer");
+    std::free(address);
+    return 0;
+}
+int32_t LoggedDisposeList(uint32_t, uint32_t)
+{
+    Releases().emplace_back("list");
+    return 0;
+}
+int32_t LoggedClose(uint32_t id, uint32_t)
+{
+    Releases().push_back("close " + std::to_string(id));
+    return 0;
+}
+int32_t RingOfTheDriver(uint32_t, uint32_t, void**, uint32_t, uint32_t)
+{
+    return 0;
+}
+
+// Each buffer is disposed of once, after the unit has stopped and let go of the list, however many buffers a ring
+// set-up named since; closing the session releases a list still configured.
+TEST_F(DriverSessionTest, AConfiguredListGoesAfterTheUnitLetGoOfItAndAtTheLatestWithTheSession)
+{
+    Export("imgCreateBufList", &CreateBufList);
+    Export("imgCreateBuffer", &CreateBuffer);
+    Export("imgSetBufferElement", &SetBufferElement);
+    Export("imgMemLock", &ListCall);
+    Export("imgSessionConfigure", &SessionConfigure);
+    Export("imgRingSetup", &RingOfTheDriver);
+    Export("imgSessionStopAcquisition", &LoggedStop);
+    Export("qvvexauChangeExecutionState", &LoggedState);
+    Export("imgMemUnlock", &LoggedUnlock);
+    Export("imgDisposeBuffer", &LoggedDisposeBuffer);
+    Export("imgDisposeBufList", &LoggedDisposeList);
+    Export("imgClose", &LoggedClose);
+    const std::vector<std::string> released = {"stop", "state 256", "unlock", "buffer", "buffer", "buffer", "list"};
+
+    ASSERT_EQ(Command(id, 13, Words({1, 3})), 0);
+    ASSERT_EQ(Command(id, 43, Words({5, 0, 0})), 0);
+    Releases().clear();
+    ASSERT_EQ(Command(id, 17, {}), 0);
+    EXPECT_EQ(Releases(), released);
+    Releases().clear();
+    ASSERT_EQ(Command(id, 17, {}), 0);
+    EXPECT_TRUE(Releases().empty());
+
+    ASSERT_EQ(Command(id, 13, Words({0, 3})), 0);
+    Releases().clear();
+    ASSERT_EQ(Command(id, 2, {}), 0);
+    std::vector<std::string> closed = released;
+    closed.emplace_back("close 2");
+    closed.emplace_back("close 1");
+    EXPECT_EQ(Releases(), closed);
 }
 
 TEST_F(DriverSessionTest, SequenceSkipCountsAreReadInEitherWidthAndNeverPastTheInput)
@@ -331,6 +415,77 @@ TEST_F(DriverSessionTest, AGrabWithImageOffsetsStaysInsideTheImage)
     EXPECT_EQ(firstRow, Hex("01 02 03 04"));
     const std::vector<uint8_t> lastRow(reply.begin() + 64 + 16, reply.begin() + 68 + 16);
     EXPECT_EQ(lastRow, Hex("21 22 23 24"));
+}
+
+/// The driver's snap buffer: far larger than the image, as when a peer has set the row pixels, with the image at the
+/// offsets the driver places it at.
+constexpr uint32_t kSnapBufferSize = 1 << 20;
+int32_t SnapArea(uint32_t, void** address, uint32_t, uint32_t, uint32_t height, uint32_t width, uint32_t rowPixels)
+{
+    static std::vector<uint8_t> buffer(kSnapBufferSize, 0xEE);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            buffer[(State().offsetY + y) * rowPixels + State().offsetX + x] = static_cast<uint8_t>(0x10 * y + x + 1);
+    *address = buffer.data();
+    return 0;
+}
+int32_t SnapBufferSize(uint32_t, uint32_t* size)
+{
+    *size = kSnapBufferSize;
+    return 0;
+}
+
+TEST_F(DriverSessionTest, ASnapCopiesTheImagesOwnRowsFromALargerBuffer)
+{
+    State().offsetX = 2;
+    State().offsetY = 1;
+    Export("imgSnapArea", &SnapArea);
+    Export("imgSessionGetBufferSize", &SnapBufferSize);
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(Command(id, 10, Words({1}), &reply), 0);
+    // The record's 15 words, then three rows at the image's row length of 8.
+    ASSERT_EQ(reply.size(), 60u + 24u);
+    EXPECT_EQ(std::vector<uint8_t>(reply.begin() + 60, reply.begin() + 64), Hex("01 02 03 04"));
+    EXPECT_EQ(std::vector<uint8_t>(reply.begin() + 76, reply.begin() + 80), Hex("21 22 23 24"));
+}
+
+int32_t SerialError(uint32_t session, char* text, uint32_t* size)
+{
+    if (session == 0)
+        return kErrSessionNotFound;
+    constexpr std::string_view kText = "parity error";
+    if (text)
+        std::memcpy(text, kText.data(), std::min<size_t>(*size, kText.size()));
+    *size = kText.size();
+    return 0;
+}
+
+TEST_F(DriverSessionTest, TheSerialErrorTextIsTheDriversOrNothingWithItsStatus)
+{
+    std::vector<uint8_t> reply{1};
+    EXPECT_EQ(Command(id, 39, {}, &reply), kConfigureFailed);
+    EXPECT_TRUE(reply.empty());
+    Export("qvvexauShowSerialError", &SerialError);
+    ASSERT_EQ(Command(id, 39, {}, &reply), 0);
+    EXPECT_EQ(reply, Text("parity error"));
+    // Before the unit is open the driver refuses, and nothing is sent.
+    const int32_t unopened = Open("img1");
+    ASSERT_GT(unopened, 0);
+    EXPECT_EQ(Command(unopened, 39, {}, &reply), kErrSessionNotFound);
+    EXPECT_TRUE(reply.empty());
+}
+
+int32_t SessionCloseFails(uint32_t id, uint32_t)
+{
+    return id == 2 ? kErrInvalidInterfaceOrSession : 0;
+}
+
+TEST_F(DriverSessionTest, ACloseThatFailsHalfwaySaysSoAndStillClosesBoth)
+{
+    Export("imgClose", &SessionCloseFails);
+    EXPECT_EQ(Command(id, 2, {}), kErrInvalidInterfaceOrSession);
+    // Both ids are gone: the unit opens again.
+    EXPECT_EQ(Command(id, 1, {}), 0);
 }
 
 TEST_F(DriverSessionTest, InterfaceFileNamesThatCouldNameAnotherFolderAreRefused)
@@ -446,6 +601,228 @@ TEST_F(DriverSessionTest, RequestsCutShortAreRefusedAndTheSessionGoesOn)
             EXPECT_EQ(rpc::remote::ConfigPing(binding, id), 0) << code;
         }
     }
+}
+
+} // namespace
+} // namespace test
+
+namespace test {
+namespace {
+
+/// A unit that a second open finds in use until the first is closed, as the driver's.
+struct Unit
+{
+    bool open = false;
+    std::vector<uint32_t> closed;
+};
+
+Unit& TheUnit()
+{
+    static Unit unit;
+    return unit;
+}
+
+int32_t OpenUnlessInUse(const char*, uint32_t* id)
+{
+    if (TheUnit().open)
+        return kErrDeviceInUse;
+    TheUnit().open = true;
+    *id = 1;
+    return 0;
+}
+int32_t CloseUnit(uint32_t id, uint32_t)
+{
+    TheUnit().closed.push_back(id);
+    if (id == 1)
+        TheUnit().open = false;
+    return 0;
+}
+int32_t OneBoard(uint32_t* serials, uint32_t* count)
+{
+    if (serials)
+        serials[0] = 0xAB;
+    *count = 1;
+    return 0;
+}
+int32_t NoFailedBoards(uint32_t* count, uint32_t*, uint32_t*)
+{
+    *count = 0;
+    return 0;
+}
+int32_t ActiveFile(uint32_t, char* name)
+{
+    std::strcpy(name, "img0.vif");
+    return 0;
+}
+int32_t SetActiveFile(uint32_t, const char*)
+{
+    return 0;
+}
+int32_t BoardName(uint32_t, char* name)
+{
+    std::strcpy(name, "QV 9560");
+    return 0;
+}
+
+// Listing the boards looks at the unit this session holds open without touching the session's own ids.
+TEST_F(ServerTest, ListingTheUnitAnInitialisedSessionHoldsLeavesTheSessionOpen)
+{
+    ExportOpening(exports);
+    Export("imgInterfaceOpen", &OpenUnlessInUse);
+    Export("imgClose", &CloseUnit);
+    Export("qvvexauDeployInterfaceFiles", &Deploy);
+    Export("qvvexauGetSerialNumber", &OneBoard);
+    Export("qvvexauGetFailedDeviceInfo", &NoFailedBoards);
+    Export("qvvexauGetActiveInterfaceFile", &ActiveFile);
+    Export("qvvexauSetActiveInterfaceFile", &SetActiveFile);
+    Export("qvvexauGetDriverVersion", &DriverVersion);
+    Export("qvvexauGetBoardName", &BoardName);
+    const int32_t id = Open("img0");
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(Command(id, 1, {}), 0);
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(Command(id, 0, {}, &reply), 0);
+    EXPECT_EQ(std::vector<uint8_t>(reply.begin(), reply.begin() + 4), Words({1}));
+    EXPECT_TRUE(Contains(reply, "img0"));
+    EXPECT_TRUE(TheUnit().closed.empty());
+    // The session still holds both ids, and closing closes them.
+    EXPECT_EQ(Command(id, 1, {}), kErrDeviceInUse);
+    EXPECT_EQ(Command(id, 2, {}), 0);
+    EXPECT_EQ(TheUnit().closed, (std::vector<uint32_t>{2, 1}));
+}
+
+} // namespace
+} // namespace test
+
+namespace test {
+namespace {
+
+constexpr int32_t kStoreFailed = static_cast<int32_t>(0xBFF60060);
+
+int32_t FileOfAnotherBoard(const char*, uint32_t* serial)
+{
+    *serial = 0x99;
+    return 0;
+}
+int32_t AnotherActiveFile(uint32_t, char* name)
+{
+    std::strcpy(name, "img7.vif");
+    return 0;
+}
+int32_t InterfaceFolder(char* path)
+{
+    std::strcpy(path, "/c/vexa");
+    return 0;
+}
+bool sStoreWorks = false;
+int32_t StoreSettings(uint32_t, const char* name)
+{
+    if (!sStoreWorks)
+        return kStoreFailed;
+    WriteRootFile(std::string("disk/c/vexa/") + name, "[this board]\n");
+    return 0;
+}
+
+TEST_F(DriverSessionTest, AnotherBoardsInterfaceFileGoesOnlyWhenThisBoardsSettingsAreStored)
+{
+    Export("qvvexauGetSerialNumberFromInterfaceFile", &FileOfAnotherBoard);
+    Export("qvvexauGetActiveInterfaceFile", &AnotherActiveFile);
+    Export("qvvexauGetInterfaceFilePathA", &InterfaceFolder);
+    Export("qvvexauStoreInterfaceConfig", &StoreSettings);
+    WriteRootFile("disk/c/vexa/img3.vif", "[other board]\n");
+    std::vector<uint8_t> request = Text("img3.vif");
+    const auto reinitialise = Words({0});
+    request.insert(request.end(), reinitialise.begin(), reinitialise.end());
+
+    EXPECT_EQ(Command(id, 29, request), kStoreFailed);
+    EXPECT_EQ(ReadRootFile("disk/c/vexa/img3.vif"), "[other board]\n");
+    sStoreWorks = true;
+    EXPECT_EQ(Command(id, 29, request), 0);
+    EXPECT_EQ(ReadRootFile("disk/c/vexa/img3.vif"), "[this board]\n");
+    EXPECT_FALSE(std::filesystem::exists(RootPath("disk/c/vexa/img3.vif.replaced")));
+}
+
+} // namespace
+} // namespace test
+
+namespace test {
+namespace {
+
+/// A camera attribute whose name and units are longer than the record's fields.
+const std::string kLongName(300, 'N');
+const std::string kLongUnits(300, 'U');
+
+int32_t OneRoot(uint32_t, uint32_t* count)
+{
+    *count = 1;
+    return 0;
+}
+int32_t RootIds(uint32_t, uint32_t* ids)
+{
+    ids[0] = 5;
+    return 0;
+}
+int32_t LongInfo(uint32_t, uint32_t, uint32_t* size, char* name, uint32_t* kind)
+{
+    if (name)
+        std::memcpy(name, kLongName.data(), std::min<size_t>(*size, kLongName.size()));
+    *size = static_cast<uint32_t>(kLongName.size());
+    *kind = 0; // numeric
+    return 0;
+}
+int32_t NumericByFullName(uint32_t, const char* name, double* value)
+{
+    *value = 2.5;
+    return name == kLongName ? 0 : static_cast<int32_t>(0xBFF60001);
+}
+int32_t UnitsSize(uint32_t, uint32_t, uint32_t* length)
+{
+    *length = static_cast<uint32_t>(kLongUnits.size());
+    return 0;
+}
+int32_t Units(uint32_t, uint32_t, char* buffer)
+{
+    std::memcpy(buffer, kLongUnits.c_str(), kLongUnits.size() + 1);
+    return 0;
+}
+int32_t RawWord(uint32_t, uint32_t, uint32_t* value)
+{
+    *value = 1;
+    return 0;
+}
+int32_t Formatted(uint32_t, uint32_t, int32_t raw, double* display)
+{
+    *display = raw;
+    return 0;
+}
+int32_t Increment(uint32_t, uint32_t, uint32_t*, double* display)
+{
+    *display = 0.5;
+    return 0;
+}
+
+// The driver is asked for each text at its own length and called with the whole name; the record keeps 255
+// characters of each.
+TEST_F(DriverSessionTest, CameraAttributeTextsLongerThanTheRecordAreReadWholeAndCut)
+{
+    Export("qvvexauCameraAttributeGetNumRoots", &OneRoot);
+    Export("qvvexauCameraAttributeGetRootIds", &RootIds);
+    Export("qvvexauCameraAttributeGetInfo", &LongInfo);
+    Export("imgGetCameraAttributeNumeric", &NumericByFullName);
+    Export("qvvexauCameraAttributeNumericGetUnitsSize", &UnitsSize);
+    Export("qvvexauCameraAttributeNumericGetUnits", &Units);
+    Export("qvvexauCameraAttributeNumericGetMin", &RawWord);
+    Export("qvvexauCameraAttributeNumericGetMax", &RawWord);
+    Export("qvvexauCameraAttributeNumericGetPrecision", &RawWord);
+    Export("qvvexauCameraAttributeNumericGetFormattedValue", &Formatted);
+    Export("qvvexauCameraAttributeNumericGetIncrementEx", &Increment);
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(Command(id, 30, {}, &reply), 0);
+    EXPECT_EQ(std::vector<uint8_t>(reply.begin(), reply.begin() + 4), Words({1}));
+    EXPECT_TRUE(Contains(reply, std::string(255, 'N')));
+    EXPECT_FALSE(Contains(reply, std::string(256, 'N')));
+    EXPECT_TRUE(Contains(reply, std::string(255, 'U')));
+    EXPECT_FALSE(Contains(reply, std::string(256, 'U')));
 }
 
 } // namespace

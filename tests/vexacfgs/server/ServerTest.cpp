@@ -6,7 +6,9 @@
 #include "platform/os/Files.h"
 #include "platform/rpc/Server.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -26,6 +28,8 @@ struct FakeDriver
     uint32_t registerValue = 0x11223344;
     std::atomic<uint32_t> frames{0};
     std::atomic<bool> stopped{false};
+    /// A grab reached the driver after the session's id was closed.
+    std::atomic<bool> grabbedWhenClosed{false};
 };
 
 FakeDriver& Driver()
@@ -99,6 +103,12 @@ int32_t FakeGrabSetup(uint32_t, uint32_t)
 int32_t FakeGrabArea(uint32_t, void** address, uint32_t, uint32_t, uint32_t, uint32_t height, uint32_t width,
                      uint32_t rowPixels)
 {
+    {
+        std::lock_guard guard(Driver().lock);
+        const std::vector<uint32_t>& closed = Driver().closed;
+        if (std::find(closed.begin(), closed.end(), kSessionId) != closed.end())
+            Driver().grabbedWhenClosed = true;
+    }
     const uint32_t frame = ++Driver().frames;
     auto* pixels = static_cast<uint8_t*>(*address);
     for (uint32_t y = 0; y < height; ++y)
@@ -202,6 +212,13 @@ TEST_F(DriverTest, ClosingASessionClosesItsDriverIds)
     EXPECT_EQ(Driver().closed, (std::vector<uint32_t>{kSessionId, kInterfaceId}));
 }
 
+TEST_F(DriverTest, UnloadingTheServerClosesTheDriverIdsOfSessionsLeftOpen)
+{
+    Unload();
+    std::lock_guard guard(Driver().lock);
+    EXPECT_EQ(Driver().closed, (std::vector<uint32_t>{kSessionId, kInterfaceId}));
+}
+
 TEST_F(DriverTest, RegisterValuesTravelMostSignificantByteFirst)
 {
     Export("imgRead", &FakeRead);
@@ -231,6 +248,10 @@ TEST_F(DriverTest, RegisterRequestsThatPromiseMoreThanTheyHoldAreRefused)
     EXPECT_EQ(Command(id, 23, Words({1, 0x40, 0x40000001})), kLoadStream);
     EXPECT_EQ(Command(id, 23, Words({1, 0x40, 0x01000000})), kOutOfMemory);
     EXPECT_EQ(Command(id, 23, Words({1, 0x40})), kLoadStream);
+    // Blocks: the 64-bit serial number, chip, offset, width and count.
+    EXPECT_EQ(Command(id, 41, Words({kSerial, 0, 1, 0x40, 0x10000, 0x10001})), kLoadStream);
+    EXPECT_EQ(Command(id, 41, Words({kSerial, 0, 1, 0x40, 4, 0x01000000})), kOutOfMemory);
+    EXPECT_EQ(Command(id, 40, Words({kSerial, 0, 1, 0x40, 4, 2, 0x01020304})), kLoadStream);
     std::lock_guard guard(Driver().lock);
     EXPECT_TRUE(Driver().written.empty());
     // The session still works.
@@ -282,6 +303,74 @@ TEST_F(DriverTest, TheGrabThreadKeepsFramesAndAStopEndsIt)
     EXPECT_EQ(Driver().frames, afterStop);
 }
 
+int32_t FakeSnapArea(uint32_t, void** address, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    static std::vector<uint8_t> buffer(64, 0x5A);
+    *address = buffer.data();
+    return 0;
+}
+
+int32_t FakeBufferSize(uint32_t, uint32_t* size)
+{
+    *size = 64;
+    return 0;
+}
+
+TEST_F(DriverTest, ASnapDuringTheGrabThreadLeavesTheThreadsMode)
+{
+    Export("imgGrabSetup", &FakeGrabSetup);
+    Export("imgGrabArea", &FakeGrabArea);
+    Export("imgSessionStopAcquisition", &FakeStopAcquisition);
+    Export("imgSnapArea", &FakeSnapArea);
+    Export("imgSessionGetBufferSize", &FakeBufferSize);
+    ASSERT_EQ(Command(id, 11, Words({1})), 0);
+    std::vector<uint8_t> reply{1};
+    ASSERT_EQ(Command(id, 10, Words({0}), &reply), 0);
+    EXPECT_TRUE(reply.empty());
+    // The thread still keeps its frames: the frame a grab request gets goes on changing.
+    auto grabbedPixel = [&] {
+        std::vector<uint8_t> grabbed;
+        return Command(id, 12, {}, &grabbed) == 0 && grabbed.size() > 64 ? grabbed[64] : -1;
+    };
+    const int first = grabbedPixel();
+    EXPECT_TRUE(Eventually([&] {
+        const int pixel = grabbedPixel();
+        return pixel >= 0 && pixel != first;
+    }));
+    EXPECT_EQ(Command(id, 16, {}), 0);
+}
+
+std::atomic<bool> sCameraFails{false};
+
+int32_t GrabAreaUntilTheCameraFails(uint32_t session, void** address, uint32_t next, uint32_t top, uint32_t left,
+                                    uint32_t height, uint32_t width, uint32_t rowPixels)
+{
+    if (sCameraFails)
+        return kErrTimeout;
+    return FakeGrabArea(session, address, next, top, left, height, width, rowPixels);
+}
+
+TEST_F(DriverTest, AFailedGrabCycleIsTheAnswerUntilTheNextSetUp)
+{
+    Export("imgGrabSetup", &FakeGrabSetup);
+    Export("imgGrabArea", &GrabAreaUntilTheCameraFails);
+    Export("imgSessionStopAcquisition", &FakeStopAcquisition);
+    ASSERT_EQ(Command(id, 11, Words({1})), 0);
+    sCameraFails = true;
+    ASSERT_TRUE(Eventually([&] { return Command(id, 12, {}) == kErrTimeout; }));
+    // The failing grab stopped the acquisition, and the thread has ended: the answer stays.
+    EXPECT_TRUE(Driver().stopped);
+    sCameraFails = false;
+    const uint32_t frames = Driver().frames;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Command(id, 12, {}), kErrTimeout);
+    EXPECT_EQ(Driver().frames, frames);
+    ASSERT_EQ(Command(id, 11, Words({1})), 0);
+    std::vector<uint8_t> reply;
+    EXPECT_TRUE(Eventually([&] { return Command(id, 12, {}, &reply) == 0 && reply.size() > 4; }));
+    EXPECT_EQ(Command(id, 16, {}), 0);
+}
+
 TEST_F(DriverTest, ClosingDuringGrabRequestsIsClean)
 {
     Export("imgGrabSetup", &FakeGrabSetup);
@@ -308,8 +397,87 @@ TEST_F(DriverTest, ClosingDuringGrabRequestsIsClean)
     EXPECT_EQ(Command(id, 12, {}), kInvalidSession);
     done = true;
     grabber.join();
+    EXPECT_FALSE(Driver().grabbedWhenClosed);
     std::lock_guard guard(Driver().lock);
     EXPECT_EQ(Driver().closed, (std::vector<uint32_t>{kSessionId, kInterfaceId}));
+}
+
+/// A camera whose next frame never comes: a grab waits until the acquisition is stopped.
+struct StalledCamera
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool waiting = false;
+    bool stopped = false;
+};
+
+StalledCamera& Camera()
+{
+    static StalledCamera camera;
+    return camera;
+}
+
+int32_t StalledGrabArea(uint32_t, void**, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    std::unique_lock guard(Camera().lock);
+    Camera().waiting = true;
+    Camera().changed.notify_all();
+    Camera().changed.wait(guard, [] { return Camera().stopped; });
+    return 0;
+}
+
+int32_t StopStalledCamera(uint32_t)
+{
+    std::lock_guard guard(Camera().lock);
+    Camera().stopped = true;
+    Camera().changed.notify_all();
+    return 0;
+}
+
+int32_t TriggerClear(uint32_t)
+{
+    return 0;
+}
+
+TEST_F(DriverTest, AGrabWaitingForAFrameHoldsUpNoOtherCommand)
+{
+    Export("imgGrabArea", &StalledGrabArea);
+    Export("imgSessionStopAcquisition", &StopStalledCamera);
+    Export("imgSessionTriggerClear", &TriggerClear);
+    {
+        std::lock_guard guard(Camera().lock);
+        Camera().waiting = false;
+        Camera().stopped = false;
+    }
+    std::atomic<int32_t> grabbed{1};
+    std::thread grabber([&] {
+        rpc::BindingHandle second = nullptr;
+        RpcBindingFromStringBinding(("ncacn_ip_tcp:127.0.0.1[" + std::to_string(port) + "]").c_str(), &second);
+        Stream in;
+        Stream out;
+        try {
+            grabbed = rpc::remote::ConfigCommand(second, id, 12, &in, &out);
+        } catch (const rpc::CallFailed&) {
+            grabbed = -1;
+        }
+        std::free(out.data);
+        RpcBindingFree(&second);
+    });
+    {
+        std::unique_lock guard(Camera().lock);
+        ASSERT_TRUE(Camera().changed.wait_for(guard, std::chrono::seconds(10), [] { return Camera().waiting; }));
+    }
+    // While the grab waits: a trigger command of the same session, and another session, are answered.
+    EXPECT_EQ(Command(id, 55, {}), 0);
+    const int32_t other = Open("img1", 0, "second tool");
+    ASSERT_GT(other, 0);
+    std::vector<uint8_t> reply;
+    EXPECT_EQ(Command(other, 18, {}, &reply), 0);
+    EXPECT_EQ(grabbed.load(), 1);
+    // The stop reaches the driver, which ends the wait.
+    EXPECT_EQ(Command(id, 16, {}), 0);
+    grabber.join();
+    EXPECT_EQ(grabbed.load(), 0);
 }
 
 TEST(ServerModuleTest, LoadsAndUnloadsAtOnceManyTimes)

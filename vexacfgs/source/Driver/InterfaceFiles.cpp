@@ -19,6 +19,8 @@ constexpr size_t kQueryNameSize = 256;
 /// The longest interface-file name the driver's folder takes.
 constexpr size_t kMaxInterfaceFileName = 250;
 constexpr uint32_t kCameraFileNameRoom = 510;
+/// Where another board's file waits while this board's settings are stored over it.
+constexpr const char* kSetAsideSuffix = ".replaced";
 
 /// The form of qvvexauGetCameraHeaderInfo in drivers before 3.1, which had no upgrade argument.
 using OldCameraHeaderInfo = int32_t(uint32_t id, const char* fileName, uint32_t* supported, char* manufacturer,
@@ -172,13 +174,20 @@ ConfigStatus LocalVEXAConfigSession::SaveInterfaceFile(const char* name, uint32_
             if (status != kCfgOk)
                 return status;
         }
-        // Another board's file gives way to this board's settings only now that they can be stored.
-        if (!ownFile) {
-            std::string folder;
-            if (InterfaceFilePath(folder) == kCfgOk)
-                os::remove((folder + "\\" + name).c_str());
-        }
-        return VEXA_CALL(qvvexauStoreInterfaceConfig, session, name);
+        if (ownFile)
+            return VEXA_CALL(qvvexauStoreInterfaceConfig, session, name);
+        // Another board's file gives way to this board's settings, but comes back when they cannot be stored.
+        std::string path;
+        if (InterfaceFilePath(path) == kCfgOk)
+            path += std::string("\\") + name;
+        const std::string aside = path + kSetAsideSuffix;
+        const bool setAside = !path.empty() && os::rename(path.c_str(), aside.c_str()) == 0;
+        status = VEXA_CALL(qvvexauStoreInterfaceConfig, session, name);
+        if (setAside && status != kCfgOk)
+            os::rename(aside.c_str(), path.c_str());
+        else if (setAside)
+            os::remove(aside.c_str());
+        return status;
     });
 }
 

@@ -24,12 +24,12 @@ ConfigStatus LocalDeviceConfigSession::SnapImageCommand(ByteStream_struct& in, B
 ConfigStatus LocalDeviceConfigSession::SetupGrabCommand(ByteStream_struct& in)
 {
     uint32_t mode = 0;
-    ConfigStatus status = ByteStreamRead(mode, in);
-    if (status == kCfgOk) {
-        grabMode = mode;
-        status = SetupGrab(mode);
-    }
+    const ConfigStatus read = ByteStreamRead(mode, in);
+    ConfigStatus status = read == kCfgOk ? SetupGrab(mode) : read;
+    // A snap on another connection reads the mode under the lock.
     std::lock_guard grab(grabLock);
+    if (read == kCfgOk)
+        grabMode = mode;
     if (status == kCfgOk)
         status = image.Create();
     if (status == kCfgOk)
