@@ -35,7 +35,9 @@ void RemoteSession::RemoteProcedureCall::SetBinding(rpc::BindingHandle handle)
     binding = handle;
 }
 
-class RemoteSession::OpenCall final : public RemoteProcedureCall
+namespace {
+
+class OpenCall final : public RemoteSession::RemoteProcedureCall
 {
 public:
     OpenCall(SESSION_TYPE type, const char* clientName, const char* interfaceName, int32_t* session)
@@ -54,17 +56,21 @@ private:
     int32_t* session;
 };
 
-class RemoteSession::CloseCall final : public RemoteProcedureCall
+/// A procedure whose one argument is the session's id.
+template <int32_t (*Procedure)(rpc::remote::Handle, int32_t)>
+class SessionCall final : public RemoteSession::RemoteProcedureCall
 {
 public:
-    explicit CloseCall(int32_t session) : session(session) {}
-    int32_t Execute() override { return rpc::remote::ConfigClose(binding, session); }
+    explicit SessionCall(int32_t session) : session(session) {}
+    int32_t Execute() override { return Procedure(binding, session); }
 
 private:
     int32_t session;
 };
+using CloseCall = SessionCall<&rpc::remote::ConfigClose>;
+using PingCall = SessionCall<&rpc::remote::ConfigPing>;
 
-class RemoteSession::CommandCall final : public RemoteProcedureCall
+class CommandCall final : public RemoteSession::RemoteProcedureCall
 {
 public:
     CommandCall(int32_t session, uint32_t code, ByteStream_struct* in, ByteStream_struct* out)
@@ -85,17 +91,7 @@ private:
     ByteStream_struct* out;
 };
 
-class RemoteSession::PingCall final : public RemoteProcedureCall
-{
-public:
-    explicit PingCall(int32_t session) : session(session) {}
-    int32_t Execute() override { return rpc::remote::ConfigPing(binding, session); }
-
-private:
-    int32_t session;
-};
-
-class RemoteSession::VersionCall final : public RemoteProcedureCall
+class VersionCall final : public RemoteSession::RemoteProcedureCall
 {
 public:
     explicit VersionCall(int32_t* version) : version(version) {}
@@ -104,6 +100,8 @@ public:
 private:
     int32_t* version;
 };
+
+} // namespace
 
 uint32_t RemoteSession::GetRemotePort()
 {

@@ -22,11 +22,6 @@ public:
     protected:
         rpc::BindingHandle binding = nullptr;
     };
-    class OpenCall;
-    class CloseCall;
-    class CommandCall;
-    class PingCall;
-    class VersionCall;
 
     /// Engine 0 carries everything but the image commands, which go on engine 1.
     static constexpr uint32_t MaxExecutionEngineSize = 2;
