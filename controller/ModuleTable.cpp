@@ -1,6 +1,7 @@
 #include "controller/ModuleTable.h"
 
 #include "controller/ConfigServerRow.h"
+#include "controller/DriverRow.h"
 #include "controller/MessagingCoreRow.h"
 #include "controller/NetworkVariablesRow.h"
 #include "controller/PublishSubscribeRow.h"
@@ -10,16 +11,6 @@
 
 namespace controller {
 namespace {
-
-/// The driver starts itself from its static constructors when it is loaded, so its entry is only looked up here: a
-/// second load event would start it twice. Its acquisition exports come with the acquisition interface.
-Outcome StartDriver(const LoadedModule& module)
-{
-    constexpr int32_t kEntryMissing = -1;
-    if (module.Find("kpMain") == nullptr)
-        return {kEntryMissing, "its entry kpMain is missing"};
-    return {0, "started itself; entry kpMain found"};
-}
 
 constexpr ModuleRow kModules[] = {
     {"vexa", &StartDriver, nullptr},

@@ -1,6 +1,7 @@
 // Updates pushed by the host into the loaded publish-subscribe server, counted when they have reached every
 // subscriber over loopback; beside them, the core's own rate for 64-byte messages to a service in the same process.
-// Subscribers are clients of the same core, each on its own connection.
+// Subscribers are clients of the same core, each on its own connection. push_ns is the time a sender spends per
+// message before it is delivered: the host in onDataChange, the core's client in send.
 #include "platform/os/Loader.h"
 #include "platform/os/SymbolTable.h"
 #include "platform/util/StateRoot.h"
@@ -9,11 +10,10 @@
 #include "qv/bxl/StatusChain.h"
 #include "qv/sarvoXT/ISarvoXT.h"
 #include "qv/sarvoXT/dhvServer/IDHVXT.h"
+#include "tests/support/Environment.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,7 +37,8 @@ using qv::bxl::StatusChain;
 constexpr uint32_t kLoopback = 0x7F000001;
 constexpr size_t kCoreMessageSize = 64;
 constexpr uint64_t kCoreBatch = 20000;
-/// As many as the core's batch, so that both pay the core's flush delay once per batch alike.
+/// As many as the core's batch. The server never flushes, so the tail of each batch waits for the core's flush timer
+/// (Xmitter_FlushTimerMsecs); the core's rate is measured both with an explicit flush and without.
 constexpr uint64_t kUpdateBatch = kCoreBatch;
 constexpr uint8_t kSubscribe = 1;
 constexpr uint8_t kSubscribeReply = 101;
@@ -57,20 +58,6 @@ void SpinUntil(Condition condition)
 {
     while (!condition())
         std::this_thread::yield();
-}
-
-uint16_t UnusedPort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        throw std::runtime_error("no free port");
-    ::close(probe);
-    return ntohs(address.sin_port);
 }
 
 /// Counts what reaches a socket; a subscriber's owner also sends its subscribes once connected.
@@ -180,7 +167,7 @@ struct Modules
 {
     Modules()
     {
-        port = UnusedPort();
+        port = test::FreePort();
         std::filesystem::create_directories(util::DiskRoot());
         std::ofstream(util::DiskRoot() / "qv-rt.ini")
             << "[sarvoXT]\nSarvoXT_PortBase=" << port << "\nSarvoXT_NumPortsToCheck=1\n";
@@ -250,7 +237,7 @@ Modules& Loaded()
     return *g_modules;
 }
 
-void CoreMessages64(benchmark::State& state)
+void CoreMessages64(benchmark::State& state, bool flush)
 {
     Modules& modules = Loaded();
     const SmartPtr<Sink> sink(new Sink);
@@ -263,14 +250,19 @@ void CoreMessages64(benchmark::State& state)
     const SmartPtr<ISocket> socket = modules.connect(u"Sink", u"Counting", sender);
     const std::vector<char> message(kCoreMessageSize, 'x');
     uint64_t expected = 0;
+    double pushSeconds = 0;
     for (auto _ : state) {
+        const auto pushStart = std::chrono::steady_clock::now();
         for (uint64_t i = 0; i < kCoreBatch; ++i)
             Send(*socket, kSinkMessage, message);
-        socket->flush(0, status);
+        pushSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - pushStart).count();
+        if (flush)
+            socket->flush(0, status);
         expected += kCoreBatch;
         SpinUntil([&] { return sink->counter->received.load(std::memory_order_acquire) >= expected; });
     }
     state.SetItemsProcessed(int64_t(state.iterations() * kCoreBatch));
+    state.counters["push_ns"] = pushSeconds * 1e9 / double(state.iterations() * kCoreBatch);
 }
 
 /// `subscribers` clients on their own connections, each subscribed to all `points` points; each iteration pushes
@@ -305,12 +297,15 @@ void Updates(benchmark::State& state, int subscribers, int points)
     const VarData value(u"12345678");
     uint64_t expected = 0;
     size_t next = 0;
+    double pushSeconds = 0;
     for (auto _ : state) {
+        const auto pushStart = std::chrono::steady_clock::now();
         for (uint64_t i = 0; i < kUpdateBatch; ++i) {
             StatusChain status;
             modules.server->onDataChange(ids[next], 0x1, &value, 0, nullptr, nullptr, status);
             next = (next + 1) % ids.size();
         }
+        pushSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - pushStart).count();
         expected += kUpdateBatch;
         for (const SmartPtr<Counter>& owner : owners)
             SpinUntil([&] { return owner->received.load(std::memory_order_acquire) >= expected; });
@@ -321,8 +316,19 @@ void Updates(benchmark::State& state, int subscribers, int points)
     // What a point with its subscriptions costs on the heap, server and client together (they share the process);
     // meaningful where there are many points.
     state.counters["heap_bytes_per_point"] = heapPerPoint;
+    state.counters["push_ns"] = pushSeconds * 1e9 / double(state.iterations() * kUpdateBatch);
 }
 
+/// The batch's tail is sent at once, as no publisher can have it.
+void CoreMessages64Flushed(benchmark::State& state)
+{
+    CoreMessages64(state, true);
+}
+/// The tail waits for the core's flush timer, as the tail of every batch of updates does.
+void CoreMessages64Unflushed(benchmark::State& state)
+{
+    CoreMessages64(state, false);
+}
 void Subscribers1(benchmark::State& state)
 {
     Updates(state, 1, 1);
@@ -348,7 +354,8 @@ void Points10000(benchmark::State& state)
 
 // First, so that the heap it measures is not shrinking behind it as earlier runs let go of their connections.
 BENCHMARK(Points10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(CoreMessages64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CoreMessages64Flushed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CoreMessages64Unflushed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Subscribers1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Subscribers10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Subscribers100)->Unit(benchmark::kMillisecond)->UseRealTime();

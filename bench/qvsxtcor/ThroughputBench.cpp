@@ -10,6 +10,7 @@
 #include "qv/sarvoXT/qvsxtcor/connection/SarvoXTSocket.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Options.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Trace.h"
+#include "tests/support/Environment.h"
 
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -40,21 +41,6 @@ constexpr uint64_t k_SmallBatch = 20000;
 constexpr uint64_t k_LargeBatch = 400;
 constexpr uint8_t k_MessageType = 101;
 constexpr uint32_t k_Loopback = 0x7F000001; // 127.0.0.1
-
-/// A port that nothing listens on now, from the kernel's ephemeral range.
-uint16_t UnusedPort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        throw std::runtime_error("no free port");
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
 
 template <typename Condition>
 void SpinUntil(Condition condition)
@@ -130,7 +116,7 @@ struct CorePair
 {
     explicit CorePair(bool raisedBuffers)
     {
-        const uint16_t port = UnusedPort();
+        const uint16_t port = test::FreePort();
         LoadOptions(port, raisedBuffers);
         server->setServices(&directory, nullptr, nullptr);
         server->init();
@@ -223,7 +209,7 @@ void BM_Core_ControlEventBurst(benchmark::State& state)
     constexpr uint8_t k_Auth = 0xE0;
     constexpr uint8_t k_ServiceConnect = 0xE3;
     constexpr size_t k_Answer = 14 + 9;
-    const uint16_t port = UnusedPort();
+    const uint16_t port = test::FreePort();
     LoadOptions(port, false);
     auto server = std::make_unique<ConnectionManager>();
     server->init();
@@ -285,7 +271,7 @@ struct ZmqPair
 {
     ZmqPair()
     {
-        const std::string endpoint = "tcp://127.0.0.1:" + std::to_string(UnusedPort());
+        const std::string endpoint = "tcp://127.0.0.1:" + std::to_string(test::FreePort());
         if (zmq_bind(pull, endpoint.c_str()) != 0 || zmq_connect(push, endpoint.c_str()) != 0)
             throw std::runtime_error("zmq could not connect");
         reader = std::thread([this] {

@@ -1,6 +1,7 @@
 // The configuration server loaded as the controller loads it. A ping over IRemote is measured against a bare TCP
 // round trip of the same machine in the same run, and live grab against a driver of this program's that gives a
 // frame every 1/60 s: each grab request should get a new frame, with memory that stays flat.
+#include "tests/support/Environment.h"
 #include "vexa/vexa.h"
 
 #include "platform/ksl/Registry.h"
@@ -46,20 +47,6 @@ void MIDL_user_free(void* pointer)
 namespace {
 
 constexpr auto kFramePeriod = std::chrono::microseconds(16667);
-
-uint16_t UnusedPort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        throw std::runtime_error("no free port");
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
 
 void SetRemotePort(uint32_t port)
 {
@@ -141,7 +128,7 @@ struct Server
         if (!::mkdtemp(root))
             throw std::runtime_error("no root folder");
         ::setenv("QV_ROOT", root, 1);
-        port = UnusedPort();
+        port = test::FreePort();
         SetRemotePort(port);
         exports.push_back(Export("imgInterfaceOpen", &InterfaceOpen));
         exports.push_back(Export("imgSessionOpen", &SessionOpen));

@@ -7,6 +7,8 @@
 #include "qv/bxl/SarvoURL.h"
 #include "qv/bxl/StatusChain.h"
 #include "qv/bxl/TextConversion.h"
+#include "qv/sarvoXT/dhvServer/protocol/ItemDetails.h"
+#include "qv/sarvoXT/dhvServer/protocol/Messages.h"
 
 #include <charconv>
 #include <new>
@@ -15,26 +17,14 @@
 namespace realtime {
 namespace {
 
-// The publish-subscribe message set, as far as this client speaks it.
-enum MessageType : uint8_t
-{
-    kSubscribe = 1,
-    kWrite = 3,
-    kUnsubscribe = 4,
-    kSubscribeReply = 101,
-    kDataUpdate = 104,
-};
-constexpr uint8_t kSubscribeSucceeded = 1;
-constexpr uint16_t kFlagValues = 0x0001;
-constexpr uint16_t kFlagTimestamps = 0x0002;
-constexpr uint16_t kFlagQuality = 0x0004; ///< event flags and status
-constexpr uint16_t kFlagWriterClaim = 0x0008;
-namespace update_flag {
-constexpr uint8_t kEventFlags = 0x01;
-constexpr uint8_t kStatus = 0x02;
-constexpr uint8_t kTimestamp = 0x04;
-constexpr uint8_t kValue = 0x08;
-} // namespace update_flag
+namespace dhv = qv::sarvoXT::dhvServer;
+using dhv::MessageType;
+namespace update_flag = dhv::update_flag;
+constexpr uint16_t kFlagValues = dhv::subscription_flag::kValues;
+constexpr uint16_t kFlagTimestamps = dhv::subscription_flag::k0002;
+constexpr uint16_t kFlagQuality = dhv::subscription_flag::k0004; ///< event flags and status
+constexpr uint16_t kFlagWriterClaim = dhv::subscription_flag::kWriterClaim;
+constexpr uint16_t kFlagWriteReplies = dhv::subscription_flag::kWriteReplies;
 constexpr uint8_t kProtocolVersion = 1;
 
 constexpr char16_t kSystemCore[] = u"/c/qv-rt/system/qvsxtcor";
@@ -192,17 +182,25 @@ int32_t Subscription::Read(uint32_t* mask, VarData* value, uint32_t* quality, _F
     return client_status::kSuccess;
 }
 
-void Subscription::Deliver(uint32_t mask, const VarData* value, uint64_t quality, uint32_t qualityStatus,
-                           _FILETIME time)
+template <typename Call>
+void Subscription::Notify(Call&& call)
 {
     std::lock_guard callback(m_callbackMutex);
     if (m_released || !m_receiver)
         return;
     try {
-        m_receiver->OnDataChangeEx(m_userHandle, mask, value, quality, qualityStatus, time);
+        call(*m_receiver);
     } catch (...) {
         // A receiver's failure must not reach the core's thread.
     }
+}
+
+void Subscription::Deliver(uint32_t mask, const VarData* value, uint64_t quality, uint32_t qualityStatus,
+                           _FILETIME time)
+{
+    Notify([&](ISarvoRealTimeReceiver2& receiver) {
+        receiver.OnDataChangeEx(m_userHandle, mask, value, quality, qualityStatus, time);
+    });
 }
 
 void Subscription::OnGranted(int32_t)
@@ -233,6 +231,32 @@ void Subscription::OnLost()
         m_mask |= sarvo_data::kQuality;
     }
     Deliver(sarvo_data::kQuality, nullptr, client_quality::kDisconnected, 0, {});
+}
+
+void Subscription::OnDetails(const char* cursor, const char* end)
+{
+    qv::sarvoXT::dhvServer::ItemDetails details;
+    details.deserialize(cursor, end);
+    qv::sarvoXT::dhvServer::ITEMDETAILS record;
+    details.exportAll(&record);
+    Notify([&](ISarvoRealTimeReceiver2& receiver) { receiver.OnAttributeChange(m_userHandle, &record); });
+    qv::sarvoXT::dhvServer::FreeCountedText(record.text0080);
+}
+
+void Subscription::OnWriteReply(int32_t code)
+{
+    uint64_t quality = 0;
+    int32_t shown = 0;
+    {
+        std::lock_guard lock(m_dataMutex);
+        // Only a change is told: a refused write shows as its status until a write succeeds again.
+        if (code == m_writeStatus)
+            return;
+        m_writeStatus = code;
+        quality = m_quality;
+        shown = Failed(code) ? code : m_qualityStatus;
+    }
+    Deliver(sarvo_data::kQuality, nullptr, quality, uint32_t(shown), {});
 }
 
 void Subscription::OnUpdate(uint8_t flags, const char* cursor, const char* end)
@@ -311,7 +335,7 @@ bool Link::IsDead()
 
 void Link::Subscribe(Subscription* subscription, uint32_t wireHandle, const std::u16string& item, uint16_t flags)
 {
-    Message message{kSubscribe, {}};
+    Message message{uint8_t(MessageType::SUBSCRIBE), {}};
     PutLittle(message.body, wireHandle);
     qv::bxl::AutoBuffer name;
     const qv::bxl::WideString text(item.c_str());
@@ -323,7 +347,9 @@ void Link::Subscribe(Subscription* subscription, uint32_t wireHandle, const std:
     bool lost = false;
     {
         std::lock_guard lock(m_mutex);
-        m_entries[wireHandle].subscription = subscription;
+        Entry& entry = m_entries[wireHandle];
+        entry.subscription = subscription;
+        entry.wantsReplies = (flags & kFlagWriteReplies) != 0;
         lost = m_dead;
         if (!lost && !m_connected) {
             m_beforeGrant.push_back(std::move(message));
@@ -335,27 +361,38 @@ void Link::Subscribe(Subscription* subscription, uint32_t wireHandle, const std:
     Send({std::move(message)});
 }
 
+Link::Message Link::WriteMessage(Entry& entry, uint32_t wireHandle, const std::vector<char>& values)
+{
+    Message message{uint8_t(MessageType::WRITE), {}};
+    PutLittle(message.body, entry.pointId);
+    PutLittle(message.body, int32_t(wireHandle));
+    if (entry.wantsReplies)
+        PutLittle(message.body, entry.nextRequestId++);
+    Put(message.body, values.data(), values.size());
+    return message;
+}
+
 int32_t Link::Write(uint32_t wireHandle, const VarData& value)
 {
     std::vector<char> values;
     PutLittle(values, uint32_t(1));
     PutValue(values, value);
-    Message message{kWrite, {}};
+    std::vector<Message> message;
     {
         std::lock_guard lock(m_mutex);
         auto it = m_entries.find(wireHandle);
         if (m_dead || it == m_entries.end())
             return client_status::kNotConnected;
         Entry& entry = it->second;
+        if (entry.refusal != 0)
+            return entry.refusal;
         if (!entry.granted || !entry.pendingWrites.empty()) {
             entry.pendingWrites.push_back(std::move(values));
             return client_status::kSuccess;
         }
-        PutLittle(message.body, entry.pointId);
-        PutLittle(message.body, int32_t(wireHandle));
-        Put(message.body, values.data(), values.size());
+        message.push_back(WriteMessage(entry, wireHandle, values));
     }
-    Send({std::move(message)});
+    Send(std::move(message));
     return client_status::kSuccess;
 }
 
@@ -370,21 +407,26 @@ void Link::Granted(uint32_t wireHandle, int32_t pointId)
         Entry& entry = it->second;
         entry.granted = true;
         entry.pointId = pointId;
-        for (const std::vector<char>& values : entry.pendingWrites) {
-            Message message{kWrite, {}};
-            PutLittle(message.body, pointId);
-            PutLittle(message.body, int32_t(wireHandle));
-            Put(message.body, values.data(), values.size());
-            owed.push_back(std::move(message));
-        }
+        for (const std::vector<char>& values : entry.pendingWrites)
+            owed.push_back(WriteMessage(entry, wireHandle, values));
         entry.pendingWrites.clear();
     }
     Send(std::move(owed));
 }
 
+void Link::Refused(uint32_t wireHandle, int32_t code)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_entries.find(wireHandle);
+    if (it == m_entries.end())
+        return;
+    it->second.refusal = code;
+    it->second.pendingWrites.clear();
+}
+
 void Link::Unsubscribe(uint32_t wireHandle)
 {
-    Message message{kUnsubscribe, {}};
+    Message message{uint8_t(MessageType::UNSUBSCRIBE), {}};
     {
         std::lock_guard lock(m_mutex);
         auto it = m_entries.find(wireHandle);
@@ -444,9 +486,11 @@ void Link::receive(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& da
     const char* cursor = data.data;
     const char* end = data.data + data.size;
     try {
+        const MessageType kind = MessageType(type);
+        if (kind != MessageType::SUBSCRIBE_REPLY && kind != MessageType::DATA_UPDATE &&
+            kind != MessageType::ITEM_DETAILS && kind != MessageType::WRITE_REPLY)
+            return; // unsubscribe replies and the server's status tell this client nothing it keeps
         uint32_t wireHandle = 0;
-        if (type != kSubscribeReply && type != kDataUpdate)
-            return; // item details and replies tell this client nothing it keeps
         qv::bxl::deserialize(wireHandle, cursor, end);
         Subscription* subscription = nullptr;
         {
@@ -462,9 +506,18 @@ void Link::receive(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& da
             Subscription* s;
             ~Held() { s->Unhold(); }
         } held{subscription};
-        if (type == kDataUpdate)
+        if (kind == MessageType::DATA_UPDATE)
             return subscription->OnUpdate(flags, cursor, end);
-        if (flags == kSubscribeSucceeded) {
+        if (kind == MessageType::ITEM_DETAILS)
+            return subscription->OnDetails(cursor, end);
+        if (kind == MessageType::WRITE_REPLY) {
+            uint32_t requestId = 0;
+            qv::bxl::deserialize(requestId, cursor, end);
+            qv::bxl::StatusChain result;
+            result.deserialize(cursor, end);
+            return subscription->OnWriteReply(result.code());
+        }
+        if (flags == dhv::kSubscribeReplySucceeded) {
             int32_t pointId = 0;
             qv::bxl::deserialize(pointId, cursor, end);
             subscription->OnGranted(pointId);
@@ -472,6 +525,7 @@ void Link::receive(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& da
         } else {
             qv::bxl::StatusChain refusal;
             refusal.deserialize(cursor, end);
+            Refused(wireHandle, refusal.code());
             subscription->OnRefused(refusal.code());
         }
     } catch (const qv::bxl::exception::Exception& e) {
@@ -592,7 +646,7 @@ int32_t Client::Subscribe(const char16_t* url, int32_t handle, const SarvoItemRe
     if (request->access & sarvo_request::kAccessTimestamps)
         flags |= kFlagTimestamps;
     if (request->access & sarvo_request::kAccessWrite)
-        flags |= kFlagWriterClaim;
+        flags |= kFlagWriterClaim | kFlagWriteReplies;
 
     qv::bxl::SmartPtr<Link> link;
     uint32_t wireHandle = 0;

@@ -80,11 +80,16 @@ public:
     void OnGranted(int32_t pointId);
     void OnRefused(int32_t code);
     void OnUpdate(uint8_t flags, const char* cursor, const char* end);
+    void OnDetails(const char* cursor, const char* end);
+    /// A write's outcome; a change of it reaches the receiver as the status of the quality.
+    void OnWriteReply(int32_t code);
     void OnLost();
 
 private:
     ~Subscription();
-    /// Runs the receiver's callback unless the subscription was released; a release waits for a running one.
+    /// Runs a callback of the receiver unless the subscription was released; a release waits for a running one.
+    template <typename Call>
+    void Notify(Call&& call);
     void Deliver(uint32_t mask, const VarData* value, uint64_t quality, uint32_t qualityStatus, _FILETIME time);
 
     std::atomic<uint32_t> m_count{1};
@@ -101,6 +106,7 @@ private:
     uint64_t m_quality = 0;
     int32_t m_qualityStatus = 0;
     int32_t m_state = client_status::kNotConnected;
+    int32_t m_writeStatus = client_status::kSuccess; ///< of the last write the server answered
 
     std::recursive_mutex m_callbackMutex; // held while a callback runs; a receiver may release from inside it
     bool m_released = false;
@@ -121,6 +127,8 @@ public:
     /// Queues values until the subscription is granted, so they go out in order.
     int32_t Write(uint32_t wireHandle, const VarData& value);
     void Granted(uint32_t wireHandle, int32_t pointId);
+    /// Drops the writes that waited for the grant; later writes are answered with the refusal.
+    void Refused(uint32_t wireHandle, int32_t code);
     void Unsubscribe(uint32_t wireHandle);
     /// Lets go of the socket, which ends it.
     void Close();
@@ -137,8 +145,11 @@ private:
     {
         Subscription* subscription = nullptr; // not owned: it leaves the map before it goes
         bool granted = false;
+        int32_t refusal = 0; ///< the server's status when it refused the subscription
         int32_t pointId = 0;
-        std::deque<std::vector<char>> pendingWrites;
+        bool wantsReplies = false;
+        uint32_t nextRequestId = 1;
+        std::deque<std::vector<char>> pendingWrites; ///< count and value of each write owed before the grant
     };
     struct Message
     {
@@ -146,6 +157,8 @@ private:
         std::vector<char> body;
     };
 
+    /// A WRITE of the values to the granted subscription of the entry.
+    static Message WriteMessage(Entry& entry, uint32_t wireHandle, const std::vector<char>& values);
     void Send(std::vector<Message> messages);
     /// The subscriptions, each held by a reference for the duration of a delivery.
     std::vector<Subscription*> HoldAll();

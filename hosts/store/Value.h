@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -55,6 +56,21 @@ struct Record
     Properties properties;
 };
 
-using Records = std::map<qv::bxl::Guid, Record>;
+/// Every field counts: time-based ids of one process differ mostly in their first one.
+struct GuidHash
+{
+    size_t operator()(const qv::bxl::Guid& id) const noexcept
+    {
+        constexpr uint64_t kSpread = 0x9E3779B97F4A7C15ull;
+        uint64_t tail = 0;
+        for (const uint8_t byte : id.Data4)
+            tail = (tail << 8) | byte;
+        const uint64_t head = (uint64_t(id.Data1) << 32) | (uint64_t(id.Data2) << 16) | id.Data3;
+        return size_t((head * kSpread) ^ (tail + kSpread + (head << 6) + (head >> 2)));
+    }
+};
+
+/// Looked up on every property read, so hashed; the file and the enumerations follow `order`, not this map.
+using Records = std::unordered_map<qv::bxl::Guid, Record, GuidHash>;
 
 } // namespace store

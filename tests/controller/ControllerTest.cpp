@@ -95,10 +95,30 @@ TEST(ControllerProgram, ChecksTheModulesOfTheBuild)
     const std::string root = test::RootPath("state");
     test::ChildProcess program({Controller(), "--root", root, "--check"});
     EXPECT_EQ(program.Wait(), 0) << program.Output();
-    EXPECT_NE(program.Output().find("vexa: started itself; entry kpMain found"), std::string::npos) << program.Output();
+    // The start-up snap took one frame of the board's size from the interface a fresh controller comes up with.
+    EXPECT_NE(
+        program.Output().find("vexa: started itself; entry kpMain found; snapped img0: 640 x 480, 307200 bytes\n"),
+        std::string::npos)
+        << program.Output();
     EXPECT_NE(program.Output().find("vexa: unloaded"), std::string::npos);
     EXPECT_EQ(program.Output().find("serving"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(root + "/disk"));
+}
+
+TEST(ControllerProgram, StartUpSendsOneValueRoundThroughTheNetworkVariables)
+{
+    if (!fs::exists(test::BuildPath("modules/qvsxtcor.out")))
+        GTEST_SKIP() << "this build has no messaging core";
+    // A port of its own: on the default port another controller's server could answer instead.
+    const std::string port = std::to_string(test::FreePort());
+    const std::string root = test::RootPath("state");
+    test::WriteRootFile("state/disk/qv-rt.ini",
+                        "[sarvoXT]\nSarvoXT_PortBase=" + port + "\nSarvoXT_NumPortsToCheck=1\n");
+    test::WriteRootFile("state/platform.ini", "[realtime]\nport=" + port + "\n");
+    test::ChildProcess program({Controller(), "--root", root, "--check"});
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    EXPECT_NE(program.Output().find("velnor: one value went round through netvar_subscribe in "), std::string::npos)
+        << program.Output();
 }
 
 TEST(ControllerProgram, ServesUntilSigtermThenUnloads)

@@ -123,7 +123,13 @@ public:
     uint32_t AddRef() override { return ++count; }
     uint32_t Release() override { return --count; }
     void OnDataChange(int32_t, uint32_t, const VarData*, uint32_t, _FILETIME) override {}
-    void OnAttributeChange(int32_t, const qv::sarvoXT::dhvServer::ITEMDETAILS*) override {}
+    void OnAttributeChange(int32_t handle, const qv::sarvoXT::dhvServer::ITEMDETAILS* details) override
+    {
+        std::lock_guard lock(mutex);
+        attributes.push_back({handle, *details, details->text0080 ? std::u16string(details->text0080) : u""});
+        attributes.back().details.text0080 = nullptr;
+        changed.notify_all();
+    }
     void OnStatusChange(int32_t, IASTATUS, int32_t, uint32_t) override {}
     void OnInSync(int32_t, _FILETIME, int32_t) override {}
     void OnDataChangeEx(int32_t handle, uint32_t mask, const VarData* value, uint64_t quality, uint32_t status,
@@ -138,17 +144,40 @@ public:
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(10), [&] { return updates.size() >= n; });
     }
+    bool waitForAttributes(size_t n)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return attributes.size() >= n; });
+    }
+
+    struct Attributes
+    {
+        int32_t handle;
+        qv::sarvoXT::dhvServer::ITEMDETAILS details;
+        std::u16string text;
+    };
 
     std::atomic<uint32_t> count{1};
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Update> updates;
+    std::vector<Attributes> attributes;
 };
 
 void PutU32(Bytes& out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(uint8_t(v >> (8 * i)));
+}
+
+Bytes Chain(int32_t code)
+{
+    StatusChain status;
+    status.setCode(code);
+    Bytes chain(status.serializedSize());
+    char* cursor = reinterpret_cast<char*>(chain.data());
+    status.serialize(cursor, cursor + chain.size());
+    return chain;
 }
 
 Bytes FramedValue(double d)
@@ -201,6 +230,24 @@ protected:
         ISarvoRealTimeSubscription* subscription = nullptr;
         EXPECT_EQ(client->Subscribe(url, 77, &request, &subscription), 0);
         return subscription;
+    }
+
+    /// A subscription whose SUBSCRIBE reached the fake server, with the handle it carried.
+    struct Opened
+    {
+        ISarvoRealTimeSubscription* subscription = nullptr;
+        SmartPtr<ServerSocket> server;
+        uint32_t wireHandle = 0;
+    };
+    Opened Open(const char16_t* url, bool write)
+    {
+        Opened opened;
+        opened.subscription = Subscribe(url, write);
+        opened.server = service->waitForSocket();
+        if (!opened.server || !opened.server->waitForMessages(1))
+            return {};
+        std::memcpy(&opened.wireHandle, opened.server->messages[0].body.data(), 4);
+        return opened;
     }
 
     MODULE_HANDLE module = 0;
@@ -276,7 +323,8 @@ TEST_F(RealTimeClient, WritesBeforeTheGrantWaitForItInOrder)
     SmartPtr<ServerSocket> server = service->waitForSocket();
     ASSERT_TRUE(server && server->waitForMessages(1));
     const Message subscribe = server->messages[0];
-    EXPECT_EQ(Bytes(subscribe.body.end() - 2, subscribe.body.end()), (Bytes{0x08, 0x00})); // the writer's claim
+    // The writer's claim, with write replies.
+    EXPECT_EQ(Bytes(subscribe.body.end() - 2, subscribe.body.end()), (Bytes{0x18, 0x00}));
     uint32_t wireHandle = 0;
     std::memcpy(&wireHandle, subscribe.body.data(), 4);
 
@@ -295,6 +343,7 @@ TEST_F(RealTimeClient, WritesBeforeTheGrantWaitForItInOrder)
         Bytes expected;
         PutU32(expected, 3);
         PutU32(expected, wireHandle);
+        PutU32(expected, uint32_t(1 + i)); // the request id
         PutU32(expected, 1);
         const Bytes value = FramedValue(1.0 + i);
         expected.insert(expected.end(), value.begin(), value.end());
@@ -306,18 +355,11 @@ TEST_F(RealTimeClient, WritesBeforeTheGrantWaitForItInOrder)
 
 TEST_F(RealTimeClient, ARefusedSubscriptionShowsAsABadQuality)
 {
-    ISarvoRealTimeSubscription* subscription = Subscribe(u"\\\\localhost\\x", true);
-    SmartPtr<ServerSocket> server = service->waitForSocket();
-    ASSERT_TRUE(server && server->waitForMessages(1));
-    uint32_t wireHandle = 0;
-    std::memcpy(&wireHandle, server->messages[0].body.data(), 4);
+    const auto [subscription, server, wireHandle] = Open(u"\\\\localhost\\x", true);
+    ASSERT_TRUE(server);
     Bytes reply;
     PutU32(reply, wireHandle);
-    StatusChain refusal;
-    refusal.setCode(int32_t(0x80070005));
-    Bytes chain(refusal.serializedSize());
-    char* cursor = reinterpret_cast<char*>(chain.data());
-    refusal.serialize(cursor, cursor + chain.size());
+    const Bytes chain = Chain(int32_t(0x80070005));
     reply.insert(reply.end(), chain.begin(), chain.end());
     server->send(101, 0, reply);
     ASSERT_TRUE(receiver.waitForUpdates(1));
@@ -325,7 +367,53 @@ TEST_F(RealTimeClient, ARefusedSubscriptionShowsAsABadQuality)
     EXPECT_EQ(receiver.updates[0].quality, 0x40000000u);
     EXPECT_EQ(receiver.updates[0].status, 0x80070005u);
     EXPECT_EQ(subscription->GetState(), int32_t(0x80070005));
+    // A refused subscription keeps no writes for a grant that never comes: they are answered with the refusal.
+    const VarData value(1.0, k_nrDouble);
+    EXPECT_EQ(subscription->Write(&value), int32_t(0x80070005));
     subscription->Release();
+}
+
+TEST_F(RealTimeClient, ARefusedWriteShowsAsTheQualitysStatusUntilAWriteSucceeds)
+{
+    const auto [subscription, server, wireHandle] = Open(u"\\\\localhost\\out", true);
+    ASSERT_TRUE(server);
+    const auto writeReply = [&, wireHandle = wireHandle](uint32_t requestId, uint32_t code) {
+        Bytes reply;
+        PutU32(reply, wireHandle);
+        PutU32(reply, requestId);
+        const Bytes chain = Chain(int32_t(code));
+        reply.insert(reply.end(), chain.begin(), chain.end());
+        server->send(103, 0, reply);
+    };
+    // Two refusals with one code tell the receiver once; the success after them clears the status.
+    writeReply(1, 0);
+    writeReply(2, 0x80070005);
+    writeReply(3, 0x80070005);
+    writeReply(4, 0);
+    ASSERT_TRUE(receiver.waitForUpdates(2));
+    // Item details come after the replies on the same stream, so they show that no further update followed.
+    Bytes details;
+    PutU32(details, wireHandle);
+    PutU32(details, 0x0004 | 0x0008);
+    for (uint8_t b : {5, 0}) // the field of 0x0008 comes first
+        details.push_back(b);
+    PutU32(details, 0x30);
+    server->send(102, 0, details);
+    ASSERT_TRUE(receiver.waitForAttributes(1));
+
+    // Released before the receiver's lock is taken: a release waits for running callbacks, which take that lock.
+    subscription->Release();
+    std::lock_guard lock(receiver.mutex);
+    ASSERT_EQ(receiver.updates.size(), 2u);
+    EXPECT_EQ(receiver.updates[0].mask, 2u);
+    EXPECT_EQ(receiver.updates[0].status, 0x80070005u);
+    EXPECT_EQ(receiver.updates[1].mask, 2u);
+    EXPECT_EQ(receiver.updates[1].status, 0u);
+    const auto& got = receiver.attributes[0];
+    EXPECT_EQ(got.handle, 77);
+    EXPECT_EQ(got.details.mask, 0x000Cu);
+    EXPECT_EQ(got.details.value0008, 5u);
+    EXPECT_EQ(got.details.value0004, 0x30u);
 }
 
 TEST_F(RealTimeClient, URLsWithoutAMachineAreRefusedAsAddressingFailures)

@@ -1,5 +1,6 @@
 #include "DeviceFixture.h"
 
+#include "vexa/source/Kernel/Chips/Registers.h"
 #include "vexa/source/Kernel/PhysMemMap.h"
 
 namespace devicetest {
@@ -182,6 +183,69 @@ TEST(ZavennaDeviceShutdown, AFailingStopLeavesTheLaterCleanUpToRun)
     EXPECT_EQ(model.Read32(kIntEnable), 0u) << "interrupts switched off after the failed stop";
     EXPECT_EQ(map->CountDestsInUse(), 0u);
     EXPECT_FALSE(model.IsolatedOutput(1)) << "the route undriven";
+    device.reset();
+    PhysMemMap::Shutdown();
+}
+
+/// A device whose DMA engine is still armed when it stops, as when the handler queued the next transfer just
+/// before the stop; it counts the resets and what each answered.
+class ArmedAtStopDevice final : public VEXADeviceZavenna
+{
+public:
+    using VEXADeviceZavenna::VEXADeviceZavenna;
+    void ArmDma()
+    {
+        int32_t own = 0;
+        FpgaAccess()->Write32(Registers::ThirdGenFPGA::ZavennaDMA::DMAControl,
+                              Registers::ThirdGenFPGA::ZavennaDMA::DMAControlBits::kStart, own);
+    }
+    void Reset(uint32_t unit, int32_t& status) { IssueReset(unit, status); }
+    int resets = 0;
+    int32_t lastResetStatus = 0;
+
+protected:
+    bool RequiresReset(uint32_t unit, int32_t& status) override
+    {
+        ArmDma();
+        return VEXADeviceZavenna::RequiresReset(unit, status);
+    }
+    void IssueReset(uint32_t unit, int32_t& status) override
+    {
+        VEXADeviceZavenna::IssueReset(unit, status);
+        lastResetStatus = status;
+        ++resets;
+    }
+};
+
+TEST(ZavennaDeviceStop, AResetThatFindsTheDmaEngineBusySaysSoButAStopStillSucceeds)
+{
+    iDeviceTree* tree = iDeviceTree::getDeviceTree();
+    iDeviceQueryResult* found = tree->queryDevices(nullptr, kDevQueryAll, 0);
+    ASSERT_EQ(found->getCount(), 1u);
+    iDevice* kslDevice = found->getDevice(0);
+    tree->releaseQueryResult(found);
+
+    int32_t status = 0;
+    PhysMemMap::Initialize(status);
+    auto device = std::make_unique<ArmedAtStopDevice>(kslDevice, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(device->Acquire(status), 1u);
+    ASSERT_EQ(status, 0);
+
+    // Asked on its own, the reset reports the busy engine and is issued all the same.
+    device->ArmDma();
+    int32_t resetStatus = 0;
+    device->Reset(0, resetStatus);
+    EXPECT_EQ(resetStatus, kErrDmaBusy);
+    EXPECT_EQ(device->resets, 1);
+
+    // In a stop it is not the caller's: the unit has stopped.
+    device->Stop(0, status);
+    EXPECT_EQ(device->resets, 2) << "the armed engine needs the reset";
+    EXPECT_EQ(device->lastResetStatus, kErrDmaBusy);
+    EXPECT_EQ(status, 0);
+
+    device->Release(status);
     device.reset();
     PhysMemMap::Shutdown();
 }

@@ -30,16 +30,6 @@ T* Find(const char* name)
     return reinterpret_cast<T*>(value);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// Unloading the module after an interface was open leaves 224 bytes in seven blocks, which the leak checker cannot
-// name once the module's code is gone. Until that leak is found, this program, whose tests must unload the module to
-// restart it, is checked for memory errors only.
-extern "C" const char* __lsan_default_options()
-{
-    return "detect_leaks=0";
-}
-#endif
-
 #define MODULE_EXPORT(name) decltype(&::name) name = Find<decltype(::name)>(#name)
 
 /// One life of the module: loaded when made, and unloaded, after closing what it opened, when destroyed.

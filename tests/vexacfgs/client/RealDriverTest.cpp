@@ -54,13 +54,6 @@ int ModelFrameIn(CfgImage& image)
     return DifferenceFromModel(image, frame).empty() ? static_cast<int>(frame) : -1;
 }
 
-/// A stop's answer: the board refuses its reset with DMA_BUSY when a transfer is under way at that moment, and the
-/// next set-up finds the unit stopped all the same.
-bool Stopped(ConfigStatus status)
-{
-    return status == kCfgOk || status == static_cast<ConfigStatus>(kErrDmaBusy);
-}
-
 std::string Hex(ConfigStatus status)
 {
     char text[16];
@@ -203,7 +196,7 @@ TEST_F(ClientOfAControllerWithTheDriver, FramesOfEveryKindOfAcquisitionAreTheMod
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_GE(frames[0], 0);
     EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end())) << testing::PrintToString(frames);
-    EXPECT_TRUE(Stopped(remote.StopAcquisition()));
+    EXPECT_EQ(remote.StopAcquisition(), kCfgOk);
 
     // Mode 4 without a thread answers the number alone, which leaves the caller's image as it was.
     ASSERT_EQ(remote.SnapImage(1, image.GetImage()), kCfgOk);
@@ -212,7 +205,7 @@ TEST_F(ClientOfAControllerWithTheDriver, FramesOfEveryKindOfAcquisitionAreTheMod
     uint32_t number = 99;
     ASSERT_EQ(remote.GrabImage(number, image.GetImage()), kCfgOk);
     EXPECT_EQ(ModelFrameIn(image), 0);
-    EXPECT_TRUE(Stopped(remote.StopAcquisition()));
+    EXPECT_EQ(remote.StopAcquisition(), kCfgOk);
 
     // Mode 0 grabs on demand; the number is the one from before the grab.
     ASSERT_EQ(remote.SetupGrab(0), kCfgOk);
@@ -222,7 +215,7 @@ TEST_F(ClientOfAControllerWithTheDriver, FramesOfEveryKindOfAcquisitionAreTheMod
     EXPECT_GE(onDemand, 0);
     ASSERT_EQ(remote.GrabImage(second, image.GetImage()), kCfgOk);
     EXPECT_GT(ModelFrameIn(image), onDemand);
-    EXPECT_TRUE(Stopped(remote.StopAcquisition()));
+    EXPECT_EQ(remote.StopAcquisition(), kCfgOk);
 
     // The server's own looping list of three: a copy by number gives that frame, or the newest when the ring has
     // already written over it, and says which it gave.
@@ -234,7 +227,7 @@ TEST_F(ClientOfAControllerWithTheDriver, FramesOfEveryKindOfAcquisitionAreTheMod
         EXPECT_GE(copied, wanted);
         EXPECT_EQ(ModelFrameIn(image), static_cast<int>(copied % 256)) << wanted;
     }
-    EXPECT_TRUE(Stopped(remote.StopAcquisition()));
+    EXPECT_EQ(remote.StopAcquisition(), kCfgOk);
     EXPECT_EQ(remote.UnconfigureAcquisition(), kCfgOk);
 
     // The driver's ring, started at once.
@@ -243,7 +236,7 @@ TEST_F(ClientOfAControllerWithTheDriver, FramesOfEveryKindOfAcquisitionAreTheMod
     ASSERT_EQ(remote.CopyImage(copied, image.GetImage()), kCfgOk);
     EXPECT_GE(copied, 1u);
     EXPECT_EQ(ModelFrameIn(image), static_cast<int>(copied % 256));
-    EXPECT_TRUE(Stopped(remote.SessionStopAcquisition()));
+    EXPECT_EQ(remote.SessionStopAcquisition(), kCfgOk);
 
     // A sequence: a skip count this board cannot keep reaches the driver and is refused there; then two frames.
     const uint32_t skipped[2] = {0, 1};
@@ -255,7 +248,7 @@ TEST_F(ClientOfAControllerWithTheDriver, FramesOfEveryKindOfAcquisitionAreTheMod
     ASSERT_EQ(remote.CopyImage(copied, image.GetImage()), kCfgOk);
     EXPECT_EQ(copied, 1u);
     EXPECT_EQ(ModelFrameIn(image), 1);
-    EXPECT_TRUE(Stopped(remote.SessionStopAcquisition()));
+    EXPECT_EQ(remote.SessionStopAcquisition(), kCfgOk);
     EXPECT_EQ(remote.Close(), kCfgOk);
 }
 

@@ -18,7 +18,6 @@ WRONG_INTERFACE = ("3dfb19d3-55b8-49a2-bc76-139c0bbd5968", "1.3")
 INVALID_SESSION = -0x40007FF7  # 0xBFFF8009
 CONFIGURE_FAILED = -0x40007FF5  # 0xBFFF800B
 # The board refuses its reset while a frame transfer is under way; the unit stops all the same.
-DMA_BUSY = -0x4009FE99  # 0xBFF60167
 
 ROI_WIDTH = 0x3FF601A6
 VALUE_COMPONENT = 0
@@ -246,11 +245,11 @@ def with_driver(dce):
     expect(len(frames) == 3, "three grabbed frames")
     expect(frames == sorted(frames), "frames %r go back" % (frames,))
     status, _ = command(dce, session, 16)
-    expect(status in (0, DMA_BUSY), "stopping the grab: %#x" % (status & 0xFFFFFFFF))
+    expect(status == 0, "stopping the grab: %#x" % (status & 0xFFFFFFFF))
     status, _ = command(dce, session, 11, struct.pack("<I", 0))
     expect(status == 0, "a grab set-up after the stop: %#x" % (status & 0xFFFFFFFF))
     status, _ = command(dce, session, 16)
-    expect(status in (0, DMA_BUSY), "stopping again: %#x" % (status & 0xFFFFFFFF))
+    expect(status == 0, "stopping again: %#x" % (status & 0xFFFFFFFF))
     print("grabbed %d frames of the model" % len(frames))
 
     status, _ = command(dce, session, 2)

@@ -10,8 +10,8 @@
 
 NetVarState& NetVarState::Instance()
 {
-    static NetVarState state;
-    return state;
+    static NetVarState sm_Instance;
+    return sm_Instance;
 }
 
 NetVarState::~NetVarState()

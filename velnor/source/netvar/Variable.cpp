@@ -39,10 +39,10 @@ void FileTimeToWBTime(wirebench::WBTime* out, const _FILETIME* in)
 
 // Variable.
 
-Variable::Variable(const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2, uint32_t type, uint32_t p1,
-                   uint32_t p2)
+Variable::Variable(const EngineBuffer& engine, const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2,
+                   uint32_t type, uint32_t p1, uint32_t p2)
     : m_typeParam1(p1), m_typeParam2(p2), m_type(type), m_bufferRef1(bufferRef1), m_bufferRef2(bufferRef2), m_url(url),
-      m_handle(VariableTable::Instance().Add(this))
+      m_engine(engine), m_handle(VariableTable::Instance().Add(this))
 {
     const uint64_t size = VariableTypeSize(type, p1, p2);
     m_sizeFits = size <= std::numeric_limits<uint32_t>::max();
@@ -69,6 +69,12 @@ void Variable::Shutdown()
 {
     m_subscription.Release();
     m_buffer.reset();
+    m_engine.remove(m_bufferRef1, m_bufferRef2);
+}
+
+void Variable::WriteErrorCode(int32_t code)
+{
+    m_engine.storeErrorCode(m_bufferRef1, m_bufferRef2, code);
 }
 
 void Variable::UpdateQuality(uint64_t quality, uint32_t status)
@@ -85,9 +91,9 @@ void Variable::UpdateQuality(uint64_t quality, uint32_t status)
 
 // Read kinds.
 
-ReadVariable::ReadVariable(const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2, uint32_t type,
-                           bool timestamps, uint32_t p1, uint32_t p2)
-    : Variable(url, bufferRef1, bufferRef2, type, p1, p2), m_timestamps(timestamps)
+ReadVariable::ReadVariable(const EngineBuffer& engine, const qv::bxl::WideString& url, uint32_t bufferRef1,
+                           uint32_t bufferRef2, uint32_t type, bool timestamps, uint32_t p1, uint32_t p2)
+    : Variable(engine, url, bufferRef1, bufferRef2, type, p1, p2), m_timestamps(timestamps)
 {}
 
 int32_t ReadVariable::Init()
@@ -98,38 +104,37 @@ int32_t ReadVariable::Init()
     return m_subscription.RequestRead(m_url, handle(), m_timestamps);
 }
 
+bool ReadVariable::GetValueAndTime(const VarData* value, const _FILETIME* time, VarData& localValue,
+                                   wirebench::WBTime& wbTime)
+{
+    if (value)
+        localValue = *value;
+    else if (!m_subscription.ReadValue(&localValue))
+        return false;
+    if (!m_timestamps)
+        return true;
+    _FILETIME localTime;
+    if (time)
+        localTime = *time;
+    else if (!m_subscription.ReadTime(&localTime))
+        return true; // the engine gets the zeroed time
+    FileTimeToWBTime(&wbTime, &localTime);
+    return true;
+}
+
 bool ReadVariable::Stage(const VarData* value, const _FILETIME* time, wirebench::WBTime& wbTime)
 {
-    if (!m_buffer)
-        return false;
     VarData local;
-    if (value)
-        local = *value;
-    else if (!m_subscription.ReadValue(&local))
-        return false; // no value: nothing reaches the engine
-    if (m_timestamps) {
-        _FILETIME localTime;
-        bool haveTime = true;
-        if (time)
-            localTime = *time;
-        else
-            haveTime = m_subscription.ReadTime(&localTime);
-        if (haveTime)
-            FileTimeToWBTime(&wbTime, &localTime);
-    }
+    // Without a value nothing reaches the engine.
+    if (!m_buffer || !GetValueAndTime(value, time, local, wbTime))
+        return false;
     return ConvertToNBStructure(m_buffer.get(), &local, m_type, m_size, m_typeParam1, m_typeParam2) == 0;
 }
 
 FifoReadVariable::FifoReadVariable(const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2,
                                    uint32_t type, bool timestamps, uint32_t p1, uint32_t p2)
-    : ReadVariable(url, bufferRef1, bufferRef2, type, timestamps, p1, p2)
+    : ReadVariable(kFifoBuffer, url, bufferRef1, bufferRef2, type, timestamps, p1, p2)
 {}
-
-void FifoReadVariable::Shutdown()
-{
-    ReadVariable::Shutdown();
-    WBNBFIFODelete(m_bufferRef1, m_bufferRef2);
-}
 
 void FifoReadVariable::WriteToNBStructure(const VarData* value, const _FILETIME* time)
 {
@@ -161,22 +166,14 @@ void FifoReadVariable::SetOverflowed(bool overflowed)
 void FifoReadVariable::RefreshStoredError()
 {
     const uint64_t quality = (uint64_t(m_qualityHigh) << 32) | m_qualityLow;
-    if (m_overflowed && quality::IsQualityGood(quality, uint32_t(m_qualityStatus)))
-        WBNBFIFOWriteStoredErrorCode(m_bufferRef1, m_bufferRef2, netvar_code::kReadBufferOverflowed);
-    else
-        WBNBFIFOWriteStoredErrorCode(m_bufferRef1, m_bufferRef2, m_lastCode);
+    const bool overflowWarning = m_overflowed && quality::IsQualityGood(quality, uint32_t(m_qualityStatus));
+    Variable::WriteErrorCode(overflowWarning ? netvar_code::kReadBufferOverflowed : m_lastCode);
 }
 
 SPReadVariable::SPReadVariable(const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2, uint32_t type,
                                bool timestamps, uint32_t p1, uint32_t p2)
-    : ReadVariable(url, bufferRef1, bufferRef2, type, timestamps, p1, p2)
+    : ReadVariable(kSinglePointBuffer, url, bufferRef1, bufferRef2, type, timestamps, p1, p2)
 {}
-
-void SPReadVariable::Shutdown()
-{
-    ReadVariable::Shutdown();
-    WBNBSinglePointDelete(m_bufferRef1, m_bufferRef2);
-}
 
 void SPReadVariable::WriteToNBStructure(const VarData* value, const _FILETIME* time)
 {
@@ -185,16 +182,12 @@ void SPReadVariable::WriteToNBStructure(const VarData* value, const _FILETIME* t
         WBNBSinglePointWriteInternal(m_bufferRef1, m_bufferRef2, m_timestamps, m_buffer.get(), &wbTime, false);
 }
 
-void SPReadVariable::WriteErrorCode(int32_t code)
-{
-    WBNBSinglePointWriteStoredErrorCode(m_bufferRef1, m_bufferRef2, code);
-}
-
 // Write kinds.
 
-WriteVariable::WriteVariable(const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2, uint32_t type,
-                             uint32_t p1, uint32_t p2, uint32_t requestParam1, uint32_t requestParam2)
-    : Variable(url, bufferRef1, bufferRef2, type, p1, p2), m_requestParam2(requestParam2),
+WriteVariable::WriteVariable(const EngineBuffer& engine, const qv::bxl::WideString& url, uint32_t bufferRef1,
+                             uint32_t bufferRef2, uint32_t type, uint32_t p1, uint32_t p2, uint32_t requestParam1,
+                             uint32_t requestParam2)
+    : Variable(engine, url, bufferRef1, bufferRef2, type, p1, p2), m_requestParam2(requestParam2),
       m_requestParam1(requestParam1)
 {}
 
@@ -229,19 +222,8 @@ void WriteVariable::WriteStaged()
 FifoWriteVariable::FifoWriteVariable(const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2,
                                      uint32_t type, uint32_t p1, uint32_t p2, uint32_t requestParam1,
                                      uint32_t requestParam2)
-    : WriteVariable(url, bufferRef1, bufferRef2, type, p1, p2, requestParam1, requestParam2)
+    : WriteVariable(kFifoBuffer, url, bufferRef1, bufferRef2, type, p1, p2, requestParam1, requestParam2)
 {}
-
-void FifoWriteVariable::Shutdown()
-{
-    WriteVariable::Shutdown();
-    WBNBFIFODelete(m_bufferRef1, m_bufferRef2);
-}
-
-void FifoWriteVariable::WriteErrorCode(int32_t code)
-{
-    WBNBFIFOWriteStoredErrorCode(m_bufferRef1, m_bufferRef2, code);
-}
 
 void FifoWriteVariable::ReadFromNBStructure()
 {
@@ -258,19 +240,8 @@ void FifoWriteVariable::ReadFromNBStructure()
 SPWriteVariable::SPWriteVariable(const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2,
                                  uint32_t type, uint32_t p1, uint32_t p2, uint32_t requestParam1,
                                  uint32_t requestParam2)
-    : WriteVariable(url, bufferRef1, bufferRef2, type, p1, p2, requestParam1, requestParam2)
+    : WriteVariable(kSinglePointBuffer, url, bufferRef1, bufferRef2, type, p1, p2, requestParam1, requestParam2)
 {}
-
-void SPWriteVariable::Shutdown()
-{
-    WriteVariable::Shutdown();
-    WBNBSinglePointDelete(m_bufferRef1, m_bufferRef2);
-}
-
-void SPWriteVariable::WriteErrorCode(int32_t code)
-{
-    WBNBSinglePointWriteStoredErrorCode(m_bufferRef1, m_bufferRef2, code);
-}
 
 void SPWriteVariable::ReadFromNBStructure()
 {

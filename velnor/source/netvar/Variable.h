@@ -18,14 +18,25 @@ uint64_t VariableTypeSize(uint32_t type, uint32_t p1, uint32_t p2);
 /// The engine's timestamp for a FILETIME; nothing when either pointer is null.
 void FileTimeToWBTime(wirebench::WBTime* out, const _FILETIME* in);
 
+/// The engine's calls for one kind of buffer: FIFO or single point.
+struct EngineBuffer
+{
+    int32_t (*storeErrorCode)(uint32_t ref1, uint32_t ref2, int32_t code);
+    int32_t (*remove)(uint32_t ref1, uint32_t ref2);
+};
+inline constexpr EngineBuffer kFifoBuffer{WBNBFIFOWriteStoredErrorCode, WBNBFIFODelete};
+inline constexpr EngineBuffer kSinglePointBuffer{WBNBSinglePointWriteStoredErrorCode, WBNBSinglePointDelete};
+
 class Variable
 {
 public:
     virtual ~Variable();
     virtual int32_t Init();
+    /// Releases the subscription and the staging buffer, then deletes the engine's buffer.
     virtual void Shutdown();
     virtual void WriteToNBStructure(const VarData* value, const _FILETIME* time) = 0;
-    virtual void WriteErrorCode(int32_t code) = 0;
+    /// Stores the code in the engine's buffer.
+    virtual void WriteErrorCode(int32_t code);
 
     void UpdateQuality(uint64_t quality, uint32_t status);
     /// The id under which the client names this variable in its callbacks.
@@ -33,8 +44,8 @@ public:
     uint32_t size() const { return m_size; }
 
 protected:
-    Variable(const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2, uint32_t type, uint32_t p1,
-             uint32_t p2);
+    Variable(const EngineBuffer& engine, const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2,
+             uint32_t type, uint32_t p1, uint32_t p2);
 
     std::unique_ptr<uint8_t[]> m_buffer;
     uint32_t m_size;
@@ -51,6 +62,8 @@ protected:
     /// Whether the type code fits the 32-bit size that the engine's functions take.
     bool m_sizeFits;
 
+    const EngineBuffer& m_engine;
+
 private:
     int32_t m_handle;
 };
@@ -61,8 +74,11 @@ public:
     int32_t Init() override;
 
 protected:
-    ReadVariable(const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2, uint32_t type,
-                 bool timestamps, uint32_t p1, uint32_t p2);
+    ReadVariable(const EngineBuffer& engine, const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2,
+                 uint32_t type, bool timestamps, uint32_t p1, uint32_t p2);
+    /// The given value and time, or else the subscription's; false when no value was to be had. `wbTime` is left
+    /// as it was when no time was.
+    bool GetValueAndTime(const VarData* value, const _FILETIME* time, VarData& localValue, wirebench::WBTime& wbTime);
     /// Writes the value into the staging buffer and the time into `wbTime`; false when there is no value to store.
     bool Stage(const VarData* value, const _FILETIME* time, wirebench::WBTime& wbTime);
 
@@ -74,8 +90,8 @@ class FifoReadVariable : public ReadVariable
 public:
     FifoReadVariable(const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2, uint32_t type,
                      bool timestamps, uint32_t p1, uint32_t p2);
-    void Shutdown() override;
     void WriteToNBStructure(const VarData* value, const _FILETIME* time) override;
+    /// A good quality during an overflow shows the overflow warning instead of its code.
     void WriteErrorCode(int32_t code) override;
     void SetOverflowed(bool overflowed);
 
@@ -91,9 +107,7 @@ class SPReadVariable : public ReadVariable
 public:
     SPReadVariable(const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2, uint32_t type,
                    bool timestamps, uint32_t p1, uint32_t p2);
-    void Shutdown() override;
     void WriteToNBStructure(const VarData* value, const _FILETIME* time) override;
-    void WriteErrorCode(int32_t code) override;
 };
 
 class WriteVariable : public Variable
@@ -106,8 +120,8 @@ public:
     virtual void ReadFromNBStructure() = 0;
 
 protected:
-    WriteVariable(const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2, uint32_t type, uint32_t p1,
-                  uint32_t p2, uint32_t requestParam1, uint32_t requestParam2);
+    WriteVariable(const EngineBuffer& engine, const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2,
+                  uint32_t type, uint32_t p1, uint32_t p2, uint32_t requestParam1, uint32_t requestParam2);
     /// Converts the staging buffer and writes it to the server.
     void WriteStaged();
 
@@ -120,8 +134,6 @@ class FifoWriteVariable : public WriteVariable
 public:
     FifoWriteVariable(const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2, uint32_t type,
                       uint32_t p1, uint32_t p2, uint32_t requestParam1, uint32_t requestParam2);
-    void Shutdown() override;
-    void WriteErrorCode(int32_t code) override;
     void ReadFromNBStructure() override;
 };
 
@@ -130,7 +142,5 @@ class SPWriteVariable : public WriteVariable
 public:
     SPWriteVariable(const qv::bxl::WideString& url, uint32_t bufferRef1, uint32_t bufferRef2, uint32_t type,
                     uint32_t p1, uint32_t p2, uint32_t requestParam1, uint32_t requestParam2);
-    void Shutdown() override;
-    void WriteErrorCode(int32_t code) override;
     void ReadFromNBStructure() override;
 };

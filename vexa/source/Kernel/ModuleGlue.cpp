@@ -66,17 +66,19 @@ public:
 
     ~tClientDllMain()
     {
-        if (!m_finishProcessAttached)
-            return;
-        kpMain(kModuleEventDetach);
-        Log(kKPMainClientGoing);
-        // The detach has closed every board, which ends the waits of their stop requests; the workers end before
-        // the unload frees what they use.
-        ThreadPool::Stop();
-        // The host's pending requests ran on the pool; their registry goes once no worker is left.
-        WirebenchHelper::Destroy();
-        kpMain(kModuleEventUnload);
-        Log(kKPMainUnload);
+        if (m_finishProcessAttached) {
+            kpMain(kModuleEventDetach);
+            Log(kKPMainClientGoing);
+            // The detach has closed every board, which ends the waits of their stop requests; the workers end
+            // before the unload frees what they use.
+            ThreadPool::Stop();
+            // The host's pending requests ran on the pool; their registry goes once no worker is left.
+            WirebenchHelper::Destroy();
+            kpMain(kModuleEventUnload);
+            Log(kKPMainUnload);
+        }
+        // No board is left to build an attribute map from the default tables.
+        ReleaseBoardParts();
     }
 
     tClientDllMain(const tClientDllMain&) = delete;

@@ -2,6 +2,7 @@
 
 #include "qv/sarvoXT/dhvServer/protocol/Messages.h"
 
+#include <utility>
 #include <vector>
 
 namespace qv::sarvoXT::dhvServer {
@@ -123,9 +124,15 @@ void Point::write(const VarData& value, const bxl::SmartPtr<security::IAccessTok
 
 void Point::setData(const DataRecord& record)
 {
+    DataRecord copy(record);
+    setData(std::move(copy));
+}
+
+void Point::setData(DataRecord&& record)
+{
     data.mask |= record.mask;
     if (record.mask & data_bit::kValue)
-        data.value = record.value;
+        data.value.swap(record.value);
     if (record.mask & data_bit::kEventFlags)
         data.eventFlags = record.eventFlags;
     if (record.mask & data_bit::kTimestamp)
@@ -145,8 +152,14 @@ void Point::setInitialData(const DataRecord& record)
 
 void Point::onDataChange(const DataRecord& record, bxl::StatusChain& status)
 {
+    DataRecord copy(record);
+    onDataChange(std::move(copy), status);
+}
+
+void Point::onDataChange(DataRecord&& record, bxl::StatusChain& status)
+{
     status.setCode(status::kSuccess);
-    setData(record);
+    setData(std::move(record));
     for (auto& [sequence, subscription] : m_subscriptions) {
         bxl::StatusChain local;
         local.setCode(status::kFailure);

@@ -36,8 +36,11 @@ public:
     void write(const VarData& value, const bxl::SmartPtr<security::IAccessToken>& token, bxl::StatusChain& status);
 
     void setData(const DataRecord& record);
+    /// Takes the record's value instead of copying it; the record's value is left behind in its place.
+    void setData(DataRecord&& record);
     void setInitialData(const DataRecord& record);
     void onDataChange(const DataRecord& record, bxl::StatusChain& status);
+    void onDataChange(DataRecord&& record, bxl::StatusChain& status);
     void setItemDetails(const ItemDetails& details, bxl::StatusChain& status);
     void flush();
     void refreshAllSubscriptions();

@@ -183,22 +183,34 @@ bool Subscription::sendReply(uint8_t bit, SendResult result)
     return result == SendResult::Sent;
 }
 
+bool Subscription::sendPendingSubscribeReply()
+{
+    return sendReply(pending_bit::kSubscribeReply,
+                     channel->sendSubscribeReply(clientHandle, uint32_t(point->pointId), bxl::StatusChain()));
+}
+
+bool Subscription::sendPendingItemDetails()
+{
+    return sendReply(pending_bit::kItemDetails, channel->sendItemDetails(clientHandle, itemDetails));
+}
+
+bool Subscription::sendPendingWriteReply()
+{
+    return sendReply(pending_bit::kWriteReply, channel->sendWriteReply(clientHandle, requestId, writeStatus));
+}
+
 bool Subscription::sendPending()
 {
-    if ((pendingBits & pending_bit::kSubscribeReply) &&
-        !sendReply(pending_bit::kSubscribeReply,
-                   channel->sendSubscribeReply(clientHandle, uint32_t(point->pointId), bxl::StatusChain())))
+    if ((pendingBits & pending_bit::kSubscribeReply) && !sendPendingSubscribeReply())
         return false;
     if (pendingBits & pending_bit::kData) {
         bxl::StatusChain status = StartingStatus();
         if (sendPendingData(status) != SendResult::Sent)
             return false;
     }
-    if ((pendingBits & pending_bit::kItemDetails) &&
-        !sendReply(pending_bit::kItemDetails, channel->sendItemDetails(clientHandle, itemDetails)))
+    if ((pendingBits & pending_bit::kItemDetails) && !sendPendingItemDetails())
         return false;
-    if ((pendingBits & pending_bit::kWriteReply) &&
-        !sendReply(pending_bit::kWriteReply, channel->sendWriteReply(clientHandle, requestId, writeStatus)))
+    if ((pendingBits & pending_bit::kWriteReply) && !sendPendingWriteReply())
         return false;
     if (pendingBits & pending_bit::kLagging)
         clearLagging();

@@ -45,6 +45,10 @@ public:
     SendResult sendPendingData(bxl::StatusChain& status);
     /// False when something owed did not go out.
     bool sendPending();
+    /// The owed replies 101, 102 and 103; false when the reply did not go out.
+    bool sendPendingSubscribeReply();
+    bool sendPendingItemDetails();
+    bool sendPendingWriteReply();
     void markLagging();
     void clearLagging();
 

@@ -16,17 +16,17 @@ namespace qv::sarvoXT::dhvServer {
 /// Clients send 1 to 4, the server 101 to 107.
 enum class MessageType : uint8_t
 {
-    Subscribe = 1,
-    ModifySubscription = 2,
-    Write = 3,
-    Unsubscribe = 4,
-    SubscribeReply = 101,
-    ItemDetails = 102,
-    WriteReply = 103,
-    DataUpdate = 104,
-    ServerStatus = 105,
-    UnsubscribeReply = 106,
-    UnknownMessage = 107,
+    SUBSCRIBE = 1,
+    MODIFY_SUBSCRIPTION = 2,
+    WRITE = 3,
+    UNSUBSCRIBE = 4,
+    SUBSCRIBE_REPLY = 101,
+    ITEM_DETAILS = 102,
+    WRITE_REPLY = 103,
+    DATA_UPDATE = 104,
+    SERVER_STATUS = 105,
+    UNSUBSCRIBE_REPLY = 106,
+    UNKNOWN_MESSAGE = 107,
 };
 
 /// Subscription flags, sent in SUBSCRIBE and changed by MODIFY_SUBSCRIPTION.

@@ -51,10 +51,10 @@ void Connection::receive(uint8_t type, uint8_t flags, const bxl::BufferWrapper& 
     const char* const end = payload.data + payload.size;
     try {
         switch (MessageType(type)) {
-        case MessageType::Subscribe: return handleSubscribe(cursor, end);
-        case MessageType::ModifySubscription: return handleModify(cursor, end);
-        case MessageType::Write: return handleWrite(flags, cursor, end);
-        case MessageType::Unsubscribe: return handleUnsubscribe(cursor, end);
+        case MessageType::SUBSCRIBE: return handleSubscribe(cursor, end);
+        case MessageType::MODIFY_SUBSCRIPTION: return handleModify(cursor, end);
+        case MessageType::WRITE: return handleWrite(flags, cursor, end);
+        case MessageType::UNSUBSCRIBE: return handleUnsubscribe(cursor, end);
         default: break;
         }
         bxl::osdep::OutputReleaseAssertion("false", "received unknown message type", kSourcePath, kLineUnknownType);
@@ -175,7 +175,7 @@ void Connection::handleSubscribe(const char*& cursor, const char* end)
 
     if (status.failed()) {
         if (sendSubscribeReply(request.clientHandle, 0, status) == SendResult::NotSent)
-            m_pendingReplies.push_back({uint8_t(MessageType::SubscribeReply), request.clientHandle, status});
+            m_pendingReplies.push_back({uint8_t(MessageType::SUBSCRIBE_REPLY), request.clientHandle, status});
         return;
     }
     // A flush during the host calls may have sent the reply already; it goes out once.
@@ -193,13 +193,10 @@ void Connection::handleSubscribe(const char*& cursor, const char* end)
         point->flush();
 }
 
-void Connection::handleModify(const char*& cursor, const char* end)
+template <typename Work>
+void Connection::withSubscription(const SubscriptionAddress& address, Work&& work)
 {
-    const SubscriptionAddress address = ReadAddress(cursor, end);
-    const FlagChanges changes = ReadFlagChanges(cursor, end);
-
     ServerCall server;
-    PointPtr point;
     std::lock_guard request(m_link->requestLock);
     server.enter(*m_link);
     if (!server || m_shutDown)
@@ -207,61 +204,61 @@ void Connection::handleModify(const char*& cursor, const char* end)
     const SubscriptionPtr subscription = findSubscription(address.pointId, address.clientHandle, false);
     if (!subscription)
         return;
-    point = subscription->point;
+    // The work may call the host, which leaves the locks; the point stays held meanwhile.
+    const PointPtr point(subscription->point);
+    work(*subscription, *point);
+}
 
-    // Senders hold only the data lock, so the flags and pending bits change under it.
-    std::lock_guard data(m_link->dataLock);
-    if (changes.applyTo(0) & kDataFlags)
-        subscription->owe(pending_bit::kData);
-    const uint16_t oldFlags = subscription->effectiveFlags;
-    subscription->setFlags(changes.applyTo(subscription->requestedFlags));
-    point->countFlags(subscription.get(), subscription->effectiveFlags, oldFlags);
-    point->publishFlags();
-    point->flush();
+void Connection::handleModify(const char*& cursor, const char* end)
+{
+    const SubscriptionAddress address = ReadAddress(cursor, end);
+    const FlagChanges changes = ReadFlagChanges(cursor, end);
+    withSubscription(address, [&](Subscription& subscription, Point& point) {
+        // Senders hold only the data lock, so the flags and pending bits change under it.
+        std::lock_guard data(m_link->dataLock);
+        if (changes.applyTo(0) & kDataFlags)
+            subscription.owe(pending_bit::kData);
+        const uint16_t oldFlags = subscription.effectiveFlags;
+        subscription.setFlags(changes.applyTo(subscription.requestedFlags));
+        point.countFlags(&subscription, subscription.effectiveFlags, oldFlags);
+        point.publishFlags();
+        point.flush();
+    });
 }
 
 void Connection::handleWrite(uint8_t flags, const char*& cursor, const char* end)
 {
     const SubscriptionAddress address = ReadAddress(cursor, end);
-
-    ServerCall server;
-    PointPtr point;
-    std::lock_guard request(m_link->requestLock);
-    server.enter(*m_link);
-    if (!server || m_shutDown)
-        return;
-    const SubscriptionPtr subscription = findSubscription(address.pointId, address.clientHandle, false);
-    if (!subscription)
-        return;
-    point = subscription->point;
-
-    const bool wantReply = subscription->effectiveFlags & subscription_flag::kWriteReplies;
-    const bool canWrite = subscription->accessRights & access_right::kWrite;
-    bxl::StatusChain status = StartingStatus();
-    uint32_t requestId = 0;
-    if (wantReply)
-        bxl::deserialize(requestId, cursor, end);
-    if (!canWrite) {
-        status.setCode(status::kAccessDenied);
-    } else if (const uint8_t encoding = flags & kWriteEncodingMask; encoding > uint8_t(WriteEncoding::FlexData)) {
-        status.setCode(status::kBadWriteEncoding);
-    } else {
-        // Every value reaches the host; the reply tells of the first that failed, else of the last.
-        bool anyFailed = false;
-        for (const VarData& value : ReadWriteValues(WriteEncoding(encoding), cursor, end)) {
-            bxl::StatusChain one = StartingStatus();
-            point->write(value, m_accessToken, one);
-            if (anyFailed)
-                continue;
-            status = one;
-            anyFailed = one.failed();
+    // An unknown subscription has no reply, and the rest of the payload is not read.
+    withSubscription(address, [&](Subscription& subscription, Point& point) {
+        const bool wantReply = subscription.effectiveFlags & subscription_flag::kWriteReplies;
+        const bool canWrite = subscription.accessRights & access_right::kWrite;
+        bxl::StatusChain status = StartingStatus();
+        uint32_t requestId = 0;
+        if (wantReply)
+            bxl::deserialize(requestId, cursor, end);
+        if (!canWrite) {
+            status.setCode(status::kAccessDenied);
+        } else if (const uint8_t encoding = flags & kWriteEncodingMask; encoding > uint8_t(WriteEncoding::FlexData)) {
+            status.setCode(status::kBadWriteEncoding);
+        } else {
+            // Every value reaches the host; the reply tells of the first that failed, else of the last.
+            bool anyFailed = false;
+            for (const VarData& value : ReadWriteValues(WriteEncoding(encoding), cursor, end)) {
+                bxl::StatusChain one = StartingStatus();
+                point.write(value, m_accessToken, one);
+                if (anyFailed)
+                    continue;
+                status = one;
+                anyFailed = one.failed();
+            }
         }
-    }
-    if (!wantReply)
-        return;
-    std::lock_guard data(m_link->dataLock);
-    if (sendWriteReply(uint32_t(address.clientHandle), requestId, status) == SendResult::NotSent)
-        subscription->oweWriteReply(requestId, status);
+        if (!wantReply)
+            return;
+        std::lock_guard data(m_link->dataLock);
+        if (sendWriteReply(uint32_t(address.clientHandle), requestId, status) == SendResult::NotSent)
+            subscription.oweWriteReply(requestId, status);
+    });
 }
 
 void Connection::handleUnsubscribe(const char*& cursor, const char* end)
@@ -288,7 +285,7 @@ void Connection::handleUnsubscribe(const char*& cursor, const char* end)
         }
     }
     if (sendUnsubscribeReply(uint32_t(address.clientHandle), status) == SendResult::NotSent)
-        m_pendingReplies.push_back({uint8_t(MessageType::UnsubscribeReply), uint32_t(address.clientHandle), status});
+        m_pendingReplies.push_back({uint8_t(MessageType::UNSUBSCRIBE_REPLY), uint32_t(address.clientHandle), status});
 }
 
 void Connection::sendUnknownMessage(uint8_t type)
@@ -298,7 +295,7 @@ void Connection::sendUnknownMessage(uint8_t type)
     server.enter(*m_link);
     if (!server)
         return;
-    build(MessageType::UnknownMessage, false,
+    build(MessageType::UNKNOWN_MESSAGE, false,
           [type](bxl::AutoBuffer& buffer) { return WriteUnknownMessage(buffer, type); });
 }
 
@@ -314,7 +311,7 @@ void Connection::status(uint32_t state, const bxl::StatusChain&, bxl::StatusChai
         return;
     const bxl::SmartPtr<Connection> self(this);
     ServerCall server;
-    bxl::SmartPtr<ISocket> socket;
+    CoreHolds holds;
     {
         BothLocks locks(*m_link);
         if (m_shutDown)
@@ -323,9 +320,9 @@ void Connection::status(uint32_t state, const bxl::StatusChain&, bxl::StatusChai
         server.enter(*m_link);
         if (server)
             tearDown(*server);
-        socket = std::move(m_socket);
+        holds = letGoOfCore();
     }
-    // The socket goes outside the locks: the core's threads may be waiting for them.
+    // The socket and the timer go outside the locks: the core's threads may be waiting for them.
 }
 
 void Connection::tearDown(DHVXTServer& server)
@@ -355,15 +352,19 @@ void Connection::tearDown(DHVXTServer& server)
     }
 }
 
-bxl::SmartPtr<ISocket> Connection::shutdown()
+Connection::CoreHolds Connection::shutdown()
 {
     m_shutDown = true;
-    m_retryTimer.stopIfRunning();
     for (auto& [pointId, subscription] : m_subscriptions)
         subscription->point->removeSubscription(subscription.get());
     m_subscriptions.clear();
     m_pendingReplies.clear();
-    return std::move(m_socket);
+    return letGoOfCore();
+}
+
+Connection::CoreHolds Connection::letGoOfCore()
+{
+    return {std::move(m_socket), m_retryTimer.takeTimer()};
 }
 
 void Connection::onAccessTokenChange(const bxl::SmartPtr<security::IAccessToken>& token, bxl::StatusChain& status)
@@ -430,31 +431,31 @@ SendResult Connection::sendMessage(uint8_t type, uint8_t flags, bool blocking)
 
 SendResult Connection::sendSubscribeReply(uint32_t clientHandle, uint32_t pointId, const bxl::StatusChain& status)
 {
-    return build(MessageType::SubscribeReply, false,
+    return build(MessageType::SUBSCRIBE_REPLY, false,
                  [&](bxl::AutoBuffer& buffer) { return WriteSubscribeReply(buffer, clientHandle, pointId, status); });
 }
 
 SendResult Connection::sendItemDetails(uint32_t clientHandle, const ItemDetails& details)
 {
-    return build(MessageType::ItemDetails, false,
+    return build(MessageType::ITEM_DETAILS, false,
                  [&](bxl::AutoBuffer& buffer) { return WriteItemDetails(buffer, clientHandle, details); });
 }
 
 SendResult Connection::sendWriteReply(uint32_t clientHandle, uint32_t requestId, const bxl::StatusChain& status)
 {
-    return build(MessageType::WriteReply, false,
+    return build(MessageType::WRITE_REPLY, false,
                  [&](bxl::AutoBuffer& buffer) { return WriteWriteReply(buffer, clientHandle, requestId, status); });
 }
 
 SendResult Connection::sendDataUpdate(uint32_t clientHandle, uint32_t mask, const DataRecord& data)
 {
-    return build(MessageType::DataUpdate, false,
+    return build(MessageType::DATA_UPDATE, false,
                  [&](bxl::AutoBuffer& buffer) { return WriteDataUpdate(buffer, clientHandle, mask, data); });
 }
 
 SendResult Connection::sendUnsubscribeReply(uint32_t clientHandle, const bxl::StatusChain& status)
 {
-    return build(MessageType::UnsubscribeReply, true,
+    return build(MessageType::UNSUBSCRIBE_REPLY, true,
                  [&](bxl::AutoBuffer& buffer) { return WriteUnsubscribeReply(buffer, clientHandle, status); });
 }
 
@@ -467,13 +468,13 @@ SendResult Connection::sendServerStatus()
     const DHVXTServer* server = m_link->server;
     const bxl::StatusChain error = server ? server->serverError() : bxl::StatusChain();
     m_serverStatusPending = false;
-    return build(MessageType::ServerStatus, false,
+    return build(MessageType::SERVER_STATUS, false,
                  [&](bxl::AutoBuffer& buffer) { return WriteServerStatus(buffer, error); });
 }
 
 SendResult Connection::sendPendingReply(const PendingReply& reply)
 {
-    if (reply.type == uint8_t(MessageType::SubscribeReply))
+    if (reply.type == uint8_t(MessageType::SUBSCRIBE_REPLY))
         return sendSubscribeReply(reply.clientHandle, 0, reply.status);
     return sendUnsubscribeReply(reply.clientHandle, reply.status);
 }

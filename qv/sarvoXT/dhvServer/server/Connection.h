@@ -40,9 +40,17 @@ public:
     void status(uint32_t state, const bxl::StatusChain& reason, bxl::StatusChain& status) override;
     void onAccessTokenChange(const bxl::SmartPtr<security::IAccessToken>& token, bxl::StatusChain& status) override;
 
-    /// The server's shutdown, under both locks: nothing is received or sent any more, the subscriptions leave their
-    /// points without a call to the host, and the socket is handed back for release outside the locks.
-    bxl::SmartPtr<ISocket> shutdown();
+    /// What an ended connection holds of the core. It is let go of outside the server's locks, and before the core
+    /// goes: the core's timers need the core.
+    struct CoreHolds
+    {
+        bxl::SmartPtr<ISocket> socket;
+        bxl::SmartPtr<ITimer> timer;
+    };
+
+    /// The server's shutdown, under both locks: nothing is received or sent any more, and the subscriptions leave
+    /// their points without a call to the host.
+    CoreHolds shutdown();
 
     SendResult sendSubscribeReply(uint32_t clientHandle, uint32_t pointId, const bxl::StatusChain& status) override;
     SendResult sendItemDetails(uint32_t clientHandle, const ItemDetails& details) override;
@@ -75,8 +83,13 @@ private:
     void handleModify(const char*& cursor, const char* end);
     void handleWrite(uint8_t flags, const char*& cursor, const char* end);
     void handleUnsubscribe(const char*& cursor, const char* end);
+    /// Runs `work` on the addressed subscription and its point under the request lock; nothing when the server is
+    /// shut down or the client has no such subscription.
+    template <typename Work>
+    void withSubscription(const SubscriptionAddress& address, Work&& work);
     void sendUnknownMessage(uint8_t type);
     void tearDown(DHVXTServer& server);
+    CoreHolds letGoOfCore();
 
     bool checkResources(bxl::StatusChain& status) const;
     SubscriptionPtr createSubscription(const PointPtr& point, uint32_t clientHandle, uint16_t flags);

@@ -38,7 +38,7 @@ DHVXTServer::~DHVXTServer()
     const bool wasRunning = refuseCalls();
     awaitCalls();
     std::vector<ConnectionPtr> connections;
-    std::vector<bxl::SmartPtr<ISocket>> sockets;
+    std::vector<Connection::CoreHolds> holds;
     bxl::SmartPtr<IServiceRegistration> registration;
     bxl::SmartPtr<IDHVXTControlEnvironment> environment;
     {
@@ -47,7 +47,7 @@ DHVXTServer::~DHVXTServer()
         m_link->server = nullptr;
         environment = std::move(m_controlEnvironment);
         if (wasRunning)
-            shutDownConnections(connections, sockets);
+            shutDownConnections(connections, holds);
         registration = std::move(m_registration);
         m_lookups.clear();
         m_pointsByName.clear();
@@ -55,7 +55,7 @@ DHVXTServer::~DHVXTServer()
         m_connections.clear();
     }
     // What the core or the host may call back from goes outside the locks, the core before its module.
-    sockets.clear();
+    holds.clear();
     connections.clear();
     registration.reset();
     m_service.reset();
@@ -115,7 +115,7 @@ void DHVXTServer::onDataChange(int32_t pointId, uint32_t mask, const VarData* va
     if (found == m_pointsById.end())
         return status.setCode(kUnknownPoint);
     const PointPtr point = found->second;
-    point->onDataChange(record, status);
+    point->onDataChange(std::move(record), status);
     point->flush();
 }
 
@@ -201,16 +201,16 @@ void DHVXTServer::shutdown(bxl::StatusChain& status)
 {
     refuseCalls();
     std::vector<ConnectionPtr> connections;
-    std::vector<bxl::SmartPtr<ISocket>> sockets;
+    std::vector<Connection::CoreHolds> holds;
     bxl::SmartPtr<IServiceRegistration> registration;
     bxl::SmartPtr<IDHVXTControlEnvironment> environment;
     {
         BothLocks locks(*m_link);
         environment = std::move(m_controlEnvironment);
-        shutDownConnections(connections, sockets);
+        shutDownConnections(connections, holds);
         registration = std::move(m_registration);
     }
-    sockets.clear();
+    holds.clear();
     connections.clear();
     registration.reset();
     environment.reset();
@@ -249,13 +249,13 @@ void DHVXTServer::awaitCalls()
 }
 
 void DHVXTServer::shutDownConnections(std::vector<ConnectionPtr>& connections,
-                                      std::vector<bxl::SmartPtr<ISocket>>& sockets)
+                                      std::vector<Connection::CoreHolds>& holds)
 {
     for (auto& [address, connection] : m_connections)
         connections.push_back(std::move(connection));
     m_connections.clear();
     for (const ConnectionPtr& connection : connections)
-        sockets.push_back(connection->shutdown());
+        holds.push_back(connection->shutdown());
 }
 
 ConnectionPtr DHVXTServer::createConnection(const bxl::SmartPtr<ISocket>& socket, uint8_t protocolVersion,

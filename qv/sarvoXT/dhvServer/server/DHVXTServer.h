@@ -6,6 +6,7 @@
 #include "qv/sarvoXT/dhvServer/IDHVXTServer.h"
 #include "qv/sarvoXT/dhvServer/binding/LoadSharedLibrary.h"
 #include "qv/sarvoXT/dhvServer/points/Point.h"
+#include "qv/sarvoXT/dhvServer/server/Connection.h"
 #include "qv/sarvoXT/dhvServer/server/RevivableCount.h"
 #include "qv/sarvoXT/dhvServer/server/ServerLink.h"
 
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace qv::sarvoXT::dhvServer {
-
-class Connection;
 
 /// What the host gives for a new point while it is being looked up: its initial data and details.
 struct PendingPointRecord
@@ -109,7 +108,7 @@ private:
     /// Refuses new work, drops the clients and takes their subscriptions out of the points without calling the
     /// host. Called with both locks held; answers what is to be released after they are left.
     void shutDownConnections(std::vector<bxl::SmartPtr<Connection>>& connections,
-                             std::vector<bxl::SmartPtr<ISocket>>& sockets);
+                             std::vector<Connection::CoreHolds>& holds);
     /// Refuses further calls from the core; answers whether it was the first to.
     bool refuseCalls();
     /// Until every call from the core has left, except those of the calling thread. Without locks.

@@ -80,6 +80,12 @@ void MessageRetryTimer::stopIfRunning()
         stop();
 }
 
+bxl::SmartPtr<ITimer> MessageRetryTimer::takeTimer()
+{
+    stopIfRunning();
+    return std::move(m_timer);
+}
+
 void MessageRetryTimer::tick()
 {
     m_inTick = true;

@@ -47,6 +47,9 @@ public:
     void start();
     void stop();
     void stopIfRunning();
+    /// Stops the timer and hands the core's timer over, to be let go of before the core goes; a later start makes
+    /// a new one.
+    bxl::SmartPtr<ITimer> takeTimer();
     /// The connection's retry work, under the data lock.
     void tick();
 

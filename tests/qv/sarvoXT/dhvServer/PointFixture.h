@@ -31,21 +31,21 @@ class RecordingChannel final : public ClientChannel
 public:
     SendResult sendSubscribeReply(uint32_t handle, uint32_t, const StatusChain&) override
     {
-        return take({MessageType::SubscribeReply, handle});
+        return take({MessageType::SUBSCRIBE_REPLY, handle});
     }
     SendResult sendItemDetails(uint32_t handle, const ItemDetails& details) override
     {
-        Sent message{MessageType::ItemDetails, handle};
+        Sent message{MessageType::ITEM_DETAILS, handle};
         message.details = details;
         return take(message);
     }
     SendResult sendWriteReply(uint32_t handle, uint32_t, const StatusChain&) override
     {
-        return take({MessageType::WriteReply, handle});
+        return take({MessageType::WRITE_REPLY, handle});
     }
     SendResult sendDataUpdate(uint32_t handle, uint32_t mask, const DataRecord& data) override
     {
-        return take({MessageType::DataUpdate, handle, mask, data});
+        return take({MessageType::DATA_UPDATE, handle, mask, data});
     }
     bool holdsBack() const override { return holding; }
     SmartPtr<qv::security::IAccessToken> accessToken() const override { return token; }
@@ -60,7 +60,7 @@ public:
     {
         std::vector<std::u16string> texts;
         for (const Sent& message : sent)
-            if (message.type == MessageType::DataUpdate && (message.mask & data_bit::kValue))
+            if (message.type == MessageType::DATA_UPDATE && (message.mask & data_bit::kValue))
                 texts.push_back(message.data.value.toUnicodeString().c_str());
         return texts;
     }

@@ -33,7 +33,7 @@ TEST_F(PointFixture, ANewSubscriberHearsReplyDataThenDetails)
     Subscribe(client, 9, kAllParts);
     point->flush();
     ASSERT_EQ(Types(client),
-              (std::vector{MessageType::SubscribeReply, MessageType::DataUpdate, MessageType::ItemDetails}));
+              (std::vector{MessageType::SUBSCRIBE_REPLY, MessageType::DATA_UPDATE, MessageType::ITEM_DETAILS}));
     EXPECT_EQ(client.sent[1].mask, data_bit::kValue | data_bit::kTimestamp);
     EXPECT_EQ(client.sent[2].details.value0004, 1u | kDetailsMayRead | kDetailsMayWrite);
     EXPECT_EQ(server.environment->published, std::vector<uint16_t>{}) << "the first subscriber's flags were given";
@@ -150,6 +150,27 @@ TEST_F(PointFixture, AStalledClientGetsTheNewestThreeWhileAnotherGetsEvery)
     EXPECT_EQ(point->data.eventFlags & (IAQ64_CE_WRITEBUFFER_FULL | IAQ64_CE_WRITEBUFFER_OVERFLOW), 0u);
 }
 
+TEST_F(PointFixture, ASubscriberWhoseCursorStandsAtTheBuffersEndIsSentTheCurrentValue)
+{
+    LimitBuffer(3);
+    RecordingChannel quick;
+    RecordingChannel stalled;
+    Subscribe(quick, 1, subscription_flag::kValues);
+    Subscribe(stalled, 2, subscription_flag::kValues);
+    point->flush();
+    stalled.holding = true;
+    for (const char16_t* text : {u"1", u"2"})
+        Change(text);
+    ASSERT_TRUE(point->buffer());
+
+    // A new subscriber starts at the end of the buffer: it owes the current value, which is no buffered one.
+    RecordingChannel late;
+    SubscriptionPtr joined = Subscribe(late, 3, subscription_flag::kValues);
+    EXPECT_TRUE(joined->sendPending());
+    EXPECT_EQ(late.values(), (std::vector<std::u16string>{u"2"}));
+    EXPECT_EQ(point->buffer()->count(), 2u) << "the stalled subscriber still needs both";
+}
+
 TEST_F(PointFixture, AnUpdateKeptForTheRetryIsNotSentAgain)
 {
     LimitBuffer(10);
@@ -182,7 +203,7 @@ TEST_F(PointFixture, AReplyThatWasNotBuiltStaysOwed)
 
     client.result = SendResult::Sent;
     EXPECT_TRUE(subscription->sendPending());
-    EXPECT_EQ(Types(client), (std::vector{MessageType::SubscribeReply}));
+    EXPECT_EQ(Types(client), (std::vector{MessageType::SUBSCRIBE_REPLY}));
     EXPECT_EQ(subscription->pendingBits, 0);
     EXPECT_EQ(point->laggingCount, 0u);
 
@@ -190,5 +211,5 @@ TEST_F(PointFixture, AReplyThatWasNotBuiltStaysOwed)
     subscription->owe(pending_bit::kSubscribeReply);
     Change(u"v");
     EXPECT_EQ(Types(client),
-              (std::vector{MessageType::SubscribeReply, MessageType::SubscribeReply, MessageType::DataUpdate}));
+              (std::vector{MessageType::SUBSCRIBE_REPLY, MessageType::SUBSCRIBE_REPLY, MessageType::DATA_UPDATE}));
 }

@@ -4,6 +4,7 @@
 #include "platform/os/Loader.h"
 #include "platform/os/SymbolTable.h"
 #include "qv/bxl/OperationExceptions.h"
+#include "qv/rovova/config/tqs/SharedLock.h"
 #include "qv/rovova/plugin/tqs/model/Class.h"
 #include "qv/rovova/plugin/tqs/model/ClassIds.h"
 #include "qv/rovova/plugin/tqs/model/Project.h"
@@ -344,6 +345,17 @@ TEST_F(PlugIn, StoredChildAndParentCyclesEndTheLoadOfTheirProcessWithAReport)
     EXPECT_EQ(processes, 1u) << "the process met again below itself is not given twice";
     ASSERT_FALSE(engine.reports().empty());
     EXPECT_TRUE(engine.reports().back().starts_with("2: Failed to load Process: ")) << engine.reports().back();
+}
+
+TEST_F(PlugIn, ReleaseStillEndsThePlugInWhenItsCommitFails)
+{
+    auto [engine, plugIn] = Loaded();
+    ASSERT_NE(plugIn, nullptr);
+    Configuration other;
+    const SharedLock held(other.getSync(), 10000);
+    // The commit waits out its 10 s for the lock; the failure is reported, not raised, and the plug-in goes.
+    EXPECT_NO_THROW(std::exchange(m_plugIn, nullptr)->release());
+    EXPECT_EQ(engine.queues().queueCount(), 0u) << "its listener's queue went with it";
 }
 
 } // namespace

@@ -152,9 +152,11 @@ void VEXADeviceThirdGen::Stop(uint32_t unit, int32_t& status)
     ThirdGenFPGAChip* fpga = Fpga();
     if (fpga == nullptr)
         return;
-    if (RequiresReset(unit, status)) {
+    // The unit stops whatever the reset finds: what the test and the reset answer is not the caller's.
+    int32_t resetStatus = 0;
+    if (RequiresReset(unit, resetStatus)) {
         fpga->SaveBoardHealth(unit, status);
-        IssueReset(unit, status);
+        IssueReset(unit, resetStatus);
     }
     int32_t own = 0;
     fpga->Access().Write32(Unit(unit, DatapathControl), 0, own);

@@ -10,6 +10,7 @@
 #include "vexa/source/User/Attributes/Policies/ZavennaLighting.h"
 #include "vexa/source/User/Attributes/Policies/ZavennaScanModes.h"
 #include "vexa/source/User/Attributes/Policies/ZavennaSensor.h"
+#include "vexa/source/User/Attributes/PrototypeTable.h"
 
 #include <array>
 
@@ -97,6 +98,8 @@ Attribute* ScanModeSetting(uint32_t minimum, uint32_t maximum, int32_t error, ui
 }
 
 constexpr size_t kRows = 449;
+
+PrototypeTable<kRows> table;
 
 std::array<DefaultAttributeEntry, kRows> BuildTable()
 {
@@ -576,7 +579,10 @@ std::array<DefaultAttributeEntry, kRows> BuildTable()
 
 DefaultAttributeTable DefaultAcqUnitAttributeTable()
 {
-    // Rows are made in table order, once, whichever thread asks first.
-    static const std::array<DefaultAttributeEntry, kRows> table = BuildTable();
-    return table;
+    return table.Get(&BuildTable);
+}
+
+void ReleaseDefaultAcqUnitAttributeTable()
+{
+    table.Release();
 }

@@ -2,6 +2,7 @@
 
 #include "vexa/source/User/Attributes/BoardAttribute.h"
 #include "vexa/source/User/Attributes/BoardAttributeManagers.h"
+#include "vexa/source/User/Attributes/PrototypeTable.h"
 
 #include <array>
 
@@ -31,6 +32,8 @@ Attribute* Invalid()
 }
 
 constexpr size_t kRows = 61;
+
+PrototypeTable<kRows> table;
 
 std::array<DefaultAttributeEntry, kRows> BuildTable()
 {
@@ -104,9 +107,12 @@ std::array<DefaultAttributeEntry, kRows> BuildTable()
 
 DefaultAttributeTable DefaultBoardAttributeTable()
 {
-    // Rows are made in table order, once, whichever thread asks first.
-    static const std::array<DefaultAttributeEntry, kRows> table = BuildTable();
-    return table;
+    return table.Get(&BuildTable);
+}
+
+void ReleaseDefaultBoardAttributeTable()
+{
+    table.Release();
 }
 
 void GetFilteredKeysZavenna(DefaultAttributeTable unitTable, std::set<uint32_t>& keys, int32_t& status)

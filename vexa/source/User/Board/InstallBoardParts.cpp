@@ -1,6 +1,7 @@
 #include "vexa/source/User/Board/InstallBoardParts.h"
 
 #include "vexa/source/User/Attributes/DefaultAcqUnitAttributeTable.h"
+#include "vexa/source/User/Attributes/DefaultBoardAttributeTable.h"
 #include "vexa/source/User/Board/BoardParts.h"
 #include "vexa/source/User/Board/SerialConnection.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
@@ -250,4 +251,10 @@ void InstallBoardParts()
     boardParts.serialFlush = &SerialFlush;
     InstallAcqUnitLookup(&FindRegisteredUnit);
     InstallCameraModelFactory(&CameraFileModel::Create);
+}
+
+void ReleaseBoardParts()
+{
+    ReleaseDefaultAcqUnitAttributeTable();
+    ReleaseDefaultBoardAttributeTable();
 }

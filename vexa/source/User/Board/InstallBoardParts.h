@@ -6,3 +6,6 @@
 /// camera lists, serial connections, pulses and encoders, and the buffer code the registry's lookup of units. Called
 /// once at module start, before the first board is opened.
 void InstallBoardParts();
+/// Gives back what the parts keep beyond the module's life: the prototypes of the default attribute tables. Called
+/// once at module unload, after the last board is gone.
+void ReleaseBoardParts();

@@ -6,13 +6,6 @@
 
 #include <new>
 
-namespace {
-
-constexpr uint32_t kTypeDigits = 4;
-constexpr uint32_t kDigitBits = 4;
-
-} // namespace
-
 CameraActionInterface::CameraActionInterface(AcqUnitAttributeOwner* unit, int32_t&) : CameraAction(unit) {}
 
 CameraActionInterface::CameraActionInterface(AcqUnitAttributeOwner* unit, const CameraActionInterface& other)
@@ -46,15 +39,7 @@ std::string CameraActionInterface::GetInterfaceTypeText() const
     const InterfaceType type = m_info.GetType();
     if (type.type == 0 && type.mask == 0)
         return "Digital";
-    std::string text;
-    for (uint32_t digit = kTypeDigits; digit-- > 0;) {
-        const uint32_t shift = digit * kDigitBits;
-        if (((type.mask >> shift) & 0xF) == 0)
-            text += 'x';
-        else
-            text += static_cast<char>('0' + ((type.type >> shift) & 0xF));
-    }
-    return text;
+    return InterfaceTypeText(type);
 }
 
 void CameraActionInterface::Print(FILE* file, uint32_t level) const

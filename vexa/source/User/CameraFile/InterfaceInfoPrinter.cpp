@@ -660,17 +660,6 @@ void BodyPrinter::Taps(std::string& out) const
     }
 }
 
-// One character per hexadecimal digit of the low 16 bits, most significant first; "x" where the mask ignores it.
-std::string SectionName(const InterfaceType& type)
-{
-    std::string name;
-    for (int shift = 12; shift >= 0; shift -= 4) {
-        const uint32_t digit = (type.type >> shift) & 0xF;
-        name += ((type.mask >> shift) & 0xF) != 0 ? static_cast<char>(0x30 + digit) : 'x';
-    }
-    return name;
-}
-
 } // namespace
 
 void InterfaceInfo::Print(std::FILE* file, bool header, uint32_t level) const
@@ -678,7 +667,7 @@ void InterfaceInfo::Print(std::FILE* file, bool header, uint32_t level) const
     const uint32_t body = header ? level + 1 : level;
     std::string text;
     if (header)
-        text += Indent(level) + "InterfaceInfo (" + SectionName(m_type) + ") {\n";
+        text += Indent(level) + "InterfaceInfo (" + InterfaceTypeText(m_type) + ") {\n";
     text += BodyPrinter(*this, body).Body();
     if (header)
         text += Indent(level) + "}\n";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct InterfaceType
 {
@@ -17,6 +18,18 @@ struct InterfaceType
 
     bool operator==(const InterfaceType&) const = default;
 };
+
+/// The type as camera files name it: the four digits of the low 16 bits, most significant first, each written as
+/// '0' plus its value, and "x" where the mask leaves the digit open.
+inline std::string InterfaceTypeText(const InterfaceType& type)
+{
+    constexpr int kDigitBits = 4;
+    constexpr uint32_t kDigit = 0xF;
+    std::string text;
+    for (int shift = 3 * kDigitBits; shift >= 0; shift -= kDigitBits)
+        text += ((type.mask >> shift) & kDigit) != 0 ? static_cast<char>('0' + ((type.type >> shift) & kDigit)) : 'x';
+    return text;
+}
 
 /// Board types whose camera-file sections the upgrade of older files copies and derives, and the mask with which
 /// a section names exactly one of them.

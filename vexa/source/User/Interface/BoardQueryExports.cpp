@@ -29,6 +29,13 @@ namespace {
 constexpr uint32_t kRegistryTextLength = 256;
 constexpr uint32_t kSerialTextLength = 9;
 
+// The serializer diagnostic of the 8316: no bit and then each bit alone, then on both channels the two micros on the
+// I2C bus, each with the same byte count.
+constexpr uint8_t kSerializerPatterns[] = {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
+constexpr uint8_t kSerializerChannels = 2;
+constexpr uint8_t kSerializerMicroAddresses[] = {0x40, 0x42};
+constexpr uint8_t kSerializerI2CCount = 5;
+
 /// Runs `work` on the device of the serial number; without a device, `missing` is the result.
 template <typename Work>
 int32_t WithDevice(uint32_t serialNumber, int32_t missing, Work&& work,
@@ -259,12 +266,11 @@ VEXA_API int32_t qvvexauDo8316SerializerMicroDiagnostics(uint32_t serialNumber)
     return WithDevice(
         serialNumber, kErrResourceUnavailable,
         [](VEXADeviceHandle handle, int32_t& status) {
-            for (uint8_t value : {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80})
-                Kernel::DoSerializerMicroDiagnosticGeneral(handle, value, status);
-            for (uint8_t channel : {0, 1}) {
-                Kernel::DoSerializerMicroDiagnosticI2C(handle, 0x40, channel, 5, status);
-                Kernel::DoSerializerMicroDiagnosticI2C(handle, 0x42, channel, 5, status);
-            }
+            for (uint8_t pattern : kSerializerPatterns)
+                Kernel::DoSerializerMicroDiagnosticGeneral(handle, pattern, status);
+            for (uint8_t channel = 0; channel < kSerializerChannels; ++channel)
+                for (uint8_t address : kSerializerMicroAddresses)
+                    Kernel::DoSerializerMicroDiagnosticI2C(handle, address, channel, kSerializerI2CCount, status);
         },
         vexa::Normalization::Normalized);
 }

@@ -27,8 +27,6 @@ using vexa::WithModelObject;
 
 namespace {
 
-/// The mask that makes an interface action match only its exact interface type.
-constexpr uint32_t kExactInterfaceMask = 0xFFFFFFFF;
 /// The index reported for an action that the list does not hold.
 constexpr uint32_t kNoIndex = 0xFFFFFFFF;
 
@@ -275,9 +273,8 @@ VEXA_API int32_t qvvexauCameraActionInterfaceSetInterfaceType(uint32_t id, uint3
                                                               uint32_t type)
 {
     return WithNamedListAction<CameraActionInterface>(
-        id, listId, actionId, ModelGate::Read, [&](CameraActionInterface& action, int32_t&) {
-            action.SetInterfaceType(InterfaceType{type, kExactInterfaceMask});
-        });
+        id, listId, actionId, ModelGate::Read,
+        [&](CameraActionInterface& action, int32_t&) { action.SetInterfaceType(CameraFileBoard::Exactly(type)); });
 }
 
 VEXA_API int32_t qvvexauCameraActionInterfaceGetInterfaceType(uint32_t id, uint32_t listId, uint32_t actionId,

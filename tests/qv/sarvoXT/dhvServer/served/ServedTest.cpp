@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -185,6 +186,43 @@ TEST_F(Served, WithASingleWriterTheSecondClaimantIsRefusedUntilTheFirstLeaves)
         const auto answer = writeAndAnswer(second, 2, 12);
         return answer == Join({U32(2), U32(12), kSuccessChain});
     }));
+}
+
+TEST_F(Served, InTheRetryTimersTestModeEveryMessageWaitsForATickAndTicksComeEveryTenthOfASecond)
+{
+    const auto setTestMode = [&](bool on) {
+        VarData flag;
+        flag = on;
+        StatusChain status;
+        server->setServerAttribute(-2, flag, status);
+        return status.code();
+    };
+    ASSERT_EQ(setTestMode(true), 0);
+    Client client;
+    ASSERT_TRUE(client.open(port));
+
+    // Each subscribe is sent after the previous reply came, so each reply waits for a tick of its own. Ticks keep
+    // to their schedule, but any one of them may come late on a loaded machine, the first too: half the periods
+    // are asked for.
+    constexpr int kRounds = 6;
+    std::vector<std::chrono::steady_clock::time_point> replies;
+    for (uint32_t handle = 1; handle <= kRounds; ++handle) {
+        client.send(kSubscribe, SubscribeBody(handle, "Tick" + std::to_string(handle), kValues));
+        for (;;) {
+            const auto message = client.next();
+            ASSERT_TRUE(message);
+            if (message->type == kSubscribeReply && message->u32(0) == handle)
+                break;
+        }
+        replies.push_back(std::chrono::steady_clock::now());
+    }
+    EXPECT_GE(replies.back() - replies.front(), std::chrono::milliseconds(100 * (kRounds - 1) / 2));
+
+    // Test mode is module-wide; out of it, a new client is served as usual.
+    ASSERT_EQ(setTestMode(false), 0);
+    Client quick;
+    ASSERT_TRUE(quick.open(port));
+    EXPECT_TRUE(quick.subscribe(1, "Quick", kValues));
 }
 
 TEST_F(Served, ShortAndUnknownMessagesHarmNoClient)

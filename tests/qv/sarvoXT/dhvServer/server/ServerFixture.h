@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace unit {
@@ -107,10 +109,12 @@ class Host final
     : public qv::bxl::RefCountedImplementation<IDHVXTControlEnvironment, qv::bxl::RefCountedThreadSafePolicy>
 {
 public:
-    uint32_t lookupItem(const qv::bxl::WideString&, int32_t, const SubscriptionOptions*, StatusChain& status) override
+    uint32_t lookupItem(const qv::bxl::WideString& name, int32_t, const SubscriptionOptions*,
+                        StatusChain& status) override
     {
         std::unique_lock guard(lock);
         ++lookups;
+        names.emplace_back(name.c_str());
         changed.notify_all();
         changed.wait(guard, [&] { return !holdLookups; });
         status.setCode(lookupStatus);
@@ -133,8 +137,14 @@ public:
     }
     void updateSubscriptionOptions(uint32_t, const SubscriptionOptions& options, StatusChain&) override
     {
-        std::lock_guard guard(lock);
-        flags.push_back(options.flags);
+        std::function<void()> call;
+        {
+            std::lock_guard guard(lock);
+            flags.push_back(options.flags);
+            call = std::exchange(onFlags, nullptr);
+        }
+        if (call)
+            call();
     }
     uint16_t getItemAccess(uint32_t, const SmartPtr<qv::security::IAccessToken>&, StatusChain& status) override
     {
@@ -159,10 +169,13 @@ public:
     bool holdLookups = false;
     int32_t lookupStatus = 0;
     int lookups = 0;
+    std::vector<std::u16string> names;
     int releases = 0;
     std::vector<int32_t> writeStatuses;
     std::vector<std::u16string> written;
     std::vector<uint16_t> flags;
+    /// Runs once inside the next flags call, as a host that pushes data meanwhile.
+    std::function<void()> onFlags;
 };
 
 struct Client

@@ -1,6 +1,8 @@
 // The server's connections against a recording socket: what goes out, in which order, once, and what the host sees.
 #include "ServerFixture.h"
 
+#include "qv/bxl/osdep/CachedHostName.h"
+
 #include <thread>
 
 namespace {
@@ -27,7 +29,7 @@ std::vector<std::pair<uint8_t, uint32_t>> TypesAndHandles(RecordingSocket& socke
 {
     std::vector<std::pair<uint8_t, uint32_t>> all;
     for (const Sent& message : socket.sent)
-        all.emplace_back(message.type, message.type == uint8_t(MessageType::ServerStatus) ? 0 : message.u32(0));
+        all.emplace_back(message.type, message.type == uint8_t(MessageType::SERVER_STATUS) ? 0 : message.u32(0));
     return all;
 }
 
@@ -35,15 +37,15 @@ TEST_F(ServerFixture, WhatAFullQueueHeldBackGoesOutInOrderAndOnceWhenTheRetryTic
 {
     Client client = connect();
     client.socket->full = true;
-    client.send(MessageType::Subscribe, Subscribe(1, "Tank", kValues));
+    client.send(MessageType::SUBSCRIBE, Subscribe(1, "Tank", kValues));
     EXPECT_EQ(client.socket->attempts, 1);
     StatusChain status;
     Publish(*server, 1, u"a", status);
     // Nothing is built while the refused reply waits: a second subscription's reply and a refused subscribe's reply
     // wait too.
-    client.send(MessageType::Subscribe, Subscribe(2, "TANK", kValues));
+    client.send(MessageType::SUBSCRIBE, Subscribe(2, "TANK", kValues));
     host->lookupStatus = status::kFailure;
-    client.send(MessageType::Subscribe, Subscribe(3, "Other", kValues));
+    client.send(MessageType::SUBSCRIBE, Subscribe(3, "Other", kValues));
     EXPECT_EQ(client.socket->attempts, 1);
 
     // The queue takes two messages, then is full again: the tick stops at the third, which is kept.
@@ -62,10 +64,46 @@ TEST_F(ServerFixture, WhatAFullQueueHeldBackGoesOutInOrderAndOnceWhenTheRetryTic
     EXPECT_EQ(refused.payload, Join({U32(3), StatusBytes(status::kFailure)}));
 }
 
+TEST_F(ServerFixture, DataPushedWhileANewSubscriptionIsCountedWaitsForItsOneReply)
+{
+    Client first = connect();
+    first.send(MessageType::SUBSCRIBE, Subscribe(1, "Tank", kValues));
+    StatusChain status;
+    Publish(*server, 1, u"a", status);
+    // The second subscription changes the aggregate; the host pushes a value while it is told.
+    Client second = connect();
+    host->onFlags = [&] {
+        StatusChain pushed;
+        Publish(*server, 1, u"b", pushed);
+    };
+    second.send(MessageType::SUBSCRIBE, Subscribe(2, "Tank", kValues | subscription_flag::k0002));
+    EXPECT_FALSE(host->onFlags) << "the host was told of the new aggregate";
+    using T = std::pair<uint8_t, uint32_t>;
+    EXPECT_EQ(TypesAndHandles(*second.socket), (std::vector<T>{{101, 2}, {104, 2}}));
+    EXPECT_EQ(TypesAndHandles(*first.socket), (std::vector<T>{{101, 1}, {104, 1}, {104, 1}}));
+}
+
+TEST_F(ServerFixture, AMachineNameIsTheLocalHostsAndNamesWithoutAMachineAreLookedUpAsSent)
+{
+    Client client = connect();
+    // A client name of two backslashes has no machine to replace; the host judges it.
+    client.send(MessageType::SUBSCRIBE, Subscribe(1, "\\\\", kValues));
+    client.send(MessageType::SUBSCRIBE, Subscribe(2, "\\\\elsewhere\\Tank", kValues));
+    client.send(MessageType::SUBSCRIBE, Subscribe(3, "proc\\Tank", kValues));
+    // Without a cached name a machine name stays as sent.
+    const std::u16string local(qv::bxl::osdep::GetCachedHostName().c_str());
+    const std::u16string machine = local.empty() ? u"elsewhere" : local;
+    EXPECT_EQ(host->names, (std::vector<std::u16string>{u"\\\\", u"\\\\" + machine + u"\\Tank", u"proc\\Tank"}));
+    using T = std::pair<uint8_t, uint32_t>;
+    EXPECT_EQ(TypesAndHandles(*client.socket), (std::vector<T>{{101, 1}, {101, 2}, {101, 3}}));
+    for (const Sent& reply : client.socket->sent)
+        EXPECT_EQ(reply.flags, 1);
+}
+
 TEST_F(ServerFixture, AWriteOfSeveralValuesReachesTheHostWholeAndIsAnsweredWithTheFirstFailure)
 {
     Client client = connect();
-    client.send(MessageType::Subscribe, Subscribe(1, "Tank", kValues | kReplies));
+    client.send(MessageType::SUBSCRIBE, Subscribe(1, "Tank", kValues | kReplies));
     ASSERT_FALSE(client.socket->sent.empty());
     const uint32_t pointId = client.socket->sent.front().u32(4);
 
@@ -86,24 +124,24 @@ TEST_F(ServerFixture, AWriteOfSeveralValuesReachesTheHostWholeAndIsAnsweredWithT
         Bytes body = Join({U32(pointId), U32(1), U32(requestId), U32(uint32_t(c.hostStatuses.size()))});
         for (size_t i = 0; i < c.hostStatuses.size(); ++i)
             body = Join({body, TextValue(std::string(1, char('x' + i)))});
-        client.send(MessageType::Write, body);
+        client.send(MessageType::WRITE, body);
         EXPECT_EQ(host->written.size(), c.hostStatuses.size());
         const Sent& reply = client.socket->sent.back();
-        EXPECT_EQ(reply.type, uint8_t(MessageType::WriteReply));
+        EXPECT_EQ(reply.type, uint8_t(MessageType::WRITE_REPLY));
         EXPECT_EQ(reply.payload, Join({U32(1), U32(requestId), StatusBytes(c.answered)})) << requestId;
         ++requestId;
     }
 
     // An encoding the server does not read hands nothing to the host.
     host->written.clear();
-    client.send(MessageType::Write, Join({U32(pointId), U32(1), U32(99), U32(1), TextValue("z")}), 2);
+    client.send(MessageType::WRITE, Join({U32(pointId), U32(1), U32(99), U32(1), TextValue("z")}), 2);
     EXPECT_TRUE(host->written.empty());
     EXPECT_EQ(client.socket->sent.back().payload, Join({U32(1), U32(99), StatusBytes(status::kBadWriteEncoding)}));
 
     // A short payload is the receive's status, and nothing answers it.
     const size_t before = client.socket->sent.size();
     StatusChain result;
-    client.send(MessageType::Write, Join({U32(pointId), U32(1), U32(100), U32(3), TextValue("z")}), 0, &result);
+    client.send(MessageType::WRITE, Join({U32(pointId), U32(1), U32(100), U32(3), TextValue("z")}), 0, &result);
     EXPECT_EQ(result.code(), status::kTruncatedMessage);
     EXPECT_EQ(client.socket->sent.size(), before);
 }
@@ -111,7 +149,7 @@ TEST_F(ServerFixture, AWriteOfSeveralValuesReachesTheHostWholeAndIsAnsweredWithT
 TEST_F(ServerFixture, AfterShutdownClientsHearNothingAndPushedDataIsStillAccepted)
 {
     Client client = connect();
-    client.send(MessageType::Subscribe, Subscribe(1, "Tank", kValues));
+    client.send(MessageType::SUBSCRIBE, Subscribe(1, "Tank", kValues));
     const size_t before = client.socket->sent.size();
     StatusChain status;
     server->shutdown(status);
@@ -119,7 +157,7 @@ TEST_F(ServerFixture, AfterShutdownClientsHearNothingAndPushedDataIsStillAccepte
 
     Publish(*server, 1, u"late", status);
     EXPECT_EQ(status.code(), 0);
-    client.send(MessageType::Subscribe, Subscribe(2, "Tank", kValues));
+    client.send(MessageType::SUBSCRIBE, Subscribe(2, "Tank", kValues));
     client.connection->status(qv::sarvoXT::k_DISCONNECTED, StatusChain(), status);
     client.connection->onRetryTick();
     EXPECT_EQ(client.socket->sent.size(), before);
@@ -133,7 +171,7 @@ TEST_F(ServerFixture, AfterShutdownClientsHearNothingAndPushedDataIsStillAccepte
 TEST_F(ServerFixture, AConnectionThatOutlivesItsServerDoesNothing)
 {
     Client client = connect();
-    client.send(MessageType::Subscribe, Subscribe(1, "Tank", kValues));
+    client.send(MessageType::SUBSCRIBE, Subscribe(1, "Tank", kValues));
     client.socket->full = true;
     StatusChain status;
     Publish(*server, 1, u"held", status);
@@ -142,7 +180,7 @@ TEST_F(ServerFixture, AConnectionThatOutlivesItsServerDoesNothing)
     client.socket->full = false;
     const size_t before = client.socket->sent.size();
     client.connection->onRetryTick();
-    client.send(MessageType::Unsubscribe, Join({U32(1), U32(1)}));
+    client.send(MessageType::UNSUBSCRIBE, Join({U32(1), U32(1)}));
     client.connection->status(qv::sarvoXT::k_DISCONNECTED, StatusChain(), status);
     EXPECT_EQ(client.socket->sent.size(), before);
 }
@@ -151,13 +189,13 @@ TEST_F(ServerFixture, TheLastUnsubscribeReleasesTheItemAndTheHostHearsEachAggreg
 {
     Client first = connect();
     Client second = connect();
-    first.send(MessageType::Subscribe, Subscribe(1, "Tank", kValues));
-    second.send(MessageType::Subscribe, Subscribe(2, "Tank", kValues | subscription_flag::kWriterClaim));
-    second.send(MessageType::Unsubscribe, Join({U32(1), U32(2)}));
+    first.send(MessageType::SUBSCRIBE, Subscribe(1, "Tank", kValues));
+    second.send(MessageType::SUBSCRIBE, Subscribe(2, "Tank", kValues | subscription_flag::kWriterClaim));
+    second.send(MessageType::UNSUBSCRIBE, Join({U32(1), U32(2)}));
     EXPECT_EQ(second.socket->sent.back().payload, Join({U32(2), kSuccessChain}));
     EXPECT_EQ(host->releases, 0);
     // Unknown subscriptions are answered with the generic failure.
-    second.send(MessageType::Unsubscribe, Join({U32(1), U32(2)}));
+    second.send(MessageType::UNSUBSCRIBE, Join({U32(1), U32(2)}));
     EXPECT_EQ(second.socket->sent.back().payload, Join({U32(2), StatusBytes(status::kFailure)}));
 
     StatusChain status;
@@ -206,7 +244,7 @@ TEST_F(ServerFixture, AServerErrorReachesEveryClientOnlyWhenItsCodeChanges)
     server->onServerErrorChange(error, status);
     for (Client* client : {&first, &second}) {
         ASSERT_EQ(client->socket->sent.size(), 1u);
-        EXPECT_EQ(client->socket->sent[0].type, uint8_t(MessageType::ServerStatus));
+        EXPECT_EQ(client->socket->sent[0].type, uint8_t(MessageType::SERVER_STATUS));
         EXPECT_EQ(client->socket->sent[0].payload, StatusBytes(int32_t(0x8ABC5007)));
     }
 }
@@ -226,9 +264,9 @@ TEST_F(ServerFixture, SubscribersOfAnItemBeingLookedUpShareTheOneLookup)
         host->lookupStatus = outcome;
         host->holdLookup(true);
         const int lookupsBefore = host->lookups;
-        std::thread a([&] { first.send(MessageType::Subscribe, Subscribe(1, "Pump", subscription_flag::kValues)); });
+        std::thread a([&] { first.send(MessageType::SUBSCRIBE, Subscribe(1, "Pump", subscription_flag::kValues)); });
         ASSERT_TRUE(host->awaitLookups(lookupsBefore + 1));
-        std::thread b([&] { second.send(MessageType::Subscribe, Subscribe(2, "PUMP", subscription_flag::kValues)); });
+        std::thread b([&] { second.send(MessageType::SUBSCRIBE, Subscribe(2, "PUMP", subscription_flag::kValues)); });
         host->holdLookup(false);
         a.join();
         b.join();
