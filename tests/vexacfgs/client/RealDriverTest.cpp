@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -248,6 +249,99 @@ TEST_F(ClientOfAControllerWithTheDriver, FramesOfEveryKindOfAcquisitionAreTheMod
     EXPECT_EQ(copied, 1u);
     EXPECT_EQ(ModelFrameIn(image), 1);
     EXPECT_EQ(remote.SessionStopAcquisition(), kCfgOk);
+    EXPECT_EQ(remote.Close(), kCfgOk);
+}
+
+} // namespace
+
+namespace {
+
+/// A camera file for the model board whose one string attribute, its values and the numeric attribute under the
+/// current value carry names and units longer than a record's 256-byte fields.
+std::string CameraFileWithLongTexts(const std::string& mode, const std::string& high, const std::string& exposure,
+                                    const std::string& units)
+{
+    return "CameraFile (6.00) {\n   Manufacturer (Acme)\n   Model (M-1)\n   InterfaceInfo (95x0) {\n"
+           "      BitDepth (8)\n   }\n   Attribute (" +
+           mode + ") {\n      Value (List) {\n         Name (" + high + ") {\n            Attribute (" + exposure +
+           ") {\n               Value (Integer) {\n                  Min (0) Max (100) Increment (1) Current (10)"
+           " Default (20)\n                  Display { Offset (0) Multiplier (2) Precision (1) Units (" +
+           units +
+           ") }\n               }\n            }\n         }\n         Name (Low) { }\n"
+           "         Default (Low)\n         Current (" +
+           high + ")\n      }\n   }\n}\n";
+}
+
+// Texts of any length reach the server from a peer's camera file (command 62); the list keeps 255 characters of
+// each, and the setters still name the attribute in full.
+TEST_F(ClientOfAControllerWithTheDriver, CameraAttributesWithTextsLongerThanTheirFieldsFromAPeersCameraFile)
+{
+    RemoteVEXAConfigSession& remote = *session;
+    ASSERT_EQ(remote.Init(), kCfgOk);
+    const std::string mode(300, 'M');
+    const std::string high(300, 'H');
+    const std::string exposure(300, 'E');
+    const std::string units(300, 'u');
+    ASSERT_EQ(remote.ReadAttributesFromString(CameraFileWithLongTexts(mode, high, exposure, units).c_str()), kCfgOk);
+
+    CameraAttributeList list;
+    ASSERT_EQ(remote.GetCameraAttributeList(list), kCfgOk);
+    ASSERT_EQ(list.size(), 4u);
+    const auto Text = [](const char(&field)[256]) { return std::string(field, strnlen(field, sizeof field)); };
+    EXPECT_EQ(list[0].kind, 1u);
+    EXPECT_EQ(Text(list[0].name), mode.substr(0, 255));
+    EXPECT_EQ(list[0].numberOfValues, 2u);
+    EXPECT_EQ(Text(list[0].currentText), high.substr(0, 255));
+    EXPECT_EQ(Text(list[1].name), high.substr(0, 255));
+    EXPECT_EQ(list[1].owner, list[0].id);
+    EXPECT_EQ(Text(list[2].name), "Low");
+    EXPECT_EQ(list[3].kind, 0u);
+    EXPECT_EQ(list[3].level, 2u);
+    EXPECT_EQ(Text(list[3].name), exposure.substr(0, 255));
+    EXPECT_EQ(Text(list[3].units), units.substr(0, 255));
+    EXPECT_EQ(list[3].currentNumber, 20.0);
+    EXPECT_EQ(list[3].maximum, 200.0);
+
+    // The numeric attribute is set by its whole name: 40 is raw 20, at its default of 20 shown as 40.
+    EXPECT_EQ(remote.SetCameraAttribute(list[3].id, nullptr, 0.0, true), kCfgOk);
+    ASSERT_EQ(remote.GetCameraAttributeList(list), kCfgOk);
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[3].currentNumber, 40.0);
+
+    // The string attribute takes its default, found by its whole name; the long value's attribute is then gone.
+    EXPECT_EQ(remote.SetCameraAttribute(list[0].id, nullptr, 0.0, true), kCfgOk);
+    ASSERT_EQ(remote.GetCameraAttributeList(list), kCfgOk);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(Text(list[0].currentText), "Low");
+    EXPECT_EQ(remote.Close(), kCfgOk);
+}
+
+// Auto exposure (command 32) and the lighting limits (commands 65 with its flag, and 66) reach the driver's own
+// exports: the model board has no reference levels to measure with, and checks the limits it is given.
+TEST_F(ClientOfAControllerWithTheDriver, AutoExposureAndTheLightingLimitsGiveTheDriversAnswer)
+{
+    RemoteVEXAConfigSession& remote = *session;
+    ASSERT_EQ(remote.Init(), kCfgOk);
+    double white = -1, black = -1;
+    EXPECT_EQ(remote.AutoExposure(&white, &black), static_cast<ConfigStatus>(kErrNotSupported));
+    EXPECT_EQ(white, -1);
+    EXPECT_EQ(black, -1);
+
+    // A record without curve points is no valid set of limits.
+    LightHeadData limits;
+    EXPECT_EQ(remote.LoadLightingLimits(limits), static_cast<ConfigStatus>(kErrLightingFileInvalid));
+    EXPECT_EQ(remote.DeployLightHeadData(limits, true), static_cast<ConfigStatus>(kErrLightingFileInvalid));
+
+    QVVEXAShared::LightingData curve{};
+    curve.maxCurrentContinuous = 1.5;
+    curve.maxDutyCycleStrobed = 25;
+    curve.curve[0] = {1, 10};
+    curve.curve[1] = {2, 20};
+    curve.curveCount = 2;
+    limits.record.SetLightingData(curve);
+    EXPECT_EQ(remote.LoadLightingLimits(limits), kCfgOk);
+    // Without a head's name there is nothing to deploy beyond the limits.
+    EXPECT_EQ(remote.DeployLightHeadData(limits, true), kCfgOk);
     EXPECT_EQ(remote.Close(), kCfgOk);
 }
 

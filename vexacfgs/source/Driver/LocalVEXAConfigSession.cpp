@@ -20,6 +20,9 @@ constexpr uint32_t kFreeResources = 1;
 /// The fixed text buffer of imgShowError.
 constexpr size_t kErrorTextSize = 256;
 
+/// The driver module whose exports the sessions call.
+constexpr const char* vexaLibName = "vexa.out";
+
 std::optional<DynamicLibrary> sDriverLibrary;
 
 std::string CutAtExtension(const std::string& fileName)
@@ -32,7 +35,7 @@ std::string CutAtExtension(const std::string& fileName)
 DynamicLibrary& DriverLibrary()
 {
     if (!sDriverLibrary)
-        sDriverLibrary.emplace("vexa.out");
+        sDriverLibrary.emplace(vexaLibName);
     return *sDriverLibrary;
 }
 

@@ -19,10 +19,87 @@ constexpr uint32_t kDefaultRemotePort = 7750;
 constexpr const char* kRemoteSource = "./source/ConfigSession/RemoteSession";
 constexpr int kEngineLine = 473;
 constexpr int kBindingLine = 474;
+constexpr int kBoundTwiceLine = 497;
+constexpr int kCommandInputLine = 546;
+constexpr int kCommandOutputLine = 547;
 /// Any address that begins so is this controller, whatever follows it.
 constexpr std::string_view kLoopbackPrefix = "127.0.0.1";
 
 std::atomic<uint32_t> sGlobalTimeout{10000};
+
+} // namespace
+
+void RemoteSession::RemoteProcedureCall::SetBinding(rpc::BindingHandle handle)
+{
+    CheckConsistency(binding == nullptr, "binding == NULL", kRemoteSource, kBoundTwiceLine);
+    binding = handle;
+}
+
+namespace {
+
+class OpenCall final : public RemoteSession::RemoteProcedureCall
+{
+public:
+    OpenCall(SESSION_TYPE type, const char* clientName, const char* interfaceName, int32_t* session)
+        : type(type), clientName(clientName ? clientName : ""), interfaceName(interfaceName ? interfaceName : ""),
+          session(session)
+    {}
+    int32_t Execute() override
+    {
+        return rpc::remote::ConfigOpen(binding, static_cast<int32_t>(type), clientName, interfaceName, session);
+    }
+
+private:
+    SESSION_TYPE type;
+    const char* clientName;
+    const char* interfaceName;
+    int32_t* session;
+};
+
+/// A procedure whose one argument is the session's id.
+template <int32_t (*Procedure)(rpc::remote::Handle, int32_t)>
+class SessionCall final : public RemoteSession::RemoteProcedureCall
+{
+public:
+    explicit SessionCall(int32_t session) : session(session) {}
+    int32_t Execute() override { return Procedure(binding, session); }
+
+private:
+    int32_t session;
+};
+using CloseCall = SessionCall<&rpc::remote::ConfigClose>;
+using PingCall = SessionCall<&rpc::remote::ConfigPing>;
+
+class CommandCall final : public RemoteSession::RemoteProcedureCall
+{
+public:
+    CommandCall(int32_t session, uint32_t code, ByteStream_struct* in, ByteStream_struct* out)
+        : session(session), code(code), in(in), out(out)
+    {}
+    int32_t Execute() override
+    {
+        if (!CheckConsistency(in != nullptr, "byteStreamIn", kRemoteSource, kCommandInputLine) ||
+            !CheckConsistency(out != nullptr, "byteStreamOut", kRemoteSource, kCommandOutputLine))
+            return kCfgErrRemoteException;
+        return rpc::remote::ConfigCommand(binding, session, static_cast<int32_t>(code), in, out);
+    }
+
+private:
+    int32_t session;
+    uint32_t code;
+    ByteStream_struct* in;
+    ByteStream_struct* out;
+};
+
+class VersionCall final : public RemoteSession::RemoteProcedureCall
+{
+public:
+    explicit VersionCall(int32_t* version) : version(version) {}
+    int32_t Execute() override { return rpc::remote::ConfigQueryVersion(binding, version); }
+
+private:
+    int32_t* version;
+};
 
 } // namespace
 
@@ -92,7 +169,7 @@ ConfigStatus RemoteSession::Unbind()
     return kCfgOk;
 }
 
-ConfigStatus RemoteSession::ExecuteCall(const std::function<int32_t(rpc::BindingHandle)>& call, uint32_t engine)
+ConfigStatus RemoteSession::ExecuteCall(RemoteProcedureCall& call, uint32_t engine)
 {
     if (!CheckConsistency(engine < MaxExecutionEngineSize, "engine < MaxExecutionEngineSize", kRemoteSource,
                           kEngineLine))
@@ -101,7 +178,8 @@ ConfigStatus RemoteSession::ExecuteCall(const std::function<int32_t(rpc::Binding
         return kCfgErrRemoteException;
     try {
         RpcMgmtSetComTimeout(binding[engine], timeout);
-        return call(binding[engine]);
+        call.SetBinding(binding[engine]);
+        return call.Execute();
     } catch (...) {
         return kCfgErrRemoteException;
     }
@@ -110,14 +188,10 @@ ConfigStatus RemoteSession::ExecuteCall(const std::function<int32_t(rpc::Binding
 ConfigStatus RemoteSession::RemoteOpen(SESSION_TYPE type, const char* clientName, const char* address,
                                        const char* interfaceName)
 {
+    OpenCall open(type, clientName, interfaceName, &session);
     ConfigStatus status = Bind(address);
     if (status == kCfgOk)
-        status = ExecuteCall(
-            [&](rpc::BindingHandle handle) {
-                return rpc::remote::ConfigOpen(handle, static_cast<int32_t>(type), clientName ? clientName : "",
-                                               interfaceName ? interfaceName : "", &session);
-            },
-            0);
+        status = ExecuteCall(open, 0);
     if (status != kCfgOk)
         Unbind();
     return status;
@@ -125,8 +199,8 @@ ConfigStatus RemoteSession::RemoteOpen(SESSION_TYPE type, const char* clientName
 
 ConfigStatus RemoteSession::RemoteClose()
 {
-    const ConfigStatus status =
-        ExecuteCall([&](rpc::BindingHandle handle) { return rpc::remote::ConfigClose(handle, session); }, 0);
+    CloseCall close(session);
+    const ConfigStatus status = ExecuteCall(close, 0);
     if (status != kCfgOk)
         return status;
     Unbind();
@@ -136,7 +210,8 @@ ConfigStatus RemoteSession::RemoteClose()
 
 ConfigStatus RemoteSession::RemotePing()
 {
-    return ExecuteCall([&](rpc::BindingHandle handle) { return rpc::remote::ConfigPing(handle, session); }, 0);
+    PingCall ping(session);
+    return ExecuteCall(ping, 0);
 }
 
 ConfigStatus RemoteSession::RemoteCommand(uint32_t code, ByteStream_struct* in, ByteStream_struct* out, uint32_t engine)
@@ -145,11 +220,8 @@ ConfigStatus RemoteSession::RemoteCommand(uint32_t code, ByteStream_struct* in, 
     ByteStream_struct emptyOut;
     ByteStream_struct* input = in ? in : &emptyIn;
     ByteStream_struct* output = out ? out : &emptyOut;
-    const ConfigStatus status = ExecuteCall(
-        [&](rpc::BindingHandle handle) {
-            return rpc::remote::ConfigCommand(handle, session, static_cast<int32_t>(code), input, output);
-        },
-        engine);
+    CommandCall command(session, code, input, output);
+    const ConfigStatus status = ExecuteCall(command, engine);
     ByteStreamRewind(*output);
     if (!out)
         ByteStreamRelease(emptyOut);
@@ -160,9 +232,9 @@ ConfigStatus RemoteSession::RemoteQueryVersion(const char* address, int32_t* ver
 {
     RemoteSession query;
     ConfigStatus status = query.Bind(address);
+    VersionCall call(version);
     if (status == kCfgOk)
-        status = query.ExecuteCall(
-            [&](rpc::BindingHandle handle) { return rpc::remote::ConfigQueryVersion(handle, version); }, 0);
+        status = query.ExecuteCall(call, 0);
     query.Unbind();
     return status;
 }

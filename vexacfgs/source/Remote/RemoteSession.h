@@ -7,11 +7,22 @@
 
 #include "platform/rpc/Runtime.h"
 
-#include <functional>
-
 class RemoteSession
 {
 public:
+    /// One procedure of the interface with its arguments, run once on the binding handed to it.
+    class RemoteProcedureCall
+    {
+    public:
+        virtual ~RemoteProcedureCall() = default;
+        /// A call is bound exactly once.
+        void SetBinding(rpc::BindingHandle handle);
+        virtual int32_t Execute() = 0;
+
+    protected:
+        rpc::BindingHandle binding = nullptr;
+    };
+
     /// Engine 0 carries everything but the image commands, which go on engine 1.
     static constexpr uint32_t MaxExecutionEngineSize = 2;
 
@@ -44,7 +55,7 @@ protected:
     ConfigStatus Bind(const char* address);
     ConfigStatus Unbind();
     /// Runs one procedure on an engine's binding; a call that does not complete gives kCfgErrRemoteException.
-    ConfigStatus ExecuteCall(const std::function<int32_t(rpc::BindingHandle)>& call, uint32_t engine);
+    ConfigStatus ExecuteCall(RemoteProcedureCall& call, uint32_t engine);
 
     rpc::BindingHandle binding[MaxExecutionEngineSize] = {};
     int32_t session = 0;
