@@ -17,7 +17,10 @@ TEST(Handles, ResizingKeepsTheBytesAndUnknownHandlesAreRefused)
     ASSERT_EQ(NumericArrayResize(kWBTypeU8, 1, &handle, 3), kWBNoError);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(DSGetHandleSize(handle), 4u + 3u);
-    std::memcpy(*handle, "\3\0\0\0abc", 7);
+    // The length word is the processor's own.
+    const int32_t length = 3;
+    std::memcpy(*handle, &length, sizeof length);
+    std::memcpy(static_cast<char*>(*handle) + sizeof length, "abc", 3);
     ASSERT_EQ(NumericArrayResize(kWBTypeU8, 1, &handle, 1000), kWBNoError);
     EXPECT_EQ(DSGetHandleSize(handle), 1004u);
     EXPECT_EQ(wirebench::HandleText(handle), "abc");

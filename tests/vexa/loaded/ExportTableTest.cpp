@@ -100,14 +100,7 @@ TEST(ExportTable, TheModuleShowsItsDeclaredFunctionsAndNothingElse)
         if (shown.count(name) == 0)
             missing.push_back(name);
     EXPECT_EQ(undeclared, std::vector<std::string>{}) << "shown but not declared";
-    // Every missing one must be of the camera-action family, which the module does not build yet.
-    std::vector<std::string> unexpected;
-    for (const std::string& name : missing)
-        if (name.rfind("qvvexauCameraAction", 0) != 0)
-            unexpected.push_back(name);
-    EXPECT_EQ(unexpected, std::vector<std::string>{}) << "declared but not shown";
-    if (!missing.empty())
-        GTEST_SKIP() << missing.size() << " camera-action exports are declared but not built yet";
+    EXPECT_EQ(missing, std::vector<std::string>{}) << "declared but not shown";
 }
 
 /// One export called with an id no board has, and with each null pointer it refuses.

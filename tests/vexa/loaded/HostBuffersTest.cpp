@@ -269,11 +269,13 @@ TEST_F(Host, TheRegionIsPutBackWhenTheAcquisitionEnds)
     ASSERT_EQ(driver.imgPopScalingAndROIOnFinished_WB(sessionId, channel, horizontal, vertical, 100, 8, 4, 320), 0);
     void* image = nullptr;
     ASSERT_EQ(driver.imgSnap(sessionId, &image), 0);
+    // The completion runs on the driver's worker; the region is read until both of its sizes are back.
     uint32_t width = 0, height = 0;
-    ASSERT_TRUE(test::Eventually(
-        [&] { return driver.imgGetAttribute(sessionId, kAttrRoiWidth, &width) == 0 && width == 320; }));
-    EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrRoiHeight, &height), 0);
-    EXPECT_EQ(height, 100u);
+    EXPECT_TRUE(test::Eventually([&] {
+        return driver.imgGetAttribute(sessionId, kAttrRoiWidth, &width) == 0 &&
+               driver.imgGetAttribute(sessionId, kAttrRoiHeight, &height) == 0 && width == 320 && height == 100;
+    })) << width
+        << " x " << height;
 }
 
 TEST_F(Host, TheCameraConfigurationComesAsAHostString)

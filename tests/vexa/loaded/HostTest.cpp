@@ -3,6 +3,8 @@
 // of a host program that stops with its interface open.
 #include "tests/vexa/loaded/Host.h"
 
+#include "tests/support/Environment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -133,18 +135,35 @@ TEST_F(Host, AHostImageReceivesOnePendingCopyAtATime)
         uint32_t number = 0, index = 0, notReady = 0;
         return driver.imgGetOccurData(&occurrence, &number, &index, nullptr, &notReady);
     };
-    const uint32_t waiting = wirebench::NewOccurrence(), second = wirebench::NewOccurrence(),
-                   third = wirebench::NewOccurrence();
-    // Far ahead: this copy holds the image until the acquisition stops.
-    ASSERT_EQ(copy(100000, waiting), 0);
+    // A copy far ahead holds the image until the acquisition stops. Requests run on several workers, so a probe
+    // may get the image first: then the holder is queued again until a probe finds the image held.
+    uint32_t waiting = 0;
+    ASSERT_TRUE(test::Eventually([&] {
+        if (waiting != 0 && wirebench::OccurrenceCount(waiting) != 0) {
+            outcome(waiting);
+            wirebench::DisposeOccurrence(waiting);
+            waiting = 0;
+        }
+        if (waiting == 0) {
+            waiting = wirebench::NewOccurrence();
+            EXPECT_EQ(copy(100000, waiting), 0);
+        }
+        const uint32_t probe = wirebench::NewOccurrence();
+        EXPECT_EQ(copy(kLast, probe), 0);
+        const int32_t status = outcome(probe);
+        wirebench::DisposeOccurrence(probe);
+        return status == kErrCopyImageInUse && wirebench::OccurrenceCount(waiting) == 0;
+    }));
+    const uint32_t second = wirebench::NewOccurrence(), third = wirebench::NewOccurrence();
     ASSERT_EQ(copy(kLast, second), 0);
     EXPECT_EQ(outcome(second), kErrCopyImageInUse);
-    // The refused copy left the waiting copy's reservation in place.
+    // The refused copies left the holder's reservation in place.
     ASSERT_EQ(copy(kLast, third), 0);
     EXPECT_EQ(outcome(third), kErrCopyImageInUse);
     EXPECT_EQ(wirebench::OccurrenceCount(waiting), 0u);
 
-    ASSERT_EQ(driver.imgSessionStopAcquisition(sessionId), 0);
+    // The model's transfer may still be busy at the first stop; the stop is asked again until it is done.
+    ASSERT_TRUE(test::Eventually([&] { return driver.imgSessionStopAcquisition(sessionId) == 0; }));
     EXPECT_EQ(outcome(waiting), kErrBufferNotAvailable);
     for (const uint32_t occurrence : {waiting, second, third})
         wirebench::DisposeOccurrence(occurrence);

@@ -3,12 +3,15 @@
 #include "tests/vexa/api/ExportFixture.h"
 
 #include "vexa/shared/LightingFile.h"
+#include "vexa/source/User/Attributes/Policies/ZavennaAttributeOwner.h"
+#include "vexa/source/User/Attributes/Policies/ZavennaLightingLimits.h"
 #include "vexa/source/User/Interface/Histogram.h"
 
 #include "vexa/vexa.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -155,6 +158,23 @@ TEST_F(Lighting, LimitsNeedARecordAKnownIdAndARecordThatChecks)
     OpenSession();
     // The test board has lighting hardware; an empty record does not pass its check.
     EXPECT_EQ(qvvexauLoadLightingLimits(sessionId, record), kErrLightingFileInvalid);
+
+    QVVEXAShared::LightingData data{};
+    data.maxCurrentContinuous = 1.5;
+    data.maxDutyCycleStrobed = 50.0;
+    data.curve[data.curveCount++] = {0.5, 3.0};
+    data.curve[data.curveCount++] = {2.0, 1.0};
+    QVVEXAShared::LightFileData checked;
+    std::strcpy(checked.name1, "Ring");
+    checked.SetLightingData(data);
+    int32_t status = 0;
+    checked.EncodeBinaryBlob(status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(qvvexauLoadLightingLimits(interfaceId, &checked), 0);
+    const ScopedBoardReference board = VEXABoard::FindByPublicId(sessionId);
+    auto* lighting = dynamic_cast<ZavennaAttributeOwner*>(board.GetAcqUnit());
+    ASSERT_NE(lighting, nullptr);
+    EXPECT_EQ(lighting->GetLightingLimits().Current().curveCount, 2u);
 }
 
 } // namespace
