@@ -86,6 +86,7 @@ public:
     LOADED_EXPORT(imgSessionWaitSignalAsync);
     LOADED_EXPORT(imgSetBufferElement2);
     LOADED_EXPORT(imgSessionTriggerDrive2);
+    LOADED_EXPORT(imgSessionFitROI);
 };
 
 #undef LOADED_EXPORT

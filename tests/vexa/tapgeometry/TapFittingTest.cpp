@@ -46,6 +46,11 @@ TEST(TapFitting, ARegionOfInterestThatNeverSettlesEndsThePassesAfter512)
     auto layout = Layout(unit, Kind::Normal);
     EXPECT_EQ(QuadBounds(*layout, Rect(0, 0, 64, 10)), kErrFitDidNotConverge);
     EXPECT_EQ(unit.roiCalls, 512);
+
+    // The row checks still run, and a quadrant 60 bytes wide under an alignment of 8 is the fault reported.
+    unit.roiCalls = 0;
+    EXPECT_EQ(QuadBounds(*layout, Rect(0, 0, 60, 10)), kErrTapInterleave);
+    EXPECT_EQ(unit.roiCalls, 512);
 }
 
 TEST(TapFitting, BoundsOutsideTheSyncRectangleNameWhatIsWrong)

@@ -12,6 +12,7 @@ struct Calls
     int scalerUnconfigures = 0;
     int updates = 0;
     int failConfigures = 0;
+    int failScalerConfigures = 0;
     std::vector<Polarity::Enum> configuredPhaseA;
 };
 
@@ -41,7 +42,14 @@ class CountingScaler final : public EncoderScaler
 public:
     CountingScaler(EncoderManager* manager, uint32_t unit, Calls& calls) : EncoderScaler(manager, unit), m_calls(calls)
     {}
-    void Configure(int32_t&) override { ++m_calls.scalerConfigures; }
+    void Configure(int32_t& status) override
+    {
+        ++m_calls.scalerConfigures;
+        if (m_calls.failScalerConfigures > 0) {
+            --m_calls.failScalerConfigures;
+            vexa::SetError(status, kErrHardwareNotResponding);
+        }
+    }
     void Unconfigure(int32_t&) override { ++m_calls.scalerUnconfigures; }
     void ResetScaleCycle(int32_t&) override {}
     void UpdateDivideFactor(uint32_t, int32_t&) override { ++m_calls.updates; }
@@ -85,6 +93,32 @@ TEST_F(EncoderManagers, TheCounterIsConfiguredExactlyWhileAUnitUsesIt)
     EXPECT_EQ(calls.counterUnconfigures, 1);
     EXPECT_EQ(calls.scalerUnconfigures, 2);
     EXPECT_FALSE(manager->GetEnable(1, status));
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(EncoderManagers, AScalerThatCannotBeConfiguredLeavesTheCounterToTheUnitsUsingIt)
+{
+    auto manager = Counting();
+    int32_t status = 0;
+    // The first user: the counter it configured goes again with its scaler's failure.
+    calls.failScalerConfigures = 1;
+    manager->Reserve(0, status);
+    EXPECT_EQ(status, kErrHardwareNotResponding);
+    EXPECT_EQ(calls.counterUnconfigures, 1);
+    status = 0;
+    EXPECT_FALSE(manager->GetEnable(0, status));
+
+    // With unit 0 using the counter, unit 1's failure leaves it configured.
+    manager->Reserve(0, status);
+    ASSERT_EQ(status, 0);
+    calls.failScalerConfigures = 1;
+    manager->Reserve(1, status);
+    EXPECT_EQ(status, kErrHardwareNotResponding);
+    EXPECT_EQ(calls.counterUnconfigures, 1);
+    status = 0;
+    EXPECT_FALSE(manager->GetEnable(1, status));
+    EXPECT_TRUE(manager->GetEnable(0, status));
+    EXPECT_EQ(manager->GetPosition(0, status), 42u);
     EXPECT_EQ(status, 0);
 }
 

@@ -1,5 +1,6 @@
 // The trigger, pulse and encoder exports on a session of the model board.
 #include "tests/vexa/board/BoardFixture.h"
+#include "tests/vexa/triggers/StillOwner.h"
 
 #include "vexa/source/User/Board/EncoderManager.h"
 #include "vexa/source/User/TriggerDrive/AcquisitionTrigger.h"
@@ -21,6 +22,7 @@ protected:
     {
         InstallTriggerParts();
         BoardTest::SetUp();
+        ExtendUnitTable();
         int32_t status = 0;
         holder = OpenUnit0(status);
         ASSERT_EQ(status, 0);
@@ -32,6 +34,8 @@ protected:
         holder = ScopedBoardReference();
         BoardTest::TearDown();
     }
+    /// Changes the unit's attribute table before the board opens.
+    virtual void ExtendUnitTable() {}
     static board::BoardModel& Model() { return *board::Boards().front(); }
 
     /// An id that names no session of this driver.
@@ -226,6 +230,68 @@ TEST_F(Exports, TheEncoderPositionResetsAndFollowsTheModel)
     EXPECT_EQ(encoder->GetPosition(0, status), 0u);
     encoder->SetDivideFactor(0, 0, status);
     EXPECT_EQ(status, kErrBadEncoderDivideFactor);
+}
+
+/// A line-scan session whose unit holds the pattern-generator settings that the line-trigger source writes.
+class LineScanExports : public Exports
+{
+protected:
+    void ExtendUnitTable() override
+    {
+        boardTable = boardParts.defaultAcqUnitTable;
+        boardParts.defaultAcqUnitTable = &Table;
+    }
+    uint32_t Read(uint32_t id)
+    {
+        int32_t status = 0;
+        const uint32_t value = holder.GetAcqUnit()->GetAttributeValue<uint32_t>(id, status);
+        EXPECT_EQ(status, 0);
+        return value;
+    }
+
+private:
+    static DefaultAttributeTable Table()
+    {
+        static const std::vector<DefaultAttributeEntry> rows = [] {
+            std::vector<DefaultAttributeEntry> ours = {{kAttrScanType, Stored<uint32_t>(1)}};
+            for (uint32_t id : {kAttrPgGate, kAttrPgGatePolarity, kAttrLineTriggerSourceArgument, kAttrPgMode})
+                ours.push_back({id, Stored<uint32_t>(0x77)});
+            return boardtest::Overlay(boardTable(), std::move(ours));
+        }();
+        return rows;
+    }
+    static inline DefaultAttributeTable (*boardTable)() = nullptr;
+};
+
+TEST_F(LineScanExports, TheLineTriggerSourceWritesTheGateOfItsLine)
+{
+    struct Case
+    {
+        const char* what;
+        IMG_SIGNAL_TYPE type;
+        uint32_t number;
+        uint32_t gate;
+        uint32_t mode;
+    };
+    const Case cases[] = {
+        {"isolated input 1", kImgSignalIsoIn, 1, 0x8F01, 3},
+        {"the encoder", kImgSignalEncoder, 0, 0x8C01, 3},
+        {"none runs free", SignalType::None, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The polarity goes as it is; the last argument too.
+        ASSERT_EQ(imgSessionLineTrigSource2(session, c.type, c.number, 2, 0x1234), 0);
+        EXPECT_EQ(Read(kAttrPgGate), c.gate);
+        EXPECT_EQ(Read(kAttrPgGatePolarity), 2u);
+        EXPECT_EQ(Read(kAttrLineTriggerSourceArgument), 0x1234u);
+        EXPECT_EQ(Read(kAttrPgMode), c.mode);
+    }
+
+    // A line that cannot gate, or that the board lacks, writes nothing.
+    EXPECT_EQ(imgSessionLineTrigSource2(session, kImgSignalIsoOut, 0, 0, 5), kErrBadTriggerLine);
+    EXPECT_EQ(imgSessionLineTrigSource2(session, kImgSignalIsoIn, 9, 0, 5), kErrBadTriggerLine);
+    EXPECT_EQ(Read(kAttrLineTriggerSourceArgument), 0x1234u);
 }
 
 } // namespace

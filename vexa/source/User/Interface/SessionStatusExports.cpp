@@ -165,7 +165,8 @@ int32_t imgSessionFitROI(uint32_t sessionId, uint32_t fitMode, uint32_t top, uin
             const uint32_t vScale = ReadDirect<uint32_t>(unit, kAttrVerticalScaling, status);
             Rect fitted;
             if (!Failed(status))
-                fitted = unit.FitRect(requested, window, hScale, vScale, fitMode != 0, false, status);
+                // Only mode 1 shrinks, as in the window fit; every other mode grows.
+                fitted = unit.FitRect(requested, window, hScale, vScale, fitMode == 1, false, status);
             if (Failed(status))
                 fitted = Rect();
             Store(fittedLeft, fitted.left);

@@ -13,6 +13,21 @@ namespace {
 constexpr uint32_t kMaxFitPasses = 512;
 constexpr uint32_t kShrink = 1;
 
+// The unit's row rules, named for the part they play here. All are in bytes.
+/// The length of a row must be a multiple of it.
+constexpr uint32_t kAttrRowAlignment = kAttrFitPixelInterleave;
+constexpr uint32_t kAttrMinRowBytes = kAttrMinTransferWidthBytes;
+/// The byte position of a row's first pixel must be a multiple of it.
+constexpr uint32_t kAttrLeftEdgeAlignment = kAttrTransferWindowAlignment;
+/// The margins and widths of the quadrants must be multiples of it; it also bounds the horizontal search.
+constexpr uint32_t kAttrQuadAlignment = kAttrRowBytesAlignment;
+/// Not 0: a region is clipped to the window before it is tried.
+constexpr uint32_t kAttrClipToWindow = kAttrRoiCompatibilityMode;
+/// 0: shrink first, else grow first.
+constexpr uint32_t kAttrFitDirection = kAttrFitOptionHorizontal;
+/// 0: edge by edge, else size first.
+constexpr uint32_t kAttrFitOrder = kAttrFitOptionVertical;
+
 /// An alignment of 0 asks for none.
 uint32_t Alignment(uint32_t value)
 {
@@ -52,19 +67,19 @@ void TapDemystify::FitQuadBounds(int32_t& status)
 
     bool converged = false;
     for (uint32_t pass = 1; pass <= kMaxFitPasses; ++pass) {
-        const uint32_t a = Alignment(ReadU32(kAttrFitPixelInterleave, status));
+        const uint32_t a = Alignment(ReadU32(kAttrRowAlignment, status));
         uint32_t bytes = U(bounds.width) / h * bpp;
         if (bytes % a != 0) {
             const uint32_t d = (a - bytes % a) / bpp * h;
             bounds = Widen(bounds, d, d);
         }
-        const uint32_t m = ReadU32(kAttrMinTransferWidthBytes, status);
+        const uint32_t m = ReadU32(kAttrMinRowBytes, status);
         bytes = U(bounds.width) / h * bpp;
         if (bytes < m) {
             const uint32_t d = RoundUp(m - bytes, a) / bpp * h;
             bounds = Widen(bounds, d, d);
         }
-        const uint32_t e = Alignment(ReadU32(kAttrTransferWindowAlignment, status));
+        const uint32_t e = Alignment(ReadU32(kAttrLeftEdgeAlignment, status));
         const uint32_t leftBytes = U(bounds.left) / h * bpp;
         if (leftBytes % e != 0) {
             uint32_t u = a / bpp * h;
@@ -81,37 +96,32 @@ void TapDemystify::FitQuadBounds(int32_t& status)
         bounds = evaluated;
     }
     m_data.quadBounds = bounds;
-    if (!converged)
-        vexa::SetError(status, kErrFitDidNotConverge);
 
-    // The row checks replace a failure to converge, but no earlier error.
-    auto fail = [&status](int32_t code) {
-        if (status == kErrFitDidNotConverge)
-            status = code;
-        else
-            vexa::SetError(status, code);
-    };
+    // The row checks run also when the region-of-interest object never settled, and a failure there is the one
+    // reported; they read the rules before that failure is stored.
     const Rect& sync = m_data.syncRect;
     if (!Within(bounds, sync) || IsEmpty(bounds)) {
-        const uint32_t minimum = ReadU32(kAttrMinTransferWidthBytes, status);
-        return fail(U(sync.width) < minimum ? kErrBadSensorRegion : kErrTapInterleave);
+        const uint32_t minimum = ReadU32(kAttrMinRowBytes, status);
+        return vexa::SetError(status, U(sync.width) < minimum ? kErrBadSensorRegion : kErrTapInterleave);
     }
-    const uint32_t quadAlignment = Alignment(ReadU32(kAttrRowBytesAlignment, status));
+    const uint32_t quadAlignment = Alignment(ReadU32(kAttrQuadAlignment, status));
     for (const QuadData& quad : m_data.quads) {
         if (!quad.IsActive())
             continue;
         const uint32_t pieces[] = {quad.rect.left - U(bounds.left), quad.rect.width, U(bounds.right) - quad.rect.right};
         for (uint32_t piece : pieces)
             if (piece * bpp / h % quadAlignment != 0)
-                return fail(kErrTapInterleave);
+                return vexa::SetError(status, kErrTapInterleave);
     }
+    if (!converged)
+        vexa::SetError(status, kErrFitDidNotConverge);
 }
 
 Rect TapDemystify::TryFit(const Rect& region, const Rect& window, uint32_t hScale, uint32_t vScale, int32_t& status)
 {
     if (vexa::Failed(status))
         return Rect();
-    const bool clip = ReadU32(kAttrRoiCompatibilityMode, status) != 0;
+    const bool clip = ReadU32(kAttrClipToWindow, status) != 0;
     const Rect result = Reset(clip, region, window, hScale, vScale, status);
     CalcTapRects(status);
     CalcQuadRects(status);
@@ -127,7 +137,7 @@ Rect TapDemystify::SearchFit(const Rect& region, const Rect& window, uint32_t hS
     const Rect bounds = Reset(true, region, window, hScale, vScale, status);
     if (vexa::Failed(status))
         return Rect();
-    const uint32_t xr = ReadU32(kAttrRowBytesAlignment, status) * hScale;
+    const uint32_t xr = ReadU32(kAttrQuadAlignment, status) * hScale;
     const uint32_t yr = m_data.tapCount * vScale * (m_data.fieldMode ? 2 : 1);
     // Edges move inwards when shrinking, outwards otherwise; the arithmetic wraps as the target's does.
     const uint32_t s = shrink == kShrink ? 1u : 0xFFFFFFFFu;
@@ -210,8 +220,8 @@ Rect TapDemystify::FitAcqWindow(const Rect& region, const Rect& window, uint32_t
 {
     if (vexa::Failed(status))
         return Rect();
-    const uint32_t shrink = ReadU32(kAttrFitOptionHorizontal, status) == 0 ? kShrink : 0;
-    const uint32_t sizeFirst = ReadU32(kAttrFitOptionVertical, status) != 0 ? 1 : 0;
+    const uint32_t shrink = ReadU32(kAttrFitDirection, status) == 0 ? kShrink : 0;
+    const uint32_t sizeFirst = ReadU32(kAttrFitOrder, status) != 0 ? 1 : 0;
     Rect fitted = FitRect(region, window, hScale, vScale, shrink, sizeFirst, status);
     if (!vexa::Failed(status))
         return fitted;

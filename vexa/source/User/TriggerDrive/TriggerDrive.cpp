@@ -166,9 +166,7 @@ void TriggerDriveList::Drive(uint32_t unit, TriggerPinType::Enum destinationType
     if (vexa::Failed(status))
         return;
     SyncLock::Holder guard(m_lock);
-    const auto found = std::find_if(m_drives.begin(), m_drives.end(), [&](const TriggerDrive* drive) {
-        return drive->GetDestinationType() == destinationType && drive->GetDestinationNum() == destinationNumber;
-    });
+    const auto found = FindDrive(destinationType, destinationNumber);
     if (found != m_drives.end())
         return (*found)->Drive(unit, destinationType, destinationNumber, source, polarity, status);
 
@@ -189,9 +187,7 @@ void TriggerDriveList::Drive(uint32_t unit, TriggerPinType::Enum destinationType
 void TriggerDriveList::RemoveDrive(TriggerPinType::Enum destinationType, uint32_t destinationNumber, int32_t&)
 {
     SyncLock::Holder guard(m_lock);
-    const auto found = std::find_if(m_drives.begin(), m_drives.end(), [&](const TriggerDrive* drive) {
-        return drive->GetDestinationType() == destinationType && drive->GetDestinationNum() == destinationNumber;
-    });
+    const auto found = FindDrive(destinationType, destinationNumber);
     if (found == m_drives.end())
         return;
     TriggerDrive* removed = *found;
@@ -240,11 +236,17 @@ uint32_t TriggerDriveList::Count() const
     return static_cast<uint32_t>(m_drives.size());
 }
 
+std::vector<TriggerDrive*>::const_iterator TriggerDriveList::FindDrive(TriggerPinType::Enum destinationType,
+                                                                       uint32_t destinationNumber) const
+{
+    return std::find_if(m_drives.begin(), m_drives.end(), [&](const TriggerDrive* drive) {
+        return drive->GetDestinationType() == destinationType && drive->GetDestinationNum() == destinationNumber;
+    });
+}
+
 const TriggerDrive* TriggerDriveList::Find(TriggerPinType::Enum destinationType, uint32_t destinationNumber) const
 {
     SyncLock::Holder guard(m_lock);
-    for (const TriggerDrive* drive : m_drives)
-        if (drive->GetDestinationType() == destinationType && drive->GetDestinationNum() == destinationNumber)
-            return drive;
-    return nullptr;
+    const auto found = FindDrive(destinationType, destinationNumber);
+    return found == m_drives.end() ? nullptr : *found;
 }

@@ -115,6 +115,10 @@ public:
     const TriggerDrive* Find(TriggerPinType::Enum destinationType, uint32_t destinationNumber) const;
 
 private:
+    /// The first drive of the line; the caller holds the lock.
+    std::vector<TriggerDrive*>::const_iterator FindDrive(TriggerPinType::Enum destinationType,
+                                                         uint32_t destinationNumber) const;
+
     TriggerDrive* m_prototype;
     std::vector<TriggerDrive*> m_drives;
     SyncLock m_lock;
