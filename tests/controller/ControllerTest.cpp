@@ -95,6 +95,7 @@ TEST(Controller, AFailingModuleIsNamedWithItsStatusAndTheOthersAreUnloaded)
 TEST(ControllerProgram, ChecksTheModulesOfTheBuild)
 {
     const std::string root = test::RootPath("state");
+    test::GiveTheControllerItsOwnPort("state");
     test::ChildProcess program({Controller(), "--root", root, "--check"});
     EXPECT_EQ(program.Wait(), 0) << program.Output();
     // The start-up snap took one frame of the board's size from the interface a fresh controller comes up with,
@@ -122,12 +123,8 @@ TEST(ControllerProgram, StartUpSendsOneValueRoundThroughTheNetworkVariables)
 {
     if (!fs::exists(test::BuildPath("modules/qvsxtcor.out")))
         GTEST_SKIP() << "this build has no messaging core";
-    // A port of its own: on the default port another controller's server could answer instead.
-    const std::string port = std::to_string(test::FreePort());
     const std::string root = test::RootPath("state");
-    test::WriteRootFile("state/disk/qv-rt.ini",
-                        "[sarvoXT]\nSarvoXT_PortBase=" + port + "\nSarvoXT_NumPortsToCheck=1\n");
-    test::WriteRootFile("state/platform.ini", "[realtime]\nport=" + port + "\n");
+    test::GiveTheControllerItsOwnPort("state");
     test::ChildProcess program({Controller(), "--root", root, "--check"});
     EXPECT_EQ(program.Wait(), 0) << program.Output();
     EXPECT_NE(program.Output().find("velnor: one value went round through netvar_subscribe in "), std::string::npos)
@@ -136,6 +133,7 @@ TEST(ControllerProgram, StartUpSendsOneValueRoundThroughTheNetworkVariables)
 
 TEST(ControllerProgram, ServesUntilSigtermThenUnloads)
 {
+    test::GiveTheControllerItsOwnPort();
     for (const int signal : {SIGTERM, SIGINT}) {
         test::ChildProcess program({Controller()});
         ASSERT_TRUE(program.AwaitOutput("controller: serving until SIGINT or SIGTERM\n")) << program.Output();
@@ -161,6 +159,7 @@ TEST(ControllerProgram, ExitsWithAFailureWhenAModuleFails)
 TEST(ControllerProgram, LoadsTheTagEngineConfigurationAtStartUp)
 {
     const std::string root = test::RootPath("state");
+    test::GiveTheControllerItsOwnPort("state");
     test::ChildProcess program({Controller(), "--root", root, "--check"});
     EXPECT_EQ(program.Wait(), 0) << program.Output();
     EXPECT_NE(program.Output().find("qv_rovova_plugin_tqs: configuration loaded from the store: 0 items\n"),

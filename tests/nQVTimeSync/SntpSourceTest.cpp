@@ -190,6 +190,7 @@ TEST(SntpSource, ControllerSaysWhichServerItFollows)
 {
     ScriptedServer server([](const std::vector<uint8_t>&, size_t) { return std::optional<Reply>(); });
     Configure(server.Port());
+    test::GiveTheControllerItsOwnPort();
     test::ChildProcess controller({test::BuildPath("bin/controller"), "--check"});
     EXPECT_EQ(controller.Wait(), 0) << controller.Output();
     EXPECT_NE(controller.Output().find("sntpsource: time source started; SNTP server 127.0.0.1 port " +
@@ -202,6 +203,7 @@ TEST(SntpSource, ControllerSaysWhichServerItFollows)
 TEST(SntpSource, WithoutAServerTheControllerStartsAndEachSendFailsAtOnce)
 {
     test::WriteSntpSettings("source.sntp.verbose = 1\nsource.sntp.interval = 1\n");
+    test::GiveTheControllerItsOwnPort();
     test::ChildProcess controller({test::BuildPath("bin/controller")});
     // Sends to 0.0.0.0 fail at once and the source goes on trying, once a cycle after the fifth failure. The
     // controller's own lines may come between the first ones, but six in a row follow.

@@ -80,6 +80,20 @@ void WriteRootFile(std::string_view relative, std::string_view content)
         throw std::runtime_error("cannot write " + path.string());
 }
 
+uint16_t GiveTheControllerItsOwnPort(std::string_view folder)
+{
+    const uint16_t port = FreePort();
+    const std::string base = folder.empty() ? std::string() : std::string(folder) + "/";
+    const auto add = [&](const std::string& relative, const std::string& lines) {
+        const bool exists = fs::exists(RootPath(relative));
+        WriteRootFile(relative, (exists ? ReadRootFile(relative) + "\n" : std::string()) + lines);
+    };
+    add(base + "disk/qv-rt.ini",
+        "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(port) + "\nSarvoXT_NumPortsToCheck=1\n");
+    add(base + "platform.ini", "[realtime]\nport=" + std::to_string(port) + "\n");
+    return port;
+}
+
 std::string BuildPath(std::string_view relative)
 {
     return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / relative;

@@ -39,6 +39,11 @@ std::string BuildPath(std::string_view relative);
 /// A loopback port that is free for TCP and UDP, and that no other test is given while this process lives.
 uint16_t FreePort();
 
+/// Gives a controller started on the root folder `folder` (relative to this test's root) a messaging port of its own
+/// and points its real-time client at it, so that no other test's controller answers in its place. Adds to the
+/// settings files the test has written; returns the port.
+uint16_t GiveTheControllerItsOwnPort(std::string_view folder = {});
+
 /// Waits until the condition holds; false when it still does not after `kPatience`.
 [[nodiscard]] bool Eventually(const std::function<bool()>& condition);
 

@@ -44,10 +44,7 @@ class RoundTrip : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const uint16_t port = test::FreePort();
-        test::WriteRootFile("disk/qv-rt.ini",
-                            "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(port) + "\nSarvoXT_NumPortsToCheck=1\n");
-        test::WriteRootFile("platform.ini", "[realtime]\nport=" + std::to_string(port) + "\n");
+        test::GiveTheControllerItsOwnPort();
         // The server's process loads only the core and the server, from a folder of its own beside the libraries.
         fs::create_directories(test::RootPath("server/modules"));
         fs::create_directory_symlink(test::BuildPath("lib"), test::RootPath("server/lib"));

@@ -201,6 +201,7 @@ TEST(ClientOfAControllerThatCannotListen, SaysWhyAndStillStops)
     test::SetRemotePort(port);
     rpc::Server holder;
     ASSERT_EQ(holder.AddEndpoint("127.0.0.1", port), 0);
+    test::GiveTheControllerItsOwnPort();
     test::ChildProcess controller({test::BuildPath("bin/controller")});
     ASSERT_TRUE(controller.AwaitOutput("[vexacfgs] RpcServerUseProtseqEp on port " + std::to_string(port) +
                                        " failed with status = "))

@@ -23,6 +23,7 @@ protected:
     {
         port = FreePort();
         SetRemotePort(port);
+        GiveTheControllerItsOwnPort();
         controller = std::make_unique<ChildProcess>(std::vector<std::string>{BuildPath("bin/controller")});
         ASSERT_TRUE(controller->AwaitOutput("vexacfgs: serves the configuration tool on port " + std::to_string(port)))
             << controller->Output();
