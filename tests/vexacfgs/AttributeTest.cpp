@@ -217,6 +217,59 @@ TEST(SubAttribute, FromAStreamNeedsTheTwoTypesThere)
     EXPECT_EQ(made->SetFromU32(), 1u);
 }
 
+TEST(SubAttribute, ARecordOfAnotherTypeIsReportedUnderItsTagsCheckAndStillRead)
+{
+    const auto loads = []<typename Tag>(Tag, int line, const char* value) {
+        // Type code 1000 belongs to no tag; the value bytes are in this tag's own form.
+        OwnedByteStream stream(test::Concat({Hex("e8030000 07000000"), Hex(value)}));
+        auto component = Make<Tag>();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(component->Load(stream), kCfgOk) << line;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Assertion failed: type == GetAttributeType(), file ./source/ConfigSession/Attribute, line " +
+                      std::to_string(line) + "\n");
+        EXPECT_EQ(ByteStreamRemaining(stream), 0u) << line;
+        EXPECT_EQ(component->GetComponentType(), VEXAcfgAttrComponentToolTip) << line;
+        return component;
+    };
+    EXPECT_EQ(loads(AttrU32{}, 1184, "05000000")->GetValue(), 5u);
+    EXPECT_EQ(loads(AttrBool{}, 1184, "01000000")->GetValue(), 1u);
+    EXPECT_EQ(loads(AttrCommand{}, 828, "02000000")->GetValue(), 2u);
+    EXPECT_EQ(loads(AttrI64{}, 1184, "feffffff ffffffff")->GetValue(), -2);
+    EXPECT_EQ(loads(AttrU64{}, 1184, "03000000 00000000")->GetValue(), 3u);
+    EXPECT_EQ(loads(AttrF64{}, 1184, "00000000 0000f03f")->GetValue(), 1.0);
+    EXPECT_EQ(loads(AttrString{}, 730, "02000000 6162")->GetValue().View(), "ab");
+    EXPECT_EQ(loads(AttrRect{}, 690, "01000000 02000000 03000000 04000000")->GetValue().right, 4);
+    EXPECT_EQ(loads(AttrPGWaveformVector{}, 638, "01000000 09000000")->GetValue()[0], 9u);
+    EXPECT_EQ(loads(AttrMaxLinesVector{}, 588, "01000000 08000000")->GetValue()[0], 8u);
+    EXPECT_EQ(loads(AttrEnumVector{}, 883, "00000000")->GetValue().size(), 0u);
+    const auto item = test::Concat({test::Repeat(0, 516), Hex("06000000")});
+    OwnedByteStream enumRecord(test::Concat({Hex("e8030000 07000000"), item}));
+    auto enumeration = Make<AttrEnum>();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(enumeration->Load(enumRecord), kCfgOk);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Assertion failed: type == GetAttributeType(), file ./source/ConfigSession/Attribute, line 1184\n");
+    EXPECT_EQ(enumeration->GetValue().value, 6u);
+}
+
+TEST(SubAttribute, CopyFromAnotherTypeIsReportedAndTakesNothing)
+{
+    auto target = Make<AttrU32>(VEXAcfgAttrComponent10);
+    target->SetValue(7);
+    target->SetDirty(0);
+    auto source = Make<AttrF64>(VEXAcfgAttrComponent2);
+    source->SetValue(2.5);
+    testing::internal::CaptureStderr();
+    *target = *source;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Assertion failed: subAttribute.GetAttributeType() == GetAttributeType(), file "
+              "./source/ConfigSession/Attribute, line 1124\n");
+    EXPECT_EQ(target->GetValue(), 7u);
+    EXPECT_EQ(target->GetComponentType(), VEXAcfgAttrComponent10);
+    EXPECT_EQ(target->IsDirty(), 0u);
+}
+
 TEST(SubAttribute, TheDriverArgumentOfA64BitNumberIsItsLowHalf)
 {
     auto i64 = Make<AttrI64>();
@@ -376,6 +429,25 @@ TEST(Attribute, RefusesComponentsOfTheWrongType)
             << record;
         EXPECT_EQ(attribute->GetComponent(VEXAcfgAttrComponentValue)->GetAttributeType(), VEXAcfgAttrTypeString);
     }
+}
+
+TEST(Attribute, ChecksOfTheRecordTypeAndOfTheFactoryAreReported)
+{
+    auto attribute = MakeAttribute<AttrString>(1);
+    OwnedByteStream other(Hex("01000000 00000000"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(attribute->Load(other, false), kCfgErrTypeMismatch);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Assertion failed: attributeType == GetAttributeType(), file ./source/ConfigSession/Attribute, line "
+              "961\n");
+
+    std::unique_ptr<Attribute> out = MakeAttribute<AttrU32>(2);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CreateAttribute(out, VEXAcfgAttrTypeBool, false), kCfgOk);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Assertion failed: !attribute, file ./source/ConfigSession/Attribute, line 221\n");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->GetAttributeType(), VEXAcfgAttrTypeBool);
 }
 
 TEST(AttributeMap, SavesACountThenTheRecordsInKeyOrder)
