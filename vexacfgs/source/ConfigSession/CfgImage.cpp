@@ -253,9 +253,7 @@ ConfigStatus CfgImage::Load(ByteStream_struct& stream)
     const uint32_t bytesPerPixel = grimage::BytesPerPixel(type);
     const std::span<const uint8_t> pixels = reader.ReadBytes(firstSize);
     reader.Skip(secondSize);
-    // The rows in pixels, so that the product of three 32-bit numbers cannot wrap to the block's size.
-    if (!reader.Ok() || bytesPerPixel == 0 || rowLength < width || firstSize % bytesPerPixel != 0 ||
-        uint64_t{rowLength} * height != firstSize / bytesPerPixel)
+    if (!reader.Ok() || rowLength < width || !RowsFillBlock(rowLength, height, bytesPerPixel, firstSize))
         return kCfgErrLoadStream;
     try {
         if (const ConfigStatus status = Create(); status != kCfgOk)
