@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace {
 
 /// Writes the pixels row by row into an 8-bit image.
@@ -189,6 +192,52 @@ TEST(CfgImage, LoadRebuildsTheRecordsPixelsAndRefusesAShortOne)
         OwnedByteStream shortRecord(std::span(record.data(), cut));
         EXPECT_EQ(image.Load(shortRecord), kCfgErrLoadStream) << cut;
         EXPECT_EQ(ByteStreamPosition(shortRecord), 0u);
+    }
+}
+
+TEST(CfgImage, LoadRefusesRowsWhoseSizeOnlyMatchesTheBlockByWrapping)
+{
+    // 2^31 rows of 2^31 four-byte pixels are 2^64 bytes, which wraps to the empty block announced.
+    OwnedByteStream wrapped(test::Hex("00000900"
+                                      "00000000 00000000 00000000 00000000"
+                                      "02000000 01000000 00000080 00000080"
+                                      "00000000 00000000 00000000 00000000"
+                                      "00000000 00000000"));
+    CfgImage image;
+    EXPECT_EQ(image.Load(wrapped), kCfgErrLoadStream);
+    EXPECT_EQ(image.GetImage(), nullptr);
+    EXPECT_EQ(ByteStreamPosition(wrapped), 0u);
+}
+
+TEST(CfgImage, LoadTakesEachPixelAsOneLittleEndianNumber)
+{
+    // As the conversion sends them: a 0x00RRGGBB word, and a 64-bit colour word of 16 bits a channel.
+    const struct
+    {
+        const char* typeAndBlock;
+        uint64_t pixel;
+    } cases[] = {
+        {"04000000 01000000 01000000 01000000 00000000 00000000 00000000 00000000 04000000 00000000 33221100",
+         0x00112233},
+        {"06000000 01000000 01000000 01000000 00000000 00000000 00000000 00000000 08000000 00000000 "
+         "0102030405060708",
+         0x0807060504030201},
+    };
+    for (const auto& c : cases) {
+        OwnedByteStream record(
+            test::Hex(std::string("00000900 00000000 00000000 00000000 00000000 ") + c.typeAndBlock));
+        CfgImage image;
+        ASSERT_EQ(image.Load(record), kCfgOk) << c.typeAndBlock;
+        const void* first = image.GetPixelPointer();
+        uint64_t pixel = 0;
+        if (c.pixel > UINT32_MAX) {
+            std::memcpy(&pixel, first, sizeof pixel);
+        } else {
+            uint32_t word = 0;
+            std::memcpy(&word, first, sizeof word);
+            pixel = word;
+        }
+        EXPECT_EQ(pixel, c.pixel);
     }
 }
 

@@ -248,6 +248,11 @@ TEST(ImageRecord, LoadChecksEveryFieldItTrusts)
         EXPECT_EQ(record.width, 99u);
         EXPECT_EQ(stream.cursor, stream.data);
     }
+    // 2^31 rows of 2^31 four-byte pixels are 2^64 bytes, which wraps to the empty block announced.
+    OwnedByteStream wrapped(Hex("00000900 00000000 00000000 08000000 00000000 04000000 01000000 00000080 00000080"
+                                "00000000 00000000 00000000 00000000 00000000 00000000"));
+    EXPECT_EQ(record.Load(wrapped), kCfgErrLoadStream);
+    EXPECT_EQ(record.width, 99u);
     for (size_t cut = 1; cut < good.size(); cut += 7) {
         OwnedByteStream stream(std::span<const uint8_t>(good.data(), cut));
         EXPECT_EQ(record.Load(stream), kCfgErrLoadStream) << cut;

@@ -24,18 +24,17 @@ constexpr uint32_t kTransferVersion = 2;
 constexpr uint32_t kStreamedWords[] = {19, 22, 16, 11, 3, 4, 5, 8, 6, 7, 9, 10, 12, 14};
 constexpr uint32_t kFirstBlockSizeWord = 12;
 
-/// Samples arrive little-endian; the image keeps them in the host's order.
-void LoadSamples(uint8_t* target, const uint8_t* source, uint64_t bytes, uint32_t bytesPerPixel)
+/// Each pixel arrives as one little-endian number, colour ones too (0x00RRGGBB, or 16 bits a channel in 64), as the
+/// conversion writes it; the image keeps it in the host's order.
+void LoadPixels(uint8_t* target, const uint8_t* source, uint64_t bytes, uint32_t bytesPerPixel)
 {
-    // Colour pixels are sets of 16-bit or 8-bit samples, grey ones one sample.
-    const uint32_t sampleSize = bytesPerPixel == 8 ? 2 : bytesPerPixel == 4 ? 4 : bytesPerPixel;
-    if (std::endian::native == std::endian::little || sampleSize == 1) {
+    if (std::endian::native == std::endian::little || bytesPerPixel == 1) {
         std::memcpy(target, source, bytes);
         return;
     }
-    for (uint64_t at = 0; at + sampleSize <= bytes; at += sampleSize)
-        for (uint32_t i = 0; i < sampleSize; ++i)
-            target[at + i] = source[at + sampleSize - 1 - i];
+    for (uint64_t at = 0; at + bytesPerPixel <= bytes; at += bytesPerPixel)
+        for (uint32_t i = 0; i < bytesPerPixel; ++i)
+            target[at + i] = source[at + bytesPerPixel - 1 - i];
 }
 
 /// The work's failure wins over the unlock's.
@@ -254,8 +253,7 @@ ConfigStatus CfgImage::Load(ByteStream_struct& stream)
     const uint32_t bytesPerPixel = grimage::BytesPerPixel(type);
     const std::span<const uint8_t> pixels = reader.ReadBytes(firstSize);
     reader.Skip(secondSize);
-    if (!reader.Ok() || bytesPerPixel == 0 || rowLength < width ||
-        uint64_t{rowLength} * height * bytesPerPixel != firstSize)
+    if (!reader.Ok() || rowLength < width || !RowsFillBlock(rowLength, height, bytesPerPixel, firstSize))
         return kCfgErrLoadStream;
     try {
         if (const ConfigStatus status = Create(); status != kCfgOk)
@@ -270,7 +268,7 @@ ConfigStatus CfgImage::Load(ByteStream_struct& stream)
         const uint64_t sourceRow = uint64_t{rowLength} * bytesPerPixel;
         const uint64_t rowBytes = uint64_t{width} * bytesPerPixel;
         for (uint32_t row = 0; target && row < height; ++row)
-            LoadSamples(target + row * targetRow, pixels.data() + row * sourceRow, rowBytes, bytesPerPixel);
+            LoadPixels(target + row * targetRow, pixels.data() + row * sourceRow, rowBytes, bytesPerPixel);
         const ConfigStatus status = UnlockForWrite();
         if (status == kCfgOk)
             ByteStreamConsume(stream, reader);

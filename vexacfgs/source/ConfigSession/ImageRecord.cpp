@@ -66,6 +66,12 @@ uint32_t BytesPerPixel(uint32_t type)
     }
 }
 
+bool RowsFillBlock(uint32_t rowPixels, uint32_t height, uint32_t bytesPerPixel, uint32_t blockSize)
+{
+    return bytesPerPixel != 0 && blockSize % bytesPerPixel == 0 &&
+           uint64_t{rowPixels} * height == blockSize / bytesPerPixel;
+}
+
 uint32_t DisplayMode(uint32_t type, uint32_t width, uint32_t height)
 {
     Resolution chosen = kDisplayResolutions[std::size(kDisplayResolutions) - 1];
@@ -171,9 +177,8 @@ ConfigStatus ImageRecord::Load(ByteStream_struct& stream)
                 secondSize] = words;
     const auto first = reader.ReadBytes(firstSize);
     reader.Skip(secondSize);
-    const uint64_t rowsSize = uint64_t{rowPixels} * BytesPerPixel(type) * height;
-    if (reader.Ok() && (magic != kImageRecordMagic || compression != kCompressionRaw || BytesPerPixel(type) == 0 ||
-                        rowPixels < width || rowsSize != firstSize))
+    if (reader.Ok() && (magic != kImageRecordMagic || compression != kCompressionRaw || rowPixels < width ||
+                        !RowsFillBlock(rowPixels, height, BytesPerPixel(type), firstSize)))
         reader.Fail();
     if (!reader.Ok())
         return kCfgErrLoadStream;

@@ -30,6 +30,10 @@ ConfigStatus ImageTypeForDepth(uint32_t bitsPerPixel, ImageType& type);
 /// Bytes per pixel of an image type, 0 for a type the record cannot carry.
 uint32_t BytesPerPixel(uint32_t type);
 
+/// Whether `height` rows of `rowPixels` pixels fill a block of `blockSize` bytes exactly; the product of the three
+/// numbers is never formed, so it cannot wrap to a small block.
+bool RowsFillBlock(uint32_t rowPixels, uint32_t height, uint32_t bytesPerPixel, uint32_t blockSize);
+
 /// The display mode word: the smallest of 640 x 480, 800 x 600, 1024 x 768 and 1280 x 1024 that holds the image
 /// (the last when none does) as width << 21 | height << 13, 60 in bits 8 to 15 and the colour depth in the low byte.
 uint32_t DisplayMode(uint32_t type, uint32_t width, uint32_t height);
