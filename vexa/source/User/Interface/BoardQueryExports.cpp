@@ -22,6 +22,7 @@ using vexa::IsDevice;
 using vexa::ReadConfiguration;
 using vexa::RunGuarded;
 using vexa::SetError;
+using vexa::WithDevice;
 
 namespace {
 
@@ -35,21 +36,6 @@ constexpr uint8_t kSerializerPatterns[] = {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0
 constexpr uint8_t kSerializerChannels = 2;
 constexpr uint8_t kSerializerMicroAddresses[] = {0x40, 0x42};
 constexpr uint8_t kSerializerI2CCount = 5;
-
-/// Runs `work` on the device of the serial number; without a device, `missing` is the result.
-template <typename Work>
-int32_t WithDevice(uint32_t serialNumber, int32_t missing, Work&& work,
-                   vexa::Normalization normalization = vexa::Normalization::AsIs)
-{
-    return RunGuarded([&]() -> int32_t {
-        int32_t status = 0;
-        const VEXADeviceHandle handle = FindDevice(serialNumber, status);
-        if (!IsDevice(handle))
-            return missing;
-        work(handle, status);
-        return normalization == vexa::Normalization::Normalized ? vexa::NormalizeStatus(status) : status;
-    });
-}
 
 /// One field of the device's configuration record; without a device, `missing` is the result.
 template <typename Field>

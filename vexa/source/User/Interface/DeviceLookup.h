@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vexa/source/Kernel/KernelCall.h"
+#include "vexa/source/User/Interface/ExportFrame.h"
 
 #include <cstdint>
 
@@ -28,6 +29,21 @@ inline ConfigurationInfo ReadConfiguration(VEXADeviceHandle handle, int32_t& sta
     configuration.structSize = sizeof(ConfigurationInfo);
     Kernel::GetConfigurationInfo(handle, configuration, status);
     return configuration;
+}
+
+/// Runs `work` on the device of the serial number; without a device, `missing` is the result.
+template <typename Work>
+int32_t WithDevice(uint32_t serialNumber, int32_t missing, Work&& work,
+                   Normalization normalization = Normalization::AsIs)
+{
+    return RunGuarded([&]() -> int32_t {
+        int32_t status = 0;
+        const VEXADeviceHandle handle = FindDevice(serialNumber, status);
+        if (!IsDevice(handle))
+            return missing;
+        work(handle, status);
+        return normalization == Normalization::Normalized ? NormalizeStatus(status) : status;
+    });
 }
 
 } // namespace vexa

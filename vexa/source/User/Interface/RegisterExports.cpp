@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 using namespace vexa;
 
@@ -177,14 +178,7 @@ int32_t WithDevice(uint32_t serialNumber, const void* pointer, int32_t missing, 
 {
     if (pointer == nullptr)
         return kErrInvalidArgument;
-    return RunGuarded([&]() -> int32_t {
-        int32_t status = 0;
-        const VEXADeviceHandle handle = FindDevice(serialNumber, status);
-        if (!IsDevice(handle))
-            return missing;
-        work(handle, status);
-        return NormalizeStatus(status);
-    });
+    return vexa::WithDevice(serialNumber, missing, std::forward<Work>(work), Normalization::Normalized);
 }
 
 /// The frame of the single-register exports: a board the kernel does not know goes to the older driver by `name`,
