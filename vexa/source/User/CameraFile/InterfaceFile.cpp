@@ -1,4 +1,5 @@
 #include "vexa/source/User/CameraFile/InterfaceFile.h"
+#include "vexa/source/User/CameraFile/CameraFileText.h"
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
 
@@ -7,7 +8,6 @@
 #include "vexa/vexa.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -218,18 +218,6 @@ uint32_t ParseU32(const std::string& text)
     return value;
 }
 
-/// atoi without its undefined overflow: the value saturates at the 32-bit limits.
-int32_t ParseVersion(const std::string& text)
-{
-    errno = 0;
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    if (value > INT32_MAX)
-        return INT32_MAX;
-    if (value < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 std::string Decimal(uint32_t value)
 {
     char text[16];
@@ -382,7 +370,7 @@ void InterfaceFile::PromoteToLatestVersion(int32_t& status)
     m_ini.GetValue(HeaderSection, "Version", text, status);
     if (Failed(status))
         return;
-    const auto version = static_cast<uint32_t>(ParseVersion(text));
+    const auto version = static_cast<uint32_t>(ReadDecimal32(text.c_str()));
     if (version > kLatestVersion)
         return SetError(status, kErrInterfaceFileTooNew);
 

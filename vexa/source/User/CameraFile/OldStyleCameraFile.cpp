@@ -8,6 +8,7 @@
 #include "platform/os/Files.h"
 
 #include "vexa/VexaAttributes.h"
+#include "vexa/source/User/CameraFile/CameraFileText.h"
 
 using vexa::Failed;
 using vexa::SetError;
@@ -61,7 +62,7 @@ std::unique_ptr<AttributeBinderBase> LevelMillivolts(uint32_t id)
 /// The number that the C library's atoi reads, taken as unsigned.
 uint32_t ToNumber(const std::string& text)
 {
-    return static_cast<uint32_t>(std::atoi(text.c_str()));
+    return static_cast<uint32_t>(ReadDecimal32(text.c_str()));
 }
 
 /// The largest image of each group of camera types; the rest have no limit.
