@@ -59,7 +59,8 @@ int32_t Command(rpc::remote::Handle, int32_t session, int32_t code, test::Stream
     record.request.assign(input->data, input->data + (input->data ? input->size : 0));
     output->size = static_cast<uint32_t>(record.reply.size());
     output->data = static_cast<uint8_t*>(MIDL_user_allocate(record.reply.size() + 1));
-    std::memcpy(output->data, record.reply.data(), record.reply.size());
+    if (!record.reply.empty())
+        std::memcpy(output->data, record.reply.data(), record.reply.size());
     return record.status;
 }
 
