@@ -62,6 +62,12 @@ VEXA_API int32_t imgSnap(uint32_t, void** bufAddr)
     return 0;
 }
 
+// The start refuses the frame before it saves it, so this is never reached; a call fails the start.
+VEXA_API int32_t imgSessionSaveBufferEx(uint32_t, const void*, const char*)
+{
+    return -1;
+}
+
 VEXA_API int32_t imgClose(uint32_t, uint32_t)
 {
     --g_open;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -113,11 +115,22 @@ TEST(ControllerProgram, ChecksTheModulesOfTheBuild)
     test::GiveTheControllerItsOwnPort("state");
     test::ChildProcess program({Controller(), "--root", root, "--check"});
     EXPECT_EQ(program.Wait(), 0) << program.Output();
-    // The start-up snap took one frame of the board's size from the interface a fresh controller comes up with.
-    EXPECT_NE(
-        program.Output().find("vexa: started itself; entry kpMain found; snapped img0: 640 x 480, 307200 bytes\n"),
-        std::string::npos)
+    // The start-up snap took one frame of the board's size from the interface a fresh controller comes up with,
+    // and kept it as a picture on the controller's disk.
+    const std::string saved = fs::canonical(root).string() + "/disk/c/startup.png";
+    EXPECT_NE(program.Output().find("vexa: started itself; entry kpMain found; snapped img0: 640 x 480, 307200 bytes, "
+                                    "saved as " +
+                                    saved + "\n"),
+              std::string::npos)
         << program.Output();
+    // An 8-bit grey PNG of the frame's size: the signature, then the header chunk with its big-endian sizes.
+    std::ifstream file(saved, std::ios::binary);
+    std::array<unsigned char, 26> head{};
+    ASSERT_TRUE(file.read(reinterpret_cast<char*>(head.data()), head.size())) << saved;
+    const std::array<unsigned char, 26> expected{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0,    13, 'I',
+                                                 'H',  'D', 'R', 0,   0,    0x02, 0x80, 0,    0, 1, 0xE0, 8,  0};
+    EXPECT_EQ(head, expected);
+    EXPECT_FALSE(fs::exists(saved + ".part"));
     EXPECT_NE(program.Output().find("vexa: unloaded"), std::string::npos);
     EXPECT_EQ(program.Output().find("serving"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(root + "/disk"));
