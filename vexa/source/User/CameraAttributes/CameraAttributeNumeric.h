@@ -81,6 +81,3 @@ private:
     bool m_orderFixed = false;
     KPString m_units;
 };
-
-/// Writes a display number of a camera file: "%f", or "%.17g" for a non-zero number that "%f" would write as zero.
-void PrintCameraFileDouble(FILE* file, double value);
