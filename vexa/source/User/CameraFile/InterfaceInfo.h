@@ -147,6 +147,9 @@ public:
     void Print(std::FILE* file, bool header, uint32_t level) const;
 
 private:
+    /// The printer of one line kind or block per operation, writing into the text of one Print.
+    class Printer;
+
     void DecodeNormalTaps(InterfaceInfoUnit& unit, int32_t& status) const;
     void DecodeLeftRightTaps(InterfaceInfoUnit& unit, uint32_t n, int32_t& status) const;
     void DecodeTopBottomTaps(InterfaceInfoUnit& unit, uint32_t n, int32_t& status) const;
