@@ -57,7 +57,7 @@ std::vector<BuildTableRow> MakeBuildTable()
     return rows;
 }
 
-const std::vector<BuildTableRow>& BuildTable()
+const std::vector<BuildTableRow>& buildTable()
 {
     static const std::vector<BuildTableRow> table = MakeBuildTable();
     return table;
@@ -65,13 +65,25 @@ const std::vector<BuildTableRow>& BuildTable()
 
 const BuildTableRow* FindRow(const InterfaceType& from, const InterfaceType& to)
 {
-    for (const BuildTableRow& row : BuildTable())
+    for (const BuildTableRow& row : buildTable())
         if (row.from.Matches(from) && row.to.Matches(to))
             return &row;
     return nullptr;
 }
 
-using Mapping = std::pair<InterfaceBuilder::ThirdGenTapInfo, InterfaceBuilder::ThirdGenTapInfo>;
+/// What a second-generation description says of its taps: the lookup key of the mapping table.
+struct SecondGenTapKey
+{
+    uint32_t numTaps = 0;
+    uint32_t bitDepth = 0;
+    bool stacked = false;
+    std::array<uint32_t, kTapTableSize> tapPositions{};
+    std::array<uint32_t, kTapTableSize> tapDirections{};
+    /// The description has no bit depth: any entry's bit depth matches.
+    bool anyBitDepth = false;
+};
+
+using Mapping = std::pair<SecondGenTapKey, InterfaceBuilder::ThirdGenTapInfo>;
 
 // One group of the mapping table: a key layout at several bit depths and the third-generation layout it becomes.
 struct MappingGroup
@@ -116,7 +128,7 @@ std::vector<Mapping> MakeMappings()
     std::vector<Mapping> mappings;
     for (const MappingGroup& group : groups) {
         for (uint32_t depth : group.bitDepths) {
-            InterfaceBuilder::ThirdGenTapInfo key;
+            SecondGenTapKey key;
             key.numTaps = group.numTaps;
             key.bitDepth = depth;
             key.stacked = group.stacked;
@@ -146,13 +158,13 @@ std::vector<Mapping> MakeMappings()
 }
 
 // Constant once made; made once, before any caller can see it.
-const std::vector<Mapping>& TapConfigMappings()
+const std::vector<Mapping>& tapConfigMappings()
 {
     static const std::vector<Mapping> mappings = MakeMappings();
     return mappings;
 }
 
-bool KeyMatches(const InterfaceBuilder::ThirdGenTapInfo& wanted, const InterfaceBuilder::ThirdGenTapInfo& entry)
+bool KeyMatches(const SecondGenTapKey& wanted, const SecondGenTapKey& entry)
 {
     if (wanted.numTaps != entry.numTaps || wanted.stacked != entry.stacked)
         return false;
@@ -297,7 +309,7 @@ InterfaceInfo InterfaceBuilder::BuildItThirdGenBaseCameraLinkFrom8348(const Inte
 InterfaceBuilder::ThirdGenTapInfo
 InterfaceBuilder::GetThirdGenTapDataFromSecondGenBaseCameraLink(const InterfaceInfo& source, int32_t& status)
 {
-    ThirdGenTapInfo key;
+    SecondGenTapKey key;
     key.numTaps = source.GetNumTaps();
     if (auto depth = HeldU32(source, kAttrBitDepth))
         key.bitDepth = *depth;
@@ -309,7 +321,7 @@ InterfaceBuilder::GetThirdGenTapDataFromSecondGenBaseCameraLink(const InterfaceI
         // A tap without a direction counts as direction 0, and says so.
         key.tapDirections[i] = source.GetValue<uint32_t>(TapDemystify::TapDirAttrKey(i), status);
     }
-    for (const Mapping& mapping : TapConfigMappings()) {
+    for (const Mapping& mapping : tapConfigMappings()) {
         if (KeyMatches(key, mapping.first)) {
             ThirdGenTapInfo result = mapping.second;
             result.anyBitDepth = key.anyBitDepth;
