@@ -71,18 +71,7 @@ const BuildTableRow* FindRow(const InterfaceType& from, const InterfaceType& to)
     return nullptr;
 }
 
-/// What a second-generation description says of its taps: the lookup key of the mapping table.
-struct SecondGenTapKey
-{
-    uint32_t numTaps = 0;
-    uint32_t bitDepth = 0;
-    bool stacked = false;
-    std::array<uint32_t, kTapTableSize> tapPositions{};
-    std::array<uint32_t, kTapTableSize> tapDirections{};
-    /// The description has no bit depth: any entry's bit depth matches.
-    bool anyBitDepth = false;
-};
-
+using SecondGenTapKey = InterfaceBuilder::SecondGenTapKey;
 using Mapping = std::pair<SecondGenTapKey, InterfaceBuilder::ThirdGenTapInfo>;
 
 // One group of the mapping table: a key layout at several bit depths and the third-generation layout it becomes.

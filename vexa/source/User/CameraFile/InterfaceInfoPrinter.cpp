@@ -11,6 +11,7 @@
 
 #include <cstdarg>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace {
@@ -101,6 +102,30 @@ private:
         Hex,
     };
 
+    /// One row of a list of lines: a generic line kind with its keyword and setting, or a special line or block.
+    enum class LineKind
+    {
+        Number,
+        YesNo,
+        Double,
+        String,
+        Rect,
+        Special,
+    };
+    struct LineRow
+    {
+        LineKind kind;
+        const char* name;
+        uint32_t id;
+        void (Printer::*special)(std::string&) const = nullptr;
+    };
+    static constexpr LineRow Special(void (Printer::*print)(std::string&) const)
+    {
+        return {LineKind::Special, nullptr, 0, print};
+    }
+    /// The rows in order, at `level`.
+    void PrintLines(std::string& out, uint32_t level, std::span<const LineRow> rows) const;
+
     template <typename T>
     std::optional<T> Get(uint32_t id) const
     {
@@ -186,6 +211,7 @@ private:
     void PrintLightingMode(std::string& out, uint32_t level, uint32_t mode) const;
     void PrintEdge(std::string& out, uint32_t level, const char* name, uint32_t id) const;
     void PrintAcquisitionTriggers(std::string& out) const;
+    void PrintTaps(std::string& out) const;
     void PrintTap(std::string& out, uint32_t n) const;
 
     static const char* SignalLevelName(uint32_t value) { return value != 0 ? "RS422" : "TTL"; }
@@ -197,64 +223,79 @@ private:
 
 std::string InterfaceInfo::Printer::Body()
 {
+    static constexpr LineRow kBody[] = {
+        {LineKind::Rect, "AcquisitionWindow", kAttrAcqWindowRect},
+        Special(&Printer::PrintBinaryThreshold),
+        {LineKind::Number, "BitDepth", kAttrBitDepth},
+        {LineKind::Number, "BitsPerComponent", kAttrBitsPerComponent},
+        {LineKind::Number, "NumComponents", kAttrNumComponents},
+        {LineKind::Number, "NumPhantomComponents", kAttrNumPhantomComponents},
+        {LineKind::YesNo, "SwapRGB", kAttrSwapRgb},
+        Special(&Printer::PrintCSyncSource),
+        {LineKind::Number, "FrameTimeout", kAttrFrameTimeout},
+        Special(&Printer::PrintLUT),
+        Special(&Printer::PrintLUTTransform),
+        Special(&Printer::PrintMaxImageSize),
+        Special(&Printer::PrintScanType),
+        Special(&Printer::PrintPixelClockSource),
+        {LineKind::Number, "Scaling", kAttrHorizontalScaling},
+        Special(&Printer::PrintSlaveAcqMode),
+        {LineKind::Double, "OnBoardClock", kAttrOnboardClock},
+        {LineKind::YesNo, "DetectPCLK", kAttrDetectPixelClock},
+        {LineKind::YesNo, "HSyncBlanking", kAttrHSyncBlanking},
+        {LineKind::YesNo, "NonContLineEnables", kAttrNonContinuousLineEnables},
+        {LineKind::YesNo, "FastRearm", kAttrFastRearm},
+        {LineKind::YesNo, "SwapColumns", kAttrSwapColumns},
+        {LineKind::YesNo, "SynchronizeEnables", kAttrSynchronizeEnables},
+        {LineKind::YesNo, "DisableIORdy", kAttrDisableIoRdy},
+        {LineKind::Number, "ConfigDelay", kAttrConfigDelay},
+        Special(&Printer::PrintDataFPGAControl),
+        Special(&Printer::PrintEnables),
+        Special(&Printer::PrintAnalogParams),
+        Special(&Printer::PrintInterlaced),
+        Special(&Printer::PrintSerial),
+        Special(&Printer::PrintSignalLevels),
+        Special(&Printer::PrintControlLinesSource),
+        Special(&Printer::PrintTestImageType),
+        {LineKind::Number, "TestImageFrameBlanking", kAttrTestImageFrameBlanking},
+        {LineKind::Number, "TestImageLineBlanking", kAttrTestImageLineBlanking},
+        {LineKind::Number, "NumCameraTaps", kAttrNumCameraTaps},
+        {LineKind::Number, "NumCameraXZones", kAttrNumCameraXZones},
+        {LineKind::Number, "NumCameraTapsPerXZone", kAttrNumCameraTapsPerXZone},
+        {LineKind::Number, "NumCameraYZones", kAttrNumCameraYZones},
+        {LineKind::Number, "NumCameraTapsPerYZone", kAttrNumCameraTapsPerYZone},
+        {LineKind::Number, "TimeSlots", kAttrTimeSlots},
+        Special(&Printer::PrintZonePixelExtractors),
+        {LineKind::YesNo, "NeedYChip", kAttrNeedYChip},
+        {LineKind::YesNo, "NeedZChip", kAttrNeedZChip},
+        {LineKind::YesNo, "LVALHighTrue", kAttrLvalHighTrue},
+        {LineKind::YesNo, "FVALHighTrue", kAttrFvalHighTrue},
+        {LineKind::YesNo, "DVALHighTrue", kAttrDvalHighTrue},
+        {LineKind::Number, "DVALMode", kAttrDvalMode},
+        {LineKind::String, "AcquisitionBitstream", kAttrAcquisitionBitstream},
+        {LineKind::YesNo, "AcquisitionBitstreamCompressed", kAttrAcquisitionBitstreamCompressed},
+        Special(&Printer::PrintSensorData),
+        Special(&Printer::PrintLightingData),
+        Special(&Printer::PrintAcquisitionTriggers),
+        Special(&Printer::PrintTaps),
+    };
     std::string out;
-    const uint32_t b = m_level;
-    PrintRect(out, b, "AcquisitionWindow", kAttrAcqWindowRect);
-    PrintBinaryThreshold(out);
-    PrintNumber(out, b, "BitDepth", kAttrBitDepth);
-    PrintNumber(out, b, "BitsPerComponent", kAttrBitsPerComponent);
-    PrintNumber(out, b, "NumComponents", kAttrNumComponents);
-    PrintNumber(out, b, "NumPhantomComponents", kAttrNumPhantomComponents);
-    PrintYesNo(out, b, "SwapRGB", kAttrSwapRgb);
-    PrintCSyncSource(out);
-    PrintNumber(out, b, "FrameTimeout", kAttrFrameTimeout);
-    PrintLUT(out);
-    PrintLUTTransform(out);
-    PrintMaxImageSize(out);
-    PrintScanType(out);
-    PrintPixelClockSource(out);
-    PrintNumber(out, b, "Scaling", kAttrHorizontalScaling);
-    PrintSlaveAcqMode(out);
-    PrintDouble(out, b, "OnBoardClock", kAttrOnboardClock);
-    PrintYesNo(out, b, "DetectPCLK", kAttrDetectPixelClock);
-    PrintYesNo(out, b, "HSyncBlanking", kAttrHSyncBlanking);
-    PrintYesNo(out, b, "NonContLineEnables", kAttrNonContinuousLineEnables);
-    PrintYesNo(out, b, "FastRearm", kAttrFastRearm);
-    PrintYesNo(out, b, "SwapColumns", kAttrSwapColumns);
-    PrintYesNo(out, b, "SynchronizeEnables", kAttrSynchronizeEnables);
-    PrintYesNo(out, b, "DisableIORdy", kAttrDisableIoRdy);
-    PrintNumber(out, b, "ConfigDelay", kAttrConfigDelay);
-    PrintDataFPGAControl(out);
-    PrintEnables(out);
-    PrintAnalogParams(out);
-    PrintInterlaced(out);
-    PrintSerial(out);
-    PrintSignalLevels(out);
-    PrintControlLinesSource(out);
-    PrintTestImageType(out);
-    PrintNumber(out, b, "TestImageFrameBlanking", kAttrTestImageFrameBlanking);
-    PrintNumber(out, b, "TestImageLineBlanking", kAttrTestImageLineBlanking);
-    PrintNumber(out, b, "NumCameraTaps", kAttrNumCameraTaps);
-    PrintNumber(out, b, "NumCameraXZones", kAttrNumCameraXZones);
-    PrintNumber(out, b, "NumCameraTapsPerXZone", kAttrNumCameraTapsPerXZone);
-    PrintNumber(out, b, "NumCameraYZones", kAttrNumCameraYZones);
-    PrintNumber(out, b, "NumCameraTapsPerYZone", kAttrNumCameraTapsPerYZone);
-    PrintNumber(out, b, "TimeSlots", kAttrTimeSlots);
-    PrintZonePixelExtractors(out);
-    PrintYesNo(out, b, "NeedYChip", kAttrNeedYChip);
-    PrintYesNo(out, b, "NeedZChip", kAttrNeedZChip);
-    PrintYesNo(out, b, "LVALHighTrue", kAttrLvalHighTrue);
-    PrintYesNo(out, b, "FVALHighTrue", kAttrFvalHighTrue);
-    PrintYesNo(out, b, "DVALHighTrue", kAttrDvalHighTrue);
-    PrintNumber(out, b, "DVALMode", kAttrDvalMode);
-    PrintString(out, b, "AcquisitionBitstream", kAttrAcquisitionBitstream);
-    PrintYesNo(out, b, "AcquisitionBitstreamCompressed", kAttrAcquisitionBitstreamCompressed);
-    PrintSensorData(out);
-    PrintLightingData(out);
-    PrintAcquisitionTriggers(out);
-    for (uint32_t n = 0; n < kTapTableSize; ++n)
-        PrintTap(out, n);
+    PrintLines(out, m_level, kBody);
     return out;
+}
+
+void InterfaceInfo::Printer::PrintLines(std::string& out, uint32_t level, std::span<const LineRow> rows) const
+{
+    for (const LineRow& row : rows) {
+        switch (row.kind) {
+        case LineKind::Number: PrintNumber(out, level, row.name, row.id); break;
+        case LineKind::YesNo: PrintYesNo(out, level, row.name, row.id); break;
+        case LineKind::Double: PrintDouble(out, level, row.name, row.id); break;
+        case LineKind::String: PrintString(out, level, row.name, row.id); break;
+        case LineKind::Rect: PrintRect(out, level, row.name, row.id); break;
+        case LineKind::Special: (this->*row.special)(out); break;
+        }
+    }
 }
 
 void InterfaceInfo::Printer::PrintNumber(std::string& out, uint32_t level, const char* name, uint32_t id,
@@ -498,58 +539,62 @@ void InterfaceInfo::Printer::PrintAnalogParams(std::string& out) const
 
 void InterfaceInfo::Printer::PrintBoardData(std::string& out, uint32_t level) const
 {
-    const uint32_t in = level + 1;
-    std::string inner;
-    PrintNumber(inner, in, "AcqWinHeightRef", kAttrAcqWindowHeightRef);
-    PrintNumber(inner, in, "AcqWinWidthRef", kAttrAcqWindowWidthRef);
-    PrintNumber(inner, in, "AcqWinXOffRef", kAttrAcqWindowLeftRef);
-    PrintNumber(inner, in, "AcqWinYOffRef", kAttrAcqWindowTopRef);
-    PrintNumber(inner, in, "AnalogBandwidth", kAttrAnalogBandwidth);
-    PrintNumber(inner, in, "CameraType", kAttrCameraType);
-    PrintNumber(inner, in, "ClampStart", kAttrClampStart);
-    PrintNumber(inner, in, "ClampStop", kAttrClampStop);
-    PrintNumber(inner, in, "ContinuousPG", kAttrContinuousPg);
-    PrintNumber(inner, in, "DelayHSYNC", kAttrDelayHSync);
-    PrintNumber(inner, in, "DelayVSYNC", kAttrDelayVSync);
-    PrintNumber(inner, in, "DSPFilter", kAttrDspFilter);
-    PrintNumber(inner, in, "ProgressiveScan", kAttrProgressiveScan);
-    PrintDouble(inner, in, "BlackLevel", kAttrBlackLevel);
-    PrintDouble(inner, in, "WhiteLevel", kAttrWhiteLevel);
-    PrintDouble(inner, in, "InternalClk", kAttrInternalClockFrequency);
     // The reader keeps the lock delay as a double; older descriptions hold a whole number.
-    PrintNumber(inner, in, "LockDelay", kAttrLockDelay);
-    PrintDouble(inner, in, "LockDelay", kAttrLockDelay);
+    static constexpr LineRow kLines[] = {
+        {LineKind::Number, "AcqWinHeightRef", kAttrAcqWindowHeightRef},
+        {LineKind::Number, "AcqWinWidthRef", kAttrAcqWindowWidthRef},
+        {LineKind::Number, "AcqWinXOffRef", kAttrAcqWindowLeftRef},
+        {LineKind::Number, "AcqWinYOffRef", kAttrAcqWindowTopRef},
+        {LineKind::Number, "AnalogBandwidth", kAttrAnalogBandwidth},
+        {LineKind::Number, "CameraType", kAttrCameraType},
+        {LineKind::Number, "ClampStart", kAttrClampStart},
+        {LineKind::Number, "ClampStop", kAttrClampStop},
+        {LineKind::Number, "ContinuousPG", kAttrContinuousPg},
+        {LineKind::Number, "DelayHSYNC", kAttrDelayHSync},
+        {LineKind::Number, "DelayVSYNC", kAttrDelayVSync},
+        {LineKind::Number, "DSPFilter", kAttrDspFilter},
+        {LineKind::Number, "ProgressiveScan", kAttrProgressiveScan},
+        {LineKind::Double, "BlackLevel", kAttrBlackLevel},
+        {LineKind::Double, "WhiteLevel", kAttrWhiteLevel},
+        {LineKind::Double, "InternalClk", kAttrInternalClockFrequency},
+        {LineKind::Number, "LockDelay", kAttrLockDelay},
+        {LineKind::Double, "LockDelay", kAttrLockDelay},
+    };
+    std::string inner;
+    PrintLines(inner, level + 1, kLines);
     // Always written inside AnalogParams, even without a line.
     Block(out, level, "BoardData", inner);
 }
 
 void InterfaceInfo::Printer::PrintMicroLinear6431(std::string& out, uint32_t level) const
 {
+    static constexpr LineRow kLines[] = {
+        {LineKind::Number, "CSyncPolarity", kAttrCSyncPolarity},
+        {LineKind::Number, "BlankPolarity", kAttrBlankPolarity},
+        {LineKind::Number, "ClampPolarity", kAttrClampPolarity},
+        {LineKind::Number, "ClockSelect", kAttrClockSelect},
+        {LineKind::Number, "LinePixels", kAttrLinePixels},
+        {LineKind::Number, "LinePixelsRef", kAttrLinePixelsRef},
+        {LineKind::Number, "BurstVal", kAttrBurstValue},
+        {LineKind::Number, "CSyncRaw", kAttrCSyncRaw},
+        {LineKind::Number, "RawClamp", kAttrRawClamp},
+        {LineKind::Number, "TTLSync", kAttrTtlSync},
+        {LineKind::Number, "Hdelay", kAttrHDelay},
+        {LineKind::Number, "NoiseGate", kAttrNoiseGate},
+        {LineKind::Number, "VCRmode", kAttrVcrMode},
+        {LineKind::Number, "SLEEPmode", kAttrSleepMode},
+        {LineKind::Number, "Threshold", kAttrLockSpeed},
+        {LineKind::Number, "VGAmode", kAttrVgaMode},
+        {LineKind::Number, "ClockDiv4", kAttrClockDiv4},
+        {LineKind::Number, "VideoMode", kAttrVideoMode},
+        {LineKind::Number, "ConfigPin3", kAttrConfigPin3},
+        {LineKind::Number, "BlankWidth", kAttrBlankWidth},
+    };
     if (!Held(kAttrClockSelect))
         return;
-    const uint32_t in = level + 1;
     std::string inner;
-    PrintNumber(inner, in, "CSyncPolarity", kAttrCSyncPolarity);
-    PrintNumber(inner, in, "BlankPolarity", kAttrBlankPolarity);
-    PrintNumber(inner, in, "ClampPolarity", kAttrClampPolarity);
-    PrintNumber(inner, in, "ClockSelect", kAttrClockSelect);
-    PrintNumber(inner, in, "LinePixels", kAttrLinePixels);
-    PrintNumber(inner, in, "LinePixelsRef", kAttrLinePixelsRef);
-    PrintNumber(inner, in, "BurstVal", kAttrBurstValue);
-    PrintNumber(inner, in, "CSyncRaw", kAttrCSyncRaw);
-    PrintNumber(inner, in, "RawClamp", kAttrRawClamp);
-    PrintNumber(inner, in, "TTLSync", kAttrTtlSync);
-    PrintNumber(inner, in, "Hdelay", kAttrHDelay);
-    PrintNumber(inner, in, "NoiseGate", kAttrNoiseGate);
-    PrintNumber(inner, in, "VCRmode", kAttrVcrMode);
-    PrintNumber(inner, in, "SLEEPmode", kAttrSleepMode);
-    PrintNumber(inner, in, "Threshold", kAttrLockSpeed);
-    PrintNumber(inner, in, "VGAmode", kAttrVgaMode);
-    PrintNumber(inner, in, "ClockDiv4", kAttrClockDiv4);
-    PrintNumber(inner, in, "VideoMode", kAttrVideoMode);
-    PrintNumber(inner, in, "ConfigPin3", kAttrConfigPin3);
-    PrintNumber(inner, in, "BlankWidth", kAttrBlankWidth);
-    PrintFreeRunGenLock(inner, in);
+    PrintLines(inner, level + 1, kLines);
+    PrintFreeRunGenLock(inner, level + 1);
     Block(out, level, "MicroLinear6431", inner);
 }
 
@@ -827,6 +872,12 @@ void InterfaceInfo::Printer::PrintAcquisitionTriggers(std::string& out) const
                     delay.c_str(), units));
     }
     BlockIfAny(out, m_level, "AcquisitionTriggers", inner);
+}
+
+void InterfaceInfo::Printer::PrintTaps(std::string& out) const
+{
+    for (uint32_t n = 0; n < kTapTableSize; ++n)
+        PrintTap(out, n);
 }
 
 void InterfaceInfo::Printer::PrintTap(std::string& out, uint32_t n) const
