@@ -165,14 +165,6 @@ bool KeyMatches(const SecondGenTapKey& wanted, const SecondGenTapKey& entry)
     return true;
 }
 
-std::optional<uint32_t> HeldU32(const InterfaceInfo& info, uint32_t id)
-{
-    if (!info.Holds<uint32_t>(id))
-        return std::nullopt;
-    int32_t own = 0;
-    return info.GetValue<uint32_t>(id, own);
-}
-
 } // namespace
 
 void InterfaceBuilder::GetSupportedKeys(const InterfaceType& type, std::vector<AttributeKey>& keys, int32_t& status)
@@ -211,7 +203,7 @@ InterfaceInfo InterfaceBuilder::Build(const InterfaceType& from, const Interface
 
 bool InterfaceBuilder::CanBeBuilt8348From8356(const InterfaceInfo& source, const std::vector<AttributeKey>&)
 {
-    return HeldU32(source, kAttrDataFpgaControl3).value_or(0) == 0;
+    return source.HeldValue<uint32_t>(kAttrDataFpgaControl3).value_or(0) == 0;
 }
 
 InterfaceInfo InterfaceBuilder::BuildIt8348From8356(const InterfaceInfo& source, const std::vector<AttributeKey>& keys,
@@ -220,7 +212,7 @@ InterfaceInfo InterfaceBuilder::BuildIt8348From8356(const InterfaceInfo& source,
     InterfaceInfo copy = InterfaceInfo::CopyForInterfaceType(source, k8348, keys, status);
     if (Failed(status))
         return {};
-    if (auto lut = HeldU32(copy, kAttrLutMode))
+    if (auto lut = copy.HeldValue<uint32_t>(kAttrLutMode))
         if (*lut != kLutNormal && *lut != kLutBinary && *lut != kLutInverseBinary)
             copy.SetValue<uint32_t>(kAttrLutMode, kLutNormal, status);
     return copy;
@@ -235,7 +227,7 @@ bool InterfaceBuilder::CanBeBuiltThirdGenBaseCameraLinkFrom8348(const InterfaceI
         if (Failed(own))
             return false;
     }
-    if (HeldU32(source, kAttrSwapColumns).value_or(0) != 0)
+    if (source.HeldValue<uint32_t>(kAttrSwapColumns).value_or(0) != 0)
         return false;
     own = 0;
     return InterfaceInfo::CopyForInterfaceType(source, typeWord, keys, own).GetNumSettings() != 0;
@@ -249,10 +241,10 @@ InterfaceInfo InterfaceBuilder::BuildItThirdGenBaseCameraLinkFrom8348(const Inte
     if (Failed(status))
         return {};
     // The third generation has no lookup table; a line-scan camera needs the fast rearm. A warning held goes.
-    if (auto lut = HeldU32(copy, kAttrLutMode); lut && *lut != kLutNormal)
+    if (auto lut = copy.HeldValue<uint32_t>(kAttrLutMode); lut && *lut != kLutNormal)
         copy.SetValue<uint32_t>(kAttrLutMode, kLutNormal, status);
     status = 0;
-    if (auto scan = HeldU32(copy, kAttrScanType); scan && *scan != 0)
+    if (auto scan = copy.HeldValue<uint32_t>(kAttrScanType); scan && *scan != 0)
         copy.SetValue<uint32_t>(kAttrFastRearm, 1, status);
     status = 0;
     if (source.GetNumTaps() == 0)
@@ -300,7 +292,7 @@ InterfaceBuilder::GetThirdGenTapDataFromSecondGenBaseCameraLink(const InterfaceI
 {
     SecondGenTapKey key;
     key.numTaps = source.GetNumTaps();
-    if (auto depth = HeldU32(source, kAttrBitDepth))
+    if (auto depth = source.HeldValue<uint32_t>(kAttrBitDepth))
         key.bitDepth = *depth;
     else
         key.anyBitDepth = true;

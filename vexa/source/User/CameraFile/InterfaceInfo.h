@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 /// The position codes of the old-style tap table, as camera files name them.
@@ -94,6 +95,15 @@ public:
     bool Holds(uint32_t id) const
     {
         return dynamic_cast<const AttributeBinderType<T>*>(FindSetting(id)) != nullptr;
+    }
+    /// The value when the setting holds a T; nothing otherwise.
+    template <typename T>
+    std::optional<T> HeldValue(uint32_t id) const
+    {
+        if (!Holds<T>(id))
+            return std::nullopt;
+        int32_t own = 0;
+        return GetValue<T>(id, own);
     }
 
     /// Creates or overwrites the setting of the key's id with a zero value of the key's type; an unknown type does

@@ -129,10 +129,7 @@ private:
     template <typename T>
     std::optional<T> Get(uint32_t id) const
     {
-        if (!m_info.Holds<T>(id))
-            return std::nullopt;
-        int32_t own = 0;
-        return m_info.GetValue<T>(id, own);
+        return m_info.HeldValue<T>(id);
     }
     std::optional<uint32_t> U32(uint32_t id) const { return Get<uint32_t>(id); }
     bool Held(uint32_t id) const { return m_info.Holds<uint32_t>(id); }
