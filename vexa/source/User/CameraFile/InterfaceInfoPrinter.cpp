@@ -323,8 +323,7 @@ void InterfaceInfo::Printer::PrintDouble(std::string& out, uint32_t level, const
 void InterfaceInfo::Printer::PrintString(std::string& out, uint32_t level, const char* name, uint32_t id) const
 {
     if (auto value = Get<KPString>(id))
-        Line(out, level,
-             Format("%s (%s)\n", name, EscapeCameraFileText(value->c_str() == nullptr ? "" : value->c_str()).c_str()));
+        Line(out, level, Format("%s (%s)\n", name, EscapeCameraFileText(TextOf(*value)).c_str()));
 }
 
 void InterfaceInfo::Printer::PrintRect(std::string& out, uint32_t level, const char* name, uint32_t id) const
