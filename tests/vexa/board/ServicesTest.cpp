@@ -1,14 +1,22 @@
 // The unit's waits, trigger gate and tap geometry through a unit whose buffer numbers a test sets, and the
 // third-generation unit's count block and regions of interest on the model board.
 #include "tests/vexa/board/BoardFixture.h"
+#include "tests/vexa/kernel/FakeDevices.h"
 
+#include "vexa/source/Kernel/KernelInit.h"
+#include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
+#include "vexa/source/User/Board/InstallBoardParts.h"
 #include "vexa/source/User/Board/ROI.h"
+#include "vexa/source/User/Board/SerialConnection.h"
 #include "vexa/source/User/Board/VEXAAcqUnitZavenna.h"
 #include "vexa/source/User/Board/VEXABoardZavenna.h"
+#include "vexa/source/User/Buffer/AcqUnitLookup.h"
 #include "vexa/source/User/TapDemystify/TapDemystifyLayouts.h"
 
 #include "vexa/VexaAttributes.h"
+#include "vexa/vexa.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -222,6 +230,116 @@ TEST_F(Services, TheSerialLinkNeedsAPortAndARegisteredConnection)
     unit->SerialWrite(buffer, count, 10, status);
     // No connection is registered for the unit.
     EXPECT_EQ(status, kErrSerialResponse);
+}
+
+/// The fixture's table with the settings of a camera serial link, which the smart camera has not.
+DefaultAttributeTable (*fixtureTable)() = nullptr;
+DefaultAttributeTable SerialLinkTable()
+{
+    static const std::vector<DefaultAttributeEntry> rows = [] {
+        using Word = AttributeManagers::Simple<uint32_t, AttributeValidators::True<uint32_t>>;
+        std::vector<DefaultAttributeEntry> settings;
+        for (uint32_t id = kAttrSerialBaudDivisor; id <= kAttrSerialRts; ++id)
+            settings.push_back({id, AcqUnitAttribute<uint32_t, Word>::Create(Word{0, {}}, 0xFFFFFFFF, 0xFFFFFFFF)});
+        return Overlay(fixtureTable(), std::move(settings));
+    }();
+    return rows;
+}
+
+using SerialLink = BoardTest;
+
+TEST_F(SerialLink, AUnitWhoseOwnConnectionTheExportClosedGoesOnWithoutIt)
+{
+    // The driver's own serial connections, with the fixture's handler and table.
+    const BoardParts fixture = boardParts;
+    InstallBoardParts();
+    boardParts.createInterruptHandler = fixture.createInterruptHandler;
+    fixtureTable = fixture.defaultAcqUnitTable;
+    boardParts.defaultAcqUnitTable = &SerialLinkTable;
+    int32_t status = 0;
+    ScopedBoardReference holder = OpenUnit0(status);
+    ASSERT_EQ(status, 0);
+    VEXAAcqUnit* unit = holder.GetAcqUnit();
+    const uint32_t id = unit->GetSerialConnectionId();
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(qvvexauSerialConnectionClose(id), 0);
+    EXPECT_EQ(SerialConnection::Find(id), nullptr);
+
+    Set(*unit, kAttrSerialPortPresent, 1);
+    unit->ChangeExecutionState(Initialized, status);
+    EXPECT_EQ(status, kErrSerialResponse);
+    EXPECT_EQ(unit->GetExecutionState(), Preinitialized);
+    char bytes[4] = {};
+    uint32_t count = sizeof bytes;
+    status = 0;
+    unit->SerialWrite(bytes, count, 10, status);
+    EXPECT_EQ(status, kErrSerialResponse);
+
+    // Without a link the unit climbs; its way down and its end skip the connection that is gone.
+    Set(*unit, kAttrSerialPortPresent, 0);
+    status = 0;
+    unit->ChangeExecutionState(Initialized, status);
+    EXPECT_EQ(status, 0);
+    holder.board()->CloseAcqUnit(0, true, status);
+    EXPECT_EQ(status, 0);
+    holder = ScopedBoardReference();
+    InstallAcqUnitLookup(nullptr);
+}
+
+/// A device whose stop after the buffer in flight fails, and that counts the engine stops it is asked for.
+class FailingStopDevice final : public test::QuietDevice
+{
+public:
+    BufferNumber InitiateStop(uint32_t, int32_t& status) override
+    {
+        vexa::SetError(status, kErrHardwareNotResponding);
+        return kNoBufferNumber;
+    }
+    void Stop(uint32_t, int32_t&) override { ++stops; }
+    ThirdGenFPGA* GetThirdGenFPGA() override { return &fpga; }
+
+    test::QuietFpga fpga;
+    std::atomic<int> stops{0};
+};
+
+/// A third-generation unit on a scripted device, without a board.
+class BoardlessUnit final : public VEXAAcqUnitThirdGen
+{
+public:
+    BoardlessUnit(VEXADeviceHandle handle, int32_t& status) : VEXAAcqUnitThirdGen(nullptr, handle, 0, status) {}
+    GateSource GetASMGateSource(int32_t&) const override { return {}; }
+};
+
+test::CountingTable* scriptedTable = nullptr;
+
+class ScriptedStop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VEXADeviceTable::SetFactory([](int32_t&) -> VEXADeviceTable* {
+            scriptedTable = new test::CountingTable;
+            return scriptedTable;
+        });
+        ASSERT_EQ(kpMain(kModuleEventLoad), 0);
+        int32_t status = 0;
+        WaitForKernelInit(status);
+        handle = scriptedTable->Add(&device);
+    }
+    void TearDown() override { kpMain(kModuleEventUnload); }
+
+    FailingStopDevice device;
+    VEXADeviceHandle handle;
+};
+
+TEST_F(ScriptedStop, AStopWhoseBufferInFlightFailsStillStopsTheEngine)
+{
+    int32_t status = 0;
+    BoardlessUnit unit(handle, status);
+    status = 0;
+    unit.Stop(status);
+    EXPECT_EQ(status, kErrHardwareNotResponding);
+    EXPECT_EQ(device.stops, 1);
 }
 
 using ThirdGen = BoardTest;
