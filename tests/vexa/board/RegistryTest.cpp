@@ -202,6 +202,19 @@ TEST_F(Registry, AFailedOpenDoesNotRetireABoardWhoseUnitAnotherOpenWon)
     EXPECT_TRUE(VEXABoard::FindByPublicId(winner->GetAcqUnit()->GetInterfaceId()));
 }
 
+TEST_F(Registry, ABoardThatAFailedOpenMadeGoesWithTheRegistryFree)
+{
+    boardParts.createInterruptHandler = [](VEXABoard&, VEXADeviceHandle, int32_t&) -> BoardInterruptHandler* {
+        auto* handler = new TestInterruptHandler;
+        handler->onDestroy = [] { std::thread([] { VEXABoard::GetNumOpenedInterfaces(); }).join(); };
+        return handler;
+    };
+    int32_t status = 0;
+    EXPECT_FALSE(VEXABoard::OpenByInterfaceType(VEXABoardZavenna::kInterfaceType, 5, status));
+    EXPECT_EQ(status, kErrBadAcqUnitNumber);
+    EXPECT_EQ(VEXABoard::GetNumOpenedInterfaces(), 0u);
+}
+
 TEST_F(Registry, CloseAllClosesTheLiveBoards)
 {
     int32_t status = 0;

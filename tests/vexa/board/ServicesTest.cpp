@@ -38,6 +38,8 @@ class ScriptedUnit final : public VEXAAcqUnit
 public:
     ScriptedUnit(VEXABoard* board, int32_t& status) : VEXAAcqUnit(board, board->GetDeviceHandle(), 0, status) {}
 
+    using VEXAAcqUnit::StagedFrames;
+
     BufferNumber lastTransferred = kNoBufferNumber;
     BufferNumber lastAcquired = kNoBufferNumber;
 
@@ -202,6 +204,43 @@ TEST_F(Services, TriggersChangeOnlyWhileTheUnitIsNotAcquiring)
     EXPECT_EQ(status, kErrAcquisitionInProgress);
     EXPECT_EQ(triggers->Count(), 1u);
     EXPECT_EQ(unit->GetExecutionState(), Running);
+}
+
+TEST_F(Services, TheFramesStagedInMemoryFollowTheListAndNeverWrap)
+{
+    // The fixture gives the unit 64 MiB; a frame here is width x height one-byte pixels.
+    const struct
+    {
+        bool toSystemMemory, loop;
+        uint32_t count, width, height, maxFrames, staged;
+        int32_t status;
+    } cases[] = {
+        {true, false, 3, 640, 480, 1, 3, 0},
+        {true, true, 3, 640, 480, 100, 72 * 3, 0},
+        {true, true, 3, 640, 480, 1, 3, 0},
+        {true, true, 300, 640, 480, 100, 0, 0},
+        {false, false, 3, 640, 480, 1, 3, 0},
+        {false, false, 300, 640, 480, 1, 0, kErrOnboardMemoryTooSmall},
+        // Frames of 2^32 bytes are not frames of none.
+        {true, true, 1, 0x10000, 0x10000, 100, 0, 0},
+        {false, false, 1, 0x10000, 0x10000, 1, 0, kErrOnboardMemoryTooSmall},
+    };
+    for (const auto& c : cases) {
+        Set(*unit, kAttrMaxOnboardFrames, c.maxFrames);
+        ImageSpec spec;
+        spec.bufferListFlag = c.toSystemMemory;
+        spec.loop = c.loop;
+        spec.bufferCount = c.count;
+        AcquisitionData data;
+        data.quads[0].rect.width = c.width;
+        data.quads[0].rect.height = c.height;
+        TapData tap;
+        tap.quadBounds = QVVEXAShared::Rect(0, 0, static_cast<int32_t>(c.width), static_cast<int32_t>(c.height));
+        tap.bytesPerPixel = tap.hScale = tap.vScale = 1;
+        int32_t status = 0;
+        EXPECT_EQ(unit->StagedFrames(spec, data, tap, status), c.staged) << c.count << " x " << c.width;
+        EXPECT_EQ(status, c.status) << c.count << " x " << c.width;
+    }
 }
 
 TEST_F(Services, ATapKindTheFactoryRefusesKeepsTheGeometryInPlace)

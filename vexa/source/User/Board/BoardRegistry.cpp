@@ -314,6 +314,8 @@ ScopedBoardReference VEXABoard::Open(uint32_t unit, const Matcher& matcher, cons
         lock.lock();
         if (board->m_openUnits.empty() && kpAtomicAdd(&board->m_openingCount, 0) == 0 && board->m_dead == 0)
             board->Retire();
+        // The local reference goes without mapMutex: its release may wait for a hold and destroy the board.
+        lock.unlock();
     }
     return {};
 }
