@@ -291,17 +291,24 @@ TEST_F(Acquisition, ARunningRingHandsOutTheLastBufferThroughTheKernelUntilItIsRe
 
 std::vector<uint8_t> holdingMemory;
 
-TEST_F(Acquisition, AnOnboardCopyThatGetsNoBufferLeavesTheDestinationAlone)
+/// A unit that acquires into board memory, with its holding buffer in the test's memory, over a list of one buffer.
+void AcquireIntoBoardMemory(VEXAAcqUnit& unit, TestBufferList& list)
 {
     boardParts.allocateBuffer = [](uint32_t size, uint32_t, VEXAAcqUnit&, int32_t&) -> void* {
         holdingMemory.assign(size, 0);
         return holdingMemory.data();
     };
     boardParts.freeBuffer = [](void*, int32_t&) {};
-    Set(*unit, kAttrAcquireToSystemMemory, 0);
-    TestBufferList& list = MakeList(1, kImage, false);
+    Set(unit, kAttrAcquireToSystemMemory, 0);
     int32_t status = 0;
-    unit->Configure(&list, false, status);
+    unit.Configure(&list, false, status);
+    ASSERT_EQ(status, 0);
+}
+
+TEST_F(Acquisition, AnOnboardCopyThatGetsNoBufferLeavesTheDestinationAlone)
+{
+    AcquireIntoBoardMemory(*unit, MakeList(1, kImage, false));
+    int32_t status = 0;
     unit->ChangeExecutionState(AcquisitionConfigured, status);
     ASSERT_EQ(status, 0);
     auto* holding = static_cast<uint8_t*>(unit->GetHoldingBuffer());
@@ -319,15 +326,8 @@ TEST_F(Acquisition, AnOnboardCopyThatGetsNoBufferLeavesTheDestinationAlone)
 
 TEST_F(Acquisition, AHoldingBufferThatTheBusCannotReachIsRefusedWhenDirectBuffersAreChecked)
 {
-    boardParts.allocateBuffer = [](uint32_t size, uint32_t, VEXAAcqUnit&, int32_t&) -> void* {
-        holdingMemory.assign(size, 0);
-        return holdingMemory.data();
-    };
-    boardParts.freeBuffer = [](void*, int32_t&) {};
-    Set(*unit, kAttrAcquireToSystemMemory, 0);
-    TestBufferList& list = MakeList(1, kImage, false);
+    AcquireIntoBoardMemory(*unit, MakeList(1, kImage, false));
     int32_t status = 0;
-    unit->Configure(&list, false, status);
     unit->ChangeExecutionState(BoardConfigured, status);
     ASSERT_EQ(status, 0);
     // The unit keeps its holding buffer on the way down while it acquires to system memory.
