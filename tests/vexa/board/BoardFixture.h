@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -83,6 +84,8 @@ public:
     void WaitForTIC(uint32_t unit, BufferNumber target, uint32_t timeoutMs, int32_t& status) override;
     void WaitForExecutionState(uint32_t, uint32_t, uint32_t, uint32_t, int32_t& status) override
     {
+        if (onStateWait)
+            onStateWait();
         vexa::SetError(status, stateWaitResult);
     }
     void WaitForPrimaryEngineStopped(uint32_t, uint32_t, int32_t&) override {}
@@ -106,8 +109,9 @@ public:
     int resumes = 0;
     int32_t stateWaitResult = 0;
     bool engineStopped = false;
-    /// Run on every buffer wait, for a test that lets the board deliver meanwhile.
+    /// Run on every buffer or execution-state wait, for a test that lets the board deliver meanwhile.
     std::function<void()> onBufferWait;
+    std::function<void()> onStateWait;
 
 private:
     std::mutex m_lock;
