@@ -1,11 +1,11 @@
 // The brightness histogram and its 1 % and 99 % points, and the auto-exposure and lighting-limit exports on a test
-// unit that has the reference levels but whose snap fails.
+// unit that has the reference levels, with a snap that fails or one that the model board fills.
 #include "tests/vexa/api/ExportFixture.h"
 
 #include "vexa/shared/LightingFile.h"
+#include "vexa/source/User/Attributes/DefaultAcqUnitAttributeTable.h"
 #include "vexa/source/User/Attributes/Policies/ZavennaAttributeOwner.h"
 #include "vexa/source/User/Attributes/Policies/ZavennaLightingLimits.h"
-#include "vexa/source/User/Attributes/DefaultAcqUnitAttributeTable.h"
 #include "vexa/source/User/Interface/Histogram.h"
 
 #include "vexa/vexa.h"
