@@ -151,6 +151,19 @@ protected:
 
     static inline DefaultAttributeTable (*base)() = nullptr;
 
+    /// The levels of the table and the row pixels read before the measurement are the unit's again.
+    void ExpectSettingsAsBefore(uint32_t rowPixels)
+    {
+        double now = 0;
+        EXPECT_EQ(imgGetAttribute(sessionId, kAttrBlackLevel, &now), 0);
+        EXPECT_EQ(now, 0.25);
+        EXPECT_EQ(imgGetAttribute(sessionId, kAttrWhiteLevel, &now), 0);
+        EXPECT_EQ(now, 0.75);
+        uint32_t after = 0;
+        EXPECT_EQ(imgGetAttribute(sessionId, kAttrRowPixels, &after), 0);
+        EXPECT_EQ(after, rowPixels);
+    }
+
     /// The module's own row pixels, which read 0xFFFFFFFF as the image's width, without an override.
     static std::vector<DefaultAttributeEntry> ModuleRows()
     {
@@ -172,14 +185,7 @@ TEST_F(AutoExposure, AFailedSnapPutsTheLevelsBackAndGivesItsError)
     const int32_t status = qvvexauAutoExposureNonSamsung(sessionId, &black, &white);
     EXPECT_LT(status, 0) << "the snap fails on this board's stand-ins";
     EXPECT_EQ(black, -1.0) << "no result on failure";
-    double now = 0;
-    EXPECT_EQ(imgGetAttribute(sessionId, kAttrBlackLevel, &now), 0);
-    EXPECT_EQ(now, 0.25);
-    EXPECT_EQ(imgGetAttribute(sessionId, kAttrWhiteLevel, &now), 0);
-    EXPECT_EQ(now, 0.75);
-    uint32_t after = 0;
-    EXPECT_EQ(imgGetAttribute(sessionId, kAttrRowPixels, &after), 0);
-    EXPECT_EQ(after, rowPixels);
+    ExpectSettingsAsBefore(rowPixels);
 }
 
 TEST_F(AutoExposure, TheLevelsComeFromTheOnePercentAndNinetyNinePercentPointsOfTheFrame)
@@ -198,14 +204,7 @@ TEST_F(AutoExposure, TheLevelsComeFromTheOnePercentAndNinetyNinePercentPointsOfT
     EXPECT_EQ(black, 0.0);
     EXPECT_DOUBLE_EQ(white, 1.9714262543252594);
 
-    double now = 0;
-    EXPECT_EQ(imgGetAttribute(sessionId, kAttrBlackLevel, &now), 0);
-    EXPECT_EQ(now, 0.25);
-    EXPECT_EQ(imgGetAttribute(sessionId, kAttrWhiteLevel, &now), 0);
-    EXPECT_EQ(now, 0.75);
-    uint32_t after = 0;
-    EXPECT_EQ(imgGetAttribute(sessionId, kAttrRowPixels, &after), 0);
-    EXPECT_EQ(after, rowPixels);
+    ExpectSettingsAsBefore(rowPixels);
 }
 
 using Lighting = apitest::ExportTest;
