@@ -91,6 +91,8 @@ public:
     void WaitForExecutionState(uint32_t, uint32_t, uint32_t, uint32_t timeoutMs, int32_t& status) override
     {
         stateWaitLimits.push_back(timeoutMs);
+        if (onStateWait)
+            onStateWait();
         vexa::SetError(status, stateWaitResult);
     }
     void WaitForPrimaryEngineStopped(uint32_t, uint32_t, int32_t&) override {}
@@ -115,8 +117,9 @@ public:
     int32_t stateWaitResult = 0;
     std::vector<uint32_t> stateWaitLimits;
     bool engineStopped = false;
-    /// Run on every buffer wait, for a test that lets the board deliver meanwhile.
+    /// Run on every buffer or execution-state wait, for a test that lets the board deliver meanwhile.
     std::function<void()> onBufferWait;
+    std::function<void()> onStateWait;
     /// Run when the board deletes its handler.
     std::function<void()> onDestroy;
 

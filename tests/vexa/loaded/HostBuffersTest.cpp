@@ -278,21 +278,16 @@ TEST_F(Host, TheRegionIsPutBackWhenTheAcquisitionEnds)
         << " x " << height;
 }
 
-TEST_F(Host, TheCameraConfigurationComesAsAHostString)
+TEST_F(Host, ABoardWithoutATextConfigurationLeavesTheHostsStringAlone)
 {
     EXPECT_EQ(driver.imgStoreCameraConfigToString_WB(sessionId, nullptr), kErrInvalidArgument);
+    // The model board keeps new-style camera files, which have no text form.
     char* text = nullptr;
-    const int32_t plain = driver.imgStoreCameraConfigToString(sessionId, &text);
+    EXPECT_EQ(driver.imgStoreCameraConfigToString(sessionId, &text), kErrNotSupported);
     VexaHostHandle handle = wirebench::NewStringHandle("old");
-    EXPECT_EQ(driver.imgStoreCameraConfigToString_WB(sessionId, &handle), plain);
-    if (plain == 0) {
-        EXPECT_EQ(wirebench::HandleText(static_cast<UHandle>(handle)), std::string(text));
-        DSDisposeHandle(static_cast<UHandle>(handle));
-        driver.imgDisposeBuffer(text);
-    } else {
-        EXPECT_EQ(wirebench::HandleText(static_cast<UHandle>(handle)), "old") << "a failed store keeps the handle";
-        DSDisposeHandle(static_cast<UHandle>(handle));
-    }
+    EXPECT_EQ(driver.imgStoreCameraConfigToString_WB(sessionId, &handle), kErrNotSupported);
+    EXPECT_EQ(wirebench::HandleText(static_cast<UHandle>(handle)), "old") << "a failed store keeps the handle";
+    EXPECT_EQ(DSDisposeHandle(static_cast<UHandle>(handle)), kWBNoError);
 }
 
 } // namespace

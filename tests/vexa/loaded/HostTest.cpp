@@ -61,6 +61,29 @@ TEST_F(Host, CopyingSixtyColumnsFillsAPaddedImageAndLeavesThePaddingAlone)
     DSDisposeHandle(rectangle);
 }
 
+TEST_F(Host, TheCopyHelperTakesItsDestinationThroughThePointer)
+{
+    constexpr uint32_t kNone = 0xFFFFFFFF;
+    StartRing();
+    // Every element holds a frame, and the stopped ring leaves them as they are.
+    ASSERT_TRUE(test::Eventually([&] {
+        uint32_t last = 0;
+        return driver.imgGetAttribute(sessionId, kAttrLastBufferNum, &last) == 0 && last != kNone && last >= kRingSize;
+    }));
+    ASSERT_TRUE(test::Eventually([&] { return driver.imgSessionStopAcquisition(sessionId) == 0; }));
+    std::vector<uint8_t> whole(kFrameBytes);
+    void* address = whole.data();
+    ASSERT_EQ(driver.imgSessionCopyAreaWbHelper(sessionId, 0, 0, 0, kLines, kColumns, &address, kColumns, 0), 0);
+    constexpr uint32_t kTop = 2, kLeft = 3, kHeight = 4, kWidth = 5;
+    std::vector<uint8_t> area(kWidth * kHeight, 0xEE);
+    address = area.data();
+    ASSERT_EQ(driver.imgSessionCopyAreaWbHelper(sessionId, 0, kTop, kLeft, kHeight, kWidth, &address, kWidth, 0), 0);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+            ASSERT_EQ(area[y * kWidth + x], whole[(kTop + y) * kColumns + kLeft + x])
+                << "column " << x << " line " << y;
+}
+
 TEST_F(Host, RectanglesThatHoldNoPixelOrAreNoBoxAreRefused)
 {
     StartRing();
