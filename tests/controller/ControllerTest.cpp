@@ -1,4 +1,5 @@
 #include "controller/Controller.h"
+#include "controller/DriverRow.h"
 #include "platform/os/Log.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Environment.h"
@@ -90,6 +91,22 @@ TEST(Controller, AFailingModuleIsNamedWithItsStatusAndTheOthersAreUnloaded)
         EXPECT_TRUE(out.str().starts_with("good: 2 + 3 = 5\n" + message)) << out.str();
         EXPECT_TRUE(out.str().ends_with("good: unloaded\n")) << out.str();
     }
+}
+
+TEST(Controller, TheDriversStartRefusesABlankFrameAndClosesWhatItOpened)
+{
+    // A board that delivers nothing leaves every byte of the snapped buffer as it was.
+    setenv("QV_MODULES", test::BuildPath("modules").c_str(), 1);
+    const MODULE_HANDLE handle = VxLoadLibraryFromPath("/c/qv-rt/system/controller_blank_driver.out", 0);
+    ASSERT_NE(handle, 0u) << os::LoadError();
+    const controller::LoadedModule module{"vexa", handle};
+    const controller::Outcome outcome = controller::StartDriver(module);
+    EXPECT_EQ(outcome.status, -2);
+    EXPECT_EQ(outcome.line, "the snapped frame is blank: every byte reads 165");
+    const auto stillOpen = reinterpret_cast<int (*)()>(module.Find("controller_blank_driver_open"));
+    ASSERT_NE(stillOpen, nullptr);
+    EXPECT_EQ(stillOpen(), 0) << "the session and the interface are closed after the refusal";
+    VxFreeLibrary(handle, 0);
 }
 
 TEST(ControllerProgram, ChecksTheModulesOfTheBuild)
