@@ -164,6 +164,8 @@ TEST(ExportTable, UnknownIdsAndNullPointersAreRefused)
     double real = 0;
     VexaHostImage image{};
     VexaHostHandle handle = nullptr;
+    // A whole-image rectangle descriptor, so that the copy's other arguments are what is refused.
+    const UHandle rectangle = DSNewHandle(5 * sizeof(uint32_t));
     const uint32_t occurrence = 1;
     const Call calls[] = {
         {"imgGrabAcquire_WB", [&](TableDriver& x, uint32_t id) { return x.imgGrabAcquire_WB(id, 0, &image, &word); },
@@ -172,6 +174,16 @@ TEST(ExportTable, UnknownIdsAndNullPointersAreRefused)
          [&](TableDriver& x, uint32_t id) { return x.imgGrabAcquire_WB(id, 0, nullptr, &word); }, kErrInvalidArgument},
         {"imgGrabAcquire_WB null number",
          [&](TableDriver& x, uint32_t id) { return x.imgGrabAcquire_WB(id, 0, &image, nullptr); }, kErrInvalidArgument},
+        {"imgCopyAcquiredBuffer_WB",
+         [&](TableDriver& x, uint32_t id) {
+             return x.imgCopyAcquiredBuffer_WB(id, 0, 0, rectangle, &image, &word, &word);
+         },
+         kErrInvalidInterfaceOrSession},
+        {"imgCopyAcquiredBuffer_WB rectangle without a block",
+         [&](TableDriver& x, uint32_t id) {
+             return x.imgCopyAcquiredBuffer_WB(id, 0, 0, &handle, &image, &word, &word);
+         },
+         kErrInvalidArgument},
         {"imgCopyAcquiredBuffer_WB null rectangle",
          [&](TableDriver& x, uint32_t id) {
              return x.imgCopyAcquiredBuffer_WB(id, 0, 0, nullptr, &image, &word, &word);
@@ -264,13 +276,21 @@ TEST(ExportTable, UnknownIdsAndNullPointersAreRefused)
          [&](TableDriver& x, uint32_t) { return x.qvvexauConfigureFilter_WB(1, nullptr); }, kErrInvalidArgument},
         {"imgCopyAcquiredBuffer_WB null image",
          [&](TableDriver& x, uint32_t id) {
-             return x.imgCopyAcquiredBuffer_WB(id, 0, 0, &handle, nullptr, &word, &word);
+             return x.imgCopyAcquiredBuffer_WB(id, 0, 0, rectangle, nullptr, &word, &word);
          },
          kErrInvalidArgument},
         {"imgCopyAcquiredBuffer_WB null index",
          [&](TableDriver& x, uint32_t id) {
-             return x.imgCopyAcquiredBuffer_WB(id, 0, 0, &handle, &image, &word, nullptr);
+             return x.imgCopyAcquiredBuffer_WB(id, 0, 0, rectangle, &image, &word, nullptr);
          },
+         kErrInvalidArgument},
+        {"imgCopyAcquiredBuffer_WB overwrite mode 4",
+         [&](TableDriver& x, uint32_t id) {
+             return x.imgCopyAcquiredBuffer_WB(id, 0, 4, rectangle, &image, &word, &word);
+         },
+         kErrInvalidArgument},
+        {"imgExtractBuffer_WB overwrite mode 4",
+         [&](TableDriver& x, uint32_t id) { return x.imgExtractBuffer_WB(id, 0, 4, &image, &word, &word, &word); },
          kErrInvalidArgument},
         {"imgExtractBuffer_WB null image",
          [&](TableDriver& x, uint32_t id) { return x.imgExtractBuffer_WB(id, 0, 0, nullptr, &word, &word, &word); },
@@ -380,27 +400,26 @@ TEST(ExportTable, UnknownIdsAndNullPointersAreRefused)
         {"imgSessionGetBufferSize null",
          [&](TableDriver& x, uint32_t id) { return x.imgSessionGetBufferSize(id, nullptr); }, kErrInvalidArgument},
         {"imgSessionFitROI",
-         [&](TableDriver& x, uint32_t id) {
-             return x.imgSessionFitROI(id, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-         },
+         [&](TableDriver& x,
+             uint32_t id) { return x.imgSessionFitROI(id, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr); },
          kErrInvalidInterfaceOrSession},
         {"qvvexauSessionGetROIInternal",
-         [&](TableDriver& x, uint32_t id) {
-             return x.qvvexauSessionGetROIInternal(id, nullptr, nullptr, nullptr, nullptr);
-         },
+         [&](TableDriver& x,
+             uint32_t id) { return x.qvvexauSessionGetROIInternal(id, nullptr, nullptr, nullptr, nullptr); },
          kErrInvalidInterfaceOrSession},
         {"qvvexauSessionConfigureROIInternal",
          [&](TableDriver& x, uint32_t id) { return x.qvvexauSessionConfigureROIInternal(id, 0, 0, 10, 10); },
          kErrInvalidInterfaceOrSession},
         {"qvvexauSessionFitAcqWindow",
-         [&](TableDriver& x, uint32_t id) {
-             return x.qvvexauSessionFitAcqWindow(id, 0, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-         },
+         [&](TableDriver& x,
+             uint32_t
+                 id) { return x.qvvexauSessionFitAcqWindow(id, 0, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr); },
          kErrInvalidInterfaceOrSession},
     };
     for (const Call& c : calls)
         EXPECT_EQ(c.call(d, kUnknown), c.unknownId) << c.name;
     EXPECT_EQ(handle, nullptr);
+    DSDisposeHandle(rectangle);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "vexa/source/User/Buffer/WirebenchHelper.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
 #include "vexa/source/User/Interface/ImageServices.h"
+#include "vexa/source/User/Interface/OverwriteModes.h"
 #include "vexa/source/User/Interface/UnitValues.h"
 
 #include "vexa/vexa.h"
@@ -253,7 +254,7 @@ int32_t imgCopyAcquiredBuffer_WB(uint32_t sessionId, uint32_t bufferNumber, uint
         return kErrInvalidArgument;
     *copiedNumber = 0;
     *copiedIndex = 0;
-    if (overwriteMode > kImgOverwriteGetNewest)
+    if (!IsOverwriteMode(overwriteMode))
         return kErrInvalidArgument;
     return WithHostSession(sessionId, [&](ExportCall& call, int32_t& status) {
         VEXAAcqUnit& unit = call.unit();
@@ -288,7 +289,7 @@ int32_t imgExtractBuffer_WB(uint32_t sessionId, uint32_t bufferNumber, uint32_t 
     *actualBufferNumber = 0;
     *width = 0;
     *height = 0;
-    if (overwriteMode > kImgOverwriteGetNewest)
+    if (!IsOverwriteMode(overwriteMode))
         return kErrInvalidArgument;
     return WithHostSession(sessionId, [&](ExportCall& call, int32_t& status) {
         VEXAAcqUnit& unit = call.unit();

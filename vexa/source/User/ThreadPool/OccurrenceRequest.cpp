@@ -3,6 +3,7 @@
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/Buffer/BufferList.h"
+#include "vexa/source/User/Interface/OverwriteModes.h"
 
 #include "vexa/VexaStatusRules.h"
 #include "vexa/vexa.h"
@@ -10,6 +11,7 @@
 #include "platform/ksl/Thread.h"
 
 using vexa::Failed;
+using vexa::IsOverwriteMode;
 using vexa::SetError;
 
 namespace {
@@ -27,11 +29,6 @@ constexpr uint32_t kNone = static_cast<uint32_t>(kImgBufferNone);
 constexpr uint32_t kLast = static_cast<uint32_t>(kImgBufferLast);
 constexpr uint32_t kNext = static_cast<uint32_t>(kImgBufferNext);
 constexpr uint32_t kOldest = static_cast<uint32_t>(kImgBufferOldest);
-
-bool IsOverwriteMode(uint32_t mode)
-{
-    return mode <= kImgOverwriteGetNewest;
-}
 
 } // namespace
 
