@@ -162,7 +162,7 @@ TEST(ExportTable, UnknownIdsAndNullPointersAreRefused)
     constexpr uint32_t kUnknown = 0x7FFF0001;
     uint32_t word = 0;
     double real = 0;
-    VexaHostImage image{};
+    WB_GRImage image{};
     VexaHostHandle handle = nullptr;
     // A whole-image rectangle descriptor, so that the copy's other arguments are what is refused.
     const UHandle rectangle = DSNewHandle(5 * sizeof(uint32_t));

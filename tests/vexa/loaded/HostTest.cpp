@@ -119,7 +119,7 @@ TEST_F(Host, AQueuedCopyFiresOnceAndItsResultIsCollectedOnce)
     ASSERT_TRUE(wirebench::WaitOnOccurrence(occurrence, 0, kWaitMs));
 
     uint32_t number = 0, index = 0, notReady = 7;
-    VexaHostImage image{};
+    WB_GRImage image{};
     ASSERT_EQ(driver.imgGetOccurData(&occurrence, &number, &index, &image, &notReady), 0);
     EXPECT_EQ(notReady, 0u);
     EXPECT_EQ(index, number % kRingSize);

@@ -257,7 +257,7 @@ TEST_F(SaveBuffer, WithoutItsOwnReshapeTheModuleReshapesThroughTheHostFunctions)
     ASSERT_EQ(imgGetAttribute(sessionId, kAttrAcquireToSystemMemory, &toSystemMemory), 0);
     ASSERT_NE(toSystemMemory, 0u);
     uint8_t header[96] = {};
-    VexaHostImage host{nullptr, header};
+    WB_GRImage host{nullptr, header};
     Record().sequence.clear();
     Answer(0);
     // Reshaped and measured; the element then has no tracked list to join.
@@ -300,7 +300,7 @@ TEST_F(Forwarding, OnlyAHostImageRecordThatWasMadeIsUnmarked)
         {-7, 0, -7, "GIP ", nullptr},
     };
     uint8_t hostImage[WirebenchHelper::Image::kHeaderBytes] = {};
-    VexaHostImage reference{nullptr, hostImage};
+    WB_GRImage reference{nullptr, hostImage};
     for (const Case& c : cases) {
         SCOPED_TRACE("answer " + std::to_string(c.answer) + ", external state " + std::to_string(c.externalState));
         Answer(c.answer);

@@ -25,7 +25,7 @@ namespace {
 // The services functions the records use, looked up by name each time.
 using IsImageFunction = int32_t(const void* image);
 using GetPixelFunction = int32_t(void* image, uint32_t x, uint32_t y, void** pixel);
-using MarkExternalFunction = int32_t(const VexaHostImage* image, uint32_t mark, uintptr_t* externalState);
+using MarkExternalFunction = int32_t(const WB_GRImage* image, uint32_t mark, uintptr_t* externalState);
 constexpr int32_t kGetPixelFailed = -1;
 constexpr uint32_t kMark = 1;
 constexpr uint32_t kUnmark = 0;
@@ -63,7 +63,7 @@ std::vector<uint8_t> HostStringOf(VexaHostHandle handle)
 
 // Images
 
-WirebenchHelper::Image* WirebenchHelper::Image::Create(const VexaHostImage* reference, uintptr_t externalState,
+WirebenchHelper::Image* WirebenchHelper::Image::Create(const WB_GRImage* reference, uintptr_t externalState,
                                                        int32_t& status)
 {
     if (Failed(status))
@@ -107,7 +107,7 @@ void WirebenchHelper::Image::Unmark()
 {
     // The host may have disposed of the image meanwhile: then the saved header stands for it.
     void* nameBlock = m_name.data();
-    VexaHostImage reference{&nameBlock, m_hostImage};
+    WB_GRImage reference{&nameBlock, m_hostImage};
     auto* isImage = reinterpret_cast<IsImageFunction*>(GetImageServicesFunction("IsImage"));
     if (isImage != nullptr && isImage(m_hostImage) == 0)
         reference.image = m_header;
@@ -123,7 +123,7 @@ void WirebenchHelper::Image::Release()
     delete this;
 }
 
-void WirebenchHelper::Image::Export(VexaHostImage* out, int32_t& status) const
+void WirebenchHelper::Image::Export(WB_GRImage* out, int32_t& status) const
 {
     if (Failed(status) || out == nullptr)
         return;
@@ -136,7 +136,7 @@ void WirebenchHelper::Image::Export(VexaHostImage* out, int32_t& status) const
     out->image = m_hostImage;
 }
 
-bool WirebenchHelper::Image::IsThisImage(const VexaHostImage* reference) const
+bool WirebenchHelper::Image::IsThisImage(const WB_GRImage* reference) const
 {
     return reference != nullptr && reference->image == m_hostImage;
 }
@@ -215,7 +215,7 @@ WirebenchHelper::ImageReference WirebenchHelper::ImageList::Take(uint32_t index)
     return taken;
 }
 
-void WirebenchHelper::ImageList::Remove(const VexaHostImage* reference)
+void WirebenchHelper::ImageList::Remove(const WB_GRImage* reference)
 {
     const auto found = std::find_if(m_images.begin(), m_images.end(),
                                     [&](const ImageReference& i) { return i && i->IsThisImage(reference); });
@@ -375,7 +375,7 @@ void* WirebenchHelper::SetBufferImage(uint32_t bufferListId, uint32_t index, Ima
     return pixels;
 }
 
-bool WirebenchHelper::IsImageInBufList(uint32_t bufferListId, const VexaHostImage* reference, int32_t& status)
+bool WirebenchHelper::IsImageInBufList(uint32_t bufferListId, const WB_GRImage* reference, int32_t& status)
 {
     std::lock_guard guard(m_lock);
     InterfaceTracking* tracking = FindList(bufferListId);
@@ -386,7 +386,7 @@ bool WirebenchHelper::IsImageInBufList(uint32_t bufferListId, const VexaHostImag
     return reference != nullptr && tracking->bufferImages.Contains(reference->image);
 }
 
-int32_t WirebenchHelper::ConfigureBuffer(uint32_t sessionId, uint32_t index, const VexaHostImage* reference,
+int32_t WirebenchHelper::ConfigureBuffer(uint32_t sessionId, uint32_t index, const WB_GRImage* reference,
                                          uint32_t itemValue, uint32_t command, uintptr_t externalState)
 {
     constexpr uint32_t kNoItemValue = 0xFFFFFFFF;
@@ -497,7 +497,7 @@ void WirebenchHelper::SetBufferExtracted(uint32_t interfaceId, bool extracted, i
     OnTracked(interfaceId, status, false, [&](InterfaceTracking& tracking) { return tracking.extracted = extracted; });
 }
 
-bool WirebenchHelper::ReserveCopyImage(uint32_t interfaceId, const VexaHostImage* reference, uint32_t width,
+bool WirebenchHelper::ReserveCopyImage(uint32_t interfaceId, const WB_GRImage* reference, uint32_t width,
                                        uint32_t height, uint32_t rowPixels, uint32_t imageType, int32_t& status)
 {
     if (Failed(status))
@@ -522,7 +522,7 @@ bool WirebenchHelper::ReserveCopyImage(uint32_t interfaceId, const VexaHostImage
     return true;
 }
 
-void WirebenchHelper::ReleaseCopyImage(uint32_t interfaceId, const VexaHostImage* reference, int32_t& status)
+void WirebenchHelper::ReleaseCopyImage(uint32_t interfaceId, const WB_GRImage* reference, int32_t& status)
 {
     std::lock_guard guard(m_lock);
     InterfaceTracking* tracking = Tracked(interfaceId, status);
@@ -573,7 +573,7 @@ void WirebenchHelper::CancelOccurrences(uint32_t interfaceId, bool fire)
     });
 }
 
-void WirebenchHelper::GetOccurrenceData(uint32_t occurrence, uint32_t& word1, uint32_t& word2, VexaHostImage* image,
+void WirebenchHelper::GetOccurrenceData(uint32_t occurrence, uint32_t& word1, uint32_t& word2, WB_GRImage* image,
                                         int32_t& status)
 {
     std::unique_ptr<OccurrenceRequest> request;

@@ -98,11 +98,11 @@ void WaitBufferRequest::Perform()
     Complete();
 }
 
-CopyBufferRequest::CopyBufferRequest(uint32_t id, const VexaHostImage* hostImage, uint32_t bufferNumber, uint32_t top,
+CopyBufferRequest::CopyBufferRequest(uint32_t id, const WB_GRImage* hostImage, uint32_t bufferNumber, uint32_t top,
                                      uint32_t left, uint32_t height, uint32_t width, void* destination,
                                      uint32_t rowPixels, uint32_t overwriteMode, uint32_t occurrence, int32_t& status)
     : OccurrenceRequest(id, occurrence, true, true, status),
-      m_hostImage(hostImage != nullptr ? *hostImage : VexaHostImage{}), m_hasHostImage(hostImage != nullptr),
+      m_hostImage(hostImage != nullptr ? *hostImage : WB_GRImage{}), m_hasHostImage(hostImage != nullptr),
       m_bufferNumber(bufferNumber), m_area(static_cast<int32_t>(left), static_cast<int32_t>(top),
                                            static_cast<int32_t>(width), static_cast<int32_t>(height)),
       m_destination(destination), m_rowPixels(rowPixels), m_overwriteMode(overwriteMode)
@@ -131,7 +131,7 @@ void CopyBufferRequest::CopyArea()
     m_status = imgGetAttribute(sessionId, kAttrImageType, &imageType);
 
     auto& helper = WirebenchHelper::Get();
-    const VexaHostImage* hostImage = m_hasHostImage ? &m_hostImage : nullptr;
+    const WB_GRImage* hostImage = m_hasHostImage ? &m_hostImage : nullptr;
     // Only a reservation this request made is given back: another pending copy may hold the same image.
     const bool reserved =
         hostImage != nullptr &&
