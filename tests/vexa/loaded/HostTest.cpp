@@ -186,6 +186,27 @@ TEST_F(Host, ARepeatingWaitOnAClosedSessionFiresOnceAndEnds)
     wirebench::DisposeOccurrence(occurrence);
 }
 
+TEST_F(Host, AFireAndForgetWaitLeavesTheRegistryAsItFires)
+{
+    const uint32_t forgotten = wirebench::NewOccurrence(), kept = wirebench::NewOccurrence();
+    constexpr uint32_t kClosedSession = 0x12345678;
+    // No result kept, deleted after firing; the wait fails at once.
+    ASSERT_EQ(driver.imgSessionWaitSignalWithOccur(kClosedSession, kImgFrameDone, kImgSignalRising, kWaitMs, 0, 1,
+                                                   &forgotten),
+              0);
+    ASSERT_TRUE(wirebench::WaitOnOccurrence(forgotten, 0, kWaitMs));
+    // A request that keeps its result is looked for among the registered ones, where the deleted one left no entry.
+    ASSERT_EQ(driver.imgSessionWaitBufferWithOccur(kClosedSession, 0, kWaitMs, &kept), 0);
+    ASSERT_TRUE(wirebench::WaitOnOccurrence(kept, 0, kWaitMs));
+    uint32_t word1 = 0, word2 = 0, notReady = 1;
+    EXPECT_EQ(driver.imgGetOccurData(&kept, &word1, &word2, nullptr, &notReady), kErrInvalidInterfaceOrSession);
+    EXPECT_EQ(notReady, 0u);
+    EXPECT_EQ(driver.imgGetOccurData(&forgotten, &word1, &word2, nullptr, &notReady), kErrOccurrenceNotFired);
+    EXPECT_EQ(wirebench::OccurrenceCount(forgotten), 1u);
+    wirebench::DisposeOccurrence(forgotten);
+    wirebench::DisposeOccurrence(kept);
+}
+
 TEST(HostCleanup, AStoppedProgramHasItsInterfaceClosedAndItsPulseFreed)
 {
     HostDriver driver;

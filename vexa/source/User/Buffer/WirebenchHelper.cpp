@@ -88,23 +88,22 @@ WirebenchHelper::Image* WirebenchHelper::Image::Create(const VexaHostImage* refe
     image->m_externalState = externalState;
 
     auto* getPixel = reinterpret_cast<GetPixelFunction*>(GetImageServicesFunction("GIP"));
-    if (getPixel == nullptr || getPixel(image->m_hostImage, 0, 0, &image->m_pixels) == kGetPixelFailed) {
-        SetError(status, kErrRegistry);
-        return nullptr;
-    }
-    if (externalState == 0) {
+    const int32_t found = getPixel != nullptr ? getPixel(image->m_hostImage, 0, 0, &image->m_pixels) : kGetPixelFailed;
+    vexa::MergeStatus(status, found == kGetPixelFailed ? kErrRegistry : found);
+    if (!Failed(status) && externalState == 0) {
         auto* mark = reinterpret_cast<MarkExternalFunction*>(GetImageServicesFunction("Gen_MarkExternalBuffer"));
         if (mark == nullptr)
             SetError(status, kErrRegistry);
         else
             vexa::MergeStatus(status, mark(reference, kMark, &image->m_externalState));
     }
+    // A record that failed is freed without the unmarking of Release: it marked nothing.
     if (Failed(status))
         return nullptr;
     return image.release();
 }
 
-WirebenchHelper::Image::~Image()
+void WirebenchHelper::Image::Unmark()
 {
     // The host may have disposed of the image meanwhile: then the saved header stands for it.
     void* nameBlock = m_name.data();
@@ -118,8 +117,10 @@ WirebenchHelper::Image::~Image()
 
 void WirebenchHelper::Image::Release()
 {
-    if (m_count.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
+    if (m_count.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    Unmark();
+    delete this;
 }
 
 void WirebenchHelper::Image::Export(VexaHostImage* out, int32_t& status) const
@@ -298,18 +299,18 @@ void WirebenchHelper::TrackInterface(uint32_t interfaceId, int32_t& status)
 void WirebenchHelper::UntrackInterface(uint32_t interfaceId)
 {
     uint32_t detached = 0;
-    int32_t status = 0;
     {
         std::lock_guard guard(m_lock);
         InterfaceTracking* tracking = FindInterface(interfaceId);
         if (tracking == nullptr)
             return;
-        detached = GetBufList(interfaceId, true, status);
+        int32_t detachStatus = 0;
+        detached = GetBufList(interfaceId, true, detachStatus);
         m_interfaces.erase(m_interfaces.begin() + (tracking - m_interfaces.data()));
         RTSetCleanupProc(CleanupProc, interfaceId, kWBCleanupRemove);
     }
     // The dispose takes the board's hold, which is taken before this lock elsewhere: never call it holding the lock.
-    if (!Failed(status) && detached != 0)
+    if (detached != 0)
         imgDisposeBufList(detached, 1);
 }
 
@@ -593,12 +594,6 @@ void WirebenchHelper::GetOccurrenceData(uint32_t occurrence, uint32_t& word1, ui
         result->Export(image, exportStatus);
         vexa::MergeStatus(status, exportStatus);
     }
-}
-
-uint32_t WirebenchHelper::PendingCount() const
-{
-    std::lock_guard guard(m_lock);
-    return static_cast<uint32_t>(m_pending.size());
 }
 
 int32_t WirebenchHelper::CleanupProc(uintptr_t data)

@@ -46,7 +46,9 @@ public:
     private:
         friend struct std::default_delete<Image>;
         Image() = default;
-        ~Image();
+        ~Image() = default;
+        /// Ends the outside writing of the pixel buffer; the last release does it.
+        void Unmark();
 
         std::atomic<uint32_t> m_count{1};
         void* m_hostImage = nullptr;
@@ -151,8 +153,6 @@ public:
     void CancelOccurrences(uint32_t interfaceId, bool fire);
     void GetOccurrenceData(uint32_t occurrence, uint32_t& word1, uint32_t& word2, VexaHostImage* image,
                            int32_t& status);
-    /// Whether a request of that occurrence is registered; for tests of the host's view.
-    uint32_t PendingCount() const;
 
     /// The procedure registered with the host for a tracked interface; its data is the interface id.
     static int32_t CleanupProc(uintptr_t data);
