@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace grimage {
@@ -75,20 +76,12 @@ void Append(void* context, void* data, int size)
     bytes->insert(bytes->end(), from, from + size);
 }
 
-/// Writes the file beside its place and renames it there, so a reader never sees half a picture.
+/// Writes the file beside its place, flushes it and renames it there, so that neither a reader nor a restart after a
+/// crash ever meets half a picture.
 Status Replace(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    const std::string temporary = path + ".part";
-    const int file = os::open(temporary.c_str(), os::kOpenWriteOnly | os::kOpenCreate | os::kOpenTruncate);
-    if (file < 0)
-        return kErrFile;
-    bool written = os::write(file, bytes.data(), bytes.size()) == static_cast<std::ptrdiff_t>(bytes.size());
-    written = os::close(file) == 0 && written;
-    if (!written || os::rename(temporary.c_str(), path.c_str()) != 0) {
-        os::unlink(temporary.c_str());
-        return kErrFile;
-    }
-    return kOk;
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return os::ReplaceFile(path.c_str(), content) ? kErrFile : kOk;
 }
 
 } // namespace

@@ -40,12 +40,21 @@ std::string Section(const IniFileReaderWriter& ini, const char* name)
     return text;
 }
 
-TEST_F(InterfaceFileTest, ANewFileHoldsTheBoundRowsWithTheirDefaults)
+TEST_F(InterfaceFileTest, ANewFileHoldsTheBoundRowsWithTheirDefaultsAndReachesTheDiskWhenSaved)
 {
-    int32_t status = 0;
-    ASSERT_NE(InterfaceFile::Create("img0.vif", false, status, false), nullptr);
-    ASSERT_EQ(status, 0);
-    EXPECT_EQ(Read("img0.vif"),
+    const auto created = [](const char* name, bool allRows, bool is8320) {
+        int32_t status = 0;
+        const auto file = InterfaceFile::Create(name, allRows, status, is8320);
+        EXPECT_NE(file, nullptr);
+        EXPECT_EQ(status, 0);
+        // Until it is saved whole, an old file of that name stays as it was.
+        EXPECT_FALSE(std::filesystem::exists(test::RootPath(kFolder + name))) << name;
+        if (file)
+            file->Save(status);
+        EXPECT_EQ(status, 0);
+        return Read(name);
+    };
+    EXPECT_EQ(created("img0.vif", false, false),
               "[QVVEXA_HEADER]\nType = 1\nVersion = 15\n\n"
               "[INTERFACE_DATA]\nInterfaceName = \"img0.vif\"\nInterfaceTypeEx = 0\nSerialNumber = 0\n\n"
               "[PORT0]\nChannel0 = \"\"\nChannel1 = \"\"\nChannel2 = \"\"\nChannel3 = \"\"\n"
@@ -53,13 +62,11 @@ TEST_F(InterfaceFileTest, ANewFileHoldsTheBoundRowsWithTheirDefaults)
               "[PORT1]\nChannel0 = \"\"\nChannel1 = \"\"\nChannel2 = \"\"\nChannel3 = \"\"\n"
               "DefaultChannel = 0\n\n");
 
-    ASSERT_NE(InterfaceFile::Create("all.vif", true, status, false), nullptr);
-    const std::string all = Read("all.vif");
+    const std::string all = created("all.vif", true, false);
     EXPECT_NE(all.find("DefaultChannel = 0\nSlaveAcqMode = 0\nCSYNCLinePolarity = 0\nLUT = 0\n"), std::string::npos)
         << all;
 
-    ASSERT_NE(InterfaceFile::Create("flat.vif", true, status, true), nullptr);
-    const std::string flat = Read("flat.vif");
+    const std::string flat = created("flat.vif", true, true);
     EXPECT_NE(flat.find("Version = 10\n"), std::string::npos);
     EXPECT_NE(flat.find("Camera0 = \"rs170.vcf\"\n"), std::string::npos);
     EXPECT_NE(flat.find("FrameTimeOut = 120\n"), std::string::npos);

@@ -3,6 +3,7 @@
 
 #include "vexacfgs/source/Driver/ExecutionState.h"
 
+#include "vexa/shared/SetAsideFile.h"
 #include "vexa/vexa.h"
 
 #include "platform/os/Files.h"
@@ -19,8 +20,6 @@ constexpr size_t kQueryNameSize = 256;
 /// The longest interface-file name the driver's folder takes.
 constexpr size_t kMaxInterfaceFileName = 250;
 constexpr uint32_t kCameraFileNameRoom = 510;
-/// Where another board's file waits while this board's settings are stored over it.
-constexpr const char* kSetAsideSuffix = ".replaced";
 
 /// The form of qvvexauGetCameraHeaderInfo in drivers before 3.1, which had no upgrade argument.
 using OldCameraHeaderInfo = int32_t(uint32_t id, const char* fileName, uint32_t* supported, char* manufacturer,
@@ -176,11 +175,12 @@ ConfigStatus LocalVEXAConfigSession::SaveInterfaceFile(const char* name, uint32_
         }
         if (ownFile)
             return VEXA_CALL(qvvexauStoreInterfaceConfig, session, name);
-        // Another board's file gives way to this board's settings, but comes back when they cannot be stored.
+        // Another board's file gives way to this board's settings, but comes back when they cannot be stored. It waits
+        // beside them until they are stored whole; after a crash the driver settles which of the two stays.
         std::string path;
         if (InterfaceFilePath(path) == kCfgOk)
             path += std::string("\\") + name;
-        const std::string aside = path + kSetAsideSuffix;
+        const std::string aside = path + vexa::kSetAsideSuffix;
         const bool setAside = !path.empty() && os::rename(path.c_str(), aside.c_str()) == 0;
         status = VEXA_CALL(qvvexauStoreInterfaceConfig, session, name);
         if (setAside && status != kCfgOk)

@@ -302,7 +302,6 @@ std::unique_ptr<InterfaceFile> InterfaceFile::Create(const char* name, bool allR
     file->SetU32("Type", 1, status);
     file->SetU32("Version", is8320 ? kVersion8320 : kLatestVersion, status);
     file->SetString("InterfaceName", name, status);
-    file->Save(status);
     if (Failed(status))
         return nullptr;
     return file;

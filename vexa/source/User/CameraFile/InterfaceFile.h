@@ -39,7 +39,8 @@ class InterfaceFile
 public:
     /// Opens and reads the existing file `name` of the interface-file folder; null with the error.
     static std::unique_ptr<InterfaceFile> Open(const char* name, int32_t& status);
-    /// Builds a new file from the defaults and writes it at once; null with the error, the old file kept.
+    /// Builds a new file from the defaults; null with the error. Nothing is written until it is saved, so that a file
+    /// on the disk is always whole: an old one stays until the new one is complete.
     static std::unique_ptr<InterfaceFile> Create(const char* name, bool allRows, int32_t& status, bool is8320);
 
     InterfaceFile(const std::string& path, int32_t& status);

@@ -1,5 +1,6 @@
 #include "vexa/source/User/CameraFile/InterfaceFileManager.h"
 
+#include "vexa/shared/SetAsideFile.h"
 #include "vexa/source/Kernel/KernelCall.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
@@ -13,6 +14,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 using vexa::Failed;
 using vexa::SetError;
@@ -107,6 +110,9 @@ void InterfaceFileManager::DeployInterfaceFiles()
     // The pass reaches here again through its own usable test.
     if (m_deploying)
         return;
+    // Before the first pass reads the folder, and before any caller can set a file aside in this run.
+    if (!std::exchange(m_settled, true))
+        SettleInterruptedSaves();
     int32_t query = 0;
     const uint32_t deployed = Kernel::AreInterfaceFilesDeployed(query);
     if ((deployed != 0 || Failed(query)) && !AllBoardsAreFixedModels())
@@ -339,6 +345,26 @@ std::vector<std::string> InterfaceFileManager::ScanDirectory()
             names.emplace_back(entry->d_name);
     os::closedir(folder);
     return names;
+}
+
+void InterfaceFileManager::SettleInterruptedSaves()
+{
+    char directory[kPathBuffer] = {};
+    if (Failed(qvvexauGetInterfaceFilePathA(directory)))
+        return;
+    os::Dir* folder = os::opendir(directory);
+    if (folder == nullptr)
+        return;
+    const std::string_view suffix = vexa::kSetAsideSuffix;
+    std::vector<std::string> waiting;
+    while (os::DirEntry* entry = os::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() > suffix.size() && name.ends_with(suffix))
+            waiting.emplace_back(name.substr(0, name.size() - suffix.size()));
+    }
+    os::closedir(folder);
+    for (const std::string& name : waiting)
+        vexa::SettleSetAsideFile(std::string(directory) + "/" + name);
 }
 
 std::optional<std::string> InterfaceFileManager::QueryNames(uint32_t index, int32_t& status)

@@ -66,11 +66,13 @@ private:
     void RecordActiveFiles(std::vector<BoardEntry>& entries, int32_t& status);
     void StampSerialNumbers(std::vector<BoardEntry>& entries, int32_t& status);
     std::vector<std::string> ScanDirectory();
+    void SettleInterruptedSaves();
 
     // Serialises deploy passes and the name list. The pass enters itself again on the same thread (the usable test
     // opens the interface, which asks for the file's serial number), so the lock is recursive.
     std::recursive_mutex m_lock;
     bool m_deploying = false;
+    bool m_settled = false;
     std::vector<std::string> m_names;
 };
 

@@ -10,25 +10,33 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
 using namespace vexa;
 
 namespace {
 
-/// An open attribute stream; closing it is checked by whoever wrote through it.
+/// An open attribute stream.
 struct FileCloser
 {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using StreamFile = std::unique_ptr<std::FILE, FileCloser>;
 
-/// Writing through a stream may fail only when it is flushed, so the close is part of the write.
-void CloseWritten(StreamFile file, int32_t& status)
+/// What a scratch stream holds, read from its start; nothing when reading fails.
+std::optional<std::string> ReadBack(std::FILE* scratch)
 {
-    const bool failed = std::ferror(file.get()) != 0;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (failed || !closed)
-        SetError(status, kErrFileWrite);
+    if (std::fflush(scratch) != 0 || std::ferror(scratch) != 0)
+        return std::nullopt;
+    std::rewind(scratch);
+    std::string text;
+    char block[BUFSIZ];
+    for (size_t count; (count = std::fread(block, 1, sizeof block, scratch)) > 0;)
+        text.append(block, count);
+    if (std::ferror(scratch) != 0)
+        return std::nullopt;
+    return text;
 }
 
 } // namespace
@@ -84,12 +92,18 @@ int32_t qvvexauWriteAttributes(uint32_t id, const char* path)
         [&](ExportCall& call, int32_t& status) {
             if (IsRunningOrPaused(call.unit()))
                 return SetError(status, kErrAcquisitionInProgress);
-            StreamFile file(os::fopen(path, "w"));
-            if (!file)
+            // The text is made away from the file, which is replaced whole: a failed or interrupted write leaves
+            // the old file as it was.
+            const StreamFile scratch(std::tmpfile());
+            if (!scratch)
                 return SetError(status, kErrFileWrite);
-            call.board().WriteAttributes(file.get(), status);
-            call.unit().WriteAttributes(file.get(), status);
-            CloseWritten(std::move(file), status);
+            call.board().WriteAttributes(scratch.get(), status);
+            call.unit().WriteAttributes(scratch.get(), status);
+            if (Failed(status))
+                return;
+            const std::optional<std::string> text = ReadBack(scratch.get());
+            if (!text || os::ReplaceFile(path, *text))
+                SetError(status, kErrFileWrite);
         });
 }
 
