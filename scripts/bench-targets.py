@@ -16,13 +16,18 @@ class Missing(Exception):
     pass
 
 
+def plain_name(name):
+    """The name a benchmark was registered under, without the options that the library appends."""
+    return "/".join(part for part in name.split("/") if part != "real_time" and not part.startswith("iterations:"))
+
+
 class Results:
     def __init__(self, folder, program):
         path = Path(folder) / f"{program}.json"
         self.runs = {}
         if path.exists():
             for run in json.loads(path.read_text())["benchmarks"]:
-                self.runs[run["name"]] = run
+                self.runs[plain_name(run["name"])] = run
 
     def run(self, name):
         run = self.runs.get(name)
@@ -62,35 +67,35 @@ ROWS = [
     ("vexacfgs_bench", "configuration ping / bare TCP round trip",
      lambda r: r("ConfigPing") / r("TcpRoundTrip"), at_most(3)),
     ("vexacfgs_bench", "live grab, frames a second at a 60/s camera",
-     lambda r: r("LiveGrab/iterations:300/real_time", "frames_per_s"), at_least(60 * 0.99)),
+     lambda r: r("LiveGrab", "frames_per_s"), at_least(60 * 0.99)),
     ("vexacfgs_bench", "live grab, frames skipped",
-     lambda r: r("LiveGrab/iterations:300/real_time", "skipped_frames"), at_most(0)),
+     lambda r: r("LiveGrab", "skipped_frames"), at_most(0)),
     ("vexacfgs_bench", "live grab, resident growth, KiB",
-     lambda r: r("LiveGrab/iterations:300/real_time", "rss_growth_kb"), at_most(1024)),
+     lambda r: r("LiveGrab", "rss_growth_kb"), at_most(1024)),
     ("qvsxtcor_bench", "64 B one-way rate / ZeroMQ's, default options",
-     lambda r: r("BM_Core_64B_DefaultOptions/real_time", "items_per_second")
-     / r("BM_ZeroMQ_64B/real_time", "items_per_second"), at_least(0.5)),
+     lambda r: r("BM_Core_64B_DefaultOptions", "items_per_second")
+     / r("BM_ZeroMQ_64B", "items_per_second"), at_least(0.5)),
     ("qvsxtcor_bench", "64 KiB bandwidth / ZeroMQ's, buffer options raised",
-     lambda r: r("BM_Core_64KiB_RaisedBuffers/real_time", "bytes_per_second")
-     / r("BM_ZeroMQ_64KiB/real_time", "bytes_per_second"), at_least(0.25)),
+     lambda r: r("BM_Core_64KiB_RaisedBuffers", "bytes_per_second")
+     / r("BM_ZeroMQ_64KiB", "bytes_per_second"), at_least(0.25)),
     ("qvsxtcor_bench", "64 KiB bandwidth / ZeroMQ's, default options",
-     lambda r: r("BM_Core_64KiB_DefaultOptions/real_time", "bytes_per_second")
-     / r("BM_ZeroMQ_64KiB/real_time", "bytes_per_second"), REPORT),
+     lambda r: r("BM_Core_64KiB_DefaultOptions", "bytes_per_second")
+     / r("BM_ZeroMQ_64KiB", "bytes_per_second"), REPORT),
     ("qvsxtcor_bench", "a line under a disabled trace tag, ns",
      lambda r: r("BM_DisabledTraceTag", "cpu_time"), REPORT),
     ("qvdhvxts_bench", "updates to 1 subscriber / core's 64 B message rate",
-     lambda r: r("Subscribers1/real_time", "updates_per_s")
-     / r("CoreMessages64Flushed/real_time", "items_per_second"), at_least(0.25)),
+     lambda r: r("Subscribers1", "updates_per_s")
+     / r("CoreMessages64Flushed", "items_per_second"), at_least(0.25)),
     ("qvdhvxts_bench", "update cost with 10,000 points / with 10",
-     lambda r: r("Points10/real_time", "updates_per_s") / r("Points10000/real_time", "updates_per_s"), at_most(2)),
+     lambda r: r("Points10", "updates_per_s") / r("Points10000", "updates_per_s"), at_most(2)),
     ("qvdhvxts_bench", "updates a second, 1 subscriber",
-     lambda r: r("Subscribers1/real_time", "updates_per_s"), REPORT),
+     lambda r: r("Subscribers1", "updates_per_s"), REPORT),
     ("qvdhvxts_bench", "updates a second, 10 subscribers",
-     lambda r: r("Subscribers10/real_time", "updates_per_s"), REPORT),
+     lambda r: r("Subscribers10", "updates_per_s"), REPORT),
     ("qvdhvxts_bench", "updates a second, 100 subscribers",
-     lambda r: r("Subscribers100/real_time", "updates_per_s"), REPORT),
+     lambda r: r("Subscribers100", "updates_per_s"), REPORT),
     ("qvdhvxts_bench", "heap bytes per point with its subscription",
-     lambda r: r("Points10000/real_time", "heap_bytes_per_point"), REPORT),
+     lambda r: r("Points10000", "heap_bytes_per_point"), REPORT),
     ("rovova_load_bench", "initial load of 10,000 objects / of 1,000",
      lambda r: r("InitialLoad/10000") / r("InitialLoad/1000"), at_most(15)),
 ]
