@@ -49,12 +49,33 @@ function(qv_add_library name)
     endif()
 endfunction()
 
-# qv_add_module(<name> EXPORTS <pattern>... ...)
+# qv_add_boundary_check(<module> [EXPORTS <pattern>...] [HEADERS <file>...] [SYSTEM <call>...] [REFUSES <breach>])
+#
+# A test that the module links no other module, shows only the symbols that match the patterns and that its public
+# HEADERS declare, and makes no system call of the C library but the SYSTEM ones, which a dependency's inline code
+# makes inside it (scripts/check-module).
+# With REFUSES the test passes only when the check fails and names that breach.
+function(qv_add_boundary_check module)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "REFUSES" "EXPORTS;HEADERS;SYSTEM")
+    list(TRANSFORM arg_HEADERS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
+    set(check ${PROJECT_SOURCE_DIR}/scripts/check-module $<TARGET_FILE:${module}> --exports ${arg_EXPORTS}
+        --headers ${arg_HEADERS} --system ${arg_SYSTEM})
+    if(arg_REFUSES)
+        add_test(NAME boundaries.${module} COMMAND ${PROJECT_SOURCE_DIR}/tests/boundaries/expect-breach ${arg_REFUSES} ${check})
+    else()
+        add_test(NAME boundaries.${module} COMMAND ${check})
+    endif()
+    set_tests_properties(boundaries.${module} PROPERTIES TIMEOUT 60 LABELS self)
+endfunction()
+
+# qv_add_module(<name> EXPORTS <pattern>... [HEADERS <file>...] [SYSTEM <call>...] ...)
 #
 # Builds modules/<name>.out, and <name>_objects for tests that reach inside it. The module shows the symbols that are
-# marked QV_EXPORT and match one of the patterns, and nothing else.
+# marked QV_EXPORT and match one of the patterns, and nothing else. A module of the system, not of the tests, has its
+# boundaries checked by a test: HEADERS are its public headers, which declare every entry point, and SYSTEM names the
+# C library's system calls that its dependencies' inline code makes.
 function(qv_add_module name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DIRS;SOURCES;LINK;EXPORTS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DIRS;SOURCES;LINK;EXPORTS;HEADERS;SYSTEM")
     qv_add_library(${name}_objects DIRS ${arg_DIRS} SOURCES ${arg_SOURCES} LINK ${arg_LINK})
 
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports)
@@ -65,6 +86,11 @@ function(qv_add_module name)
     target_link_options(${name} PRIVATE LINKER:-z,defs LINKER:--version-script=${script})
     set_target_properties(${name} PROPERTIES
         PREFIX "" SUFFIX ".out" LIBRARY_OUTPUT_DIRECTORY ${QV_MODULE_DIRECTORY} LINK_DEPENDS ${script})
+    set(tests ${PROJECT_SOURCE_DIR}/tests)
+    cmake_path(IS_PREFIX tests ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE fixture)
+    if(NOT fixture)
+        qv_add_boundary_check(${name} EXPORTS ${arg_EXPORTS} HEADERS ${arg_HEADERS} SYSTEM ${arg_SYSTEM})
+    endif()
 endfunction()
 
 # qv_add_test(<name> [NEEDS <module or program>...] [TIMEOUT <seconds>] [LABEL <label>] ...)

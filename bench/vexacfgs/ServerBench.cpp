@@ -259,6 +259,7 @@ void LiveGrab(benchmark::State& state)
     uint32_t last = 0;
     uint64_t frames = 0;
     uint64_t repeated = 0;
+    uint64_t skipped = 0;
     // Memory is measured from the 30th frame on, once the image, the frame and the call buffers exist.
     constexpr uint64_t kSettled = 30;
     long before = 0;
@@ -275,6 +276,9 @@ void LiveGrab(benchmark::State& state)
                 std::memcpy(&number, reply.data, 4);
             std::free(reply.data);
             if (hasFrame && number != last) {
+                // A number that jumps means the camera gave frames that no request got.
+                if (frames > 0 && number > last + 1)
+                    skipped += number - last - 1;
                 last = number;
                 ++frames;
                 break;
@@ -286,6 +290,7 @@ void LiveGrab(benchmark::State& state)
     state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["rss_growth_kb"] = static_cast<double>(ResidentKilobytes() - before);
     state.counters["early_requests"] = static_cast<double>(repeated);
+    state.counters["skipped_frames"] = static_cast<double>(skipped);
     Command(server.binding, session, 16, 0, out);
     rpc::remote::ConfigClose(server.binding, session);
 }

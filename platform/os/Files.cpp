@@ -118,6 +118,11 @@ std::FILE* fopen(const char* path, const char* mode)
     });
 }
 
+std::FILE* tmpfile()
+{
+    return std::tmpfile();
+}
+
 int stat(const char* path, FileStatus* status)
 {
     return OnHostPath(path, -1, [&](const char* host) {

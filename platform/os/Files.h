@@ -63,6 +63,8 @@ int close(int descriptor);
 
 /// A buffered file for the standard library's stream functions; close it with std::fclose.
 std::FILE* fopen(const char* path, const char* mode);
+/// A scratch file of the host's, outside the disk, open for update and gone once closed with std::fclose.
+std::FILE* tmpfile();
 
 int stat(const char* path, FileStatus* status);
 /// The disk keeps no permissions of the controller's own, so `mode` is ignored and folders are made usable.

@@ -1,14 +1,15 @@
 #include "qv/bxl/NumberParse.h"
 
+#include "platform/os/Calendar.h"
 #include "platform/util/SaturatingCast.h"
 #include "qv/bxl/CompareText.h"
 #include "qv/bxl/TextConversion.h"
 #include "qv/bxl/osdep/AbsTimeToString.h"
 
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <limits>
-#include <mutex>
 #include <optional>
 
 namespace qv::bxl {
@@ -343,12 +344,9 @@ uint16_t CurrentYear()
     if (const uint16_t year = wYear.load())
         return year;
     int localYear = 0;
-    {
-        std::lock_guard lock(osdep::TimeConversionGuard());
-        const std::time_t now = std::time(nullptr);
-        if (const std::tm* calendar = std::localtime(&now))
-            localYear = calendar->tm_year + kCalendarYearBase;
-    }
+    std::tm calendar{};
+    if (os::LocalCalendar(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()), calendar))
+        localYear = calendar.tm_year + kCalendarYearBase;
     const uint16_t year = uint16_t(std::max<int>(localYear, kEarliestCurrentYear));
     uint16_t expected = 0;
     wYear.compare_exchange_strong(expected, year);

@@ -1,5 +1,6 @@
 #include "qv/bxl/osdep/AbsTimeToString.h"
 
+#include "platform/os/Calendar.h"
 #include "qv/bxl/Exception.h"
 
 #include <array>
@@ -41,11 +42,10 @@ void ToCalendar(const AbsTime& time, std::tm& out, bool toNearest, Zone zone)
         throw exception::OutOfRange(kSource, line);
     const std::time_t platformSeconds = std::time_t(seconds.toInt32());
 
-    std::lock_guard lock(TimeConversionGuard());
-    const std::tm* calendar = zone == Zone::Utc ? std::gmtime(&platformSeconds) : std::localtime(&platformSeconds);
-    if (!calendar)
+    const bool shown =
+        zone == Zone::Utc ? os::UtcCalendar(platformSeconds, out) : os::LocalCalendar(platformSeconds, out);
+    if (!shown)
         throw exception::OutOfRange(kSource, line);
-    out = *calendar;
 }
 
 WideString Wide(const char* text)

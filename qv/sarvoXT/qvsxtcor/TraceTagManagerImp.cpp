@@ -1,5 +1,6 @@
 #include "qv/sarvoXT/qvsxtcor/TraceTagManagerImp.h"
 
+#include "platform/os/Calendar.h"
 #include "platform/os/Files.h"
 #include "qv/bxl/Exception.h"
 #include "qv/bxl/osdep/Path.h"
@@ -31,9 +32,8 @@ std::atomic<TraceLineQueue*> s_queue{nullptr};
 
 tm LocalTime(time_t seconds)
 {
-    // Only the logging thread asks, or the logger while no such thread runs.
-    const tm* local = std::localtime(&seconds);
-    return local ? *local : tm{};
+    tm local{};
+    return os::LocalCalendar(seconds, local) ? local : tm{};
 }
 
 /// The log's place in the library's temporary directory, which need not exist yet on a fresh disk. A folder that

@@ -7,10 +7,10 @@
 
 #include <ace/Log_Msg.h>
 #include <ace/Reactor.h>
+#include <ace/os_include/sys/os_socket.h>
 
 #include <cerrno>
 #include <new>
-#include <sys/socket.h>
 
 namespace qv::sarvoXT::XTCore {
 

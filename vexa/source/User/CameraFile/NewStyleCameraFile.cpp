@@ -345,7 +345,7 @@ void NewStyleCameraFile::SaveToDisk(int32_t& status)
     if (Failed(status))
         return;
     // The text is made and checked away from the file, so that nothing reaches the file unless all of it does.
-    const File scratch(std::tmpfile());
+    const File scratch(os::tmpfile());
     if (!scratch)
         return SetError(status, kErrFileFormat);
     m_context.Print(scratch.get());
