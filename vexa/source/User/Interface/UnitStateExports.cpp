@@ -94,7 +94,7 @@ int32_t qvvexauWriteAttributes(uint32_t id, const char* path)
                 return SetError(status, kErrAcquisitionInProgress);
             // The text is made away from the file, which is replaced whole: a failed or interrupted write leaves
             // the old file as it was.
-            const StreamFile scratch(std::tmpfile());
+            const StreamFile scratch(os::tmpfile());
             if (!scratch)
                 return SetError(status, kErrFileWrite);
             call.board().WriteAttributes(scratch.get(), status);
