@@ -1,5 +1,7 @@
 #include "controller/DriverRow.h"
 
+#include "platform/os/Disk.h"
+#include "platform/os/Files.h"
 #include "vexa/vexa.h"
 
 #include <algorithm>
@@ -15,6 +17,10 @@ constexpr int32_t kFrameBlank = -2;
 /// The interface a fresh controller comes up with: the driver writes its files from the first board.
 constexpr const char* kStartInterface = "img0";
 
+/// Where the start-up frame is kept, so that a user can look at what the board delivered.
+constexpr const char* kStartFrameFolder = "/c";
+constexpr const char* kStartFrameFile = "/c/startup.png";
+
 /// The driver's exports that the start-up snap needs, bound by name.
 struct SnapExports
 {
@@ -23,6 +29,7 @@ struct SnapExports
     decltype(&::imgSessionGetBufferSize) bufferSize;
     decltype(&::imgGetAttribute) getAttribute;
     decltype(&::imgSnap) snap;
+    decltype(&::imgSessionSaveBufferEx) saveBuffer;
     decltype(&::imgClose) close;
 
     explicit SnapExports(const LoadedModule& module)
@@ -30,10 +37,15 @@ struct SnapExports
           sessionOpen(Bind<decltype(&::imgSessionOpen)>(module, "imgSessionOpen")),
           bufferSize(Bind<decltype(&::imgSessionGetBufferSize)>(module, "imgSessionGetBufferSize")),
           getAttribute(Bind<decltype(&::imgGetAttribute)>(module, "imgGetAttribute")),
-          snap(Bind<decltype(&::imgSnap)>(module, "imgSnap")), close(Bind<decltype(&::imgClose)>(module, "imgClose"))
+          snap(Bind<decltype(&::imgSnap)>(module, "imgSnap")),
+          saveBuffer(Bind<decltype(&::imgSessionSaveBufferEx)>(module, "imgSessionSaveBufferEx")),
+          close(Bind<decltype(&::imgClose)>(module, "imgClose"))
     {}
 
-    bool Complete() const { return interfaceOpen && sessionOpen && bufferSize && getAttribute && snap && close; }
+    bool Complete() const
+    {
+        return interfaceOpen && sessionOpen && bufferSize && getAttribute && snap && saveBuffer && close;
+    }
 
     template <typename Function>
     static Function Bind(const LoadedModule& module, const char* name)
@@ -105,8 +117,13 @@ Outcome SnapOneFrame(const SnapExports& driver)
     const auto* bytes = static_cast<const uint8_t*>(image);
     if (std::all_of(bytes, bytes + size, [&](uint8_t value) { return value == bytes[0]; }))
         return {kFrameBlank, "the snapped frame is blank: every byte reads " + std::to_string(bytes[0])};
+    // A fresh disk has no "/c" yet; one that has it keeps it.
+    os::mkdir(kStartFrameFolder);
+    if (const int32_t status = driver.saveBuffer(opened.Session(), image, kStartFrameFile); status < 0)
+        return Failed(status, "saving the frame");
     return {0, "started itself; entry kpMain found; snapped img0: " + std::to_string(width) + " x " +
-                   std::to_string(height) + ", " + std::to_string(size) + " bytes"};
+                   std::to_string(height) + ", " + std::to_string(size) + " bytes, saved as " +
+                   os::MapPath(kStartFrameFile).value_or(kStartFrameFile).string()};
 }
 
 } // namespace

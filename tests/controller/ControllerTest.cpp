@@ -1,11 +1,14 @@
 #include "controller/Controller.h"
+#include "controller/DriverRow.h"
 #include "platform/os/Log.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Environment.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -90,17 +93,44 @@ TEST(Controller, AFailingModuleIsNamedWithItsStatusAndTheOthersAreUnloaded)
     }
 }
 
+TEST(Controller, TheDriversStartRefusesABlankFrameAndClosesWhatItOpened)
+{
+    // A board that delivers nothing leaves every byte of the snapped buffer as it was.
+    setenv("QV_MODULES", test::BuildPath("modules").c_str(), 1);
+    const MODULE_HANDLE handle = VxLoadLibraryFromPath("/c/qv-rt/system/controller_blank_driver.out", 0);
+    ASSERT_NE(handle, 0u) << os::LoadError();
+    const controller::LoadedModule module{"vexa", handle};
+    const controller::Outcome outcome = controller::StartDriver(module);
+    EXPECT_EQ(outcome.status, -2);
+    EXPECT_EQ(outcome.line, "the snapped frame is blank: every byte reads 165");
+    const auto stillOpen = reinterpret_cast<int (*)()>(module.Find("controller_blank_driver_open"));
+    ASSERT_NE(stillOpen, nullptr);
+    EXPECT_EQ(stillOpen(), 0) << "the session and the interface are closed after the refusal";
+    VxFreeLibrary(handle, 0);
+}
+
 TEST(ControllerProgram, ChecksTheModulesOfTheBuild)
 {
     const std::string root = test::RootPath("state");
     test::GiveTheControllerItsOwnPort("state");
     test::ChildProcess program({Controller(), "--root", root, "--check"});
     EXPECT_EQ(program.Wait(), 0) << program.Output();
-    // The start-up snap took one frame of the board's size from the interface a fresh controller comes up with.
-    EXPECT_NE(
-        program.Output().find("vexa: started itself; entry kpMain found; snapped img0: 640 x 480, 307200 bytes\n"),
-        std::string::npos)
+    // The start-up snap took one frame of the board's size from the interface a fresh controller comes up with,
+    // and kept it as a picture on the controller's disk.
+    const std::string saved = fs::canonical(root).string() + "/disk/c/startup.png";
+    EXPECT_NE(program.Output().find("vexa: started itself; entry kpMain found; snapped img0: 640 x 480, 307200 bytes, "
+                                    "saved as " +
+                                    saved + "\n"),
+              std::string::npos)
         << program.Output();
+    // An 8-bit grey PNG of the frame's size: the signature, then the header chunk with its big-endian sizes.
+    std::ifstream file(saved, std::ios::binary);
+    std::array<unsigned char, 26> head{};
+    ASSERT_TRUE(file.read(reinterpret_cast<char*>(head.data()), head.size())) << saved;
+    const std::array<unsigned char, 26> expected{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0,    13, 'I',
+                                                 'H',  'D', 'R', 0,   0,    0x02, 0x80, 0,    0, 1, 0xE0, 8,  0};
+    EXPECT_EQ(head, expected);
+    EXPECT_FALSE(fs::exists(saved + ".part"));
     EXPECT_NE(program.Output().find("vexa: unloaded"), std::string::npos);
     EXPECT_EQ(program.Output().find("serving"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(root + "/disk"));

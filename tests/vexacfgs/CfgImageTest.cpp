@@ -22,35 +22,56 @@ void Fill(CfgImage& image, std::initializer_list<std::initializer_list<uint8_t>>
     }
 }
 
+/// Gives the module-wide compression settings the values a test wants, and puts back the ones it found.
+class CompressionSettings
+{
+public:
+    CompressionSettings(uint32_t type, uint32_t quality)
+    {
+        CfgImage::AccessCompressionSettings(&m_type, &m_quality, false);
+        CfgImage::AccessCompressionSettings(&type, &quality, true);
+    }
+    ~CompressionSettings() { CfgImage::AccessCompressionSettings(&m_type, &m_quality, true); }
+    CompressionSettings(const CompressionSettings&) = delete;
+    CompressionSettings& operator=(const CompressionSettings&) = delete;
+
+private:
+    uint32_t m_type = 0;
+    uint32_t m_quality = 0;
+};
+
+/// A 3 x 2 image of 8 bits as Save writes it: rows of 8 pixels, significant bits 7, quality 750.
+const char* const kSmallRecord = "00000900"
+                                 "00000000 EE020000 07000000 00000000" // compression, quality, bits, 0
+                                 "00000000 03000000 02000000 08000000" // type, width, height, row
+                                 "00000000 00000000 00000000 00000000"
+                                 "10000000 00000000" // the two block sizes
+                                 "01020300 00000000 04050600 00000000";
+
 } // namespace
 
 TEST(CfgImage, SaveWritesTheTransferFormWithThePaddedRows)
 {
+    const CompressionSettings settings(1, 750);
     CfgImage image;
     ASSERT_EQ(image.Resize(3, 2, 8), kCfgOk);
     EXPECT_EQ(image.SetBitDepth(7), kCfgOk);
-    Fill(image, {{1, 2, 3}, {4, 5, 6}});
+    // What lies in a row's padding does not travel: the record's padding is zero.
+    Fill(image, {{1, 2, 3, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}, {4, 5, 6, 0xDD, 0xDD, 0xDD, 0xDD, 0xDD}});
     OwnedByteStream stream;
     ASSERT_EQ(image.Save(stream), kCfgOk);
-    EXPECT_EQ(test::Bytes(stream), test::Hex("00000900"
-                                             "00000000 EE020000 07000000 00000000" // compression, quality, bits, 0
-                                             "00000000 03000000 02000000 08000000" // type, width, height, row
-                                             "00000000 00000000 00000000 00000000"
-                                             "10000000 00000000" // the two block sizes
-                                             "01020300 00000000 04050600 00000000"));
+    EXPECT_EQ(test::Bytes(stream), test::Hex(kSmallRecord));
 
-    // The module-wide settings reach the next Save.
-    uint32_t type = 0, quality = 500;
-    EXPECT_EQ(CfgImage::AccessCompressionSettings(&type, &quality, true), kCfgOk);
-    type = 9;
-    quality = 9;
+    // The module-wide settings reach the next Save; type 0 sends raw rows too.
+    const CompressionSettings none(0, 500);
+    uint32_t type = 9, quality = 9;
     EXPECT_EQ(CfgImage::AccessCompressionSettings(&type, &quality, false), kCfgOk);
     EXPECT_EQ(type, 0u);
     EXPECT_EQ(quality, 500u);
     OwnedByteStream again;
     ASSERT_EQ(image.Save(again), kCfgOk);
     const auto bytes = test::Bytes(again);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 12), test::Hex("F4010000"));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 4, bytes.begin() + 12), test::Hex("00000000 F4010000"));
 }
 
 TEST(CfgImage, ASixteenBitImageIsSentLittleEndian)
@@ -163,16 +184,14 @@ TEST(CfgImage, DisplayModeAndLoad)
     EXPECT_EQ(CfgImage::GetDisplayMode(medium.GetImage()), 0x644B3C10u);
     EXPECT_EQ(CfgImage::GetDisplayMode(wide.GetImage()), 0xA0803C08u);
     EXPECT_EQ(CfgImage::GetDisplayMode(nullptr), 0xFFFFFFFFu);
+    CfgImage colour;
+    ASSERT_EQ(colour.Resize(640, 480, 32), kCfgOk);
+    EXPECT_EQ(CfgImage::GetDisplayMode(colour.GetImage()), 0x503C3C18u);
 }
 
 TEST(CfgImage, LoadRebuildsTheRecordsPixelsAndRefusesAShortOne)
 {
-    const auto record = test::Hex("00000900"
-                                  "00000000 EE020000 07000000 00000000"
-                                  "00000000 03000000 02000000 08000000"
-                                  "00000000 00000000 00000000 00000000"
-                                  "10000000 00000000"
-                                  "01020300 00000000 04050600 00000000");
+    const auto record = test::Hex(kSmallRecord);
     CfgImage image;
     OwnedByteStream empty;
     EXPECT_EQ(image.Load(empty), kCfgOk);
@@ -192,6 +211,34 @@ TEST(CfgImage, LoadRebuildsTheRecordsPixelsAndRefusesAShortOne)
         OwnedByteStream shortRecord(std::span(record.data(), cut));
         EXPECT_EQ(image.Load(shortRecord), kCfgErrLoadStream) << cut;
         EXPECT_EQ(ByteStreamPosition(shortRecord), 0u);
+    }
+}
+
+TEST(CfgImage, LoadRefusesARecordThatDoesNotHoldWhatItAnnounces)
+{
+    const auto good = test::Hex(kSmallRecord);
+    const struct
+    {
+        size_t offset;
+        uint8_t byte;
+        const char* what;
+    } hostile[] = {
+        {0, 1, "another leading word"},
+        {4, 1, "a compression that is not raw"},
+        {20, 3, "an image type without a sample size"},
+        {32, 2, "a row shorter than the width"},
+        {52, 0x20, "a first block longer than the pixels sent"},
+        {52, 0x08, "a first block shorter than the rows"},
+        {56, 1, "a second block that is not there"},
+    };
+    for (const auto& [offset, byte, what] : hostile) {
+        auto bytes = good;
+        bytes[offset] = byte;
+        OwnedByteStream stream(bytes);
+        CfgImage image;
+        EXPECT_EQ(image.Load(stream), kCfgErrLoadStream) << what;
+        EXPECT_EQ(image.GetImage(), nullptr) << what;
+        EXPECT_EQ(ByteStreamPosition(stream), 0u) << what;
     }
 }
 
@@ -245,8 +292,7 @@ TEST(CfgImage, AnImageThatCannotBeConvertedIsNotSent)
 {
     CfgImage image;
     ASSERT_EQ(image.Resize(3, 2, 8), kCfgOk);
-    uint32_t type = 7, quality = 0;
-    ASSERT_EQ(CfgImage::AccessCompressionSettings(&type, &quality, true), kCfgOk);
+    const CompressionSettings unknown(7, 0);
     OwnedByteStream stream;
     EXPECT_EQ(image.Save(stream), kCfgErrSaveStream);
     EXPECT_EQ(stream.size, 0u);

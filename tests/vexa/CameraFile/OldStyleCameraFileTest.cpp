@@ -154,6 +154,8 @@ TEST_F(OldStyleCameraFileTest, RefusesOtherVersionsBoardsAndInterfaces)
     };
     const Case cases[] = {
         {0x8316, "[QVVEXA_HEADER]\nVersion = 11\n", kErrCameraFileTooNew},
+        // Beyond 32 bits the target's conversion saturates; it does not wrap to 10.
+        {0x8316, "[QVVEXA_HEADER]\nVersion = 4294967306\n", kErrCameraFileTooNew},
         {0x8316, "[QVVEXA_HEADER]\nType = 0\n", kErrFileFormat},
         {0x8316, "Version = 10\n", kErrFileFormat},
         {0x8316, VersionNineFile(9, 8), kErrNoInterfaceSection}, // the bit of 0x8332 only

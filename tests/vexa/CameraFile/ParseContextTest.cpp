@@ -77,14 +77,38 @@ TEST(CameraFileParseContext, AcceptsCarriageReturnsBeforeEveryNewline)
 {
     std::string text = "CameraFile (6) {\n Manufacturer\n (Acme)\n Pattern {\n  Action (PG) {\n   Line (0) {\n"
                        "    Start (Low) (LineStart)\n + 10\n   }\n  }\n }\n"
-                       " CameraReset { Action (Interface, 83XX) {\n BitDepth (8) } }\n}\n";
+                       " CameraReset { Action (Interface,\n 83XX) {\n BitDepth (8) } }\n}\n";
     std::string crlf;
     for (const char c : text)
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     const test::Parsed parsed = test::ParseText(crlf);
     EXPECT_EQ(parsed.result, 0) << parsed.error;
     EXPECT_TRUE(Contains(parsed.calls, "#1 #2 op0 10"));
+    EXPECT_TRUE(Contains(parsed.calls, "#3 InterfaceType 83ff/ff00"));
     EXPECT_TRUE(Contains(parsed.calls, "a#3 3FF60066=8"));
+}
+
+TEST(CameraFileParseContext, ReadsDecimalNumbersAsTheTargetDoes)
+{
+    // The target's conversion stops at the 32-bit limits; a wider one would wrap 3000000000 to a negative number.
+    const test::Parsed parsed = test::ParseText("CameraFile (6) { Attribute (A) { Value (Integer) {"
+                                                " Current (3000000000) Default (-3000000000) } } }");
+    ASSERT_EQ(parsed.result, 0) << parsed.error;
+    const auto called = [&](const std::string& end) {
+        return std::any_of(parsed.calls.begin(), parsed.calls.end(), [&](const std::string& call) {
+            return call.size() >= end.size() && call.compare(call.size() - end.size(), end.size(), end) == 0;
+        });
+    };
+    EXPECT_TRUE(called(" Current=2147483647"));
+    EXPECT_TRUE(called(" Default=-2147483648"));
+}
+
+TEST(CameraFileParseContext, AHeaderOnlyReadRefusesNoActionItDoesNotMake)
+{
+    const std::string text = "CameraFile (6) { Model (M) Pattern { Action (PG) { Clock (0x30) } } }";
+    EXPECT_EQ(test::ParseText(text).error, "line 1: Bad clock source (0x30).");
+    const test::Parsed headerOnly = test::ParseText(text, {.headerOnly = true});
+    EXPECT_EQ(headerOnly.result, 0) << headerOnly.error;
 }
 
 TEST(CameraFileParseContext, EndsTheParseWhenABuildingStepFails)

@@ -142,19 +142,22 @@ TEST(CameraFileModel, TheSecondSaveGivesTheTextOfTheFirst)
     EXPECT_TRUE(exposure->GetOffsetFirst());
 }
 
-TEST(CameraFileModel, AnExpressionMayOpenWithAnOperator)
+TEST(CameraFileModel, AnExpressionOpensWithANumberOrAName)
 {
-    // The first term's operator must survive whatever comes before it on the line.
+    // Outside an expression an operator is a stray character and is skipped, so a first term with another operator
+    // is written after a 0.
     const struct
     {
         const char* body;
         uint32_t value;
     } cases[] = {
-        {"- 5", 0xFFFFFFFB},
-        {"Idle (Tristate) - 5", 0xFFFFFFFB},
-        {"Start (Low) Idle (High) - 5 + 2", 0xFFFFFFFD},
-        {"* 5", 0},
+        {"0 - 5", 0xFFFFFFFB},
+        {"Idle (Tristate) 0 - 5", 0xFFFFFFFB},
+        {"Start (Low) Idle (High) 0 - 5 + 2", 0xFFFFFFFD},
+        {"0 * 5", 0},
         {"-5", 0xFFFFFFFB},
+        {"- 5", 5},
+        {"Idle (Tristate) - 5", 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);

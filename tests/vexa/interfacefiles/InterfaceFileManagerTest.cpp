@@ -267,4 +267,104 @@ TEST_F(InterfaceFiles, StoreAndLoadThroughAnInterface)
     EXPECT_EQ(imgClose(id, 1), 0);
 }
 
+/// Two boards of the model, with the serial numbers kSerial and kSerial + 1.
+class InterfaceFilesOfTwoBoards : public InterfaceFiles
+{
+protected:
+    void SetUp() override
+    {
+        test::WriteRootFile("platform.ini", "[board]\ncount = 2\n");
+        InterfaceFiles::SetUp();
+        // The camera file that File() names, so that a file's interface opens.
+        Write("cam.vcf", "CameraFile (6.00) {\n   InterfaceInfo (95x0) {\n      BitDepth (8)\n   }\n}\n");
+    }
+
+    static std::string ActiveFileOf(uint32_t serial)
+    {
+        char name[256] = {};
+        EXPECT_EQ(qvvexauGetActiveInterfaceFile(serial, name), 0);
+        return name;
+    }
+    static uint32_t SerialIn(const char* name)
+    {
+        uint32_t serial = 0;
+        EXPECT_EQ(qvvexauGetSerialNumberFromInterfaceFile(name, &serial), 0) << name;
+        return serial;
+    }
+    /// The board model's interface-type bits, which its files share.
+    static constexpr uint32_t kTypeBits = 0x20000;
+};
+
+TEST_F(InterfaceFilesOfTwoBoards, AnEmptyDiskGetsAFileForEachBoard)
+{
+    EXPECT_EQ(qvvexauDeployInterfaceFiles(), 0);
+    for (uint32_t k = 0; k < 2; ++k) {
+        const std::string name = "img" + std::to_string(k) + ".vif";
+        EXPECT_EQ(SerialIn(name.c_str()), kSerial + k);
+        // The port's values were read from the board's unit.
+        const std::string text = Read(name);
+        EXPECT_NE(text.find("[PORT0]\nChannel0 = \"img0.vcf\"\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("InterfaceTypeEx = " + std::to_string(kTypeBits) + "\n"), std::string::npos) << text;
+        EXPECT_EQ(ActiveFileOf(kSerial + k), name);
+    }
+}
+
+TEST_F(InterfaceFilesOfTwoBoards, FilesAreMatchedBySerialNumberThenByTypeThenGivenFreeNames)
+{
+    // img1.vif is board 0's by its number; img0.vif names no board and shares no type bits with board 1.
+    Write("img1.vif", File(kSerial, 0) + "Mine = 1\n");
+    Write("img0.vif", File(77, 0));
+    EXPECT_EQ(qvvexauDeployInterfaceFiles(), 0);
+    EXPECT_NE(Read("img1.vif").find("Mine = 1"), std::string::npos);
+    EXPECT_EQ(ActiveFileOf(kSerial), "img1.vif");
+    // So board 1 gets the free name, and the file is made again for it.
+    EXPECT_EQ(ActiveFileOf(kSerial + 1), "img0.vif");
+    EXPECT_EQ(SerialIn("img0.vif"), kSerial + 1);
+}
+
+TEST_F(InterfaceFilesOfTwoBoards, AFileOfNoBoardIsTakenByABoardOfItsType)
+{
+    Write("img0.vif", File(kSerial, 0));
+    Write("img1.vif", File(77, kTypeBits) + "Mine = 1\n");
+    EXPECT_EQ(qvvexauDeployInterfaceFiles(), 0);
+    EXPECT_EQ(ActiveFileOf(kSerial), "img0.vif");
+    EXPECT_EQ(ActiveFileOf(kSerial + 1), "img1.vif");
+    EXPECT_EQ(SerialIn("img1.vif"), kSerial + 1);
+    EXPECT_NE(Read("img1.vif").find("Mine = 1"), std::string::npos) << "the file was taken, not made again";
+}
+
+TEST_F(InterfaceFilesOfTwoBoards, AFileWhoseInterfaceDoesNotOpenIsMadeAgain)
+{
+    // Only img0 falls back to a camera file of its own; img1.vif names one that is not there.
+    Write("img0.vif", File(kSerial, 0));
+    std::string text = File(kSerial + 1, 0) + "Mine = 1\n";
+    text.replace(text.find("cam.vcf"), 7, "gone.vcf");
+    Write("img1.vif", text);
+    EXPECT_EQ(qvvexauDeployInterfaceFiles(), 0);
+    EXPECT_EQ(Read("img1.vif").find("Mine = 1"), std::string::npos);
+    EXPECT_EQ(SerialIn("img1.vif"), kSerial + 1);
+    EXPECT_EQ(ActiveFileOf(kSerial + 1), "img1.vif");
+    EXPECT_EQ(ActiveFileOf(kSerial), "img0.vif");
+}
+
+/// Two boards, the second with the serial number 0: the numbers count on from 0xFFFFFFFF.
+class InterfaceFilesOfAnUnnumberedBoard : public InterfaceFilesOfTwoBoards
+{
+protected:
+    void SetUp() override
+    {
+        test::WriteRootFile("platform.ini", "[board]\ncount = 2\nserial = 0xFFFFFFFF\n");
+        InterfaceFiles::SetUp();
+    }
+};
+
+TEST_F(InterfaceFilesOfAnUnnumberedBoard, NoFileIsStampedWithASerialNumber)
+{
+    // Board 0 shares the type bits and would give its number, but a board without one stops all stamping.
+    Write("other.vif", File(0, kTypeBits));
+    EXPECT_EQ(qvvexauDeployInterfaceFiles(), 0);
+    EXPECT_EQ(SerialIn("img0.vif"), 0xFFFFFFFFu);
+    EXPECT_EQ(SerialIn("other.vif"), 0u);
+}
+
 } // namespace

@@ -237,6 +237,82 @@ TEST(LightingFile, KeepsTheValidOlderSectionOfAHeadAgainstAnInvalidOrNotNewerOne
     EXPECT_TRUE(ReadFile("[A::B::C]\nAlgorithm = 0\n").empty());
 }
 
+TEST(LightingFile, OnlyAFourFieldSectionNameIsAHeadAndEachFieldIsCutToItsWidth)
+{
+    const std::string first70(70, 'n');
+    const struct
+    {
+        std::string section;
+        std::vector<const char*> names; // the four parts; none when the section is no head
+    } cases[] = {
+        {"[A::B::C::D::E]", {"A", "B", "C", "D::E"}},
+        {"[" + first70 + "::B::C::D]", {"", "B", "C", "D"}},
+        {"[A::::C::D]", {}},
+        {"[::B::C::D]", {}},
+        {"[A::B::C::]", {}},
+        {"[A::B::C::D", {}},
+    };
+    for (const auto& [section, names] : cases) {
+        const auto records = ReadFile(section + "\nAlgorithm = 0\nLightingCurvePoints = (1,1)\n");
+        ASSERT_EQ(records.size(), names.empty() ? 0u : 1u) << section;
+        if (names.empty())
+            continue;
+        EXPECT_EQ(std::string(records[0].name1), names[0][0] ? names[0] : first70.substr(0, 63)) << section;
+        EXPECT_STREQ(records[0].name2, names[1]) << section;
+        EXPECT_STREQ(records[0].name4, names[3]) << section;
+    }
+}
+
+TEST(LightingFile, ACurveIsReadPointByPointAndABadOneLeavesTheRecordWithoutPoints)
+{
+    std::string thirtyThree;
+    for (int i = 0; i < 33; ++i)
+        thirtyThree += "(" + std::to_string(i) + ",1)";
+    const struct
+    {
+        std::string points;
+        std::vector<std::pair<double, double>> curve;
+    } cases[] = {
+        {"(1,10)(2,20", {{1, 10}}},
+        {"(10,20)(1,2)", {{1, 2}, {10, 20}}},
+        {"(3,30) (1,10) (2,20)", {{1, 10}, {2, 20}, {3, 30}}},
+        {thirtyThree, {}},
+        {"(1,10)(2)", {}},
+        {"1,10)", {}},
+        {"", {}},
+    };
+    for (const auto& [points, curve] : cases) {
+        const auto records = ReadFile("[A::B::C::D]\nAlgorithm = 0\nMaximumCurrentContinuous = 1.5\n"
+                                      "LightingCurvePoints = " +
+                                      points + "\n");
+        ASSERT_EQ(records.size(), 1u) << points;
+        EXPECT_EQ(double(records[0].maxCurrentContinuous), 1.5) << points;
+        ASSERT_EQ(records[0].curveCount, curve.size()) << points;
+        for (size_t i = 0; i < curve.size(); ++i) {
+            EXPECT_EQ(double(records[0].curve[i].strobeTime), curve[i].first) << points;
+            EXPECT_EQ(double(records[0].curve[i].current), curve[i].second) << points;
+        }
+    }
+    // Another algorithm keeps its number and reads no limits.
+    const auto other = ReadFile("[A::B::C::D]\nAlgorithm = 2\nMaximumCurrentContinuous = 1.5\n"
+                                "LightingCurvePoints = (1,1)\n");
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0].algorithm, 2u);
+    EXPECT_EQ(double(other[0].maxCurrentContinuous), 0.0);
+    EXPECT_EQ(other[0].curveCount, 0u);
+}
+
+TEST(LightingFile, AValidSectionReplacesAnInvalidOneOfTheSameHeadWhateverItsVersion)
+{
+    const auto records = ReadFile("[A::B::C::D]\nVersion = 5\nAlgorithm = 0\n"
+                                  "[E::F::G::H]\nVersion = 1\nLightingCurvePoints = (1,1)\n"
+                                  "[a::b::c::d]\nVersion = 2\nLightingCurvePoints = (2,2)\n");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_STREQ(records[0].name1, "a") << "at the place of the first section of the head";
+    EXPECT_EQ(double(records[0].version), 2.0);
+    EXPECT_STREQ(records[1].name1, "E");
+}
+
 TEST(LightingFile, WritesARecordIntoTheFile)
 {
     std::filesystem::create_directories(test::RootPath("disk/c"));

@@ -102,42 +102,71 @@ TEST(ModuleVersion, ARangeIsCheckedAgainstTheModulesOwn)
     int32_t version = 0;
     nVEXACFGS250::getCurrentVersion(version);
     EXPECT_EQ(static_cast<uint32_t>(version), 0x0250C001u);
+    nVEXACFGS250::getOldestCompatibleVersion(version);
+    EXPECT_EQ(static_cast<uint32_t>(version), 0x02500000u);
+}
+
+TEST(ModuleVersion, AFailedCheckSaysWhoWantedWhichRangeLowerEndFirst)
+{
+    testing::internal::CaptureStdout();
+    int32_t status = 0;
+    nVEXACFGS250::compareVersion(0x02000000, 0x02100000, status, "tool");
+    status = 0;
+    nVEXACFGS250::compareVersion(0x02400000, 0x01000000, status, nullptr);
+    status = 0;
+    nVEXACFGS250::compareVersion(0x0250C001, 0x02500000, status, "tool");
+    status = -1;
+    nVEXACFGS250::compareVersion(0x02000000, 0x02100000, status, "tool");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[vexacfgs] version check failed with status = -50000. Component 'tool' desires the range 2.1.0d0 - "
+              "2.0.0d0 however the installed range is 2.5.0d0 - 2.5.0f1\n"
+              "[vexacfgs] version check failed with status = -50253. The calling component desires the range 1.0.0d0 "
+              "- 2.4.0d0 however the installed range is 2.5.0d0 - 2.5.0f1\n");
 }
 
 } // namespace
 
 namespace {
 
-void StorePort(uint32_t type, const void* data, uint32_t size)
+constexpr const char* kConfigurationKey = "SOFTWARE\\Corvane\\QV-VEXA Configuration";
+constexpr const char* kVersionKey = "SOFTWARE\\Corvane\\QV-VEXA Configuration\\2.5";
+
+void SetValue(const char* path, const char* name, uint32_t type, const void* data, uint32_t size)
 {
     HKEY key = 0;
-    RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\QV-VEXA Configuration", &key);
-    const char version[] = "2.5";
-    RegSetValueExA(key, "CurrentVersion", 0, REG_SZ, reinterpret_cast<const uint8_t*>(version), sizeof version);
-    RegCloseKey(key);
-    RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\QV-VEXA Configuration\\2.5", &key);
-    RegSetValueExA(key, "RemotePort", 0, type, static_cast<const uint8_t*>(data), size);
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, path, &key), ERROR_SUCCESS);
+    RegSetValueExA(key, name, 0, type, static_cast<const uint8_t*>(data), size);
     RegCloseKey(key);
 }
 
-TEST(RemotePort, ComesFromTheRegistryAsAWordOrAText)
+TEST(RemotePort, ComesFromTheRegistryAsAWordOrATextAndIs7750WhenAnyStepFails)
 {
-    EXPECT_EQ(RemoteSession::GetRemotePort(), 7750u);
+    // From a registry without the server's keys, whatever an earlier test of this process stored.
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kVersionKey);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kConfigurationKey);
+    EXPECT_EQ(RemoteSession::GetRemotePort(), 7750u) << "no key";
+    HKEY key = 0;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, kConfigurationKey, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(RemoteSession::GetRemotePort(), 7750u) << "no version value";
+    SetValue(kConfigurationKey, "CurrentVersion", REG_SZ, "2.5", 4);
+    EXPECT_EQ(RemoteSession::GetRemotePort(), 7750u) << "no version key";
+    SetValue(kVersionKey, "Other", REG_SZ, "1", 2);
+    EXPECT_EQ(RemoteSession::GetRemotePort(), 7750u) << "no port value";
+
     const uint32_t word = 7751;
-    StorePort(REG_DWORD, &word, sizeof word);
+    SetValue(kVersionKey, "RemotePort", REG_DWORD, &word, sizeof word);
     EXPECT_EQ(RemoteSession::GetRemotePort(), 7751u);
-    StorePort(REG_SZ, "8000", 5);
+    SetValue(kVersionKey, "RemotePort", REG_SZ, "8000", 5);
     EXPECT_EQ(RemoteSession::GetRemotePort(), 8000u);
-    StorePort(REG_BINARY, "\x01\x02", 2);
-    EXPECT_EQ(RemoteSession::GetRemotePort(), 7750u);
+    SetValue(kVersionKey, "RemotePort", REG_BINARY, "\x01\x02", 2);
+    EXPECT_EQ(RemoteSession::GetRemotePort(), 7750u) << "another type";
+    SetValue(kVersionKey, "RemotePort", REG_SZ, "8000", 5);
     // A version text too long for its 256 bytes is a failed lookup.
     const std::string longVersion(300, 'v');
-    HKEY key = 0;
-    RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\QV-VEXA Configuration", &key);
-    RegSetValueExA(key, "CurrentVersion", 0, REG_SZ, reinterpret_cast<const uint8_t*>(longVersion.c_str()),
-                   static_cast<uint32_t>(longVersion.size() + 1));
-    RegCloseKey(key);
-    EXPECT_EQ(RemoteSession::GetRemotePort(), 7750u);
+    SetValue(kConfigurationKey, "CurrentVersion", REG_SZ, longVersion.c_str(),
+             static_cast<uint32_t>(longVersion.size() + 1));
+    EXPECT_EQ(RemoteSession::GetRemotePort(), 7750u) << "a version too long";
 }
 
 } // namespace

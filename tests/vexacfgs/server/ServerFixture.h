@@ -98,6 +98,12 @@ protected:
         Load();
         ASSERT_EQ(
             RpcBindingFromStringBinding(("ncacn_ip_tcp:127.0.0.1[" + std::to_string(port) + "]").c_str(), &binding), 0);
+        AwaitServing();
+    }
+
+    /// Waits until the module's server answers on the port.
+    void AwaitServing()
+    {
         ASSERT_TRUE(Eventually([&] {
             try {
                 return rpc::remote::ConfigPing(binding, 0) == kInvalidSession;

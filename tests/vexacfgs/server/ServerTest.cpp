@@ -186,6 +186,25 @@ TEST_F(ServerTest, UnknownCodesAndUnsupportedCommandsLeaveTheReplyEmpty)
     }
 }
 
+TEST_F(ServerTest, CompressionSettingsStartAtTheirDefaultsWithTheModuleAndAreSharedBySessions)
+{
+    const int32_t first = Open("img0");
+    const int32_t second = Open("img1");
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(Command(first, 18, {}, &reply), 0);
+    EXPECT_EQ(reply, Words({1, 750}));
+    ASSERT_EQ(Command(first, 19, Words({7, 90})), 0);
+    ASSERT_EQ(Command(second, 18, {}, &reply), 0);
+    EXPECT_EQ(reply, Words({7, 90}));
+
+    // The settings live as long as the module: loaded again, it starts from the defaults.
+    Unload();
+    Load();
+    AwaitServing();
+    ASSERT_EQ(Command(Open("img0"), 18, {}, &reply), 0);
+    EXPECT_EQ(reply, Words({1, 750}));
+}
+
 TEST_F(ServerTest, WithoutTheDriverInitFailsAndSucceedsOnceItIsThere)
 {
     const int32_t id = Open("img0");

@@ -7,12 +7,14 @@
 #include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/Buffer/WirebenchHelper.h"
 #include "vexa/source/User/CameraFile/InterfaceFileManager.h"
+#include "vexa/source/User/Interface/ImageServices.h"
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
 
 #include "vexa/VexaStatusRules.h"
 #include "vexa/vexa.h"
 
 #include "platform/ksl/Package.h"
+#include "platform/os/Loader.h"
 
 namespace {
 
@@ -74,6 +76,10 @@ public:
             ThreadPool::Stop();
             // The host's pending requests ran on the pool; their registry goes once no worker is left.
             WirebenchHelper::Destroy();
+            // The pool and the exports were the services' only callers. At process exit the driver is not
+            // unloaded: its code stays, and the loader that would free the services may be gone already.
+            if (os::UnloadingModule())
+                KillServicesDLL();
             kpMain(kModuleEventUnload);
             Log(kKPMainUnload);
         }

@@ -68,7 +68,7 @@ ConfigStatus CfgImage::Create()
 
 ConfigStatus CfgImage::Resize(uint32_t width, uint32_t height, uint32_t bitsPerPixel)
 {
-    ImageType type = kImageTypeU8;
+    grimage::ImageType type = grimage::kU8;
     if (const ConfigStatus status = ImageTypeForDepth(bitsPerPixel, type); status != kCfgOk)
         return status;
     if (const ConfigStatus status = Create(); status != kCfgOk)
@@ -243,6 +243,7 @@ ConfigStatus CfgImage::Load(ByteStream_struct& stream)
         word = reader.Read<uint32_t>();
     // In stream order: compression, quality, significant bits, 0, type, width, height, row length, four zeros and
     // the two block sizes.
+    const uint32_t compression = words[0];
     const uint32_t significantBits = words[2];
     const uint32_t type = words[4];
     const uint32_t width = words[5];
@@ -253,7 +254,9 @@ ConfigStatus CfgImage::Load(ByteStream_struct& stream)
     const uint32_t bytesPerPixel = grimage::BytesPerPixel(type);
     const std::span<const uint8_t> pixels = reader.ReadBytes(firstSize);
     reader.Skip(secondSize);
-    if (!reader.Ok() || rowLength < width || !RowsFillBlock(rowLength, height, bytesPerPixel, firstSize))
+    // Only raw rows can be rebuilt: a record that says it is compressed does not hold them.
+    if (!reader.Ok() || compression != grimage::kCompressionNone || rowLength < width ||
+        !RowsFillBlock(rowLength, height, bytesPerPixel, firstSize))
         return kCfgErrLoadStream;
     try {
         if (const ConfigStatus status = Create(); status != kCfgOk)

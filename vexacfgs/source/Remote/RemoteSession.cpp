@@ -25,9 +25,9 @@ constexpr int kCommandOutputLine = 547;
 /// Any address that begins so is this controller, whatever follows it.
 constexpr std::string_view kLoopbackPrefix = "127.0.0.1";
 
-std::atomic<uint32_t> sGlobalTimeout{10000};
-
 } // namespace
+
+std::atomic<uint32_t> RemoteSession::globalTimeout{10000};
 
 void RemoteSession::RemoteProcedureCall::SetBinding(rpc::BindingHandle handle)
 {
@@ -122,19 +122,19 @@ uint32_t RemoteSession::GetRemotePort()
 
 void RemoteSession::SetGlobalTimeout(uint32_t milliseconds)
 {
-    sGlobalTimeout = milliseconds;
+    globalTimeout = milliseconds;
 }
 
 uint32_t RemoteSession::GetGlobalTimeout()
 {
-    return sGlobalTimeout;
+    return globalTimeout;
 }
 
-RemoteSession::RemoteSession() : timeout(sGlobalTimeout) {}
+RemoteSession::RemoteSession() : timeout(globalTimeout) {}
 
 RemoteSession::RemoteSession(SESSION_TYPE type, const char* clientName, const char* address, const char* interfaceName,
                              int& status)
-    : timeout(sGlobalTimeout)
+    : timeout(globalTimeout)
 {
     if (status == 0)
         status = RemoteOpen(type, clientName, address, interfaceName);

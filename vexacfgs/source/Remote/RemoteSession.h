@@ -7,6 +7,8 @@
 
 #include "platform/rpc/Runtime.h"
 
+#include <atomic>
+
 class RemoteSession
 {
 public:
@@ -60,4 +62,8 @@ protected:
     rpc::BindingHandle binding[MaxExecutionEngineSize] = {};
     int32_t session = 0;
     uint32_t timeout;
+
+private:
+    /// The time-out of sessions constructed from now on, in milliseconds.
+    static std::atomic<uint32_t> globalTimeout;
 };

@@ -76,16 +76,7 @@ ConfigStatus RemoteVEXAConfigSession::PulseRate(double delay, double width, uint
 {
     return Call(
         49, [&](ByteStream_struct& in) { return PutAll(in, delay, width, *delayTicks, *widthTicks, *timebase); },
-        [&](ByteStream_struct& out) {
-            uint32_t ticks[3] = {};
-            const ConfigStatus status = GetAll(out, ticks[0], ticks[1], ticks[2]);
-            if (status == kCfgOk) {
-                *delayTicks = ticks[0];
-                *widthTicks = ticks[1];
-                *timebase = ticks[2];
-            }
-            return status;
-        });
+        [&](ByteStream_struct& out) { return GetAll(out, *delayTicks, *widthTicks, *timebase); });
 }
 
 ConfigStatus RemoteVEXAConfigSession::PulseStart(uint32_t pulseId)

@@ -14,6 +14,7 @@
 
 #include "platform/util/Text.h"
 #include "vexa/VexaAttributes.h"
+#include "vexa/source/User/CameraFile/CameraFileText.h"
 #include "vexa/source/User/CameraFile/ParseContext.h"
 #include "vexa/source/User/CameraFile/InterfaceInfo.h"
 #include "vexa/source/User/CameraFile/SerialBaudRates.h"
@@ -933,7 +934,7 @@ interface_action_begin
       {
           $$ = ParseValue{};
           CHECK(CTX->BeginInterfaceAction());
-          const std::string& word = TEXT($0);
+          const std::string& word = TEXT($-1);
           if (!util::EqualsIgnoringCase(word, "digital")) {
               InterfaceType type;
               CHECK(ToInterfaceType(*CTX, word, type));
@@ -982,14 +983,11 @@ repeat_source_item
       }
     ;
 capture_follows_pg_item: CAPTUREFOLLOWSPG yes_no_value { CHECK(CTX->SetPGCaptureFollowsPG($2.flag)); } ;
-pg_line_begin: %empty { $$ = ParseValue{}; CHECK(CTX->SetCurrentPGLine(static_cast<uint32_t>($-2.integer))); } ;
-pg_line_open: %empty { $$ = ParseValue{}; CHECK(CTX->SetCurrentPGLine(static_cast<uint32_t>($-2.integer))); } ;
-    /* Reduced before "{" is read, so the look-ahead that decides whether an expression starts is already scanned
-       with its operators: an expression may open with "-", "*" or "/". */
-pg_line_operators: %empty { $$ = ParseValue{}; LEX->SetOperatorsInLine(true); } ;
+pg_line_begin: %empty { $$ = ParseValue{}; CHECK(CTX->SetCurrentPGLine(static_cast<uint32_t>($-1.integer))); } ;
+pg_line_open: %empty { $$ = ParseValue{}; CHECK(CTX->SetCurrentPGLine(static_cast<uint32_t>($-1.integer))); } ;
 pg_line
-    : LINE int_value pg_line_operators lbrace pg_line_begin "}" { LEX->SetOperatorsInLine(false); }
-    | LINE int_value pg_line_operators lbrace pg_line_open pg_line_body "}" { LEX->SetOperatorsInLine(false); }
+    : LINE int_value lbrace pg_line_begin "}"
+    | LINE int_value lbrace pg_line_open pg_line_body "}"
     ;
 pg_line_body
     : pg_level_list
@@ -1136,7 +1134,7 @@ current_text_value
       { FAIL_FOUND("Premature end of file.  Expected yes or no", "Expected yes or no.  Found \"%s\""); }
     ;
 attribute_text_value
-    : lparen STRING rparen { $$.integer = static_cast<int32_t>(std::strtol(TEXT($2).c_str(), nullptr, 10)); }
+    : lparen STRING rparen { $$.integer = ReadDecimal32(TEXT($2).c_str()); }
     | "(" error
       { FAIL_FOUND("Premature end of file.  Expected an integer", "Expected an integer.  Found \"%s\""); }
     ;

@@ -1,5 +1,7 @@
 #include "vexa/source/User/CameraFile/CameraFileText.h"
 
+#include <cstdlib>
+
 std::string EscapeCameraFileText(std::string_view text)
 {
     std::string escaped;
@@ -12,4 +14,16 @@ std::string EscapeCameraFileText(std::string_view text)
     if (!escaped.empty() && escaped.back() == '\\')
         escaped += ' ';
     return escaped;
+}
+
+int32_t ReadDecimal32(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    const long long value = std::strtoll(text, nullptr, 10);
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
 }

@@ -1,6 +1,8 @@
-// How a text value is written between the parentheses of a camera-file statement so that it reads back.
+// The text forms of camera-file values: how a text is written between the parentheses of a statement so that it
+// reads back, and how a decimal number in a file is read.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -8,3 +10,8 @@
 /// after it, so that it does not escape the closing parenthesis. The scanner keeps escapes as they are, so a text
 /// read from a file is written back unchanged.
 std::string EscapeCameraFileText(std::string_view text);
+
+/// A decimal number as the target's 32-bit strtol and atoi read it: leading white space, an optional sign, the digits
+/// up to the first other character, 0 when there are none. Beyond 32 bits the value is the nearer limit, so that
+/// every build reads a file alike.
+int32_t ReadDecimal32(const char* text);

@@ -1,4 +1,5 @@
 #include "vexa/source/User/CameraFile/InterfaceFile.h"
+#include "vexa/source/User/CameraFile/CameraFileText.h"
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
 
@@ -7,7 +8,6 @@
 #include "vexa/vexa.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -218,18 +218,6 @@ uint32_t ParseU32(const std::string& text)
     return value;
 }
 
-/// atoi without its undefined overflow: the value saturates at the 32-bit limits.
-int32_t ParseVersion(const std::string& text)
-{
-    errno = 0;
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    if (value > INT32_MAX)
-        return INT32_MAX;
-    if (value < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 std::string Decimal(uint32_t value)
 {
     char text[16];
@@ -246,11 +234,11 @@ bool IsBareName(const char* name)
 } // namespace
 
 namespace InterfaceFileKeys {
-std::span<const InterfaceFileKey> Keys8320()
+std::span<const InterfaceFileKey> keys8320()
 {
     return Table8320().Rows();
 }
-std::span<const InterfaceFileKey> KeysNon8320()
+std::span<const InterfaceFileKey> keysNon8320()
 {
     return TableNon8320().Rows();
 }
@@ -294,11 +282,11 @@ std::unique_ptr<InterfaceFile> InterfaceFile::Open(const char* name, int32_t& st
     std::unique_ptr<InterfaceFile> file = Construct(name, status);
     if (file == nullptr)
         return nullptr;
-    file->Load(InterfaceFileKeys::KeysNon8320(), status);
+    file->Load(InterfaceFileKeys::keysNon8320(), status);
     // An 8320 file is read again with its own table; the conversion of the first pass is dropped.
     if (file->GetInterfaceTypeEx(status) == kInterfaceType8320) {
         file->ClearBinders();
-        file->Load(InterfaceFileKeys::Keys8320(), status);
+        file->Load(InterfaceFileKeys::keys8320(), status);
     }
     if (Failed(status))
         return nullptr;
@@ -310,7 +298,7 @@ std::unique_ptr<InterfaceFile> InterfaceFile::Create(const char* name, bool allR
     std::unique_ptr<InterfaceFile> file = Construct(name, status);
     if (file == nullptr)
         return nullptr;
-    file->BuildBinders(is8320 ? InterfaceFileKeys::Keys8320() : InterfaceFileKeys::KeysNon8320(), allRows, status);
+    file->BuildBinders(is8320 ? InterfaceFileKeys::keys8320() : InterfaceFileKeys::keysNon8320(), allRows, status);
     file->SetU32("Type", 1, status);
     file->SetU32("Version", is8320 ? kVersion8320 : kLatestVersion, status);
     file->SetString("InterfaceName", name, status);
@@ -344,7 +332,7 @@ void InterfaceFile::Load(std::span<const InterfaceFileKey> table, int32_t& statu
         return;
     ClearBinders();
     m_ini.Load(status);
-    const bool is8320 = table.data() == InterfaceFileKeys::Keys8320().data();
+    const bool is8320 = table.data() == InterfaceFileKeys::keys8320().data();
     if (!is8320)
         PromoteToLatestVersion(status);
     if (Failed(status))
@@ -382,7 +370,7 @@ void InterfaceFile::PromoteToLatestVersion(int32_t& status)
     m_ini.GetValue(HeaderSection, "Version", text, status);
     if (Failed(status))
         return;
-    const auto version = static_cast<uint32_t>(ParseVersion(text));
+    const auto version = static_cast<uint32_t>(ReadDecimal32(text.c_str()));
     if (version > kLatestVersion)
         return SetError(status, kErrInterfaceFileTooNew);
 

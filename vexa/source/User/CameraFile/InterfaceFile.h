@@ -29,9 +29,9 @@ struct InterfaceFileKey
 
 namespace InterfaceFileKeys {
 /// The flat layout of the 8320 (format version 10, nothing tied to unit attributes).
-std::span<const InterfaceFileKey> Keys8320();
+std::span<const InterfaceFileKey> keys8320();
 /// Every other board (format version 15, per-port sections, every setting tied to a unit attribute).
-std::span<const InterfaceFileKey> KeysNon8320();
+std::span<const InterfaceFileKey> keysNon8320();
 } // namespace InterfaceFileKeys
 
 class InterfaceFile

@@ -30,9 +30,6 @@ public:
 
     // Modes set by the parser.
     void BeginInitial();
-    /// Inside a pulse-generator line "+", "-", "*" and "/" are operators in every mode, not stray characters.
-    void SetOperatorsInLine(bool on) { m_operatorsInLine = on; }
-    bool OperatorsInLine() const { return m_operatorsInLine; }
     /// Starts a pulse-generator expression; when the parser's look-ahead is already "(", a name in parentheses.
     void BeginExpression(int lookahead);
     /// Reads the bare word of an interface action next.
@@ -60,7 +57,6 @@ public:
 
 private:
     void* m_scanner = nullptr;
-    bool m_operatorsInLine = false;
     std::FILE* m_stream;
     int m_line = 1;
     bool m_endOfInput = false;

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "platform/os/Files.h"
 
 #include "vexa/VexaAttributes.h"
+#include "vexa/source/User/CameraFile/CameraFileText.h"
 
 using vexa::Failed;
 using vexa::SetError;
@@ -16,9 +18,7 @@ namespace {
 
 using Rect = QVVEXAShared::Rect;
 
-constexpr const char* kHeaderSection = OldStyleCameraFile::kHeaderSection;
-constexpr const char* kCameraSection = OldStyleCameraFile::kCameraSection;
-constexpr uint32_t kNumColumns = 3;
+constexpr uint32_t kNumColumns = std::size(OldStyleCameraFile::possibleInterfaceTypes);
 /// Values are formatted into a buffer of this size, terminator included.
 constexpr uint32_t kValueBufferSize = 255;
 
@@ -61,7 +61,7 @@ std::unique_ptr<AttributeBinderBase> LevelMillivolts(uint32_t id)
 /// The number that the C library's atoi reads, taken as unsigned.
 uint32_t ToNumber(const std::string& text)
 {
-    return static_cast<uint32_t>(std::atoi(text.c_str()));
+    return static_cast<uint32_t>(ReadDecimal32(text.c_str()));
 }
 
 /// The largest image of each group of camera types; the rest have no limit.
@@ -108,193 +108,190 @@ const std::vector<OldStyleCameraFile::Key>& OldStyleCameraFile::Keys()
                        std::unique_ptr<AttributeBinderBase> b, std::unique_ptr<AttributeBinderBase> c) {
             table.push_back(Key{name, section, {std::move(a), std::move(b), std::move(c)}});
         };
-        add("Type", kHeaderSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("Version", kHeaderSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("CameraName", kCameraSection, PlainText(0), PlainText(0), PlainText(0));
-        add("InterfaceTypeEx", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("CameraType", kCameraSection, PlainU32(kAttrCameraType), PlainU32(kAttrCameraType),
+        add("Type", HeaderSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("Version", HeaderSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("CameraName", CameraSection, PlainText(0), PlainText(0), PlainText(0));
+        add("InterfaceTypeEx", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("CameraType", CameraSection, PlainU32(kAttrCameraType), PlainU32(kAttrCameraType),
             PlainU32(kAttrCameraType));
-        add("ACQWinXoff", kCameraSection, PlainU32(kAttrAcqWindowLeft), PlainU32(kAttrAcqWindowLeft),
+        add("ACQWinXoff", CameraSection, PlainU32(kAttrAcqWindowLeft), PlainU32(kAttrAcqWindowLeft),
             PlainU32(kAttrAcqWindowLeft));
-        add("ACQWinYoff", kCameraSection, PlainU32(kAttrAcqWindowTop), PlainU32(kAttrAcqWindowTop),
+        add("ACQWinYoff", CameraSection, PlainU32(kAttrAcqWindowTop), PlainU32(kAttrAcqWindowTop),
             PlainU32(kAttrAcqWindowTop));
-        add("ACQWinWidth", kCameraSection, PlainU32(kAttrAcqWindowWidth), PlainU32(kAttrAcqWindowWidth),
+        add("ACQWinWidth", CameraSection, PlainU32(kAttrAcqWindowWidth), PlainU32(kAttrAcqWindowWidth),
             PlainU32(kAttrAcqWindowWidth));
-        add("ACQWinHeight", kCameraSection, PlainU32(kAttrAcqWindowHeight), PlainU32(kAttrAcqWindowHeight),
+        add("ACQWinHeight", CameraSection, PlainU32(kAttrAcqWindowHeight), PlainU32(kAttrAcqWindowHeight),
             PlainU32(kAttrAcqWindowHeight));
-        add("BytesPerPixel", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("BitsPerPixel", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("Color", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("Mode", kCameraSection, PlainU32(kAttrFrameMode), PlainU32(kAttrFrameMode), PlainU32(kAttrFrameMode));
-        add("ColorFilter", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("Gain", kCameraSection, PlainU32(0), PlainU32(kAttrAnalogGain), PlainU32(0));
-        add("WhiteReference", kCameraSection, PlainU32(0), PlainU32(kAttrWhiteReference), PlainU32(0));
-        add("BlackReference", kCameraSection, PlainU32(0), PlainU32(kAttrBlackReference), PlainU32(0));
-        add("HSYNCStart", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("HSYNCStop", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("ClampStart", kCameraSection, PlainU32(0), PlainU32(kAttrClampStart), PlainU32(0));
-        add("ClampStop", kCameraSection, PlainU32(0), PlainU32(kAttrClampStop), PlainU32(0));
-        add("ZeroStart", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("ZeroStop", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("NoiseGateStart", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("NoiseGateStop", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("FieldGateStart", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("FieldGateStop", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("HCOUNTStart", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("VSYNCSample", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("SYNCDetect", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("InterlaceSelect", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("HSYNCStartRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("HSYNCStopRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("ClampStartRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("ClampStopRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("ZeroStartRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("ZeroStopRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("NoiseGateStartRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("NoiseGateStopRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("FieldGateStartRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("FieldGateStopRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("HCOUNTStartRef", kCameraSection, PlainU32(0), AddU32(kAttrLinePixelsRef, 1), PlainU32(0));
-        add("VSYNCSampleRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("ACQWinXoffRef", kCameraSection, PlainU32(0), PlainU32(kAttrAcqWindowLeftRef), PlainU32(0));
-        add("ACQWinYoffRef", kCameraSection, PlainU32(0), PlainU32(kAttrAcqWindowTopRef), PlainU32(0));
-        add("ACQWinWidthRef", kCameraSection, PlainU32(0), PlainU32(kAttrAcqWindowWidthRef), PlainU32(0));
-        add("ACQWinHeightRef", kCameraSection, PlainU32(0), PlainU32(kAttrAcqWindowHeightRef), PlainU32(0));
-        add("STCGain", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCWhiteRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCBlackRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCClampStart", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCClampStop", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCZeroStart", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCZeroStop", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCColorBurstStart", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCColorBurstStop", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCBlankStart", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCBlankStop", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCImageXStart", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCClampStartRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCClampStopRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCZeroStartRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCZeroStopRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCColorBurstStartRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCColorBurstStopRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCBlankStartRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCBlankStopRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCImageXStartRef", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCOutputFunction", kCameraSection, PlainU32(kAttrStcOutputFunction), PlainU32(0),
+        add("BytesPerPixel", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("BitsPerPixel", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("Color", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("Mode", CameraSection, PlainU32(kAttrFrameMode), PlainU32(kAttrFrameMode), PlainU32(kAttrFrameMode));
+        add("ColorFilter", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("Gain", CameraSection, PlainU32(0), PlainU32(kAttrAnalogGain), PlainU32(0));
+        add("WhiteReference", CameraSection, PlainU32(0), PlainU32(kAttrWhiteReference), PlainU32(0));
+        add("BlackReference", CameraSection, PlainU32(0), PlainU32(kAttrBlackReference), PlainU32(0));
+        add("HSYNCStart", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("HSYNCStop", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("ClampStart", CameraSection, PlainU32(0), PlainU32(kAttrClampStart), PlainU32(0));
+        add("ClampStop", CameraSection, PlainU32(0), PlainU32(kAttrClampStop), PlainU32(0));
+        add("ZeroStart", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("ZeroStop", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("NoiseGateStart", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("NoiseGateStop", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("FieldGateStart", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("FieldGateStop", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("HCOUNTStart", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("VSYNCSample", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("SYNCDetect", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("InterlaceSelect", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("HSYNCStartRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("HSYNCStopRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("ClampStartRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("ClampStopRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("ZeroStartRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("ZeroStopRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("NoiseGateStartRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("NoiseGateStopRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("FieldGateStartRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("FieldGateStopRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("HCOUNTStartRef", CameraSection, PlainU32(0), AddU32(kAttrLinePixelsRef, 1), PlainU32(0));
+        add("VSYNCSampleRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("ACQWinXoffRef", CameraSection, PlainU32(0), PlainU32(kAttrAcqWindowLeftRef), PlainU32(0));
+        add("ACQWinYoffRef", CameraSection, PlainU32(0), PlainU32(kAttrAcqWindowTopRef), PlainU32(0));
+        add("ACQWinWidthRef", CameraSection, PlainU32(0), PlainU32(kAttrAcqWindowWidthRef), PlainU32(0));
+        add("ACQWinHeightRef", CameraSection, PlainU32(0), PlainU32(kAttrAcqWindowHeightRef), PlainU32(0));
+        add("STCGain", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCWhiteRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCBlackRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCClampStart", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCClampStop", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCZeroStart", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCZeroStop", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCColorBurstStart", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCColorBurstStop", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCBlankStart", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCBlankStop", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCImageXStart", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCClampStartRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCClampStopRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCZeroStartRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCZeroStopRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCColorBurstStartRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCColorBurstStopRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCBlankStartRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCBlankStopRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCImageXStartRef", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCOutputFunction", CameraSection, PlainU32(kAttrStcOutputFunction), PlainU32(0),
             PlainU32(kAttrStcOutputFunction));
-        add("STCFrameCount", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCSoftChromaFilter", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCNTSCIREEnable", kCameraSection, PlainU32(kAttrStcNtscIreEnable), PlainU32(0),
+        add("STCFrameCount", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCSoftChromaFilter", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCNTSCIREEnable", CameraSection, PlainU32(kAttrStcNtscIreEnable), PlainU32(0),
             PlainU32(kAttrStcNtscIreEnable));
-        add("STCNTSCIREValue", kCameraSection, PlainDouble(0), PlainDouble(0), PlainDouble(0));
-        add("STCBrightness", kCameraSection, PlainDouble(kAttrStcBrightness), PlainDouble(0),
+        add("STCNTSCIREValue", CameraSection, PlainDouble(0), PlainDouble(0), PlainDouble(0));
+        add("STCBrightness", CameraSection, PlainDouble(kAttrStcBrightness), PlainDouble(0),
             PlainDouble(kAttrStcBrightness));
-        add("STCContrast", kCameraSection, PlainDouble(kAttrStcContrast), PlainDouble(0),
-            PlainDouble(kAttrStcContrast));
-        add("STCSaturation", kCameraSection, PlainDouble(kAttrStcSaturation), PlainDouble(0),
+        add("STCContrast", CameraSection, PlainDouble(kAttrStcContrast), PlainDouble(0), PlainDouble(kAttrStcContrast));
+        add("STCSaturation", CameraSection, PlainDouble(kAttrStcSaturation), PlainDouble(0),
             PlainDouble(kAttrStcSaturation));
-        add("STCChromaPhase", kCameraSection, PlainDouble(kAttrStcChromaPhase), PlainDouble(0),
+        add("STCChromaPhase", CameraSection, PlainDouble(kAttrStcChromaPhase), PlainDouble(0),
             PlainDouble(kAttrStcChromaPhase));
-        add("STCPostProcessGain", kCameraSection, PlainDouble(0), PlainDouble(0), PlainDouble(0));
-        add("STCHueStartAngle", kCameraSection, PlainDouble(0), PlainDouble(0), PlainDouble(kAttrStcHueStartAngle));
-        add("ML6431_CsyncPolar", kCameraSection, PlainU32(0), PlainU32(kAttrCSyncPolarity), PlainU32(0));
-        add("ML6431_BlankPolar", kCameraSection, PlainU32(0), PlainU32(kAttrBlankPolarity), PlainU32(0));
-        add("ML6431_ClampPolar", kCameraSection, PlainU32(0), PlainU32(kAttrClampPolarity), PlainU32(0));
-        add("ML6431_ClockSelect", kCameraSection, PlainU32(0), PlainU32(kAttrClockSelect), PlainU32(0));
-        add("ML6431_LinePixels", kCameraSection, PlainU32(0), PlainU32(kAttrLinePixels), PlainU32(0));
-        add("ML6431_BurstVal", kCameraSection, PlainU32(0), PlainU32(kAttrBurstValue), PlainU32(0));
-        add("ML6431_CsyncRaw", kCameraSection, PlainU32(0), PlainU32(kAttrCSyncRaw), PlainU32(0));
-        add("ML6431_RawClamp", kCameraSection, PlainU32(0), PlainU32(kAttrRawClamp), PlainU32(0));
-        add("ML6431_TTLSync", kCameraSection, PlainU32(0), PlainU32(kAttrTtlSync), PlainU32(0));
-        add("ML6431_Hdelay", kCameraSection, PlainU32(0), PlainU32(kAttrHDelay), PlainU32(0));
-        add("ML6431_NoiseGate", kCameraSection, PlainU32(0), PlainU32(kAttrNoiseGate), PlainU32(0));
-        add("ML6431_VCRmode", kCameraSection, PlainU32(0), PlainU32(kAttrVcrMode), PlainU32(0));
-        add("ML6431_Sleepmode", kCameraSection, PlainU32(0), PlainU32(kAttrSleepMode), PlainU32(0));
-        add("ML6431_Threshold", kCameraSection, PlainU32(0), PlainU32(kAttrLockSpeed), PlainU32(0));
-        add("ML6431_VGAmode", kCameraSection, PlainU32(0), PlainU32(kAttrVgaMode), PlainU32(0));
-        add("ML6431_ClockDiv4", kCameraSection, PlainU32(0), PlainU32(kAttrClockDiv4), PlainU32(0));
-        add("ML6431_VideoMode", kCameraSection, PlainU32(0), PlainU32(kAttrVideoMode), PlainU32(0));
-        add("ML6431_ConfigPin3", kCameraSection, PlainU32(0), PlainU32(kAttrConfigPin3), PlainU32(0));
-        add("ML6431_BlankWidth", kCameraSection, PlainU32(0), PlainU32(kAttrBlankWidth), PlainU32(0));
-        add("WhiteLevel_mV", kCameraSection, Millivolts(kAttrWhiteLevel), PlainDouble(0), Millivolts(kAttrWhiteLevel));
-        add("STCInputSelect", kCameraSection, PlainU32(kAttrStcInputSelect), PlainU32(0),
-            PlainU32(kAttrStcInputSelect));
-        add("STCLumaBandwidth", kCameraSection, PlainU32(kAttrStcLumaBandwidth), PlainU32(0),
+        add("STCPostProcessGain", CameraSection, PlainDouble(0), PlainDouble(0), PlainDouble(0));
+        add("STCHueStartAngle", CameraSection, PlainDouble(0), PlainDouble(0), PlainDouble(kAttrStcHueStartAngle));
+        add("ML6431_CsyncPolar", CameraSection, PlainU32(0), PlainU32(kAttrCSyncPolarity), PlainU32(0));
+        add("ML6431_BlankPolar", CameraSection, PlainU32(0), PlainU32(kAttrBlankPolarity), PlainU32(0));
+        add("ML6431_ClampPolar", CameraSection, PlainU32(0), PlainU32(kAttrClampPolarity), PlainU32(0));
+        add("ML6431_ClockSelect", CameraSection, PlainU32(0), PlainU32(kAttrClockSelect), PlainU32(0));
+        add("ML6431_LinePixels", CameraSection, PlainU32(0), PlainU32(kAttrLinePixels), PlainU32(0));
+        add("ML6431_BurstVal", CameraSection, PlainU32(0), PlainU32(kAttrBurstValue), PlainU32(0));
+        add("ML6431_CsyncRaw", CameraSection, PlainU32(0), PlainU32(kAttrCSyncRaw), PlainU32(0));
+        add("ML6431_RawClamp", CameraSection, PlainU32(0), PlainU32(kAttrRawClamp), PlainU32(0));
+        add("ML6431_TTLSync", CameraSection, PlainU32(0), PlainU32(kAttrTtlSync), PlainU32(0));
+        add("ML6431_Hdelay", CameraSection, PlainU32(0), PlainU32(kAttrHDelay), PlainU32(0));
+        add("ML6431_NoiseGate", CameraSection, PlainU32(0), PlainU32(kAttrNoiseGate), PlainU32(0));
+        add("ML6431_VCRmode", CameraSection, PlainU32(0), PlainU32(kAttrVcrMode), PlainU32(0));
+        add("ML6431_Sleepmode", CameraSection, PlainU32(0), PlainU32(kAttrSleepMode), PlainU32(0));
+        add("ML6431_Threshold", CameraSection, PlainU32(0), PlainU32(kAttrLockSpeed), PlainU32(0));
+        add("ML6431_VGAmode", CameraSection, PlainU32(0), PlainU32(kAttrVgaMode), PlainU32(0));
+        add("ML6431_ClockDiv4", CameraSection, PlainU32(0), PlainU32(kAttrClockDiv4), PlainU32(0));
+        add("ML6431_VideoMode", CameraSection, PlainU32(0), PlainU32(kAttrVideoMode), PlainU32(0));
+        add("ML6431_ConfigPin3", CameraSection, PlainU32(0), PlainU32(kAttrConfigPin3), PlainU32(0));
+        add("ML6431_BlankWidth", CameraSection, PlainU32(0), PlainU32(kAttrBlankWidth), PlainU32(0));
+        add("WhiteLevel_mV", CameraSection, Millivolts(kAttrWhiteLevel), PlainDouble(0), Millivolts(kAttrWhiteLevel));
+        add("STCInputSelect", CameraSection, PlainU32(kAttrStcInputSelect), PlainU32(0), PlainU32(kAttrStcInputSelect));
+        add("STCLumaBandwidth", CameraSection, PlainU32(kAttrStcLumaBandwidth), PlainU32(0),
             PlainU32(kAttrStcLumaBandwidth));
-        add("STCChromaTrap", kCameraSection, PlainU32(kAttrStcChromaTrap), PlainU32(0), PlainU32(kAttrStcChromaTrap));
-        add("STCLumaComb", kCameraSection, PlainU32(kAttrStcLumaComb), PlainU32(0), PlainU32(kAttrStcLumaComb));
-        add("STCLumaCombClass", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCPeakingEnable", kCameraSection, PlainU32(kAttrStcPeakingEnable), PlainU32(0),
+        add("STCChromaTrap", CameraSection, PlainU32(kAttrStcChromaTrap), PlainU32(0), PlainU32(kAttrStcChromaTrap));
+        add("STCLumaComb", CameraSection, PlainU32(kAttrStcLumaComb), PlainU32(0), PlainU32(kAttrStcLumaComb));
+        add("STCLumaCombClass", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCPeakingEnable", CameraSection, PlainU32(kAttrStcPeakingEnable), PlainU32(0),
             PlainU32(kAttrStcPeakingEnable));
-        add("STCPeakingLevel", kCameraSection, PlainDouble(0), PlainDouble(0), PlainDouble(0));
-        add("STCPeakingFrequency", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCChromaProcess", kCameraSection, PlainU32(kAttrStcChromaProcess), PlainU32(0),
+        add("STCPeakingLevel", CameraSection, PlainDouble(0), PlainDouble(0), PlainDouble(0));
+        add("STCPeakingFrequency", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCChromaProcess", CameraSection, PlainU32(kAttrStcChromaProcess), PlainU32(0),
             PlainU32(kAttrStcChromaProcess));
-        add("STCChromaBandwidth", kCameraSection, PlainU32(kAttrStcChromaBandwidth), PlainU32(0),
+        add("STCChromaBandwidth", CameraSection, PlainU32(kAttrStcChromaBandwidth), PlainU32(0),
             PlainU32(kAttrStcChromaBandwidth));
-        add("STCChromaComb", kCameraSection, PlainU32(kAttrStcChromaComb), PlainU32(0), PlainU32(kAttrStcChromaComb));
-        add("STCChromaCombClass", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCVideoTrackingSpeed", kCameraSection, PlainU32(kAttrStcVideoTrackingSpeed), PlainU32(0),
+        add("STCChromaComb", CameraSection, PlainU32(kAttrStcChromaComb), PlainU32(0), PlainU32(kAttrStcChromaComb));
+        add("STCChromaCombClass", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCVideoTrackingSpeed", CameraSection, PlainU32(kAttrStcVideoTrackingSpeed), PlainU32(0),
             PlainU32(kAttrStcVideoTrackingSpeed));
-        add("STCChromaFrequencyTrackingSpeed", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCChromaGainTrackingSpeed", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("STCRGBCoringLevel", kCameraSection, PlainU32(kAttrStcRgbCoringLevel), PlainU32(0),
+        add("STCChromaFrequencyTrackingSpeed", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCChromaGainTrackingSpeed", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("STCRGBCoringLevel", CameraSection, PlainU32(kAttrStcRgbCoringLevel), PlainU32(0),
             PlainU32(kAttrStcRgbCoringLevel));
-        add("STCHSLCoringLevel", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(kAttrStcHslCoringLevel));
-        add("STCHueCoringReplaceValue", kCameraSection, PlainU32(0), PlainU32(0),
+        add("STCHSLCoringLevel", CameraSection, PlainU32(0), PlainU32(0), PlainU32(kAttrStcHslCoringLevel));
+        add("STCHueCoringReplaceValue", CameraSection, PlainU32(0), PlainU32(0),
             PlainU32(kAttrStcHueCoringReplaceValue));
-        add("STCRedGain", kCameraSection, PlainDouble(kAttrStcRedGain), PlainDouble(0), PlainDouble(kAttrStcRedGain));
-        add("STCGreenGain", kCameraSection, PlainDouble(kAttrStcGreenGain), PlainDouble(0),
+        add("STCRedGain", CameraSection, PlainDouble(kAttrStcRedGain), PlainDouble(0), PlainDouble(kAttrStcRedGain));
+        add("STCGreenGain", CameraSection, PlainDouble(kAttrStcGreenGain), PlainDouble(0),
             PlainDouble(kAttrStcGreenGain));
-        add("STCBlueGain", kCameraSection, PlainDouble(kAttrStcBlueGain), PlainDouble(0),
-            PlainDouble(kAttrStcBlueGain));
-        add("kS127_pixsel", kCameraSection, PlainU32(kAttrS127PixSel), PlainU32(0), PlainU32(kAttrS127PixSel));
-        add("kS127_fsec", kCameraSection, PlainU32(kAttrS127Fsec), PlainU32(0), PlainU32(kAttrS127Fsec));
-        add("kS127_cifmp", kCameraSection, PlainU32(kAttrS127Cifmp), PlainU32(0), PlainU32(kAttrS127Cifmp));
-        add("kS127_unit", kCameraSection, PlainU32(kAttrS127Unit), PlainU32(0), PlainU32(kAttrS127Unit));
-        add("kS127_rgbh", kCameraSection, PlainU32(kAttrS127Rgbh), PlainU32(0), PlainU32(kAttrS127Rgbh));
-        add("kS127_accfrz", kCameraSection, PlainU32(kAttrS127AccFrz), PlainU32(0), PlainU32(kAttrS127AccFrz));
-        add("kS127_palm", kCameraSection, PlainU32(kAttrS127PalM), PlainU32(0), PlainU32(kAttrS127PalM));
-        add("kS127_paln", kCameraSection, PlainU32(kAttrS127PalN), PlainU32(0), PlainU32(kAttrS127PalN));
-        add("kS127_schcmp", kCameraSection, PlainU32(kAttrS127SchCmp), PlainU32(0), PlainU32(kAttrS127SchCmp));
-        add("kS127_ctrack", kCameraSection, PlainU32(kAttrS127CTrack), PlainU32(0), PlainU32(kAttrS127CTrack));
-        add("kS127_mnfsc", kCameraSection, PlainU32(kAttrS127MnFsc), PlainU32(0), PlainU32(kAttrS127MnFsc));
-        add("kS127_mnsecam", kCameraSection, PlainU32(kAttrS127MnSecam), PlainU32(0), PlainU32(kAttrS127MnSecam));
-        add("kS127_mnycmb", kCameraSection, PlainU32(kAttrS127MnYcmb), PlainU32(0), PlainU32(kAttrS127MnYcmb));
-        add("kS127_mnccmb", kCameraSection, PlainU32(kAttrS127MnCcmb), PlainU32(0), PlainU32(kAttrS127MnCcmb));
-        add("kS127_tstcgn", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("kS127_cgtc", kCameraSection, PlainU32(kAttrS127Cgtc), PlainU32(0), PlainU32(kAttrS127Cgtc));
-        add("kS127_cftc", kCameraSection, PlainU32(kAttrS127Cftc), PlainU32(0), PlainU32(kAttrS127Cftc));
-        add("kS127_odfst", kCameraSection, PlainU32(kAttrS127OdFst), PlainU32(0), PlainU32(kAttrS127OdFst));
-        add("kS127_vsalg", kCameraSection, PlainU32(kAttrS127VsAlg), PlainU32(0), PlainU32(kAttrS127VsAlg));
-        add("kS127_cdly", kCameraSection, PlainU32(kAttrS127Cdly), PlainU32(0), PlainU32(kAttrS127Cdly));
-        add("kS127_vse", kCameraSection, PlainU32(kAttrS127Vse), PlainU32(0), PlainU32(kAttrS127Vse));
-        add("kS127_valign", kCameraSection, PlainU32(kAttrS127VAlign), PlainU32(0), PlainU32(kAttrS127VAlign));
-        add("kS127_havb", kCameraSection, PlainU32(kAttrS127Havb), PlainU32(0), PlainU32(kAttrS127Havb));
-        add("kS127_have", kCameraSection, PlainU32(kAttrS127Have), PlainU32(0), PlainU32(kAttrS127Have));
-        add("kS127_hs1b", kCameraSection, PlainU32(kAttrS127Hs1b), PlainU32(0), PlainU32(kAttrS127Hs1b));
-        add("kS127_hs1e", kCameraSection, PlainU32(kAttrS127Hs1e), PlainU32(0), PlainU32(kAttrS127Hs1e));
-        add("kS127_hs2b", kCameraSection, PlainU32(kAttrS127Hs2b), PlainU32(0), PlainU32(kAttrS127Hs2b));
-        add("kS127_hs2e", kCameraSection, PlainU32(kAttrS127Hs2e), PlainU32(0), PlainU32(kAttrS127Hs2e));
-        add("StartField", kCameraSection, PlainU32(kAttrFirstFieldOdd), PlainU32(kAttrFirstFieldOdd),
+        add("STCBlueGain", CameraSection, PlainDouble(kAttrStcBlueGain), PlainDouble(0), PlainDouble(kAttrStcBlueGain));
+        add("kS127_pixsel", CameraSection, PlainU32(kAttrS127PixSel), PlainU32(0), PlainU32(kAttrS127PixSel));
+        add("kS127_fsec", CameraSection, PlainU32(kAttrS127Fsec), PlainU32(0), PlainU32(kAttrS127Fsec));
+        add("kS127_cifmp", CameraSection, PlainU32(kAttrS127Cifmp), PlainU32(0), PlainU32(kAttrS127Cifmp));
+        add("kS127_unit", CameraSection, PlainU32(kAttrS127Unit), PlainU32(0), PlainU32(kAttrS127Unit));
+        add("kS127_rgbh", CameraSection, PlainU32(kAttrS127Rgbh), PlainU32(0), PlainU32(kAttrS127Rgbh));
+        add("kS127_accfrz", CameraSection, PlainU32(kAttrS127AccFrz), PlainU32(0), PlainU32(kAttrS127AccFrz));
+        add("kS127_palm", CameraSection, PlainU32(kAttrS127PalM), PlainU32(0), PlainU32(kAttrS127PalM));
+        add("kS127_paln", CameraSection, PlainU32(kAttrS127PalN), PlainU32(0), PlainU32(kAttrS127PalN));
+        add("kS127_schcmp", CameraSection, PlainU32(kAttrS127SchCmp), PlainU32(0), PlainU32(kAttrS127SchCmp));
+        add("kS127_ctrack", CameraSection, PlainU32(kAttrS127CTrack), PlainU32(0), PlainU32(kAttrS127CTrack));
+        add("kS127_mnfsc", CameraSection, PlainU32(kAttrS127MnFsc), PlainU32(0), PlainU32(kAttrS127MnFsc));
+        add("kS127_mnsecam", CameraSection, PlainU32(kAttrS127MnSecam), PlainU32(0), PlainU32(kAttrS127MnSecam));
+        add("kS127_mnycmb", CameraSection, PlainU32(kAttrS127MnYcmb), PlainU32(0), PlainU32(kAttrS127MnYcmb));
+        add("kS127_mnccmb", CameraSection, PlainU32(kAttrS127MnCcmb), PlainU32(0), PlainU32(kAttrS127MnCcmb));
+        add("kS127_tstcgn", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("kS127_cgtc", CameraSection, PlainU32(kAttrS127Cgtc), PlainU32(0), PlainU32(kAttrS127Cgtc));
+        add("kS127_cftc", CameraSection, PlainU32(kAttrS127Cftc), PlainU32(0), PlainU32(kAttrS127Cftc));
+        add("kS127_odfst", CameraSection, PlainU32(kAttrS127OdFst), PlainU32(0), PlainU32(kAttrS127OdFst));
+        add("kS127_vsalg", CameraSection, PlainU32(kAttrS127VsAlg), PlainU32(0), PlainU32(kAttrS127VsAlg));
+        add("kS127_cdly", CameraSection, PlainU32(kAttrS127Cdly), PlainU32(0), PlainU32(kAttrS127Cdly));
+        add("kS127_vse", CameraSection, PlainU32(kAttrS127Vse), PlainU32(0), PlainU32(kAttrS127Vse));
+        add("kS127_valign", CameraSection, PlainU32(kAttrS127VAlign), PlainU32(0), PlainU32(kAttrS127VAlign));
+        add("kS127_havb", CameraSection, PlainU32(kAttrS127Havb), PlainU32(0), PlainU32(kAttrS127Havb));
+        add("kS127_have", CameraSection, PlainU32(kAttrS127Have), PlainU32(0), PlainU32(kAttrS127Have));
+        add("kS127_hs1b", CameraSection, PlainU32(kAttrS127Hs1b), PlainU32(0), PlainU32(kAttrS127Hs1b));
+        add("kS127_hs1e", CameraSection, PlainU32(kAttrS127Hs1e), PlainU32(0), PlainU32(kAttrS127Hs1e));
+        add("kS127_hs2b", CameraSection, PlainU32(kAttrS127Hs2b), PlainU32(0), PlainU32(kAttrS127Hs2b));
+        add("kS127_hs2e", CameraSection, PlainU32(kAttrS127Hs2e), PlainU32(0), PlainU32(kAttrS127Hs2e));
+        add("StartField", CameraSection, PlainU32(kAttrFirstFieldOdd), PlainU32(kAttrFirstFieldOdd),
             PlainU32(kAttrFirstFieldOdd));
-        add("AnalogBandwidth", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("ProgressiveScan", kCameraSection, PlainU32(0), PlainU32(kAttrProgressiveScan), PlainU32(0));
-        add("AcquireField", kCameraSection, PlainU32(kAttrAcquireField), PlainU32(kAttrAcquireField),
+        add("AnalogBandwidth", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("ProgressiveScan", CameraSection, PlainU32(0), PlainU32(kAttrProgressiveScan), PlainU32(0));
+        add("AcquireField", CameraSection, PlainU32(kAttrAcquireField), PlainU32(kAttrAcquireField),
             PlainU32(kAttrAcquireField));
-        add("ContinuousPG", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("ExtVsyncPolarity", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("ExtHsyncPolarity", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("ExtCsyncPolarity", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("SyncOutChoose", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("SyncInChoose", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("SyncOutEnable", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("UsePatGen", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("PGOutput", kCameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
-        add("InternalClock", kCameraSection, PlainDouble(0), PlainDouble(0), PlainDouble(0));
-        add("WhiteLevel_8316E_mV", kCameraSection, PlainDouble(0), LevelMillivolts(kAttrWhiteLevel), PlainDouble(0));
-        add("BlackLevel_8316E_mV", kCameraSection, PlainDouble(0), LevelMillivolts(kAttrBlackLevel), PlainDouble(0));
+        add("ContinuousPG", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("ExtVsyncPolarity", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("ExtHsyncPolarity", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("ExtCsyncPolarity", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("SyncOutChoose", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("SyncInChoose", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("SyncOutEnable", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("UsePatGen", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("PGOutput", CameraSection, PlainU32(0), PlainU32(0), PlainU32(0));
+        add("InternalClock", CameraSection, PlainDouble(0), PlainDouble(0), PlainDouble(0));
+        add("WhiteLevel_8316E_mV", CameraSection, PlainDouble(0), LevelMillivolts(kAttrWhiteLevel), PlainDouble(0));
+        add("BlackLevel_8316E_mV", CameraSection, PlainDouble(0), LevelMillivolts(kAttrBlackLevel), PlainDouble(0));
         return table;
     }();
     return keys;
@@ -333,7 +330,7 @@ int32_t OldStyleCameraFile::GetBinderColumn(CameraFileUnit& unit, int32_t& statu
     int32_t own = 0;
     const uint32_t boardType = unit.GetBoardValue(kAttrBoardType, own);
     for (uint32_t column = 0; column < kNumColumns; ++column)
-        if (!Failed(own) && kBoardTypes[column] == boardType)
+        if (!Failed(own) && possibleInterfaceTypes[column].boardType == boardType)
             return static_cast<int32_t>(column);
     status = kErrInvalidInterfaceOrSession;
     return -1;
@@ -380,37 +377,37 @@ void OldStyleCameraFile::LoadFromDisk(CameraFileUnit& unit, int32_t& status)
 
 void OldStyleCameraFile::PromoteToLatestVersion(CameraFileUnit& unit, int32_t& status)
 {
-    const uint32_t version = ReadNumber(kHeaderSection, "Version", status);
+    const uint32_t version = ReadNumber(HeaderSection, "Version", status);
     if (Failed(status) || version > kCurrentVersion)
         return SetError(status, kErrCameraFileTooNew);
     if (version < kCurrentVersion) {
-        if (ReadNumber(kCameraSection, "CameraType", status) <= kLastSharedCameraType) {
-            const uint32_t mask = ReadNumber(kCameraSection, kInterfaceTypeKey, status);
-            WriteNumber(kCameraSection, kInterfaceTypeKey, mask | kInterfaceBits[0], status);
+        if (ReadNumber(CameraSection, "CameraType", status) <= kLastSharedCameraType) {
+            const uint32_t mask = ReadNumber(CameraSection, InterfaceTypeKey, status);
+            WriteNumber(CameraSection, InterfaceTypeKey, mask | possibleInterfaceTypes[0].interfaceBit, status);
         }
-        if (ReadNumber(kCameraSection, "Mode", status) == kFrameMode) {
+        if (ReadNumber(CameraSection, "Mode", status) == kFrameMode) {
             int32_t own = 0;
             std::string startField;
-            m_ini.GetValue(kCameraSection, "StartField", startField, own);
+            m_ini.GetValue(CameraSection, "StartField", startField, own);
             if (!Failed(own))
-                m_ini.SetValue(kCameraSection, "AcquireField", startField.c_str(), status);
+                m_ini.SetValue(CameraSection, "AcquireField", startField.c_str(), status);
         }
-        const uint32_t left = ReadNumber(kCameraSection, "ACQWinXoff", status);
-        const uint32_t top = ReadNumber(kCameraSection, "ACQWinYoff", status);
-        const uint32_t width = ReadNumber(kCameraSection, "ACQWinWidth", status);
-        const uint32_t height = ReadNumber(kCameraSection, "ACQWinHeight", status);
+        const uint32_t left = ReadNumber(CameraSection, "ACQWinXoff", status);
+        const uint32_t top = ReadNumber(CameraSection, "ACQWinYoff", status);
+        const uint32_t width = ReadNumber(CameraSection, "ACQWinWidth", status);
+        const uint32_t height = ReadNumber(CameraSection, "ACQWinHeight", status);
         if (status == 0) {
             // Older files gave windows that the board may not take as they are.
             const Rect fitted = unit.FitAcqWindow(Rect(static_cast<int32_t>(left), static_cast<int32_t>(top),
                                                        static_cast<int32_t>(width), static_cast<int32_t>(height)),
                                                   status);
-            WriteNumber(kCameraSection, "ACQWinXoff", static_cast<uint32_t>(fitted.left), status);
-            WriteNumber(kCameraSection, "ACQWinYoff", static_cast<uint32_t>(fitted.top), status);
-            WriteNumber(kCameraSection, "ACQWinWidth", static_cast<uint32_t>(fitted.width), status);
-            WriteNumber(kCameraSection, "ACQWinHeight", static_cast<uint32_t>(fitted.height), status);
+            WriteNumber(CameraSection, "ACQWinXoff", static_cast<uint32_t>(fitted.left), status);
+            WriteNumber(CameraSection, "ACQWinYoff", static_cast<uint32_t>(fitted.top), status);
+            WriteNumber(CameraSection, "ACQWinWidth", static_cast<uint32_t>(fitted.width), status);
+            WriteNumber(CameraSection, "ACQWinHeight", static_cast<uint32_t>(fitted.height), status);
         }
     }
-    WriteNumber(kHeaderSection, "Version", kCurrentVersion, status);
+    WriteNumber(HeaderSection, "Version", kCurrentVersion, status);
 }
 
 void OldStyleCameraFile::BindKeys(CameraFileUnit& unit, uint32_t column, int32_t& status)
@@ -440,14 +437,15 @@ bool OldStyleCameraFile::IsInterfaceSupported(CameraFileUnit& unit) const
 {
     int32_t own = 0;
     std::string text;
-    m_ini.GetValue(kCameraSection, kInterfaceTypeKey, text, own);
+    m_ini.GetValue(CameraSection, InterfaceTypeKey, text, own);
     const uint32_t mask = Failed(own) ? 0 : ToNumber(text);
     own = 0;
     const uint32_t boardType = unit.GetBoardValue(kAttrBoardType, own);
     if (Failed(own))
         return false;
     for (uint32_t column = 0; column < kNumColumns; ++column)
-        if (kBoardTypes[column] == boardType && (mask & kInterfaceBits[column]) != 0)
+        if (possibleInterfaceTypes[column].boardType == boardType &&
+            (mask & possibleInterfaceTypes[column].interfaceBit) != 0)
             return true;
     return false;
 }
@@ -476,10 +474,10 @@ void OldStyleCameraFile::StoreConfiguration(CameraFileUnit& unit, int32_t& statu
         const int32_t column = GetBinderColumn(unit, status);
         if (Failed(status))
             return;
-        m_ini.SetValue(kHeaderSection, "Version", std::to_string(kCurrentVersion).c_str(), status);
+        m_ini.SetValue(HeaderSection, "Version", std::to_string(kCurrentVersion).c_str(), status);
         BindKeys(unit, static_cast<uint32_t>(column), status);
-        const uint32_t mask = kInterfaceBits[column];
-        m_bindings[static_cast<size_t>(FindKey(kCameraSection, kInterfaceTypeKey))]->SetFromVoidPtr(&mask);
+        const uint32_t mask = possibleInterfaceTypes[column].interfaceBit;
+        m_bindings[static_cast<size_t>(FindKey(CameraSection, InterfaceTypeKey))]->SetFromVoidPtr(&mask);
     }
     for (const std::unique_ptr<AttributeBinderBase>& bound : m_bindings)
         bound->Update(&unit, AttributeBinderBase::UpdateBinder, status);
@@ -533,7 +531,7 @@ void OldStyleCameraFile::GetManufacturer(std::string& text, int32_t&) const
 void OldStyleCameraFile::GetModel(std::string& text, int32_t& status) const
 {
     text.clear();
-    const int32_t row = FindKey(kCameraSection, "CameraName");
+    const int32_t row = FindKey(CameraSection, "CameraName");
     if (row < 0 || static_cast<size_t>(row) >= m_bindings.size())
         return;
     KPString name;
@@ -551,7 +549,7 @@ void OldStyleCameraFile::SetManufacturer(const std::string&, int32_t&) {}
 
 void OldStyleCameraFile::SetModel(const std::string& text, int32_t& status)
 {
-    const int32_t row = FindKey(kCameraSection, "CameraName");
+    const int32_t row = FindKey(CameraSection, "CameraName");
     if (row < 0 || static_cast<size_t>(row) >= m_bindings.size())
         return;
     KPString name(text.c_str());
@@ -564,6 +562,6 @@ bool OldStyleCameraFile::IsCurrentVersion() const
 {
     int32_t own = 0;
     std::string text;
-    m_ini.GetValue(kHeaderSection, "Version", text, own);
+    m_ini.GetValue(HeaderSection, "Version", text, own);
     return (Failed(own) ? 0 : ToNumber(text)) == kCurrentVersion;
 }

@@ -15,15 +15,19 @@
 class OldStyleCameraFile final : public CameraFile
 {
 public:
-    static constexpr const char* kHeaderSection = "[QVVEXA_HEADER]";
-    static constexpr const char* kCameraSection = "[CAMERA_DATA]";
-    static constexpr const char* kInterfaceTypeKey = "InterfaceTypeEx";
+    static constexpr const char* HeaderSection = "[QVVEXA_HEADER]";
+    static constexpr const char* CameraSection = "[CAMERA_DATA]";
+    static constexpr const char* InterfaceTypeKey = "InterfaceTypeEx";
     /// The format version written and expected.
     static constexpr uint32_t kCurrentVersion = 10;
-    /// Board types that use the format, in the order of the table's columns.
-    static constexpr uint32_t kBoardTypes[] = {0x8312, 0x8316, 0x8332};
-    /// Each board type's bit in the file's interface-type mask.
-    static constexpr uint32_t kInterfaceBits[] = {0x800, 0x2, 0x8};
+    /// The board types that use the format, in the order of the key table's columns, each with its bit in the
+    /// file's "InterfaceTypeEx" mask.
+    struct BoardInterfaceType
+    {
+        uint32_t boardType;
+        uint32_t interfaceBit;
+    };
+    static constexpr BoardInterfaceType possibleInterfaceTypes[] = {{0x8312, 0x800}, {0x8316, 0x2}, {0x8332, 0x8}};
     static constexpr uint32_t kNumKeys = 164;
 
     OldStyleCameraFile(const char* path, int32_t& status);

@@ -577,6 +577,9 @@ bool ParseContext::SetItemText(Item::Kind kind, CameraItemText field, const std:
 
 bool ParseContext::SetPGClock(uint32_t code)
 {
+    // A header-only read makes no action, so there is no clock to refuse.
+    if (m_headerOnly)
+        return true;
     for (const auto& clock : kPGClocks)
         if (clock.code == code)
             return SetItemField(Item::Kind::PGAction, CameraItemField::PGClock, clock.source);

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -31,8 +30,7 @@ void LoadOnce()
     tStatus status = 0;
     qvpixsvcLib = libLoad(param, &status);
     qvpixsvcLoadStatus = status;
-    if (kpAtomicAdd(&qvpixsvcLoadCount, 1) == 1)
-        std::atexit(KillServicesDLL);
+    kpAtomicAdd(&qvpixsvcLoadCount, 1);
 }
 
 } // namespace
