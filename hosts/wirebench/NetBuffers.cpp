@@ -356,7 +356,9 @@ VarDataValue ToValue(const uint8_t* in, uint32_t type, uint32_t p1, uint32_t p2)
     case NBType::Text: {
         std::memcpy(&header, in, kHeaderSize);
         std::vector<char16_t> units(std::min(header.count, p2));
-        std::memcpy(units.data(), in + kHeaderSize, 2 * units.size());
+        // An empty text has no storage to copy into.
+        if (!units.empty())
+            std::memcpy(units.data(), in + kHeaderSize, 2 * units.size());
         VarDataValue value;
         value.type = kTypeUnicode;
         value.value.guts = NewUnicodeGutsLen(units.data(), uint32_t(units.size()));

@@ -495,7 +495,9 @@ public:
         Write(uint32_t(m_data.size()), cursor, end);
         for (uint16_t w : m_descriptor)
             Write(w, cursor, end);
-        std::memcpy(cursor, m_data.data(), m_data.size());
+        // An empty payload has no storage to copy from.
+        if (!m_data.empty())
+            std::memcpy(cursor, m_data.data(), m_data.size());
         cursor += m_data.size();
     }
     double number() const override { return 0.0; }

@@ -456,6 +456,9 @@ WideString SarvoURL::toString() const
         else
             text.append(surlparse::quoteIfNeeded(element.m_text, true));
     }
+    // ".." is an element only with the backslash that ends it: without one the text would be no URL.
+    if (!m_elements.empty() && m_elements.back().isDots())
+        text.push_back(kBackslash);
     return text;
 }
 

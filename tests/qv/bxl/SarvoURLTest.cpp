@@ -121,6 +121,10 @@ TEST(SarvoURL, PrintingGivesTheTextBack)
     EXPECT_EQ(Printed(u"a."), "'a.'");
     EXPECT_EQ(Printed(u"'ab'"), "ab");
     EXPECT_EQ(Printed(u"a\\b\\"), "a\\b");
+    // Trailing ".." elements keep the backslash that makes them elements.
+    EXPECT_EQ(Printed(u"..\\"), "..\\");
+    EXPECT_EQ(Printed(u"..\\..\\"), "..\\..\\");
+    EXPECT_EQ(Printed(u"\\..\\"), "\\..\\");
     EXPECT_EQ(Printed(u"\\\\m\\'x.y'"), "\\\\m\\'x.y'");
 
     SarvoURL url;
