@@ -2,6 +2,7 @@
 
 set(QV_OPTIMIZE "-O2" CACHE STRING "Optimisation level of the product code")
 set(QV_SANITIZE "" CACHE STRING "Sanitizers, as given to -fsanitize=")
+option(QV_FUZZ "Build the libFuzzer targets, with clang, and only what they need" OFF)
 
 # Debian has ACE and libcrypt for the native architecture only.
 if(CMAKE_CROSSCOMPILING)
@@ -37,6 +38,17 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL GNU)
     add_compile_options(-fno-gnu-unique -Werror -Wno-psabi)
     # g++ 12 reports overlaps that do not exist inside std::string's own concatenation (its bug 105651).
     add_compile_options(-Wno-restrict)
+endif()
+
+# The fuzzer's coverage and the checks that turn a fault into a finding go on all the code; only the targets link
+# the fuzzer's own main.
+# Shared objects resolve every symbol at their own link, except in a fuzz build: there the fuzzer's coverage hooks and
+# clang's sanitizer runtimes come from the program that loads them.
+set(QV_NO_UNDEFINED LINKER:-z,defs)
+if(QV_FUZZ)
+    set(QV_SANITIZE "address,undefined")
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    set(QV_NO_UNDEFINED)
 endif()
 
 if(QV_SANITIZE)
