@@ -133,4 +133,10 @@ public:
 /// The driver's string.
 using KPString = STL::basic_string<char, char, tKPAllocator<char>>;
 
+/// The string's text, or "" for a string that holds none.
+inline const char* TextOf(const KPString& text)
+{
+    return text.c_str() != nullptr ? text.c_str() : "";
+}
+
 extern template class tKPBasicString<char, char, tKPAllocator<char>>;

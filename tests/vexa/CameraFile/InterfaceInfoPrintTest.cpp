@@ -133,6 +133,20 @@ TEST(InterfaceInfoPrint, SpecialLinesAndBlocks)
         {"an unknown baud code is 0", [](InterfaceInfo& i) { Set(i, kAttrSerialBaudDivisor, 7); },
          "Serial {\n   Baud (0)\n}\n"},
         {"no Serial block without the baud", [](InterfaceInfo& i) { Set(i, kAttrSerialParity, 1); }, ""},
+        {"signal levels in the table's order",
+         [](InterfaceInfo& i) {
+             Set(i, kAttrTrigger1Level, 1);
+             Set(i, kAttrSyncInLevel, 0);
+             Set(i, kAttrEnableCPolarity, 1);
+             Set(i, kAttrPgOutputLevel, 1);
+             Set(i, kAttrPgOutputTriState, 1);
+             Set(i, kAttrCSyncOutLevel, 1);
+         },
+         "SignalLevels {\n   CSyncIn (TTL, High)\n   CSyncOut (RS422, High)\n   PGOutput (RS422, TriState)\n"
+         "   Trigger1 (RS422)\n}\n"},
+        // The block is opened by the level alone; left empty, the check of a save refuses it.
+        {"a level without its polarity still opens the block",
+         [](InterfaceInfo& i) { Set(i, kAttrPixelClockLevel, 1); }, "SignalLevels {\n}\n"},
         {"DataFPGAControl",
          [](InterfaceInfo& i) {
              Set(i, kAttrDataFpgaControlBase, 1);

@@ -10,7 +10,9 @@
 #include "vexa/source/User/CameraAttributes/CameraAttributeNumeric.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeString.h"
 #include "vexa/source/User/CameraAttributes/CameraFileModel.h"
+#include "vexa/source/User/CameraAttributes/CameraUnitAccess.h"
 #include "vexa/source/User/CameraAttributes/PGExpression.h"
+#include "vexa/source/User/CameraFile/InterfaceInfo.h"
 #include "vexa/source/User/CameraFile/ParseContext.h"
 
 #include "vexa/VexaAttributes.h"
@@ -265,6 +267,21 @@ TEST_F(OnTheUnit, ACameraFilesAttributesBecomeTheUnitsAndSendTheirCommands)
     ASSERT_EQ(script.received.size(), 2u);
     EXPECT_EQ(script.received[1].substr(0, 3), "G9\r");
     EXPECT_EQ(model.Attributes().GetAttributeNumericRaw("Shutter", status), 250u);
+}
+
+TEST_F(OnTheUnit, ADescriptionTakesTheUnitsTriggersInListOrder)
+{
+    int32_t status = 0;
+    unit->ConfigureTriggerTimed(TriggerPinType::ExternalTrigger, 2, TriggerAction::Buffer, 1, 0.0, 5, status);
+    unit->ConfigureTriggerTimed(TriggerPinType::Software, 0, TriggerAction::StartOfAcquisition, 0, 3.0, 5, status);
+    ASSERT_EQ(status, 0);
+    InterfaceInfo info;
+    ReadInterfaceInfo(info, *unit, status);
+    const std::vector<InterfaceTriggerRecord> expected = {
+        {TriggerPinType::ExternalTrigger, 2, TriggerAction::Buffer, 1, 0.0, 5},
+        {TriggerPinType::Software, 0, TriggerAction::StartOfAcquisition, 0, 3.0, 5},
+    };
+    EXPECT_EQ(info.GetTriggers(), expected);
 }
 
 } // namespace

@@ -347,4 +347,24 @@ TEST_F(InterfaceFilesOfTwoBoards, AFileWhoseInterfaceDoesNotOpenIsMadeAgain)
     EXPECT_EQ(ActiveFileOf(kSerial), "img0.vif");
 }
 
+/// Two boards, the second with the serial number 0: the numbers count on from 0xFFFFFFFF.
+class InterfaceFilesOfAnUnnumberedBoard : public InterfaceFilesOfTwoBoards
+{
+protected:
+    void SetUp() override
+    {
+        test::WriteRootFile("platform.ini", "[board]\ncount = 2\nserial = 0xFFFFFFFF\n");
+        InterfaceFiles::SetUp();
+    }
+};
+
+TEST_F(InterfaceFilesOfAnUnnumberedBoard, NoFileIsStampedWithASerialNumber)
+{
+    // Board 0 shares the type bits and would give its number, but a board without one stops all stamping.
+    Write("other.vif", File(0, kTypeBits));
+    EXPECT_EQ(qvvexauDeployInterfaceFiles(), 0);
+    EXPECT_EQ(SerialIn("img0.vif"), 0xFFFFFFFFu);
+    EXPECT_EQ(SerialIn("other.vif"), 0u);
+}
+
 } // namespace

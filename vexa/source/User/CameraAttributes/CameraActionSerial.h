@@ -46,7 +46,6 @@ public:
     uint32_t GetChecksum() const { return m_checksum; }
 
 private:
-    static const char* TextOf(const KPString& text) { return text.c_str() != nullptr ? text.c_str() : ""; }
     static void SetText(const char* text, uint32_t length, KPString& written, std::string& bytes, bool& isSet,
                         int32_t& status);
     /// The bytes with the owning numeric attribute's value put in; 0xBFF60018 for a format that is not allowed.

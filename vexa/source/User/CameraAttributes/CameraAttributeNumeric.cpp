@@ -16,15 +16,17 @@ namespace {
 /// "%f" writes six decimals: a smaller magnitude would be written as zero and lose the conversion.
 constexpr double kSmallestPlainDouble = 0.0000005;
 
-} // namespace
-
-void PrintCameraFileDouble(FILE* file, double value)
+/// A multiplier as the camera file writes it: "%f", or "%.17g", which the scanner reads too, for a non-zero number
+/// that "%f" would write as zero.
+void PrintMultiplier(FILE* file, double value)
 {
     if (value != 0.0 && std::fabs(value) < kSmallestPlainDouble)
         std::fprintf(file, "%.17g", value);
     else
         std::fprintf(file, "%f", value);
 }
+
+} // namespace
 
 CameraAttributeNumeric::CameraAttributeNumeric(AcqUnitAttributeOwner* unit, const char* name, int32_t& status)
     : CameraAttribute(unit, name, status), m_units("")
@@ -147,11 +149,16 @@ void CameraAttributeNumeric::PrintHeader(FILE* file, uint32_t& level) const
     SyncGuard hold(m_lock);
     const uint32_t at = level;
     const auto line = [&](uint32_t depth) { PrintIndent(file, at + depth); };
-    const auto number = [&](const char* keyword, double value) {
+    // Only the multiplier needs more than six decimals: without it the conversion is lost.
+    const auto multiplier = [&] {
         line(3);
-        std::fprintf(file, "%s (", keyword);
-        PrintCameraFileDouble(file, value);
+        std::fprintf(file, "Multiplier (");
+        PrintMultiplier(file, m_multiplier);
         std::fprintf(file, ")\n");
+    };
+    const auto offset = [&] {
+        line(3);
+        std::fprintf(file, "Offset (%f)\n", m_offset);
     };
     line(0);
     std::fprintf(file, "Attribute (%s) {\n", EscapeCameraFileText(GetName()).c_str());
@@ -166,11 +173,11 @@ void CameraAttributeNumeric::PrintHeader(FILE* file, uint32_t& level) const
     line(2);
     std::fprintf(file, "Display {\n");
     if (m_offsetFirst) {
-        number("Offset", m_offset);
-        number("Multiplier", m_multiplier);
+        offset();
+        multiplier();
     } else {
-        number("Multiplier", m_multiplier);
-        number("Offset", m_offset);
+        multiplier();
+        offset();
     }
     line(3);
     std::fprintf(file, "Precision (%lu)\n", static_cast<unsigned long>(m_precision));

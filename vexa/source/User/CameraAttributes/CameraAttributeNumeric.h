@@ -51,7 +51,7 @@ public:
     void SetOffsetFirst(uint8_t offsetFirst) { m_offsetFirst = offsetFirst != 0; }
     bool GetOrderFixed() const { return m_orderFixed; }
     void SetOrderFixed(bool fixed) { m_orderFixed = fixed; }
-    const char* GetUnits() const { return m_units.c_str() != nullptr ? m_units.c_str() : ""; }
+    const char* GetUnits() const { return TextOf(m_units); }
     /// 0xBFF60003 when the text cannot be held.
     void SetUnits(const char* units, int32_t& status);
 
@@ -81,6 +81,3 @@ private:
     bool m_orderFixed = false;
     KPString m_units;
 };
-
-/// Writes a display number of a camera file: "%f", or "%.17g" for a non-zero number that "%f" would write as zero.
-void PrintCameraFileDouble(FILE* file, double value);

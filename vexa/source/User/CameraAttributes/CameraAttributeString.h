@@ -67,7 +67,6 @@ public:
     void SetCurrentValueName(const char* name, int32_t& status) override { SetCurrent(name, status); }
 
 private:
-    static const char* TextOf(const KPString& text) { return text.c_str() != nullptr ? text.c_str() : ""; }
     void ApplyToCurrentValue(void (CameraActionList::*step)(int32_t&), int32_t& status);
 
     iSync* m_valuesLock = nullptr;

@@ -4,7 +4,6 @@
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
 #include "vexa/source/User/TriggerDrive/AcquisitionTriggerList.h"
-#include "vexa/source/User/TriggerDrive/TriggerParts.h"
 
 #include "vexa/VexaStatusRules.h"
 
@@ -36,12 +35,10 @@ std::vector<InterfaceTriggerRecord> AcqUnitBinding::GetAcquisitionTriggers()
     const AcquisitionTriggerList* list = m_unit.GetTriggerList();
     if (list == nullptr)
         return triggers;
-    for (uint32_t action = TriggerAction::StartOfAcquisition; action <= TriggerAction::EndOfAcquisition; ++action) {
-        InterfaceTriggerRecord t;
-        t.action = action;
-        if (list->GetTrigger(action, &t.type, &t.number, &t.polarity, &t.delay, &t.delayUnits))
-            triggers.push_back(t);
-    }
+    list->ForEachTrigger([&](const AcquisitionTrigger& trigger) {
+        triggers.push_back({trigger.GetType(), trigger.GetNumber(), trigger.GetAction(), trigger.GetPolarity(),
+                            trigger.GetDelay(), trigger.GetDelayUnits()});
+    });
     return triggers;
 }
 

@@ -57,7 +57,7 @@ std::vector<BuildTableRow> MakeBuildTable()
     return rows;
 }
 
-const std::vector<BuildTableRow>& BuildTable()
+const std::vector<BuildTableRow>& buildTable()
 {
     static const std::vector<BuildTableRow> table = MakeBuildTable();
     return table;
@@ -65,13 +65,14 @@ const std::vector<BuildTableRow>& BuildTable()
 
 const BuildTableRow* FindRow(const InterfaceType& from, const InterfaceType& to)
 {
-    for (const BuildTableRow& row : BuildTable())
+    for (const BuildTableRow& row : buildTable())
         if (row.from.Matches(from) && row.to.Matches(to))
             return &row;
     return nullptr;
 }
 
-using Mapping = std::pair<InterfaceBuilder::ThirdGenTapInfo, InterfaceBuilder::ThirdGenTapInfo>;
+using SecondGenTapKey = InterfaceBuilder::SecondGenTapKey;
+using Mapping = std::pair<SecondGenTapKey, InterfaceBuilder::ThirdGenTapInfo>;
 
 // One group of the mapping table: a key layout at several bit depths and the third-generation layout it becomes.
 struct MappingGroup
@@ -116,7 +117,7 @@ std::vector<Mapping> MakeMappings()
     std::vector<Mapping> mappings;
     for (const MappingGroup& group : groups) {
         for (uint32_t depth : group.bitDepths) {
-            InterfaceBuilder::ThirdGenTapInfo key;
+            SecondGenTapKey key;
             key.numTaps = group.numTaps;
             key.bitDepth = depth;
             key.stacked = group.stacked;
@@ -146,13 +147,13 @@ std::vector<Mapping> MakeMappings()
 }
 
 // Constant once made; made once, before any caller can see it.
-const std::vector<Mapping>& TapConfigMappings()
+const std::vector<Mapping>& tapConfigMappings()
 {
     static const std::vector<Mapping> mappings = MakeMappings();
     return mappings;
 }
 
-bool KeyMatches(const InterfaceBuilder::ThirdGenTapInfo& wanted, const InterfaceBuilder::ThirdGenTapInfo& entry)
+bool KeyMatches(const SecondGenTapKey& wanted, const SecondGenTapKey& entry)
 {
     if (wanted.numTaps != entry.numTaps || wanted.stacked != entry.stacked)
         return false;
@@ -162,14 +163,6 @@ bool KeyMatches(const InterfaceBuilder::ThirdGenTapInfo& wanted, const Interface
         if (wanted.tapPositions[i] != entry.tapPositions[i] || wanted.tapDirections[i] != entry.tapDirections[i])
             return false;
     return true;
-}
-
-std::optional<uint32_t> HeldU32(const InterfaceInfo& info, uint32_t id)
-{
-    if (!info.Holds<uint32_t>(id))
-        return std::nullopt;
-    int32_t own = 0;
-    return info.GetValue<uint32_t>(id, own);
 }
 
 } // namespace
@@ -210,7 +203,7 @@ InterfaceInfo InterfaceBuilder::Build(const InterfaceType& from, const Interface
 
 bool InterfaceBuilder::CanBeBuilt8348From8356(const InterfaceInfo& source, const std::vector<AttributeKey>&)
 {
-    return HeldU32(source, kAttrDataFpgaControl3).value_or(0) == 0;
+    return source.HeldValue<uint32_t>(kAttrDataFpgaControl3).value_or(0) == 0;
 }
 
 InterfaceInfo InterfaceBuilder::BuildIt8348From8356(const InterfaceInfo& source, const std::vector<AttributeKey>& keys,
@@ -219,7 +212,7 @@ InterfaceInfo InterfaceBuilder::BuildIt8348From8356(const InterfaceInfo& source,
     InterfaceInfo copy = InterfaceInfo::CopyForInterfaceType(source, k8348, keys, status);
     if (Failed(status))
         return {};
-    if (auto lut = HeldU32(copy, kAttrLutMode))
+    if (auto lut = copy.HeldValue<uint32_t>(kAttrLutMode))
         if (*lut != kLutNormal && *lut != kLutBinary && *lut != kLutInverseBinary)
             copy.SetValue<uint32_t>(kAttrLutMode, kLutNormal, status);
     return copy;
@@ -234,7 +227,7 @@ bool InterfaceBuilder::CanBeBuiltThirdGenBaseCameraLinkFrom8348(const InterfaceI
         if (Failed(own))
             return false;
     }
-    if (HeldU32(source, kAttrSwapColumns).value_or(0) != 0)
+    if (source.HeldValue<uint32_t>(kAttrSwapColumns).value_or(0) != 0)
         return false;
     own = 0;
     return InterfaceInfo::CopyForInterfaceType(source, typeWord, keys, own).GetNumSettings() != 0;
@@ -248,10 +241,10 @@ InterfaceInfo InterfaceBuilder::BuildItThirdGenBaseCameraLinkFrom8348(const Inte
     if (Failed(status))
         return {};
     // The third generation has no lookup table; a line-scan camera needs the fast rearm. A warning held goes.
-    if (auto lut = HeldU32(copy, kAttrLutMode); lut && *lut != kLutNormal)
+    if (auto lut = copy.HeldValue<uint32_t>(kAttrLutMode); lut && *lut != kLutNormal)
         copy.SetValue<uint32_t>(kAttrLutMode, kLutNormal, status);
     status = 0;
-    if (auto scan = HeldU32(copy, kAttrScanType); scan && *scan != 0)
+    if (auto scan = copy.HeldValue<uint32_t>(kAttrScanType); scan && *scan != 0)
         copy.SetValue<uint32_t>(kAttrFastRearm, 1, status);
     status = 0;
     if (source.GetNumTaps() == 0)
@@ -297,9 +290,9 @@ InterfaceInfo InterfaceBuilder::BuildItThirdGenBaseCameraLinkFrom8348(const Inte
 InterfaceBuilder::ThirdGenTapInfo
 InterfaceBuilder::GetThirdGenTapDataFromSecondGenBaseCameraLink(const InterfaceInfo& source, int32_t& status)
 {
-    ThirdGenTapInfo key;
+    SecondGenTapKey key;
     key.numTaps = source.GetNumTaps();
-    if (auto depth = HeldU32(source, kAttrBitDepth))
+    if (auto depth = source.HeldValue<uint32_t>(kAttrBitDepth))
         key.bitDepth = *depth;
     else
         key.anyBitDepth = true;
@@ -309,7 +302,7 @@ InterfaceBuilder::GetThirdGenTapDataFromSecondGenBaseCameraLink(const InterfaceI
         // A tap without a direction counts as direction 0, and says so.
         key.tapDirections[i] = source.GetValue<uint32_t>(TapDemystify::TapDirAttrKey(i), status);
     }
-    for (const Mapping& mapping : TapConfigMappings()) {
+    for (const Mapping& mapping : tapConfigMappings()) {
         if (KeyMatches(key, mapping.first)) {
             ThirdGenTapInfo result = mapping.second;
             result.anyBitDepth = key.anyBitDepth;

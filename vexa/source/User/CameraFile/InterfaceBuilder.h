@@ -11,16 +11,21 @@
 class InterfaceBuilder
 {
 public:
-    /// The tap description of a third-generation board.
-    struct ThirdGenTapInfo
+    /// What a second-generation description says of its taps: the key of the tap-layout mapping.
+    struct SecondGenTapKey
     {
         uint32_t numTaps = 0;
         uint32_t bitDepth = 0;
         bool stacked = false;
         std::array<uint32_t, kTapTableSize> tapPositions{};
         std::array<uint32_t, kTapTableSize> tapDirections{};
-        /// In a looked-up result: the source description had no bit depth.
+        /// The description has no bit depth, so any bit depth matches; in a looked-up result, the same.
         bool anyBitDepth = false;
+    };
+
+    /// The tap description of a third-generation board: its taps, and the zones the camera reads them out in.
+    struct ThirdGenTapInfo : SecondGenTapKey
+    {
         uint32_t numCameraTaps = 0;
         uint32_t numCameraXZones = 0;
         uint32_t numCameraTapsPerXZone = 0;

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 /// The position codes of the old-style tap table, as camera files name them.
@@ -95,6 +96,15 @@ public:
     {
         return dynamic_cast<const AttributeBinderType<T>*>(FindSetting(id)) != nullptr;
     }
+    /// The value when the setting holds a T; nothing otherwise.
+    template <typename T>
+    std::optional<T> HeldValue(uint32_t id) const
+    {
+        if (!Holds<T>(id))
+            return std::nullopt;
+        int32_t own = 0;
+        return GetValue<T>(id, own);
+    }
 
     /// Creates or overwrites the setting of the key's id with a zero value of the key's type; an unknown type does
     /// nothing. The status is not tested.
@@ -147,6 +157,9 @@ public:
     void Print(std::FILE* file, bool header, uint32_t level) const;
 
 private:
+    /// The printer of one line kind or block per operation, writing into the text of one Print.
+    class Printer;
+
     void DecodeNormalTaps(InterfaceInfoUnit& unit, int32_t& status) const;
     void DecodeLeftRightTaps(InterfaceInfoUnit& unit, uint32_t n, int32_t& status) const;
     void DecodeTopBottomTaps(InterfaceInfoUnit& unit, uint32_t n, int32_t& status) const;

@@ -2,6 +2,7 @@
 // first data lane per tap).
 #include "vexa/source/User/CameraFile/InterfaceInfo.h"
 
+#include "vexa/source/User/CameraAttributes/CameraUnitAccess.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
 
 #include "vexa/VexaStatusRules.h"
@@ -24,21 +25,13 @@ constexpr std::array<uint32_t, 8> octPositions = {19, 20, 21, 22, 23, 24, 25, 26
 template <typename T>
 T Read(InterfaceInfoUnit& unit, uint32_t id, int32_t& status)
 {
-    TypedAttribute<T>* attribute = unit.GetUnitAttributeMap().LookupTyped<T>(id);
-    if (attribute == nullptr) {
-        vexa::SetError(status, kErrAttributeNotSupported);
-        return T{};
-    }
-    return attribute->Get(status);
+    return GetCameraTarget<T>(&unit.GetUnitAttributeMap(), id, status);
 }
 
 template <typename T>
 void Write(InterfaceInfoUnit& unit, uint32_t id, const T& value, int32_t& status)
 {
-    TypedAttribute<T>* attribute = unit.GetUnitAttributeMap().LookupTyped<T>(id);
-    if (attribute == nullptr)
-        return vexa::SetError(status, kErrAttributeNotSupported);
-    attribute->Set(value, status);
+    SetCameraTarget<T>(&unit.GetUnitAttributeMap(), id, value, status);
 }
 
 // The layout's kind goes in first: setting it makes the unit create the geometry object for it.

@@ -53,6 +53,14 @@ public:
     uint32_t Count() const;
     /// The pin type of the trigger at `index`, in list order; 0 past the end.
     uint32_t GetTypeAt(uint32_t index) const;
+    /// Calls `visit` with every trigger, in list order, under the list's lock.
+    template <typename Visit>
+    void ForEachTrigger(Visit visit) const
+    {
+        SyncLock::Holder guard(m_lock);
+        for (const AcquisitionTrigger* trigger : m_triggers)
+            visit(*trigger);
+    }
 
     /// One record per trigger, in list order, at 36 bytes each into the trigger block of `data`, which the unit has
     /// sized to the list.
