@@ -40,10 +40,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL GNU)
     add_compile_options(-Wno-restrict)
 endif()
 
-# The fuzzer's coverage and the checks that turn a fault into a finding go on all the code; only the targets link
-# the fuzzer's own main.
 # Shared objects resolve every symbol at their own link, except in a fuzz build: there the fuzzer's coverage hooks and
-# clang's sanitizer runtimes come from the program that loads them.
+# clang's sanitizer runtimes come from the program that loads them. The coverage and the checks that turn a fault
+# into a finding go on all the code; only the fuzz targets link the fuzzer's own main.
 set(QV_NO_UNDEFINED LINKER:-z,defs)
 if(QV_FUZZ)
     set(QV_SANITIZE "address,undefined")

@@ -8,7 +8,8 @@ build_packages=(
 
 # The other presets, the format check and the outside peers.
 full_test_packages=(
-    g++-powerpc-linux-gnu qemu-user googletest clang-format git clang-14 libclang-rt-14-dev
+    g++-powerpc-linux-gnu qemu-user googletest clang-format git
+    clang-14 libclang-rt-14-dev # the fuzz targets
     python3 python3-impacket
     libcap2 libedit2 libgnutls30 libnettle8 libseccomp2 # for chronyd, which the tests unpack with apt-get download
 )
