@@ -44,7 +44,8 @@ public:
     ItqsStorage* storage() { return this; }
     const std::u16string& group() const { return m_group; }
     /// Whether the session answers `call` with kFail: platform.ini's "[store] fail_call" names one call of
-    /// CreateObjectQuery, EnumObjects and Next, so that a client's tests can see a single store call fail.
+    /// CreateObjectQuery, EnumObjects, Next and an object's GetGuid, so that a client's tests can see a single store
+    /// call fail.
     bool Fails(std::string_view call) const { return !m_failingCall.empty() && m_failingCall == call; }
 
 private:

@@ -102,6 +102,8 @@ public:
     {
         if (!value)
             return result::kPointer;
+        if (m_session->Fails("GetGuid"))
+            return result::kFail;
         Database& database = m_session->database();
         std::lock_guard guard(database.mutex());
         const Guid* classId = database.ClassOf(m_session->overlay(), m_id);

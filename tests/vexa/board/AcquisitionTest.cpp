@@ -291,17 +291,24 @@ TEST_F(Acquisition, ARunningRingHandsOutTheLastBufferThroughTheKernelUntilItIsRe
 
 std::vector<uint8_t> holdingMemory;
 
-TEST_F(Acquisition, AnOnboardCopyThatGetsNoBufferLeavesTheDestinationAlone)
+/// A unit that acquires into board memory, with its holding buffer in the test's memory, over a list of one buffer.
+void AcquireIntoBoardMemory(VEXAAcqUnit& unit, TestBufferList& list)
 {
     boardParts.allocateBuffer = [](uint32_t size, uint32_t, VEXAAcqUnit&, int32_t&) -> void* {
         holdingMemory.assign(size, 0);
         return holdingMemory.data();
     };
     boardParts.freeBuffer = [](void*, int32_t&) {};
-    Set(*unit, kAttrAcquireToSystemMemory, 0);
-    TestBufferList& list = MakeList(1, kImage, false);
+    Set(unit, kAttrAcquireToSystemMemory, 0);
     int32_t status = 0;
-    unit->Configure(&list, false, status);
+    unit.Configure(&list, false, status);
+    ASSERT_EQ(status, 0);
+}
+
+TEST_F(Acquisition, AnOnboardCopyThatGetsNoBufferLeavesTheDestinationAlone)
+{
+    AcquireIntoBoardMemory(*unit, MakeList(1, kImage, false));
+    int32_t status = 0;
     unit->ChangeExecutionState(AcquisitionConfigured, status);
     ASSERT_EQ(status, 0);
     auto* holding = static_cast<uint8_t*>(unit->GetHoldingBuffer());
@@ -315,6 +322,29 @@ TEST_F(Acquisition, AnOnboardCopyThatGetsNoBufferLeavesTheDestinationAlone)
                          OverwriteMode::TakeOldest, status);
     EXPECT_EQ(status, kErrBufferNotAvailable) << "no acquisition runs, so buffer 0 will not come";
     EXPECT_EQ(std::count(copy.begin(), copy.end(), uint8_t{0x55}), static_cast<std::ptrdiff_t>(kImage));
+}
+
+TEST_F(Acquisition, AHoldingBufferThatTheBusCannotReachIsRefusedWhenDirectBuffersAreChecked)
+{
+    AcquireIntoBoardMemory(*unit, MakeList(1, kImage, false));
+    int32_t status = 0;
+    unit->ChangeExecutionState(BoardConfigured, status);
+    ASSERT_EQ(status, 0);
+    // The unit keeps its holding buffer on the way down while it acquires to system memory.
+    Set(*unit, kAttrAcquireToSystemMemory, 1);
+    unit->ChangeExecutionState(Initialized, status);
+    ASSERT_NE(unit->GetHoldingBuffer(), nullptr);
+    Set(*unit, kAttrAcquireToSystemMemory, 0);
+    // An image that ends past what the 32-bit bus can map, although its size fits 32 bits.
+    Set(*unit, kAttrImageOffsetY, 0xFFF80000u / kWidth + 1 - kHeight);
+    for (uint32_t direct : {0u, 1u}) {
+        Set(*unit, kAttrDirectBuffers, direct);
+        status = 0;
+        unit->ChangeExecutionState(Validated, status);
+        EXPECT_EQ(status, direct != 0 ? kErrBufferAbove4GB : 0) << direct;
+        EXPECT_EQ(unit->GetExecutionState(), direct != 0 ? Initialized : Validated);
+        unit->ChangeExecutionState(Initialized, status);
+    }
 }
 
 TEST_F(Acquisition, TheModelAcquiresToSystemMemorySoOnboardTransfersAreRefused)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -76,13 +77,22 @@ public:
         friend bool operator==(const Watch&, const Watch&) = default;
     };
 
+    ~TestInterruptHandler() override
+    {
+        if (onDestroy)
+            onDestroy();
+    }
+
     void SetUnitWatch(uint32_t unit, uint32_t entry, uint32_t next) override;
     void Suspend() override { ++suspends; }
     void Resume() override { ++resumes; }
     void WaitForAIC(uint32_t unit, BufferNumber target, uint32_t timeoutMs, int32_t& status) override;
     void WaitForTIC(uint32_t unit, BufferNumber target, uint32_t timeoutMs, int32_t& status) override;
-    void WaitForExecutionState(uint32_t, uint32_t, uint32_t, uint32_t, int32_t& status) override
+    void WaitForExecutionState(uint32_t, uint32_t, uint32_t, uint32_t timeoutMs, int32_t& status) override
     {
+        stateWaitLimits.push_back(timeoutMs);
+        if (onStateWait)
+            onStateWait();
         vexa::SetError(status, stateWaitResult);
     }
     void WaitForPrimaryEngineStopped(uint32_t, uint32_t, int32_t&) override {}
@@ -105,9 +115,13 @@ public:
     int suspends = 0;
     int resumes = 0;
     int32_t stateWaitResult = 0;
+    std::vector<uint32_t> stateWaitLimits;
     bool engineStopped = false;
-    /// Run on every buffer wait, for a test that lets the board deliver meanwhile.
+    /// Run on every buffer or execution-state wait, for a test that lets the board deliver meanwhile.
     std::function<void()> onBufferWait;
+    std::function<void()> onStateWait;
+    /// Run when the board deletes its handler.
+    std::function<void()> onDestroy;
 
 private:
     std::mutex m_lock;

@@ -3,6 +3,8 @@
 
 #include "vexa/source/User/Board/VEXABoardZavenna.h"
 
+#include "tests/support/Environment.h"
+
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -39,6 +41,19 @@ TEST_F(Registry, BoardIndexZeroOpensTheModelAndAnIndexPastTheDevicesIsRefused)
     ScopedBoardReference opened = VEXABoard::OpenByBoardIndex(0, 0, status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(opened.board()->GetConfigurationInfo().serialNumber, kSerial);
+}
+
+TEST_F(Registry, TheCounterWrapsToZeroAfterItsLastValue)
+{
+    PublicId::SetWatermarkForTest(0x7FFFFE);
+    int32_t status = 0;
+    ScopedBoardReference last = VEXABoard::OpenByInterfaceType(VEXABoardZavenna::kInterfaceType, 0, status);
+    ScopedBoardReference wrapped = VEXABoard::OpenByInterfaceType(VEXABoardZavenna::kInterfaceType, 0, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(last.GetAcqUnit()->GetInterfaceId(), 0xFFFFFF01u);
+    EXPECT_EQ(wrapped.GetAcqUnit()->GetInterfaceId(), 0x80000001u);
+    EXPECT_EQ(PublicId::Watermark(), 0u);
+    EXPECT_EQ(VEXABoard::FindByPublicId(0x80000003u).board(), wrapped.board());
 }
 
 TEST_F(Registry, IdsThatDifferOnlyInTheFlagBitsResolveAndAClosedUnitDoesNot)
@@ -187,6 +202,19 @@ TEST_F(Registry, AFailedOpenDoesNotRetireABoardWhoseUnitAnotherOpenWon)
     EXPECT_TRUE(VEXABoard::FindByPublicId(winner->GetAcqUnit()->GetInterfaceId()));
 }
 
+TEST_F(Registry, ABoardThatAFailedOpenMadeGoesWithTheRegistryFree)
+{
+    boardParts.createInterruptHandler = [](VEXABoard&, VEXADeviceHandle, int32_t&) -> BoardInterruptHandler* {
+        auto* handler = new TestInterruptHandler;
+        handler->onDestroy = [] { std::thread([] { VEXABoard::GetNumOpenedInterfaces(); }).join(); };
+        return handler;
+    };
+    int32_t status = 0;
+    EXPECT_FALSE(VEXABoard::OpenByInterfaceType(VEXABoardZavenna::kInterfaceType, 5, status));
+    EXPECT_EQ(status, kErrBadAcqUnitNumber);
+    EXPECT_EQ(VEXABoard::GetNumOpenedInterfaces(), 0u);
+}
+
 TEST_F(Registry, CloseAllClosesTheLiveBoards)
 {
     int32_t status = 0;
@@ -201,6 +229,23 @@ TEST_F(Registry, CloseAllClosesTheLiveBoards)
     VEXABoard::CloseAll();
     EXPECT_EQ(VEXABoard::GetNumOpenedInterfaces(), 0u);
     EXPECT_FALSE(VEXABoard::FindByPublicId(id));
+}
+
+TEST_F(Registry, CloseAllWaitsForAHolderWithoutKeepingTheRegistryFromIt)
+{
+    int32_t status = 0;
+    ScopedBoardReference held = OpenUnit0(status);
+    ASSERT_EQ(status, 0);
+    VEXABoard* board = held.board();
+    const uint32_t id = held.GetAcqUnit()->GetInterfaceId();
+    std::thread closer([] { VEXABoard::CloseAll(); });
+    // CloseAll has taken its reference and waits for this thread's hold.
+    ASSERT_TRUE(test::Eventually([board] { return board->GetReferenceCount() > 1; }));
+    EXPECT_EQ(VEXABoard::GetNumOpenedInterfaces(), 1u);
+    EXPECT_TRUE(VEXABoard::FindByPublicId(id));
+    held = ScopedBoardReference();
+    closer.join();
+    EXPECT_EQ(VEXABoard::GetNumOpenedInterfaces(), 0u);
 }
 
 TEST_F(Registry, OpensFindsAndClosesRacingOnTwoThreadsLeaveTheRegistryClean)

@@ -1,14 +1,22 @@
 // The unit's waits, trigger gate and tap geometry through a unit whose buffer numbers a test sets, and the
 // third-generation unit's count block and regions of interest on the model board.
 #include "tests/vexa/board/BoardFixture.h"
+#include "tests/vexa/kernel/FakeDevices.h"
 
+#include "vexa/source/Kernel/KernelInit.h"
+#include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
+#include "vexa/source/User/Board/InstallBoardParts.h"
 #include "vexa/source/User/Board/ROI.h"
+#include "vexa/source/User/Board/SerialConnection.h"
 #include "vexa/source/User/Board/VEXAAcqUnitZavenna.h"
 #include "vexa/source/User/Board/VEXABoardZavenna.h"
+#include "vexa/source/User/Buffer/AcqUnitLookup.h"
 #include "vexa/source/User/TapDemystify/TapDemystifyLayouts.h"
 
 #include "vexa/VexaAttributes.h"
+#include "vexa/vexa.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -29,6 +37,8 @@ class ScriptedUnit final : public VEXAAcqUnit
 {
 public:
     ScriptedUnit(VEXABoard* board, int32_t& status) : VEXAAcqUnit(board, board->GetDeviceHandle(), 0, status) {}
+
+    using VEXAAcqUnit::StagedFrames;
 
     BufferNumber lastTransferred = kNoBufferNumber;
     BufferNumber lastAcquired = kNoBufferNumber;
@@ -196,6 +206,43 @@ TEST_F(Services, TriggersChangeOnlyWhileTheUnitIsNotAcquiring)
     EXPECT_EQ(unit->GetExecutionState(), Running);
 }
 
+TEST_F(Services, TheFramesStagedInMemoryFollowTheListAndNeverWrap)
+{
+    // The fixture gives the unit 64 MiB; a frame here is width x height one-byte pixels.
+    const struct
+    {
+        bool toSystemMemory, loop;
+        uint32_t count, width, height, maxFrames, staged;
+        int32_t status;
+    } cases[] = {
+        {true, false, 3, 640, 480, 1, 3, 0},
+        {true, true, 3, 640, 480, 100, 72 * 3, 0},
+        {true, true, 3, 640, 480, 1, 3, 0},
+        {true, true, 300, 640, 480, 100, 0, 0},
+        {false, false, 3, 640, 480, 1, 3, 0},
+        {false, false, 300, 640, 480, 1, 0, kErrOnboardMemoryTooSmall},
+        // Frames of 2^32 bytes are not frames of none.
+        {true, true, 1, 0x10000, 0x10000, 100, 0, 0},
+        {false, false, 1, 0x10000, 0x10000, 1, 0, kErrOnboardMemoryTooSmall},
+    };
+    for (const auto& c : cases) {
+        Set(*unit, kAttrMaxOnboardFrames, c.maxFrames);
+        ImageSpec spec;
+        spec.bufferListFlag = c.toSystemMemory;
+        spec.loop = c.loop;
+        spec.bufferCount = c.count;
+        AcquisitionData data;
+        data.quads[0].rect.width = c.width;
+        data.quads[0].rect.height = c.height;
+        TapData tap;
+        tap.quadBounds = QVVEXAShared::Rect(0, 0, static_cast<int32_t>(c.width), static_cast<int32_t>(c.height));
+        tap.bytesPerPixel = tap.hScale = tap.vScale = 1;
+        int32_t status = 0;
+        EXPECT_EQ(unit->StagedFrames(spec, data, tap, status), c.staged) << c.count << " x " << c.width;
+        EXPECT_EQ(status, c.status) << c.count << " x " << c.width;
+    }
+}
+
 TEST_F(Services, ATapKindTheFactoryRefusesKeepsTheGeometryInPlace)
 {
     const TapDemystify* before = unit->GetTapDemystify();
@@ -222,6 +269,116 @@ TEST_F(Services, TheSerialLinkNeedsAPortAndARegisteredConnection)
     unit->SerialWrite(buffer, count, 10, status);
     // No connection is registered for the unit.
     EXPECT_EQ(status, kErrSerialResponse);
+}
+
+/// The fixture's table with the settings of a camera serial link, which the smart camera has not.
+DefaultAttributeTable (*fixtureTable)() = nullptr;
+DefaultAttributeTable SerialLinkTable()
+{
+    static const std::vector<DefaultAttributeEntry> rows = [] {
+        using Word = AttributeManagers::Simple<uint32_t, AttributeValidators::True<uint32_t>>;
+        std::vector<DefaultAttributeEntry> settings;
+        for (uint32_t id = kAttrSerialBaudDivisor; id <= kAttrSerialRts; ++id)
+            settings.push_back({id, AcqUnitAttribute<uint32_t, Word>::Create(Word{0, {}}, 0xFFFFFFFF, 0xFFFFFFFF)});
+        return Overlay(fixtureTable(), std::move(settings));
+    }();
+    return rows;
+}
+
+using SerialLink = BoardTest;
+
+TEST_F(SerialLink, AUnitWhoseOwnConnectionTheExportClosedGoesOnWithoutIt)
+{
+    // The driver's own serial connections, with the fixture's handler and table.
+    const BoardParts fixture = boardParts;
+    InstallBoardParts();
+    boardParts.createInterruptHandler = fixture.createInterruptHandler;
+    fixtureTable = fixture.defaultAcqUnitTable;
+    boardParts.defaultAcqUnitTable = &SerialLinkTable;
+    int32_t status = 0;
+    ScopedBoardReference holder = OpenUnit0(status);
+    ASSERT_EQ(status, 0);
+    VEXAAcqUnit* unit = holder.GetAcqUnit();
+    const uint32_t id = unit->GetSerialConnectionId();
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(qvvexauSerialConnectionClose(id), 0);
+    EXPECT_EQ(SerialConnection::Find(id), nullptr);
+
+    Set(*unit, kAttrSerialPortPresent, 1);
+    unit->ChangeExecutionState(Initialized, status);
+    EXPECT_EQ(status, kErrSerialResponse);
+    EXPECT_EQ(unit->GetExecutionState(), Preinitialized);
+    char bytes[4] = {};
+    uint32_t count = sizeof bytes;
+    status = 0;
+    unit->SerialWrite(bytes, count, 10, status);
+    EXPECT_EQ(status, kErrSerialResponse);
+
+    // Without a link the unit climbs; its way down and its end skip the connection that is gone.
+    Set(*unit, kAttrSerialPortPresent, 0);
+    status = 0;
+    unit->ChangeExecutionState(Initialized, status);
+    EXPECT_EQ(status, 0);
+    holder.board()->CloseAcqUnit(0, true, status);
+    EXPECT_EQ(status, 0);
+    holder = ScopedBoardReference();
+    InstallAcqUnitLookup(nullptr);
+}
+
+/// A device whose stop after the buffer in flight fails, and that counts the engine stops it is asked for.
+class FailingStopDevice final : public test::QuietDevice
+{
+public:
+    BufferNumber InitiateStop(uint32_t, int32_t& status) override
+    {
+        vexa::SetError(status, kErrHardwareNotResponding);
+        return kNoBufferNumber;
+    }
+    void Stop(uint32_t, int32_t&) override { ++stops; }
+    ThirdGenFPGA* GetThirdGenFPGA() override { return &fpga; }
+
+    test::QuietFpga fpga;
+    std::atomic<int> stops{0};
+};
+
+/// A third-generation unit on a scripted device, without a board.
+class BoardlessUnit final : public VEXAAcqUnitThirdGen
+{
+public:
+    BoardlessUnit(VEXADeviceHandle handle, int32_t& status) : VEXAAcqUnitThirdGen(nullptr, handle, 0, status) {}
+    GateSource GetASMGateSource(int32_t&) const override { return {}; }
+};
+
+test::CountingTable* scriptedTable = nullptr;
+
+class ScriptedStop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VEXADeviceTable::SetFactory([](int32_t&) -> VEXADeviceTable* {
+            scriptedTable = new test::CountingTable;
+            return scriptedTable;
+        });
+        ASSERT_EQ(kpMain(kModuleEventLoad), 0);
+        int32_t status = 0;
+        WaitForKernelInit(status);
+        handle = scriptedTable->Add(&device);
+    }
+    void TearDown() override { kpMain(kModuleEventUnload); }
+
+    FailingStopDevice device;
+    VEXADeviceHandle handle;
+};
+
+TEST_F(ScriptedStop, AStopWhoseBufferInFlightFailsStillStopsTheEngine)
+{
+    int32_t status = 0;
+    BoardlessUnit unit(handle, status);
+    status = 0;
+    unit.Stop(status);
+    EXPECT_EQ(status, kErrHardwareNotResponding);
+    EXPECT_EQ(device.stops, 1);
 }
 
 using ThirdGen = BoardTest;

@@ -20,7 +20,7 @@ int32_t vexaPublicHeaderCheck(void)
     ConfigurationInfo info = {sizeof(ConfigurationInfo)};
     VexaRect area = {0, 640, 0, 480, 640, 480};
     VexaAttributeKey key = {kImgTypeRect, kAttrAcqWindowRect};
-    VexaHostImage image = {NULL, NULL};
+    WB_GRImage image = {NULL, NULL};
     VexaPGStartArguments block = {{0}};
     /* Not evaluated: no export is referenced. */
     int32_t typesMatch =

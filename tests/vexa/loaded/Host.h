@@ -76,14 +76,14 @@ public:
         DSDisposeHandle(static_cast<UHandle>(m_cluster.name));
         grimage::DisposeImage(m_image);
     }
-    VexaHostImage* cluster() { return &m_cluster; }
+    WB_GRImage* cluster() { return &m_cluster; }
     const GRImage_struct& image() const { return *m_image; }
     GRImage_struct* get() const { return m_image; }
     const uint8_t* Row(uint32_t y) const { return m_image->pixels + y * m_image->lineWidth; }
 
 private:
     GRImage_struct* m_image = nullptr;
-    VexaHostImage m_cluster{};
+    WB_GRImage m_cluster{};
 };
 
 class Host : public testing::Test

@@ -34,7 +34,7 @@ protected:
     /// The name and image that the host gets for one element.
     std::pair<std::string, void*> Exported(uint32_t element)
     {
-        VexaHostImage out{};
+        WB_GRImage out{};
         EXPECT_EQ(driver.imgGetImageFromBufList_WB(listId, element, &out), 0);
         std::pair<std::string, void*> result{wirebench::HandleText(static_cast<UHandle>(out.name)), out.image};
         DSDisposeHandle(static_cast<UHandle>(out.name));
@@ -66,7 +66,7 @@ TEST_F(HostBuffers, TheHostsImagesServeAsTheListsBuffersAndComeBackWithTheirFram
     EXPECT_EQ(Exported(1).first, "buffer 1");
 
     EXPECT_EQ(driver.imgSessionReleaseBuffer_WB(sessionId), 0) << "nothing extracted, nothing released";
-    VexaHostImage out{};
+    WB_GRImage out{};
     uint32_t number = 0, width = 0, height = 0;
     ASSERT_EQ(driver.imgExtractBuffer_WB(sessionId, 3, kImgOverwriteGetNewest, &out, &number, &width, &height), 0);
     EXPECT_GE(number, 3u);
@@ -117,7 +117,7 @@ TEST_F(HostBuffers, AnOnboardAcquisitionLeavesTheHostImageAlone)
     ASSERT_EQ(driver.imgGetBufferElement(listId, 0, kBufItemAddress, &address), 0);
     EXPECT_EQ(address, VEXA_ONBOARD_BUFFER_MARKER);
     EXPECT_EQ(host.image().width, 0u) << "not reshaped";
-    VexaHostImage out{};
+    WB_GRImage out{};
     EXPECT_EQ(driver.imgGetImageFromBufList_WB(listId, 0, &out), 0);
     EXPECT_EQ(out.image, nullptr) << "no host image is tracked for an onboard buffer";
 }
@@ -278,21 +278,16 @@ TEST_F(Host, TheRegionIsPutBackWhenTheAcquisitionEnds)
         << " x " << height;
 }
 
-TEST_F(Host, TheCameraConfigurationComesAsAHostString)
+TEST_F(Host, ABoardWithoutATextConfigurationLeavesTheHostsStringAlone)
 {
     EXPECT_EQ(driver.imgStoreCameraConfigToString_WB(sessionId, nullptr), kErrInvalidArgument);
+    // The model board keeps new-style camera files, which have no text form.
     char* text = nullptr;
-    const int32_t plain = driver.imgStoreCameraConfigToString(sessionId, &text);
+    EXPECT_EQ(driver.imgStoreCameraConfigToString(sessionId, &text), kErrNotSupported);
     VexaHostHandle handle = wirebench::NewStringHandle("old");
-    EXPECT_EQ(driver.imgStoreCameraConfigToString_WB(sessionId, &handle), plain);
-    if (plain == 0) {
-        EXPECT_EQ(wirebench::HandleText(static_cast<UHandle>(handle)), std::string(text));
-        DSDisposeHandle(static_cast<UHandle>(handle));
-        driver.imgDisposeBuffer(text);
-    } else {
-        EXPECT_EQ(wirebench::HandleText(static_cast<UHandle>(handle)), "old") << "a failed store keeps the handle";
-        DSDisposeHandle(static_cast<UHandle>(handle));
-    }
+    EXPECT_EQ(driver.imgStoreCameraConfigToString_WB(sessionId, &handle), kErrNotSupported);
+    EXPECT_EQ(wirebench::HandleText(static_cast<UHandle>(handle)), "old") << "a failed store keeps the handle";
+    EXPECT_EQ(DSDisposeHandle(static_cast<UHandle>(handle)), kWBNoError);
 }
 
 } // namespace

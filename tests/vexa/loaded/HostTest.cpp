@@ -61,6 +61,29 @@ TEST_F(Host, CopyingSixtyColumnsFillsAPaddedImageAndLeavesThePaddingAlone)
     DSDisposeHandle(rectangle);
 }
 
+TEST_F(Host, TheCopyHelperTakesItsDestinationThroughThePointer)
+{
+    constexpr uint32_t kNone = 0xFFFFFFFF;
+    StartRing();
+    // Every element holds a frame, and the stopped ring leaves them as they are.
+    ASSERT_TRUE(test::Eventually([&] {
+        uint32_t last = 0;
+        return driver.imgGetAttribute(sessionId, kAttrLastBufferNum, &last) == 0 && last != kNone && last >= kRingSize;
+    }));
+    ASSERT_TRUE(test::Eventually([&] { return driver.imgSessionStopAcquisition(sessionId) == 0; }));
+    std::vector<uint8_t> whole(kFrameBytes);
+    void* address = whole.data();
+    ASSERT_EQ(driver.imgSessionCopyAreaWbHelper(sessionId, 0, 0, 0, kLines, kColumns, &address, kColumns, 0), 0);
+    constexpr uint32_t kTop = 2, kLeft = 3, kHeight = 4, kWidth = 5;
+    std::vector<uint8_t> area(kWidth * kHeight, 0xEE);
+    address = area.data();
+    ASSERT_EQ(driver.imgSessionCopyAreaWbHelper(sessionId, 0, kTop, kLeft, kHeight, kWidth, &address, kWidth, 0), 0);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+            ASSERT_EQ(area[y * kWidth + x], whole[(kTop + y) * kColumns + kLeft + x])
+                << "column " << x << " line " << y;
+}
+
 TEST_F(Host, RectanglesThatHoldNoPixelOrAreNoBoxAreRefused)
 {
     StartRing();
@@ -96,7 +119,7 @@ TEST_F(Host, AQueuedCopyFiresOnceAndItsResultIsCollectedOnce)
     ASSERT_TRUE(wirebench::WaitOnOccurrence(occurrence, 0, kWaitMs));
 
     uint32_t number = 0, index = 0, notReady = 7;
-    VexaHostImage image{};
+    WB_GRImage image{};
     ASSERT_EQ(driver.imgGetOccurData(&occurrence, &number, &index, &image, &notReady), 0);
     EXPECT_EQ(notReady, 0u);
     EXPECT_EQ(index, number % kRingSize);
@@ -184,6 +207,27 @@ TEST_F(Host, ARepeatingWaitOnAClosedSessionFiresOnceAndEnds)
     EXPECT_EQ(driver.imgSessionWaitSignalWithOccur(sessionId, 17, kImgSignalRising, 0, 1, 1, &occurrence),
               kErrBadSignalType);
     wirebench::DisposeOccurrence(occurrence);
+}
+
+TEST_F(Host, AFireAndForgetWaitLeavesTheRegistryAsItFires)
+{
+    const uint32_t forgotten = wirebench::NewOccurrence(), kept = wirebench::NewOccurrence();
+    constexpr uint32_t kClosedSession = 0x12345678;
+    // No result kept, deleted after firing; the wait fails at once.
+    ASSERT_EQ(driver.imgSessionWaitSignalWithOccur(kClosedSession, kImgFrameDone, kImgSignalRising, kWaitMs, 0, 1,
+                                                   &forgotten),
+              0);
+    ASSERT_TRUE(wirebench::WaitOnOccurrence(forgotten, 0, kWaitMs));
+    // A request that keeps its result is looked for among the registered ones, where the deleted one left no entry.
+    ASSERT_EQ(driver.imgSessionWaitBufferWithOccur(kClosedSession, 0, kWaitMs, &kept), 0);
+    ASSERT_TRUE(wirebench::WaitOnOccurrence(kept, 0, kWaitMs));
+    uint32_t word1 = 0, word2 = 0, notReady = 1;
+    EXPECT_EQ(driver.imgGetOccurData(&kept, &word1, &word2, nullptr, &notReady), kErrInvalidInterfaceOrSession);
+    EXPECT_EQ(notReady, 0u);
+    EXPECT_EQ(driver.imgGetOccurData(&forgotten, &word1, &word2, nullptr, &notReady), kErrOccurrenceNotFired);
+    EXPECT_EQ(wirebench::OccurrenceCount(forgotten), 1u);
+    wirebench::DisposeOccurrence(forgotten);
+    wirebench::DisposeOccurrence(kept);
 }
 
 TEST(HostCleanup, AStoppedProgramHasItsInterfaceClosedAndItsPulseFreed)

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -70,9 +72,10 @@ public:
     std::string sent;
     uint32_t room = 1000;
     int reads = 0;
+    SerialConfigStruct config;
 
 protected:
-    void Initialize(const SerialConfigStruct&, int32_t&) override {}
+    void Initialize(const SerialConfigStruct& settings, int32_t&) override { config = settings; }
     void Uninitialize(int32_t&) override {}
     void InstallStatusSignals(iSync::tKernelToken first, iSync::tKernelToken second, iSync::tKernelToken third,
                               int32_t& status) override
@@ -112,18 +115,37 @@ private:
     iSync* signals[3] = {};
 };
 
+/// A board with one acquisition unit, whose serial port is scripted.
 class SerialDevice : public test::QuietDevice
 {
 public:
     SerialUnit* GetSerialUnit(uint32_t unit) override { return unit == 0 ? &port : nullptr; }
+    void GetConfigurationInfo(ConfigurationInfo& info, int32_t&) override { info.numAcqUnits = 1; }
     ScriptedPort port;
 };
 
-test::CountingTable* table = nullptr;
+constexpr uint32_t kBoardSerial = 0x00C0FFEE;
+
+/// The device table, which knows the scripted board by its serial number.
+class SerialTable final : public test::CountingTable
+{
+public:
+    VEXADeviceHandle GetDevice(uint32_t serialNumber, GetDeviceMode, bool&, int32_t& status) override
+    {
+        if (serialNumber == kBoardSerial)
+            return board;
+        if (status >= 0)
+            status = kErrDeviceGone;
+        return {};
+    }
+    VEXADeviceHandle board{};
+};
+
+SerialTable* table = nullptr;
 
 VEXADeviceTable* BuildTable(int32_t&)
 {
-    table = new test::CountingTable;
+    table = new SerialTable;
     return table;
 }
 
@@ -137,6 +159,7 @@ protected:
         int32_t status = 0;
         WaitForKernelInit(status);
         handle = table->Add(&device);
+        table->board = handle;
         connection = SerialConnection::Create(handle, 0, status);
         ASSERT_NE(connection, nullptr);
         connection->Open(SerialConfigStruct{}, status);
@@ -275,6 +298,60 @@ TEST_F(SerialConnections, OpeningTwiceOrClosingAClosedConnectionChangesNothing)
     connection->Close(status);
     EXPECT_FALSE(connection->IsOpen());
     EXPECT_EQ(status, 0);
+}
+
+/// The connection exports on the same board, which has a port of its own here: the fixture's connection is closed.
+class SerialLinkExports : public SerialConnections
+{
+protected:
+    void SetUp() override
+    {
+        SerialConnections::SetUp();
+        int32_t status = 0;
+        connection->Close(status);
+        connection->RemoveFromRegistry();
+        connection->Release();
+        connection = nullptr;
+    }
+};
+
+TEST_F(SerialLinkExports, AConnectionByBoardAndPortCarriesBytesBothWays)
+{
+    uint32_t handle = 7;
+    EXPECT_EQ(qvvexauSerialConnectionOpen(kBoardSerial, 1, 9600, 8, 1, 2, 5, 6, &handle), kErrBadAcqUnitNumber)
+        << "one unit, one port";
+    EXPECT_EQ(handle, 0u);
+    ASSERT_EQ(qvvexauSerialConnectionOpen(kBoardSerial, 0, 9600, 8, 1, 2, 5, 6, &handle), 0);
+    EXPECT_EQ(handle & 0x80000003u, 0x80000001u);
+    const SerialConfigStruct& settings = device.port.config;
+    EXPECT_EQ(std::vector<uint32_t>(settings.words, settings.words + 4), (std::vector<uint32_t>{9600, 8, 1, 2}));
+    EXPECT_EQ(std::vector<uint8_t>(settings.flags, settings.flags + 3), (std::vector<uint8_t>{0, 5, 6}));
+
+    uint32_t size = 5;
+    EXPECT_EQ(qvvexauSerialConnectionWrite(handle, "hello", &size, 1000), 0);
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(device.port.sent, "hello");
+
+    // Three bytes of eight before the time-out: the rest of the buffer is zeroed.
+    device.port.Deliver("abc");
+    uint32_t count = 0;
+    EXPECT_EQ(qvvexauSerialConnectionGetNumBytesReceived(handle, &count), 0);
+    EXPECT_EQ(count, 3u);
+    char buffer[8];
+    std::memset(buffer, 'x', sizeof buffer);
+    size = sizeof buffer;
+    EXPECT_EQ(qvvexauSerialConnectionRead(handle, buffer, &size, 20), kErrSerialTimeout);
+    EXPECT_EQ(size, 3u);
+    EXPECT_EQ(std::string(buffer, sizeof buffer), std::string("abc\0\0\0\0\0", 8));
+
+    device.port.Deliver("stale");
+    EXPECT_EQ(qvvexauSerialConnectionFlush(handle), 0);
+    EXPECT_EQ(qvvexauSerialConnectionGetNumBytesReceived(handle, &count), 0);
+    EXPECT_EQ(count, 0u);
+
+    EXPECT_EQ(qvvexauSerialConnectionClose(handle), 0);
+    EXPECT_EQ(qvvexauSerialConnectionClose(handle), kErrSerialResponse);
+    EXPECT_EQ(qvvexauSerialConnectionWrite(handle, "x", &size, 10), kErrSerialResponse);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/board/Boards.h"
 
 #include "vexa/VexaAcquisition.h"
+#include "vexa/VexaHost.h"
 
 namespace trigtest {
 namespace {
@@ -159,6 +160,13 @@ TEST_F(Exports, AnUnknownSessionIsAskedOfTheOlderDriver)
     ASSERT_EQ(imgPulseCreate2(2, 10, 10, kImgSignalStatus, 16, 0, kImgSignalIsoOut, 0, 0, 2, &pulse), 0);
     EXPECT_EQ(imgPulseStart(pulse, kUnknownSession), kErrInvalidInterfaceOrSession);
     EXPECT_EQ(imgPulseDispose(pulse), 0);
+
+    // The host's variant disposes of the pulse it made when the start fails.
+    pulse = 7;
+    EXPECT_EQ(imgPulseStart_WB(kUnknownSession, 2, 10, 10, kImgSignalStatus, 16, 0, kImgSignalIsoOut, 0, 0, 2, &pulse),
+              kErrInvalidInterfaceOrSession);
+    EXPECT_EQ(pulse, 7u);
+    EXPECT_EQ(PulseList::Instance().Count(), 0u);
 }
 
 TEST_F(Exports, PulseArgumentsAreCheckedBeforeAnythingIsMade)

@@ -4,6 +4,7 @@
 #include "tests/vexa/utilities/RecordingServices.h"
 
 #include "tests/support/Environment.h"
+#include "vexa/source/User/Buffer/WirebenchHelper.h"
 #include "vexa/source/User/Interface/ImageServices.h"
 
 #include "vexa/vexa.h"
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -255,7 +257,7 @@ TEST_F(SaveBuffer, WithoutItsOwnReshapeTheModuleReshapesThroughTheHostFunctions)
     ASSERT_EQ(imgGetAttribute(sessionId, kAttrAcquireToSystemMemory, &toSystemMemory), 0);
     ASSERT_NE(toSystemMemory, 0u);
     uint8_t header[96] = {};
-    VexaHostImage host{nullptr, header};
+    WB_GRImage host{nullptr, header};
     Record().sequence.clear();
     Answer(0);
     // Reshaped and measured; the element then has no tracked list to join.
@@ -273,6 +275,48 @@ TEST_F(SaveBuffer, WithoutItsOwnReshapeTheModuleReshapesThroughTheHostFunctions)
     Answer(kErrRegionOutOfRange);
     EXPECT_EQ(imgConfigureBuffer_WB(sessionId, 0, &host, 0xFFFFFFFF, 0), kErrRegionOutOfRange);
     EXPECT_EQ(Record().sequence, "WB_GetImagePixelPtr WB_DisposeString ");
+}
+
+// The driver's records of host images: what a record asks of the module when it is made, when making it fails and
+// when its last reference goes.
+TEST_F(Forwarding, OnlyAHostImageRecordThatWasMadeIsUnmarked)
+{
+    constexpr uintptr_t kMarkedElsewhere = 1;
+    struct Case
+    {
+        int32_t answer;
+        uintptr_t externalState;
+        int32_t status;
+        const char* made;     // the calls while the record is made
+        const char* released; // and when its last reference goes
+    };
+    // The module's answer is that of the pixel lookup and of the marking alike. A failed record asked for no mark,
+    // or its mark failed: it is not unmarked, which would end another owner's mark.
+    const Case cases[] = {
+        {0, 0, 0, "GIP Gen_MarkExternalBuffer 1 ", "IsImage Gen_MarkExternalBuffer 0 "},
+        {0, kMarkedElsewhere, 0, "GIP ", "IsImage Gen_MarkExternalBuffer 0 "},
+        {-1, 0, kErrRegistry, "GIP ", nullptr},
+        {-1, kMarkedElsewhere, kErrRegistry, "GIP ", nullptr},
+        {-7, 0, -7, "GIP ", nullptr},
+    };
+    uint8_t hostImage[WirebenchHelper::Image::kHeaderBytes] = {};
+    WB_GRImage reference{nullptr, hostImage};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("answer " + std::to_string(c.answer) + ", external state " + std::to_string(c.externalState));
+        Answer(c.answer);
+        Record().sequence.clear();
+        int32_t status = 0;
+        WirebenchHelper::Image* image = WirebenchHelper::Image::Create(&reference, c.externalState, status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(Record().sequence, c.made);
+        EXPECT_EQ(image != nullptr, c.released != nullptr);
+        if (image == nullptr)
+            continue;
+        Answer(0);
+        Record().sequence.clear();
+        image->Release();
+        EXPECT_EQ(Record().sequence, c.released);
+    }
 }
 
 } // namespace

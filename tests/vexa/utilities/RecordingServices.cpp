@@ -4,6 +4,7 @@
 #include "platform/util/Export.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -100,6 +101,28 @@ QV_EXPORT void WB_ReconstructImage(void*, uint32_t type, uint32_t width, uint32_
 QV_EXPORT void WB_ImageBitDepth2(void*, uint32_t, uint32_t*, void* errorRecord)
 {
     Answer("WB_ImageBitDepth2", errorRecord);
+}
+
+// The functions behind the driver's records of host images: each is noted in the sequence, the marking with its
+// argument ("Gen_MarkExternalBuffer 1").
+QV_EXPORT int32_t GIP(void*, uint32_t, uint32_t, void** pixel)
+{
+    static uint8_t pixels[1];
+    *pixel = pixels;
+    record.sequence += "GIP ";
+    return answer;
+}
+
+QV_EXPORT int32_t IsImage(const void*)
+{
+    record.sequence += "IsImage ";
+    return 1;
+}
+
+QV_EXPORT int32_t Gen_MarkExternalBuffer(const void*, uint32_t mark, uintptr_t*)
+{
+    record.sequence += "Gen_MarkExternalBuffer " + std::to_string(mark) + " ";
+    return answer;
 }
 
 QV_EXPORT void WB_DisposeString(void*)

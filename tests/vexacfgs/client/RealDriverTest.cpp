@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -183,8 +184,10 @@ TEST_F(ClientOfAControllerWithTheDriver, FramesOfEveryKindOfAcquisitionAreTheMod
     // The grab thread keeps the newest frame; a request takes it, so frames never go back. A request before the
     // thread's first frame gets the number alone.
     ASSERT_EQ(remote.SetupGrab(1), kCfgOk);
+    // However slowly the thread's frames come, three arrive within the time limit.
     std::vector<int> frames;
-    for (int i = 0; i < 100 && frames.size() < 3; ++i) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; frames.size() < 3 && std::chrono::steady_clock::now() < giveUp; ++i) {
         CfgImage grabbed;
         ASSERT_EQ(grabbed.Create(), kCfgOk);
         uint32_t number = 99;

@@ -24,10 +24,10 @@ VEXA_API int32_t imgDisposeBufList_WB(uint32_t id);
 VEXA_API int32_t imgGetBufList_WB(uint32_t id, uint32_t* bufferListId);
 VEXA_API int32_t imgAssociateBufListWithInterface_WB(uint32_t id, uint32_t bufferListId);
 /* Gives one element a driver buffer tracked with a host image. */
-VEXA_API int32_t imgSetBufferElement_WB(uint32_t id, uint32_t element, VexaHostImage* hostImage,
+VEXA_API int32_t imgSetBufferElement_WB(uint32_t id, uint32_t element, WB_GRImage* hostImage,
                                         uint32_t attributeOverride, uint32_t valueA);
 /* Exports the host image tracked for one element of a list. */
-VEXA_API int32_t imgGetImageFromBufList_WB(uint32_t bufferListId, uint32_t element, VexaHostImage* imageHandle);
+VEXA_API int32_t imgGetImageFromBufList_WB(uint32_t bufferListId, uint32_t element, WB_GRImage* imageHandle);
 /* kErrUnequalImageBorders unless all host images of the interface have one border. */
 VEXA_API int32_t imgEnsureEqualBorders_WB(uint32_t id);
 /* Releases the buffer that imgExtractBuffer_WB or imgSessionExamineBufferWithOccur locked, if any. */
@@ -58,27 +58,26 @@ VEXA_API int32_t qvvexauGetFilteredIDs_WB(uint32_t* enabled, VexaHostHandle* ids
 /* Host images over driver buffers */
 
 /* Lets the acquisition write into the pixel memory of a host image. */
-VEXA_API int32_t imgConfigureBuffer_WB(uint32_t sessionId, uint32_t element, VexaHostImage* hostImage,
+VEXA_API int32_t imgConfigureBuffer_WB(uint32_t sessionId, uint32_t element, WB_GRImage* hostImage,
                                        uint32_t attributeOverride, uint32_t valueA);
 /* Copies the newest buffer into a host image reshaped to the image size. */
-VEXA_API int32_t imgGrabAcquire_WB(uint32_t sessionId, uint32_t waitForNext, VexaHostImage* hostImage,
+VEXA_API int32_t imgGrabAcquire_WB(uint32_t sessionId, uint32_t waitForNext, WB_GRImage* hostImage,
                                    uint32_t* copiedNumber);
 /* Copies an area, described by a host handle of five words (kind, left, top, right, bottom), of one buffer number
  * into a host image. */
 VEXA_API int32_t imgCopyAcquiredBuffer_WB(uint32_t sessionId, uint32_t bufferNumber, uint32_t overwriteMode,
-                                          VexaHostHandle rectangle, VexaHostImage* hostImage, uint32_t* copiedNumber,
+                                          VexaHostHandle rectangle, WB_GRImage* hostImage, uint32_t* copiedNumber,
                                           uint32_t* copiedIndex);
 /* Locks one buffer and hands out the host image that wraps it; kImgBufferNone only releases the one before. */
 VEXA_API int32_t imgExtractBuffer_WB(uint32_t sessionId, uint32_t bufferNumber, uint32_t overwriteMode,
-                                     VexaHostImage* imageHandle, uint32_t* actualBufferNumber, uint32_t* width,
+                                     WB_GRImage* imageHandle, uint32_t* actualBufferNumber, uint32_t* width,
                                      uint32_t* height);
 
 /* Occurrence-based calls: queued on the driver's worker thread; the results are fetched with imgGetOccurData. */
 
 VEXA_API int32_t imgSessionCopyAreaWithOccur2(uint32_t id, uint32_t bufferNumber, uint32_t top, uint32_t left,
-                                              uint32_t height, uint32_t width, VexaHostImage* hostImage,
-                                              void* destination, uint32_t rowPixels, uint32_t overwriteMode,
-                                              const uint32_t* occurrence);
+                                              uint32_t height, uint32_t width, WB_GRImage* hostImage, void* destination,
+                                              uint32_t rowPixels, uint32_t overwriteMode, const uint32_t* occurrence);
 VEXA_API int32_t imgSessionCopyAreaWithOccur(uint32_t id, uint32_t bufferNumber, uint32_t top, uint32_t left,
                                              uint32_t height, uint32_t width, void* destination, uint32_t rowPixels,
                                              uint32_t overwriteMode, const uint32_t* occurrence);
@@ -98,7 +97,7 @@ VEXA_API int32_t imgSessionWaitSignalWithOccur(uint32_t sessionId, uint32_t sign
 /* The results of the finished request of an occurrence; *notReady is 1 while there is none
  * (kErrOccurrenceNotFired). */
 VEXA_API int32_t imgGetOccurData(const uint32_t* occurrence, uint32_t* resultValue1, uint32_t* resultValue2,
-                                 VexaHostImage* imageHandle, uint32_t* notReady);
+                                 WB_GRImage* imageHandle, uint32_t* notReady);
 /* Abandons the pending signal waits of the interface that keep no results; with fire their occurrences fire. */
 VEXA_API int32_t imgSessionCancelOccurrences(uint32_t id, uint32_t fire);
 

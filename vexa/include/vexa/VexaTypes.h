@@ -53,11 +53,11 @@ typedef struct VexaAttributeKey
 typedef void* VexaHostHandle;
 
 /* The Wirebench host's image cluster: a string handle with the image's name, and the host image. */
-typedef struct VexaHostImage
+typedef struct WB_GRImage
 {
     VexaHostHandle name;
     void* image;
-} VexaHostImage;
+} WB_GRImage;
 
 /* The argument block of imgSessionPGStart, passed by value; this driver offers the function to no session and only
  * hands the block on. */

@@ -64,4 +64,13 @@ void GetReferenceArray(const ItqsObjectPtr& object, const bxl::Guid& classId, ui
     }
 }
 
+/// The references as a vector of their own.
+template <typename T>
+std::vector<T> ReadReferenceArray(const ItqsObjectPtr& object, const bxl::Guid& classId, uint32_t property)
+{
+    std::vector<T> elements;
+    GetReferenceArray(object, classId, property, elements);
+    return elements;
+}
+
 } // namespace qv::tagger::config::tqs

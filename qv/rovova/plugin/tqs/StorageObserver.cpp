@@ -71,14 +71,6 @@ bool AnyOf(const std::set<Attribute>& attributes, std::initializer_list<Attribut
     return std::any_of(wanted.begin(), wanted.end(), [&](Attribute a) { return attributes.count(a) != 0; });
 }
 
-bool ProcessAttributesChanged(const std::set<Attribute>& attributes)
-{
-    return std::any_of(attributes.begin(), attributes.end(), [](Attribute a) {
-        return (a >= attribute::kFirstProcessSetting && a <= attribute::kLastProcessSetting) ||
-               a == attribute::kProcessFlag10 || a == attribute::kProcessFlag16;
-    });
-}
-
 /// What the engine takes of a process, read afresh from the store.
 struct ProcessSettings
 {
@@ -119,6 +111,25 @@ bxl::SarvoURL PathURL(const bxl::WideString& text)
 const char16_t* const k_TQSFailureMsg =
     u"Object in TQS is either not valid, or the TQS service has stopped responding. "
     u"Please verify TQS is installed and running.";
+
+bool StorageObserver::processAttributesChanged(const std::set<Attribute>& attributes)
+{
+    return std::any_of(attributes.begin(), attributes.end(), [](Attribute a) {
+        return (a >= attribute::kFirstProcessSetting && a <= attribute::kLastProcessSetting) ||
+               a == attribute::kProcessFlag10 || a == attribute::kProcessFlag16;
+    });
+}
+
+bool StorageObserver::monadAttributesChanged(const std::set<Attribute>& attributes)
+{
+    return AnyOf(attributes, {attribute::kMonadText, attribute::kMonadValue});
+}
+
+bool StorageObserver::projectAttributesChanged(const std::set<Attribute>& attributes)
+{
+    return AnyOf(attributes,
+                 {attribute::kProjectEnabled, attribute::kProjectCredentials0F, attribute::kProjectCredentials12});
+}
 
 uint32_t ServerKindCode(const bxl::WideString& kind)
 {
@@ -424,7 +435,7 @@ void StorageObserver::modifyProcess(const Object& object, const std::set<Attribu
         if (!process.isEnabled()) {
             m_configurationRx->dropItem(id, kDropWithChildren, kPlugInId);
             forgetSubtree(process);
-        } else if (ProcessAttributesChanged(attributes)) {
+        } else if (processAttributesChanged(attributes)) {
             const ProcessSettings s(process);
             m_configurationRx->modifyProcess(id, s.flag10, s.triple1.first, s.triple1.second, s.triple1.third, s.flag16,
                                              s.triple2.first, s.triple2.second, s.triple2.third, s.real17, s.serverKind,
@@ -451,17 +462,14 @@ void StorageObserver::modifyMonad(const Object& object, const std::set<Attribute
     Guarded(object, kMonadModifyFailed, [&] {
         const Monad monad(object);
         const uint32_t id = m_ids.findId(monad.getID());
-        // The saved state alone is the engine's own write and goes back to nobody.
-        if (applyNodeChanges(monad, id, attributes) && id != kNoItem &&
-            AnyOf(attributes, {attribute::kMonadText, attribute::kMonadValue}))
+        if (applyNodeChanges(monad, id, attributes) && id != kNoItem && monadAttributesChanged(attributes))
             m_configurationRx->modifyMonad(id, monad.getString0B(), monad.getVarData0D(), monad.getState(), kPlugInId);
     });
 }
 
 void StorageObserver::modifyProject(const Object& object, const std::set<Attribute>& attributes)
 {
-    if (AnyOf(attributes,
-              {attribute::kProjectEnabled, attribute::kProjectCredentials0F, attribute::kProjectCredentials12}))
+    if (projectAttributesChanged(attributes))
         applyProjectCredentials(object);
 }
 

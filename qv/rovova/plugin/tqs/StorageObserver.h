@@ -67,6 +67,11 @@ private:
     /// Hands the project's two credential sets to the engine's security, when it has one.
     void applyCredentials(const config::tqs::Project& project);
     void reportStoreFailure();
+    /// Whether a change touches what the engine was given of a process (6 to 14, 17, 18), of a monad (31, 33;
+    /// not the saved state 34, which is the engine's own write) or of a project's credentials (66, 69, 70).
+    static bool processAttributesChanged(const std::set<Attribute>& attributes);
+    static bool monadAttributesChanged(const std::set<Attribute>& attributes);
+    static bool projectAttributesChanged(const std::set<Attribute>& attributes);
     /// False when the node's item went away or was loaded afresh, so that its kind's updates do not apply.
     bool applyNodeChanges(const config::tqs::Node& node, uint32_t id, const std::set<Attribute>& attributes);
     void forgetSubtree(const config::tqs::Node& node);

@@ -32,6 +32,26 @@ void UseModulesFolder(std::initializer_list<const char*> modules)
     setenv("QV_MODULES", folder.c_str(), 1);
 }
 
+/// The store's start and stop entry points, replaced by ones that count their calls; the start fails.
+struct FailingStart
+{
+    static int32_t Initialize(int32_t)
+    {
+        ++initializeCalls;
+        return kFail;
+    }
+    static int32_t Finalize()
+    {
+        ++finalizeCalls;
+        return 0;
+    }
+
+    static inline int initializeCalls = 0;
+    static inline int finalizeCalls = 0;
+    const os::SymbolRegistration initialize{"tqsInitialize", os::SymbolAddress(&Initialize)};
+    const os::SymbolRegistration finalize{"tqsFinalize", os::SymbolAddress(&Finalize)};
+};
+
 QexParameterBlock LocalBlock()
 {
     QexParameterBlock block;
@@ -135,6 +155,28 @@ TEST(QexLoader, MissingModulesFailAndTheNextStartLoadsThemAfterAll)
     EXPECT_TRUE(Bound("tqsInitialize")) << "two starts were counted";
     EXPECT_EQ(QexFinalize(), 0);
     EXPECT_FALSE(Bound("tqsInitialize"));
+}
+
+TEST(QexLoader, AFailedStoreStartIsReportedOnceAndTriedAgainOnlyInTheNextStartStopCycle)
+{
+    const FailingStart store;
+    EXPECT_EQ(QexInitialize(), kFail) << "the store's own answer";
+    EXPECT_EQ(FailingStart::initializeCalls, 1);
+    EXPECT_TRUE(Bound("tqsFree")) << "the modules stay loaded";
+
+    // The library counts as started: further starts are counted, and the store is not started twice in one cycle.
+    EXPECT_EQ(QexInitialize(), 0);
+    EXPECT_EQ(FailingStart::initializeCalls, 1);
+    EXPECT_EQ(QexFinalize(), 0);
+    EXPECT_EQ(FailingStart::finalizeCalls, 0);
+    EXPECT_EQ(QexFinalize(), 0);
+    EXPECT_EQ(FailingStart::finalizeCalls, 1) << "the cycle ends with one stop";
+    EXPECT_FALSE(Bound("tqsFree"));
+
+    EXPECT_EQ(QexInitialize(), kFail);
+    EXPECT_EQ(FailingStart::initializeCalls, 2) << "a new cycle starts the store again";
+    EXPECT_EQ(QexFinalize(), 0);
+    EXPECT_EQ(FailingStart::finalizeCalls, 2);
 }
 
 TEST(QexLoader, NoModulesAtAllLeaveEveryWrapperAtItsFallback)

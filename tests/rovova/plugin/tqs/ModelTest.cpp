@@ -73,6 +73,12 @@ TEST_F(Root, FindsProcessesAndNodesByNameWithoutRegardToCase)
     EXPECT_THROW(tree.root.hasNode(SarvoURL()), qv::bxl::exception::OutOfRange);
     EXPECT_TRUE(tree.root.hasProject(u"default"));
     EXPECT_FALSE(tree.root.hasProject(u"Other"));
+
+    Process twin(c);
+    twin.setName(u"line");
+    tree.root.setProcesses({tree.line, tree.spare, twin});
+    EXPECT_EQ(tree.root.getProcess(u"Line"), tree.line) << "the first of two of a name";
+    EXPECT_EQ(tree.root.getNode(SarvoURL(u"LINE\\Cell")), tree.cell);
 }
 
 TEST_F(Root, FindsATagBelowTheScopeOnlyAndNotANodeThatMerelySharesItsName)

@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <thread>
 
 using namespace qv::tagger;
@@ -164,6 +166,21 @@ TEST_F(PlugIn, LoadsEachParentBeforeItsChildrenWithTheirAccessListsAndLeavesDisa
     {
         Configuration c;
         test::StoreTree tree(c);
+        // Of two enabled projects only the first is given, its configurations by name, the later of a name winning.
+        Project first = tree.root.getProjects().at(0);
+        std::vector<ClassConfiguration> configurations;
+        for (const auto& [name, value] :
+             {std::pair{u"Analog", u"old"}, std::pair{u"Digital", u"on"}, std::pair{u"Analog", u"new"}}) {
+            ClassConfiguration& configuration = configurations.emplace_back(c);
+            configuration.setName(name);
+            configuration.setValue(VarData(value));
+        }
+        first.setClassConfigurations(configurations);
+        Project second(c);
+        second.setName(u"Second");
+        second.setEnabled(true);
+        tree.root.setProjects({first, second});
+        c.commit();
     }
     TagEngine& engine = NewEngine();
     plugin::IConfigurationPlugIn* plugIn = Start(engine);
@@ -186,6 +203,13 @@ TEST_F(PlugIn, LoadsEachParentBeforeItsChildrenWithTheirAccessListsAndLeavesDisa
     ASSERT_EQ(engine.reports().size(), 1u);
     EXPECT_EQ(engine.reports()[0], "0: \\\\.\\Line: Loaded process.");
     EXPECT_EQ(engine.itemNamed(u"Idle"), 0u);
+    ASSERT_EQ(engine.projectConfigurations().size(), 1u);
+    const VarData& given = engine.projectConfigurations()[0];
+    EXPECT_EQ(given.count(), 2u);
+    ASSERT_NE(given.lookup(VarData(u"Analog")), nullptr);
+    EXPECT_EQ(given.lookup(VarData(u"Analog"))->toUnicodeString(), qv::bxl::WideString(u"new"));
+    ASSERT_NE(given.lookup(VarData(u"Digital")), nullptr);
+    EXPECT_EQ(given.lookup(VarData(u"Digital"))->toUnicodeString(), qv::bxl::WideString(u"on"));
 }
 
 TEST_F(PlugIn, SwitchingAProcessOffAndOnReloadsItsSubtreeUnderNewIds)
@@ -232,6 +256,102 @@ TEST_F(PlugIn, SwitchingAProcessOffAndOnReloadsItsSubtreeUnderNewIds)
     engine.serve();
     EXPECT_EQ(engine.calls(), (Calls{"beginObservation", "renameItem 6 Cell 2", "removeItem 8",
                                      "addConnection \\\\plc\\c 7 \\\\plc\\a -> 9", "endObservation"}));
+}
+
+TEST_F(PlugIn, EachStoreChangeReachesTheEngineAsTheCallsOfWhatChangedOnly)
+{
+    Configuration c;
+    test::StoreTree tree(c);
+    auto [engine, plugIn] = Loaded();
+    ASSERT_NE(plugIn, nullptr);
+    const std::vector<std::string> reports = engine.reports();
+    std::optional<Folder> bay;
+    struct Step
+    {
+        const char* change;
+        std::function<void()> make;
+        Calls calls;
+    };
+    const Step steps[] = {
+        {"an access list", [&] { tree.cell.setACL(qv::security::ACL(true, false)); }, {"setItemACL 2"}},
+        {"the saved state alone", [&] { tree.speed.setState(VarData(u"idle")); }, {}},
+        {"a monad's text", [&] { tree.speed.setString0B(u"io"); }, {"modifyMonad 3 io"}},
+        {"a process's number", [&] { tree.line.setNumber0D(8); }, {"modifyProcess 1 20000 8"}},
+        {"a move below a process that the engine does not have",
+         [&] {
+             tree.cell.removeChild(tree.speed);
+             tree.spare.addChild(tree.speed);
+         },
+         {"dropItem 3 1"}},
+        {"a monad added there",
+         [&] {
+             Monad ghost(c);
+             ghost.setName(u"Ghost");
+             tree.spare.addChild(ghost);
+         },
+         {}},
+        {"the move back, which loads the monad afresh with its connection",
+         [&] {
+             tree.spare.removeChild(tree.speed);
+             tree.cell.addChild(tree.speed);
+         },
+         {"addMonad 2 Speed io -> 5", "setItemACL 5", "addConnection \\\\plc\\in 5 \\\\plc\\out -> 6"}},
+        {"a folder added to the process",
+         [&] {
+             bay.emplace(c);
+             bay->setName(u"Bay");
+             tree.line.addChild(*bay);
+         },
+         {"addFolder 1 Bay -> 7", "setItemACL 7"}},
+        {"a move between folders that the engine has",
+         [&] {
+             tree.cell.removeChild(tree.speed);
+             bay->addChild(tree.speed);
+         },
+         {"moveItem 5 7"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        engine.clearCalls();
+        step.make();
+        c.commit();
+        engine.serve();
+        Calls expected{"beginObservation"};
+        expected.insert(expected.end(), step.calls.begin(), step.calls.end());
+        expected.push_back("endObservation");
+        EXPECT_EQ(engine.calls(), expected);
+    }
+    EXPECT_EQ(engine.reports(), reports) << "nothing failed";
+}
+
+TEST_F(PlugIn, AStoreThatCannotTellObjectClassesIsReportedOncePerBatch)
+{
+    Configuration c;
+    Rovova root = c.getRovova();
+    Process line(c);
+    line.setName(u"Line");
+    line.setEnabled(true);
+    root.setProcesses({line});
+    c.commit();
+    test::WriteRootFile("platform.ini", "[store]\nfail_call = GetGuid\n");
+    auto [engine, plugIn] = Loaded();
+    ASSERT_NE(plugIn, nullptr);
+    ASSERT_EQ(engine.reports().size(), 1u) << "only the process is reported loaded";
+
+    for (int batch = 1; batch <= 2; ++batch) {
+        SCOPED_TRACE(batch);
+        for (const char16_t* name : {u"Cell", u"Bay"}) {
+            Folder folder(c);
+            folder.setName(name);
+            line.addChild(folder);
+        }
+        c.commit();
+        engine.serve();
+        ASSERT_EQ(engine.reports().size(), 1u + batch);
+        EXPECT_EQ(engine.reports().back(), "2: Object in TQS is either not valid, or the TQS service has stopped "
+                                           "responding. Please verify TQS is installed and running.");
+    }
+    EXPECT_EQ(engine.itemNamed(u"Cell"), 0u);
 }
 
 TEST_F(PlugIn, AnotherSessionsRenameArrivesOnTheEngineThreadAndItsOwnCommitPostsNothing)
@@ -344,14 +464,12 @@ TEST_F(PlugIn, AStoreCallThatFailsWhileTheRootIsSoughtIsReportedAndMakesNoNewRoo
 
 TEST_F(PlugIn, StoredChildAndParentCyclesEndTheLoadOfTheirProcessWithAReport)
 {
-    {
-        Configuration c;
-        test::StoreTree tree(c);
-        // The folder lists its own process as a child, and the process names the folder as its parent.
-        tree.cell.setChildren({tree.speed, tree.line});
-        tree.line.setParent(tree.cell);
-        c.commit();
-    }
+    Configuration c;
+    test::StoreTree tree(c);
+    // The folder lists its own process as a child, and the process names the folder as its parent.
+    tree.cell.setChildren({tree.speed, tree.line});
+    tree.line.setParent(tree.cell);
+    c.commit();
     TagEngine& engine = NewEngine();
     plugin::IConfigurationPlugIn* plugIn = Start(engine);
     ASSERT_NE(plugIn, nullptr);
@@ -363,6 +481,17 @@ TEST_F(PlugIn, StoredChildAndParentCyclesEndTheLoadOfTheirProcessWithAReport)
     EXPECT_EQ(processes, 1u) << "the process met again below itself is not given twice";
     ASSERT_FALSE(engine.reports().empty());
     EXPECT_TRUE(engine.reports().back().starts_with("2: Failed to load Process: ")) << engine.reports().back();
+
+    // Switched off, the process is dropped, and forgetting its subtree ends at the cycle as well.
+    engine.clearCalls();
+    const size_t reports = engine.reports().size();
+    tree.line.setEnabled(false);
+    c.commit();
+    engine.serve();
+    EXPECT_EQ(engine.calls(), (Calls{"beginObservation", "dropItem 1 1", "endObservation"}));
+    ASSERT_EQ(engine.reports().size(), reports + 1);
+    EXPECT_TRUE(engine.reports().back().starts_with("2: Failed to load Process: Invalid operation: "))
+        << engine.reports().back();
 }
 
 TEST_F(PlugIn, ReleaseStillEndsThePlugInWhenItsCommitFails)

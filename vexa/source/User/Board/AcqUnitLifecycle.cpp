@@ -21,6 +21,15 @@ constexpr uint32_t kAcquireBothFields = 3;
 /// The largest buffer a 32-bit size describes.
 constexpr uint64_t kMaxBufferSize = 0xFFFFFFFFu;
 
+/// Runs a clean-up call with a status of its own and merges it in, so that an earlier error does not skip the call.
+template <typename Call>
+void CleanUp(int32_t& status, Call&& call)
+{
+    int32_t own = 0;
+    call(own);
+    vexa::MergeStatus(status, own);
+}
+
 /// A camera configuration that failed this way with no video at the input reports kErrNoVideo.
 bool IsSerialFailure(int32_t status)
 {
@@ -174,12 +183,10 @@ void VEXAAcqUnit::Validate(int32_t& status)
         m_bufferList->Validate(*this, status);
     if (!vexa::Failed(status) && GetAttributeValue<uint32_t>(kAttrAcquireToSystemMemory, status) == 0 &&
         m_hasHoldingBuffer) {
-        TypedAttribute<uint32_t>* direct =
-            m_board == nullptr ? nullptr : m_board->GetAttributeMap().LookupTyped<uint32_t>(kAttrDirectBuffers);
-        int32_t own = 0;
-        const bool checkEnd = direct != nullptr && direct->Get(own) != 0 && !vexa::Failed(own);
+        const bool checkEnd = GetAttributeValue<uint32_t>(kAttrDirectBuffers, status) != 0;
         const uint64_t size = GetBufferSize(status);
-        const bool reachable = tKSLSysInfo::getPlatformPointerSizeInBytes() > 4 && m_board->CanAddressAbove4GB();
+        const bool reachable =
+            tKSLSysInfo::getPlatformPointerSizeInBytes() > 4 && m_board != nullptr && m_board->CanAddressAbove4GB();
         if (checkEnd && !ksl::BusCanReach(reinterpret_cast<uintptr_t>(m_holdingBuffer), size) && !reachable)
             vexa::SetError(status, kErrBufferAbove4GB);
     }
@@ -313,9 +320,7 @@ void VEXAAcqUnit::Run(int32_t& status)
         return;
     // The engine runs: whatever fails from here stops it again with a status of its own.
     const auto stopEngine = [this, &status] {
-        int32_t own = 0;
-        Kernel::Stop(m_handle, m_number, own);
-        vexa::MergeStatus(status, own);
+        CleanUp(status, [this](int32_t& own) { Kernel::Stop(m_handle, m_number, own); });
     };
     AccessManager* access = m_board != nullptr ? &m_board->GetAccessManager() : nullptr;
     const auto handOver = [&](UnitRequest* request) {
@@ -353,12 +358,13 @@ void VEXAAcqUnit::Resume(int32_t&) {}
 
 void VEXAAcqUnit::Stop(int32_t& status)
 {
-    // Each part is told even when an earlier one failed; the first error is reported.
-    Kernel::Stop(m_handle, m_number, status);
-    int32_t own = 0;
-    if (boardParts.notifyPulsesStopped != nullptr)
-        boardParts.notifyPulsesStopped(*this, own);
-    vexa::MergeStatus(status, own);
+    // Each part is told even when an earlier one failed (a subclass's own stop may have); the first error is
+    // reported.
+    CleanUp(status, [this](int32_t& own) { Kernel::Stop(m_handle, m_number, own); });
+    CleanUp(status, [this](int32_t& own) {
+        if (boardParts.notifyPulsesStopped != nullptr)
+            boardParts.notifyPulsesStopped(*this, own);
+    });
     if (m_board != nullptr && m_board->GetTriggerDriveList() != nullptr)
         m_board->GetTriggerDriveList()->NotifyAcquisitionStopped();
 }
@@ -376,18 +382,13 @@ void VEXAAcqUnit::UnconfigureAcquisition(int32_t& status)
 
 void VEXAAcqUnit::UnconfigureBoard(int32_t& status)
 {
-    const auto step = [&status](auto&& call) {
-        int32_t own = 0;
-        call(own);
-        vexa::MergeStatus(status, own);
-    };
-    step([this](int32_t& s) { Kernel::UnconfigureBoard(m_handle, m_number, s); });
-    step([this](int32_t& s) { Kernel::UnlockImageBuffers(m_handle, m_number, s); });
-    step([this](int32_t& s) {
+    CleanUp(status, [this](int32_t& s) { Kernel::UnconfigureBoard(m_handle, m_number, s); });
+    CleanUp(status, [this](int32_t& s) { Kernel::UnlockImageBuffers(m_handle, m_number, s); });
+    CleanUp(status, [this](int32_t& s) {
         if (m_roi != nullptr)
             m_roi->UnconfigureBoard(m_handle, s);
     });
-    step([this](int32_t& s) {
+    CleanUp(status, [this](int32_t& s) {
         if (m_triggerList != nullptr)
             m_triggerList->UnconfigureBoardAll(m_handle, s);
     });

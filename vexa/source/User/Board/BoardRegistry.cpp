@@ -33,20 +33,20 @@ constexpr uint32_t kMaxBoardClasses = 4;
 constinit BoardClassRow creationTable[kMaxBoardClasses] = {};
 constinit uint32_t creationTableSize = 0;
 
-std::vector<RegistryEntry>& LiveMap()
+std::vector<RegistryEntry>& livePublicIdMap()
 {
     static std::vector<RegistryEntry> map;
     return map;
 }
 
-std::vector<RegistryEntry>& DeadMap()
+std::vector<RegistryEntry>& deadPublicIdMap()
 {
     static std::vector<RegistryEntry> map;
     return map;
 }
 
 /// Guards both maps, each board's dead flag and the moves between the maps. Never held while waiting for a hold.
-std::recursive_mutex& MapMutex()
+std::recursive_mutex& mapMutex()
 {
     static std::recursive_mutex mutex;
     return mutex;
@@ -141,7 +141,7 @@ uint32_t VEXABoard::GetReferenceCount() const
 void VEXABoard::Release(VEXABoard* board)
 {
     board->m_accessManager.Release();
-    std::unique_lock lock(MapMutex());
+    std::unique_lock lock(mapMutex());
     // The last decrement, the dead-flag test and the decision to destroy are one step under mapMutex, so no other
     // thread can close and destroy the board between them.
     while (kpAtomicAdd(&board->m_referenceCount, 0) == 1 && kpAtomicExchange(&board->m_closing, 0) != 0) {
@@ -155,7 +155,7 @@ void VEXABoard::Release(VEXABoard* board)
     }
     if (kpAtomicAdd(&board->m_referenceCount, -1) != 0 || board->m_dead == 0)
         return;
-    RemoveEntry(DeadMap(), board);
+    RemoveEntry(deadPublicIdMap(), board);
     board->m_dead = 0;
     ++boardsBeingDestroyed;
     lock.unlock();
@@ -201,8 +201,8 @@ void VEXABoard::GetSupportedInterfaceTypes(uint32_t* types, uint32_t* count, int
 
 uint32_t VEXABoard::GetNumOpenedInterfaces()
 {
-    std::lock_guard guard(MapMutex());
-    return static_cast<uint32_t>(LiveMap().size());
+    std::lock_guard guard(mapMutex());
+    return static_cast<uint32_t>(livePublicIdMap().size());
 }
 
 // Creating ------------------------------------------------------------------------------------------------------
@@ -225,8 +225,8 @@ VEXABoard* VEXABoard::CreateBoard(VEXADeviceHandle handle, const ConfigurationIn
     board->FinishConstruction(status);
     if (!vexa::Failed(status))
         return board;
-    std::lock_guard guard(MapMutex());
-    RemoveEntry(LiveMap(), board);
+    std::lock_guard guard(mapMutex());
+    RemoveEntry(livePublicIdMap(), board);
     delete board;
     return nullptr;
 }
@@ -269,18 +269,18 @@ ScopedBoardReference VEXABoard::Open(uint32_t unit, const Matcher& matcher, cons
 {
     if (vexa::Failed(status))
         return {};
-    std::unique_lock lock(MapMutex());
+    std::unique_lock lock(mapMutex());
     const auto find = [&matcher]() -> VEXABoard* {
-        for (const RegistryEntry& entry : LiveMap())
+        for (const RegistryEntry& entry : livePublicIdMap())
             if (matcher(*entry.board))
                 return entry.board;
-        auto& dead = DeadMap();
+        auto& dead = deadPublicIdMap();
         const auto found =
             std::find_if(dead.begin(), dead.end(), [&](const RegistryEntry& entry) { return matcher(*entry.board); });
         if (found == dead.end())
             return nullptr;
         VEXABoard* revived = found->board;
-        LiveMap().push_back(*found);
+        livePublicIdMap().push_back(*found);
         dead.erase(found);
         revived->m_dead = 0;
         return revived;
@@ -314,6 +314,8 @@ ScopedBoardReference VEXABoard::Open(uint32_t unit, const Matcher& matcher, cons
         lock.lock();
         if (board->m_openUnits.empty() && kpAtomicAdd(&board->m_openingCount, 0) == 0 && board->m_dead == 0)
             board->Retire();
+        // The local reference goes without mapMutex: its release may wait for a hold and destroy the board.
+        lock.unlock();
     }
     return {};
 }
@@ -415,8 +417,8 @@ ScopedBoardReference VEXABoard::FindByPublicId(uint32_t id, bool flag)
     const uint32_t counter = PublicId(id).Counter();
     VEXABoard* board = nullptr;
     {
-        std::lock_guard guard(MapMutex());
-        for (const RegistryEntry& entry : LiveMap())
+        std::lock_guard guard(mapMutex());
+        for (const RegistryEntry& entry : livePublicIdMap())
             if (entry.id.Counter() == counter) {
                 board = entry.board;
                 break;
@@ -437,8 +439,8 @@ ScopedBoardReference VEXABoard::FindByPublicId(uint32_t id, bool flag)
 VEXABoard* VEXABoard::LookUpByPublicId(uint32_t id)
 {
     const uint32_t counter = PublicId(id).Counter();
-    std::lock_guard guard(MapMutex());
-    for (const RegistryEntry& entry : LiveMap())
+    std::lock_guard guard(mapMutex());
+    for (const RegistryEntry& entry : livePublicIdMap())
         if (entry.id.Counter() == counter)
             return entry.board;
     return nullptr;
@@ -479,10 +481,10 @@ bool VEXABoard::IsSessionIdOf(uint32_t id) const
 
 void VEXABoard::Retire()
 {
-    if (!RemoveEntry(LiveMap(), this))
+    if (!RemoveEntry(livePublicIdMap(), this))
         return;
     m_dead = 1;
-    DeadMap().push_back({m_publicId, this});
+    deadPublicIdMap().push_back({m_publicId, this});
 }
 
 void VEXABoard::CloseAcqUnit(uint32_t unit, bool freeBuffers, int32_t& status)
@@ -498,7 +500,7 @@ void VEXABoard::CloseAcqUnit(uint32_t unit, bool freeBuffers, int32_t& status)
     if (freeBuffers)
         closing->SetFreeBuffersFlag();
     closing->ChangeExecutionState(ExecutionState::Unpreinitialized, status);
-    std::lock_guard guard(MapMutex());
+    std::lock_guard guard(mapMutex());
     if (m_openUnits.empty() && kpAtomicAdd(&m_openingCount, 0) == 0 && m_dead == 0)
         Retire();
 }
@@ -506,7 +508,7 @@ void VEXABoard::CloseAcqUnit(uint32_t unit, bool freeBuffers, int32_t& status)
 void VEXABoard::CloseBoard(int32_t& status)
 {
     if (m_openUnits.empty()) {
-        std::lock_guard guard(MapMutex());
+        std::lock_guard guard(mapMutex());
         if (m_dead == 0)
             Retire();
         return;
@@ -522,8 +524,8 @@ void VEXABoard::CloseAll()
     for (;;) {
         VEXABoard* board = nullptr;
         {
-            std::lock_guard guard(MapMutex());
-            for (const RegistryEntry& entry : LiveMap())
+            std::lock_guard guard(mapMutex());
+            for (const RegistryEntry& entry : livePublicIdMap())
                 if (std::find(visited.begin(), visited.end(), entry.id.Counter()) == visited.end()) {
                     board = entry.board;
                     break;
@@ -544,8 +546,8 @@ void VEXABoard::CloseAll()
 // Board registration, done by the constructor before the board is finished.
 void VEXABoard::Register()
 {
-    std::lock_guard guard(MapMutex());
-    LiveMap().reserve(LiveMap().size() + 1);
-    DeadMap().reserve(DeadMap().size() + 1);
-    LiveMap().push_back({m_publicId, this});
+    std::lock_guard guard(mapMutex());
+    livePublicIdMap().reserve(livePublicIdMap().size() + 1);
+    deadPublicIdMap().reserve(deadPublicIdMap().size() + 1);
+    livePublicIdMap().push_back({m_publicId, this});
 }

@@ -4,7 +4,7 @@ namespace {
 
 uint32_t watermark = 0;
 
-std::mutex& WatermarkMutex()
+std::mutex& publicIdWatermarkMutex()
 {
     static std::mutex mutex;
     return mutex;
@@ -14,7 +14,7 @@ std::mutex& WatermarkMutex()
 
 PublicId::PublicId() : m_low(1), m_high(1)
 {
-    std::lock_guard guard(WatermarkMutex());
+    std::lock_guard guard(publicIdWatermarkMutex());
     watermark = watermark == PublicIdBits::kCounterMask ? 0 : watermark + 1;
     m_counter = watermark;
 }
@@ -33,12 +33,12 @@ uint32_t PublicId::Pack(uint32_t unit, bool session) const
 
 uint32_t PublicId::Watermark()
 {
-    std::lock_guard guard(WatermarkMutex());
+    std::lock_guard guard(publicIdWatermarkMutex());
     return watermark;
 }
 
 void PublicId::SetWatermarkForTest(uint32_t value)
 {
-    std::lock_guard guard(WatermarkMutex());
+    std::lock_guard guard(publicIdWatermarkMutex());
     watermark = value & PublicIdBits::kCounterMask;
 }

@@ -27,11 +27,12 @@ constexpr uint32_t kIdShift = 2;
 
 constexpr uint32_t kNoDeadline = kSyncWaitForever;
 
+/// The registered connections by id, their lock and the count that ids are drawn from.
 struct Registry
 {
-    std::recursive_mutex mutex;
-    std::map<uint32_t, SerialConnection*> connections;
-    uint32_t count = 0;
+    std::recursive_mutex serialConnectionsMutex;
+    std::map<uint32_t, SerialConnection*> serialConnections;
+    uint32_t serialCount = 0;
 };
 
 Registry& TheRegistry()
@@ -73,10 +74,10 @@ void WaitAndClear(iSync* signal, uint32_t timeoutMs, tStatus* status = nullptr)
 } // namespace
 
 /// The port locked for this connection for one read, write or flush.
-class SerialConnection::PortLock
+class SerialConnection::SerialPortLock
 {
 public:
-    PortLock(SerialConnection& connection, int32_t& status) : m_connection(connection)
+    SerialPortLock(SerialConnection& connection, int32_t& status) : m_connection(connection)
     {
         if (vexa::Failed(status))
             return;
@@ -88,15 +89,15 @@ public:
                                tokens[0], tokens[1], tokens[2], status);
         m_locked = !vexa::Failed(status);
     }
-    ~PortLock()
+    ~SerialPortLock()
     {
         if (!m_locked)
             return;
         int32_t own = 0;
         Kernel::UnlockSerialPort(m_connection.m_device, m_connection.m_unitNumber, m_connection.m_token, own);
     }
-    PortLock(const PortLock&) = delete;
-    PortLock& operator=(const PortLock&) = delete;
+    SerialPortLock(const SerialPortLock&) = delete;
+    SerialPortLock& operator=(const SerialPortLock&) = delete;
 
 private:
     SerialConnection& m_connection;
@@ -161,9 +162,9 @@ SerialConnection* SerialConnection::Find(uint32_t id, bool flag)
     Registry& registry = TheRegistry();
     SerialConnection* connection = nullptr;
     {
-        std::lock_guard guard(registry.mutex);
-        auto found = registry.connections.find(id);
-        if (found == registry.connections.end())
+        std::lock_guard guard(registry.serialConnectionsMutex);
+        auto found = registry.serialConnections.find(id);
+        if (found == registry.serialConnections.end())
             return nullptr;
         connection = found->second;
         // Keeps the connection alive while the hold is awaited outside the registry's lock.
@@ -178,12 +179,12 @@ SerialConnection::SerialConnection(VEXADeviceHandle device, uint32_t unitNumber,
     : m_device(device), m_unitNumber(unitNumber), m_access(status)
 {
     Registry& registry = TheRegistry();
-    m_id = kIdMark | (kpAtomicAdd(&registry.count, 1) << kIdShift);
+    m_id = kIdMark | (kpAtomicAdd(&registry.serialCount, 1) << kIdShift);
     if (vexa::Failed(status))
         return;
-    std::lock_guard guard(registry.mutex);
+    std::lock_guard guard(registry.serialConnectionsMutex);
     try {
-        registry.connections[m_id] = this;
+        registry.serialConnections[m_id] = this;
     } catch (const std::bad_alloc&) {
         vexa::SetError(status, kErrOutOfMemory);
     }
@@ -208,7 +209,7 @@ void SerialConnection::Release()
         return;
     bool removed = false;
     {
-        std::lock_guard guard(TheRegistry().mutex);
+        std::lock_guard guard(TheRegistry().serialConnectionsMutex);
         removed = m_removed;
     }
     if (removed)
@@ -218,9 +219,9 @@ void SerialConnection::Release()
 void SerialConnection::RemoveFromRegistry()
 {
     Registry& registry = TheRegistry();
-    std::lock_guard guard(registry.mutex);
+    std::lock_guard guard(registry.serialConnectionsMutex);
     m_removed = true;
-    registry.connections.erase(m_id);
+    registry.serialConnections.erase(m_id);
 }
 
 void SerialConnection::Open(const SerialConfigStruct& settings, int32_t& status)
@@ -274,7 +275,7 @@ void SerialConnection::Read(char* destination, uint32_t& count, uint32_t timeout
         return vexa::SetError(status, kErrSerialReadFailed);
 
     count = 0;
-    PortLock lock(*this, status);
+    SerialPortLock lock(*this, status);
     if (vexa::Failed(status))
         return;
     const Deadline deadline(timeoutMs);
@@ -309,7 +310,7 @@ void SerialConnection::Write(const char* source, uint32_t& count, uint32_t timeo
         return;
     uint32_t accepted = 0;
     {
-        PortLock lock(*this, status);
+        SerialPortLock lock(*this, status);
         const Deadline deadline(timeoutMs);
         if (!vexa::Failed(status)) {
             for (;;) {
@@ -334,7 +335,7 @@ void SerialConnection::Flush(int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    PortLock lock(*this, status);
+    SerialPortLock lock(*this, status);
     Kernel::FlushSerialPortReadBuffer(m_device, m_unitNumber, status);
 }
 

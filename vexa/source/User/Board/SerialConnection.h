@@ -57,7 +57,7 @@ public:
     uint32_t GetNumBytesReceived(int32_t& status);
 
 private:
-    class PortLock;
+    class SerialPortLock;
 
     static constexpr uint32_t kSignals = 3;
 

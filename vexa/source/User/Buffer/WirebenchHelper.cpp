@@ -25,7 +25,7 @@ namespace {
 // The services functions the records use, looked up by name each time.
 using IsImageFunction = int32_t(const void* image);
 using GetPixelFunction = int32_t(void* image, uint32_t x, uint32_t y, void** pixel);
-using MarkExternalFunction = int32_t(const VexaHostImage* image, uint32_t mark, uintptr_t* externalState);
+using MarkExternalFunction = int32_t(const WB_GRImage* image, uint32_t mark, uintptr_t* externalState);
 constexpr int32_t kGetPixelFailed = -1;
 constexpr uint32_t kMark = 1;
 constexpr uint32_t kUnmark = 0;
@@ -63,7 +63,7 @@ std::vector<uint8_t> HostStringOf(VexaHostHandle handle)
 
 // Images
 
-WirebenchHelper::Image* WirebenchHelper::Image::Create(const VexaHostImage* reference, uintptr_t externalState,
+WirebenchHelper::Image* WirebenchHelper::Image::Create(const WB_GRImage* reference, uintptr_t externalState,
                                                        int32_t& status)
 {
     if (Failed(status))
@@ -88,27 +88,26 @@ WirebenchHelper::Image* WirebenchHelper::Image::Create(const VexaHostImage* refe
     image->m_externalState = externalState;
 
     auto* getPixel = reinterpret_cast<GetPixelFunction*>(GetImageServicesFunction("GIP"));
-    if (getPixel == nullptr || getPixel(image->m_hostImage, 0, 0, &image->m_pixels) == kGetPixelFailed) {
-        SetError(status, kErrRegistry);
-        return nullptr;
-    }
-    if (externalState == 0) {
+    const int32_t found = getPixel != nullptr ? getPixel(image->m_hostImage, 0, 0, &image->m_pixels) : kGetPixelFailed;
+    vexa::MergeStatus(status, found == kGetPixelFailed ? kErrRegistry : found);
+    if (!Failed(status) && externalState == 0) {
         auto* mark = reinterpret_cast<MarkExternalFunction*>(GetImageServicesFunction("Gen_MarkExternalBuffer"));
         if (mark == nullptr)
             SetError(status, kErrRegistry);
         else
             vexa::MergeStatus(status, mark(reference, kMark, &image->m_externalState));
     }
+    // A record that failed is freed without the unmarking of Release: it marked nothing.
     if (Failed(status))
         return nullptr;
     return image.release();
 }
 
-WirebenchHelper::Image::~Image()
+void WirebenchHelper::Image::Unmark()
 {
     // The host may have disposed of the image meanwhile: then the saved header stands for it.
     void* nameBlock = m_name.data();
-    VexaHostImage reference{&nameBlock, m_hostImage};
+    WB_GRImage reference{&nameBlock, m_hostImage};
     auto* isImage = reinterpret_cast<IsImageFunction*>(GetImageServicesFunction("IsImage"));
     if (isImage != nullptr && isImage(m_hostImage) == 0)
         reference.image = m_header;
@@ -118,11 +117,13 @@ WirebenchHelper::Image::~Image()
 
 void WirebenchHelper::Image::Release()
 {
-    if (m_count.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
+    if (m_count.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    Unmark();
+    delete this;
 }
 
-void WirebenchHelper::Image::Export(VexaHostImage* out, int32_t& status) const
+void WirebenchHelper::Image::Export(WB_GRImage* out, int32_t& status) const
 {
     if (Failed(status) || out == nullptr)
         return;
@@ -135,7 +136,7 @@ void WirebenchHelper::Image::Export(VexaHostImage* out, int32_t& status) const
     out->image = m_hostImage;
 }
 
-bool WirebenchHelper::Image::IsThisImage(const VexaHostImage* reference) const
+bool WirebenchHelper::Image::IsThisImage(const WB_GRImage* reference) const
 {
     return reference != nullptr && reference->image == m_hostImage;
 }
@@ -214,7 +215,7 @@ WirebenchHelper::ImageReference WirebenchHelper::ImageList::Take(uint32_t index)
     return taken;
 }
 
-void WirebenchHelper::ImageList::Remove(const VexaHostImage* reference)
+void WirebenchHelper::ImageList::Remove(const WB_GRImage* reference)
 {
     const auto found = std::find_if(m_images.begin(), m_images.end(),
                                     [&](const ImageReference& i) { return i && i->IsThisImage(reference); });
@@ -298,18 +299,18 @@ void WirebenchHelper::TrackInterface(uint32_t interfaceId, int32_t& status)
 void WirebenchHelper::UntrackInterface(uint32_t interfaceId)
 {
     uint32_t detached = 0;
-    int32_t status = 0;
     {
         std::lock_guard guard(m_lock);
         InterfaceTracking* tracking = FindInterface(interfaceId);
         if (tracking == nullptr)
             return;
-        detached = GetBufList(interfaceId, true, status);
+        int32_t detachStatus = 0;
+        detached = GetBufList(interfaceId, true, detachStatus);
         m_interfaces.erase(m_interfaces.begin() + (tracking - m_interfaces.data()));
         RTSetCleanupProc(CleanupProc, interfaceId, kWBCleanupRemove);
     }
     // The dispose takes the board's hold, which is taken before this lock elsewhere: never call it holding the lock.
-    if (!Failed(status) && detached != 0)
+    if (detached != 0)
         imgDisposeBufList(detached, 1);
 }
 
@@ -374,7 +375,7 @@ void* WirebenchHelper::SetBufferImage(uint32_t bufferListId, uint32_t index, Ima
     return pixels;
 }
 
-bool WirebenchHelper::IsImageInBufList(uint32_t bufferListId, const VexaHostImage* reference, int32_t& status)
+bool WirebenchHelper::IsImageInBufList(uint32_t bufferListId, const WB_GRImage* reference, int32_t& status)
 {
     std::lock_guard guard(m_lock);
     InterfaceTracking* tracking = FindList(bufferListId);
@@ -385,7 +386,7 @@ bool WirebenchHelper::IsImageInBufList(uint32_t bufferListId, const VexaHostImag
     return reference != nullptr && tracking->bufferImages.Contains(reference->image);
 }
 
-int32_t WirebenchHelper::ConfigureBuffer(uint32_t sessionId, uint32_t index, const VexaHostImage* reference,
+int32_t WirebenchHelper::ConfigureBuffer(uint32_t sessionId, uint32_t index, const WB_GRImage* reference,
                                          uint32_t itemValue, uint32_t command, uintptr_t externalState)
 {
     constexpr uint32_t kNoItemValue = 0xFFFFFFFF;
@@ -496,7 +497,7 @@ void WirebenchHelper::SetBufferExtracted(uint32_t interfaceId, bool extracted, i
     OnTracked(interfaceId, status, false, [&](InterfaceTracking& tracking) { return tracking.extracted = extracted; });
 }
 
-bool WirebenchHelper::ReserveCopyImage(uint32_t interfaceId, const VexaHostImage* reference, uint32_t width,
+bool WirebenchHelper::ReserveCopyImage(uint32_t interfaceId, const WB_GRImage* reference, uint32_t width,
                                        uint32_t height, uint32_t rowPixels, uint32_t imageType, int32_t& status)
 {
     if (Failed(status))
@@ -521,7 +522,7 @@ bool WirebenchHelper::ReserveCopyImage(uint32_t interfaceId, const VexaHostImage
     return true;
 }
 
-void WirebenchHelper::ReleaseCopyImage(uint32_t interfaceId, const VexaHostImage* reference, int32_t& status)
+void WirebenchHelper::ReleaseCopyImage(uint32_t interfaceId, const WB_GRImage* reference, int32_t& status)
 {
     std::lock_guard guard(m_lock);
     InterfaceTracking* tracking = Tracked(interfaceId, status);
@@ -572,7 +573,7 @@ void WirebenchHelper::CancelOccurrences(uint32_t interfaceId, bool fire)
     });
 }
 
-void WirebenchHelper::GetOccurrenceData(uint32_t occurrence, uint32_t& word1, uint32_t& word2, VexaHostImage* image,
+void WirebenchHelper::GetOccurrenceData(uint32_t occurrence, uint32_t& word1, uint32_t& word2, WB_GRImage* image,
                                         int32_t& status)
 {
     std::unique_ptr<OccurrenceRequest> request;
@@ -593,12 +594,6 @@ void WirebenchHelper::GetOccurrenceData(uint32_t occurrence, uint32_t& word1, ui
         result->Export(image, exportStatus);
         vexa::MergeStatus(status, exportStatus);
     }
-}
-
-uint32_t WirebenchHelper::PendingCount() const
-{
-    std::lock_guard guard(m_lock);
-    return static_cast<uint32_t>(m_pending.size());
 }
 
 int32_t WirebenchHelper::CleanupProc(uintptr_t data)

@@ -29,15 +29,15 @@ public:
 
         /// A record with one reference for the caller, or null with the status set. A non-zero external state asks
         /// that the pixel buffer not be marked as external.
-        static Image* Create(const VexaHostImage* reference, uintptr_t externalState, int32_t& status);
+        static Image* Create(const WB_GRImage* reference, uintptr_t externalState, int32_t& status);
 
         void AddRef() { m_count.fetch_add(1, std::memory_order_relaxed); }
         /// The last release unmarks the pixel buffer and destroys the record.
         void Release();
 
         /// Writes the name into the host string handle of `out` and the image pointer beside it.
-        void Export(VexaHostImage* out, int32_t& status) const;
-        bool IsThisImage(const VexaHostImage* reference) const;
+        void Export(WB_GRImage* out, int32_t& status) const;
+        bool IsThisImage(const WB_GRImage* reference) const;
         void* GetHostImage() const { return m_hostImage; }
         void* GetPixels() const { return m_pixels; }
         /// A 32-bit word of the host image's header as it was when the record was made.
@@ -46,7 +46,9 @@ public:
     private:
         friend struct std::default_delete<Image>;
         Image() = default;
-        ~Image();
+        ~Image() = default;
+        /// Ends the outside writing of the pixel buffer; the last release does it.
+        void Unmark();
 
         std::atomic<uint32_t> m_count{1};
         void* m_hostImage = nullptr;
@@ -89,7 +91,7 @@ public:
         /// Empties the entry at the index and gives back what it held.
         ImageReference Take(uint32_t index);
         /// Removes the first image that is this host image.
-        void Remove(const VexaHostImage* reference);
+        void Remove(const WB_GRImage* reference);
         bool Contains(const void* hostImage) const { return m_hostImages.count(hostImage) != 0; }
         uint32_t Size() const { return static_cast<uint32_t>(m_images.size()); }
 
@@ -127,18 +129,18 @@ public:
     uint32_t GetBufList(uint32_t interfaceId, bool detach, int32_t& status);
     ImageReference GetImageForBuffer(uint32_t bufferListId, uint32_t index, bool remove, int32_t& status);
     void* SetBufferImage(uint32_t bufferListId, uint32_t index, ImageReference image, int32_t& status);
-    bool IsImageInBufList(uint32_t bufferListId, const VexaHostImage* reference, int32_t& status);
+    bool IsImageInBufList(uint32_t bufferListId, const WB_GRImage* reference, int32_t& status);
     /// Gives one element of the session's list a buffer: a driver buffer, or the pixels of the host image when the
     /// session acquires into system memory. Returns the normalised status.
-    int32_t ConfigureBuffer(uint32_t sessionId, uint32_t index, const VexaHostImage* reference, uint32_t itemValue,
+    int32_t ConfigureBuffer(uint32_t sessionId, uint32_t index, const WB_GRImage* reference, uint32_t itemValue,
                             uint32_t command, uintptr_t externalState);
     void EnsureEqualBorders(uint32_t interfaceId, int32_t& status);
     bool IsBufferExtracted(uint32_t interfaceId, int32_t& status);
     void SetBufferExtracted(uint32_t interfaceId, bool extracted, int32_t& status);
     /// Reserves a host image as the destination of one pending copy; true when this call made the reservation.
-    bool ReserveCopyImage(uint32_t interfaceId, const VexaHostImage* reference, uint32_t width, uint32_t height,
+    bool ReserveCopyImage(uint32_t interfaceId, const WB_GRImage* reference, uint32_t width, uint32_t height,
                           uint32_t rowPixels, uint32_t imageType, int32_t& status);
-    void ReleaseCopyImage(uint32_t interfaceId, const VexaHostImage* reference, int32_t& status);
+    void ReleaseCopyImage(uint32_t interfaceId, const WB_GRImage* reference, int32_t& status);
 
     // Pending occurrence requests.
     void AddOccurrenceRequest(OccurrenceRequest* request, int32_t& status);
@@ -149,10 +151,7 @@ public:
     void RemoveOccurrenceRequest(OccurrenceRequest* request);
     /// Unregisters the requests of the interface that keep no result, firing their occurrences first with `fire`.
     void CancelOccurrences(uint32_t interfaceId, bool fire);
-    void GetOccurrenceData(uint32_t occurrence, uint32_t& word1, uint32_t& word2, VexaHostImage* image,
-                           int32_t& status);
-    /// Whether a request of that occurrence is registered; for tests of the host's view.
-    uint32_t PendingCount() const;
+    void GetOccurrenceData(uint32_t occurrence, uint32_t& word1, uint32_t& word2, WB_GRImage* image, int32_t& status);
 
     /// The procedure registered with the host for a tracked interface; its data is the interface id.
     static int32_t CleanupProc(uintptr_t data);

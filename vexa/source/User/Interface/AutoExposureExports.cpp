@@ -95,7 +95,7 @@ int32_t qvvexauAutoExposureNonSamsung(uint32_t sessionId, double* blackLevel, do
                 SetError(status, kErrBadBitsPerComponent);
             } else {
                 levels = static_cast<uint32_t>(std::pow(2.0, bits));
-                histogram.reset(new (std::nothrow) uint32_t[levels]());
+                histogram.reset(new (std::nothrow) uint32_t[ExposureCounters(bits)]());
                 if (!histogram)
                     SetError(status, kErrOutOfMemory);
             }

@@ -2,6 +2,7 @@
 // waiting for a buffer number, and the locked flag of a list.
 #include "vexa/source/User/Interface/BufferListReference.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
+#include "vexa/source/User/Interface/OverwriteModes.h"
 #include "vexa/source/User/Interface/UnitValues.h"
 
 #include "vexa/vexa.h"
@@ -24,12 +25,6 @@ void WaitForNextBuffer(VEXAAcqUnit& unit, int32_t& status)
     BufferNumber next = (unit.GetLastBufferNum(status) + 1) & BufferNumberOrder::kMask;
     const uint32_t frameTimeout = unit.GetAttributeValue<uint32_t>(kAttrFrameTimeout, status);
     unit.WaitForBuffer(next, frameTimeout, true, status);
-}
-
-/// An overwrite mode the unit knows; others are refused before they reach its buffer lookup.
-bool IsOverwriteMode(uint32_t mode)
-{
-    return mode <= kImgOverwriteGetNewest;
 }
 
 /// A copy by buffer number: the caller's index word or a local one; the number of the buffer copied is handed out

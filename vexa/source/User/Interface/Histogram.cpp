@@ -12,6 +12,10 @@ constexpr double kRedWeight = 0.299;
 constexpr double kRounding = 0.5;
 constexpr double kBlackPoint = 0.01;
 constexpr double kWhitePoint = 0.99;
+constexpr uint32_t kBitsPerByte = 8;
+constexpr uint32_t kByteValues = 256;
+constexpr uint32_t kWordValues = 65536;
+constexpr uint32_t kColourComponents = 3;
 
 /// Summed in this order, each step one fused multiply-add, so every build gives the same bin.
 template <typename Sample>
@@ -28,34 +32,6 @@ void Add(const Sample* pixels, uint32_t count, uint32_t step, uint32_t* histogra
 {
     for (uint32_t i = 0; i < count; ++i, pixels += step)
         ++histogram[bin(pixels)];
-}
-
-/// Counts with values at or above `levels` left out: a 16-bit sample may hold more bits than the unit says.
-template <typename Sample>
-int32_t Count(const Sample* samples, uint32_t n, uint32_t components, uint32_t step, uint32_t levels,
-              ExposureLayout layout, uint32_t* histogram, uint32_t& counted)
-{
-    const auto keep = [&](uint32_t value) {
-        if (value < levels)
-            ++histogram[value];
-    };
-    if (layout == ExposureLayout::Monochrome) {
-        if (components != 1)
-            return kErrNotSupported;
-        for (uint32_t i = 0; i < n; ++i)
-            keep(samples[i]);
-        counted = n;
-        return 0;
-    }
-    // A pixel has at least the three components the colour luminance reads.
-    if (step == 0 || (layout == ExposureLayout::Colour && step < 3))
-        return kErrNotSupported;
-    counted = n / step;
-    for (uint32_t i = 0; i < counted; ++i) {
-        const Sample* pixel = samples + uint64_t{i} * step;
-        keep(layout == ExposureLayout::Colour ? Luminance(pixel) : pixel[0]);
-    }
-    return 0;
 }
 
 double Position(const uint32_t* cumulative, uint32_t levels, uint32_t counted, double point)
@@ -94,19 +70,44 @@ void HistogramAddColor64(const uint16_t* pixels, uint32_t count, uint32_t step, 
     Add(pixels, count, step, histogram, [](const uint16_t* p) { return Luminance(p); });
 }
 
+uint32_t ExposureCounters(uint32_t bits)
+{
+    return bits <= kBitsPerByte ? kByteValues : kWordValues;
+}
+
 int32_t CountExposureSamples(const void* image, uint32_t bytes, uint32_t components, uint32_t padding, uint32_t bits,
                              ExposureLayout layout, uint32_t* histogram, uint32_t& counted)
 {
-    const uint32_t bytesPerSample = (bits + 7) / 8;
-    const uint32_t levels = 1u << bits;
+    const uint32_t bytesPerSample = (bits + kBitsPerByte - 1) / kBitsPerByte;
     const uint32_t step = components + padding;
     counted = 0;
+    if (bytesPerSample != 1 && bytesPerSample != 2)
+        return kErrNotSupported;
+    const uint32_t samples = bytes / bytesPerSample;
+    const auto* bytePixels = static_cast<const uint8_t*>(image);
+    const auto* wordPixels = static_cast<const uint16_t*>(image);
+    if (layout == ExposureLayout::Monochrome) {
+        if (components != 1)
+            return kErrNotSupported;
+        counted = samples;
+        if (bytesPerSample == 1)
+            HistogramAdd8Bit(bytePixels, counted, 1, histogram);
+        else
+            HistogramAdd16Bit(wordPixels, counted, 1, histogram);
+        return 0;
+    }
+    // A pixel has at least the three components the colour luminance reads.
+    if (step == 0 || (layout == ExposureLayout::Colour && step < kColourComponents))
+        return kErrNotSupported;
+    counted = samples / step;
+    const bool colour = layout == ExposureLayout::Colour;
     if (bytesPerSample == 1)
-        return Count(static_cast<const uint8_t*>(image), bytes, components, step, levels, layout, histogram, counted);
-    if (bytesPerSample == 2)
-        return Count(static_cast<const uint16_t*>(image), bytes / 2, components, step, levels, layout, histogram,
-                     counted);
-    return kErrNotSupported;
+        colour ? HistogramAddColor32(bytePixels, counted, step, histogram)
+               : HistogramAdd8Bit(bytePixels, counted, step, histogram);
+    else
+        colour ? HistogramAddColor64(wordPixels, counted, step, histogram)
+               : HistogramAdd16Bit(wordPixels, counted, step, histogram);
+    return 0;
 }
 
 void ExposurePositions(uint32_t* histogram, uint32_t levels, uint32_t counted, double& black, double& white)

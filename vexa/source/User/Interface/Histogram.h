@@ -21,8 +21,14 @@ enum class ExposureLayout
     Monochrome,
 };
 
-/// Counts the samples of an image of `bytes` bytes into `histogram` (2^bits counters, zeroed by the caller) and gives
-/// the number of values counted in `counted`. 0xBFF60001 for a layout or sample size it cannot count.
+/// The counters an image of `bits` bits per component is counted into: every value its 8-bit or 16-bit samples can
+/// hold, so that a sample holding more bits than the unit says lands beyond the 2^bits counters that
+/// ExposurePositions reads.
+uint32_t ExposureCounters(uint32_t bits);
+
+/// Counts the samples of an image of `bytes` bytes into `histogram` (ExposureCounters(bits) counters, zeroed by the
+/// caller) and gives the number of values counted in `counted`. 0xBFF60001 for a layout or sample size it cannot
+/// count.
 int32_t CountExposureSamples(const void* image, uint32_t bytes, uint32_t components, uint32_t padding, uint32_t bits,
                              ExposureLayout layout, uint32_t* histogram, uint32_t& counted);
 

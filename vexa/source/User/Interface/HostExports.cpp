@@ -108,14 +108,14 @@ int32_t imgAssociateBufListWithInterface_WB(uint32_t id, uint32_t bufferListId)
         [&](int32_t& status) { WirebenchHelper::Get().AssociateBufList(InterfaceOf(id), bufferListId, status); });
 }
 
-int32_t imgSetBufferElement_WB(uint32_t id, uint32_t element, VexaHostImage* hostImage, uint32_t attributeOverride,
+int32_t imgSetBufferElement_WB(uint32_t id, uint32_t element, WB_GRImage* hostImage, uint32_t attributeOverride,
                                uint32_t valueA)
 {
     return RunGuarded(
         [&] { return WirebenchHelper::Get().ConfigureBuffer(id, element, hostImage, attributeOverride, valueA, 0); });
 }
 
-int32_t imgGetImageFromBufList_WB(uint32_t bufferListId, uint32_t element, VexaHostImage* imageHandle)
+int32_t imgGetImageFromBufList_WB(uint32_t bufferListId, uint32_t element, WB_GRImage* imageHandle)
 {
     return WithoutId([&](int32_t& status) {
         const WirebenchHelper::ImageReference image =

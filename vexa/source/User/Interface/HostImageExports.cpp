@@ -4,6 +4,7 @@
 #include "vexa/source/User/Buffer/WirebenchHelper.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
 #include "vexa/source/User/Interface/ImageServices.h"
+#include "vexa/source/User/Interface/OverwriteModes.h"
 #include "vexa/source/User/Interface/UnitValues.h"
 
 #include "vexa/vexa.h"
@@ -21,12 +22,11 @@ using namespace vexa;
 namespace {
 
 using LockFunction = int32_t(void* const* images, const uint32_t* flags, uint32_t count);
-using ReconstructFunction = int32_t(VexaHostImage* image, uint32_t type, uint32_t width, uint32_t height,
-                                    int32_t border, uint32_t, uint32_t bits, void** pixel, uint32_t* rowPixels);
-using Reconstruct2Function = int32_t(VexaHostImage* image, uint32_t type, uint32_t width, uint32_t height,
-                                     int32_t border, uint32_t, uint32_t bits, uint32_t anywhere, void** pixel,
-                                     uint32_t* rowPixels);
-using MarkFunction = int32_t(VexaHostImage* image, uint32_t mark, void** pixel);
+using ReconstructFunction = int32_t(WB_GRImage* image, uint32_t type, uint32_t width, uint32_t height, int32_t border,
+                                    uint32_t, uint32_t bits, void** pixel, uint32_t* rowPixels);
+using Reconstruct2Function = int32_t(WB_GRImage* image, uint32_t type, uint32_t width, uint32_t height, int32_t border,
+                                     uint32_t, uint32_t bits, uint32_t anywhere, void** pixel, uint32_t* rowPixels);
+using MarkFunction = int32_t(WB_GRImage* image, uint32_t mark, void** pixel);
 
 constexpr int32_t kKeepBorder = -1;
 constexpr uint32_t kUnmark = 0;
@@ -56,7 +56,7 @@ private:
 class PreparedImage
 {
 public:
-    PreparedImage(VEXAAcqUnit& unit, VexaHostImage* hostImage, uint32_t width, uint32_t height, int32_t& status)
+    PreparedImage(VEXAAcqUnit& unit, WB_GRImage* hostImage, uint32_t width, uint32_t height, int32_t& status)
         : m_hostImage(hostImage)
     {
         const uint32_t imageType = ReadWhileClear(unit, kAttrImageType, status);
@@ -98,7 +98,7 @@ public:
 
 private:
     static constexpr uint32_t kWriteLock = 1;
-    VexaHostImage* m_hostImage;
+    WB_GRImage* m_hostImage;
     bool m_locked = false;
     void* m_pixels = nullptr;
     uint32_t m_rowPixels = 0;
@@ -178,13 +178,13 @@ QVVEXAShared::Rect AreaOfDescriptor(VexaHostHandle descriptor, uint32_t width, u
 
 /// Reshapes a host image for an acquisition into its pixels, through the host-environment functions of a services
 /// module that cannot reconstruct and mark an image itself. The pixel pointer is not learnt on this path.
-void ReconstructThroughHost(VexaHostImage* hostImage, uint32_t imageType, uint32_t width, uint32_t height,
-                            uint32_t bits, uint32_t& rowPixels, int32_t& status)
+void ReconstructThroughHost(WB_GRImage* hostImage, uint32_t imageType, uint32_t width, uint32_t height, uint32_t bits,
+                            uint32_t& rowPixels, int32_t& status)
 {
     using GetPixelPtr =
-        void(VexaHostImage*, void**, uint32_t, uint32_t, uint32_t, int32_t*, uint32_t*, uint32_t*, uint32_t*, void*);
-    using Reconstruct = void(VexaHostImage*, uint32_t, uint32_t, uint32_t, int32_t, uint32_t, void*);
-    using BitDepth = void(VexaHostImage*, uint32_t, uint32_t*, void*);
+        void(WB_GRImage*, void**, uint32_t, uint32_t, uint32_t, int32_t*, uint32_t*, uint32_t*, uint32_t*, void*);
+    using Reconstruct = void(WB_GRImage*, uint32_t, uint32_t, uint32_t, int32_t, uint32_t, void*);
+    using BitDepth = void(WB_GRImage*, uint32_t, uint32_t*, void*);
     using DisposeString = void(void*);
     constexpr uint32_t kImageTypeI16 = 1;
     constexpr uint32_t kImageTypeRGBU64 = 6;
@@ -220,7 +220,7 @@ void ReconstructThroughHost(VexaHostImage* hostImage, uint32_t imageType, uint32
 
 extern "C" {
 
-int32_t imgGrabAcquire_WB(uint32_t sessionId, uint32_t waitForNext, VexaHostImage* hostImage, uint32_t* copiedNumber)
+int32_t imgGrabAcquire_WB(uint32_t sessionId, uint32_t waitForNext, WB_GRImage* hostImage, uint32_t* copiedNumber)
 {
     if (hostImage == nullptr || copiedNumber == nullptr)
         return kErrInvalidArgument;
@@ -245,7 +245,7 @@ int32_t imgGrabAcquire_WB(uint32_t sessionId, uint32_t waitForNext, VexaHostImag
 }
 
 int32_t imgCopyAcquiredBuffer_WB(uint32_t sessionId, uint32_t bufferNumber, uint32_t overwriteMode,
-                                 VexaHostHandle rectangle, VexaHostImage* hostImage, uint32_t* copiedNumber,
+                                 VexaHostHandle rectangle, WB_GRImage* hostImage, uint32_t* copiedNumber,
                                  uint32_t* copiedIndex)
 {
     if (rectangle == nullptr || *static_cast<void**>(rectangle) == nullptr || hostImage == nullptr ||
@@ -253,7 +253,7 @@ int32_t imgCopyAcquiredBuffer_WB(uint32_t sessionId, uint32_t bufferNumber, uint
         return kErrInvalidArgument;
     *copiedNumber = 0;
     *copiedIndex = 0;
-    if (overwriteMode > kImgOverwriteGetNewest)
+    if (!IsOverwriteMode(overwriteMode))
         return kErrInvalidArgument;
     return WithHostSession(sessionId, [&](ExportCall& call, int32_t& status) {
         VEXAAcqUnit& unit = call.unit();
@@ -280,15 +280,15 @@ int32_t imgCopyAcquiredBuffer_WB(uint32_t sessionId, uint32_t bufferNumber, uint
     });
 }
 
-int32_t imgExtractBuffer_WB(uint32_t sessionId, uint32_t bufferNumber, uint32_t overwriteMode,
-                            VexaHostImage* imageHandle, uint32_t* actualBufferNumber, uint32_t* width, uint32_t* height)
+int32_t imgExtractBuffer_WB(uint32_t sessionId, uint32_t bufferNumber, uint32_t overwriteMode, WB_GRImage* imageHandle,
+                            uint32_t* actualBufferNumber, uint32_t* width, uint32_t* height)
 {
     if (imageHandle == nullptr || actualBufferNumber == nullptr || width == nullptr || height == nullptr)
         return kErrInvalidArgument;
     *actualBufferNumber = 0;
     *width = 0;
     *height = 0;
-    if (overwriteMode > kImgOverwriteGetNewest)
+    if (!IsOverwriteMode(overwriteMode))
         return kErrInvalidArgument;
     return WithHostSession(sessionId, [&](ExportCall& call, int32_t& status) {
         VEXAAcqUnit& unit = call.unit();
@@ -325,8 +325,8 @@ int32_t imgExtractBuffer_WB(uint32_t sessionId, uint32_t bufferNumber, uint32_t 
     });
 }
 
-int32_t imgConfigureBuffer_WB(uint32_t sessionId, uint32_t element, VexaHostImage* hostImage,
-                              uint32_t attributeOverride, uint32_t valueA)
+int32_t imgConfigureBuffer_WB(uint32_t sessionId, uint32_t element, WB_GRImage* hostImage, uint32_t attributeOverride,
+                              uint32_t valueA)
 {
     constexpr uint32_t kNoOverride = 0xFFFFFFFF;
     return RunGuarded([&]() -> int32_t {

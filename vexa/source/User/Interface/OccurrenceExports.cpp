@@ -53,7 +53,7 @@ bool OldSignalToType(uint32_t signal, uint32_t& type, uint32_t& identifier)
 extern "C" {
 
 int32_t imgSessionCopyAreaWithOccur2(uint32_t id, uint32_t bufferNumber, uint32_t top, uint32_t left, uint32_t height,
-                                     uint32_t width, VexaHostImage* hostImage, void* destination, uint32_t rowPixels,
+                                     uint32_t width, WB_GRImage* hostImage, void* destination, uint32_t rowPixels,
                                      uint32_t overwriteMode, const uint32_t* occurrence)
 {
     if (occurrence == nullptr)
@@ -111,7 +111,7 @@ int32_t imgSessionWaitSignalWithOccur(uint32_t sessionId, uint32_t signal, IMG_S
 }
 
 int32_t imgGetOccurData(const uint32_t* occurrence, uint32_t* resultValue1, uint32_t* resultValue2,
-                        VexaHostImage* imageHandle, uint32_t* notReady)
+                        WB_GRImage* imageHandle, uint32_t* notReady)
 {
     if (occurrence == nullptr || resultValue1 == nullptr || resultValue2 == nullptr || notReady == nullptr)
         return kErrInvalidArgument;

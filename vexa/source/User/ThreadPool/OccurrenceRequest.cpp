@@ -3,6 +3,7 @@
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/Buffer/BufferList.h"
+#include "vexa/source/User/Interface/OverwriteModes.h"
 
 #include "vexa/VexaStatusRules.h"
 #include "vexa/vexa.h"
@@ -10,6 +11,7 @@
 #include "platform/ksl/Thread.h"
 
 using vexa::Failed;
+using vexa::IsOverwriteMode;
 using vexa::SetError;
 
 namespace {
@@ -27,11 +29,6 @@ constexpr uint32_t kNone = static_cast<uint32_t>(kImgBufferNone);
 constexpr uint32_t kLast = static_cast<uint32_t>(kImgBufferLast);
 constexpr uint32_t kNext = static_cast<uint32_t>(kImgBufferNext);
 constexpr uint32_t kOldest = static_cast<uint32_t>(kImgBufferOldest);
-
-bool IsOverwriteMode(uint32_t mode)
-{
-    return mode <= kImgOverwriteGetNewest;
-}
 
 } // namespace
 
@@ -101,11 +98,11 @@ void WaitBufferRequest::Perform()
     Complete();
 }
 
-CopyBufferRequest::CopyBufferRequest(uint32_t id, const VexaHostImage* hostImage, uint32_t bufferNumber, uint32_t top,
+CopyBufferRequest::CopyBufferRequest(uint32_t id, const WB_GRImage* hostImage, uint32_t bufferNumber, uint32_t top,
                                      uint32_t left, uint32_t height, uint32_t width, void* destination,
                                      uint32_t rowPixels, uint32_t overwriteMode, uint32_t occurrence, int32_t& status)
     : OccurrenceRequest(id, occurrence, true, true, status),
-      m_hostImage(hostImage != nullptr ? *hostImage : VexaHostImage{}), m_hasHostImage(hostImage != nullptr),
+      m_hostImage(hostImage != nullptr ? *hostImage : WB_GRImage{}), m_hasHostImage(hostImage != nullptr),
       m_bufferNumber(bufferNumber), m_area(static_cast<int32_t>(left), static_cast<int32_t>(top),
                                            static_cast<int32_t>(width), static_cast<int32_t>(height)),
       m_destination(destination), m_rowPixels(rowPixels), m_overwriteMode(overwriteMode)
@@ -134,7 +131,7 @@ void CopyBufferRequest::CopyArea()
     m_status = imgGetAttribute(sessionId, kAttrImageType, &imageType);
 
     auto& helper = WirebenchHelper::Get();
-    const VexaHostImage* hostImage = m_hasHostImage ? &m_hostImage : nullptr;
+    const WB_GRImage* hostImage = m_hasHostImage ? &m_hostImage : nullptr;
     // Only a reservation this request made is given back: another pending copy may hold the same image.
     const bool reserved =
         hostImage != nullptr &&

@@ -75,7 +75,7 @@ private:
 class CopyBufferRequest final : public OccurrenceRequest
 {
 public:
-    CopyBufferRequest(uint32_t id, const VexaHostImage* hostImage, uint32_t bufferNumber, uint32_t top, uint32_t left,
+    CopyBufferRequest(uint32_t id, const WB_GRImage* hostImage, uint32_t bufferNumber, uint32_t top, uint32_t left,
                       uint32_t height, uint32_t width, void* destination, uint32_t rowPixels, uint32_t overwriteMode,
                       uint32_t occurrence, int32_t& status);
     void Perform() override;
@@ -86,7 +86,7 @@ private:
     void CopyThroughExports(uint32_t interfaceId, uint32_t sessionId);
 
     /// The host's image cluster is copied: the caller's may be gone when the request runs.
-    VexaHostImage m_hostImage;
+    WB_GRImage m_hostImage;
     bool m_hasHostImage;
     uint32_t m_bufferNumber;
     QVVEXAShared::Rect m_area;

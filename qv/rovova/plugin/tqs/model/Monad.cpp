@@ -56,9 +56,7 @@ void Monad::setState(const VarData& state)
 
 std::vector<Connection> Monad::getConnections() const
 {
-    std::vector<Connection> connections;
-    GetReferenceArray(getInterface(), TgrConnectionID, property::kConnections, connections);
-    return connections;
+    return ReadReferenceArray<Connection>(getInterface(), TgrConnectionID, property::kConnections);
 }
 
 void Monad::setConnections(const std::vector<Connection>& connections)

@@ -63,9 +63,7 @@ void Node::setACL(const security::ACL& acl)
 
 std::vector<Node> Node::getChildren() const
 {
-    std::vector<Node> children;
-    GetReferenceArray(getInterface(), TgrNodeID, property::kChildren, children);
-    return children;
+    return ReadReferenceArray<Node>(getInterface(), TgrNodeID, property::kChildren);
 }
 
 void Node::setChildren(const std::vector<Node>& children)

@@ -28,14 +28,6 @@ constexpr uint32_t kString10 = 0xB8C00010;
 constexpr uint32_t kCredentials12 = 0xE2C00012;
 } // namespace property
 
-template <typename T>
-std::vector<T> References(const Object& object, const bxl::Guid& classId, uint32_t property)
-{
-    std::vector<T> objects;
-    GetReferenceArray(object.getInterface(), classId, property, objects);
-    return objects;
-}
-
 } // namespace
 
 Project::Project(Configuration& configuration) : Object(configuration, TgrProjectID) {}
@@ -132,7 +124,7 @@ void Project::copyCredentials12(const Project& other)
 
 std::vector<Process> Project::getProcesses() const
 {
-    return References<Process>(*this, TgrProcessID, property::kProcesses);
+    return ReadReferenceArray<Process>(getInterface(), TgrProcessID, property::kProcesses);
 }
 
 void Project::setProcesses(const std::vector<Process>& processes)
@@ -142,7 +134,7 @@ void Project::setProcesses(const std::vector<Process>& processes)
 
 std::vector<SerialPort> Project::getSerialPorts() const
 {
-    return References<SerialPort>(*this, TgrSerialPortID, property::kSerialPorts);
+    return ReadReferenceArray<SerialPort>(getInterface(), TgrSerialPortID, property::kSerialPorts);
 }
 
 void Project::setSerialPorts(const std::vector<SerialPort>& ports)
@@ -152,7 +144,8 @@ void Project::setSerialPorts(const std::vector<SerialPort>& ports)
 
 std::vector<ClassConfiguration> Project::getClassConfigurations() const
 {
-    return References<ClassConfiguration>(*this, TgrClassConfigurationID, property::kClassConfigurations);
+    return ReadReferenceArray<ClassConfiguration>(getInterface(), TgrClassConfigurationID,
+                                                  property::kClassConfigurations);
 }
 
 void Project::setClassConfigurations(const std::vector<ClassConfiguration>& configurations)

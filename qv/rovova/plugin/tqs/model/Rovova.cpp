@@ -6,6 +6,7 @@
 #include "qv/rovova/config/tqs/_SetReferenceArray.h"
 #include "qv/rovova/plugin/tqs/model/Class.h"
 #include "qv/rovova/plugin/tqs/model/ClassIds.h"
+#include "qv/rovova/plugin/tqs/model/CopyEach.h"
 #include "qv/rovova/plugin/tqs/model/Monad.h"
 #include "qv/rovova/plugin/tqs/model/Node.h"
 #include "qv/rovova/plugin/tqs/model/Process.h"
@@ -13,7 +14,6 @@
 #include "qv/rovova/plugin/tqs/model/TreePath.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace qv::tagger::config::tqs {
 
@@ -39,27 +39,9 @@ constexpr const char16_t* kTagText = u"tag";
                                                     bxl::WideToAnsi(name) + bxl::NarrowString("\""));
 }
 
-template <typename T>
-std::vector<T> ReadList(const Object& root, const bxl::Guid& classId, uint32_t property)
-{
-    std::vector<T> list;
-    GetReferenceArray(root.getInterface(), classId, property, list);
-    return list;
-}
-
-/// Every element of the list duplicated into the configuration, in the same order.
-template <typename T>
-std::vector<T> Duplicates(const std::vector<T>& list, Configuration& configuration)
-{
-    std::vector<T> copies;
-    copies.reserve(list.size());
-    for (const T& element : list)
-        copies.push_back(T(Object::copy(element, configuration)));
-    return copies;
-}
-
-template <typename T>
-void RemoveFrom(std::vector<T> list, const Object& element, const std::function<void(const std::vector<T>&)>& write)
+/// Takes the first element equal to `element` out of the list and writes the rest; nothing when none is.
+template <typename T, typename Write>
+void RemoveFrom(std::vector<T> list, const Object& element, Write&& write)
 {
     const auto found = std::find(list.begin(), list.end(), element);
     if (found == list.end())
@@ -87,7 +69,7 @@ void Rovova::setACL(const security::ACL& acl)
 
 std::vector<Class> Rovova::getClasses() const
 {
-    return ReadList<Class>(*this, TgrClassID, property::kClasses);
+    return ReadReferenceArray<Class>(getInterface(), TgrClassID, property::kClasses);
 }
 
 void Rovova::setClasses(const std::vector<Class>& classes)
@@ -97,7 +79,7 @@ void Rovova::setClasses(const std::vector<Class>& classes)
 
 std::vector<Project> Rovova::getProjects() const
 {
-    return ReadList<Project>(*this, TgrProjectID, property::kProjects);
+    return ReadReferenceArray<Project>(getInterface(), TgrProjectID, property::kProjects);
 }
 
 void Rovova::setProjects(const std::vector<Project>& projects)
@@ -107,7 +89,7 @@ void Rovova::setProjects(const std::vector<Project>& projects)
 
 std::vector<Process> Rovova::getProcesses() const
 {
-    return ReadList<Process>(*this, TgrProcessID, property::kProcesses);
+    return ReadReferenceArray<Process>(getInterface(), TgrProcessID, property::kProcesses);
 }
 
 void Rovova::setProcesses(const std::vector<Process>& processes)
@@ -200,20 +182,20 @@ bxl::SarvoURL Rovova::findTag(const bxl::WideString& name, const bxl::SarvoURL& 
 
 void Rovova::removeProcess(const Process& process)
 {
-    RemoveFrom<Process>(getProcesses(), process, [this](const std::vector<Process>& list) { setProcesses(list); });
+    RemoveFrom(getProcesses(), process, [this](const std::vector<Process>& list) { setProcesses(list); });
 }
 
 void Rovova::removeProject(const Project& project)
 {
-    RemoveFrom<Project>(getProjects(), project, [this](const std::vector<Project>& list) { setProjects(list); });
+    RemoveFrom(getProjects(), project, [this](const std::vector<Project>& list) { setProjects(list); });
 }
 
 void Rovova::copy(const Rovova& source, Configuration& configuration, Rovova& destination)
 {
     Object::readID(source, configuration, destination);
-    destination.setClasses(Duplicates(source.getClasses(), configuration));
-    destination.setProjects(Duplicates(source.getProjects(), configuration));
-    destination.setProcesses(Duplicates(source.getProcesses(), configuration));
+    destination.setClasses(CopyEach(source.getClasses(), configuration));
+    destination.setProjects(CopyEach(source.getProjects(), configuration));
+    destination.setProcesses(CopyEach(source.getProcesses(), configuration));
     destination.setACL(source.getACL());
 }
 
