@@ -233,9 +233,8 @@ void Configuration::Deliver(const Changes& changes)
     for (const auto& [registration, keep] : observers) {
         Configuration& session = *keep.get();
         ItqsStorageObserver3& observer = *registration.observer.get();
-        const auto wanted = [&](const Changes::Change& change) {
-            return IsKindOf(change.classId, registration.classId);
-        };
+        const auto& observedClass = registration.classId;
+        const auto wanted = [&](const Changes::Change& change) { return IsKindOf(change.classId, observedClass); };
         // Each object is handed out in the observer's own session, and only while that session still sees it.
         const auto object = [&](const Changes::Change& change) -> ComPtr<ItqsObject> {
             std::lock_guard guard(m_database->mutex());

@@ -1,0 +1,45 @@
+// An interface file as the driver opens it: read with the table of its board kind, upgraded from older versions,
+// its settings looked up by name and port, and saved. What saved must open again.
+#include "fuzz/Input.h"
+#include "fuzz/Root.h"
+#include "vexa/source/Kernel/ModuleEntry.h"
+#include "vexa/source/User/CameraFile/InterfaceFile.h"
+
+#include "vexa/vexa.h"
+
+#include <memory>
+
+namespace {
+
+constexpr const char* kName = "fuzz.vif";
+constexpr const char* kDiskPath = "disk/c/qv-vexa/data/fuzz.vif";
+constexpr int32_t kPortsToAsk = 4;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::WriteInput(kDiskPath, data, size);
+    // The folder of interface files is the driver's setting.
+    static const bool loaded = kpMain(kModuleEventLoad) == 0;
+    fuzz::Check(loaded, "the driver loads");
+    int32_t status = 0;
+    std::unique_ptr<InterfaceFile> file = InterfaceFile::Open(kName, status);
+    if (file == nullptr)
+        return 0;
+    for (int32_t port = -1; port < kPortsToAsk; ++port) {
+        int32_t own = 0;
+        KPString camera;
+        file->GetChannelCameraFile(port, camera, own);
+        file->FindBinder("SlaveAcqMode", port);
+    }
+    file->GetSerialNumber(status);
+    status = 0;
+    file->SetSerialNumber(1, status);
+    file->Save(status);
+    if (status < 0)
+        return 0;
+    file.reset();
+    fuzz::Check(InterfaceFile::Open(kName, status) != nullptr, "a saved interface file opens again");
+    return 0;
+}

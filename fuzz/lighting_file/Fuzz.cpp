@@ -1,0 +1,43 @@
+// A lighting file as the driver and the configuration server read it: every record found, its check and its curve,
+// for all heads and for the first head alone, then merged back into the file as the configuration tool deploys it.
+#include "fuzz/Root.h"
+#include "vexa/shared/LightingFile.h"
+#include "vexa/shared/LightingIniFile.h"
+
+#include <vector>
+
+namespace {
+
+constexpr const char* kPath = "/c/lights/head.ini";
+constexpr const char* kDiskPath = "disk/c/lights/head.ini";
+
+std::vector<QVVEXAShared::LightFileData> Read(const char* headFilter)
+{
+    std::vector<QVVEXAShared::LightFileData> records;
+    int32_t status = 0;
+    QVVEXAShared::IniFile file(kPath, status);
+    if (status == 0)
+        QVVEXAShared::ReadLightFile(file, records, headFilter);
+    return records;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::WriteInput(kDiskPath, data, size);
+    std::vector<QVVEXAShared::LightFileData> records = Read(nullptr);
+    if (records.empty())
+        return 0;
+    Read(records.front().GetFullKeyName().c_str());
+    for (QVVEXAShared::LightFileData& record : records) {
+        int32_t status = 0;
+        if (record.HasBinaryBlob())
+            record.ParseLightingCurve(status);
+        record.VerifyChecksum(status);
+        status = 0;
+        record.EncodeBinaryBlob(status);
+        QVVEXAShared::IniFile::WriteLightFile(kPath, record, true);
+    }
+    return 0;
+}
