@@ -7,6 +7,7 @@
 
 #include "vexa/vexa.h"
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -21,7 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::WriteInput(kDiskPath, data, size);
     // The folder of interface files is the driver's setting.
-    static const bool loaded = kpMain(kModuleEventLoad) == 0;
+    // The driver's threads end with its unload, before the process's own objects go.
+    static const bool loaded = [] {
+        const bool ok = kpMain(kModuleEventLoad) == 0;
+        if (ok)
+            std::atexit([] { kpMain(kModuleEventUnload); });
+        return ok;
+    }();
     fuzz::Check(loaded, "the driver loads");
     int32_t status = 0;
     std::unique_ptr<InterfaceFile> file = InterfaceFile::Open(kName, status);
