@@ -4,6 +4,7 @@
 #include "qv/rovova/config/tqs/StoreCalls.h"
 #include "qv/rovova/config/tqs/TQSException.h"
 
+#include <memory>
 #include <vector>
 
 namespace qv::tagger::config::tqs {
@@ -12,12 +13,12 @@ namespace qv::tagger::config::tqs {
 template <typename T>
 void SetReferenceArray(const ItqsObjectPtr& object, uint32_t property, const std::vector<T>& elements)
 {
-    std::vector<ItqsObject*> objects;
-    objects.reserve(elements.size());
-    for (const T& element : elements)
-        objects.push_back(element.getInterface().get());
+    // One slot per element, and an array of its own also for no elements: the store is never handed a null array.
+    const auto objects = std::make_unique<ItqsObject*[]>(elements.size());
+    for (size_t i = 0; i < elements.size(); ++i)
+        objects[i] = elements[i].getInterface().get();
     try {
-        CallSetReferenceArray(object, property, uint32_t(objects.size()), objects.data());
+        CallSetReferenceArray(object, property, uint32_t(elements.size()), objects.get());
     } catch (const CtqsException& e) {
         throw TQSException(e).at("qv/rovova/config/tqs/_SetReferenceArray", __LINE__);
     }

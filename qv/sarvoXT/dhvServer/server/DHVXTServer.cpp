@@ -22,9 +22,6 @@ constexpr char16_t kCoreModule[] = u"qvsxtcor";
 constexpr char16_t kCoreGetter[] = u"_ZN2qv7sarvoXT6XTCore12GetInterfaceEmRNS_3bxl11StatusChainE";
 constexpr uint32_t kCoreInterfaceVersion = 5;
 
-/// Calls from the core that the current thread is inside of; a shutdown from inside one does not wait for itself.
-thread_local int32_t t_callDepth = 0;
-
 } // namespace
 
 DHVXTServer::DHVXTServer(const bxl::SmartPtr<IDHVXTControlEnvironment>& environment)
@@ -229,23 +226,23 @@ bool DHVXTServer::enterCall()
     std::lock_guard guard(m_callsMutex);
     if (m_isShutDown)
         return false;
-    ++m_activeCalls;
-    ++t_callDepth;
+    m_callers.insert(std::this_thread::get_id());
     return true;
 }
 
 void DHVXTServer::leaveCall()
 {
     std::lock_guard guard(m_callsMutex);
-    --m_activeCalls;
-    --t_callDepth;
+    if (const auto mine = m_callers.find(std::this_thread::get_id()); mine != m_callers.end())
+        m_callers.erase(mine);
     m_callsLeft.notify_all();
 }
 
 void DHVXTServer::awaitCalls()
 {
     std::unique_lock guard(m_callsMutex);
-    m_callsLeft.wait(guard, [this] { return m_activeCalls <= t_callDepth; });
+    const std::thread::id self = std::this_thread::get_id();
+    m_callsLeft.wait(guard, [&] { return m_callers.size() <= m_callers.count(self); });
 }
 
 void DHVXTServer::shutDownConnections(std::vector<ConnectionPtr>& connections,

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace qv::sarvoXT::dhvServer {
@@ -132,7 +133,9 @@ private:
     std::atomic<bool> m_isShutDown{false};
     std::mutex m_callsMutex;
     std::condition_variable m_callsLeft;
-    int32_t m_activeCalls = 0;
+    // One entry for each call from the core that is inside the server, naming its thread: a shutdown from inside
+    // one does not wait for itself. A member rather than a thread-local, so no thread keeps a slot of this module.
+    std::multiset<std::thread::id> m_callers;
 };
 
 /// A call from the core's threads into a live server. It holds no reference: the server's shutdown and destruction

@@ -11,9 +11,13 @@
 #include <ace/Log_Msg.h>
 #include <ace/OS_NS_unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 namespace qv::sarvoXT::XTCore {
 
@@ -24,7 +28,43 @@ namespace {
 using qv::bxl::StatusChain;
 namespace st = qv::sarvoXT::status;
 
-thread_local bool t_onReactorThread = false;
+/// The threads that run the event loop, in the module's own data rather than a thread-local: no thread keeps a
+/// slot of this module after it is unloaded.
+class ReactorThreads
+{
+public:
+    static ReactorThreads& The()
+    {
+        static ReactorThreads threads;
+        return threads;
+    }
+
+    bool Contains(std::thread::id thread)
+    {
+        const std::lock_guard guard(m_lock);
+        return std::find(m_threads.begin(), m_threads.end(), thread) != m_threads.end();
+    }
+
+    /// The calling thread, for as long as the returned guard lives.
+    auto Enter()
+    {
+        {
+            const std::lock_guard guard(m_lock);
+            m_threads.push_back(std::this_thread::get_id());
+        }
+        auto leave = [this](ReactorThreads*) {
+            const std::lock_guard guard(m_lock);
+            const auto mine = std::find(m_threads.begin(), m_threads.end(), std::this_thread::get_id());
+            if (mine != m_threads.end())
+                m_threads.erase(mine);
+        };
+        return std::unique_ptr<ReactorThreads, decltype(leave)>(this, leave);
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::thread::id> m_threads;
+};
 
 constexpr int k_MaxEventLoopRuns = 10;
 /// Every 16-bit connection id, each tried once.
@@ -38,7 +78,7 @@ constexpr uint32_t k_FiniPollsPerLine = 100;
 
 bool onReactorThread()
 {
-    return t_onReactorThread;
+    return ReactorThreads::The().Contains(std::this_thread::get_id());
 }
 
 ACE_INET_Addr serviceToACE_INET_Addr(const ServiceInfo& service)
@@ -52,7 +92,7 @@ int ServerThreadPool::svc()
 {
     TraceLog(k_TagListening, "ServerThreadPool::svc", "Worker thread, running the event loop");
     nameCurrentTask(k_ReactorThreadName);
-    t_onReactorThread = true;
+    const auto onReactor = ReactorThreads::The().Enter();
     reactor_->owner(ACE_Thread::self());
     for (int retries = 0; retries < k_MaxEventLoopRuns; ++retries) {
         if (reactor_->run_reactor_event_loop() != -1)

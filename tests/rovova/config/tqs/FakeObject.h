@@ -89,6 +89,7 @@ public:
     int32_t SetReferenceArray(uint32_t, uint32_t count, ItqsObject* const* objects) override
     {
         setReferenceCalls.emplace_back(objects, objects + count);
+        setReferenceBuffers.push_back(objects != nullptr);
         return failure;
     }
     int32_t GetI32(uint32_t property, int32_t* value) override
@@ -172,6 +173,8 @@ public:
     ItqsObject* reference = nullptr;
     std::vector<ItqsObject*> references_;
     std::vector<std::vector<ItqsObject*>> setReferenceCalls;
+    /// Whether each of those calls was given an array, also for no references.
+    std::vector<bool> setReferenceBuffers;
     bool offerFast = false;
     int32_t fastResult = 0;
     std::vector<qv::bxl::Guid> fastClasses;

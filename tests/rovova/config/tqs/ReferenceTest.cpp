@@ -53,6 +53,7 @@ TEST(References, ArraysAppendInTheStoresOrderAndBalanceTheirReferences)
     ASSERT_EQ(owner.setReferenceCalls.size(), 2u);
     EXPECT_EQ(owner.setReferenceCalls[0], (std::vector<ItqsObject*>{&b, &a}));
     EXPECT_TRUE(owner.setReferenceCalls[1].empty());
+    EXPECT_EQ(owner.setReferenceBuffers, (std::vector<bool>{true, true})) << "an empty list is an array too";
 }
 
 TEST(References, FailuresAndMissingReferencesAreReported)
