@@ -44,6 +44,8 @@ struct Overloaded : F...
 {
     using F::operator()...;
 };
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 } // namespace
 
