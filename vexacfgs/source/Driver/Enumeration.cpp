@@ -77,7 +77,7 @@ ConfigStatus LocalVEXAConfigSession::Enumerate(DeviceList& list)
                 const uint32_t serial = serials[i];
                 std::string model;
                 ConfigStatus named = kCfgOk;
-                if (version >= kDriverVersion310) {
+                if (version >= driverVersion310) {
                     char buffer[kNameBufferSize] = {};
                     named = VEXA_CALL(qvvexauGetBoardName, serial, buffer);
                     buffer[sizeof buffer - 1] = '\0';

@@ -6,9 +6,6 @@
 
 namespace {
 
-/// The platform's status for memory that ran out.
-constexpr int32_t kPlatformOutOfMemory = -50352;
-
 ConfigPluginList* sSingleton = nullptr;
 
 } // namespace
@@ -22,7 +19,7 @@ void ConfigPluginList::CreateSingleton(const ConfigPluginFactory* factories, uin
     if (list && status >= 0)
         return;
     if (status >= 0)
-        status = kPlatformOutOfMemory;
+        status = kKslStatusOutOfMemory;
     delete list;
     sSingleton = nullptr;
 }
@@ -41,7 +38,7 @@ ConfigPluginList::ConfigPluginList(const ConfigPluginFactory* factories, uint32_
     param.thread = this;
     m_thread = tThreadControllerFactory::create(param, &status);
     if (!m_thread && status >= 0)
-        status = kPlatformOutOfMemory;
+        status = kKslStatusOutOfMemory;
 }
 
 ConfigPluginList::~ConfigPluginList()

@@ -1,6 +1,7 @@
 #include "vexacfgs/source/Server/ConfigServerPlugin.h"
 
 #include "vexacfgs/source/Remote/RemoteSession.h"
+#include "vexacfgs/source/Server/ModuleVersion.h"
 #include "vexacfgs/source/Sessions/ConfigSession.h"
 
 #include "vexa/shared/KPFormat.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-/// The module's version, which ConfigQueryVersion answers.
-constexpr int32_t kServerVersion = 0x0250C001;
 constexpr unsigned kMaxCalls = 10;
 constexpr unsigned kMinCallThreads = 1;
 
@@ -63,7 +62,7 @@ int32_t ConfigCheckPasswordManager(rpc::remote::Handle, int32_t first, int32_t s
 
 int32_t ConfigQueryVersionManager(rpc::remote::Handle, int32_t* version)
 {
-    *version = kServerVersion;
+    *version = static_cast<int32_t>(nVEXACFGS250::kCurrentVersion);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "vexacfgs/source/Driver/LocalVEXAConfigSession.h"
 #include "vexacfgs/source/Remote/RemoteVEXAConfigSession.h"
 #include "vexacfgs/source/Sessions/DeviceConfigSession.h"
+#include "vexacfgs/source/Sessions/DriverVersion.h"
 
 #include "platform/os/Network.h"
 
@@ -17,8 +18,6 @@
 
 namespace {
 
-/// The version a remote query starts from: the oldest driver the server can configure.
-constexpr uint32_t kMinDriverVersionVEXACFG = 0x01200000;
 constexpr size_t kHostNameSize = 64;
 constexpr const char* kSessionSource = "./source/ConfigSession/ConfigSession";
 constexpr int kLocalVersionQueryLine = 551;
@@ -289,7 +288,7 @@ void ConfigSession::GetLocalClientName(SuperKSLString& name)
 
 ConfigStatus ConfigSession::QueryRemoteVersion(const char* address, uint32_t& version)
 {
-    version = kMinDriverVersionVEXACFG;
+    version = minDriverVersionVEXACFG;
     if (!IsRemoteAddress(address)) {
         ReportAssertion("0", kSessionSource, kLocalVersionQueryLine);
         return kCfgOk;
