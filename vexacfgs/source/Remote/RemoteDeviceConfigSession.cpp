@@ -77,7 +77,8 @@ ConfigStatus RemoteDeviceConfigSession::SetAttribute(Attribute& attribute)
 
 ConfigStatus RemoteDeviceConfigSession::GetAttributeMap()
 {
-    return Call(kCommandGetAttributeMap, kNothing, [&](ByteStream_struct& out) { return attributeMap.Load(out, true); });
+    return Call(kCommandGetAttributeMap, kNothing,
+                [&](ByteStream_struct& out) { return attributeMap.Load(out, true); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::SetAttributeMap()
@@ -157,7 +158,8 @@ ConfigStatus RemoteDeviceConfigSession::UnconfigureAcquisition()
 
 ConfigStatus RemoteDeviceConfigSession::GetImageCompression(uint32_t& type, uint32_t& quality)
 {
-    return Call(kCommandGetImageCompression, kNothing, [&](ByteStream_struct& out) { return GetAll(out, type, quality); });
+    return Call(kCommandGetImageCompression, kNothing,
+                [&](ByteStream_struct& out) { return GetAll(out, type, quality); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::SetImageCompression(uint32_t type, uint32_t quality)
@@ -254,12 +256,14 @@ ConfigStatus RemoteDeviceConfigSession::SetCameraAttribute(uint32_t id, const ch
                                                            bool useDefault)
 {
     return Call(
-        kCommandSetCameraAttribute, [&](ByteStream_struct& in) { return PutAll(in, id, text, number, useDefault); }, kNothing);
+        kCommandSetCameraAttribute, [&](ByteStream_struct& in) { return PutAll(in, id, text, number, useDefault); },
+        kNothing);
 }
 
 ConfigStatus RemoteDeviceConfigSession::AutoExposure(double* whiteLevel, double* blackLevel)
 {
-    return Call(kCommandAutoExposure, kNothing, [&](ByteStream_struct& out) { return GetAll(out, *whiteLevel, *blackLevel); });
+    return Call(kCommandAutoExposure, kNothing,
+                [&](ByteStream_struct& out) { return GetAll(out, *whiteLevel, *blackLevel); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::GetDataFilePath(SuperKSLString& path)
@@ -269,7 +273,8 @@ ConfigStatus RemoteDeviceConfigSession::GetDataFilePath(SuperKSLString& path)
 
 ConfigStatus RemoteDeviceConfigSession::InitializeDiagnostics(uint32_t* first, uint32_t* second)
 {
-    return Call(kCommandInitializeDiagnostics, kNothing, [&](ByteStream_struct& out) { return GetAll(out, *first, *second); });
+    return Call(kCommandInitializeDiagnostics, kNothing,
+                [&](ByteStream_struct& out) { return GetAll(out, *first, *second); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::RunDiagnosticsTests(uint32_t selector, StringList& results,

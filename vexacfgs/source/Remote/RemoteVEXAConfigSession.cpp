@@ -75,7 +75,8 @@ ConfigStatus RemoteVEXAConfigSession::PulseRate(double delay, double width, uint
                                                 uint32_t* timebase)
 {
     return Call(
-        kCommandPulseRate, [&](ByteStream_struct& in) { return PutAll(in, delay, width, *delayTicks, *widthTicks, *timebase); },
+        kCommandPulseRate,
+        [&](ByteStream_struct& in) { return PutAll(in, delay, width, *delayTicks, *widthTicks, *timebase); },
         [&](ByteStream_struct& out) { return GetAll(out, *delayTicks, *widthTicks, *timebase); });
 }
 
@@ -95,7 +96,8 @@ ConfigStatus RemoteVEXAConfigSession::SessionTriggerDrive2(SignalType type, uint
                                                            uint32_t signal)
 {
     return Call(
-        kCommandSessionTriggerDrive2, [&](ByteStream_struct& in) { return PutAll(in, type, number, polarity, signal); }, kNothing);
+        kCommandSessionTriggerDrive2, [&](ByteStream_struct& in) { return PutAll(in, type, number, polarity, signal); },
+        kNothing);
 }
 
 ConfigStatus RemoteVEXAConfigSession::SessionTriggerRead2(SignalType type, uint32_t number, uint32_t polarity,
@@ -124,14 +126,16 @@ ConfigStatus RemoteVEXAConfigSession::SessionTriggerConfigure2(SignalType type, 
                                                                uint32_t skip, uint32_t action)
 {
     return Call(
-        kCommandSessionTriggerConfigure2, [&](ByteStream_struct& in) { return PutAll(in, type, number, polarity, skip, action); }, kNothing);
+        kCommandSessionTriggerConfigure2,
+        [&](ByteStream_struct& in) { return PutAll(in, type, number, polarity, skip, action); }, kNothing);
 }
 
 ConfigStatus RemoteVEXAConfigSession::SessionLineTrigSource2(SignalType type, uint32_t number, uint32_t polarity,
                                                              uint32_t mode)
 {
     return Call(
-        kCommandSessionLineTrigSource2, [&](ByteStream_struct& in) { return PutAll(in, type, number, polarity, mode); }, kNothing);
+        kCommandSessionLineTrigSource2, [&](ByteStream_struct& in) { return PutAll(in, type, number, polarity, mode); },
+        kNothing);
 }
 
 ConfigStatus RemoteVEXAConfigSession::EncoderResetPosition()
@@ -144,7 +148,8 @@ ConfigStatus RemoteVEXAConfigSession::SessionTriggerConfigure3(SignalType type, 
                                                                TimeBase timebase)
 {
     return Call(
-        kCommandSessionTriggerConfigure3, [&](ByteStream_struct& in) { return PutAll(in, type, number, polarity, skip, action, timeout, timebase); },
+        kCommandSessionTriggerConfigure3,
+        [&](ByteStream_struct& in) { return PutAll(in, type, number, polarity, skip, action, timeout, timebase); },
         kNothing);
 }
 

@@ -127,8 +127,12 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
             status = attribute->Load(in, false);
         return status == kCfgOk ? SetAttribute(*attribute) : status;
     }
-    case kCommandGetAttributeMap: status = GetAttributeMap(); return status == kCfgOk ? attributeMap.Save(out, true) : status;
-    case kCommandSetAttributeMap: status = attributeMap.Load(in, false); return status == kCfgOk ? SetAttributeMap() : status;
+    case kCommandGetAttributeMap:
+        status = GetAttributeMap();
+        return status == kCfgOk ? attributeMap.Save(out, true) : status;
+    case kCommandSetAttributeMap:
+        status = attributeMap.Load(in, false);
+        return status == kCfgOk ? SetAttributeMap() : status;
     case kCommandValidateAttributeMap: return ValidateAttributeMap();
     case kCommandLoadAttributeMap:
     case kCommandSaveAttributeMap: {
@@ -256,7 +260,7 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
         SuperKSLString text;
         status = code == kCommandGetDataFilePath      ? GetDataFilePath(text)
                  : code == kCommandGetSerialErrorText ? GetSerialErrorText(text)
-                              : WriteAttributesToString(text);
+                                                      : WriteAttributesToString(text);
         return status == kCfgOk ? text.Save(out) : status;
     }
     case kCommandInitializeDiagnostics: {
