@@ -196,7 +196,7 @@ int32_t FailedDevices(uint32_t* count, uint32_t* serials, uint32_t* errors)
     return 0;
 }
 
-TEST(Enumeration, AnArrayForTheDriversCountThatCannotBeHadIsOutOfMemory)
+TEST(Enumeration, AShortPhantomSwitchCountsAndArraysForTheDriversCountsMayRunOut)
 {
     std::list<os::SymbolRegistration> exports;
     exports.emplace_back("qvvexauDeployInterfaceFiles", os::SymbolAddress(&DeployNothing));
@@ -210,6 +210,14 @@ TEST(Enumeration, AnArrayForTheDriversCountThatCannotBeHadIsOutOfMemory)
     ASSERT_EQ(session.Enumerate(list), kCfgOk);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].serialNumber, 0x200u);
+
+    // The switch is the first word of what the value holds, however short it is.
+    SetValue(kConfigurationKey, "CurrentVersion", REG_SZ, "2.5", 4);
+    SetValue(kVersionKey, "ShowAllPhantomBoards", REG_BINARY, "\x01", 1);
+    Driver() = {};
+    ASSERT_EQ(session.Enumerate(list), kCfgOk);
+    EXPECT_EQ(list.size(), 13u);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kVersionKey);
 
     // The serial numbers of the boards, then either of the failed boards' two arrays.
     const Counts cases[] = {{.boards = 2, .failed = 0, .allocationsLeft = 0},

@@ -70,14 +70,16 @@ PlatformArray NewArray(uint64_t count)
     return array;
 }
 
-/// The registry's switch for the phantom boards; nothing when it cannot be read.
+/// The registry's switch for the phantom boards: the first word of the value, which a shorter value fills with
+/// zeros; nothing when it cannot be read.
 std::optional<uint32_t> ReadShowAllPhantomBoards()
 {
     const auto value = ReadConfigurationValue("ShowAllPhantomBoards");
-    if (!value || value->bytes.size() < sizeof(uint32_t))
+    if (!value)
         return std::nullopt;
     uint32_t word = 0;
-    std::memcpy(&word, value->bytes.data(), sizeof word);
+    if (!value->bytes.empty())
+        std::memcpy(&word, value->bytes.data(), std::min(value->bytes.size(), sizeof word));
     return word;
 }
 
