@@ -1,5 +1,6 @@
 // The store's objects as committed, shared by every session, and what each session changed and has not committed.
-// One lock covers both; observers are called outside it.
+// One lock covers both; observers are called outside it. Processes on one state folder share the file: each commits
+// under the file's lock, which is taken last (after the delivery lock and the data lock).
 #pragma once
 
 #include "hosts/store/Value.h"
