@@ -1,10 +1,12 @@
 #include "controller/TagEngineRow.h"
 
 #include "hosts/tags/TagEngine.h"
+#include "platform/os/Log.h"
 
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace controller {
 namespace {
@@ -21,6 +23,8 @@ struct TagEngineHost
 {
     std::unique_ptr<qv::tagger::host::TagEngine> engine;
     qv::tagger::plugin::IPlugIn* plugIn = nullptr;
+    /// The engine's thread: it delivers what the plug-in posts, the store's changes, while the controller serves.
+    std::jthread serving;
 };
 
 TagEngineHost& Host()
@@ -43,6 +47,8 @@ Outcome StartTagEngine(const LoadedModule& module)
         return {kNoExport, std::string("no ") + kExport};
     TagEngineHost& host = Host();
     host.engine = std::make_unique<qv::tagger::host::TagEngine>();
+    // The engine logs what its plug-ins report: what they loaded, and what failed.
+    host.engine->onReport([](const std::string& report) { logMsg("tag engine: %s\n", report.c_str()); });
     host.plugIn = getPlugIn(host.engine.get());
     auto* lookup = dynamic_cast<qv::tagger::IGetInterface*>(host.plugIn);
     auto* configuration =
@@ -60,12 +66,19 @@ Outcome StartTagEngine(const LoadedModule& module)
         return {kLoadFailed, std::string("the configuration could not be loaded: ") + error.what()};
     }
     host.engine->serve();
-    return {0, "configuration loaded from the store: " + std::to_string(host.engine->items().size()) + " items"};
+    const size_t items = host.engine->items().size();
+    // From here on the plug-in is called on the engine's thread alone, until that ends.
+    host.serving = std::jthread([&queues = host.engine->queues()](std::stop_token stop) { queues.serveUntil(stop); });
+    return {0, "configuration loaded from the store: " + std::to_string(items) + " items"};
 }
 
 void StopTagEngine(const LoadedModule&)
 {
     TagEngineHost& host = Host();
+    if (host.serving.joinable()) {
+        host.serving.request_stop();
+        host.serving.join();
+    }
     if (host.plugIn)
         std::exchange(host.plugIn, nullptr)->release();
     host.engine.reset();

@@ -2,11 +2,15 @@
 
 #include "hosts/store/StoreFile.h"
 #include "platform/os/Log.h"
+#include "platform/util/FileLock.h"
 #include "platform/util/ReplaceFile.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <span>
+#include <string>
 
 namespace store {
 
@@ -28,6 +32,77 @@ Instance& TheInstance()
     return instance;
 }
 
+/// Beside the store file: the lock that processes sharing the file commit under.
+std::filesystem::path LockPath()
+{
+    std::filesystem::path path = StorePath();
+    path += ".lock";
+    return path;
+}
+
+/// The file's bytes; nothing when there is no file, or when it cannot be read, which `reason` then says.
+std::optional<std::string> ReadStoreFile(const std::filesystem::path& path, std::string& reason)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status))
+        return std::nullopt;
+    if (!std::filesystem::is_regular_file(status)) {
+        reason = "not a file";
+        return std::nullopt;
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (!file.good() && !file.eof()) {
+        reason = "unreadable";
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+/// The properties whose values differ between two states of an object, one written in only one of them included.
+std::vector<uint32_t> ChangedProperties(const Properties& before, const Properties& after)
+{
+    std::vector<uint32_t> changed;
+    for (const auto& [property, value] : after) {
+        const auto was = before.find(property);
+        if (was == before.end() || was->second != value)
+            changed.push_back(property);
+    }
+    for (const auto& [property, value] : before)
+        if (!after.count(property))
+            changed.push_back(property);
+    std::sort(changed.begin(), changed.end());
+    return changed;
+}
+
+/// What a commit that turned `before` into `after` changed, each list in the order of creation.
+Changes Difference(const Records& before, const Records& after)
+{
+    std::vector<std::pair<uint64_t, Changes::Change>> added, modified, removed;
+    for (const auto& [id, record] : before)
+        if (!after.count(id))
+            removed.push_back({record.order, {id, record.classId, {}}});
+    for (const auto& [id, record] : after) {
+        const auto old = before.find(id);
+        if (old == before.end()) {
+            added.push_back({record.order, {id, record.classId, {}}});
+            continue;
+        }
+        std::vector<uint32_t> properties = ChangedProperties(old->second.properties, record.properties);
+        if (!properties.empty())
+            modified.push_back({record.order, {id, record.classId, std::move(properties)}});
+    }
+    const auto inOrder = [](std::vector<std::pair<uint64_t, Changes::Change>>& list) {
+        std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<Changes::Change> changes;
+        for (auto& entry : list)
+            changes.push_back(std::move(entry.second));
+        return changes;
+    };
+    return {inOrder(added), inOrder(modified), inOrder(removed)};
+}
+
 } // namespace
 
 std::shared_ptr<Database> Database::Acquire(int32_t& result)
@@ -35,15 +110,16 @@ std::shared_ptr<Database> Database::Acquire(int32_t& result)
     Instance& instance = TheInstance();
     std::lock_guard guard(instance.mutex);
     std::shared_ptr<Database> database = instance.current.lock();
-    if (!database) {
+    const bool found = database != nullptr;
+    if (!found) {
         database = std::make_shared<Database>();
-        database->Load();
         instance.current = database;
-    } else if (database->m_damaged) {
-        // A file mended since may read now.
-        std::lock_guard data(database->m_mutex);
-        database->Load();
     }
+    // Under the data lock: another process's commit, taken in on the store's own thread, may find the file damaged.
+    std::lock_guard data(database->m_mutex);
+    // A file mended since may read now.
+    if (!found || database->m_damaged)
+        database->Load();
     result = database->m_damaged ? result::kDamaged : result::kOk;
     return database;
 }
@@ -67,17 +143,13 @@ int32_t Database::Load()
     m_records.clear();
     m_nextOrder = 0;
     m_damaged = false;
+    m_fileBytes.clear();
     const auto path = StorePath();
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
-        return result::kOk;
-
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     std::string reason;
-    if (!file.good() && !file.eof())
-        reason = "unreadable";
-    else if (Parse(bytes, m_records, reason)) {
+    const std::optional<std::string> bytes = ReadStoreFile(path, reason);
+    if (!bytes && reason.empty())
+        return result::kOk;
+    if (bytes && Take(*bytes, m_records, reason)) {
         m_nextOrder = m_records.size();
         return result::kOk;
     }
@@ -85,6 +157,34 @@ int32_t Database::Load()
     logMsg("tqs: the stored configuration %s is damaged (%s); it is left as it is and not opened\n", path.c_str(),
            reason.c_str());
     return result::kDamaged;
+}
+
+bool Database::Take(const std::string& bytes, Records& records, std::string& reason)
+{
+    m_fileBytes = bytes;
+    const std::span<const uint8_t> raw(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return Parse(raw, records, reason);
+}
+
+void Database::Refresh(Changes& changes)
+{
+    changes = {};
+    const auto path = StorePath();
+    std::string reason;
+    const std::optional<std::string> bytes = ReadStoreFile(path, reason);
+    if (!bytes || *bytes == m_fileBytes)
+        return;
+    Records records;
+    if (!Take(*bytes, records, reason)) {
+        m_damaged = true;
+        logMsg("tqs: the stored configuration %s was replaced by a damaged one (%s); it is not written over\n",
+               path.c_str(), reason.c_str());
+        return;
+    }
+    changes = Difference(m_records, records);
+    m_records.swap(records);
+    m_nextOrder = std::max<uint64_t>(m_nextOrder, m_records.size());
+    m_damaged = false;
 }
 
 bool Database::Exists(const Overlay& overlay, const Guid& id) const
@@ -163,13 +263,21 @@ std::vector<Guid> Database::Enumerate(const Overlay& overlay, const Guid& classI
     return ids;
 }
 
-int32_t Database::Commit(Overlay& overlay, Changes& changes)
+int32_t Database::Commit(Overlay& overlay, Changes& outside, Changes& changes)
 {
     changes = {};
+    outside = {};
+    if (overlay.changes.empty() && overlay.removed.empty())
+        return m_damaged ? result::kDamaged : result::kOk;
+    std::error_code locked;
+    const util::FileLock lock(LockPath(), locked);
+    if (locked) {
+        logMsg("tqs: the configuration could not be committed: its lock: %s\n", locked.message().c_str());
+        return result::kWriteFault;
+    }
+    Refresh(outside);
     if (m_damaged)
         return result::kDamaged;
-    if (overlay.changes.empty() && overlay.removed.empty())
-        return result::kOk;
 
     // The new state is built aside and replaces the old one only once the file holds it.
     Records next = m_records;
@@ -201,12 +309,14 @@ int32_t Database::Commit(Overlay& overlay, Changes& changes)
             changes.modified.push_back(std::move(change));
     }
 
-    if (const std::error_code error = util::ReplaceFile(StorePath(), Serialize(next))) {
+    std::string bytes = Serialize(next);
+    if (const std::error_code error = util::ReplaceFile(StorePath(), bytes)) {
         logMsg("tqs: the configuration could not be committed: %s\n", error.message().c_str());
         changes = {};
         return result::kWriteFault;
     }
     m_records.swap(next);
+    m_fileBytes = std::move(bytes);
     overlay = {};
     return result::kOk;
 }

@@ -1,5 +1,6 @@
 // The store's objects as committed, shared by every session, and what each session changed and has not committed.
-// One lock covers both; observers are called outside it.
+// One lock covers both; observers are called outside it. Processes on one state folder share the file: each commits
+// under the file's lock, which is taken last (after the delivery lock and the data lock).
 #pragma once
 
 #include "hosts/store/Value.h"
@@ -73,7 +74,12 @@ public:
     std::vector<qv::bxl::Guid> Enumerate(const Overlay& overlay, const qv::bxl::Guid& classId) const;
 
     /// Makes the session's changes durable and visible to all, or nothing of them: on failure the overlay stays.
-    int32_t Commit(Overlay& overlay, Changes& changes);
+    /// Other processes share the file: what they committed since this one last read it is taken in first, under the
+    /// file's lock, and `outside` says what that was.
+    int32_t Commit(Overlay& overlay, Changes& outside, Changes& changes);
+    /// Takes in what other processes committed to the file since this one last read or wrote it; `changes` says
+    /// what that was. A file that is gone or cannot be read changes nothing; a damaged one is never written over.
+    void Refresh(Changes& changes);
 
     struct Registration
     {
@@ -95,12 +101,16 @@ public:
 
 private:
     int32_t Load();
+    /// Takes `bytes`, read from the file, as the stored state when they parse; false when they do not.
+    bool Take(const std::string& bytes, Records& records, std::string& reason);
 
     mutable std::recursive_mutex m_mutex;
     std::recursive_mutex m_delivery;
     Records m_records;
     uint64_t m_nextOrder = 0;
     bool m_damaged = false;
+    /// The file as this process last read or wrote it, to tell when another process has replaced it.
+    std::string m_fileBytes;
     std::vector<Registration> m_observers;
 };
 

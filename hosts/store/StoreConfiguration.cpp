@@ -195,6 +195,8 @@ int32_t Configuration::RemoveObserver(IUnknown* observer)
 {
     std::optional<Database::Registration> taken;
     {
+        // Once this returns, no delivery to the observer is under way, so its owner may go.
+        std::lock_guard delivery(m_database->deliveryMutex());
         std::lock_guard guard(m_database->mutex());
         taken = m_database->TakeObserver(this, observer);
     }
@@ -206,27 +208,33 @@ int32_t Configuration::Commit(uint32_t, IUnknown** result)
     return Guarded([&] {
         if (result)
             *result = nullptr;
+        Changes outside;
         Changes changes;
         // Deliveries follow the order of commits: the next commit's batch waits until this one is told.
         std::lock_guard delivery(m_database->deliveryMutex());
+        int32_t status;
         {
             std::lock_guard guard(m_database->mutex());
-            if (const int32_t status = m_database->Commit(m_overlay, changes); status < 0)
-                return status;
+            status = m_database->Commit(m_overlay, outside, changes);
         }
+        // Another process's commit came first, so its batch does too, whether this one was made or not.
+        if (!outside.empty())
+            DeliverChanges(*m_database, kOtherProcess, outside);
+        if (status < 0)
+            return status;
         if (!changes.empty())
-            Deliver(changes);
+            DeliverChanges(*m_database, m_id, changes);
         return result::kOk;
     });
 }
 
-void Configuration::Deliver(const Changes& changes)
+void DeliverChanges(Database& database, const Guid& source, const Changes& changes)
 {
     // The sessions are referenced under the lock, so that none of them goes away during its delivery.
     std::vector<std::pair<Database::Registration, ComPtr<Configuration>>> observers;
     {
-        std::lock_guard guard(m_database->mutex());
-        for (Database::Registration& registration : m_database->Observers())
+        std::lock_guard guard(database.mutex());
+        for (Database::Registration& registration : database.Observers())
             if (registration.session->TryAddRef())
                 observers.emplace_back(std::move(registration), Adopt(registration.session));
     }
@@ -237,15 +245,15 @@ void Configuration::Deliver(const Changes& changes)
         const auto wanted = [&](const Changes::Change& change) { return IsKindOf(change.classId, observedClass); };
         // Each object is handed out in the observer's own session, and only while that session still sees it.
         const auto object = [&](const Changes::Change& change) -> ComPtr<ItqsObject> {
-            std::lock_guard guard(m_database->mutex());
-            if (!m_database->Exists(session.overlay(), change.id))
+            std::lock_guard guard(database.mutex());
+            if (!database.Exists(session.overlay(), change.id))
                 return {};
             return Adopt(NewObject(session, change.id));
         };
 
         // An observer that throws loses the rest of its batch, never the commit or the other observers.
         try {
-            observer.BeginNotifications3(m_id);
+            observer.BeginNotifications3(source);
             if (registration.flags & observe::kRemoved)
                 for (const auto& change : changes.removed)
                     if (wanted(change))
@@ -261,7 +269,7 @@ void Configuration::Deliver(const Changes& changes)
                         observer.NotifyObjectCommitted(session.storage(), modified.get(), uint32_t(properties.size()),
                                                        properties.data());
                     }
-            observer.EndNotifications3(m_id);
+            observer.EndNotifications3(source);
         } catch (const std::exception&) {
         }
     }

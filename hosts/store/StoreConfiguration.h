@@ -52,8 +52,6 @@ private:
     friend class RefCount;
     ~Configuration();
 
-    void Deliver(const Changes& changes);
-
     RefCount m_count;
     std::shared_ptr<Database> m_database;
     std::u16string m_machine;
@@ -62,5 +60,12 @@ private:
     Overlay m_overlay;
     std::string m_failingCall;
 };
+
+/// The session id of a commit that another process made to the file: the null id, no session of this one.
+inline const qv::bxl::Guid& kOtherProcess = qv::bxl::Guid::k_null;
+
+/// Tells every observer of the database what one commit changed, each in its own session; `source` is the id of the
+/// committing session. The caller holds the database's delivery lock.
+void DeliverChanges(Database& database, const qv::bxl::Guid& source, const Changes& changes);
 
 } // namespace store

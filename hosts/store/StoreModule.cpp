@@ -1,15 +1,29 @@
 // The store module's entry points: starting the store and handing clients their configuration.
+#include "hosts/store/OutsideCommits.h"
 #include "hosts/store/StoreConfiguration.h"
 #include "platform/util/Export.h"
 #include "qv/rovova/config/tqs/StoreEntryPoints.h"
 
-#include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace {
 
 using namespace qv::tagger::config::tqs;
 
-std::atomic<int32_t> g_starts{0};
+/// The starts not yet finalised, and what follows other processes' commits while there are any.
+struct Started
+{
+    std::mutex lock;
+    int32_t starts = 0;
+    std::unique_ptr<store::OutsideCommits> outsideCommits;
+};
+
+Started& TheStarts()
+{
+    static Started started;
+    return started;
+}
 
 std::u16string TextOfWord(const QexParameterBlock& block, uint32_t word)
 {
@@ -43,8 +57,19 @@ extern "C" {
 QV_EXPORT int32_t tqsInitialize(int32_t)
 {
     try {
-        if (++g_starts == 1)
+        Started& started = TheStarts();
+        std::lock_guard guard(started.lock);
+        if (started.starts == 0) {
             store::Database::Hold(true);
+            int32_t status = result::kOk;
+            try {
+                started.outsideCommits = std::make_unique<store::OutsideCommits>(store::Database::Acquire(status));
+            } catch (...) {
+                store::Database::Hold(false);
+                throw;
+            }
+        }
+        ++started.starts;
         return result::kOk;
     } catch (const std::exception&) {
         return result::kFail;
@@ -53,8 +78,12 @@ QV_EXPORT int32_t tqsInitialize(int32_t)
 
 QV_EXPORT int32_t tqsFinalize()
 {
-    if (--g_starts == 0)
+    Started& started = TheStarts();
+    std::lock_guard guard(started.lock);
+    if (started.starts > 0 && --started.starts == 0) {
+        started.outsideCommits.reset();
         store::Database::Hold(false);
+    }
     return result::kOk;
 }
 

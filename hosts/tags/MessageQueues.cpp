@@ -63,10 +63,32 @@ void MessageQueues::releasePoster()
 void MessageQueues::post(uint32_t queue, const message::IMessage& message)
 {
     std::unique_ptr<message::IMessage> copy(message.copy());
-    std::lock_guard guard(m_lock);
-    auto found = m_queues.find(queue);
-    if (found != m_queues.end() && copy)
+    {
+        std::lock_guard guard(m_lock);
+        auto found = m_queues.find(queue);
+        if (found == m_queues.end() || !copy)
+            return;
         found->second.messages.push_back(std::move(copy));
+    }
+    m_posted.notify_all();
+}
+
+bool MessageQueues::anyQueued() const
+{
+    for (const auto& [handle, queue] : m_queues) {
+        if (!queue.messages.empty())
+            return true;
+    }
+    return false;
+}
+
+void MessageQueues::serveUntil(std::stop_token stop)
+{
+    while (!stop.stop_requested()) {
+        serveAll();
+        std::unique_lock guard(m_lock);
+        m_posted.wait(guard, stop, [this] { return anyQueued(); });
+    }
 }
 
 std::unique_ptr<message::IMessage> MessageQueues::take(uint32_t queue, message::IReceiver*& receiver)

@@ -4,10 +4,12 @@
 
 #include "hosts/tags/MessageInterfaces.h"
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <vector>
 
 namespace qv::tagger::host {
@@ -30,6 +32,8 @@ public:
 
     /// Posters not yet released.
     uint32_t posterCount() const;
+    /// Serves on the calling thread as messages come, waiting while none is queued, until `stop` is requested.
+    void serveUntil(std::stop_token stop);
 
 private:
     class Poster;
@@ -43,9 +47,13 @@ private:
     void releasePoster();
     /// Takes the next message of `queue`, or null when it has none or is gone.
     std::unique_ptr<message::IMessage> take(uint32_t queue, message::IReceiver*& receiver);
+    /// Under the lock.
+    bool anyQueued() const;
 
     // Posting may come from any thread; delivery runs outside the lock, so a receiver may post again.
     mutable std::mutex m_lock;
+    /// Told at every post, for `serveUntil`.
+    std::condition_variable_any m_posted;
     std::map<uint32_t, Queue> m_queues;
     uint32_t m_nextQueue = 1;
     uint32_t m_posters = 0;

@@ -79,6 +79,8 @@ plugin::ISecurity* TagEngine::getSecurity()
 void TagEngine::report(uint32_t level, const bxl::WideString& text)
 {
     m_reports.push_back(std::to_string(level) + ": " + Narrow(text));
+    if (m_reportSink)
+        m_reportSink(m_reports.back());
 }
 
 void TagEngine::record(std::string line)

@@ -6,6 +6,7 @@
 #include "hosts/tags/MessageQueues.h"
 #include "hosts/tags/PlugInInterfaces.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -62,6 +63,8 @@ public:
     const std::vector<std::thread::id>& callThreads() const { return m_callThreads; }
     /// The reports, as "level: text".
     const std::vector<std::string>& reports() const { return m_reports; }
+    /// Is given each report as it comes, as "level: text", on the thread that reports.
+    void onReport(std::function<void(const std::string&)> sink) { m_reportSink = std::move(sink); }
     const std::map<uint32_t, EngineItem>& items() const { return m_items; }
     /// The first item of that name, or 0.
     uint32_t itemNamed(const bxl::WideString& name) const;
@@ -136,6 +139,7 @@ private:
     std::vector<std::string> m_calls;
     std::vector<std::thread::id> m_callThreads;
     std::vector<std::string> m_reports;
+    std::function<void(const std::string&)> m_reportSink;
     std::vector<std::string> m_credentials;
     std::vector<VarData> m_projectConfigurations;
 };

@@ -1,11 +1,15 @@
 // The controller program with every module, kept busy at once from outside: a live grab through the configuration
-// server, values round through the published items, time polling against a server of the test's; then SIGTERM.
+// server, values round through the published items, a change of the configuration store that the tag engine follows,
+// time polling against a server of the test's; then SIGTERM.
 #include "vexacfgs/source/ConfigSession/CfgImage.h"
 #include "vexacfgs/source/Remote/RemoteVEXAConfigSession.h"
 
 #include "hosts/wirebench/NetBuffers.h"
 #include "platform/os/Loader.h"
 #include "platform/os/SymbolTable.h"
+#include "qv/rovova/plugin/tqs/model/Configuration.h"
+#include "qv/rovova/plugin/tqs/model/Process.h"
+#include "qv/rovova/plugin/tqs/model/Rovova.h"
 #include "tests/nQVTimeSync/SntpPeer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Environment.h"
@@ -31,6 +35,8 @@ constexpr const char* kItem = "\\\\localhost\\load\\value";
 constexpr int kFrames = 5;
 constexpr int kValues = 20;
 constexpr size_t kTimeRequests = 2;
+/// What the tag engine logs once its plug-in has loaded the process that the store change switched on.
+constexpr const char* kProcessLoaded = "tag engine: 0: \\\\.\\Load: Loaded process.\n";
 
 /// A network variable of this process, ended when it goes.
 struct Variable
@@ -51,8 +57,17 @@ std::string Hex(int32_t status)
     return text;
 }
 
-TEST(ControllerUnderLoad, GrabsPublishesAndPollsTimeAtOnceThenStopsCleanlyOnSigterm)
+TEST(ControllerUnderLoad, GrabsPublishesFollowsTheStoreAndPollsTimeAtOnceThenStopsCleanlyOnSigterm)
 {
+    // The store holds a process that is switched off, so the tag engine starts without it.
+    namespace tqs = qv::tagger::config::tqs;
+    tqs::Configuration store;
+    tqs::Process process(store);
+    process.setName(u"Load");
+    process.setEnabled(false);
+    store.getRovova().setProcesses({process});
+    store.commit();
+
     test::ScriptedServer timeServer([](const std::vector<uint8_t>&, size_t) {
         return std::optional<test::Reply>(test::Reply{test::ServerReply(test::SharedTime::kEpoch)});
     });
@@ -95,6 +110,10 @@ TEST(ControllerUnderLoad, GrabsPublishesAndPollsTimeAtOnceThenStopsCleanlyOnSigt
         }
     });
 
+    // A configuration tool switches the process on, as the controller's tag engine follows the store.
+    process.setEnabled(true);
+    store.commit();
+
     // Values written through a network variable of this process come back through another, by way of the
     // controller's publish-subscribe server.
     ASSERT_NE(VxLoadLibraryFromPath("/c/qv-rt/system/velnor.out", 0), MODULE_HANDLE(0)) << os::LoadError();
@@ -126,6 +145,7 @@ TEST(ControllerUnderLoad, GrabsPublishesAndPollsTimeAtOnceThenStopsCleanlyOnSigt
     grabbing.join();
     EXPECT_EQ(grabFailure, kCfgOk) << Hex(grabFailure);
     ASSERT_TRUE(test::Eventually([&] { return timeServer.RequestCount() >= kTimeRequests; }));
+    ASSERT_TRUE(controller.AwaitOutput(kProcessLoaded)) << controller.Output();
     EXPECT_EQ(session.StopAcquisition(), kCfgOk);
 
     controller.Signal(SIGTERM);

@@ -129,6 +129,16 @@ TEST(DeviceListMap, TheModulesMapsUseTheEnumeratorTheServerBinds)
     EXPECT_EQ(list[0].serialNumber, 2u);
     EXPECT_NE(&DeviceListMap::GetSingleton(SESSION_TYPE_VEXA), &DeviceListMap::GetSingleton(SESSION_TYPE_VEXAjx));
 
+    // A server started again binds its enumeration afresh, and the lists of the one before are gone with it.
+    DeviceListMap::SetEnumerator([](SESSION_TYPE, const char*, DeviceList& out) {
+        out.assign(1, Board("img1", 7));
+        return kCfgOk;
+    });
+    ASSERT_EQ(DeviceListMap::GetSingleton(SESSION_TYPE_VEXAjx).GetDeviceList("10.0.0.1", list), kCfgOk);
+    EXPECT_EQ(list[0].serialNumber, 7u);
+    DeviceListMap::SetEnumerator({});
+    EXPECT_EQ(DeviceListMap::GetSingleton(SESSION_TYPE_VEXAjx).GetDeviceList("10.0.0.1", list), kCfgErrInternal);
+
     testing::internal::CaptureStderr();
     DeviceListMap::GetSingleton(static_cast<SESSION_TYPE>(3));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),

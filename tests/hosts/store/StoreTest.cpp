@@ -1,5 +1,6 @@
 // The store stand-in through its module: sessions, typed properties, commits that survive a restart, observers.
 #include "hosts/security/credentials/Credentials.h"
+#include "platform/util/ReplaceFile.h"
 #include "qv/rovova/config/tqs/PropertyAccess.h"
 #include "qv/rovova/config/tqs/QexLoader.h"
 #include "qv/rovova/config/tqs/StoreEntryPoints.h"
@@ -482,6 +483,38 @@ TEST_F(Store, ObserversGetEachCommitAsOneBatchOfWhatChangedInTheirClass)
     watcher.storage.reset();
     watcher.configuration.reset();
     EXPECT_EQ(nodesOnly.references, 1u) << "a session that goes away lets go of its observers";
+}
+
+TEST_F(Store, AnotherProcesssCommitsReachTheObserversFirstAndAreKeptByTheNextCommit)
+{
+    Session writer;
+    const ItqsObjectPtr node = writer.Create(kNode, u"a");
+    ASSERT_EQ(writer.Commit(), 0);
+    const std::string named = test::ReadRootFile("store");
+    ASSERT_EQ(node->SetString(kName, u"b"), 0);
+    ASSERT_EQ(writer.Commit(), 0);
+
+    Session watcher;
+    RecordingObserver observer;
+    observer.ownSession = writer.Id();
+    observer.ownStorage = watcher.storage.get();
+    ASSERT_EQ(watcher.storage->AddObserver(11, kRovovaBase, &observer), 0);
+
+    // Another process that shares the file names the node "a" again. Whether the store has looked at the file by
+    // then or not, this commit takes that in first: under the delivery lock, so the batches are whole when it returns.
+    ASSERT_FALSE(util::ReplaceFile(test::RootPath("store"), named));
+    writer.Create(kNode, u"c");
+    ASSERT_EQ(writer.Commit(), 0);
+    EXPECT_EQ(observer.lines, (std::vector<std::u16string>{u"begin other", u"committed a name", u"end", u"begin own",
+                                                           u"added c", u"end"}));
+    EXPECT_EQ(NameOf(watcher.Get(IdOf(node))), u"a");
+
+    // A damaged file put there by another process is not written over.
+    ASSERT_FALSE(util::ReplaceFile(test::RootPath("store"), "QVTQSDB1 garbage"));
+    writer.Create(kNode, u"d");
+    EXPECT_EQ(writer.Commit(), int32_t(0x80070570));
+    EXPECT_EQ(test::ReadRootFile("store"), "QVTQSDB1 garbage");
+    ASSERT_EQ(watcher.storage->RemoveObserver(&observer), 0);
 }
 
 TEST_F(Store, StoredCredentialsHoldNoPassword)

@@ -1,6 +1,7 @@
 #include "hosts/tags/CredentialsFactory.h"
 #include "hosts/tags/ItemIds.h"
 #include "hosts/tags/MessageQueues.h"
+#include "tests/support/Environment.h"
 
 #include <algorithm>
 #include <atomic>
@@ -75,6 +76,41 @@ TEST(MessageQueues, PostedCopiesAreDeliveredInOrderOnTheServingThread)
 
     poster->release();
     EXPECT_EQ(queues.posterCount(), 0u);
+}
+
+TEST(MessageQueues, AServingThreadDeliversEachPostAsItComesUntilStopped)
+{
+    MessageQueues queues;
+    /// Told by the receiver, on the serving thread, how many messages have come.
+    std::atomic<size_t> delivered{0};
+    struct Counting final : message::IReceiver
+    {
+        explicit Counting(std::atomic<size_t>& count) : count(count) {}
+        int32_t receive(const message::IMessage*) override
+        {
+            threads.push_back(std::this_thread::get_id());
+            ++count;
+            return 0;
+        }
+        std::atomic<size_t>& count;
+        std::vector<std::thread::id> threads;
+    } receiver(delivered);
+    const uint32_t queue = queues.createQueue(7, &receiver);
+    message::IPoster* poster = queues.getPoster(queue);
+
+    std::jthread serving([&](std::stop_token stop) { queues.serveUntil(stop); });
+    const std::thread::id servingThread = serving.get_id();
+    // Each post is delivered before the next is made: the serving thread waits for posts, it does not poll.
+    for (size_t posted = 1; posted <= 20; ++posted) {
+        NumberMessage message(static_cast<uint32_t>(posted));
+        poster->post(&message);
+        ASSERT_TRUE(test::Eventually([&] { return delivered == posted; })) << posted;
+    }
+    serving.request_stop();
+    serving.join();
+    EXPECT_EQ(receiver.threads, std::vector<std::thread::id>(20, servingThread));
+    EXPECT_EQ(NumberMessage::live.load(), 0);
+    poster->release();
 }
 
 TEST(MessageQueues, DestroyedQueueFreesItsMessagesAndIgnoresLaterPosts)

@@ -89,8 +89,20 @@ DeviceListMap& DeviceListMap::GetSingleton(SESSION_TYPE engine)
 
 void DeviceListMap::SetEnumerator(DeviceEnumerator enumerate)
 {
-    std::lock_guard hold(s_enumeratorLock);
-    s_enumerator = std::move(enumerate);
+    {
+        std::lock_guard hold(s_enumeratorLock);
+        s_enumerator = std::move(enumerate);
+    }
+    // What the enumeration bound before found is no answer of this one: a server started again enumerates afresh.
+    // Each map is emptied after the change, so an enumeration under way with the old binding is dropped too.
+    for (size_t engine = 0; engine < kSessionTypeCount; ++engine)
+        GetSingleton(static_cast<SESSION_TYPE>(engine)).Forget();
+}
+
+void DeviceListMap::Forget()
+{
+    std::lock_guard hold(m_lock);
+    m_lists.clear();
 }
 
 ConfigStatus DeviceListMap::Enumerate(const char* address, DeviceList& list)

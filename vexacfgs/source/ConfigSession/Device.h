@@ -91,7 +91,7 @@ public:
     /// The module's map of an engine. An engine past the table is reported and served by the last entry.
     static DeviceListMap& GetSingleton(SESSION_TYPE engine);
     /// How the module's maps enumerate; the server binds its session enumeration here when it starts. Until then
-    /// an enumeration gives kCfgErrInternal.
+    /// an enumeration gives kCfgErrInternal. The lists the maps cached are dropped.
     static void SetEnumerator(DeviceEnumerator enumerate);
 
     /// A copy of the host's cached list, enumerating first when there is none. A failing enumeration caches nothing.
@@ -101,6 +101,7 @@ public:
 
 private:
     ConfigStatus Enumerate(const char* address, DeviceList& list);
+    void Forget();
 
     std::map<SuperKSLString, DeviceList> m_lists;
     SESSION_TYPE m_engine;

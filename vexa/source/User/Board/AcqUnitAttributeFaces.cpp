@@ -19,7 +19,11 @@ EncoderManagerInterface* VEXAAcqUnit::GetEncoderManager()
 
 SessionBuffer& VEXAAcqUnit::GetSessionBuffer(SessionBufferMode::Enum mode)
 {
-    return BufferManager::SessionBufferOf(GetInterfaceId(), mode);
+    if (SessionBuffer* kept = BufferManager::FindSessionBuffer(GetInterfaceId(), mode))
+        return *kept;
+    // Without a manager nothing is kept: the record forgets what it is given.
+    m_unkeptSessionBuffer = SessionBuffer{};
+    return m_unkeptSessionBuffer;
 }
 
 CurrentBufferListInfo VEXAAcqUnit::GetCurrentBufferList()

@@ -271,6 +271,8 @@ private:
     uint32_t m_serialConnectionId = 0;
     Snapshot m_snapshot;
     KPString m_serialErrorText;
+    /// What `GetSessionBuffer` lends while the buffer manager keeps no record.
+    SessionBuffer m_unkeptSessionBuffer;
 };
 
 /// Replaces the unit's default action list by a copy of `source`.

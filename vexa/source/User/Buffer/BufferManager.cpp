@@ -180,21 +180,16 @@ bool BufferManager::FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId)
     return any;
 }
 
-SessionBuffer& BufferManager::SessionBufferOf(uint32_t interfaceId, SessionBufferMode::Enum mode)
+SessionBuffer* BufferManager::FindSessionBuffer(uint32_t interfaceId, SessionBufferMode::Enum mode)
 {
     BufferManager* manager = theManager;
-    if (manager == nullptr) {
-        static thread_local SessionBuffer none;
-        none = SessionBuffer{};
-        return none;
-    }
+    if (manager == nullptr)
+        return nullptr;
     SyncGuard guard(manager->m_lock);
     try {
-        return manager->m_sessionBuffers[interfaceId][mode];
+        return &manager->m_sessionBuffers[interfaceId][mode];
     } catch (const std::bad_alloc&) {
-        static thread_local SessionBuffer none;
-        none = SessionBuffer{};
-        return none;
+        return nullptr;
     }
 }
 

@@ -33,9 +33,9 @@ public:
     /// Frees every buffer recorded for the unit of that interface id; true when there was one. The unit's session
     /// buffer records go with them.
     static bool FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId);
-    /// The session buffer record of a mode that the manager keeps for a unit of that interface id. Used under the
-    /// unit's board hold; while no manager exists, a record that forgets what it is given.
-    static SessionBuffer& SessionBufferOf(uint32_t interfaceId, SessionBufferMode::Enum mode);
+    /// The session buffer record of a mode that the manager keeps for a unit of that interface id, or null while no
+    /// manager exists or no record can be made. Used under the unit's board hold.
+    static SessionBuffer* FindSessionBuffer(uint32_t interfaceId, SessionBufferMode::Enum mode);
 
     ~BufferManager();
     BufferManager(const BufferManager&) = delete;

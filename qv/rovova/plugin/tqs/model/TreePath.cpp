@@ -3,6 +3,9 @@
 #include "qv/bxl/OperationExceptions.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace qv::tagger::config::tqs {
@@ -11,10 +14,18 @@ namespace {
 
 constexpr const char* kSource = "qv/rovova/config/tqs/TreePath";
 
-std::vector<bxl::Guid>& CurrentPath()
+/// The paths of the walks under way, one per thread. They live in the module's own data, not in thread-local
+/// storage, so nothing of the module stays in a thread once the module is unloaded; a path leaves with its last step.
+struct Paths
 {
-    thread_local std::vector<bxl::Guid> path;
-    return path;
+    std::mutex lock;
+    std::map<std::thread::id, std::vector<bxl::Guid>> byThread;
+};
+
+Paths& WalksUnderWay()
+{
+    static Paths paths;
+    return paths;
 }
 
 } // namespace
@@ -30,16 +41,25 @@ void ThrowReferenceCycle(const bxl::Guid& id)
 
 TreePathStep::TreePathStep(const bxl::Guid& id)
 {
-    std::vector<bxl::Guid>& path = CurrentPath();
-    if (std::find(path.begin(), path.end(), id) != path.end())
+    Paths& paths = WalksUnderWay();
+    std::unique_lock guard(paths.lock);
+    std::vector<bxl::Guid>& path = paths.byThread[std::this_thread::get_id()];
+    if (std::find(path.begin(), path.end(), id) != path.end()) {
+        guard.unlock();
         ThrowReferenceCycle(id);
+    }
     path.push_back(id);
 }
 
 TreePathStep::~TreePathStep()
 {
+    Paths& paths = WalksUnderWay();
+    std::lock_guard guard(paths.lock);
+    const auto path = paths.byThread.find(std::this_thread::get_id());
     // Steps end in the reverse order of their start, so this one is last.
-    CurrentPath().pop_back();
+    path->second.pop_back();
+    if (path->second.empty())
+        paths.byThread.erase(path);
 }
 
 } // namespace qv::tagger::config::tqs

@@ -63,8 +63,10 @@ struct SessionBufferReport
 {
     uint32_t Read(AcqUnitAttributeOwner* unit, int32_t&) const
     {
-        const SessionBuffer& kept = BufferManager::SessionBufferOf(unit->GetInterfaceId(), mode);
-        return address ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kept.address)) : kept.size;
+        const SessionBuffer* kept = BufferManager::FindSessionBuffer(unit->GetInterfaceId(), mode);
+        if (kept == nullptr)
+            return 0;
+        return address ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kept->address)) : kept->size;
     }
     void WriteNow(AcqUnitAttributeOwner*, const uint32_t&, int32_t&) {}
     void WriteLater(AcqUnitAttributeOwner*, const uint32_t&, int32_t&) {}

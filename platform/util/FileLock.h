@@ -1,0 +1,24 @@
+// An exclusive lock that processes sharing a state folder take on a file of it, so that one at a time changes what
+// the folder holds. It is held by the open file, so a process that dies gives it back.
+#pragma once
+
+#include <filesystem>
+#include <system_error>
+
+namespace util {
+
+class FileLock
+{
+public:
+    /// Waits until the lock on `path` is held, making the file when there is none; on failure `error` says why and
+    /// nothing is held.
+    FileLock(const std::filesystem::path& path, std::error_code& error);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int m_descriptor = -1;
+};
+
+} // namespace util
