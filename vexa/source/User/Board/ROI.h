@@ -4,12 +4,9 @@
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
 
-#include "vexa/VexaStatusRules.h"
 #include "vexa/shared/Rect.h"
 
 #include <cstdint>
-#include <memory>
-#include <new>
 
 class VEXAAcqUnit;
 class VEXAAcqUnitZavenna;
@@ -84,18 +81,3 @@ private:
     uint16_t m_offsetX = 0;
     uint16_t m_offsetY = 0;
 };
-
-/// A unit's region of the given kind; null with the error in `status` when there is no memory for it or the region
-/// refuses the unit.
-template <typename Region, typename Unit>
-ROI* CreateRegion(Unit* unit, int32_t& status)
-{
-    std::unique_ptr<Region> region(new (std::nothrow) Region(unit, status));
-    if (region == nullptr) {
-        vexa::SetError(status, kErrOutOfMemory);
-        return nullptr;
-    }
-    if (vexa::Failed(status))
-        return nullptr;
-    return region.release();
-}

@@ -150,7 +150,7 @@ void VEXAAcqUnitThirdGen::Stop(int32_t& status)
 
 ROI* VEXAAcqUnitThirdGen::CreateROI(int32_t& status)
 {
-    return CreateRegion<ThirdGenBasedROI>(this, status);
+    return vexa::MakeWhole(status, [&] { return new (std::nothrow) ThirdGenBasedROI(this, status); });
 }
 
 AcquisitionTrigger* VEXAAcqUnitThirdGen::CreatePrototypeAcquisitionTrigger()

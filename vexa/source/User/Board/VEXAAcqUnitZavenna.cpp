@@ -15,7 +15,7 @@ VEXAAcqUnitZavenna::VEXAAcqUnitZavenna(VEXABoardZavenna* board, VEXADeviceHandle
 
 ROI* VEXAAcqUnitZavenna::CreateROI(int32_t& status)
 {
-    return CreateRegion<ZavennaBasedROI>(this, status);
+    return vexa::MakeWhole(status, [&] { return new (std::nothrow) ZavennaBasedROI(this, status); });
 }
 
 AcquisitionTrigger* VEXAAcqUnitZavenna::CreatePrototypeAcquisitionTrigger()
