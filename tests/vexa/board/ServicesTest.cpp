@@ -339,21 +339,14 @@ public:
     GateSource GetASMGateSource(int32_t&) const override { return {}; }
 };
 
-test::CountingTable* scriptedTable = nullptr;
-
 class ScriptedStop : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        VEXADeviceTable::SetFactory([](int32_t&) -> VEXADeviceTable* {
-            scriptedTable = new test::CountingTable;
-            return scriptedTable;
-        });
-        ASSERT_EQ(kpMain(kModuleEventLoad), 0);
-        int32_t status = 0;
-        WaitForKernelInit(status);
-        handle = scriptedTable->Add(&device);
+        test::CountingTable* table = test::LoadDriverOver<test::CountingTable>();
+        ASSERT_NE(table, nullptr);
+        handle = table->Add(&device);
     }
     void TearDown() override { kpMain(kModuleEventUnload); }
 
