@@ -1,6 +1,7 @@
 #include "controller/NetworkVariablesRow.h"
 
 #include "hosts/wirebench/NetBuffers.h"
+#include "hosts/wirebench/NetVariable.h"
 
 #include <chrono>
 #include <cstring>
@@ -14,7 +15,7 @@ constexpr int32_t kNoExport = -1;
 /// A warning: the module works, but the server it reached did not answer in time. Test controllers that share the
 /// default port can meet another controller's server, which may go away during the round.
 constexpr int32_t kNoRoundTrip = 2;
-constexpr const char* kExport = "netvar_subscribe";
+constexpr const char* kExport = wirebench::kNetVarSubscribeExport;
 /// The item the value goes round through, on the controller's own server.
 constexpr const char* kItem = "\\\\localhost\\netvar\\roundtrip";
 constexpr uint32_t kTypeDouble = 0;
@@ -24,33 +25,17 @@ constexpr double kValue = 42.5;
 constexpr auto kPatience = std::chrono::seconds(5);
 constexpr auto kLook = std::chrono::milliseconds(1);
 
-using Unsubscribe = int32_t (*)(void*);
-using Subscribe = int32_t (*)(const char*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                              uint32_t, uint32_t, uint32_t, uint32_t, Unsubscribe*, void**);
-
-/// One variable, ended when it goes.
-struct Variable
-{
-    ~Variable()
-    {
-        if (unsubscribe)
-            unsubscribe(handle);
-    }
-    Unsubscribe unsubscribe = nullptr;
-    void* handle = nullptr;
-};
-
 } // namespace
 
 Outcome StartNetworkVariables(const LoadedModule& module)
 {
-    const auto subscribe = reinterpret_cast<Subscribe>(module.Find(kExport));
+    const auto subscribe = reinterpret_cast<wirebench::NetVarSubscribe>(module.Find(kExport));
     if (!subscribe)
         return {kNoExport, std::string("no ") + kExport};
     const wirebench::NBRef out = wirebench::NBCreateSinglePoint(kDoubleSize);
     const wirebench::NBRef in = wirebench::NBCreateFIFO(kDoubleSize, kFifoDepth);
-    Variable reader;
-    Variable writer;
+    wirebench::NetVariable reader;
+    wirebench::NetVariable writer;
     int32_t status =
         subscribe(kItem, in.first, in.second, 0, kTypeDouble, 0, 0, 1, 1, 1, 0, 0, &reader.unsubscribe, &reader.handle);
     if (status != 0)

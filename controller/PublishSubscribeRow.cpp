@@ -71,9 +71,4 @@ void StopPublishSubscribe(const LoadedModule&)
     host.library.reset();
 }
 
-realtime::ControlEnvironment* PublishedItems()
-{
-    return Host().environment.get();
-}
-
 } // namespace controller

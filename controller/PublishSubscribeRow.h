@@ -11,7 +11,4 @@ Outcome StartPublishSubscribe(const LoadedModule& module);
 /// Detaches the environment and shuts the server down before the module is unloaded.
 void StopPublishSubscribe(const LoadedModule& module);
 
-/// The engine's item table while the server runs, else null.
-realtime::ControlEnvironment* PublishedItems();
-
 } // namespace controller

@@ -2,11 +2,11 @@
 // round trip of the same machine in the same run, and live grab against a driver of this program's that gives a
 // frame every 1/60 s: each grab request should get a new frame, with memory that stays flat.
 #include "tests/support/Environment.h"
+#include "tests/vexacfgs/support/OpeningDriver.h"
+#include "tests/vexacfgs/support/RemoteTool.h"
 #include "vexa/vexa.h"
 
-#include "platform/ksl/Registry.h"
 #include "platform/os/Loader.h"
-#include "platform/os/SymbolTable.h"
 #include "platform/rpc/Remote.h"
 #include "platform/rpc/Runtime.h"
 
@@ -21,18 +21,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <list>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
-
-struct Stream
-{
-    uint32_t size = 0;
-    uint8_t* data = nullptr;
-    uint8_t* cursor = nullptr;
-};
 
 void* MIDL_user_allocate(size_t size)
 {
@@ -48,40 +40,10 @@ namespace {
 
 constexpr auto kFramePeriod = std::chrono::microseconds(16667);
 
-void SetRemotePort(uint32_t port)
-{
-    HKEY key = 0;
-    RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\QV-VEXA Configuration", &key);
-    const char version[] = "2.5";
-    RegSetValueExA(key, "CurrentVersion", 0, REG_SZ, reinterpret_cast<const uint8_t*>(version), sizeof version);
-    RegCloseKey(key);
-    RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\QV-VEXA Configuration\\2.5", &key);
-    RegSetValueExA(key, "RemotePort", 0, REG_DWORD, reinterpret_cast<const uint8_t*>(&port), sizeof port);
-    RegCloseKey(key);
-}
-
 // The driver of this program: a camera of 640 x 480 at 8 bits that gives a frame every 1/60 s.
 std::atomic<uint32_t> sFrame{0};
 std::chrono::steady_clock::time_point sNextFrame;
 
-int32_t InterfaceOpen(const char*, uint32_t* id)
-{
-    *id = 1;
-    return 0;
-}
-int32_t SessionOpen(uint32_t, uint32_t* id)
-{
-    *id = 2;
-    return 0;
-}
-int32_t Ok(uint32_t)
-{
-    return 0;
-}
-int32_t Close(uint32_t, uint32_t)
-{
-    return 0;
-}
 int32_t GrabSetup(uint32_t, uint32_t)
 {
     sNextFrame = std::chrono::steady_clock::now();
@@ -113,12 +75,6 @@ int32_t GrabArea(uint32_t, void** address, uint32_t, uint32_t, uint32_t, uint32_
     return 0;
 }
 
-template <typename Function>
-std::unique_ptr<os::SymbolRegistration> Export(const char* name, Function* function)
-{
-    return std::make_unique<os::SymbolRegistration>(name, os::SymbolAddress(function));
-}
-
 /// The server module with its driver, for the whole run.
 struct Server
 {
@@ -129,15 +85,13 @@ struct Server
             throw std::runtime_error("no root folder");
         ::setenv("QV_ROOT", root, 1);
         port = test::FreePort();
-        SetRemotePort(port);
-        exports.push_back(Export("imgInterfaceOpen", &InterfaceOpen));
-        exports.push_back(Export("imgSessionOpen", &SessionOpen));
-        exports.push_back(Export("qvvexauDisable32bitPhysMemLimitEnforcement", &Ok));
-        exports.push_back(Export("imgClose", &Close));
-        exports.push_back(Export("imgGetAttribute", &GetAttribute));
-        exports.push_back(Export("imgGrabSetup", &GrabSetup));
-        exports.push_back(Export("imgGrabArea", &GrabArea));
-        exports.push_back(Export("imgSessionStopAcquisition", &Ok));
+        if (!test::WriteRemotePort(port))
+            throw std::runtime_error("no registry key for the port");
+        test::ExportOpening(exports);
+        test::Export(exports, "imgGetAttribute", &GetAttribute);
+        test::Export(exports, "imgGrabSetup", &GrabSetup);
+        test::Export(exports, "imgGrabArea", &GrabArea);
+        test::Export(exports, "imgSessionStopAcquisition", &test::opening::Ok);
         module = VxLoadLibraryFromPath("/c/qv-rt/system/vexacfgs.out", 0);
         if (!module)
             throw std::runtime_error(os::LoadError());
@@ -155,7 +109,7 @@ struct Server
     uint16_t port = 0;
     MODULE_HANDLE module = 0;
     rpc::BindingHandle binding = nullptr;
-    std::list<std::unique_ptr<os::SymbolRegistration>> exports;
+    test::Exports exports;
 };
 
 Server& TheServer()
@@ -239,11 +193,11 @@ long ResidentKilobytes()
     return usage.ru_maxrss;
 }
 
-int32_t Command(rpc::BindingHandle binding, int32_t session, int32_t code, uint32_t argument, Stream& out)
+int32_t Command(rpc::BindingHandle binding, int32_t session, int32_t code, uint32_t argument, test::Stream& out)
 {
     uint8_t bytes[4];
     std::memcpy(bytes, &argument, sizeof bytes);
-    Stream in{4, bytes, nullptr};
+    test::Stream in{4, bytes, nullptr};
     return rpc::remote::ConfigCommand(binding, session, code, &in, &out);
 }
 
@@ -253,7 +207,7 @@ void LiveGrab(benchmark::State& state)
     Server& server = TheServer();
     int32_t session = 0;
     rpc::remote::ConfigOpen(server.binding, 0, "bench", "img0", &session);
-    Stream out;
+    test::Stream out;
     Command(server.binding, session, 1, 0, out);
     Command(server.binding, session, 11, 1, out);
     uint32_t last = 0;
@@ -267,7 +221,7 @@ void LiveGrab(benchmark::State& state)
         if (frames == kSettled)
             before = ResidentKilobytes();
         for (;;) {
-            Stream reply;
+            test::Stream reply;
             Command(server.binding, session, 12, 0, reply);
             // The number of the frame the thread kept, then that frame's record.
             uint32_t number = 0;

@@ -7,45 +7,19 @@
 #include "vexacfgs/source/Sessions/ConfigSession.h"
 #include "vexacfgs/source/Sessions/LocalDeviceConfigSession.h"
 
-#include "platform/os/SymbolTable.h"
+#include "tests/vexacfgs/support/OpeningDriver.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <list>
 #include <memory>
 
 namespace {
 
-int32_t InterfaceOpen(const char*, uint32_t* id)
-{
-    *id = 1;
-    return 0;
-}
-
-int32_t SessionOpen(uint32_t, uint32_t* id)
-{
-    *id = 2;
-    return 0;
-}
-
-int32_t Ok(uint32_t)
-{
-    return 0;
-}
-
-int32_t Close(uint32_t, uint32_t)
-{
-    return 0;
-}
-
 /// The driver's exports that opening a session needs, and the start-up that the module's entry does.
 bool Start()
 {
-    static std::list<os::SymbolRegistration> exports;
-    exports.emplace_back("imgInterfaceOpen", os::SymbolAddress(&InterfaceOpen));
-    exports.emplace_back("imgSessionOpen", os::SymbolAddress(&SessionOpen));
-    exports.emplace_back("qvvexauDisable32bitPhysMemLimitEnforcement", os::SymbolAddress(&Ok));
-    exports.emplace_back("imgClose", os::SymbolAddress(&Close));
+    static test::Exports exports;
+    test::ExportOpening(exports);
     StartDriverLibrary();
     ConfigSession::RegisterErrorHandler(&LocalVEXAConfigSession::GetErrorText);
     return true;

@@ -1,4 +1,5 @@
 #include "qv/bxl/Exception.h"
+#include "qv/bxl/OperationExceptions.h"
 
 #include <cerrno>
 #include <cstring>
@@ -41,6 +42,9 @@ QV_BXL_PLAIN_EXCEPTION(InvalidSequence, "Invalid UTF8 encoding sequence", error:
 QV_BXL_PLAIN_EXCEPTION(UnableToConvert, "Unable to convert.", error::kUnspecified)
 QV_BXL_PLAIN_EXCEPTION(InvalidLocale, "Invalid locale", error::kInvalidLocale)
 QV_BXL_PLAIN_EXCEPTION(NotImplemented, "Not implemented", error::kNotImplemented)
+QV_BXL_PLAIN_EXCEPTION(InvalidOperation, "Invalid operation", error::kInvalidOperation)
+QV_BXL_PLAIN_EXCEPTION(NotFound, "Not found", error::kNotFound)
+QV_BXL_PLAIN_EXCEPTION(Timeout, "Operation timed out", error::kTimeout)
 
 #undef QV_BXL_PLAIN_EXCEPTION
 
@@ -58,6 +62,8 @@ QV_BXL_MESSAGE_EXCEPTION(OutOfRange2, OutOfRange, "Out of range: ")
 QV_BXL_MESSAGE_EXCEPTION(BoundExceeded2, BoundExceeded, "A request was made that would exceed the bounds: ")
 QV_BXL_MESSAGE_EXCEPTION(InvalidArgument2, InvalidArgument, "Invalid argument(s): ")
 QV_BXL_MESSAGE_EXCEPTION(NonexistentException2, NonexistentException, "The object does not exist: ")
+QV_BXL_MESSAGE_EXCEPTION(InvalidOperation2, InvalidOperation, "Invalid operation: ")
+QV_BXL_MESSAGE_EXCEPTION(NotFound2, NotFound, "Not found: ")
 
 #undef QV_BXL_MESSAGE_EXCEPTION
 

@@ -5,6 +5,7 @@
 #include "vexacfgs/source/Remote/RemoteVEXAConfigSession.h"
 
 #include "hosts/wirebench/NetBuffers.h"
+#include "hosts/wirebench/NetVariable.h"
 #include "platform/os/Loader.h"
 #include "platform/os/SymbolTable.h"
 #include "qv/rovova/plugin/tqs/model/Configuration.h"
@@ -23,10 +24,6 @@
 
 namespace {
 
-using Unsubscribe = int32_t (*)(void*);
-using Subscribe = int32_t (*)(const char*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                              uint32_t, uint32_t, uint32_t, uint32_t, Unsubscribe*, void**);
-
 constexpr uint32_t kDouble = 0;
 constexpr uint32_t kDoubleSize = 8;
 constexpr uint32_t kFifoDepth = 64;
@@ -37,18 +34,6 @@ constexpr int kValues = 20;
 constexpr size_t kTimeRequests = 2;
 /// What the tag engine logs once its plug-in has loaded the process that the store change switched on.
 constexpr const char* kProcessLoaded = "tag engine: 0: \\\\.\\Load: Loaded process.\n";
-
-/// A network variable of this process, ended when it goes.
-struct Variable
-{
-    ~Variable()
-    {
-        if (unsubscribe)
-            unsubscribe(handle);
-    }
-    Unsubscribe unsubscribe = nullptr;
-    void* handle = nullptr;
-};
 
 std::string Hex(int32_t status)
 {
@@ -118,11 +103,11 @@ TEST(ControllerUnderLoad, GrabsPublishesFollowsTheStoreAndPollsTimeAtOnceThenSto
     // controller's publish-subscribe server.
     ASSERT_NE(VxLoadLibraryFromPath("/c/qv-rt/system/velnor.out", 0), MODULE_HANDLE(0)) << os::LoadError();
     char* address = nullptr;
-    ASSERT_EQ(symFindByName(sysSymTbl, "netvar_subscribe", &address, nullptr), OK);
-    const auto subscribe = reinterpret_cast<Subscribe>(address);
+    ASSERT_EQ(symFindByName(sysSymTbl, wirebench::kNetVarSubscribeExport, &address, nullptr), OK);
+    const auto subscribe = reinterpret_cast<wirebench::NetVarSubscribe>(address);
     const wirebench::NBRef in = wirebench::NBCreateFIFO(kDoubleSize, kFifoDepth);
     const wirebench::NBRef out = wirebench::NBCreateFIFO(kDoubleSize, kFifoDepth);
-    Variable reader, writer;
+    wirebench::NetVariable reader, writer;
     ASSERT_EQ(
         subscribe(kItem, in.first, in.second, 0, kDouble, 0, 0, 1, 1, 0, 0, 0, &reader.unsubscribe, &reader.handle), 0);
     ASSERT_EQ(

@@ -1,6 +1,7 @@
 // The module as the engine uses it: loaded by path, reached through its export, over TCP to the controller's
 // publish-subscribe server in another process.
 #include "hosts/wirebench/NetBuffers.h"
+#include "hosts/wirebench/NetVariable.h"
 #include "platform/os/Loader.h"
 #include "platform/os/SymbolTable.h"
 #include "tests/support/ChildProcess.h"
@@ -18,10 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-using Unsubscribe = int32_t (*)(void*);
-using Subscribe = int32_t (*)(const char*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                              uint32_t, uint32_t, uint32_t, uint32_t, Unsubscribe*, void**);
 
 constexpr uint32_t kDouble = 0;
 constexpr const char* kItem = "\\\\localhost\\line\\speed";
@@ -59,8 +56,8 @@ protected:
         module = VxLoadLibraryFromPath("/c/qv-rt/system/velnor.out", 0);
         ASSERT_NE(module, MODULE_HANDLE(0));
         char* address = nullptr;
-        ASSERT_EQ(symFindByName(sysSymTbl, "netvar_subscribe", &address, nullptr), OK);
-        subscribe = reinterpret_cast<Subscribe>(address);
+        ASSERT_EQ(symFindByName(sysSymTbl, wirebench::kNetVarSubscribeExport, &address, nullptr), OK);
+        subscribe = reinterpret_cast<wirebench::NetVarSubscribe>(address);
     }
     void TearDown() override
     {
@@ -72,7 +69,7 @@ protected:
 
     void Add(wirebench::NBRef ref, bool read, bool fifo, bool timestamps)
     {
-        Unsubscribe unsubscribe = nullptr;
+        wirebench::NetVarUnsubscribe unsubscribe = nullptr;
         void* handle = nullptr;
         ASSERT_EQ(subscribe(kItem, ref.first, ref.second, 0, kDouble, 0, 0, read, fifo, timestamps, 0, 0, &unsubscribe,
                             &handle),
@@ -82,8 +79,8 @@ protected:
 
     std::unique_ptr<test::ChildProcess> server;
     MODULE_HANDLE module = 0;
-    Subscribe subscribe = nullptr;
-    std::vector<std::pair<Unsubscribe, void*>> variables;
+    wirebench::NetVarSubscribe subscribe = nullptr;
+    std::vector<std::pair<wirebench::NetVarUnsubscribe, void*>> variables;
 };
 
 TEST_F(RoundTrip, QueuedValuesGoOutAsWritesAndComeBackInOrderWithTimestampsAndALostServerShowsAsDisconnected)

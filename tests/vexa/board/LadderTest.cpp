@@ -1,7 +1,7 @@
 // The walk along the execution-state ladder, through a unit whose steps only record themselves.
 #include "tests/vexa/board/BoardFixture.h"
+#include "tests/vexa/board/UnitWithoutHardware.h"
 
-#include "vexa/source/User/Board/ROI.h"
 #include "vexa/source/User/Board/VEXABoardZavenna.h"
 
 #include <string>
@@ -12,27 +12,15 @@ namespace {
 
 using namespace ExecutionState;
 
-class NoROI final : public ROI
+class LadderUnit final : public UnitWithoutHardware
 {
 public:
-    using ROI::ROI;
-    QVVEXAShared::Rect Evaluate(const QVVEXAShared::Rect& rect) const override { return rect; }
-};
-
-class LadderUnit final : public VEXAAcqUnit
-{
-public:
-    LadderUnit(VEXABoard* board, int32_t& status) : VEXAAcqUnit(board, board->GetDeviceHandle(), 0, status) {}
+    using UnitWithoutHardware::UnitWithoutHardware;
 
     std::vector<std::string> steps;
     std::string failing;
     int32_t failure = kErrBufferTooSmall;
     bool realPause = false;
-
-    void EnableFrameStartInterrupt(int32_t&) override {}
-    void ReleaseFrameStartInterrupt(int32_t&) override {}
-    ROI* CreateROI(int32_t&) override { return new NoROI(this); }
-    AcquisitionTrigger* CreatePrototypeAcquisitionTrigger() override { return new AcquisitionTriggerThirdGen(this); }
 
     void Preinitialize(int32_t& s) override { Step("Preinitialize", s); }
     void Initialize(int32_t& s) override { Step("Initialize", s); }

@@ -1,6 +1,7 @@
 // The unit's waits, trigger gate and tap geometry through a unit whose buffer numbers a test sets, and the
 // third-generation unit's count block and regions of interest on the model board.
 #include "tests/vexa/board/BoardFixture.h"
+#include "tests/vexa/board/UnitWithoutHardware.h"
 #include "tests/vexa/kernel/FakeDevices.h"
 
 #include "vexa/source/Kernel/KernelInit.h"
@@ -25,18 +26,11 @@ namespace {
 
 using namespace ExecutionState;
 
-class NoROI final : public ROI
-{
-public:
-    using ROI::ROI;
-    QVVEXAShared::Rect Evaluate(const QVVEXAShared::Rect& rect) const override { return rect; }
-};
-
 /// A unit without hardware whose steps past preinitialized only move the state, and whose last buffers a test sets.
-class ScriptedUnit final : public VEXAAcqUnit
+class ScriptedUnit final : public UnitWithoutHardware
 {
 public:
-    ScriptedUnit(VEXABoard* board, int32_t& status) : VEXAAcqUnit(board, board->GetDeviceHandle(), 0, status) {}
+    using UnitWithoutHardware::UnitWithoutHardware;
 
     using VEXAAcqUnit::StagedFrames;
 
@@ -45,10 +39,6 @@ public:
 
     BufferNumber GetLastTransferredBufferNum(int32_t&) override { return lastTransferred; }
     BufferNumber GetLastAcquiredBufferNum(int32_t&) override { return lastAcquired; }
-    void EnableFrameStartInterrupt(int32_t&) override {}
-    void ReleaseFrameStartInterrupt(int32_t&) override {}
-    ROI* CreateROI(int32_t&) override { return new NoROI(this); }
-    AcquisitionTrigger* CreatePrototypeAcquisitionTrigger() override { return new AcquisitionTriggerThirdGen(this); }
     void Validate(int32_t&) override {}
     void ConfigureBoard(int32_t&) override {}
     void ConfigureAcquisition(int32_t&) override {}
@@ -349,21 +339,14 @@ public:
     GateSource GetASMGateSource(int32_t&) const override { return {}; }
 };
 
-test::CountingTable* scriptedTable = nullptr;
-
 class ScriptedStop : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        VEXADeviceTable::SetFactory([](int32_t&) -> VEXADeviceTable* {
-            scriptedTable = new test::CountingTable;
-            return scriptedTable;
-        });
-        ASSERT_EQ(kpMain(kModuleEventLoad), 0);
-        int32_t status = 0;
-        WaitForKernelInit(status);
-        handle = scriptedTable->Add(&device);
+        test::CountingTable* table = test::LoadDriverOver<test::CountingTable>();
+        ASSERT_NE(table, nullptr);
+        handle = table->Add(&device);
     }
     void TearDown() override { kpMain(kModuleEventUnload); }
 

@@ -21,12 +21,6 @@ namespace {
 
 test::CountingTable* table = nullptr;
 
-VEXADeviceTable* BuildTable(int32_t&)
-{
-    table = new test::CountingTable;
-    return table;
-}
-
 /// A device whose interrupt unit only collects news.
 class CollectingDevice : public test::QuietDevice
 {
@@ -44,10 +38,9 @@ class InterruptCollection : public ::testing::Test
 protected:
     void SetUp() override
     {
-        VEXADeviceTable::SetFactory(&BuildTable);
-        ASSERT_EQ(kpMain(kModuleEventLoad), 0);
+        table = test::LoadDriverOver<test::CountingTable>();
+        ASSERT_NE(table, nullptr);
         int32_t status = 0;
-        WaitForKernelInit(status);
         handle = table->Add(&device);
         handler = std::make_unique<UserModeInterruptHandler>(&unit, handle, status);
         ASSERT_EQ(status, 0);

@@ -1,9 +1,9 @@
 // The actions that need an acquisition unit of the driver: serial commands over a scripted serial peer, and
 // expressions that read the unit's camera attributes by name.
 #include "tests/vexa/board/BoardFixture.h"
+#include "tests/vexa/board/UnitWithoutHardware.h"
 #include "tests/vexa/cameramodel/ModelUnit.h"
 
-#include "vexa/source/User/Board/ROI.h"
 #include "vexa/source/User/Board/VEXABoardZavenna.h"
 #include "vexa/source/User/CameraAttributes/CameraActionSerial.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeList.h"
@@ -25,22 +25,7 @@
 namespace cammodel {
 namespace {
 
-class NoROI final : public ROI
-{
-public:
-    using ROI::ROI;
-    QVVEXAShared::Rect Evaluate(const QVVEXAShared::Rect& rect) const override { return rect; }
-};
-
-class TestUnit final : public VEXAAcqUnit
-{
-public:
-    TestUnit(VEXABoard* board, int32_t& status) : VEXAAcqUnit(board, board->GetDeviceHandle(), 0, status) {}
-    ROI* CreateROI(int32_t&) override { return new NoROI(this); }
-    AcquisitionTrigger* CreatePrototypeAcquisitionTrigger() override { return new AcquisitionTriggerThirdGen(this); }
-    void EnableFrameStartInterrupt(int32_t&) override {}
-    void ReleaseFrameStartInterrupt(int32_t&) override {}
-};
+using TestUnit = boardtest::UnitWithoutHardware;
 
 /// The camera at the other end of the serial link: it records what it is sent and answers from a script.
 struct SerialPeer

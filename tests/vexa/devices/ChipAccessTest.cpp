@@ -17,11 +17,7 @@ protected:
     void SetUp() override
     {
         DriverOnBoards::SetUp();
-        int32_t status = 0;
-        handle = Find(kFirstSerial, status);
-        ASSERT_EQ(status, 0);
-        fpga = Device(handle).GetChip<ThirdGenFPGAChip>();
-        ASSERT_NE(fpga, nullptr);
+        FindFirstBoardChip(handle, fpga);
     }
 
     /// A platform block of `words` 32-bit words, each set to `fill`.

@@ -44,6 +44,17 @@ protected:
     }
 
     static board::BoardModel& Board(uint32_t index = 0) { return *board::Boards()[index]; }
+
+    /// The first board's handle, and its chip of that kind.
+    template <typename Chip>
+    void FindFirstBoardChip(VEXADeviceHandle& handle, Chip*& chip)
+    {
+        int32_t status = 0;
+        handle = Find(kFirstSerial, status);
+        ASSERT_EQ(status, 0);
+        chip = Device(handle).template GetChip<Chip>();
+        ASSERT_NE(chip, nullptr);
+    }
 };
 
 } // namespace devicetest

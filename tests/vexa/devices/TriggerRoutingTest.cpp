@@ -18,11 +18,7 @@ protected:
     void SetUp() override
     {
         DriverOnBoards::SetUp();
-        int32_t status = 0;
-        handle = Find(kFirstSerial, status);
-        ASSERT_EQ(status, 0);
-        map = Device(handle).GetChip<ThirdGenTriggerMapChip>();
-        ASSERT_NE(map, nullptr);
+        FindFirstBoardChip(handle, map);
     }
 
     /// ThirdGenDriveTrigger: reserve (change false) or re-route with the holder's token (change true).

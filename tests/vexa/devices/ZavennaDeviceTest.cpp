@@ -12,11 +12,7 @@ protected:
     void SetUp() override
     {
         DriverOnBoards::SetUp();
-        int32_t status = 0;
-        handle = Find(kFirstSerial, status);
-        ASSERT_EQ(status, 0);
-        map = Device(handle).GetChip<ThirdGenTriggerMapChip>();
-        ASSERT_NE(map, nullptr);
+        FindFirstBoardChip(handle, map);
     }
 
     uint32_t Register(uint32_t offset)

@@ -15,12 +15,6 @@ namespace {
 
 test::CountingTable* table = nullptr;
 
-VEXADeviceTable* BuildTable(int32_t&)
-{
-    table = new test::CountingTable;
-    return table;
-}
-
 /// Records the register writes and reads of the FPGA and what the trigger map was asked.
 class RecordingFpga : public test::QuietFpga
 {
@@ -91,10 +85,8 @@ class DeviceOperations : public ::testing::Test
 protected:
     void SetUp() override
     {
-        VEXADeviceTable::SetFactory(&BuildTable);
-        ASSERT_EQ(kpMain(kModuleEventLoad), 0);
-        int32_t status = 0;
-        WaitForKernelInit(status);
+        table = test::LoadDriverOver<test::CountingTable>();
+        ASSERT_NE(table, nullptr);
         handle = table->Add(&camera);
     }
     void TearDown() override { kpMain(kModuleEventUnload); }

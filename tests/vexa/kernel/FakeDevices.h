@@ -2,8 +2,11 @@
 #pragma once
 
 #include "vexa/source/Kernel/Interface/DeviceLayer.h"
+#include "vexa/source/Kernel/KernelInit.h"
+#include "vexa/source/Kernel/ModuleEntry.h"
 
 #include "vexa/VexaStatus.h"
+#include "vexa/vexa.h"
 
 #include <atomic>
 #include <functional>
@@ -156,5 +159,30 @@ private:
     std::map<uint32_t, VEXADevice*> m_devices;
     std::map<uint32_t, bool> m_removed;
 };
+
+/// The device table of this test's kind that the driver builds at load.
+template <typename Table>
+struct TestTable
+{
+    static VEXADeviceTable* Build(int32_t&)
+    {
+        built = new Table;
+        return built;
+    }
+    static inline Table* built = nullptr;
+};
+
+/// Loads the driver with a table of that kind as its device table and waits for kernel initialisation; the table,
+/// or null when the driver did not load.
+template <typename Table>
+Table* LoadDriverOver()
+{
+    VEXADeviceTable::SetFactory(&TestTable<Table>::Build);
+    if (kpMain(kModuleEventLoad) != 0)
+        return nullptr;
+    int32_t status = 0;
+    WaitForKernelInit(status);
+    return TestTable<Table>::built;
+}
 
 } // namespace test

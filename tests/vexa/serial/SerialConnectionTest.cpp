@@ -145,21 +145,14 @@ public:
 
 SerialTable* table = nullptr;
 
-VEXADeviceTable* BuildTable(int32_t&)
-{
-    table = new SerialTable;
-    return table;
-}
-
 class SerialConnections : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        VEXADeviceTable::SetFactory(&BuildTable);
-        ASSERT_EQ(kpMain(kModuleEventLoad), 0);
+        table = test::LoadDriverOver<SerialTable>();
+        ASSERT_NE(table, nullptr);
         int32_t status = 0;
-        WaitForKernelInit(status);
         handle = table->Add(&device);
         table->board = handle;
         connection = SerialConnection::Create(handle, 0, status);

@@ -4,13 +4,13 @@
 
 #include "vexa/vexa.h"
 
-#include "platform/ksl/Registry.h"
 #include "platform/os/Loader.h"
-#include "platform/os/SymbolTable.h"
 #include "platform/rpc/Remote.h"
 #include "platform/rpc/Runtime.h"
 
 #include "tests/support/Environment.h"
+#include "tests/vexacfgs/support/OpeningDriver.h"
+#include "tests/vexacfgs/support/RemoteTool.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +24,6 @@
 
 namespace test {
 
-/// The stream the interface carries, as a tool keeps it.
-struct Stream
-{
-    uint32_t size = 0;
-    uint8_t* data = nullptr;
-    uint8_t* cursor = nullptr;
-};
-
 inline constexpr int32_t kInvalidSession = static_cast<int32_t>(0xBFFF8009);
 inline constexpr int32_t kUnknownSessionType = static_cast<int32_t>(0xBFFF8008);
 inline constexpr int32_t kUnknownProcedure = static_cast<int32_t>(0xBFFF8003);
@@ -43,49 +35,7 @@ inline constexpr int32_t kNotSupported = static_cast<int32_t>(0xBFFF8011);
 /// Makes the registry name the port the server listens on.
 inline void SetRemotePort(uint32_t port)
 {
-    HKEY key = 0;
-    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\QV-VEXA Configuration", &key), ERROR_SUCCESS);
-    const char version[] = "2.5";
-    RegSetValueExA(key, "CurrentVersion", 0, REG_SZ, reinterpret_cast<const uint8_t*>(version), sizeof version);
-    RegCloseKey(key);
-    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\QV-VEXA Configuration\\2.5", &key), ERROR_SUCCESS);
-    RegSetValueExA(key, "RemotePort", 0, REG_DWORD, reinterpret_cast<const uint8_t*>(&port), sizeof port);
-    RegCloseKey(key);
-}
-
-/// A driver that opens interface 1 with session 2 and closes whatever it is given: what command 1 needs.
-namespace opening {
-inline int32_t InterfaceOpen(const char*, uint32_t* id)
-{
-    *id = 1;
-    return 0;
-}
-inline int32_t SessionOpen(uint32_t, uint32_t* id)
-{
-    *id = 2;
-    return 0;
-}
-inline int32_t Ok(uint32_t)
-{
-    return 0;
-}
-inline int32_t Close(uint32_t, uint32_t)
-{
-    return 0;
-}
-} // namespace opening
-
-using Exports = std::list<std::unique_ptr<os::SymbolRegistration>>;
-
-inline void ExportOpening(Exports& exports)
-{
-    exports.emplace_back(
-        std::make_unique<os::SymbolRegistration>("imgInterfaceOpen", os::SymbolAddress(&opening::InterfaceOpen)));
-    exports.emplace_back(
-        std::make_unique<os::SymbolRegistration>("imgSessionOpen", os::SymbolAddress(&opening::SessionOpen)));
-    exports.emplace_back(std::make_unique<os::SymbolRegistration>("qvvexauDisable32bitPhysMemLimitEnforcement",
-                                                                  os::SymbolAddress(&opening::Ok)));
-    exports.emplace_back(std::make_unique<os::SymbolRegistration>("imgClose", os::SymbolAddress(&opening::Close)));
+    ASSERT_TRUE(WriteRemotePort(port));
 }
 
 class ServerTest : public ::testing::Test
@@ -137,7 +87,7 @@ protected:
     template <typename Function>
     void Export(const char* name, Function* function)
     {
-        exports.emplace_back(std::make_unique<os::SymbolRegistration>(name, os::SymbolAddress(function)));
+        test::Export(exports, name, function);
     }
 
     int32_t Open(const char* interfaceName, int32_t engine = 0, const char* client = "tool")

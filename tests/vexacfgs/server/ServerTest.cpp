@@ -17,8 +17,8 @@ namespace test {
 namespace {
 
 constexpr int32_t kDeviceInUse = static_cast<int32_t>(0xBFF600BD);
-constexpr uint32_t kInterfaceId = 0x100;
-constexpr uint32_t kSessionId = 0x200;
+using opening::kInterfaceId;
+using opening::kSessionId;
 constexpr uint32_t kSerial = 0x00C0FFEE;
 
 struct FakeDriver
@@ -37,23 +37,6 @@ FakeDriver& Driver()
 {
     static FakeDriver driver;
     return driver;
-}
-
-int32_t FakeInterfaceOpen(const char*, uint32_t* id)
-{
-    *id = kInterfaceId;
-    return 0;
-}
-
-int32_t FakeSessionOpen(uint32_t, uint32_t* id)
-{
-    *id = kSessionId;
-    return 0;
-}
-
-int32_t FakeDisableLimit(uint32_t)
-{
-    return 0;
 }
 
 int32_t FakeClose(uint32_t id, uint32_t)
@@ -131,9 +114,7 @@ protected:
     void SetUp() override
     {
         ServerTest::SetUp();
-        Export("imgInterfaceOpen", &FakeInterfaceOpen);
-        Export("imgSessionOpen", &FakeSessionOpen);
-        Export("qvvexauDisable32bitPhysMemLimitEnforcement", &FakeDisableLimit);
+        ExportOpening(exports);
         Export("imgClose", &FakeClose);
         Export("imgGetAttribute", &FakeGetAttribute);
         id = Open("img0");
@@ -241,9 +222,7 @@ TEST_F(ServerTest, WithoutTheDriverInitFailsAndSucceedsOnceItIsThere)
 {
     const int32_t id = Open("img0");
     EXPECT_EQ(Command(id, 1, {}), kConfigureFailed);
-    Export("imgInterfaceOpen", &FakeInterfaceOpen);
-    Export("imgSessionOpen", &FakeSessionOpen);
-    Export("qvvexauDisable32bitPhysMemLimitEnforcement", &FakeDisableLimit);
+    ExportOpening(exports);
     Export("imgClose", &FakeClose);
     EXPECT_EQ(Command(id, 1, {}), 0);
 }

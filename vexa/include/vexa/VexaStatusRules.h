@@ -7,6 +7,8 @@
 #include "platform/ksl/Status.h"
 
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 
 namespace vexa {
 
@@ -47,6 +49,21 @@ inline int32_t MergeKernelStatus(int32_t before, int32_t after)
     if (after == 0)
         return before;
     return Failed(before) ? before : after;
+}
+
+/// Runs `make`, a `new (std::nothrow)` of an object whose constructor reports through `status`: the object, or null
+/// with the error in `status` when the status held one already, there was no memory or the constructor failed.
+template <typename Make>
+auto MakeWhole(int32_t& status, Make make) -> decltype(make())
+{
+    if (Failed(status))
+        return nullptr;
+    std::unique_ptr<std::remove_pointer_t<decltype(make())>> made(make());
+    if (made == nullptr || Failed(status)) {
+        SetError(status, kErrOutOfMemory);
+        return nullptr;
+    }
+    return made.release();
 }
 
 inline bool IsDriverError(int32_t status)

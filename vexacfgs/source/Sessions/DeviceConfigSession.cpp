@@ -14,6 +14,15 @@ ConfigStatus CopyEntry(const List& list, uint32_t index, Entry& entry)
     return kCfgOk;
 }
 
+/// A refreshed list's status, with its length in `count` when it was read.
+template <typename List>
+ConfigStatus Counted(ConfigStatus status, const List& list, uint32_t* count)
+{
+    if (status == kCfgOk)
+        *count = static_cast<uint32_t>(list.size());
+    return status;
+}
+
 bool EndsWithNoCase(std::string_view text, std::string_view tail)
 {
     if (text.size() < tail.size())
@@ -33,20 +42,14 @@ ConfigStatus DeviceConfigSession::RefreshCameraFileDataList(uint32_t* count, uin
 {
     if (!count || !extra)
         return kCfgErrBadPointer;
-    const ConfigStatus status = GetCameraFileDataList(cameraFileDataList, *extra);
-    if (status == kCfgOk)
-        *count = static_cast<uint32_t>(cameraFileDataList.size());
-    return status;
+    return Counted(GetCameraFileDataList(cameraFileDataList, *extra), cameraFileDataList, count);
 }
 
 ConfigStatus DeviceConfigSession::RefreshReferenceCameraFileList(uint32_t* count)
 {
     if (!count)
         return kCfgErrBadPointer;
-    const ConfigStatus status = GetReferenceCameraFileList(referenceCameraFileList);
-    if (status == kCfgOk)
-        *count = static_cast<uint32_t>(referenceCameraFileList.size());
-    return status;
+    return Counted(GetReferenceCameraFileList(referenceCameraFileList), referenceCameraFileList, count);
 }
 
 ConfigStatus DeviceConfigSession::GetCameraFileData(uint32_t index, CameraFileData& data)
@@ -63,10 +66,7 @@ ConfigStatus DeviceConfigSession::RefreshInterfaceFileDataList(uint32_t selector
 {
     if (!count)
         return kCfgErrBadPointer;
-    const ConfigStatus status = GetInterfaceFileDataList(selector, interfaceFileDataList);
-    if (status == kCfgOk)
-        *count = static_cast<uint32_t>(interfaceFileDataList.size());
-    return status;
+    return Counted(GetInterfaceFileDataList(selector, interfaceFileDataList), interfaceFileDataList, count);
 }
 
 ConfigStatus DeviceConfigSession::GetInterfaceFileData(uint32_t index, InterfaceFileData& data)
@@ -78,10 +78,7 @@ ConfigStatus DeviceConfigSession::RefreshCameraAttributeList(uint32_t* count)
 {
     if (!count)
         return kCfgErrBadPointer;
-    const ConfigStatus status = GetCameraAttributeList(cameraAttributeList);
-    if (status == kCfgOk)
-        *count = static_cast<uint32_t>(cameraAttributeList.size());
-    return status;
+    return Counted(GetCameraAttributeList(cameraAttributeList), cameraAttributeList, count);
 }
 
 ConfigStatus DeviceConfigSession::GetCameraAttribute(uint32_t index, CameraAttribute& attribute)
@@ -93,10 +90,7 @@ ConfigStatus DeviceConfigSession::RunDiagnostics(uint32_t selector, uint32_t* co
 {
     if (!count)
         return kCfgErrBadPointer;
-    const ConfigStatus status = RunDiagnosticsTests(selector, diagnosticResults, diagnosticMessages);
-    if (status == kCfgOk)
-        *count = static_cast<uint32_t>(diagnosticResults.size());
-    return status;
+    return Counted(RunDiagnosticsTests(selector, diagnosticResults, diagnosticMessages), diagnosticResults, count);
 }
 
 ConfigStatus DeviceConfigSession::GetDiagnosticResults(uint32_t index, SuperKSLString& result, SuperKSLString& message)
@@ -112,10 +106,7 @@ ConfigStatus DeviceConfigSession::RefreshAcqUnitCameraFileList(const char* name,
 {
     if (!count || !name || !*name)
         return kCfgErrBadPointer;
-    const ConfigStatus status = GetAcqUnitCameraFileList(name, acqUnitCameraFileList);
-    if (status == kCfgOk)
-        *count = static_cast<uint32_t>(acqUnitCameraFileList.size());
-    return status;
+    return Counted(GetAcqUnitCameraFileList(name, acqUnitCameraFileList), acqUnitCameraFileList, count);
 }
 
 ConfigStatus DeviceConfigSession::GetAcqUnitCameraFileName(uint32_t index, SuperKSLString& name)

@@ -15,6 +15,23 @@ constexpr uint32_t kMaxLostFrames = 128;
 /// A wait limit that means no limit.
 constexpr uint64_t kNoTimeLimit = 0xFFFFFFFF;
 
+/// The list index of the ring position that the kernel call gives; none unless the acquisition is configured and the
+/// unit holds a buffer list.
+template <typename Position>
+uint32_t ListIndexOf(bool configured, const UnitBufferList* list, int32_t& status, Position&& position)
+{
+    if (!configured) {
+        vexa::SetError(status, kErrBufferNotAvailable);
+        return kNoBufferIndex;
+    }
+    const uint32_t ringPosition = position(status);
+    if (list == nullptr) {
+        vexa::SetError(status, kErrBufferNotAvailable);
+        return kNoBufferIndex;
+    }
+    return list->BufferNumberToIndex(ringPosition, status);
+}
+
 } // namespace
 
 BufferNumber VEXAAcqUnit::ResolveBufferNumber(BufferNumberGetter getter, BufferNumber& requested, bool mustExist,
@@ -191,30 +208,15 @@ BufferNumber VEXAAcqUnit::GetLastTransferredBufferNum(int32_t& status)
 
 uint32_t VEXAAcqUnit::GetLastAcquiredBufferIndex(int32_t& status)
 {
-    if (m_state < ExecutionState::AcquisitionConfigured) {
-        vexa::SetError(status, kErrBufferNotAvailable);
-        return kNoBufferIndex;
-    }
-    const uint32_t position = Kernel::GetLastAcquiredActiveBufferIndex(m_handle, m_number, status);
-    if (m_bufferList == nullptr) {
-        vexa::SetError(status, kErrBufferNotAvailable);
-        return kNoBufferIndex;
-    }
-    return m_bufferList->BufferNumberToIndex(position, status);
+    return ListIndexOf(m_state >= ExecutionState::AcquisitionConfigured, m_bufferList, status,
+                       [&](int32_t& own) { return Kernel::GetLastAcquiredActiveBufferIndex(m_handle, m_number, own); });
 }
 
 uint32_t VEXAAcqUnit::GetLastTransferredBufferIndex(int32_t& status)
 {
-    if (m_state < ExecutionState::AcquisitionConfigured) {
-        vexa::SetError(status, kErrBufferNotAvailable);
-        return kNoBufferIndex;
-    }
-    const uint32_t position = Kernel::GetLastTransferredActiveBufferIndex(m_handle, m_number, status);
-    if (m_bufferList == nullptr) {
-        vexa::SetError(status, kErrBufferNotAvailable);
-        return kNoBufferIndex;
-    }
-    return m_bufferList->BufferNumberToIndex(position, status);
+    return ListIndexOf(m_state >= ExecutionState::AcquisitionConfigured, m_bufferList, status, [&](int32_t& own) {
+        return Kernel::GetLastTransferredActiveBufferIndex(m_handle, m_number, own);
+    });
 }
 
 uint32_t VEXAAcqUnit::GetLastBufferIndex(int32_t& status)

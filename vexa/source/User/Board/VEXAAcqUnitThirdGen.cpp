@@ -150,16 +150,7 @@ void VEXAAcqUnitThirdGen::Stop(int32_t& status)
 
 ROI* VEXAAcqUnitThirdGen::CreateROI(int32_t& status)
 {
-    auto* roi = new (std::nothrow) ThirdGenBasedROI(this, status);
-    if (roi == nullptr) {
-        vexa::SetError(status, kErrOutOfMemory);
-        return nullptr;
-    }
-    if (vexa::Failed(status)) {
-        delete roi;
-        return nullptr;
-    }
-    return roi;
+    return vexa::MakeWhole(status, [&] { return new (std::nothrow) ThirdGenBasedROI(this, status); });
 }
 
 AcquisitionTrigger* VEXAAcqUnitThirdGen::CreatePrototypeAcquisitionTrigger()

@@ -15,16 +15,7 @@ VEXAAcqUnitZavenna::VEXAAcqUnitZavenna(VEXABoardZavenna* board, VEXADeviceHandle
 
 ROI* VEXAAcqUnitZavenna::CreateROI(int32_t& status)
 {
-    auto* roi = new (std::nothrow) ZavennaBasedROI(this, status);
-    if (roi == nullptr) {
-        vexa::SetError(status, kErrOutOfMemory);
-        return nullptr;
-    }
-    if (vexa::Failed(status)) {
-        delete roi;
-        return nullptr;
-    }
-    return roi;
+    return vexa::MakeWhole(status, [&] { return new (std::nothrow) ZavennaBasedROI(this, status); });
 }
 
 AcquisitionTrigger* VEXAAcqUnitZavenna::CreatePrototypeAcquisitionTrigger()

@@ -71,16 +71,8 @@ CameraActionList::~CameraActionList()
 
 CameraActionList* CameraActionList::Clone(AcqUnitAttributeOwner* unit, int32_t& status) const
 {
-    if (vexa::Failed(status))
-        return nullptr;
     SyncGuard hold(m_lock);
-    auto* copy = new (std::nothrow) CameraActionList(unit, *this, status);
-    if (copy == nullptr || vexa::Failed(status)) {
-        delete copy;
-        vexa::SetError(status, kErrOutOfMemory);
-        return nullptr;
-    }
-    return copy;
+    return vexa::MakeWhole(status, [&] { return new (std::nothrow) CameraActionList(unit, *this, status); });
 }
 
 UnitCameraList* CameraActionList::Clone(VEXAAcqUnit& unit, int32_t& status) const

@@ -68,15 +68,7 @@ CameraActionPG::~CameraActionPG()
 
 CameraAction* CameraActionPG::Clone(AcqUnitAttributeOwner* unit, int32_t& status) const
 {
-    if (vexa::Failed(status))
-        return nullptr;
-    auto* copy = new (std::nothrow) CameraActionPG(unit, *this, status);
-    if (copy == nullptr || vexa::Failed(status)) {
-        delete copy;
-        vexa::SetError(status, kErrOutOfMemory);
-        return nullptr;
-    }
-    return copy;
+    return vexa::MakeWhole(status, [&] { return new (std::nothrow) CameraActionPG(unit, *this, status); });
 }
 
 void CameraActionPG::SetMode(uint32_t value)

@@ -48,16 +48,8 @@ CameraAttributeNumeric::CameraAttributeNumeric(AcqUnitAttributeOwner* unit, cons
 
 CameraAttributeNumeric* CameraAttributeNumeric::Clone(AcqUnitAttributeOwner* unit, int32_t& status) const
 {
-    if (vexa::Failed(status))
-        return nullptr;
     SyncGuard hold(m_lock);
-    auto* copy = new (std::nothrow) CameraAttributeNumeric(unit, *this, status);
-    if (copy == nullptr || vexa::Failed(status)) {
-        delete copy;
-        vexa::SetError(status, kErrOutOfMemory);
-        return nullptr;
-    }
-    return copy;
+    return vexa::MakeWhole(status, [&] { return new (std::nothrow) CameraAttributeNumeric(unit, *this, status); });
 }
 
 double CameraAttributeNumeric::ToFormattedValue(int32_t raw) const

@@ -68,16 +68,8 @@ CameraAttributeString::~CameraAttributeString()
 
 CameraAttributeString* CameraAttributeString::Clone(AcqUnitAttributeOwner* unit, int32_t& status) const
 {
-    if (vexa::Failed(status))
-        return nullptr;
     SyncGuard hold(m_lock);
-    auto* copy = new (std::nothrow) CameraAttributeString(unit, *this, status);
-    if (copy == nullptr || vexa::Failed(status)) {
-        delete copy;
-        vexa::SetError(status, kErrOutOfMemory);
-        return nullptr;
-    }
-    return copy;
+    return vexa::MakeWhole(status, [&] { return new (std::nothrow) CameraAttributeString(unit, *this, status); });
 }
 
 void CameraAttributeString::GetCurrent(KPString& out, int32_t& status) const

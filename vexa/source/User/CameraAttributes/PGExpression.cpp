@@ -157,15 +157,7 @@ PGExpressionList::~PGExpressionList()
 
 PGExpressionList* PGExpressionList::Clone(AcqUnitAttributeOwner* unit, int32_t& status) const
 {
-    if (vexa::Failed(status))
-        return nullptr;
-    auto* copy = new (std::nothrow) PGExpressionList(unit, *this, status);
-    if (copy == nullptr || vexa::Failed(status)) {
-        delete copy;
-        vexa::SetError(status, kErrOutOfMemory);
-        return nullptr;
-    }
-    return copy;
+    return vexa::MakeWhole(status, [&] { return new (std::nothrow) PGExpressionList(unit, *this, status); });
 }
 
 void PGExpressionList::Append(std::unique_ptr<PGExpressionBase> node, int32_t& status)

@@ -189,7 +189,9 @@ void InterfaceFileManager::FillBoardEntries(std::vector<BoardEntry>& entries, in
     }
 }
 
-void InterfaceFileManager::MatchBySerialNumber(std::vector<BoardEntry>& entries, std::vector<bool>& free)
+void InterfaceFileManager::MatchFiles(std::vector<BoardEntry>& entries, std::vector<bool>& free,
+                                      BoardEntry::State matched,
+                                      const std::function<bool(const InterfaceFile&, const BoardEntry&)>& fits)
 {
     for (BoardEntry& entry : entries) {
         for (uint32_t k = 0; k < free.size() && entry.state == BoardEntry::NoFile; ++k) {
@@ -197,30 +199,29 @@ void InterfaceFileManager::MatchBySerialNumber(std::vector<BoardEntry>& entries,
                 continue;
             int32_t own = 0;
             const auto file = InterfaceFile::Open(FileName(k).c_str(), own);
-            if (file != nullptr && file->GetSerialNumber(own) == entry.serial) {
+            if (file != nullptr && fits(*file, entry)) {
                 entry.fileIndex = k;
-                entry.state = BoardEntry::BySerialNumber;
+                entry.state = matched;
                 free[k] = false;
             }
         }
     }
 }
 
+void InterfaceFileManager::MatchBySerialNumber(std::vector<BoardEntry>& entries, std::vector<bool>& free)
+{
+    MatchFiles(entries, free, BoardEntry::BySerialNumber, [](const InterfaceFile& file, const BoardEntry& entry) {
+        int32_t own = 0;
+        return file.GetSerialNumber(own) == entry.serial;
+    });
+}
+
 void InterfaceFileManager::MatchByInterfaceType(std::vector<BoardEntry>& entries, std::vector<bool>& free)
 {
-    for (BoardEntry& entry : entries) {
-        for (uint32_t k = 0; k < free.size() && entry.state == BoardEntry::NoFile; ++k) {
-            if (!free[k])
-                continue;
-            int32_t own = 0;
-            const auto file = InterfaceFile::Open(FileName(k).c_str(), own);
-            if (file != nullptr && (file->GetInterfaceTypeEx(own) & entry.typeMask) != 0) {
-                entry.fileIndex = k;
-                entry.state = BoardEntry::ByInterfaceType;
-                free[k] = false;
-            }
-        }
-    }
+    MatchFiles(entries, free, BoardEntry::ByInterfaceType, [](const InterfaceFile& file, const BoardEntry& entry) {
+        int32_t own = 0;
+        return (file.GetInterfaceTypeEx(own) & entry.typeMask) != 0;
+    });
 }
 
 void InterfaceFileManager::AssignFreeNames(std::vector<BoardEntry>& entries, std::vector<bool>& free)

@@ -7,11 +7,13 @@
 #include "vexa/shared/KPString.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+class InterfaceFile;
 class VEXAAcqUnit;
 
 class InterfaceFileManager
@@ -58,6 +60,9 @@ private:
 
     bool AllBoardsAreFixedModels();
     void FillBoardEntries(std::vector<BoardEntry>& entries, int32_t& status);
+    /// Gives each entry still without a file the first free file that fits it, each file opened and closed at once.
+    void MatchFiles(std::vector<BoardEntry>& entries, std::vector<bool>& free, BoardEntry::State matched,
+                    const std::function<bool(const InterfaceFile&, const BoardEntry&)>& fits);
     void MatchBySerialNumber(std::vector<BoardEntry>& entries, std::vector<bool>& free);
     void MatchByInterfaceType(std::vector<BoardEntry>& entries, std::vector<bool>& free);
     void AssignFreeNames(std::vector<BoardEntry>& entries, std::vector<bool>& free);

@@ -54,6 +54,25 @@ int32_t WithConfiguration(uint32_t serialNumber, uint32_t* out, int32_t missing,
         normalization);
 }
 
+/// One field of the device's configuration record; a serial number that names no device of this driver goes to the
+/// older driver's export of that name.
+template <typename Field>
+int32_t FieldOrOlderDriver(const char* name, uint32_t serialNumber, uint32_t* out, Field&& field)
+{
+    if (out == nullptr)
+        return kErrInvalidArgument;
+    return RunGuarded([&]() -> int32_t {
+        int32_t status = 0;
+        const VEXADeviceHandle handle = FindDevice(serialNumber, status);
+        if (!IsDevice(handle))
+            return OldDriverStatus(CallOldDriver(name, serialNumber, out));
+        const ConfigurationInfo configuration = ReadConfiguration(handle, status);
+        if (!Failed(status))
+            *out = field(configuration);
+        return status;
+    });
+}
+
 /// The narrow form of a registry text of the fixed table.
 int32_t ReadPathA(RegParam::Enum id, char* path)
 {
@@ -116,34 +135,15 @@ VEXA_API int32_t imgGetSerialNumber(uint32_t boardIndex, uint32_t* serialNumber)
 
 VEXA_API int32_t imgGetBoardPCIID(uint32_t serialNumber, uint32_t* pciId)
 {
-    if (pciId == nullptr)
-        return kErrInvalidArgument;
-    return RunGuarded([&]() -> int32_t {
-        int32_t status = 0;
-        const VEXADeviceHandle handle = FindDevice(serialNumber, status);
-        if (!IsDevice(handle))
-            return OldDriverStatus(CallOldDriver("imgGetBoardPCIID", serialNumber, pciId));
-        const ConfigurationInfo configuration = ReadConfiguration(handle, status);
-        if (!Failed(status))
-            *pciId = BoardModels::PciId(configuration);
-        return status;
-    });
+    return FieldOrOlderDriver("imgGetBoardPCIID", serialNumber, pciId,
+                              [](const ConfigurationInfo& configuration) { return BoardModels::PciId(configuration); });
 }
 
 VEXA_API int32_t imgGetBoardRevision(uint32_t serialNumber, uint32_t* revision)
 {
-    if (revision == nullptr)
-        return kErrInvalidArgument;
-    return RunGuarded([&]() -> int32_t {
-        int32_t status = 0;
-        const VEXADeviceHandle handle = FindDevice(serialNumber, status);
-        if (!IsDevice(handle))
-            return OldDriverStatus(CallOldDriver("imgGetBoardRevision", serialNumber, revision));
-        const ConfigurationInfo configuration = ReadConfiguration(handle, status);
-        if (!Failed(status))
-            *revision = static_cast<uint32_t>(configuration.revision);
-        return status;
-    });
+    return FieldOrOlderDriver(
+        "imgGetBoardRevision", serialNumber, revision,
+        [](const ConfigurationInfo& configuration) { return static_cast<uint32_t>(configuration.revision); });
 }
 
 VEXA_API int32_t imgGetBoardData(uint32_t serialNumber, void* data)

@@ -23,6 +23,20 @@ constexpr uint32_t kConditionAcqError3 = 3;
 constexpr uint32_t kConditionLightingShortCircuit = 4;
 constexpr uint32_t kConditionAcqError5 = 5;
 
+/// Writes every unit's interrupt-enable register, unit 0 with its own bits, and reads the first back so that the
+/// writes have reached the board.
+void WriteIntEnables(RegisterReaderWriter* registers, uint32_t units, uint32_t unit0Bits, uint32_t otherUnitBits)
+{
+    if (registers == nullptr)
+        return;
+    for (uint32_t unit = 0; unit < units; ++unit) {
+        int32_t local = 0;
+        registers->Write32(Fpga::Unit(unit, Fpga::IntEnable), unit == 0 ? unit0Bits : otherUnitBits, local);
+    }
+    int32_t local = 0;
+    registers->Read32(Fpga::Unit(0, Fpga::IntEnable), local);
+}
+
 } // namespace
 
 InterruptUnitThirdGen::InterruptUnitThirdGen(VEXADevice* device, KSLInterruptResolver::Function primary,
@@ -148,30 +162,12 @@ void InterruptUnitThirdGen::DisableTrigChanged(TriggerPinType::Enum type, uint32
 
 void InterruptUnitThirdGen::StartThemUpInternal(int32_t&)
 {
-    RegisterReaderWriter* registers = Registers();
-    if (registers == nullptr)
-        return;
-    for (uint32_t unit = 0; unit < NumAcqUnits(); ++unit) {
-        int32_t local = 0;
-        registers->Write32(Fpga::Unit(unit, Fpga::IntEnable),
-                           unit == 0 ? Fpga::IntBits::kStartUnit0 : Fpga::IntBits::kStartOtherUnit, local);
-    }
-    int32_t local = 0;
-    registers->Read32(Fpga::Unit(0, Fpga::IntEnable), local);
+    WriteIntEnables(Registers(), NumAcqUnits(), Fpga::IntBits::kStartUnit0, Fpga::IntBits::kStartOtherUnit);
 }
 
 void InterruptUnitThirdGen::ShutThemDownInternal(int32_t&)
 {
-    RegisterReaderWriter* registers = Registers();
-    if (registers == nullptr)
-        return;
-    for (uint32_t unit = 0; unit < NumAcqUnits(); ++unit) {
-        int32_t local = 0;
-        registers->Write32(Fpga::Unit(unit, Fpga::IntEnable),
-                           unit == 0 ? Fpga::IntBits::kShutUnit0 : Fpga::IntBits::kShutOtherUnit, local);
-    }
-    int32_t local = 0;
-    registers->Read32(Fpga::Unit(0, Fpga::IntEnable), local);
+    WriteIntEnables(Registers(), NumAcqUnits(), Fpga::IntBits::kShutUnit0, Fpga::IntBits::kShutOtherUnit);
 }
 
 bool InterruptUnitThirdGen::PrimaryThirdGenResolver()
