@@ -50,7 +50,7 @@ CameraAttributeNumeric* CameraAttributeNumeric::Clone(AcqUnitAttributeOwner* uni
 {
     if (vexa::Failed(status))
         return nullptr;
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     auto* copy = new (std::nothrow) CameraAttributeNumeric(unit, *this, status);
     if (copy == nullptr || vexa::Failed(status)) {
         delete copy;
@@ -146,7 +146,7 @@ uint32_t CameraAttributeNumeric::GetRawValue(int32_t&) const
 
 void CameraAttributeNumeric::PrintHeader(FILE* file, uint32_t& level) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     const uint32_t at = level;
     const auto line = [&](uint32_t depth) { PrintIndent(file, at + depth); };
     // Only the multiplier needs more than six decimals: without it the conversion is lost.

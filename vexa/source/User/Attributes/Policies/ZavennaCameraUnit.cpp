@@ -44,7 +44,6 @@ constexpr uint32_t kGainOffsetEEPROMOffset = 10;
 /// The lighting capability word's bit for a fitted lighting controller.
 constexpr uint32_t kLightingControllerFitted = 0x1;
 
-constexpr uint32_t kRegistryTextLength = 256;
 /// The lighting file's path is built in a buffer of this many characters with its terminator.
 constexpr size_t kPathCapacity = 512;
 constexpr char kLightingFileExtension[] = "vlf";
@@ -57,10 +56,10 @@ uint32_t ToUnsigned(double value)
 /// The interface-file directory of the driver's registry, as narrow text.
 std::string InterfaceFileDirectory(int32_t& status)
 {
-    char16_t wide[kRegistryTextLength] = {};
-    Kernel::ReadRegistryStringW(RegParam::InterfaceFileDirectory, wide, kRegistryTextLength, status);
+    char16_t wide[RegParam::kTextLength] = {};
+    Kernel::ReadRegistryStringW(RegParam::InterfaceFileDirectory, wide, RegParam::kTextLength, status);
     std::string narrow;
-    for (uint32_t k = 0; k < kRegistryTextLength && wide[k] != u'\0'; ++k)
+    for (uint32_t k = 0; k < RegParam::kTextLength && wide[k] != u'\0'; ++k)
         narrow.push_back(wide[k] < 0x80 ? static_cast<char>(wide[k]) : '?');
     return narrow;
 }
