@@ -13,6 +13,11 @@ using vexa::SetError;
 std::string InterfaceFileDirectory()
 {
     int32_t status = 0;
+    return InterfaceFileDirectory(status);
+}
+
+std::string InterfaceFileDirectory(int32_t& status)
+{
     char16_t wide[RegParam::kTextLength] = {};
     Kernel::ReadRegistryStringW(RegParam::InterfaceFileDirectory, wide, RegParam::kTextLength, status);
     std::string narrow;

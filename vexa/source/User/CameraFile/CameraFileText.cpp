@@ -4,7 +4,7 @@
 
 void PrintIndent(std::FILE* file, uint32_t level)
 {
-    for (uint32_t i = 0; i < 3 * level; ++i)
+    for (uint32_t i = 0; i < kIndentBlanks * level; ++i)
         std::fprintf(file, " ");
 }
 

@@ -7,7 +7,10 @@
 #include <string>
 #include <string_view>
 
-/// Writes `level` indents of three blanks, each blank a write of its own: the nesting of every camera-file block.
+/// The blanks by which each nesting level of a camera-file block is indented.
+inline constexpr uint32_t kIndentBlanks = 3;
+
+/// Writes `level` indents, each blank a write of its own.
 void PrintIndent(std::FILE* file, uint32_t level);
 
 /// A ")" without a backslash before it gets one, so that it does not end the text; a final backslash gets a blank

@@ -3,6 +3,7 @@
 #include "platform/board/BoardSupport.h"
 #include "vexa/source/Kernel/KernelCall.h"
 #include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
+#include "vexa/source/User/CameraFile/CameraFilePath.h"
 
 #include "vexa/shared/LightingIniFile.h"
 
@@ -51,17 +52,6 @@ constexpr char kLightingFileExtension[] = "vlf";
 uint32_t ToUnsigned(double value)
 {
     return util::SaturatingCast<uint32_t>(value);
-}
-
-/// The interface-file directory of the driver's registry, as narrow text.
-std::string InterfaceFileDirectory(int32_t& status)
-{
-    char16_t wide[RegParam::kTextLength] = {};
-    Kernel::ReadRegistryStringW(RegParam::InterfaceFileDirectory, wide, RegParam::kTextLength, status);
-    std::string narrow;
-    for (uint32_t k = 0; k < RegParam::kTextLength && wide[k] != u'\0'; ++k)
-        narrow.push_back(wide[k] < 0x80 ? static_cast<char>(wide[k]) : '?');
-    return narrow;
 }
 
 void AppendCut(std::string& path, const std::string& part)
