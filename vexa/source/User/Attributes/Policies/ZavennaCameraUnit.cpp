@@ -45,8 +45,6 @@ constexpr uint32_t kGainOffsetEEPROMOffset = 10;
 /// The lighting capability word's bit for a fitted lighting controller.
 constexpr uint32_t kLightingControllerFitted = 0x1;
 
-/// The lighting file's path is built in a buffer of this many characters with its terminator.
-constexpr size_t kPathCapacity = 512;
 constexpr char kLightingFileExtension[] = "vlf";
 
 uint32_t ToUnsigned(double value)
@@ -56,7 +54,7 @@ uint32_t ToUnsigned(double value)
 
 void AppendCut(std::string& path, const std::string& part)
 {
-    path.append(part, 0, kPathCapacity - 1 - std::min(path.size(), kPathCapacity - 1));
+    path.append(part, 0, kCameraFilePathCapacity - 1 - std::min(path.size(), kCameraFilePathCapacity - 1));
 }
 
 } // namespace
