@@ -95,14 +95,14 @@ Guid::Guid(const WideString& text) : Guid()
 
 void Guid::toString(WideString& out) const
 {
-    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    static constexpr char16_t hexval[] = u"0123456789ABCDEF";
     const auto bytes = Bytes(*this);
     WideString text(u"{");
     size_t next = 0;
     for (const Group& group : kGroups) {
         for (int i = 0; i < group.bytes; ++i, ++next) {
-            text.push_back(kHex[bytes[next] >> 4]);
-            text.push_back(kHex[bytes[next] & 0xF]);
+            text.push_back(hexval[bytes[next] >> 4]);
+            text.push_back(hexval[bytes[next] & 0xF]);
         }
         if (group.dash)
             text.push_back(u'-');
@@ -174,7 +174,7 @@ struct Generator
         if (last == 0) {
             const int r1 = std::rand();
             const int r2 = std::rand();
-            clockSequence = uint16_t((((r1 * 256) & 0xFF00) + (r2 & 0xFF)) & kClockSequenceMask);
+            clock_seq = uint16_t((((r1 * 256) & 0xFF00) + (r2 & 0xFF)) & kClockSequenceMask);
             last = Now() - 1;
         }
         int64_t t = Now();
@@ -183,12 +183,12 @@ struct Generator
             t = Now();
         }
         if (last > t)
-            clockSequence = uint16_t((clockSequence + 1) & kClockSequenceMask);
+            clock_seq = uint16_t((clock_seq + 1) & kClockSequenceMask);
         last = t;
         const auto stamp = uint64_t(t + kGregorianTo1601);
         Guid guid(uint32_t(stamp), uint16_t(stamp >> 32), uint16_t(uint16_t(stamp >> 48) | kVersionTime), {});
-        guid.Data4[0] = uint8_t((clockSequence >> 8) | kVariantBits);
-        guid.Data4[1] = uint8_t(clockSequence);
+        guid.Data4[0] = uint8_t((clock_seq >> 8) | kVariantBits);
+        guid.Data4[1] = uint8_t(clock_seq);
         std::copy(node.begin(), node.end(), guid.Data4.begin() + 2);
         return guid;
     }
@@ -197,7 +197,7 @@ struct Generator
     osdep::CallQPC qpc;
     int64_t offsetQPC = 0;
     int64_t last = 0;
-    uint16_t clockSequence = 0;
+    uint16_t clock_seq = 0;
     std::array<uint8_t, 6> node{};
 };
 

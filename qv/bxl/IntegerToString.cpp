@@ -46,11 +46,11 @@ WideString WithSign(Signed value, uint32_t base)
 
 char16_t ConvertDigitToCharacter(uint32_t digit, uint32_t base)
 {
-    static constexpr char16_t kCharacters[] = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    constexpr uint32_t kLargestBase = std::size(kCharacters) - 1;
+    static constexpr char16_t characterTable[] = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    constexpr uint32_t kLargestBase = std::size(characterTable) - 1;
     if (base < 2 || base > kLargestBase || digit >= base)
         throw exception::UnableToConvert(kSource, kLineDigit);
-    return kCharacters[digit];
+    return characterTable[digit];
 }
 
 WideString UnsignedToString(uint16_t value, uint32_t base)

@@ -102,7 +102,8 @@ constexpr uint32_t kDaysPerBlock = 1461; // four years, the first a leap year
 constexpr uint32_t kFirstYear = 1900;
 constexpr uint32_t kYearsPerCentury = 100;
 constexpr unsigned kDateShapes = 5; // without a year: hh:mm, hh:mm:ss; with yy: none, hh:mm, hh:mm:ss
-constexpr unsigned kLikelyLongestText = 32;
+/// The likely longest text of a number, a whole number or a time; a longer one costs a second formatting.
+constexpr unsigned maxLikelyChars = 32;
 constexpr unsigned kOverflowLimit = sizeof szOverflow; // 15 asterisks and the terminator
 
 struct Clock
@@ -250,10 +251,10 @@ void GetDate0(const double* value, unsigned short* fields)
             break;
         }
     }
-    const uint32_t lengths[12] = {31, leap ? 29u : 28u, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const uint32_t wMonths[12] = {31, leap ? 29u : 28u, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     uint32_t month = 0;
-    while (month < 11 && lengths[month] < r)
-        r -= lengths[month++];
+    while (month < 11 && wMonths[month] < r)
+        r -= wMonths[month++];
 
     fields[kDateYear] = uint16_t(year);
     fields[kDateMonth] = uint16_t(month + 1);
@@ -305,7 +306,7 @@ int NumberToAscii(unsigned index, char* buffer, unsigned size, double value)
 
 int NumberToText(double value, int index, WideString& out)
 {
-    unsigned size = kLikelyLongestText;
+    unsigned size = maxLikelyChars;
     auto buffer = std::make_unique<char[]>(size);
     int n = NumberToAscii(unsigned(index), buffer.get(), size, value);
     if (n > 0 && unsigned(n) >= size) {
@@ -353,9 +354,9 @@ void NanosecsToText(int64_t nanoseconds, int index, char16_t* out, unsigned outS
     if (outSize == 0)
         return;
     const double days = double(nanoseconds / 86400000000000);
-    char text[kLikelyLongestText] = {};
+    char text[maxLikelyChars] = {};
     NumberToAscii(unsigned(index), text, sizeof text, days);
-    const unsigned limit = std::min<unsigned>(kLikelyLongestText, outSize) - 1;
+    const unsigned limit = std::min<unsigned>(maxLikelyChars, outSize) - 1;
     unsigned i = 0;
     for (; i < limit && text[i] != 0; ++i)
         out[i] = char16_t(static_cast<unsigned char>(text[i]));

@@ -85,23 +85,6 @@ constexpr Command R = Command::FractionDigit;
 constexpr Command X = Command::ExponentDigit;
 constexpr Command H = Command::HexDigit;
 
-// States: 0 start, 1 after sign, 2 leading zeros, 3 integer digits, 4 point without digit, 5 fraction, 6 after the
-// exponent letter, 7 after the exponent sign, 8 exponent digits, 9 trailing blanks, 10 after 0x, 11 hex digits.
-constexpr Step kNumberTable[12][kNumClasses] = {
-    // space   '0'       1-9       sign                          '.'    E/e       X/x    hex letter
-    {Go(0), Go(2), Go(3, I), Go(1, Command::Sign), Go(4), F, F, F},
-    {F, Go(3), Go(3, I), F, Go(4), F, F, F},
-    {F, Go(2), Go(3, I), F, Go(4), Go(6), Go(10), F},
-    {Go(9), Go(3, I), Go(3, I), F, Go(5), Go(6), F, F},
-    {F, Go(5, R), Go(5, R), F, F, F, F, F},
-    {Go(9), Go(5, R), Go(5, R), F, F, Go(6), F, F},
-    {F, Go(8), Go(8, X), Go(7, Command::ExponentSign), F, F, F, F},
-    {F, Go(8), Go(8, X), F, F, F, F, F},
-    {Go(9), Go(8, X), Go(8, X), F, F, F, F, F},
-    {Go(9), F, F, F, F, F, F, F},
-    {F, Go(11), Go(11, H), F, F, Go(11, H), F, Go(11, H)},
-    {F, Go(11, H), Go(11, H), F, F, Go(11, H), F, Go(11, H)},
-};
 constexpr bool kNumberAccepts[12] = {false, false, true, true, false, true, false, false, true, true, false, true};
 
 int HexValue(char c)
@@ -140,17 +123,6 @@ std::optional<int> TimeClassOf(char c, bool withPoint)
 constexpr Command D = Command::IntegerDigit;
 constexpr Command S = Command::Store;
 
-// States: 0 start, 1 first field, 2 to 4 after the first to third ':', 5 fraction, 6 trailing blanks.
-constexpr Step kDaysTable[7][kTimeClasses] = {
-    {Go(0), Go(1, D), Go(2, S), Go(5)},
-    {Go(6), Go(1, D), Go(2, S), Go(5)},
-    {Go(6), Go(2, D), Go(3, S), Go(5)},
-    {Go(6), Go(3, D), Go(4, S), Go(5)},
-    {Go(6), Go(4, D), F, Go(5)},
-    {Go(6), Go(5, R), F, F},
-    {Go(6), F, F, F},
-};
-
 constexpr double kSecondsPerDay = 86400;
 constexpr double kMinutesPerDay = 1440;
 constexpr double kHoursPerDay = 24;
@@ -173,6 +145,16 @@ std::optional<Duration> ParseDuration(const char* text)
 {
     if (!text)
         return std::nullopt;
+    // States: 0 start, 1 first field, 2 to 4 after the first to third ':', 5 fraction, 6 trailing blanks.
+    static constexpr Step wStateTable[7][kTimeClasses] = {
+        {Go(0), Go(1, D), Go(2, S), Go(5)},
+        {Go(6), Go(1, D), Go(2, S), Go(5)},
+        {Go(6), Go(2, D), Go(3, S), Go(5)},
+        {Go(6), Go(3, D), Go(4, S), Go(5)},
+        {Go(6), Go(4, D), F, Go(5)},
+        {Go(6), Go(5, R), F, F},
+        {Go(6), F, F, F},
+    };
     double fields[4] = {};
     int k = 0;
     double scale = 1.0;
@@ -182,7 +164,7 @@ std::optional<Duration> ParseDuration(const char* text)
         const auto cls = TimeClassOf(*p, true);
         if (!cls)
             return std::nullopt;
-        const Step step = kDaysTable[state][*cls];
+        const Step step = wStateTable[state][*cls];
         if (step.next == kFail)
             return std::nullopt;
         switch (step.command) {
@@ -266,14 +248,13 @@ Order OrderOf(int index)
 
 // The next state after a digit in the start state, and after a separator in each field, by order.
 constexpr DateState kFirstField[3] = {kDateMonth, kDateDay, kDateYear};
-constexpr DateState kAfterSeparator[3][4] = {
-    {kDateStart, kDateDay, kDateYear, kDateYear},   // MDY
-    {kDateStart, kDateYear, kDateMonth, kDateYear}, // DMY
-    {kDateStart, kDateDay, kDateDay, kDateMonth},   // YMD
-};
+constexpr DateState wMDYStateTable[4] = {kDateStart, kDateDay, kDateYear, kDateYear};
+constexpr DateState wDMYStateTable[4] = {kDateStart, kDateYear, kDateMonth, kDateYear};
+constexpr DateState wYMDStateTable[4] = {kDateStart, kDateDay, kDateDay, kDateMonth};
+constexpr const DateState* kAfterSeparator[3] = {wMDYStateTable, wDMYStateTable, wYMDStateTable};
 
 // States: 0 start, 1 hour digits, 2 after the first ':', 3 after the second, 4 trailing blanks.
-constexpr Step kClockTable[5][3] = {
+constexpr Step wTimeStateTable[5][3] = {
     {Go(0), Go(1, D), Go(2, S)},
     {Go(4), Go(1, D), Go(2, S)},
     {Go(4), Go(2, D), Go(3, S)},
@@ -292,7 +273,7 @@ constexpr uint16_t kLastHour = 23;
 constexpr uint16_t kLastMinute = 59;
 constexpr uint16_t kLastSecond = 59;
 
-std::optional<Clock> ParseClock(const char* text)
+std::optional<Clock> AsciiToTime(const char* text)
 {
     uint16_t fields[3] = {};
     int stored = 0;
@@ -303,7 +284,7 @@ std::optional<Clock> ParseClock(const char* text)
         const auto cls = TimeClassOf(*p, false);
         if (!cls)
             return std::nullopt;
-        const Step step = kClockTable[state][*cls];
+        const Step step = wTimeStateTable[state][*cls];
         if (step.next == kFail)
             return std::nullopt;
         if (step.command == Command::IntegerDigit) {
@@ -402,7 +383,7 @@ std::optional<DateTime> ParseDateTime(const char* text, int index)
 
     Clock clock;
     if (clockFollows) {
-        const auto parsed = ParseClock(p);
+        const auto parsed = AsciiToTime(p);
         if (!parsed)
             return std::nullopt;
         clock = *parsed;
@@ -497,12 +478,29 @@ bool AsciiToNumber(const char* text, double* out)
     double v = 0.0, scale = 1.0;
     uint16_t exponent = 0;
     bool negative = false, negativeExponent = false;
+    // States: 0 start, 1 after sign, 2 leading zeros, 3 integer digits, 4 point without digit, 5 fraction, 6 after the
+    // exponent letter, 7 after the exponent sign, 8 exponent digits, 9 trailing blanks, 10 after 0x, 11 hex digits.
+    static constexpr Step wStateTable[12][kNumClasses] = {
+        // space   '0'       1-9       sign                          '.'    E/e       X/x    hex letter
+        {Go(0), Go(2), Go(3, I), Go(1, Command::Sign), Go(4), F, F, F},
+        {F, Go(3), Go(3, I), F, Go(4), F, F, F},
+        {F, Go(2), Go(3, I), F, Go(4), Go(6), Go(10), F},
+        {Go(9), Go(3, I), Go(3, I), F, Go(5), Go(6), F, F},
+        {F, Go(5, R), Go(5, R), F, F, F, F, F},
+        {Go(9), Go(5, R), Go(5, R), F, F, Go(6), F, F},
+        {F, Go(8), Go(8, X), Go(7, Command::ExponentSign), F, F, F, F},
+        {F, Go(8), Go(8, X), F, F, F, F, F},
+        {Go(9), Go(8, X), Go(8, X), F, F, F, F, F},
+        {Go(9), F, F, F, F, F, F, F},
+        {F, Go(11), Go(11, H), F, F, Go(11, H), F, Go(11, H)},
+        {F, Go(11, H), Go(11, H), F, F, Go(11, H), F, Go(11, H)},
+    };
     int state = 0;
     for (const char* p = text; *p; ++p) {
         const auto cls = NumberClassOf(*p);
         if (!cls)
             return false;
-        const Step step = kNumberTable[state][*cls];
+        const Step step = wStateTable[state][*cls];
         if (step.next == kFail)
             return false;
         const int digit = *p - '0';

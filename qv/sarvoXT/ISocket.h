@@ -15,6 +15,8 @@ namespace qv::sarvoXT {
 
 /// The socket attribute that switches the heartbeats of the socket's connection, with a Boolean value.
 inline constexpr uint32_t k_SocketAttributeHeartbeat = 4;
+/// The time-out of a blocking send or a flush that waits until the data is written, however long that takes.
+inline constexpr uint32_t k_WaitForever = 0xFFFFFFFF;
 
 class ISocket : public qv::bxl::RefCountedInterface<ISocket>
 {

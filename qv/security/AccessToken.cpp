@@ -31,7 +31,7 @@ void PutTime(const bxl::AbsTime& time, unsigned char*& cursor, unsigned char* en
 bxl::AbsTime GetTime(const unsigned char*& cursor, const unsigned char* end)
 {
     uint32_t words[4] = {};
-    for (size_t i = 4; i-- > 0;)
+    for (size_t i = std::size(words); i-- > 0;)
         record::Get(words[i], cursor, end);
     return bxl::AbsTime(words[0], words[1], words[2], words[3]);
 }

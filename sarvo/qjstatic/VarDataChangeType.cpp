@@ -19,16 +19,19 @@ using qv::bxl::WideString;
 
 namespace {
 
+constexpr uint32_t kHexadecimal = 16;
 constexpr uint32_t kBits32Digits = 8;
 constexpr uint32_t kInt64Digits = 16;
 constexpr int32_t kLocalTime = 1;
 constexpr uint32_t kTimeFractionDigits = 3;
 constexpr const char16_t* kUnshownTime = u"Unable to display time value";
 constexpr uint16_t kVoidDescriptor[] = {0x0004, 0x0000};
+/// The largest value of the unsigned 32-bit view.
+constexpr double kLargestBits32 = 4294967295.0;
 
 WideString Hex(uint64_t v, uint32_t digits)
 {
-    WideString digitsText = qv::bxl::osdep::UnsignedToString(v, 16);
+    WideString digitsText = qv::bxl::osdep::UnsignedToString(v, kHexadecimal);
     WideString out(u"0x");
     if (digitsText.size() < digits)
         out.append(digits - digitsText.size(), u'0');
@@ -201,8 +204,8 @@ uint32_t toBits32(const VarData& value)
     copy.type = (copy.type & ~(wirebench::kRepresentationMask << wirebench::kRepresentationShift)) |
                 (k_nrBits32 << wirebench::kRepresentationShift);
     double d = copy.toDouble();
-    if (d >= 4294967295.0)
-        d = 4294967295.0;
+    if (d >= kLargestBits32)
+        d = kLargestBits32;
     if (!(d > 0.0))
         d = 0.0;
     return qv::bxl::TruncateToUInt32(std::floor(d));

@@ -537,3 +537,17 @@ TEST(AttributeMap, ACountLargerThanTheRecordsFails)
     EXPECT_EQ(map.Load(stream, true), kCfgErrLoadStream);
     EXPECT_EQ(map.size(), 1u);
 }
+
+TEST(AttributeMap, AStreamWithoutAReadPositionEmptiesTheMapAndIsABadPointer)
+{
+    AttributeMap map;
+    map.emplace(1, MakeAttribute<AttrU32>(1));
+    OwnedByteStream empty;
+    EXPECT_EQ(map.Load(empty, true), kCfgErrBadPointer);
+    EXPECT_TRUE(map.empty());
+
+    // An update reads its count first, so it fails like any short stream and changes nothing.
+    map.emplace(1, MakeAttribute<AttrU32>(1));
+    EXPECT_EQ(map.Load(empty, false), kCfgErrLoadStream);
+    EXPECT_EQ(map.size(), 1u);
+}

@@ -17,8 +17,8 @@ constexpr int kNotResolved = -1;
 /// The instance and its lock. The instance goes first at the module's end, under the lock that outlives it.
 struct HostInfoState
 {
-    CriticalSection lock;
-    std::unique_ptr<HostInfo> instance;
+    CriticalSection cs_;
+    std::unique_ptr<HostInfo> hostInfo_;
 };
 
 HostInfoState& State()
@@ -29,7 +29,7 @@ HostInfoState& State()
 
 CriticalSection& Lock()
 {
-    return State().lock;
+    return State().cs_;
 }
 
 bool IsBlank(char16_t c)
@@ -154,10 +154,10 @@ void TruncateAtFirstBlank(char* text)
 HostInfo* HostInfo::instance(bool collect)
 {
     HostInfoState& state = State();
-    const std::scoped_lock guard(state.lock);
-    if (!state.instance)
-        state.instance.reset(new HostInfo(collect));
-    return state.instance.get();
+    const std::scoped_lock guard(state.cs_);
+    if (!state.hostInfo_)
+        state.hostInfo_.reset(new HostInfo(collect));
+    return state.hostInfo_.get();
 }
 
 HostInfo::HostInfo(bool collect) : m_collect(collect)

@@ -20,10 +20,10 @@ constexpr uint32_t kLineLevel = 256;
 /// The platform priority of each level, lowest first.
 constexpr std::array<int, Thread::kPriorityLevels> kPlatformPriorities = {255, 110, 107, 103, 100, 90, 80, 6, 0};
 /// The order in which `getPriority` tries the levels.
-constexpr std::array<uint32_t, Thread::kPriorityLevels> kMappedPriorities = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+constexpr std::array<uint32_t, Thread::kPriorityLevels> mappedPriorities = {0, 1, 2, 3, 4, 5, 6, 7, 8};
 
 /// Counts the starts of this module's threads, to name their tasks.
-std::atomic<uint32_t> g_threadCount = 0;
+std::atomic<uint32_t> threadCount = 0;
 
 [[noreturn]] void ThrowPosixError()
 {
@@ -55,7 +55,7 @@ void Thread::start(uint32_t stackSize)
 
     std::string name;
     do
-        name = util::Printf("tQvBxl%u", unsigned(g_threadCount++));
+        name = util::Printf("tQvBxl%u", unsigned(threadCount++));
     while (taskNameToId(name.c_str()) != ERROR);
 
     int options = VX_FP_TASK;
@@ -127,10 +127,10 @@ void Thread::setPriority(uint32_t level)
 uint32_t Thread::getPriority() const
 {
     const int current = getOSPriority();
-    for (uint32_t level : kMappedPriorities)
+    for (uint32_t level : mappedPriorities)
         if (m_priorities[level] <= current)
             return level;
-    return kMappedPriorities.back();
+    return mappedPriorities.back();
 }
 
 void Thread::setOSPriority(int priority)

@@ -13,14 +13,27 @@ namespace {
 
 constexpr const char* kSource = "qv/bxl/sarvo/compatibility";
 
+// The first byte: bit 1 wide, bit 2 a header longer than one byte, bit 3 (with bit 2) a four-byte header; the length
+// follows the header bits.
 constexpr uint8_t kWideBit = 0x02;
 constexpr uint8_t kTwoByteHeader = 0x04;
-constexpr uint8_t kFourByteHeader = 0x0C;
+constexpr uint8_t kFourByteBit = 0x08;
+constexpr uint8_t kFourByteHeader = kTwoByteHeader | kFourByteBit;
+constexpr unsigned kOneByteShift = 3;
+constexpr unsigned kTwoByteShift = 4;
+constexpr unsigned kFourByteShift = 5;
+constexpr uint32_t kKindMask = 15;
 constexpr uint32_t kKindLimit = 13;
 constexpr uint32_t kOneByteLimit = 32;
 constexpr uint32_t kTwoByteLimit = 4096;
 constexpr uint32_t kFourByteLimit = 0x8000000;
 constexpr uint32_t kNarrowLimit = 0xFF;
+
+/// A wide text ends in a zero unit, a narrow one in a zero byte.
+constexpr uint32_t TerminatorSize(bool wide)
+{
+    return wide ? sizeof(char16_t) : sizeof(char);
+}
 
 /// Size and payload of the encoding at `e`, read from as many bytes as its header has.
 struct Layout
@@ -29,19 +42,19 @@ struct Layout
     uint32_t payload = 0;
     bool wide = false;
 
-    uint32_t terminator() const { return wide ? 2 : 1; }
+    uint32_t terminator() const { return TerminatorSize(wide); }
     uint64_t total() const { return uint64_t(header) + payload + terminator(); }
 };
 
 /// The header size from the first byte alone, 0 when it is invalid.
 uint32_t HeaderSize(uint8_t first)
 {
-    const uint32_t kind = (first >> 1) & 15;
+    const uint32_t kind = (first >> 1) & kKindMask;
     if (kind > kKindLimit)
         return 0;
-    if ((first & 0x04) == 0)
+    if ((first & kTwoByteHeader) == 0)
         return 1;
-    return (first & 0x08) == 0 ? 2 : 4;
+    return (first & kFourByteBit) == 0 ? 2 : 4;
 }
 
 /// The encoding must hold its whole header.
@@ -51,9 +64,9 @@ Layout Decode(const uint8_t* e)
     layout.header = HeaderSize(e[0]);
     layout.wide = (e[0] & kWideBit) != 0;
     switch (layout.header) {
-    case 1: layout.payload = e[0] >> 3; break;
-    case 2: layout.payload = boost::endian::load_little_u16(e) >> 4; break;
-    case 4: layout.payload = boost::endian::load_little_u32(e) >> 5; break;
+    case 1: layout.payload = e[0] >> kOneByteShift; break;
+    case 2: layout.payload = boost::endian::load_little_u16(e) >> kTwoByteShift; break;
+    case 4: layout.payload = boost::endian::load_little_u32(e) >> kFourByteShift; break;
     default: break;
     }
     return layout;
@@ -157,17 +170,17 @@ void CompactString::encode(const void* characters, bool wide, uint32_t count)
     const uint32_t wideBit = wide ? kWideBit : 0;
     if (length < kOneByteLimit) {
         header = 1;
-        value = uint32_t(length) << 3 | wideBit;
+        value = uint32_t(length) << kOneByteShift | wideBit;
     } else if (length < kTwoByteLimit) {
         header = 2;
-        value = uint32_t(length) << 4 | kTwoByteHeader | wideBit;
+        value = uint32_t(length) << kTwoByteShift | kTwoByteHeader | wideBit;
     } else if (length < kFourByteLimit) {
         header = 4;
-        value = uint32_t(length) << 5 | kFourByteHeader | wideBit;
+        value = uint32_t(length) << kFourByteShift | kFourByteHeader | wideBit;
     } else {
         return;
     }
-    const uint32_t terminator = wide ? 2 : 1;
+    const uint32_t terminator = TerminatorSize(wide);
     auto encoding = std::make_unique<uint8_t[]>(header + size_t(length) + terminator);
     for (uint32_t i = 0; i < header; ++i)
         encoding[i] = uint8_t(value >> (8 * i));

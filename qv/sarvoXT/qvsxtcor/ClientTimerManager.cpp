@@ -1,6 +1,7 @@
 #include "qv/sarvoXT/qvsxtcor/ClientTimerManager.h"
 
 #include "qv/sarvoXT/Status.h"
+#include "qv/sarvoXT/qvsxtcor/ReactorTimer.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Trace.h"
 
 #include <ace/Guard_T.h>
@@ -130,7 +131,7 @@ void ClientTimer::changePeriod(double period, qv::bxl::StatusChain& status)
         return status.setCode(status::k_Success);
     if (manager_->setACETimerInterval(*this) != 0)
         return status.setCode(status::k_InvalidArgument);
-    TraceLog(k_TagClientTimer, "ClientTimer::changePeriod", "rescheduled timer %ld with period %f", reactorTimerId_,
+    TraceLog(k_TagClientTimer, "ClientTimer::changePeriod", "rescheduled timer %d with period %f", int(reactorTimerId_),
              period_);
     status.setCode(status::k_Success);
 }
@@ -145,7 +146,7 @@ void ClientTimer::tick(uint32_t generation)
     bool fire = false;
     {
         Guard guard(manager_->mutex());
-        TraceLog(k_TagClientTimer, "ClientTimerManager::handle_timeout", "tick() for timer %ld", reactorTimerId_);
+        TraceLog(k_TagClientTimer, "ClientTimerManager::handle_timeout", "tick() for timer %d", int(reactorTimerId_));
         fire = reactorTimerId_ != k_NotRunning && generation == uint32_t(generation_ & k_SlotMask);
         // A one-shot timer has ended before its owner hears of it, so that the owner may start it again, and a stop
         // from the tick cancels nothing that another timer may own now.
@@ -182,7 +183,7 @@ ClientTimerManager::~ClientTimerManager()
     Guard guard(mutex_);
     // Expiries still pending must not reach a manager that is gone.
     if (reactor_)
-        reactor_->cancel_timer(this, 1);
+        reactor_->cancel_timer(this, k_DontCallHandleClose);
     table_.reset(0);
 }
 
@@ -238,7 +239,7 @@ void ClientTimerManager::startACETimer(ClientTimer& timer, qv::bxl::StatusChain&
     timer.reactorTimerId_ = id;
     if (id == -1)
         return status.setCode(status::k_TimerRefused);
-    TraceLog(k_TagClientTimer, "ClientTimerManager::startACETimer", "created timer %ld with period %f", id,
+    TraceLog(k_TagClientTimer, "ClientTimerManager::startACETimer", "created timer %d with period %f", int(id),
              timer.period_);
     status.setCode(status::k_Success);
 }
@@ -250,8 +251,8 @@ int ClientTimerManager::setACETimerInterval(ClientTimer& timer)
 
 void ClientTimerManager::cancelACETimer(ClientTimer& timer)
 {
-    reactor_->cancel_timer(timer.reactorTimerId_, nullptr, 1);
-    TraceLog(k_TagClientTimer, "ClientTimerManager::cancelACETimer", "cancelled timer %ld", timer.reactorTimerId_);
+    reactor_->cancel_timer(timer.reactorTimerId_, nullptr, k_DontCallHandleClose);
+    TraceLog(k_TagClientTimer, "ClientTimerManager::cancelACETimer", "cancelled timer %d", int(timer.reactorTimerId_));
     timer.reactorTimerId_ = ClientTimer::k_NotRunning;
 }
 

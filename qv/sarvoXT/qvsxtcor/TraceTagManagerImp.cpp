@@ -182,7 +182,7 @@ void TraceTagManagerImp::QueueLine(const char* line, const timespec& produced)
     block->wr_ptr(length + 1);
     block->set_flags(k_TraceLineFlag);
     // A deadline long past: a full queue refuses at once instead of making the producer wait.
-    ACE_Time_Value past(0, 100000);
+    ACE_Time_Value past(0, k_EnqueueLimitUsec);
     if (queue->enqueue_prio(block, &past) < 0)
         block->release();
 }
@@ -225,7 +225,7 @@ int LoggingThread::svc()
         if (stopEvent_.tryWait())
             break;
         writeNext(ACE_OS::gettimeofday() + dequeueWait_);
-        if (++iterations_ % 50 == 0) {
+        if (++iterations_ % k_IterationsPerFlush == 0) {
             logger_.flush();
             if (stopEvent_.tryWait())
                 break;

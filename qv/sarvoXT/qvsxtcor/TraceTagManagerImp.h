@@ -33,7 +33,12 @@ private:
     TraceTagManagerImp& logger_;
     TraceLineQueue& queue_;
     qv::bxl::osdep::Event stopEvent_{false, false};
-    ACE_Time_Value dequeueWait_{0, 200000};
+    /// The longest wait for a line, which bounds how long a stop request goes unnoticed.
+    static constexpr suseconds_t k_DequeueWaitUsec = 200000;
+    /// The log is flushed, and the stop request looked at, every this many turns of the loop.
+    static constexpr uint32_t k_IterationsPerFlush = 50;
+
+    ACE_Time_Value dequeueWait_{0, k_DequeueWaitUsec};
     uint32_t iterations_ = 0;
 };
 
@@ -47,6 +52,8 @@ public:
     static constexpr size_t k_QueueLowWaterMark = 16384;
     /// The bit in a queued line's data block that marks it as a trace line.
     static constexpr ACE_Message_Block::Message_Flags k_TraceLineFlag = 0x1000;
+    /// The enqueue's time limit, which ACE reads as an absolute time long past: a full queue refuses at once.
+    static constexpr suseconds_t k_EnqueueLimitUsec = 100000;
 
     TraceTagManagerImp() = default;
     virtual ~TraceTagManagerImp();

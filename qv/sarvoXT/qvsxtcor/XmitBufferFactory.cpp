@@ -1,5 +1,6 @@
 #include "qv/sarvoXT/qvsxtcor/XmitBufferFactory.h"
 
+#include "qv/sarvoXT/qvsxtcor/ReactorTimer.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Options.h"
 
 #include <ace/Guard_T.h>
@@ -40,7 +41,7 @@ XmitBufferFactory::~XmitBufferFactory()
 {
     ACE_Guard<ACE_Thread_Mutex> guard(lock_);
     if (reactor_)
-        reactor_->cancel_timer(this, 1);
+        reactor_->cancel_timer(this, k_DontCallHandleClose);
     for (XmitBuffer* block : freeList_)
         delete block;
     freeList_.clear();
@@ -85,7 +86,7 @@ int XmitBufferFactory::handle_timeout(const ACE_Time_Value&, const void*)
         delete freeList_.back();
         freeList_.pop_back();
     }
-    reactor_->cancel_timer(this, 1);
+    reactor_->cancel_timer(this, k_DontCallHandleClose);
     const ACE_Time_Value period{time_t(pruningPeriodSecs_)};
     if (freeList_.size() > buffersToCache_) {
         const ACE_Time_Value surplus(0, k_SurplusDelayUsec);

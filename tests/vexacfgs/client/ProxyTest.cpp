@@ -2,6 +2,8 @@
 // gives: the bytes each operation sends, how it reads what comes back, and what it does with replies cut short.
 #include "vexacfgs/source/ConfigSession/CfgImage.h"
 #include "vexacfgs/source/Remote/RemoteVEXAConfigSession.h"
+#include "vexacfgs/source/Sessions/ConfigSession.h"
+#include "vexacfgs/source/Sessions/DeviceConfigSession.h"
 
 #include "platform/rpc/Remote.h"
 #include "platform/rpc/Server.h"
@@ -446,3 +448,38 @@ TEST_F(ProxyTest, ReadsNothingPastAReplyCutShortAndFailsToLoadIt)
 }
 
 } // namespace
+
+TEST_F(ProxyTest, TheSessionMapFindsAProxyAsARemoteDeviceSessionAndALocalSessionOnlyAsADeviceSession)
+{
+    // Anything but "127.0.0.1" itself names another controller, even when it binds to this one.
+    ConfigSession::Reference remote;
+    int32_t remoteId = 0;
+    ASSERT_EQ(ConfigSession::Open(&remote, &remoteId, SESSION_TYPE_VEXA, "tool", "127.0.0.1:7000", "img0"), kCfgOk);
+    ConfigSession::Reference local;
+    int32_t localId = 0;
+    ASSERT_EQ(ConfigSession::Open(&local, &localId, SESSION_TYPE_VEXA, "tool", kLocalAddress, "img0"), kCfgOk);
+
+    std::shared_ptr<RemoteDeviceConfigSession> proxy;
+    ASSERT_EQ(ConfigSession::FindRemoteDeviceSession(&proxy, remoteId), kCfgOk);
+    EXPECT_EQ(static_cast<ConfigSession*>(proxy.get()), remote.get());
+    std::shared_ptr<DeviceConfigSession> device;
+    ASSERT_EQ(ConfigSession::FindDeviceSession(&device, localId), kCfgOk);
+    EXPECT_EQ(static_cast<ConfigSession*>(device.get()), local.get());
+    ASSERT_EQ(ConfigSession::FindDeviceSession(&device, remoteId), kCfgOk);
+    EXPECT_EQ(static_cast<ConfigSession*>(device.get()), remote.get());
+
+    proxy.reset();
+    EXPECT_EQ(ConfigSession::FindRemoteDeviceSession(&proxy, localId), kCfgErrInvalidSession);
+    EXPECT_EQ(proxy, nullptr);
+    EXPECT_EQ(ConfigSession::FindRemoteDeviceSession(nullptr, remoteId), kCfgErrBadPointer);
+    EXPECT_EQ(ConfigSession::FindDeviceSession(nullptr, localId), kCfgErrBadPointer);
+    EXPECT_EQ(ConfigSession::FindRemoteDeviceSession(&proxy, 0), kCfgErrInvalidSession);
+
+    device.reset();
+    remote.reset();
+    local.reset();
+    EXPECT_EQ(ConfigSession::CloseId(remoteId), kCfgOk);
+    EXPECT_EQ(ConfigSession::CloseId(localId), kCfgOk);
+    EXPECT_EQ(ConfigSession::FindRemoteDeviceSession(&proxy, remoteId), kCfgErrInvalidSession);
+    EXPECT_EQ(Closes(), 1);
+}

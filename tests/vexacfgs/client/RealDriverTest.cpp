@@ -184,8 +184,10 @@ TEST_F(ClientOfAControllerWithTheDriver, FramesOfEveryKindOfAcquisitionAreTheMod
     // The grab thread keeps the newest frame; a request takes it, so frames never go back. A request before the
     // thread's first frame gets the number alone.
     ASSERT_EQ(remote.SetupGrab(1), kCfgOk);
-    // However slowly the thread's frames come, three arrive within the time limit.
-    std::vector<int> frames;
+    // However slowly the thread's frames come, three arrive within the time limit. The pixels name a frame modulo
+    // 256 and the number, read just after the copy, is the newest frame's: the frame is the last one at or before the
+    // number that the pixels name, so frames keep their order however many pass between two requests.
+    std::vector<int64_t> frames;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int i = 0; frames.size() < 3 && std::chrono::steady_clock::now() < giveUp; ++i) {
         CfgImage grabbed;
@@ -193,8 +195,12 @@ TEST_F(ClientOfAControllerWithTheDriver, FramesOfEveryKindOfAcquisitionAreTheMod
         uint32_t number = 99;
         ASSERT_EQ(remote.GrabImage(number, grabbed.GetImage()), kCfgOk) << i;
         EXPECT_NE(number, 99u);
-        if (grabbed.GetWidth() != 0)
-            frames.push_back(ModelFrameIn(grabbed));
+        if (grabbed.GetWidth() == 0)
+            continue;
+        const int pixels = ModelFrameIn(grabbed);
+        ASSERT_GE(pixels, 0) << i;
+        const int64_t newest = number;
+        frames.push_back(newest - ((newest - pixels) % 256 + 256) % 256);
     }
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_GE(frames[0], 0);

@@ -4,9 +4,13 @@
 #include "vexacfgs/source/Remote/RemoteSession.h"
 #include "vexacfgs/source/Server/ModuleVersion.h"
 
+#include "platform/ksl/Memory.h"
 #include "platform/ksl/Registry.h"
+#include "platform/os/SymbolTable.h"
 
 #include <gtest/gtest.h>
+
+#include <list>
 
 namespace {
 
@@ -137,6 +141,93 @@ void SetValue(const char* path, const char* name, uint32_t type, const void* dat
     ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, path, &key), ERROR_SUCCESS);
     RegSetValueExA(key, name, 0, type, static_cast<const uint8_t*>(data), size);
     RegCloseKey(key);
+}
+
+/// A driver with two boards or one failed board, whose platform memory runs out right after it told the count.
+struct Counts
+{
+    uint32_t boards = 0;
+    uint32_t failed = 0;
+    /// How many platform allocations succeed after a count was told; none when negative.
+    int64_t allocationsLeft = -1;
+};
+
+Counts& Driver()
+{
+    static Counts counts;
+    return counts;
+}
+
+void RunOutOfMemoryAfterACount()
+{
+    if (Driver().allocationsLeft >= 0)
+        ksl::FailAllocationsAfter(static_cast<uint64_t>(Driver().allocationsLeft));
+}
+
+int32_t DeployNothing()
+{
+    return 0;
+}
+
+int32_t SerialNumbers(uint32_t* serials, uint32_t* count)
+{
+    if (!serials) {
+        *count = Driver().boards;
+        RunOutOfMemoryAfterACount();
+        return 0;
+    }
+    for (uint32_t i = 0; i < std::min(*count, Driver().boards); ++i)
+        serials[i] = 0x100 + i;
+    return 0;
+}
+
+int32_t FailedDevices(uint32_t* count, uint32_t* serials, uint32_t* errors)
+{
+    if (!serials) {
+        *count = Driver().failed;
+        RunOutOfMemoryAfterACount();
+        return 0;
+    }
+    *count = Driver().failed;
+    for (uint32_t i = 0; i < Driver().failed; ++i) {
+        serials[i] = 0x200 + i;
+        errors[i] = 0xBFF60001;
+    }
+    return 0;
+}
+
+TEST(Enumeration, AShortPhantomSwitchCountsAndArraysForTheDriversCountsMayRunOut)
+{
+    std::list<os::SymbolRegistration> exports;
+    exports.emplace_back("qvvexauDeployInterfaceFiles", os::SymbolAddress(&DeployNothing));
+    exports.emplace_back("qvvexauGetSerialNumber", os::SymbolAddress(&SerialNumbers));
+    exports.emplace_back("qvvexauGetFailedDeviceInfo", os::SymbolAddress(&FailedDevices));
+    int status = 0;
+    LocalVEXAConfigSession session("img0", status);
+    DeviceList list;
+
+    Driver() = {.boards = 0, .failed = 1};
+    ASSERT_EQ(session.Enumerate(list), kCfgOk);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].serialNumber, 0x200u);
+
+    // The switch is the first word of what the value holds, however short it is.
+    SetValue(kConfigurationKey, "CurrentVersion", REG_SZ, "2.5", 4);
+    SetValue(kVersionKey, "ShowAllPhantomBoards", REG_BINARY, "\x01", 1);
+    Driver() = {};
+    ASSERT_EQ(session.Enumerate(list), kCfgOk);
+    EXPECT_EQ(list.size(), 13u);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kVersionKey);
+
+    // The serial numbers of the boards, then either of the failed boards' two arrays.
+    const Counts cases[] = {{.boards = 2, .failed = 0, .allocationsLeft = 0},
+                            {.boards = 0, .failed = 1, .allocationsLeft = 0},
+                            {.boards = 0, .failed = 1, .allocationsLeft = 1}};
+    for (const Counts& counts : cases) {
+        Driver() = counts;
+        EXPECT_EQ(session.Enumerate(list), kCfgErrOutOfMemory) << counts.boards << counts.allocationsLeft;
+        ksl::StopFailingAllocations();
+    }
 }
 
 TEST(RemotePort, ComesFromTheRegistryAsAWordOrATextAndIs7750WhenAnyStepFails)

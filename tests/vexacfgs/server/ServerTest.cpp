@@ -3,6 +3,7 @@
 #include "tests/vexacfgs/server/ServerFixture.h"
 #include "vexa/VexaAttributes.h"
 
+#include "platform/ksl/Package.h"
 #include "platform/os/Files.h"
 #include "platform/rpc/Server.h"
 
@@ -203,6 +204,37 @@ TEST_F(ServerTest, CompressionSettingsStartAtTheirDefaultsWithTheModuleAndAreSha
     AwaitServing();
     ASSERT_EQ(Command(Open("img0"), 18, {}, &reply), 0);
     EXPECT_EQ(reply, Words({1, 750}));
+}
+
+TEST_F(ServerTest, TheEntryLogsItsEventsAndDoesNothingForAnyOtherEventOrASecondUnload)
+{
+    const auto entryEvents = [] {
+        std::vector<tKPMainEvent> events;
+        for (const ksl::PackageEvent& event : ksl::GetPackageEvents())
+            if (event.entryPointName == "kpMain")
+                events.push_back(event.event);
+        return events;
+    };
+    std::vector<tKPMainEvent> logged = entryEvents();
+    ASSERT_GE(logged.size(), 2u);
+    EXPECT_EQ(std::vector<tKPMainEvent>(logged.end() - 2, logged.end()),
+              (std::vector<tKPMainEvent>{kKPMainLoad, kKPMainLoadFinished}));
+
+    char* address = nullptr;
+    ASSERT_EQ(symFindByName(sysSymTbl, "kpMain", &address, nullptr), OK);
+    const auto entry = reinterpret_cast<int32_t (*)(int32_t)>(address);
+    for (const int32_t event : {2, 3, 7})
+        EXPECT_EQ(entry(event), 0) << event;
+    EXPECT_EQ(rpc::remote::ConfigPing(binding, 0), kInvalidSession);
+
+    // A second unload finds nothing to do, and the module's own unload after it neither.
+    EXPECT_EQ(entry(1), 0);
+    EXPECT_EQ(entry(1), 0);
+    const size_t before = entryEvents().size();
+    Unload();
+    logged = entryEvents();
+    EXPECT_EQ(std::vector<tKPMainEvent>(logged.begin() + before, logged.end()),
+              (std::vector<tKPMainEvent>{kKPMainClientGoing, kKPMainUnload}));
 }
 
 TEST_F(ServerTest, WithoutTheDriverInitFailsAndSucceedsOnceItIsThere)
@@ -497,6 +529,124 @@ TEST_F(DriverTest, AGrabWaitingForAFrameHoldsUpNoOtherCommand)
     EXPECT_EQ(Command(id, 16, {}), 0);
     grabber.join();
     EXPECT_EQ(grabbed.load(), 0);
+}
+
+/// What the trigger and pulse exports were given, and the pulse id the driver makes.
+struct TriggerCalls
+{
+    std::vector<uint32_t> pulseCreated;
+    uint32_t pulseSlot = 0;
+    std::vector<uint32_t> pulseStarted;
+    std::vector<uint32_t> configured;
+    double delay = 0;
+    double seconds[2] = {};
+    int32_t createStatus = 0;
+};
+
+TriggerCalls& Triggers()
+{
+    static TriggerCalls calls;
+    return calls;
+}
+
+int32_t FakePulseCreate2(IMG_TIMEBASE timebase, uint32_t delay, uint32_t width, IMG_SIGNAL_TYPE triggerType,
+                         uint32_t triggerNumber, uint32_t triggerPolarity, IMG_SIGNAL_TYPE outputType,
+                         uint32_t outputNumber, uint32_t outputPolarity, uint32_t mode, uint32_t* pulseId)
+{
+    Triggers().pulseCreated = {timebase,        delay,      width,        triggerType,    triggerNumber,
+                               triggerPolarity, outputType, outputNumber, outputPolarity, mode};
+    Triggers().pulseSlot = *pulseId;
+    *pulseId = 0x77;
+    return Triggers().createStatus;
+}
+
+int32_t FakePulseStart(uint32_t pulseId, uint32_t sessionId)
+{
+    Triggers().pulseStarted = {pulseId, sessionId};
+    return 0;
+}
+
+int32_t FakePulseRate(double delay, double width, uint32_t* delayTicks, uint32_t* widthTicks, IMG_TIMEBASE* timebase)
+{
+    Triggers().seconds[0] = delay;
+    Triggers().seconds[1] = width;
+    *delayTicks = 0x0A;
+    *widthTicks = 0x0B;
+    *timebase = 0x0C;
+    return 0;
+}
+
+int32_t FakeTriggerConfigure3(uint32_t sessionId, IMG_SIGNAL_TYPE type, uint32_t number, uint32_t polarity,
+                              uint32_t timeout, uint32_t action, double delay, IMG_TIMEBASE timebase)
+{
+    Triggers().configured = {sessionId, type, number, polarity, timeout, action, timebase};
+    Triggers().delay = delay;
+    return 0;
+}
+
+/// Answers only the found flag, the line number and the delay; the other outputs keep what they were given.
+int32_t FakeTriggerGet(uint32_t, uint32_t action, uint32_t* found, IMG_SIGNAL_TYPE*, uint32_t* number, uint32_t*,
+                       uint32_t*, double* delay, IMG_TIMEBASE*)
+{
+    *found = action;
+    *number = 3;
+    *delay = 0.5;
+    return 0;
+}
+
+std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> bytes;
+    for (const auto& part : parts)
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+
+TEST_F(DriverTest, TriggerAndPulseCommandsPassTheirFieldsInOrderAndAnswerOnlyOnSuccess)
+{
+    std::vector<uint8_t> reply{0xEE};
+    // Without the driver's export nothing is answered.
+    EXPECT_EQ(Command(id, 61, Words({1}), &reply), kConfigureFailed);
+    EXPECT_TRUE(reply.empty());
+
+    Export("imgPulseCreate2", &FakePulseCreate2);
+    Export("imgPulseStart", &FakePulseStart);
+    Export("imgPulseRate", &FakePulseRate);
+    Export("imgSessionTriggerConfigure3", &FakeTriggerConfigure3);
+    Export("imgSessionTriggerGet", &FakeTriggerGet);
+
+    ASSERT_EQ(Command(id, 47, Words({2, 10, 20, 1, 2, 0, 3, 4, 1, 5, 7}), &reply), 0);
+    EXPECT_EQ(reply, Words({0x77}));
+    EXPECT_EQ(Triggers().pulseCreated, (std::vector<uint32_t>{2, 10, 20, 1, 2, 0, 3, 4, 1, 5}));
+    EXPECT_EQ(Triggers().pulseSlot, 7u);
+    Triggers().createStatus = static_cast<int32_t>(0xBFF600AE);
+    EXPECT_EQ(Command(id, 47, Words({2, 10, 20, 1, 2, 0, 3, 4, 1, 5, 7}), &reply), static_cast<int32_t>(0xBFF600AE));
+    EXPECT_TRUE(reply.empty());
+
+    // The pulse id comes first and the session second.
+    ASSERT_EQ(Command(id, 50, Words({3}), &reply), 0);
+    EXPECT_EQ(Triggers().pulseStarted, (std::vector<uint32_t>{3, kSessionId}));
+    EXPECT_TRUE(reply.empty());
+
+    // 1.5 and 0.25 seconds, then the three slots.
+    const auto seconds = Concat({Words({0x00000000, 0x3FF80000}), Words({0x00000000, 0x3FD00000}), Words({0, 0, 0})});
+    ASSERT_EQ(Command(id, 49, seconds, &reply), 0);
+    EXPECT_EQ(reply, Words({0x0A, 0x0B, 0x0C}));
+    EXPECT_EQ(Triggers().seconds[0], 1.5);
+    EXPECT_EQ(Triggers().seconds[1], 0.25);
+
+    ASSERT_EQ(Command(id, 60, Concat({Words({1, 2, 3, 4, 5}), Words({0x00000000, 0x3FE00000}), Words({6})})), 0);
+    EXPECT_EQ(Triggers().configured, (std::vector<uint32_t>{kSessionId, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(Triggers().delay, 0.5);
+
+    // What the driver leaves unwritten answers as the handler prepared it: no signal type, time base 5.
+    ASSERT_EQ(Command(id, 61, Words({9}), &reply), 0);
+    EXPECT_EQ(reply, Concat({Words({9, 0xFFFFFFFF, 3, 0, 0}), Words({0x00000000, 0x3FE00000}), Words({5})}));
+
+    // A request that ends before its fields reaches no driver.
+    Triggers().pulseStarted.clear();
+    EXPECT_EQ(Command(id, 50, {0x03, 0x00}, &reply), kLoadStream);
+    EXPECT_TRUE(Triggers().pulseStarted.empty());
 }
 
 TEST(ServerModuleTest, LoadsAndUnloadsAtOnceManyTimes)

@@ -18,11 +18,11 @@ constexpr int kSpawnOptions = VX_FP_TASK | VX_NO_STACK_FILL;
 constexpr uint32_t kMinimumStack = 0x10000;
 constexpr TASK_ID kNoTask = -1;
 
-void AssertThat(bool condition, const char* text, int line)
+void AssertThat(bool condition, const char* report)
 {
     if (condition)
         return;
-    logMsg("Assertion failed: %s, file ./source/vxworks/BasicThread, line %d\n", text, line);
+    logMsg("%s", report);
     std::abort();
 }
 
@@ -113,7 +113,8 @@ BasicThread::~BasicThread()
 {
     if (m_pImpl->m_bDeleteOnExit)
         AssertThat(taskIdSelf() == m_pImpl->m_taskId,
-                   "!(m_pImpl->m_bDeleteOnExit) || taskIdSelf() == m_pImpl->m_taskId", 171);
+                   "Assertion failed: !(m_pImpl->m_bDeleteOnExit) || taskIdSelf() == m_pImpl->m_taskId, file "
+                   "./source/vxworks/BasicThread, line 171\n");
     if (!m_pImpl->m_bAdopted && !m_pImpl->m_bDeleteOnExit)
         JoinForever();
 }
@@ -152,7 +153,7 @@ bool BasicThread::Join(uint32_t ticks)
     ScopeGuard unlock([] { taskUnlock(); });
     if (m_pImpl->m_taskId == kNoTask)
         return false;
-    const int timeout = ticks == 0 ? WAIT_FOREVER : static_cast<int>(std::min<uint32_t>(ticks, 0x7FFFFFFF));
+    const int timeout = ticks == 0 ? WAIT_FOREVER : static_cast<int>(std::min<uint32_t>(ticks, kLongestTimedWait));
     return semTake(m_pImpl->done, timeout) == OK;
 }
 
@@ -161,7 +162,8 @@ bool BasicThread::JoinForever()
     taskLock();
     const bool own = m_pImpl->m_taskId != kNoTask && taskIdSelf() == m_pImpl->m_taskId;
     taskUnlock();
-    AssertThat(!own, "taskIdSelf() != m_pImpl->m_taskId", 186);
+    AssertThat(!own,
+               "Assertion failed: taskIdSelf() != m_pImpl->m_taskId, file ./source/vxworks/BasicThread, line 186\n");
     return Join(0);
 }
 

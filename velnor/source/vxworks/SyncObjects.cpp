@@ -11,12 +11,15 @@ namespace mthread {
 namespace {
 
 constexpr int kMilliSecondsPerSecond = 1000;
-constexpr uint32_t kLongestWait = 0x7FFFFFFF;
 constexpr int kMutexOptions = SEM_Q_PRIORITY | SEM_INVERSION_SAFE;
 
-constexpr int kMutexAssertLine = 86;
-constexpr int kSemaphoreAssertLine = 115;
-constexpr int kEventAssertLine = 145;
+// What a timed wait reports when the clock rate is wrong, one text for each kind of semaphore.
+constexpr const char kMutexAssertion[] =
+    "Assertion failed: 1000 == CLOCKS_PER_SEC, file ./source/vxworks/sync_objects, line 86\n";
+constexpr const char kSemaphoreAssertion[] =
+    "Assertion failed: 1000 == CLOCKS_PER_SEC, file ./source/vxworks/sync_objects, line 115\n";
+constexpr const char kEventAssertion[] =
+    "Assertion failed: 1000 == CLOCKS_PER_SEC, file ./source/vxworks/sync_objects, line 145\n";
 
 } // namespace
 
@@ -31,10 +34,10 @@ bool SemaphoreObject::Take(uint32_t timeoutMs)
     if (timeoutMs == kWaitForever)
         return semTake(m_semaphore, WAIT_FOREVER) == OK;
     if (sysClkRateGet() != kMilliSecondsPerSecond) {
-        logMsg("Assertion failed: 1000 == CLOCKS_PER_SEC, file ./source/vxworks/sync_objects, line %d\n", m_assertLine);
+        logMsg("%s", m_assertion);
         std::abort();
     }
-    return semTake(m_semaphore, static_cast<int>(std::min<uint32_t>(timeoutMs, kLongestWait))) == OK;
+    return semTake(m_semaphore, static_cast<int>(std::min<uint32_t>(timeoutMs, kLongestTimedWait))) == OK;
 }
 
 void SemaphoreObject::Give()
@@ -43,14 +46,14 @@ void SemaphoreObject::Give()
 }
 
 Mutex::Mutex(bool recursive)
-    : SemaphoreObject(recursive ? semMCreate(kMutexOptions) : semBCreate(SEM_Q_PRIORITY, SEM_FULL), kMutexAssertLine)
+    : SemaphoreObject(recursive ? semMCreate(kMutexOptions) : semBCreate(SEM_Q_PRIORITY, SEM_FULL), kMutexAssertion)
 {}
 
-RecursiveMutex::RecursiveMutex() : SemaphoreObject(semMCreate(kMutexOptions), kMutexAssertLine) {}
+RecursiveMutex::RecursiveMutex() : SemaphoreObject(semMCreate(kMutexOptions), kMutexAssertion) {}
 
-Semaphore::Semaphore(int initialCount) : SemaphoreObject(semCCreate(SEM_Q_FIFO, initialCount), kSemaphoreAssertLine) {}
+Semaphore::Semaphore(int initialCount) : SemaphoreObject(semCCreate(SEM_Q_FIFO, initialCount), kSemaphoreAssertion) {}
 
-Event::Event() : SemaphoreObject(semBCreate(SEM_Q_PRIORITY, SEM_EMPTY), kEventAssertLine) {}
+Event::Event() : SemaphoreObject(semBCreate(SEM_Q_PRIORITY, SEM_EMPTY), kEventAssertion) {}
 
 ScopedLock::ScopedLock(Mutex& mutex) : m_mutex(&mutex)
 {
@@ -108,7 +111,7 @@ void Once::Call(const std::function<void()>& function)
 void Sleep(uint32_t ms)
 {
     const uint64_t ticks = static_cast<uint64_t>(sysClkRateGet()) * ms / kMilliSecondsPerSecond;
-    taskDelay(static_cast<int>(std::min<uint64_t>(ticks, kLongestWait)));
+    taskDelay(static_cast<int>(std::min<uint64_t>(ticks, kLongestTimedWait)));
 }
 
 } // namespace mthread

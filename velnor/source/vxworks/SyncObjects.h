@@ -12,6 +12,8 @@ namespace mthread {
 
 /// A timed wait that never ends.
 inline constexpr uint32_t kWaitForever = 0xFFFFFFFF;
+/// The longest time limit, in ticks, that a kernel wait takes; longer ones are cut to it.
+inline constexpr uint32_t kLongestTimedWait = 0x7FFFFFFF;
 
 /// Owns one kernel semaphore; the kinds below differ in how it is made and what taking it means.
 class SemaphoreObject
@@ -21,8 +23,8 @@ public:
     SemaphoreObject& operator=(const SemaphoreObject&) = delete;
 
 protected:
-    /// `assertLine` names the check that a timed wait makes of the clock rate.
-    SemaphoreObject(SEM_ID semaphore, int assertLine) : m_semaphore(semaphore), m_assertLine(assertLine) {}
+    /// `assertion` is what a timed wait reports when the clock does not run at 1000 ticks per second.
+    SemaphoreObject(SEM_ID semaphore, const char* assertion) : m_semaphore(semaphore), m_assertion(assertion) {}
     ~SemaphoreObject();
 
     bool Take(uint32_t timeoutMs);
@@ -30,7 +32,7 @@ protected:
 
 private:
     SEM_ID m_semaphore;
-    int m_assertLine;
+    const char* m_assertion;
 };
 
 /// Recursive: a priority-ordered, inversion-safe mutex semaphore. Otherwise a binary semaphore, initially free.

@@ -18,8 +18,12 @@ ConfigStatus AttributeMap::Save(ByteStream_struct& stream, bool allComponents) c
 
 ConfigStatus AttributeMap::Load(ByteStream_struct& stream, bool replace)
 {
-    if (replace)
+    if (replace) {
         clear();
+        // A record can only be rebuilt from a stream set up for reading.
+        if (stream.cursor == nullptr)
+            return kCfgErrBadPointer;
+    }
     uint32_t count = 0;
     ConfigStatus status = ByteStreamRead(count, stream);
     for (uint32_t i = 0; status == kCfgOk && i < count; ++i) {

@@ -16,7 +16,8 @@ public:
     ConfigStatus Save(ByteStream_struct& stream, bool allComponents) const;
     /// With replace the map becomes the record's attributes, each clean; a key that comes twice keeps its first
     /// attribute. Without, each record updates the attribute of its key, and an unknown key ends the load with
-    /// kCfgErrUnknownAttributeType, the attributes before it updated.
+    /// kCfgErrUnknownAttributeType, the attributes before it updated. A stream without a read position empties the
+    /// map and gives kCfgErrBadPointer when it would be rebuilt.
     ConfigStatus Load(ByteStream_struct& stream, bool replace);
 
     /// Reads a record's key and type, makes the attribute and lets it read the rest.

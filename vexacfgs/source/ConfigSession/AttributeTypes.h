@@ -55,16 +55,20 @@ enum VEXAjxAttributeVisibility_enum : uint32_t
 {
 };
 
+inline constexpr size_t kEnumItemNameSize = 512;
+
 /// One entry of an enumeration. It travels as its 520 bytes reversed as one number: the name's bytes last first,
 /// then the reserved word, then the value.
 struct VEXAjxEnumItem_struct
 {
     uint32_t value = 0;
     uint32_t reserved = 0;
-    char name[512] = {};
+    char name[kEnumItemNameSize] = {};
 };
 
-inline constexpr size_t kEnumItemWireSize = 520;
+inline constexpr size_t kEnumItemReservedOffset = kEnumItemNameSize;
+inline constexpr size_t kEnumItemValueOffset = kEnumItemReservedOffset + sizeof(uint32_t);
+inline constexpr size_t kEnumItemWireSize = kEnumItemValueOffset + sizeof(uint32_t);
 
 /// The driver's rectangle; the stream carries left, top, width and height, in that order.
 using Rect = QVVEXAShared::Rect;

@@ -113,8 +113,8 @@ ConfigStatus SaveValue(ByteStream_struct& stream, const VEXAjxEnumItem_struct& v
     if (status != kCfgOk)
         return status;
     std::reverse_copy(std::begin(value.name), std::end(value.name), reinterpret_cast<char*>(place));
-    util::Store(place + 512, value.reserved, kStreamOrder);
-    util::Store(place + 516, value.value, kStreamOrder);
+    util::Store(place + kEnumItemReservedOffset, value.reserved, kStreamOrder);
+    util::Store(place + kEnumItemValueOffset, value.value, kStreamOrder);
     return kCfgOk;
 }
 
@@ -173,10 +173,10 @@ ConfigStatus LoadValue(ByteStream_struct& stream, VEXAjxEnumItem_struct& value)
     const ConfigStatus status = ByteStreamReadBlock(stream, kEnumItemWireSize, block);
     if (status != kCfgOk)
         return status;
-    std::reverse_copy(block.begin(), block.begin() + 512, reinterpret_cast<uint8_t*>(value.name));
+    std::reverse_copy(block.begin(), block.begin() + kEnumItemNameSize, reinterpret_cast<uint8_t*>(value.name));
     value.name[sizeof(value.name) - 1] = '\0';
-    value.reserved = util::Load<uint32_t>(block.data() + 512, kStreamOrder);
-    value.value = util::Load<uint32_t>(block.data() + 516, kStreamOrder);
+    value.reserved = util::Load<uint32_t>(block.data() + kEnumItemReservedOffset, kStreamOrder);
+    value.value = util::Load<uint32_t>(block.data() + kEnumItemValueOffset, kStreamOrder);
     return kCfgOk;
 }
 

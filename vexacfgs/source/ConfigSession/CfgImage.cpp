@@ -169,10 +169,10 @@ ConfigStatus CfgImage::WithBothLocked(const CfgImage& source, Work work)
 {
     GRImage_struct* const images[] = {source.m_image, m_image};
     const uint32_t flags[] = {kLockRead, kLockWrite};
-    if (const ConfigStatus status = grimage::LockImage(images, flags, 2); status != kCfgOk)
+    if (const ConfigStatus status = grimage::LockImage(images, flags, std::size(images)); status != kCfgOk)
         return status;
     const ConfigStatus done = work();
-    return WorkThenUnlock(done, grimage::UnlockImage(images, flags, 2));
+    return WorkThenUnlock(done, grimage::UnlockImage(images, flags, std::size(images)));
 }
 
 ConfigStatus CfgImage::CopyRect(int32_t pointX, int32_t pointY, int32_t sizeX, int32_t sizeY, const CfgImage& source,

@@ -236,10 +236,10 @@ ConfigStatus LocalVEXAConfigSession::CopyImage(uint32_t& bufferNumber, GRImage_s
         const uint32_t session = sessionId.load();
         ConfigStatus status = PrepareImage(image);
         const Geometry geometry = GeometryOf(image);
-        uint32_t version = kMinDriverVersionQVVEXA;
+        uint32_t version = minDriverVersionQVVEXA;
         if (status == kCfgOk)
             status = VEXA_CALL(qvvexauGetDriverVersion, &version);
-        if (version >= kDriverVersion380) {
+        if (version >= driverVersion380) {
             uint32_t copied = 0;
             uint32_t copiedIndex = 0;
             if (status == kCfgOk)

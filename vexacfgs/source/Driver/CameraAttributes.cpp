@@ -99,7 +99,7 @@ ConfigStatus LocalVEXAConfigSession::AddCameraAttribute(CameraAttributeList& lis
         if (status == kCfgOk)
             status = VEXA_CALL(qvvexauCameraAttributeNumericGetPrecision, session, id, &record.precision);
         if (status == kCfgOk) {
-            if (DriverVersion() >= kDriverVersion350) {
+            if (DriverVersion() >= driverVersion350) {
                 status = VEXA_CALL(qvvexauCameraAttributeNumericGetIncrementEx, session, id,
                                    static_cast<uint32_t*>(nullptr), &record.increment);
             } else {

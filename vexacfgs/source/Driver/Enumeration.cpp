@@ -4,6 +4,9 @@
 
 #include "vexacfgs/source/Remote/ConfigurationRegistry.h"
 
+#include "platform/ksl/Memory.h"
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -47,14 +50,36 @@ constexpr BoardName kBoardNames[] = {
     {0x70AF0000 | kBoardVendorId, "QV PCI-8356"}, {0x70B00000 | kBoardVendorId, "QV PXI-8356"},
 };
 
-/// The registry's switch for the phantom boards; nothing when it cannot be read.
+struct PlatformFree
+{
+    void operator()(uint32_t* block) const { _memDelete(block); }
+};
+
+/// The arrays the driver's counts ask for come from the platform's memory, which may run out.
+using PlatformArray = std::unique_ptr<uint32_t[], PlatformFree>;
+
+/// `count` zeroed words; null when they cannot be had.
+PlatformArray NewArray(uint64_t count)
+{
+    if (count > SIZE_MAX / sizeof(uint32_t))
+        return nullptr;
+    const size_t bytes = static_cast<size_t>(count) * sizeof(uint32_t);
+    PlatformArray array(static_cast<uint32_t*>(_memNew(bytes, kMemAllocNonPaged)));
+    if (array)
+        std::memset(array.get(), 0, bytes);
+    return array;
+}
+
+/// The registry's switch for the phantom boards: the first word of the value, which a shorter value fills with
+/// zeros; nothing when it cannot be read.
 std::optional<uint32_t> ReadShowAllPhantomBoards()
 {
     const auto value = ReadConfigurationValue("ShowAllPhantomBoards");
-    if (!value || value->bytes.size() < sizeof(uint32_t))
+    if (!value)
         return std::nullopt;
     uint32_t word = 0;
-    std::memcpy(&word, value->bytes.data(), sizeof word);
+    if (!value->bytes.empty())
+        std::memcpy(&word, value->bytes.data(), std::min(value->bytes.size(), sizeof word));
     return word;
 }
 
@@ -70,14 +95,17 @@ ConfigStatus LocalVEXAConfigSession::Enumerate(DeviceList& list)
         if (status == kCfgOk)
             status = VEXA_CALL(qvvexauGetSerialNumber, static_cast<uint32_t*>(nullptr), &count);
         if (status == kCfgOk && count != 0) {
-            std::vector<uint32_t> serials(count);
-            status = VEXA_CALL(qvvexauGetSerialNumber, serials.data(), &count);
-            serials.resize(std::min<size_t>(count, serials.size()));
-            for (size_t i = 0; status == kCfgOk && i < serials.size(); ++i) {
+            const uint32_t capacity = count;
+            const PlatformArray serials = NewArray(capacity);
+            if (!serials)
+                return kCfgErrOutOfMemory;
+            status = VEXA_CALL(qvvexauGetSerialNumber, serials.get(), &count);
+            const uint32_t filled = std::min(count, capacity);
+            for (uint32_t i = 0; status == kCfgOk && i < filled; ++i) {
                 const uint32_t serial = serials[i];
                 std::string model;
                 ConfigStatus named = kCfgOk;
-                if (version >= kDriverVersion310) {
+                if (version >= driverVersion310) {
                     char buffer[kNameBufferSize] = {};
                     named = VEXA_CALL(qvvexauGetBoardName, serial, buffer);
                     buffer[sizeof buffer - 1] = '\0';
@@ -110,11 +138,14 @@ ConfigStatus LocalVEXAConfigSession::Enumerate(DeviceList& list)
             // The second query takes no capacity, so the arrays have room for a few more boards than the first
             // query reported, and only as many as fit are read.
             constexpr uint32_t kSpare = 64;
-            std::vector<uint32_t> serials(failedCount + kSpare);
-            std::vector<uint32_t> errors(failedCount + kSpare);
+            const uint64_t capacity = uint64_t{failedCount} + kSpare;
+            const PlatformArray serials = NewArray(capacity);
+            const PlatformArray errors = NewArray(capacity);
+            if (!serials || !errors)
+                return kCfgErrOutOfMemory;
             uint32_t reported = failedCount;
-            status = VEXA_CALL(qvvexauGetFailedDeviceInfo, &reported, serials.data(), errors.data());
-            for (uint32_t j = 0; status == kCfgOk && j < std::min(reported, failedCount + kSpare); ++j) {
+            status = VEXA_CALL(qvvexauGetFailedDeviceInfo, &reported, serials.get(), errors.get());
+            for (uint32_t j = 0; status == kCfgOk && j < std::min<uint64_t>(reported, capacity); ++j) {
                 SuperKSLString text;
                 bool found = false;
                 GetErrorText(static_cast<int32_t>(errors[j]), text, found);

@@ -66,7 +66,7 @@ ConfigStatus LocalVEXAConfigSession::GetCameraFileDataList(CameraFileDataList& l
             CameraFileData record{};
             uint32_t supported = 0;
             ConfigStatus status = kCfgOk;
-            if (version < kDriverVersion310)
+            if (version < driverVersion310)
                 status = CallExport<OldCameraHeaderInfo>("qvvexauGetCameraHeaderInfo", session, entry.c_str(),
                                                          &supported, record.manufacturer, record.model);
             else

@@ -56,7 +56,7 @@ LocalVEXAConfigSession::~LocalVEXAConfigSession() = default;
 
 uint32_t LocalVEXAConfigSession::DriverVersion()
 {
-    uint32_t version = kMinDriverVersionQVVEXA;
+    uint32_t version = minDriverVersionQVVEXA;
     if (VEXA_BOUND(qvvexauGetDriverVersion))
         VEXA_CALL(qvvexauGetDriverVersion, &version);
     return version;
@@ -64,7 +64,7 @@ uint32_t LocalVEXAConfigSession::DriverVersion()
 
 std::string LocalVEXAConfigSession::AddAcqUnitSuffix(const std::string& name, uint32_t unit)
 {
-    if (DriverVersion() < kDriverVersion350)
+    if (DriverVersion() < driverVersion350)
         return name;
     return name + "::" + std::to_string(static_cast<int32_t>(unit));
 }
@@ -273,7 +273,7 @@ ConfigStatus LocalVEXAConfigSession::FindSupportedCameraFile(uint32_t driverSess
     for (const std::string& entry : ListFolderByExtension(folder, kCameraFileExtension)) {
         uint32_t found = 0;
         ConfigStatus status = kCfgOk;
-        if (version < kDriverVersion310) {
+        if (version < driverVersion310) {
             status = VEXA_CALL(qvvexauIsInterfaceSupported, driverSession, entry.c_str(), &found);
         } else {
             char manufacturer[kNameBufferSize] = {};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vexacfgs/source/Driver/DriverCall.h"
+#include "vexacfgs/source/Sessions/DriverVersion.h"
 #include "vexacfgs/source/Sessions/LocalDeviceConfigSession.h"
 
 #include <atomic>
@@ -9,14 +10,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-/// Driver version words: major in bits 31-24, minor 23-20, fix 19-16.
-inline constexpr uint32_t kDriverVersion300 = 0x03000000;
-inline constexpr uint32_t kDriverVersion310 = 0x03100000;
-inline constexpr uint32_t kDriverVersion350 = 0x03500000;
-inline constexpr uint32_t kDriverVersion380 = 0x03800000;
-/// The version assumed while the driver reports none.
-inline constexpr uint32_t kMinDriverVersionQVVEXA = kDriverVersion300;
 
 /// A name buffer of the driver's calls.
 inline constexpr size_t kNameBufferSize = 512;
@@ -134,7 +127,7 @@ public:
     /// its own, so an open session stays open.
     ConfigStatus PrepareInterfaceFile(uint32_t serialNumber, std::string& interfaceName);
 
-    /// The driver's version word, or kMinDriverVersionQVVEXA when it reports none.
+    /// The driver's version word, or minDriverVersionQVVEXA when it reports none.
     static uint32_t DriverVersion();
     /// "name::unit" from driver 3.5.0 on, the name alone before.
     static std::string AddAcqUnitSuffix(const std::string& name, uint32_t unit);

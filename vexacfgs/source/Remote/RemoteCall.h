@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vexacfgs/source/Remote/RemoteDeviceConfigSession.h"
+#include "vexacfgs/source/Sessions/ConfigCommandCode.h"
 
 namespace remote_detail {
 
@@ -9,7 +10,7 @@ inline constexpr uint32_t kImageEngine = 1;
 
 inline bool IsImageCommand(uint32_t code)
 {
-    return code == 10 || code == 12 || code == 15;
+    return code == kCommandSnapImage || code == kCommandGrabImage || code == kCommandCopyImage;
 }
 
 inline ConfigStatus Put(ByteStream_struct& stream, const char* text)

@@ -38,23 +38,23 @@ ConfigStatus RemoteDeviceConfigSession::Call(uint32_t code)
 
 ConfigStatus RemoteDeviceConfigSession::Init()
 {
-    return Call(1);
+    return Call(kCommandInit);
 }
 
 ConfigStatus RemoteDeviceConfigSession::Close()
 {
-    return Call(2);
+    return Call(kCommandClose);
 }
 
 ConfigStatus RemoteDeviceConfigSession::Enumerate(DeviceList& list)
 {
-    return Call(0, kNothing, [&](ByteStream_struct& out) { return list.Load(out); });
+    return Call(kCommandEnumerate, kNothing, [&](ByteStream_struct& out) { return list.Load(out); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::GetAttribute(Attribute& attribute)
 {
     return Call(
-        3, [&](ByteStream_struct& in) { return attribute.Save(in, false); },
+        kCommandGetAttribute, [&](ByteStream_struct& in) { return attribute.Save(in, false); },
         [&](ByteStream_struct& out) {
             uint32_t key = 0;
             uint32_t type = 0;
@@ -70,55 +70,56 @@ ConfigStatus RemoteDeviceConfigSession::GetAttribute(Attribute& attribute)
 ConfigStatus RemoteDeviceConfigSession::SetAttribute(Attribute& attribute)
 {
     const ConfigStatus status = Call(
-        4, [&](ByteStream_struct& in) { return attribute.Save(in, false); }, kNothing);
+        kCommandSetAttribute, [&](ByteStream_struct& in) { return attribute.Save(in, false); }, kNothing);
     attribute.SetDirty(0);
     return status;
 }
 
 ConfigStatus RemoteDeviceConfigSession::GetAttributeMap()
 {
-    return Call(5, kNothing, [&](ByteStream_struct& out) { return attributeMap.Load(out, true); });
+    return Call(kCommandGetAttributeMap, kNothing,
+                [&](ByteStream_struct& out) { return attributeMap.Load(out, true); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::SetAttributeMap()
 {
     return Call(
-        6, [&](ByteStream_struct& in) { return attributeMap.Save(in, false); }, kNothing);
+        kCommandSetAttributeMap, [&](ByteStream_struct& in) { return attributeMap.Save(in, false); }, kNothing);
 }
 
 ConfigStatus RemoteDeviceConfigSession::ValidateAttributeMap()
 {
-    return Call(7);
+    return Call(kCommandValidateAttributeMap);
 }
 
 ConfigStatus RemoteDeviceConfigSession::LoadAttributeMap(const char* cameraFile)
 {
     return Call(
-        8, [&](ByteStream_struct& in) { return PutAll(in, cameraFile); }, kNothing);
+        kCommandLoadAttributeMap, [&](ByteStream_struct& in) { return PutAll(in, cameraFile); }, kNothing);
 }
 
 ConfigStatus RemoteDeviceConfigSession::SaveAttributeMap(const char* cameraFile)
 {
     return Call(
-        9, [&](ByteStream_struct& in) { return PutAll(in, cameraFile); }, kNothing);
+        kCommandSaveAttributeMap, [&](ByteStream_struct& in) { return PutAll(in, cameraFile); }, kNothing);
 }
 
 ConfigStatus RemoteDeviceConfigSession::SnapImage(uint32_t mode, GRImage_struct* image)
 {
     return Call(
-        10, [&](ByteStream_struct& in) { return PutAll(in, mode); },
+        kCommandSnapImage, [&](ByteStream_struct& in) { return PutAll(in, mode); },
         [&](ByteStream_struct& out) { return LoadImage(out, image); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::SetupGrab(uint32_t mode)
 {
     return Call(
-        11, [&](ByteStream_struct& in) { return PutAll(in, mode); }, kNothing);
+        kCommandSetupGrab, [&](ByteStream_struct& in) { return PutAll(in, mode); }, kNothing);
 }
 
 ConfigStatus RemoteDeviceConfigSession::GrabImage(uint32_t& bufferNumber, GRImage_struct* image)
 {
-    return Call(12, kNothing, [&](ByteStream_struct& out) {
+    return Call(kCommandGrabImage, kNothing, [&](ByteStream_struct& out) {
         const ConfigStatus status = GetAll(out, bufferNumber);
         return status == kCfgOk ? LoadImage(out, image) : status;
     });
@@ -127,18 +128,18 @@ ConfigStatus RemoteDeviceConfigSession::GrabImage(uint32_t& bufferNumber, GRImag
 ConfigStatus RemoteDeviceConfigSession::ConfigureAcquisition(uint32_t continuous, uint32_t count)
 {
     return Call(
-        13, [&](ByteStream_struct& in) { return PutAll(in, continuous, count); }, kNothing);
+        kCommandConfigureAcquisition, [&](ByteStream_struct& in) { return PutAll(in, continuous, count); }, kNothing);
 }
 
 ConfigStatus RemoteDeviceConfigSession::StartAcquisition()
 {
-    return Call(14);
+    return Call(kCommandStartAcquisition);
 }
 
 ConfigStatus RemoteDeviceConfigSession::CopyImage(uint32_t& bufferNumber, GRImage_struct* image)
 {
     return Call(
-        15, [&](ByteStream_struct& in) { return PutAll(in, bufferNumber); },
+        kCommandCopyImage, [&](ByteStream_struct& in) { return PutAll(in, bufferNumber); },
         [&](ByteStream_struct& out) {
             const ConfigStatus status = GetAll(out, bufferNumber);
             return status == kCfgOk ? LoadImage(out, image) : status;
@@ -147,45 +148,46 @@ ConfigStatus RemoteDeviceConfigSession::CopyImage(uint32_t& bufferNumber, GRImag
 
 ConfigStatus RemoteDeviceConfigSession::StopAcquisition()
 {
-    return Call(16);
+    return Call(kCommandStopAcquisition);
 }
 
 ConfigStatus RemoteDeviceConfigSession::UnconfigureAcquisition()
 {
-    return Call(17);
+    return Call(kCommandUnconfigureAcquisition);
 }
 
 ConfigStatus RemoteDeviceConfigSession::GetImageCompression(uint32_t& type, uint32_t& quality)
 {
-    return Call(18, kNothing, [&](ByteStream_struct& out) { return GetAll(out, type, quality); });
+    return Call(kCommandGetImageCompression, kNothing,
+                [&](ByteStream_struct& out) { return GetAll(out, type, quality); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::SetImageCompression(uint32_t type, uint32_t quality)
 {
     return Call(
-        19, [&](ByteStream_struct& in) { return PutAll(in, type, quality); }, kNothing);
+        kCommandSetImageCompression, [&](ByteStream_struct& in) { return PutAll(in, type, quality); }, kNothing);
 }
 
 ConfigStatus RemoteDeviceConfigSession::GetVideoModes(CameraVideoModeList& list)
 {
-    return Call(20, kNothing, [&](ByteStream_struct& out) { return list.Load(out); });
+    return Call(kCommandGetVideoModes, kNothing, [&](ByteStream_struct& out) { return list.Load(out); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::GetFeatures(CameraFeatureList& list)
 {
-    return Call(21, kNothing, [&](ByteStream_struct& out) { return list.Load(out); });
+    return Call(kCommandGetFeatures, kNothing, [&](ByteStream_struct& out) { return list.Load(out); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::ConfigureTrigger(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     return Call(
-        22, [&](ByteStream_struct& in) { return PutAll(in, a, b, c, d); }, kNothing);
+        kCommandConfigureTrigger, [&](ByteStream_struct& in) { return PutAll(in, a, b, c, d); }, kNothing);
 }
 
 ConfigStatus RemoteDeviceConfigSession::ReadU32(uint32_t chip, uint32_t offset, uint32_t count, uint32_t* values)
 {
     return Call(
-        23, [&](ByteStream_struct& in) { return PutAll(in, chip, offset, count); },
+        kCommandReadU32, [&](ByteStream_struct& in) { return PutAll(in, chip, offset, count); },
         [&](ByteStream_struct& out) {
             std::span<const uint8_t> block;
             const ConfigStatus status = ByteStreamReadBlock(out, uint64_t{4} * count, block);
@@ -200,7 +202,7 @@ ConfigStatus RemoteDeviceConfigSession::ReadU32(uint32_t chip, uint32_t offset, 
 ConfigStatus RemoteDeviceConfigSession::WriteU32(uint32_t chip, uint32_t offset, uint32_t count, const uint32_t* values)
 {
     return Call(
-        24,
+        kCommandWriteU32,
         [&](ByteStream_struct& in) {
             ConfigStatus status = PutAll(in, chip, offset, count);
             uint8_t* place = nullptr;
@@ -215,7 +217,7 @@ ConfigStatus RemoteDeviceConfigSession::WriteU32(uint32_t chip, uint32_t offset,
 
 ConfigStatus RemoteDeviceConfigSession::GetCameraFileDataList(CameraFileDataList& list, uint32_t& value)
 {
-    return Call(25, kNothing, [&](ByteStream_struct& out) {
+    return Call(kCommandGetCameraFileDataList, kNothing, [&](ByteStream_struct& out) {
         const ConfigStatus status = list.Load(out);
         return status == kCfgOk ? GetAll(out, value) : status;
     });
@@ -223,60 +225,63 @@ ConfigStatus RemoteDeviceConfigSession::GetCameraFileDataList(CameraFileDataList
 
 ConfigStatus RemoteDeviceConfigSession::GetReferenceCameraFileList(StringList& list)
 {
-    return Call(26, kNothing, [&](ByteStream_struct& out) { return list.Load(out); });
+    return Call(kCommandGetReferenceCameraFileList, kNothing, [&](ByteStream_struct& out) { return list.Load(out); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::GetInterfaceFileDataList(uint32_t serialNumber, InterfaceFileDataList& list)
 {
     return Call(
-        27, [&](ByteStream_struct& in) { return PutAll(in, serialNumber); },
+        kCommandGetInterfaceFileDataList, [&](ByteStream_struct& in) { return PutAll(in, serialNumber); },
         [&](ByteStream_struct& out) { return list.Load(out); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::LoadInterfaceFile(const char* name)
 {
     return Call(
-        28, [&](ByteStream_struct& in) { return PutAll(in, name); }, kNothing);
+        kCommandLoadInterfaceFile, [&](ByteStream_struct& in) { return PutAll(in, name); }, kNothing);
 }
 
 ConfigStatus RemoteDeviceConfigSession::SaveInterfaceFile(const char* name, uint32_t reinitialise)
 {
     return Call(
-        29, [&](ByteStream_struct& in) { return PutAll(in, name, reinitialise); }, kNothing);
+        kCommandSaveInterfaceFile, [&](ByteStream_struct& in) { return PutAll(in, name, reinitialise); }, kNothing);
 }
 
 ConfigStatus RemoteDeviceConfigSession::GetCameraAttributeList(CameraAttributeList& list)
 {
-    return Call(30, kNothing, [&](ByteStream_struct& out) { return list.Load(out); });
+    return Call(kCommandGetCameraAttributeList, kNothing, [&](ByteStream_struct& out) { return list.Load(out); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::SetCameraAttribute(uint32_t id, const char* text, double number,
                                                            bool useDefault)
 {
     return Call(
-        31, [&](ByteStream_struct& in) { return PutAll(in, id, text, number, useDefault); }, kNothing);
+        kCommandSetCameraAttribute, [&](ByteStream_struct& in) { return PutAll(in, id, text, number, useDefault); },
+        kNothing);
 }
 
 ConfigStatus RemoteDeviceConfigSession::AutoExposure(double* whiteLevel, double* blackLevel)
 {
-    return Call(32, kNothing, [&](ByteStream_struct& out) { return GetAll(out, *whiteLevel, *blackLevel); });
+    return Call(kCommandAutoExposure, kNothing,
+                [&](ByteStream_struct& out) { return GetAll(out, *whiteLevel, *blackLevel); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::GetDataFilePath(SuperKSLString& path)
 {
-    return Call(33, kNothing, [&](ByteStream_struct& out) { return path.Load(out); });
+    return Call(kCommandGetDataFilePath, kNothing, [&](ByteStream_struct& out) { return path.Load(out); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::InitializeDiagnostics(uint32_t* first, uint32_t* second)
 {
-    return Call(34, kNothing, [&](ByteStream_struct& out) { return GetAll(out, *first, *second); });
+    return Call(kCommandInitializeDiagnostics, kNothing,
+                [&](ByteStream_struct& out) { return GetAll(out, *first, *second); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::RunDiagnosticsTests(uint32_t selector, StringList& results,
                                                             StringList& messages)
 {
     return Call(
-        35, [&](ByteStream_struct& in) { return PutAll(in, selector); },
+        kCommandRunDiagnosticsTests, [&](ByteStream_struct& in) { return PutAll(in, selector); },
         [&](ByteStream_struct& out) {
             const ConfigStatus status = results.Load(out);
             return status == kCfgOk ? messages.Load(out) : status;
@@ -286,27 +291,27 @@ ConfigStatus RemoteDeviceConfigSession::RunDiagnosticsTests(uint32_t selector, S
 ConfigStatus RemoteDeviceConfigSession::CopyFileOnServer(const char* source, const char* destination)
 {
     return Call(
-        36, [&](ByteStream_struct& in) { return PutAll(in, source, destination); }, kNothing);
+        kCommandCopyFileOnServer, [&](ByteStream_struct& in) { return PutAll(in, source, destination); }, kNothing);
 }
 
 ConfigStatus RemoteDeviceConfigSession::CalculateBayerGains(uint32_t parameter, double* red, double* green,
                                                             double* blue)
 {
     return Call(
-        37, [&](ByteStream_struct& in) { return PutAll(in, parameter); },
+        kCommandCalculateBayerGains, [&](ByteStream_struct& in) { return PutAll(in, parameter); },
         [&](ByteStream_struct& out) { return GetAll(out, *red, *green, *blue); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::GetAcqUnitCameraFileList(const char* name, StringList& list)
 {
     return Call(
-        38, [&](ByteStream_struct& in) { return PutAll(in, name); },
+        kCommandGetAcqUnitCameraFileList, [&](ByteStream_struct& in) { return PutAll(in, name); },
         [&](ByteStream_struct& out) { return list.Load(out); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::GetSerialErrorText(SuperKSLString& text)
 {
-    return Call(39, kNothing, [&](ByteStream_struct& out) { return text.Load(out); });
+    return Call(kCommandGetSerialErrorText, kNothing, [&](ByteStream_struct& out) { return text.Load(out); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::WriteBlock(uint64_t serialNumber, uint32_t chip, uint32_t offset,
@@ -314,7 +319,7 @@ ConfigStatus RemoteDeviceConfigSession::WriteBlock(uint64_t serialNumber, uint32
 {
     CheckConsistency(width == 1, "elemSize == 1", kProxySource, kWriteBlockLine);
     return Call(
-        40,
+        kCommandWriteBlock,
         [&](ByteStream_struct& in) {
             const ConfigStatus status = PutAll(in, serialNumber, chip, offset, width, count);
             return status == kCfgOk ? ByteStreamWriteBytes(in, data, uint64_t{width} * count) : status;
@@ -327,7 +332,7 @@ ConfigStatus RemoteDeviceConfigSession::ReadBlock(uint64_t serialNumber, uint32_
 {
     CheckConsistency(width == 1, "elemSize == 1", kProxySource, kReadBlockLine);
     return Call(
-        41, [&](ByteStream_struct& in) { return PutAll(in, serialNumber, chip, offset, width, count); },
+        kCommandReadBlock, [&](ByteStream_struct& in) { return PutAll(in, serialNumber, chip, offset, width, count); },
         [&](ByteStream_struct& out) {
             const uint64_t bytes = uint64_t{width} * count;
             if (!data || bytes == 0)
@@ -339,17 +344,17 @@ ConfigStatus RemoteDeviceConfigSession::ReadBlock(uint64_t serialNumber, uint32_
 ConfigStatus RemoteDeviceConfigSession::IsFPGAClassNumSupported(uint32_t classNumber, uint32_t& supported)
 {
     return Call(
-        42, [&](ByteStream_struct& in) { return PutAll(in, classNumber); },
+        kCommandIsFPGAClassNumSupported, [&](ByteStream_struct& in) { return PutAll(in, classNumber); },
         [&](ByteStream_struct& out) { return GetAll(out, supported); });
 }
 
 ConfigStatus RemoteDeviceConfigSession::ReadAttributesFromString(const char* text)
 {
     return Call(
-        62, [&](ByteStream_struct& in) { return PutAll(in, text); }, kNothing);
+        kCommandReadAttributesFromString, [&](ByteStream_struct& in) { return PutAll(in, text); }, kNothing);
 }
 
 ConfigStatus RemoteDeviceConfigSession::WriteAttributesToString(SuperKSLString& text)
 {
-    return Call(63, kNothing, [&](ByteStream_struct& out) { return text.Load(out); });
+    return Call(kCommandWriteAttributesToString, kNothing, [&](ByteStream_struct& out) { return text.Load(out); });
 }

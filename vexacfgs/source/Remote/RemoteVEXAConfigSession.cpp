@@ -19,14 +19,14 @@ RemoteVEXAConfigSession::RemoteVEXAConfigSession(const char* clientName, const c
 ConfigStatus RemoteVEXAConfigSession::RingSetup(uint32_t count, uint32_t skipCount, uint32_t startNow)
 {
     return Call(
-        43, [&](ByteStream_struct& in) { return PutAll(in, count, skipCount, startNow); }, kNothing);
+        kCommandRingSetup, [&](ByteStream_struct& in) { return PutAll(in, count, skipCount, startNow); }, kNothing);
 }
 
 ConfigStatus RemoteVEXAConfigSession::SequenceSetup(uint32_t count, const uint32_t* skipCounts, uint32_t startNow,
                                                     uint32_t async)
 {
     return Call(
-        44,
+        kCommandSequenceSetup,
         [&](ByteStream_struct& in) {
             // The skip counts are raw words, most significant byte first, as the controller keeps them.
             ConfigStatus status = PutAll(in, count);
@@ -42,12 +42,12 @@ ConfigStatus RemoteVEXAConfigSession::SequenceSetup(uint32_t count, const uint32
 
 ConfigStatus RemoteVEXAConfigSession::SessionStartAcquisition()
 {
-    return Call(45);
+    return Call(kCommandSessionStartAcquisition);
 }
 
 ConfigStatus RemoteVEXAConfigSession::SessionStopAcquisition()
 {
-    return Call(46);
+    return Call(kCommandSessionStopAcquisition);
 }
 
 ConfigStatus RemoteVEXAConfigSession::PulseCreate2(uint32_t timebase, uint32_t delay, uint32_t width,
@@ -57,7 +57,7 @@ ConfigStatus RemoteVEXAConfigSession::PulseCreate2(uint32_t timebase, uint32_t d
                                                    uint32_t* pulseId)
 {
     return Call(
-        47,
+        kCommandPulseCreate2,
         [&](ByteStream_struct& in) {
             return PutAll(in, timebase, delay, width, triggerType, triggerNumber, triggerPolarity, outputType,
                           outputNumber, outputPolarity, mode, *pulseId);
@@ -68,41 +68,43 @@ ConfigStatus RemoteVEXAConfigSession::PulseCreate2(uint32_t timebase, uint32_t d
 ConfigStatus RemoteVEXAConfigSession::PulseDispose(uint32_t pulseId)
 {
     return Call(
-        48, [&](ByteStream_struct& in) { return PutAll(in, pulseId); }, kNothing);
+        kCommandPulseDispose, [&](ByteStream_struct& in) { return PutAll(in, pulseId); }, kNothing);
 }
 
 ConfigStatus RemoteVEXAConfigSession::PulseRate(double delay, double width, uint32_t* delayTicks, uint32_t* widthTicks,
                                                 uint32_t* timebase)
 {
     return Call(
-        49, [&](ByteStream_struct& in) { return PutAll(in, delay, width, *delayTicks, *widthTicks, *timebase); },
+        kCommandPulseRate,
+        [&](ByteStream_struct& in) { return PutAll(in, delay, width, *delayTicks, *widthTicks, *timebase); },
         [&](ByteStream_struct& out) { return GetAll(out, *delayTicks, *widthTicks, *timebase); });
 }
 
 ConfigStatus RemoteVEXAConfigSession::PulseStart(uint32_t pulseId)
 {
     return Call(
-        50, [&](ByteStream_struct& in) { return PutAll(in, pulseId); }, kNothing);
+        kCommandPulseStart, [&](ByteStream_struct& in) { return PutAll(in, pulseId); }, kNothing);
 }
 
 ConfigStatus RemoteVEXAConfigSession::PulseStop(uint32_t pulseId)
 {
     return Call(
-        51, [&](ByteStream_struct& in) { return PutAll(in, pulseId); }, kNothing);
+        kCommandPulseStop, [&](ByteStream_struct& in) { return PutAll(in, pulseId); }, kNothing);
 }
 
 ConfigStatus RemoteVEXAConfigSession::SessionTriggerDrive2(SignalType type, uint32_t number, uint32_t polarity,
                                                            uint32_t signal)
 {
     return Call(
-        52, [&](ByteStream_struct& in) { return PutAll(in, type, number, polarity, signal); }, kNothing);
+        kCommandSessionTriggerDrive2, [&](ByteStream_struct& in) { return PutAll(in, type, number, polarity, signal); },
+        kNothing);
 }
 
 ConfigStatus RemoteVEXAConfigSession::SessionTriggerRead2(SignalType type, uint32_t number, uint32_t polarity,
                                                           uint32_t* value)
 {
     return Call(
-        53, [&](ByteStream_struct& in) { return PutAll(in, type, number, polarity, *value); },
+        kCommandSessionTriggerRead2, [&](ByteStream_struct& in) { return PutAll(in, type, number, polarity, *value); },
         [&](ByteStream_struct& out) { return GetAll(out, *value); });
 }
 
@@ -110,33 +112,35 @@ ConfigStatus RemoteVEXAConfigSession::SessionTriggerRoute2(SignalType sourceType
                                                            SignalType destinationType, uint32_t destinationNumber)
 {
     return Call(
-        54,
+        kCommandSessionTriggerRoute2,
         [&](ByteStream_struct& in) { return PutAll(in, sourceType, sourceNumber, destinationType, destinationNumber); },
         kNothing);
 }
 
 ConfigStatus RemoteVEXAConfigSession::SessionTriggerClear()
 {
-    return Call(55);
+    return Call(kCommandSessionTriggerClear);
 }
 
 ConfigStatus RemoteVEXAConfigSession::SessionTriggerConfigure2(SignalType type, uint32_t number, uint32_t polarity,
                                                                uint32_t skip, uint32_t action)
 {
     return Call(
-        56, [&](ByteStream_struct& in) { return PutAll(in, type, number, polarity, skip, action); }, kNothing);
+        kCommandSessionTriggerConfigure2,
+        [&](ByteStream_struct& in) { return PutAll(in, type, number, polarity, skip, action); }, kNothing);
 }
 
 ConfigStatus RemoteVEXAConfigSession::SessionLineTrigSource2(SignalType type, uint32_t number, uint32_t polarity,
                                                              uint32_t mode)
 {
     return Call(
-        57, [&](ByteStream_struct& in) { return PutAll(in, type, number, polarity, mode); }, kNothing);
+        kCommandSessionLineTrigSource2, [&](ByteStream_struct& in) { return PutAll(in, type, number, polarity, mode); },
+        kNothing);
 }
 
 ConfigStatus RemoteVEXAConfigSession::EncoderResetPosition()
 {
-    return Call(58);
+    return Call(kCommandEncoderResetPosition);
 }
 
 ConfigStatus RemoteVEXAConfigSession::SessionTriggerConfigure3(SignalType type, uint32_t number, uint32_t polarity,
@@ -144,7 +148,8 @@ ConfigStatus RemoteVEXAConfigSession::SessionTriggerConfigure3(SignalType type, 
                                                                TimeBase timebase)
 {
     return Call(
-        60, [&](ByteStream_struct& in) { return PutAll(in, type, number, polarity, skip, action, timeout, timebase); },
+        kCommandSessionTriggerConfigure3,
+        [&](ByteStream_struct& in) { return PutAll(in, type, number, polarity, skip, action, timeout, timebase); },
         kNothing);
 }
 
@@ -153,19 +158,19 @@ ConfigStatus RemoteVEXAConfigSession::SessionTriggerGet(uint32_t action, uint32_
                                                         double* timeout, TimeBase* timebase)
 {
     return Call(
-        61, [&](ByteStream_struct& in) { return PutAll(in, action); },
+        kCommandSessionTriggerGet, [&](ByteStream_struct& in) { return PutAll(in, action); },
         [&](ByteStream_struct& out) { return GetAll(out, *a, *type, *number, *polarity, *skip, *timeout, *timebase); });
 }
 
 ConfigStatus RemoteVEXAConfigSession::EnumerateLightHeads(LightHeadDataList& list)
 {
-    return Call(64, kNothing, [&](ByteStream_struct& out) { return list.Load(out); });
+    return Call(kCommandEnumerateLightHeads, kNothing, [&](ByteStream_struct& out) { return list.Load(out); });
 }
 
 ConfigStatus RemoteVEXAConfigSession::DeployLightHeadData(const LightHeadData& entry, bool loadLimits)
 {
     return Call(
-        65,
+        kCommandDeployLightHeadData,
         [&](ByteStream_struct& in) {
             const ConfigStatus status = entry.Save(in);
             return status == kCfgOk ? PutAll(in, loadLimits) : status;
@@ -176,5 +181,5 @@ ConfigStatus RemoteVEXAConfigSession::DeployLightHeadData(const LightHeadData& e
 ConfigStatus RemoteVEXAConfigSession::LoadLightingLimits(const LightHeadData& entry)
 {
     return Call(
-        66, [&](ByteStream_struct& in) { return entry.Save(in); }, kNothing);
+        kCommandLoadLightingLimits, [&](ByteStream_struct& in) { return entry.Save(in); }, kNothing);
 }

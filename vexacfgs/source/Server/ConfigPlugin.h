@@ -37,6 +37,9 @@ private:
     bool Add(ConfigPluginFactory factory);
     int32_t threadMain(iThreadController* controller) override;
 
+    /// The module's one list, between load and unload.
+    static ConfigPluginList* singleton;
+
     std::deque<std::unique_ptr<ConfigPlugin>> m_plugins;
-    iThreadController* m_thread = nullptr;
+    iThreadController* thread = nullptr;
 };

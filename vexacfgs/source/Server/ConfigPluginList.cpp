@@ -4,33 +4,26 @@
 
 #include <new>
 
-namespace {
-
-/// The platform's status for memory that ran out.
-constexpr int32_t kPlatformOutOfMemory = -50352;
-
-ConfigPluginList* sSingleton = nullptr;
-
-} // namespace
+ConfigPluginList* ConfigPluginList::singleton = nullptr;
 
 void ConfigPluginList::CreateSingleton(const ConfigPluginFactory* factories, uint32_t count, int32_t& status)
 {
-    if (sSingleton)
+    if (singleton)
         return;
     ConfigPluginList* list = new (std::nothrow) ConfigPluginList(factories, count, status);
-    sSingleton = list;
+    singleton = list;
     if (list && status >= 0)
         return;
     if (status >= 0)
-        status = kPlatformOutOfMemory;
+        status = kKslStatusOutOfMemory;
     delete list;
-    sSingleton = nullptr;
+    singleton = nullptr;
 }
 
 void ConfigPluginList::DestroySingleton()
 {
-    delete sSingleton;
-    sSingleton = nullptr;
+    delete singleton;
+    singleton = nullptr;
 }
 
 ConfigPluginList::ConfigPluginList(const ConfigPluginFactory* factories, uint32_t count, int32_t& status)
@@ -39,16 +32,16 @@ ConfigPluginList::ConfigPluginList(const ConfigPluginFactory* factories, uint32_
         Add(factories[i]);
     tThreadControllerFactory::tParam param;
     param.thread = this;
-    m_thread = tThreadControllerFactory::create(param, &status);
-    if (!m_thread && status >= 0)
-        status = kPlatformOutOfMemory;
+    thread = tThreadControllerFactory::create(param, &status);
+    if (!thread && status >= 0)
+        status = kKslStatusOutOfMemory;
 }
 
 ConfigPluginList::~ConfigPluginList()
 {
-    if (m_thread) {
-        m_thread->join();
-        tThreadControllerFactory::destroy(m_thread);
+    if (thread) {
+        thread->join();
+        tThreadControllerFactory::destroy(thread);
     }
     ShutdownAll();
     m_plugins.clear();

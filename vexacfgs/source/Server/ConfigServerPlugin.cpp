@@ -1,6 +1,7 @@
 #include "vexacfgs/source/Server/ConfigServerPlugin.h"
 
 #include "vexacfgs/source/Remote/RemoteSession.h"
+#include "vexacfgs/source/Server/ModuleVersion.h"
 #include "vexacfgs/source/Sessions/ConfigSession.h"
 
 #include "vexa/shared/KPFormat.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-/// The module's version, which ConfigQueryVersion answers.
-constexpr int32_t kServerVersion = 0x0250C001;
 constexpr unsigned kMaxCalls = 10;
 constexpr unsigned kMinCallThreads = 1;
 
@@ -63,7 +62,7 @@ int32_t ConfigCheckPasswordManager(rpc::remote::Handle, int32_t first, int32_t s
 
 int32_t ConfigQueryVersionManager(rpc::remote::Handle, int32_t* version)
 {
-    *version = kServerVersion;
+    *version = static_cast<int32_t>(nVEXACFGS250::kCurrentVersion);
     return 0;
 }
 
@@ -103,12 +102,12 @@ ConfigServerPlugin::~ConfigServerPlugin() = default;
 int32_t ConfigServerPlugin::Startup()
 {
     tStatus status = 0;
-    if (!m_stopSignal) {
-        m_stopSignal = syncOpen(SyncParamEvent(kSyncKindAutoResetEvent), &status);
+    if (!stopSignal) {
+        stopSignal = syncOpen(SyncParamEvent(kSyncKindAutoResetEvent), &status);
         if (status < 0)
             return status;
     }
-    if (m_thread)
+    if (thread)
         return 0;
     {
         std::lock_guard guard(m_listenLock);
@@ -116,11 +115,11 @@ int32_t ConfigServerPlugin::Startup()
     }
     tThreadControllerFactory::tParam param;
     param.thread = this;
-    m_thread = tThreadControllerFactory::create(param, &status);
-    if (status < 0 || !m_thread) {
-        syncClose(m_stopSignal);
-        m_stopSignal = nullptr;
-        m_thread = nullptr;
+    thread = tThreadControllerFactory::create(param, &status);
+    if (status < 0 || !thread) {
+        syncClose(stopSignal);
+        stopSignal = nullptr;
+        thread = nullptr;
         return status < 0 ? status : -1;
     }
     return 0;
@@ -154,7 +153,7 @@ int32_t ConfigServerPlugin::threadMain(iThreadController*)
     }
     if (listening)
         RpcMgmtWaitServerListen();
-    m_stopSignal->acquire(kSyncWaitForever);
+    stopSignal->acquire(kSyncWaitForever);
     return 0;
 }
 
@@ -166,16 +165,16 @@ int32_t ConfigServerPlugin::Shutdown()
         RpcMgmtStopServerListening(nullptr);
     }
     RpcServerUnregisterIf(&m_interface, nullptr, 1);
-    if (m_stopSignal)
-        m_stopSignal->release();
-    if (m_thread) {
-        m_thread->join();
-        tThreadControllerFactory::destroy(m_thread);
-        m_thread = nullptr;
+    if (stopSignal)
+        stopSignal->release();
+    if (thread) {
+        thread->join();
+        tThreadControllerFactory::destroy(thread);
+        thread = nullptr;
     }
-    if (m_stopSignal) {
-        syncClose(m_stopSignal);
-        m_stopSignal = nullptr;
+    if (stopSignal) {
+        syncClose(stopSignal);
+        stopSignal = nullptr;
     }
     return 0;
 }

@@ -24,8 +24,8 @@ private:
     int32_t threadMain(iThreadController* controller) override;
 
     rpc::ServerInterface m_interface;
-    iThreadController* m_thread = nullptr;
-    iSync* m_stopSignal = nullptr;
+    iThreadController* thread = nullptr;
+    iSync* stopSignal = nullptr;
     /// Orders the thread's start of listening against a stop.
     std::mutex m_listenLock;
     bool m_stopRequested = false;

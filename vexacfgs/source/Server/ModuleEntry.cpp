@@ -15,13 +15,32 @@ KP_VERSION_BLOCK("Corvane", "Copyright Corvane", "VEXACFGS", "vexacfgs.out", "QV
 
 extern "C" QV_EXPORT int32_t kpMain(int32_t event);
 
+namespace nVEXACFGS000 {
+
+/// The plug-ins the module makes at load, in this order.
+constexpr ConfigPluginFactory pluginCreationFunctions[] = {&ConfigServerPlugin::Create};
+
+/// The plug-in list's part of the load and unload.
+int32_t kpMain(tKPMainEvent event)
+{
+    int32_t status = 0;
+    switch (event) {
+    case kKPMainLoad:
+        ConfigPluginList::CreateSingleton(pluginCreationFunctions, std::size(pluginCreationFunctions), status);
+        break;
+    case kKPMainUnload: ConfigPluginList::DestroySingleton(); break;
+    default: break;
+    }
+    return status;
+}
+
+} // namespace nVEXACFGS000
+
 namespace {
 
 /// The platform library range the module needs: 1.11.0f0 to 2.1.0a1.
 constexpr tKSLVersion kOldestPlatform = 0x01B0C000;
 constexpr tKSLVersion kNewestPlatform = 0x02104001;
-
-constexpr ConfigPluginFactory kPluginCreationFunctions[] = {&ConfigServerPlugin::Create};
 
 void CheckPlatformVersion(int32_t& status)
 {
@@ -63,14 +82,12 @@ int32_t Load()
     int32_t check = 0;
     CheckPlatformVersion(check);
     StartSessions();
-    int32_t status = 0;
-    ConfigPluginList::CreateSingleton(kPluginCreationFunctions, std::size(kPluginCreationFunctions), status);
-    return status;
+    return nVEXACFGS000::kpMain(kKPMainLoad);
 }
 
 int32_t Unload()
 {
-    ConfigPluginList::DestroySingleton();
+    nVEXACFGS000::kpMain(kKPMainUnload);
     // The sessions' driver interfaces must close while the driver is loaded.
     ConfigSession::CloseAll();
     DeviceListMap::SetEnumerator({});
@@ -137,9 +154,9 @@ int32_t kpMain(int32_t event)
         switch (event) {
         case kKPMainLoad: return Load();
         case kKPMainUnload: return Unload();
-        default: return 0;
+        default: return nVEXACFGS000::kpMain(static_cast<tKPMainEvent>(event));
         }
     } catch (...) {
-        return -50352;
+        return kKslStatusOutOfMemory;
     }
 }

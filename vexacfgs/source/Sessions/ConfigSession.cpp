@@ -4,6 +4,7 @@
 #include "vexacfgs/source/Driver/LocalVEXAConfigSession.h"
 #include "vexacfgs/source/Remote/RemoteVEXAConfigSession.h"
 #include "vexacfgs/source/Sessions/DeviceConfigSession.h"
+#include "vexacfgs/source/Sessions/DriverVersion.h"
 
 #include "platform/os/Network.h"
 
@@ -17,8 +18,6 @@
 
 namespace {
 
-/// The version a remote query starts from: the oldest driver the server can configure.
-constexpr uint32_t kMinDriverVersionVEXACFG = 0x01200000;
 constexpr size_t kHostNameSize = 64;
 constexpr const char* kSessionSource = "./source/ConfigSession/ConfigSession";
 constexpr int kLocalVersionQueryLine = 551;
@@ -35,9 +34,9 @@ struct Entry
 };
 
 /// The open sessions, by key and by id. A session leaves both maps at once; its last reference closes it.
-struct SessionTable
+struct ConfigSessionMap
 {
-    std::recursive_mutex lock;
+    std::recursive_mutex sessionMapMutex;
     std::map<SuperKSLString, int32_t> byKey;
     std::map<int32_t, Entry> byId;
     uint32_t lastId = 0;
@@ -63,16 +62,16 @@ struct SessionTable
     }
 };
 
-SessionTable& Table()
+ConfigSessionMap& SessionMap()
 {
-    static SessionTable table;
-    return table;
+    static ConfigSessionMap sessionMap;
+    return sessionMap;
 }
 
-std::vector<ErrorTextHandler>& Handlers()
+std::vector<ErrorTextHandler>& ErrorHandlerList()
 {
-    static std::vector<ErrorTextHandler> handlers{&ConfigSession::GetErrorText};
-    return handlers;
+    static std::vector<ErrorTextHandler> errorHandlerList{&ConfigSession::GetErrorText};
+    return errorHandlerList;
 }
 
 /// The deleter of every session in the table: a session is closed before it goes, whoever lets go of it last.
@@ -115,10 +114,10 @@ ConfigStatus ConfigSession::Open(Reference* out, int32_t* id, SESSION_TYPE engin
     const SuperKSLString key(
         (std::string(clientName) + ":" + address + ":" + engineName + ":" + interfaceName).c_str());
 
-    SessionTable& table = Table();
+    ConfigSessionMap& table = SessionMap();
     Reference older;
     {
-        std::lock_guard guard(table.lock);
+        std::lock_guard guard(table.sessionMapMutex);
         if (const auto found = table.byKey.find(key); found != table.byKey.end())
             older = table.Remove(found->second);
     }
@@ -143,7 +142,7 @@ ConfigStatus ConfigSession::Open(Reference* out, int32_t* id, SESSION_TYPE engin
     Reference displaced;
     int32_t newId = 0;
     {
-        std::lock_guard guard(table.lock);
+        std::lock_guard guard(table.sessionMapMutex);
         // Two opens of one key at the same time: the later one wins, as a later open would.
         if (const auto found = table.byKey.find(key); found != table.byKey.end())
             displaced = table.Remove(found->second);
@@ -162,8 +161,8 @@ ConfigStatus ConfigSession::FindSession(Reference* out, int32_t id)
 {
     if (!out)
         return kCfgErrBadPointer;
-    SessionTable& table = Table();
-    std::lock_guard guard(table.lock);
+    ConfigSessionMap& table = SessionMap();
+    std::lock_guard guard(table.sessionMapMutex);
     const auto found = id == 0 ? table.byId.end() : table.byId.find(id);
     if (found == table.byId.end())
         return kCfgErrInvalidSession;
@@ -171,28 +170,46 @@ ConfigStatus ConfigSession::FindSession(Reference* out, int32_t id)
     return kCfgOk;
 }
 
-ConfigStatus ConfigSession::FindDeviceSession(std::shared_ptr<DeviceConfigSession>* out, int32_t id)
+namespace {
+
+/// The open device session of an id as the class asked for; a session of another engine, or of no such class, is
+/// not one.
+template <typename Session>
+ConfigStatus FindAs(std::shared_ptr<Session>* out, int32_t id, bool remoteOnly)
 {
     if (!out)
         return kCfgErrBadPointer;
-    Reference session;
-    if (FindSession(&session, id) != kCfgOk || session->GetType() > SESSION_TYPE_VEXAjx)
+    ConfigSession::Reference session;
+    if (ConfigSession::FindSession(&session, id) != kCfgOk || session->GetType() > SESSION_TYPE_VEXAjx ||
+        (remoteOnly && !session->IsRemote()))
         return kCfgErrInvalidSession;
-    auto device = std::dynamic_pointer_cast<DeviceConfigSession>(session);
-    if (!device)
+    auto found = std::dynamic_pointer_cast<Session>(session);
+    if (!found)
         return kCfgErrInvalidSession;
-    *out = std::move(device);
+    *out = std::move(found);
     return kCfgOk;
+}
+
+} // namespace
+
+ConfigStatus ConfigSession::FindDeviceSession(std::shared_ptr<DeviceConfigSession>* out, int32_t id)
+{
+    return FindAs(out, id, false);
+}
+
+ConfigStatus ConfigSession::FindRemoteDeviceSession(std::shared_ptr<RemoteDeviceConfigSession>* out, int32_t id)
+{
+    return FindAs(out, id, true);
 }
 
 void ConfigSession::Close(const Reference& session)
 {
     if (!session)
         return;
-    SessionTable& table = Table();
+    ConfigSessionMap& table = SessionMap();
     Reference removed;
     {
-        std::lock_guard guard(table.lock);
+        std::lock_guard guard(table.sessionMapMutex);
         for (const auto& [id, entry] : table.byId)
             if (entry.session == session) {
                 removed = table.Remove(id);
@@ -212,10 +229,10 @@ ConfigStatus ConfigSession::CloseId(int32_t id)
 
 void ConfigSession::CloseAll()
 {
-    SessionTable& table = Table();
+    ConfigSessionMap& table = SessionMap();
     std::vector<Reference> removed;
     {
-        std::lock_guard guard(table.lock);
+        std::lock_guard guard(table.sessionMapMutex);
         while (!table.byId.empty())
             removed.push_back(table.Remove(table.byId.begin()->first));
     }
@@ -226,7 +243,8 @@ ConfigStatus ConfigSession::Enumerate(SESSION_TYPE engine, const char* address, 
     if (engine > SESSION_TYPE_VEXAjx)
         return kCfgOk;
     char interfaceName[32];
-    std::snprintf(interfaceName, sizeof interfaceName, "Enumeration%u", sEnumerationCounter.fetch_add(1));
+    std::snprintf(interfaceName, sizeof interfaceName, "Enumeration%d",
+                  static_cast<int>(sEnumerationCounter.fetch_add(1)));
     SuperKSLString clientName;
     GetLocalClientName(clientName);
 
@@ -250,14 +268,14 @@ void ConfigSession::GetErrorText(int32_t code, SuperKSLString& text, bool& found
 
 bool ConfigSession::RegisterErrorHandler(ErrorTextHandler handler)
 {
-    Handlers().push_back(handler);
+    ErrorHandlerList().push_back(handler);
     return true;
 }
 
 void ConfigSession::ErrorText(int32_t code, SuperKSLString& text)
 {
     bool found = false;
-    for (ErrorTextHandler handler : Handlers()) {
+    for (ErrorTextHandler handler : ErrorHandlerList()) {
         handler(code, text, found);
         if (found)
             break;
@@ -289,7 +307,7 @@ void ConfigSession::GetLocalClientName(SuperKSLString& name)
 
 ConfigStatus ConfigSession::QueryRemoteVersion(const char* address, uint32_t& version)
 {
-    version = kMinDriverVersionVEXACFG;
+    version = minDriverVersionVEXACFG;
     if (!IsRemoteAddress(address)) {
         ReportAssertion("0", kSessionSource, kLocalVersionQueryLine);
         return kCfgOk;

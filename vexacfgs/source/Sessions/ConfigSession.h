@@ -8,6 +8,7 @@
 #include <memory>
 
 class DeviceConfigSession;
+class RemoteDeviceConfigSession;
 
 /// Gives the text of a status code and sets `found`, or leaves both alone.
 using ErrorTextHandler = void (*)(int32_t code, SuperKSLString& text, bool& found);
@@ -37,7 +38,10 @@ public:
                              const char* address, const char* interfaceName);
     /// The open session of an id; kCfgErrInvalidSession for 0, for a closed id and for one never issued.
     static ConfigStatus FindSession(Reference* out, int32_t id);
+    /// The open session of an id when it is a device session, or a device session of another controller;
+    /// kCfgErrBadPointer without `out`, kCfgErrInvalidSession for any other session or id.
     static ConfigStatus FindDeviceSession(std::shared_ptr<DeviceConfigSession>* out, int32_t id);
+    static ConfigStatus FindRemoteDeviceSession(std::shared_ptr<RemoteDeviceConfigSession>* out, int32_t id);
     /// Removes the session from the table at once; it is closed and deleted once the calls running on it end.
     static void Close(const Reference& session);
     /// Closes the session of an id as Close does, and gives FindSession's status.

@@ -107,7 +107,7 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
     }
     case kCommandInit: return Init();
     case kCommandClose: return Close();
-    case 3: {
+    case kCommandGetAttribute: {
         uint32_t key = 0;
         Attribute* attribute = nullptr;
         status = ByteStreamRead(key, in);
@@ -117,7 +117,7 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
             status = GetAttribute(*attribute);
         return status == kCfgOk ? attribute->Save(out, true) : status;
     }
-    case 4: {
+    case kCommandSetAttribute: {
         uint32_t key = 0;
         Attribute* attribute = nullptr;
         status = ByteStreamRead(key, in);
@@ -127,16 +127,20 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
             status = attribute->Load(in, false);
         return status == kCfgOk ? SetAttribute(*attribute) : status;
     }
-    case 5: status = GetAttributeMap(); return status == kCfgOk ? attributeMap.Save(out, true) : status;
-    case 6: status = attributeMap.Load(in, false); return status == kCfgOk ? SetAttributeMap() : status;
-    case 7: return ValidateAttributeMap();
-    case 8:
-    case 9: {
+    case kCommandGetAttributeMap:
+        status = GetAttributeMap();
+        return status == kCfgOk ? attributeMap.Save(out, true) : status;
+    case kCommandSetAttributeMap:
+        status = attributeMap.Load(in, false);
+        return status == kCfgOk ? SetAttributeMap() : status;
+    case kCommandValidateAttributeMap: return ValidateAttributeMap();
+    case kCommandLoadAttributeMap:
+    case kCommandSaveAttributeMap: {
         SuperKSLString name;
         status = ReadText(in, name);
         if (status != kCfgOk)
             return status;
-        return code == 8 ? LoadAttributeMap(name.c_str()) : SaveAttributeMap(name.c_str());
+        return code == kCommandLoadAttributeMap ? LoadAttributeMap(name.c_str()) : SaveAttributeMap(name.c_str());
     }
     case kCommandSetupGrab: return SetupGrabCommand(in);
     case kCommandConfigureAcquisition: {
@@ -154,7 +158,7 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
     case kCommandStartAcquisition: return StartAcquisition();
     case kCommandStopAcquisition: return StopAcquisition();
     case kCommandUnconfigureAcquisition: return UnconfigureAcquisition();
-    case 18: {
+    case kCommandGetImageCompression: {
         uint32_t type = 0;
         uint32_t quality = 0;
         status = GetImageCompression(type, quality);
@@ -162,7 +166,7 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
             status = ByteStreamWrite<uint32_t>(out, type);
         return status == kCfgOk ? ByteStreamWrite<uint32_t>(out, quality) : status;
     }
-    case 19: {
+    case kCommandSetImageCompression: {
         uint32_t type = 0;
         uint32_t quality = 0;
         status = ByteStreamRead(type, in);
@@ -170,26 +174,26 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
             status = ByteStreamRead(quality, in);
         return status == kCfgOk ? SetImageCompression(type, quality) : status;
     }
-    case 20: {
+    case kCommandGetVideoModes: {
         CameraVideoModeList list;
         status = GetVideoModes(list);
         return status == kCfgOk ? list.Save(out) : status;
     }
-    case 21: {
+    case kCommandGetFeatures: {
         CameraFeatureList list;
         status = GetFeatures(list);
         return status == kCfgOk ? list.Save(out) : status;
     }
-    case 22: {
+    case kCommandConfigureTrigger: {
         uint32_t values[4] = {};
         for (uint32_t& value : values)
             if (status == kCfgOk)
                 status = ByteStreamRead(value, in);
         return status == kCfgOk ? ConfigureTrigger(values[0], values[1], values[2], values[3]) : status;
     }
-    case 23: return ReadRegistersCommand(in, out);
-    case 24: return WriteRegistersCommand(in);
-    case 25: {
+    case kCommandReadU32: return ReadRegistersCommand(in, out);
+    case kCommandWriteU32: return WriteRegistersCommand(in);
+    case kCommandGetCameraFileDataList: {
         CameraFileDataList list;
         uint32_t value = 0;
         status = GetCameraFileDataList(list, value);
@@ -197,12 +201,12 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
             status = list.Save(out);
         return status == kCfgOk ? ByteStreamWrite<uint32_t>(out, value) : status;
     }
-    case 26: {
+    case kCommandGetReferenceCameraFileList: {
         StringList list;
         status = GetReferenceCameraFileList(list);
         return status == kCfgOk ? list.Save(out) : status;
     }
-    case 27: {
+    case kCommandGetInterfaceFileDataList: {
         uint32_t serialNumber = 0;
         InterfaceFileDataList list;
         status = ByteStreamRead(serialNumber, in);
@@ -210,12 +214,12 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
             status = GetInterfaceFileDataList(serialNumber, list);
         return status == kCfgOk ? list.Save(out) : status;
     }
-    case 28: {
+    case kCommandLoadInterfaceFile: {
         SuperKSLString name;
         status = ReadText(in, name);
         return status == kCfgOk ? LoadInterfaceFile(name.c_str()) : status;
     }
-    case 29: {
+    case kCommandSaveInterfaceFile: {
         SuperKSLString name;
         uint32_t reinitialise = 0;
         status = ReadText(in, name);
@@ -223,12 +227,12 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
             status = ByteStreamRead(reinitialise, in);
         return status == kCfgOk ? SaveInterfaceFile(name.c_str(), reinitialise) : status;
     }
-    case 30: {
+    case kCommandGetCameraAttributeList: {
         CameraAttributeList list;
         status = GetCameraAttributeList(list);
         return status == kCfgOk ? list.Save(out) : status;
     }
-    case 31: {
+    case kCommandSetCameraAttribute: {
         uint32_t id = 0;
         SuperKSLString text;
         double number = 0;
@@ -242,7 +246,7 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
             status = ByteStreamRead(useDefault, in);
         return status == kCfgOk ? SetCameraAttribute(id, text.c_str(), number, useDefault) : status;
     }
-    case 32: {
+    case kCommandAutoExposure: {
         double white = 0.0;
         double black = 0.0;
         status = AutoExposure(&white, &black);
@@ -250,16 +254,16 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
             status = ByteStreamWrite<double>(out, white);
         return status == kCfgOk ? ByteStreamWrite<double>(out, black) : status;
     }
-    case 33:
-    case 39:
-    case 63: {
+    case kCommandGetDataFilePath:
+    case kCommandGetSerialErrorText:
+    case kCommandWriteAttributesToString: {
         SuperKSLString text;
-        status = code == 33   ? GetDataFilePath(text)
-                 : code == 39 ? GetSerialErrorText(text)
-                              : WriteAttributesToString(text);
+        status = code == kCommandGetDataFilePath      ? GetDataFilePath(text)
+                 : code == kCommandGetSerialErrorText ? GetSerialErrorText(text)
+                                                      : WriteAttributesToString(text);
         return status == kCfgOk ? text.Save(out) : status;
     }
-    case 34: {
+    case kCommandInitializeDiagnostics: {
         uint32_t first = 0;
         uint32_t second = 0;
         status = InitializeDiagnostics(&first, &second);
@@ -267,7 +271,7 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
             status = ByteStreamWrite<uint32_t>(out, first);
         return status == kCfgOk ? ByteStreamWrite<uint32_t>(out, second) : status;
     }
-    case 35: {
+    case kCommandRunDiagnosticsTests: {
         uint32_t selector = 0;
         StringList results;
         StringList messages;
@@ -278,7 +282,7 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
             status = results.Save(out);
         return status == kCfgOk ? messages.Save(out) : status;
     }
-    case 36: {
+    case kCommandCopyFileOnServer: {
         SuperKSLString source;
         SuperKSLString destination;
         status = ReadText(in, source);
@@ -286,7 +290,7 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
             status = ReadText(in, destination);
         return status == kCfgOk ? CopyFileOnServer(source.c_str(), destination.c_str()) : status;
     }
-    case 37: {
+    case kCommandCalculateBayerGains: {
         uint32_t parameter = 0;
         double gains[3] = {};
         status = ByteStreamRead(parameter, in);
@@ -297,7 +301,7 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
                 status = ByteStreamWrite<double>(out, gain);
         return status;
     }
-    case 38: {
+    case kCommandGetAcqUnitCameraFileList: {
         SuperKSLString name;
         StringList list;
         status = ReadText(in, name);
@@ -305,9 +309,9 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
             status = GetAcqUnitCameraFileList(name.c_str(), list);
         return status == kCfgOk ? list.Save(out) : status;
     }
-    case 40: return WriteBlockCommand(in);
-    case 41: return ReadBlockCommand(in, out);
-    case 42: {
+    case kCommandWriteBlock: return WriteBlockCommand(in);
+    case kCommandReadBlock: return ReadBlockCommand(in, out);
+    case kCommandIsFPGAClassNumSupported: {
         uint32_t classNumber = 0;
         uint32_t supported = 0;
         status = ByteStreamRead(classNumber, in);
@@ -315,32 +319,32 @@ ConfigStatus LocalDeviceConfigSession::Dispatch(uint32_t code, ByteStream_struct
             status = IsFPGAClassNumSupported(classNumber, supported);
         return status == kCfgOk ? ByteStreamWrite<uint32_t>(out, supported) : status;
     }
-    case 43: return RingSetupMarshalled(in);
-    case 44: return SequenceSetupMarshalled(in);
-    case 45: return SessionStartAcquisitionMarshalled();
-    case 46: return SessionStopAcquisitionMarshalled();
-    case 47: return PulseCreate2Marshalled(in, out);
-    case 48: return PulseDisposeMarshalled(in);
-    case 49: return PulseRateMarshalled(in, out);
-    case 50: return PulseStartMarshalled(in);
-    case 51: return PulseStopMarshalled(in);
-    case 52: return SessionTriggerDrive2Marshalled(in);
-    case 53: return SessionTriggerRead2Marshalled(in, out);
-    case 54: return SessionTriggerRoute2Marshalled(in);
-    case 55: return SessionTriggerClearMarshalled();
-    case 56: return SessionTriggerConfigure2Marshalled(in);
-    case 57: return SessionLineTrigSource2Marshalled(in);
-    case 58: return EncoderResetPositionMarshalled();
-    case 60: return SessionTriggerConfigure3Marshalled(in);
-    case 61: return SessionTriggerGetMarshalled(in, out);
-    case 62: {
+    case kCommandRingSetup: return RingSetupMarshalled(in);
+    case kCommandSequenceSetup: return SequenceSetupMarshalled(in);
+    case kCommandSessionStartAcquisition: return SessionStartAcquisitionMarshalled();
+    case kCommandSessionStopAcquisition: return SessionStopAcquisitionMarshalled();
+    case kCommandPulseCreate2: return PulseCreate2Marshalled(in, out);
+    case kCommandPulseDispose: return PulseDisposeMarshalled(in);
+    case kCommandPulseRate: return PulseRateMarshalled(in, out);
+    case kCommandPulseStart: return PulseStartMarshalled(in);
+    case kCommandPulseStop: return PulseStopMarshalled(in);
+    case kCommandSessionTriggerDrive2: return SessionTriggerDrive2Marshalled(in);
+    case kCommandSessionTriggerRead2: return SessionTriggerRead2Marshalled(in, out);
+    case kCommandSessionTriggerRoute2: return SessionTriggerRoute2Marshalled(in);
+    case kCommandSessionTriggerClear: return SessionTriggerClearMarshalled();
+    case kCommandSessionTriggerConfigure2: return SessionTriggerConfigure2Marshalled(in);
+    case kCommandSessionLineTrigSource2: return SessionLineTrigSource2Marshalled(in);
+    case kCommandEncoderResetPosition: return EncoderResetPositionMarshalled();
+    case kCommandSessionTriggerConfigure3: return SessionTriggerConfigure3Marshalled(in);
+    case kCommandSessionTriggerGet: return SessionTriggerGetMarshalled(in, out);
+    case kCommandReadAttributesFromString: {
         SuperKSLString text;
         status = ReadText(in, text);
         return status == kCfgOk ? ReadAttributesFromString(text.c_str()) : status;
     }
-    case 64: return EnumerateLightHeadsMarshalled(out);
-    case 65: return DeployLightHeadDataMarshalled(in);
-    case 66: return LoadLightingLimitsMarshalled(in);
+    case kCommandEnumerateLightHeads: return EnumerateLightHeadsMarshalled(out);
+    case kCommandDeployLightHeadData: return DeployLightHeadDataMarshalled(in);
+    case kCommandLoadLightingLimits: return LoadLightingLimitsMarshalled(in);
     default: return kCfgErrUnknownProcedure;
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vexacfgs/source/ConfigSession/CfgImage.h"
+#include "vexacfgs/source/Sessions/ConfigCommandCode.h"
 #include "vexacfgs/source/Sessions/DeviceConfigSession.h"
 #include "vexacfgs/source/Sessions/FairLock.h"
 
@@ -10,24 +11,6 @@
 
 #include <atomic>
 #include <mutex>
-
-/// The command codes of the dispatcher; 59 has no command.
-enum ConfigCommandCode : uint32_t
-{
-    kCommandEnumerate = 0,
-    kCommandInit = 1,
-    kCommandClose = 2,
-    kCommandSnapImage = 10,
-    kCommandSetupGrab = 11,
-    kCommandGrabImage = 12,
-    kCommandConfigureAcquisition = 13,
-    kCommandStartAcquisition = 14,
-    kCommandCopyImage = 15,
-    kCommandStopAcquisition = 16,
-    kCommandUnconfigureAcquisition = 17,
-    kCommandUnused = 59,
-    kCommandLast = 66,
-};
 
 /// Bits of the grab mode.
 enum GrabModeBits : uint32_t

@@ -1,5 +1,7 @@
 #include "qv/rovova/config/tqs/PropertyAccess.h"
 
+#include "qv/rovova/config/tqs/ObjectType.h"
+
 #include "qv/rovova/config/tqs/StoreCalls.h"
 #include "qv/rovova/config/tqs/TQSException.h"
 
@@ -209,8 +211,6 @@ struct TypeRows
     bool fallsBackToNode;
 };
 
-constexpr uint32_t kNodeType = 1;
-
 constexpr AttributeRow kNodeRows[] = {
     {0x20C00007, 1}, {0xEEC00008, 2}, {0xB8C00006, 3}, {0xE2C0000A, 4}, {0xB8C00009, 5}};
 constexpr AttributeRow kProcessRows[] = {{0xB8C0000B, 6},  {0xB8C00012, 7},  {0xB8C0000C, 8},  {0x68C00017, 9},
@@ -233,13 +233,17 @@ constexpr AttributeRow kProjectRows[] = {{0xEEC00006, 58}, {0xB8C00007, 59}, {0x
                                          {0x5AC0000C, 66}, {0xB8C0000D, 67}, {0xE2C0000E, 68}, {0xE2C0000F, 69},
                                          {0xE2C00012, 70}};
 
-// Object types as the model numbers them.
 constexpr TypeRows kTypes[] = {
-    {kNodeType, kNodeRows, false}, {2, kProcessRows, true},
-    {4, kConnectionRows, false},   {5, kRovovaRows, false},
-    {6, kClassRows, false},        {7, kMonadRows, true},
-    {8, kSerialPortRows, false},   {10, kClassConfigurationRows, false},
-    {11, kProjectRows, false},     {12, kNodeRows, false},
+    {k_Node, kNodeRows, false},
+    {k_Process, kProcessRows, true},
+    {k_Connection, kConnectionRows, false},
+    {k_Rovova, kRovovaRows, false},
+    {k_Class, kClassRows, false},
+    {k_Monad, kMonadRows, true},
+    {k_SerialPort, kSerialPortRows, false},
+    {k_ClassConfiguration, kClassConfigurationRows, false},
+    {k_Project, kProjectRows, false},
+    {k_Folder, kNodeRows, false},
 };
 
 uint32_t Lookup(std::span<const AttributeRow> rows, uint32_t property)

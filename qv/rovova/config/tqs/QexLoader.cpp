@@ -16,52 +16,44 @@ constexpr uint32_t kStartCeiling = 1000000;
 constexpr size_t kPathSize = 1024;
 constexpr size_t kVersionSize = 15;
 
-struct TextBuffers
-{
-    char currentCommand[kPathSize];
-    char currentPath[kPathSize];
-    char currentVersion[kVersionSize];
-    char installCommand[kPathSize];
-    char installPath[kPathSize];
-    char installVersion[kVersionSize];
-    char tqsCurrentPath[kPathSize];
-    char tqsCurrentVersion[kVersionSize];
-    char tqsInstallPath[kPathSize];
-    char tqsInstallVersion[kVersionSize];
-};
+// The loader's state is module-wide and constant-initialised, so it is ready before any static constructor of the
+// module can call in. One recursive lock guards all of it: a start holds it while it loads, and the store's start and
+// stop run under it.
+constinit std::recursive_mutex g_QexInitCS;
 
-struct EntryPoints
-{
-    TqsGetConfigurationFunction getConfiguration = nullptr;
-    TqsGetConfigurationExFunction getConfigurationEx = nullptr;
-    TqsInitializeFunction initialize = nullptr;
-    TqsFinalizeFunction finalize = nullptr;
-    TqsU32ToStringFunction u32ToString = nullptr;
-    TqsGuidFromStringFunction guidFromString = nullptr;
-    TqsGuidToStringFunction guidToString = nullptr;
-    TqsFreeFunction free = nullptr;
-};
+bool g_PathInitialized = false;
+/// A load was attempted and succeeded; cleared again when the last load count goes.
+bool g_Initialized = false;
+/// The library was started by `QexInitialize`.
+bool g_NewInitialized = false;
+int32_t g_RefCount = 0;
+uint32_t g_NewRefCount = 0;
 
-struct LoaderState
-{
-    std::recursive_mutex lock;
-    bool pathInitialized = false;
-    /// A load was attempted and succeeded; cleared again when the last load count goes.
-    bool initialized = false;
-    int32_t refCount = 0;
-    bool started = false;
-    uint32_t startCount = 0;
-    MODULE_HANDLE storeModule = 0;
-    MODULE_HANDLE utilsModule = 0;
-    EntryPoints entries;
-    TextBuffers texts{};
-};
+MODULE_HANDLE g_QexConfigurationModule = 0;
+MODULE_HANDLE g_QexUtilsModule = 0;
 
-LoaderState& State()
-{
-    static LoaderState state;
-    return state;
-}
+TqsGetConfigurationFunction g_GetQexConfigurationProc = nullptr;
+TqsGetConfigurationExFunction g_GetQexConfigurationExProc = nullptr;
+TqsInitializeFunction g_InitializeQexConfigurationProc = nullptr;
+TqsFinalizeFunction g_CleanupQexConfigurationProc = nullptr;
+TqsU32ToStringFunction g_QexU32ToStringProc = nullptr;
+TqsGuidFromStringFunction g_QexGuidFromStringProc = nullptr;
+TqsGuidToStringFunction g_QexGuidToStringProc = nullptr;
+TqsFreeFunction g_QexFreeProc = nullptr;
+
+// Only the two current paths are ever filled; the others are known to the getters alone.
+char g_QexCurrentCommand[kPathSize];
+char g_QexCurrentPathAnsi[kPathSize];
+char g_QexCurrentVersion[kVersionSize];
+char g_QexInstallCommand[kPathSize];
+char g_QexInstallPath[kPathSize];
+char g_QexInstallVersion[kVersionSize];
+char g_TqsCurrentPathAnsi[kPathSize];
+char g_TqsCurrentVersion[kVersionSize];
+char g_TqsInstallPath[kPathSize];
+char g_TqsInstallVersion[kVersionSize];
+
+using Lock = std::lock_guard<std::recursive_mutex>;
 
 template <typename Function>
 Function FindSymbol(const char* name)
@@ -72,19 +64,20 @@ Function FindSymbol(const char* name)
     return reinterpret_cast<Function>(value);
 }
 
-void CopyText(char* buffer, size_t size, const char* text)
+template <size_t Size>
+void CopyText(char (&buffer)[Size], const char* text)
 {
-    std::snprintf(buffer, size, "%s", text);
+    std::snprintf(buffer, Size, "%s", text);
 }
 
-void InitPaths(LoaderState& s)
+void QexInitPaths()
 {
-    std::lock_guard guard(s.lock);
-    if (s.pathInitialized)
+    const Lock guard(g_QexInitCS);
+    if (g_PathInitialized)
         return;
-    s.pathInitialized = true;
-    CopyText(s.texts.currentPath, kPathSize, kStoreModuleFolder);
-    CopyText(s.texts.tqsCurrentPath, kPathSize, kStoreModuleFolder);
+    g_PathInitialized = true;
+    CopyText(g_QexCurrentPathAnsi, kStoreModuleFolder);
+    CopyText(g_TqsCurrentPathAnsi, kStoreModuleFolder);
 }
 
 std::string ModulePath(const char* folder, const char* name)
@@ -95,93 +88,104 @@ std::string ModulePath(const char* folder, const char* name)
     return path + name;
 }
 
-void FreeModules(LoaderState& s)
+void FreeModules()
 {
     auto freeLibrary = FindSymbol<VxFreeLibraryFunction>("VxFreeLibrary");
-    if (freeLibrary && s.storeModule)
-        freeLibrary(s.storeModule, 0);
-    if (freeLibrary && s.utilsModule)
-        freeLibrary(s.utilsModule, 0);
-    s.storeModule = 0;
-    s.utilsModule = 0;
+    if (freeLibrary && g_QexConfigurationModule)
+        freeLibrary(g_QexConfigurationModule, 0);
+    if (freeLibrary && g_QexUtilsModule)
+        freeLibrary(g_QexUtilsModule, 0);
+    g_QexConfigurationModule = 0;
+    g_QexUtilsModule = 0;
 }
 
 /// Loads both modules and binds the entry points; a pair that is loaded only in part is unloaded again.
-bool LoadAndBind(LoaderState& s)
+bool LoadAndBind()
 {
-    InitPaths(s);
-    if (s.texts.tqsCurrentPath[0] == '\0') {
+    QexInitPaths();
+    if (g_TqsCurrentPathAnsi[0] == '\0') {
         std::printf("Failed to get qex install path.\n");
         return false;
     }
-    const std::string storePath = ModulePath(s.texts.tqsCurrentPath, kStoreModule);
-    const std::string utilsPath = ModulePath(s.texts.tqsCurrentPath, kStoreUtilsModule);
+    const std::string storePath = ModulePath(g_TqsCurrentPathAnsi, kStoreModule);
+    const std::string utilsPath = ModulePath(g_TqsCurrentPathAnsi, kStoreUtilsModule);
 
     if (auto load = FindSymbol<VxLoadLibraryFromPathFunction>("VxLoadLibraryFromPath")) {
-        s.storeModule = load(storePath.c_str(), 0);
-        s.utilsModule = load(utilsPath.c_str(), 0);
+        g_QexConfigurationModule = load(storePath.c_str(), 0);
+        g_QexUtilsModule = load(utilsPath.c_str(), 0);
     }
-    if (!s.storeModule || !s.utilsModule) {
-        FreeModules(s);
+    if (!g_QexConfigurationModule || !g_QexUtilsModule) {
+        FreeModules();
         return false;
     }
-    s.entries.getConfiguration = FindSymbol<TqsGetConfigurationFunction>("tqsGetConfiguration");
-    s.entries.getConfigurationEx = FindSymbol<TqsGetConfigurationExFunction>("tqsGetConfigurationEx");
-    s.entries.initialize = FindSymbol<TqsInitializeFunction>("tqsInitialize");
-    s.entries.finalize = FindSymbol<TqsFinalizeFunction>("tqsFinalize");
-    s.entries.u32ToString = FindSymbol<TqsU32ToStringFunction>("tqsU32ToString");
-    s.entries.guidFromString = FindSymbol<TqsGuidFromStringFunction>("tqsGuidFromString");
-    s.entries.guidToString = FindSymbol<TqsGuidToStringFunction>("tqsGuidToString");
-    s.entries.free = FindSymbol<TqsFreeFunction>("tqsFree");
-    s.refCount = 1;
+    g_GetQexConfigurationProc = FindSymbol<TqsGetConfigurationFunction>("tqsGetConfiguration");
+    g_GetQexConfigurationExProc = FindSymbol<TqsGetConfigurationExFunction>("tqsGetConfigurationEx");
+    g_InitializeQexConfigurationProc = FindSymbol<TqsInitializeFunction>("tqsInitialize");
+    g_CleanupQexConfigurationProc = FindSymbol<TqsFinalizeFunction>("tqsFinalize");
+    g_QexU32ToStringProc = FindSymbol<TqsU32ToStringFunction>("tqsU32ToString");
+    g_QexGuidFromStringProc = FindSymbol<TqsGuidFromStringFunction>("tqsGuidFromString");
+    g_QexGuidToStringProc = FindSymbol<TqsGuidToStringFunction>("tqsGuidToString");
+    g_QexFreeProc = FindSymbol<TqsFreeFunction>("tqsFree");
+    g_RefCount = 1;
     return true;
 }
 
 /// A failed load leaves nothing counted, so that a later attempt loads afresh.
-void LoadModules(LoaderState& s)
+void QexLoadModules()
 {
-    std::lock_guard guard(s.lock);
-    if (s.started)
+    const Lock guard(g_QexInitCS);
+    if (g_NewInitialized)
         return;
-    if (s.initialized) {
-        ++s.refCount;
+    if (g_Initialized) {
+        ++g_RefCount;
         return;
     }
-    s.initialized = LoadAndBind(s);
+    g_Initialized = LoadAndBind();
 }
 
-void UnloadModules(LoaderState& s)
+void QexUnloadModules()
 {
-    std::lock_guard guard(s.lock);
-    if (!s.initialized || --s.refCount != 0)
+    const Lock guard(g_QexInitCS);
+    if (!g_Initialized || --g_RefCount != 0)
         return;
-    s.initialized = false;
-    FreeModules(s);
-    s.entries = EntryPoints{};
-    s.texts = TextBuffers{};
-    s.pathInitialized = false;
+    g_Initialized = false;
+    FreeModules();
+    g_GetQexConfigurationProc = nullptr;
+    g_GetQexConfigurationExProc = nullptr;
+    g_InitializeQexConfigurationProc = nullptr;
+    g_CleanupQexConfigurationProc = nullptr;
+    g_QexU32ToStringProc = nullptr;
+    g_QexGuidFromStringProc = nullptr;
+    g_QexGuidToStringProc = nullptr;
+    g_QexFreeProc = nullptr;
+    for (char* text :
+         {g_QexCurrentCommand, g_QexCurrentPathAnsi, g_QexCurrentVersion, g_QexInstallCommand, g_QexInstallPath,
+          g_QexInstallVersion, g_TqsCurrentPathAnsi, g_TqsCurrentVersion, g_TqsInstallPath, g_TqsInstallVersion})
+        text[0] = '\0';
+    g_PathInitialized = false;
 }
 
 /// Runs `tqsInitialize`; a library that cannot be started fails.
-int32_t StartStore(LoaderState& s)
+int32_t StartStore()
 {
-    if (!s.entries.initialize)
+    if (!g_InitializeQexConfigurationProc)
         return result::kFail;
-    return s.entries.initialize(0);
+    return g_InitializeQexConfigurationProc(0);
 }
 
+/// The entry point in `slot` once the modules are loaded; it is called outside the lock.
 template <typename Function>
-Function LoadedEntry(Function EntryPoints::*entry)
+Function LoadedEntry(const Function& slot)
 {
-    LoaderState& s = State();
-    LoadModules(s);
-    std::lock_guard guard(s.lock);
-    return s.entries.*entry;
+    QexLoadModules();
+    const Lock guard(g_QexInitCS);
+    return slot;
 }
 
 const char* NullIfEmpty(const char* buffer)
 {
-    InitPaths(State());
+    QexInitPaths();
+    const Lock guard(g_QexInitCS);
     return buffer[0] == '\0' ? nullptr : buffer;
 }
 
@@ -189,37 +193,35 @@ const char* NullIfEmpty(const char* buffer)
 
 int32_t QexInitialize()
 {
-    LoaderState& s = State();
-    std::lock_guard guard(s.lock);
-    if (s.started) {
-        s.startCount = std::min(s.startCount + 1, kStartCeiling);
-        if (s.initialized)
+    const Lock guard(g_QexInitCS);
+    if (g_NewInitialized) {
+        g_NewRefCount = std::min(g_NewRefCount + 1, kStartCeiling);
+        if (g_Initialized)
             return result::kOk;
         // The earlier start found no store: try again.
-        s.initialized = LoadAndBind(s);
-        return s.initialized ? StartStore(s) : result::kFail;
+        g_Initialized = LoadAndBind();
+        return g_Initialized ? StartStore() : result::kFail;
     }
-    LoadModules(s);
-    const int32_t status = s.initialized ? StartStore(s) : result::kFail;
-    s.started = true;
-    s.startCount = 1;
+    QexLoadModules();
+    const int32_t status = g_Initialized ? StartStore() : result::kFail;
+    g_NewInitialized = true;
+    g_NewRefCount = 1;
     return status;
 }
 
 int32_t QexFinalize()
 {
-    LoaderState& s = State();
-    std::lock_guard guard(s.lock);
-    if (!s.started)
+    const Lock guard(g_QexInitCS);
+    if (!g_NewInitialized)
         return result::kFail;
     int32_t status = result::kOk;
-    if (s.startCount >= kStartCeiling)
+    if (g_NewRefCount >= kStartCeiling)
         return status; // a count that once reached the ceiling never falls again
-    if (--s.startCount == 0) {
-        if (s.entries.finalize)
-            status = s.entries.finalize();
-        s.started = false;
-        UnloadModules(s);
+    if (--g_NewRefCount == 0) {
+        if (g_CleanupQexConfigurationProc)
+            status = g_CleanupQexConfigurationProc();
+        g_NewInitialized = false;
+        QexUnloadModules();
     }
     return status;
 }
@@ -231,7 +233,7 @@ ItqsConfiguration3* QexGetConfigurationEx(const QexParameterBlock* block, int32_
             *status = result::kPointer;
         return nullptr;
     }
-    auto entry = LoadedEntry(&EntryPoints::getConfigurationEx);
+    auto entry = LoadedEntry(g_GetQexConfigurationExProc);
     if (!entry) {
         if (status)
             *status = result::kFail;
@@ -246,7 +248,7 @@ ItqsConfiguration3* QexGetConfigurationEx(const QexParameterBlock* block, int32_
 
 ItqsConfiguration3* QexGetConfiguration(uint32_t a, uint32_t b, int32_t* status)
 {
-    auto entry = LoadedEntry(&EntryPoints::getConfiguration);
+    auto entry = LoadedEntry(g_GetQexConfigurationProc);
     if (!entry) {
         if (status)
             *status = result::kFail;
@@ -266,76 +268,75 @@ ItqsConfiguration3* QexGetConfiguration(uint32_t a, uint32_t b)
 
 void QexFree(void* buffer)
 {
-    if (auto entry = LoadedEntry(&EntryPoints::free))
+    if (auto entry = LoadedEntry(g_QexFreeProc))
         entry(buffer);
 }
 
 char16_t* QexU32ToString(uint32_t value)
 {
-    auto entry = LoadedEntry(&EntryPoints::u32ToString);
+    auto entry = LoadedEntry(g_QexU32ToStringProc);
     return entry ? entry(value) : nullptr;
 }
 
 bxl::Guid QexGuidFromString(const char16_t* text)
 {
-    auto entry = LoadedEntry(&EntryPoints::guidFromString);
-    return entry ? entry(text) : kZeroGuid;
+    auto entry = LoadedEntry(g_QexGuidFromStringProc);
+    return entry ? entry(text) : GUID_NULL;
 }
 
 char16_t* QexGuidToString(const bxl::Guid* id)
 {
-    auto entry = LoadedEntry(&EntryPoints::guidToString);
+    auto entry = LoadedEntry(g_QexGuidToStringProc);
     return entry && id ? entry(*id) : nullptr;
 }
 
 bool QexModulesLoaded()
 {
-    LoaderState& s = State();
-    LoadModules(s);
-    std::lock_guard guard(s.lock);
-    return s.storeModule && s.utilsModule;
+    QexLoadModules();
+    const Lock guard(g_QexInitCS);
+    return g_QexConfigurationModule && g_QexUtilsModule;
 }
 
 const char* QexGetCurrentCommand()
 {
-    return NullIfEmpty(State().texts.currentCommand);
+    return NullIfEmpty(g_QexCurrentCommand);
 }
 const char* QexGetCurrentPath()
 {
-    return NullIfEmpty(State().texts.currentPath);
+    return NullIfEmpty(g_QexCurrentPathAnsi);
 }
 const char* QexGetCurrentVersion()
 {
-    InitPaths(State());
-    return State().texts.currentVersion;
+    QexInitPaths();
+    return g_QexCurrentVersion;
 }
 const char* QexGetInstallCommand()
 {
-    return NullIfEmpty(State().texts.installCommand);
+    return NullIfEmpty(g_QexInstallCommand);
 }
 const char* QexGetInstallPath()
 {
-    return NullIfEmpty(State().texts.installPath);
+    return NullIfEmpty(g_QexInstallPath);
 }
 const char* QexGetInstallVersion()
 {
-    return NullIfEmpty(State().texts.installVersion);
+    return NullIfEmpty(g_QexInstallVersion);
 }
 const char* QexGetTqsCurrentPath()
 {
-    return NullIfEmpty(State().texts.tqsCurrentPath);
+    return NullIfEmpty(g_TqsCurrentPathAnsi);
 }
 const char* QexGetTqsCurrentVersion()
 {
-    return NullIfEmpty(State().texts.tqsCurrentVersion);
+    return NullIfEmpty(g_TqsCurrentVersion);
 }
 const char* QexGetTqsInstallPath()
 {
-    return NullIfEmpty(State().texts.tqsInstallPath);
+    return NullIfEmpty(g_TqsInstallPath);
 }
 const char* QexGetTqsInstallVersion()
 {
-    return NullIfEmpty(State().texts.tqsInstallVersion);
+    return NullIfEmpty(g_TqsInstallVersion);
 }
 
 } // namespace qv::tagger::config::tqs

@@ -38,7 +38,7 @@ const char* QexGetTqsInstallPath();
 const char* QexGetTqsInstallVersion();
 
 /// The all-zero identifier that a missing `tqsGuidFromString` answers.
-inline constexpr bxl::Guid kZeroGuid{0, 0, 0, {}};
+inline constexpr bxl::Guid GUID_NULL{0, 0, 0, {}};
 
 /// Where the store modules are read from.
 inline constexpr const char* kStoreModuleFolder = "/c/qv-rt/system";

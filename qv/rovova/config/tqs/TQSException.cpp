@@ -1,28 +1,17 @@
 #include "qv/rovova/config/tqs/TQSException.h"
 
-#include <cstdio>
+#include "platform/util/Text.h"
 
 namespace qv::tagger::config::tqs {
 
-namespace {
-
-bxl::NarrowString Hex(const char* prefix, const char* format, uint32_t code)
-{
-    char digits[16];
-    std::snprintf(digits, sizeof digits, format, unsigned(code));
-    return bxl::NarrowString(prefix) + bxl::NarrowString(digits);
-}
-
-} // namespace
-
 bxl::NarrowString describeCtqsException(uint32_t code)
 {
-    return Hex("A CtqsException was encountered ", "(0x%0x)", code);
+    return bxl::NarrowString(util::Printf("A CtqsException was encountered (0x%0x)", unsigned(code)).c_str());
 }
 
 bxl::NarrowString appendResultCode(const bxl::NarrowString& text, uint32_t code)
 {
-    return text + Hex("", ": 0x%0x", code);
+    return text + bxl::NarrowString(util::Printf(": 0x%0x", unsigned(code)).c_str());
 }
 
 TQSException::TQSException(const CtqsException& e)

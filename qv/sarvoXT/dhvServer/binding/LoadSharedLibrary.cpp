@@ -13,7 +13,7 @@ using Getter = IRefCounted* (*)(unsigned long version, StatusChain& status);
 InterfaceGetter::InterfaceGetter(uint32_t version, StatusChain* status, const WideString& symbol)
     : m_version(version), m_status(status), m_symbol(symbol)
 {
-    m_status->setCode(kGenericFailure);
+    m_status->setCode(error::kGenericFailure);
 }
 
 SmartPtr<IRefCounted> InterfaceGetter::operator()(const osdep::SharedLibrary& library) const

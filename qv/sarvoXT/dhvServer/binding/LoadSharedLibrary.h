@@ -1,6 +1,7 @@
 // Loads a module by name, system directory first, and takes an interface from its exported getter.
 #pragma once
 
+#include "qv/bxl/ErrorCodes.h"
 #include "qv/bxl/RefCounted.h"
 #include "qv/bxl/SmartPtr.h"
 #include "qv/bxl/StatusChain.h"
@@ -16,7 +17,6 @@ namespace qv::bxl {
 /// Where the controller's modules are.
 inline constexpr char16_t kSystemDirectory[] = u"/c/qv-rt/system";
 /// The getter's symbol is not in the system's symbol table.
-inline constexpr int32_t kGenericFailure = int32_t(0x80004005);
 inline constexpr int32_t kGetterNotFound = int32_t(0x8ABC7021);
 
 /// A module and an interface it gave out. The interface goes before the module is unloaded.
@@ -78,12 +78,12 @@ template <typename I>
 void LoadSharedLibrary(const WideString& name, uint32_t version, const WideString& symbol,
                        SharedLibraryInterface<I>& result, StatusChain& status)
 {
-    status.setCode(kGenericFailure);
+    status.setCode(error::kGenericFailure);
     const InterfaceGetter getter(version, &status, symbol);
     if (!osdep::IsAbsolutePath(name))
         LoadSharedLibraryFromPath(osdep::JoinPath(WideString(kSystemDirectory), name), getter, result);
     if (status.failed()) {
-        status.setCode(kGenericFailure);
+        status.setCode(error::kGenericFailure);
         LoadSharedLibraryFromPath(name, getter, result);
     }
 }

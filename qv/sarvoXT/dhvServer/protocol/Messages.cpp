@@ -40,7 +40,7 @@ uint8_t WriteSubscribeReply(bxl::AutoBuffer& buffer, uint32_t clientHandle, uint
                             const bxl::StatusChain& status)
 {
     AppendLittle(buffer, clientHandle);
-    if (Failed(status.code())) {
+    if (status.failed()) {
         AppendSerialized(buffer, status);
         return 0;
     }

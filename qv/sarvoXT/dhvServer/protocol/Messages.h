@@ -89,12 +89,6 @@ inline bxl::StatusChain StartingStatus()
     return starting;
 }
 
-/// Failures have one of the four top bits set; warnings count as success.
-constexpr bool Failed(int32_t code)
-{
-    return (uint32_t(code) & 0xF0000000u) != 0;
-}
-
 // Server messages. Each writer appends the payload to a cleared buffer and answers the flags byte.
 
 uint8_t WriteSubscribeReply(bxl::AutoBuffer& buffer, uint32_t clientHandle, uint32_t pointId,

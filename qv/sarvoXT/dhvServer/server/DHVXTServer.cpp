@@ -10,12 +10,13 @@ namespace qv::sarvoXT::dhvServer {
 
 namespace {
 
-inline constexpr int32_t kNotImplemented = int32_t(0x80004001);
-inline constexpr int32_t kInvalidArgument = int32_t(0x8ABC700F);
-inline constexpr int32_t kUnknownPoint = int32_t(0x8ABC700A);
-inline constexpr int32_t kNotBoolean = int32_t(0x8ABC7033);
+using bxl::error::kInvalidArgument;
+using bxl::error::kNotImplemented;
+/// No point has the id that the host gave.
+constexpr int32_t kUnknownPoint = bxl::error::kNonexistent;
+constexpr int32_t kNotBoolean = int32_t(0x8ABC7033);
 /// Point ids are positive 31-bit numbers; after the largest the count goes on at 0.
-inline constexpr int32_t kPointIdMask = 0x7FFFFFFF;
+constexpr int32_t kPointIdMask = 0x7FFFFFFF;
 
 /// The module of the messaging core and its getter.
 constexpr char16_t kCoreModule[] = u"qvsxtcor";

@@ -1,6 +1,7 @@
 #include "qv/sarvoXT/qvsxtcor/connection/Connection.h"
 
 #include "qv/sarvoXT/Status.h"
+#include "qv/sarvoXT/qvsxtcor/ReactorTimer.h"
 #include "qv/sarvoXT/qvsxtcor/XmitBufferFactory.h"
 #include "qv/sarvoXT/qvsxtcor/connection/ConnStates.h"
 #include "qv/sarvoXT/qvsxtcor/connection/ConnectionManager.h"
@@ -83,7 +84,7 @@ Connection::Connection(ACE_Reactor* reactor, ConnectionManager* manager, uint16_
     xmitFlushInterval_.set_msec(long(Options::integer(Option::Xmitter_FlushTimerMsecs)));
     highWaterEvents_ = std::max<size_t>(1, size_t(Options::integer(Option::Connection_MsgQueueHighWaterMark)) /
                                                ConnectionEvent::k_CountedSize);
-    lowWaterEvents_ = std::min(highWaterEvents_ / 4, size_t(16384) / ConnectionEvent::k_CountedSize);
+    lowWaterEvents_ = std::min(highWaterEvents_ / 4, k_EventQueueLowWaterMark / ConnectionEvent::k_CountedSize);
     setNewState(NEW);
     receiver_.attach(*this);
     if (receiver_.init() != 0)
@@ -412,7 +413,7 @@ void Connection::cancel_timer(long timerID)
     }
     if (!key)
         return; // fired already, and the id may be another timer's by now
-    if (reactor_->cancel_timer(timerID, nullptr, 1) == 1) {
+    if (reactor_->cancel_timer(timerID, nullptr, k_DontCallHandleClose) == 1) {
         std::lock_guard guard(timerLock_);
         timers_.erase(key);
     }

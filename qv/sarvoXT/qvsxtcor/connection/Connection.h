@@ -63,9 +63,10 @@ class Connection : public CountedEventHandler, public ProtocolConnection
 {
 public:
     static constexpr uint16_t k_FirstConnectionID = 1001;
-    static constexpr uint32_t k_WaitForever = 0xFFFFFFFFu;
     /// Queued events that one reactor dispatch processes at most.
     static constexpr uint32_t k_EventsPerDispatch = 64;
+    /// The event queue resumes reading its peer once it has drained to this many bytes, counted as the queue counts.
+    static constexpr size_t k_EventQueueLowWaterMark = 16384;
 
     /// `id` comes from the manager, which skips ids still in its table.
     Connection(ACE_Reactor* reactor, ConnectionManager* manager, uint16_t id);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "qv/bxl/osdep/Event.h"
+#include "qv/sarvoXT/ISocket.h"
 #include "qv/sarvoXT/qvsxtcor/XmitBuffer.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/ProtocolConnection.h"
 
@@ -95,10 +96,10 @@ public:
         done_.set();
     }
 
-    /// Forever with 0xFFFFFFFF; true when signalled in time.
+    /// Forever with `k_WaitForever`; true when signalled in time.
     bool wait(uint32_t timeoutMs)
     {
-        if (timeoutMs == 0xFFFFFFFFu) {
+        if (timeoutMs == k_WaitForever) {
             done_.wait();
             return true;
         }

@@ -6,6 +6,7 @@
 #include "qv/sarvoXT/qvsxtcor/connection/SarvoXTSocket.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Trace.h"
 
+#include <chrono>
 #include <new>
 #include <thread>
 #include <vector>
@@ -21,6 +22,9 @@ using Guard = std::lock_guard<qv::bxl::osdep::RecursiveMutex>;
 /// Never given out, nor SarvoXTMessage::k_NoId: 0 is the peer id a socket holds before its grant.
 constexpr uint16_t k_UnsetSocketID = 0;
 constexpr uint16_t k_MaxIDAttempts = 0xFFFF;
+/// A connection that ends waits for every holder of its sockets, looking this often and saying so every hundred looks.
+constexpr std::chrono::milliseconds k_ReleaseWaitStep{100};
+constexpr uint32_t k_WaitPassesPerTrace = 100;
 } // namespace
 
 SocketManager::SocketManager(Connection& connection) : lock_(connection.manager().socketLock()), connection_(connection)
@@ -31,10 +35,10 @@ SocketManager::~SocketManager()
     shuttingDown_ = true;
     shutdownAllSockets();
     for (uint32_t passes = 0; size() > 0; ++passes) {
-        if (passes % 100 == 0)
+        if (passes % k_WaitPassesPerTrace == 0)
             TraceLog(k_TagListening, "SocketManager::~SocketManager",
                      "Shutting down, but waiting on sockets to be released...");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(k_ReleaseWaitStep);
     }
 }
 

@@ -163,6 +163,17 @@ TEST_F(DialOut, AStreamBeyondTheReactorsLimitIsRefusedAndItsConnectionStillEnds)
     EXPECT_TRUE(test::Eventually([&] { return client.manager().numConnections() == 0; }));
 }
 
+TEST(RefusedDial, ADialToAPortWhereNothingListensEndsItsSocketAndItsConnection)
+{
+    Core client(CoreOptions{});
+    StatusChain status;
+    const SmartPtr<RecordingOwner> owner = client.connect(test::FreePort(), status);
+    EXPECT_EQ(status.code(), st::k_Success) << "the refusal comes later, from the stream";
+    ASSERT_TRUE(test::Eventually([&] { return owner->states().size() == 2; }));
+    EXPECT_EQ(owner->states(), (std::vector<uint32_t>{k_DISCONNECTED, k_DEAD}));
+    EXPECT_TRUE(test::Eventually([&] { return client.manager().numConnections() == 0; }));
+}
+
 TEST(TaskNames, EveryReactorWorkerShowsItsName)
 {
     Core core(CoreOptions{.workers = 4});

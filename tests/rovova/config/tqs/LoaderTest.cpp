@@ -130,7 +130,7 @@ TEST(QexLoader, UtilitiesRoundTripThroughTheStoreAndItsFreeFunction)
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::u16string(text), u"{D6DE0D39-16A8-47DA-848C-DD2DDA76D823}");
     QexFree(text);
-    EXPECT_EQ(QexGuidFromString(u"not an id"), kZeroGuid);
+    EXPECT_EQ(QexGuidFromString(u"not an id"), GUID_NULL);
     QexFinalize();
 }
 
@@ -143,7 +143,7 @@ TEST(QexLoader, MissingModulesFailAndTheNextStartLoadsThemAfterAll)
     int32_t status = 0;
     EXPECT_EQ(QexGetConfigurationEx(&block, &status), nullptr);
     EXPECT_EQ(status, kFail);
-    EXPECT_EQ(QexGuidFromString(u"{D6DE0D39-16A8-47DA-848C-DD2DDA76D823}"), kZeroGuid);
+    EXPECT_EQ(QexGuidFromString(u"{D6DE0D39-16A8-47DA-848C-DD2DDA76D823}"), GUID_NULL);
 
     unsetenv("QV_MODULES");
     EXPECT_EQ(QexInitialize(), 0) << "tried again";

@@ -3,6 +3,7 @@
 // copies and removes objects together with what they own.
 #pragma once
 
+#include "qv/rovova/config/tqs/ObjectType.h"
 #include "qv/rovova/config/tqs/StoreInterfaces.h"
 #include "qv/rovova/config/tqs/TQSException.h"
 
@@ -18,22 +19,8 @@ class Object
 public:
     using TypeError = ObjectTypeError;
 
-    /// The kinds of store object, from their class ids. No class maps to 3 or 9.
-    enum Type : uint32_t
-    {
-        k_Error = 0, ///< a class that is none of the model's
-        k_Node = 1,
-        k_Process = 2,
-        k_Connection = 4,
-        k_Rovova = 5,
-        k_Class = 6,
-        k_Monad = 7,
-        k_SerialPort = 8,
-        k_ClassConfiguration = 10,
-        k_Project = 11,
-        k_Folder = 12,
-        k_StoreFailure = 13, ///< the class could not be read
-    };
+    using Type = ObjectType;
+    using enum ObjectType;
 
     /// Takes a reference of its own and reads the identifier. A null object raises `InvalidArgument`, a store failure
     /// `TQSException`.
