@@ -16,7 +16,7 @@ namespace {
 
 // The path is copied into a buffer of this size before it is opened.
 constexpr size_t kPathCapacity = 512;
-constexpr std::string_view kTabooChars = " \"\n\r";
+constexpr std::string_view tabooChars = " \"\n\r";
 
 void SetError(int32_t& status, int32_t code)
 {
@@ -84,7 +84,7 @@ void IniFile::Read(int32_t& status)
         if (std::ferror(file.get()))
             return SetError(status, kCannotOpen);
 
-        Section* current = nullptr;
+        IniSection* current = nullptr;
         std::string_view rest = content;
         while (!rest.empty() && status >= 0) {
             const size_t end = rest.find('\n');
@@ -97,7 +97,7 @@ void IniFile::Read(int32_t& status)
     }
 }
 
-void IniFile::ParseLine(std::string_view line, Section*& current, int32_t& status)
+void IniFile::ParseLine(std::string_view line, IniSection*& current, int32_t& status)
 {
     const size_t nameEnd = line.find_first_of(KeyDelimiters);
     std::string name(line.substr(0, nameEnd));
@@ -125,10 +125,10 @@ void IniFile::Write(int32_t& status)
 {
     std::string content;
     try {
-        for (const Section& section : m_sections) {
+        for (const IniSection& section : m_sections) {
             content += section.name;
             content += '\n';
-            for (const Key& key : section.keys) {
+            for (const IniKey& key : section.keys) {
                 content += key.name;
                 content += " = ";
                 content += key.value;
@@ -139,7 +139,7 @@ void IniFile::Write(int32_t& status)
     } catch (const std::bad_alloc&) {
         return SetError(status, kOutOfMemory);
     }
-    for (const Section& section : m_sections) {
+    for (const IniSection& section : m_sections) {
         if (!ReadsBack(section))
             return SetError(status, kCannotOpen);
     }
@@ -147,39 +147,39 @@ void IniFile::Write(int32_t& status)
         SetError(status, kCannotOpen);
 }
 
-bool IniFile::ReadsBack(const Section& section)
+bool IniFile::ReadsBack(const IniSection& section)
 {
     if (!LineReadsBack(section.name, {}))
         return false;
-    for (const Key& key : section.keys) {
+    for (const IniKey& key : section.keys) {
         if (!LineReadsBack(key.name, key.value))
             return false;
     }
     return true;
 }
 
-const IniFile::Key* IniFile::Find(const char* section, const char* key) const
+const IniFile::IniKey* IniFile::Find(const char* section, const char* key) const
 {
-    for (const Section& candidate : m_sections) {
+    for (const IniSection& candidate : m_sections) {
         if (!Matches(candidate.name, section))
             continue;
-        for (const Key& entry : candidate.keys)
+        for (const IniKey& entry : candidate.keys)
             if (Matches(entry.name, key))
                 return &entry;
     }
     return nullptr;
 }
 
-IniFile::Key* IniFile::Find(const char* section, const char* key)
+IniFile::IniKey* IniFile::Find(const char* section, const char* key)
 {
-    return const_cast<Key*>(std::as_const(*this).Find(section, key));
+    return const_cast<IniKey*>(std::as_const(*this).Find(section, key));
 }
 
 void IniFile::FindKey(const char* section, const char* key, std::string& value, int32_t& status) const
 {
     if (status < 0)
         return;
-    const Key* found = Find(section, key);
+    const IniKey* found = Find(section, key);
     if (!found)
         return SetError(status, kNotFound);
     try {
@@ -196,7 +196,7 @@ bool IniFile::KeyExists(const char* section, const char* key) const
 
 bool IniFile::HasSection(const char* section) const
 {
-    for (const Section& candidate : m_sections)
+    for (const IniSection& candidate : m_sections)
         if (Matches(candidate.name, section))
             return true;
     return false;
@@ -206,7 +206,7 @@ void IniFile::SetValue(const char* section, const char* key, const char* value, 
 {
     if (status < 0)
         return;
-    Key* found = Find(section, key);
+    IniKey* found = Find(section, key);
     if (!found)
         return AddKey(section, key, value, status);
     try {
@@ -221,7 +221,7 @@ void IniFile::AddKey(const char* section, const char* key, const char* value, in
     if (status < 0)
         return;
     try {
-        for (Section& candidate : m_sections) {
+        for (IniSection& candidate : m_sections) {
             if (Matches(candidate.name, section)) {
                 candidate.keys.push_back({key, value});
                 return;
@@ -266,12 +266,12 @@ void IniFile::Clear()
 
 void IniFile::Trim(std::string& text)
 {
-    const size_t first = text.find_first_not_of(kTabooChars);
+    const size_t first = text.find_first_not_of(tabooChars);
     if (first == std::string::npos) {
         text.clear();
         return;
     }
-    text.erase(text.find_last_not_of(kTabooChars) + 1);
+    text.erase(text.find_last_not_of(tabooChars) + 1);
     text.erase(0, first);
 }
 

@@ -73,24 +73,24 @@ public:
     static bool WriteLightFile(const char* path, const LightFileData& record, bool merge);
 
 private:
-    struct Key
+    struct IniKey
     {
         std::string name;
         std::string value;
     };
-    struct Section
+    struct IniSection
     {
         std::string name;
-        std::vector<Key> keys;
+        std::vector<IniKey> keys;
     };
 
-    static bool ReadsBack(const Section& section);
-    const Key* Find(const char* section, const char* key) const;
-    Key* Find(const char* section, const char* key);
-    void ParseLine(std::string_view line, Section*& current, int32_t& status);
+    static bool ReadsBack(const IniSection& section);
+    const IniKey* Find(const char* section, const char* key) const;
+    IniKey* Find(const char* section, const char* key);
+    void ParseLine(std::string_view line, IniSection*& current, int32_t& status);
 
     std::string m_path;
-    std::vector<Section> m_sections;
+    std::vector<IniSection> m_sections;
 };
 
 } // namespace QVVEXAShared

@@ -2,11 +2,14 @@
 #include "vexa/source/User/Attributes/AttributeMap.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeList.h"
 
+#include "platform/ksl/Status.h"
 #include "vexa/VexaStatus.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -180,6 +183,53 @@ TEST_F(CameraLists, TicketsDrawFromOneCounterWhateverTheirKind)
     EXPECT_EQ(action.GetId(), first.GetId() + CameraAttributeTicket::kIdStep);
     EXPECT_EQ(second.GetId(), action.GetId() + CameraAttributeTicket::kIdStep);
     EXPECT_NE(first.GetId() & CameraAttributeTicket::kIdMark, 0u);
+}
+
+TEST(CameraTickets, TheFirstTicketOfAProcessFollowsTheCountersStart)
+{
+    // The child runs this test alone in a fresh process, so no ticket was drawn before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Unit owner;
+            int32_t own = 0;
+            CameraActionList first(&owner, "A", own);
+            CameraActionList second(&owner, "B", own);
+            std::exit(first.GetId() == 0x800C3FC9u && second.GetId() == 0x800C4191u ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(CameraLocks, TheHolderGoesOnWithoutALockItCannotTake)
+{
+    int32_t status = 0;
+    PlatformLock lock;
+    lock.Open(status);
+    ASSERT_EQ(status, 0);
+    const auto takeElsewhere = [&](uint32_t timeoutMs) {
+        return std::async(std::launch::async,
+                          [&, timeoutMs] {
+                              tStatus own = 0;
+                              SyncLock other(lock.Get(), &own, timeoutMs);
+                              return std::make_pair(other.Held(), own);
+                          })
+            .get();
+    };
+    {
+        SyncLock hold(lock);
+        EXPECT_TRUE(hold.Held());
+        SyncLock again(lock);
+        EXPECT_TRUE(again.Held()) << "the lists' locks are recursive";
+        EXPECT_EQ(takeElsewhere(0), std::make_pair(false, kKslStatusTimeout));
+    }
+    EXPECT_EQ(takeElsewhere(0), std::make_pair(true, 0)) << "leaving the scope released both takes";
+
+    tStatus failed = kKslStatusBadValue;
+    SyncLock refused(lock.Get(), &failed);
+    EXPECT_FALSE(refused.Held());
+    EXPECT_EQ(failed, kKslStatusBadValue);
+    SyncLock absent(nullptr);
+    EXPECT_FALSE(absent.Held());
 }
 
 TEST_F(CameraLists, AnActionListRunsCopiesMovesAndPrintsItsActions)

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace cammodel {
 namespace {
@@ -21,16 +22,16 @@ namespace {
 class Numeric : public ::testing::Test
 {
 protected:
-    CameraAttributeNumeric Make(int32_t min, int32_t max, uint32_t increment, double multiplier, double offset,
-                                uint32_t precision)
+    std::unique_ptr<CameraAttributeNumeric> Make(int32_t min, int32_t max, uint32_t increment, double multiplier,
+                                                 double offset, uint32_t precision)
     {
-        CameraAttributeNumeric attribute(&unit, "Gain", status);
-        attribute.SetMin(min);
-        attribute.SetMax(max);
-        attribute.SetIncrement(increment);
-        attribute.SetMultiplier(multiplier);
-        attribute.SetOffset(offset);
-        attribute.SetPrecision(precision);
+        auto attribute = std::make_unique<CameraAttributeNumeric>(&unit, "Gain", status);
+        attribute->SetMin(min);
+        attribute->SetMax(max);
+        attribute->SetIncrement(increment);
+        attribute->SetMultiplier(multiplier);
+        attribute->SetOffset(offset);
+        attribute->SetPrecision(precision);
         return attribute;
     }
 
@@ -80,34 +81,33 @@ TEST_F(Numeric, RefusesDisplayValuesWithoutAnExactRawValue)
         EXPECT_FALSE(noDisplay.SetCurrentFromDisplay(own, display));
         EXPECT_EQ(own, kErrCameraAttributeRange);
     }
-    CameraAttributeNumeric wide =
-        Make(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 0, 1.0, 0.0, 0);
-    wide.SetCurrent(7);
+    const auto wide = Make(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 0, 1.0, 0.0, 0);
+    wide->SetCurrent(7);
     for (double display : {std::nan(""), 1e300, -1e300, 2147483648.0}) {
         int32_t own = 0;
-        EXPECT_FALSE(wide.SetCurrentFromDisplay(own, display)) << display;
+        EXPECT_FALSE(wide->SetCurrentFromDisplay(own, display)) << display;
         EXPECT_EQ(own, kErrCameraAttributeRange);
-        EXPECT_EQ(wide.GetCurrent(), 7);
+        EXPECT_EQ(wide->GetCurrent(), 7);
     }
-    EXPECT_EQ(wide.FromFormattedValue(1e300), std::numeric_limits<int32_t>::max());
-    EXPECT_EQ(wide.FromFormattedValue(-1e300), std::numeric_limits<int32_t>::min());
-    EXPECT_EQ(wide.FromFormattedValue(std::nan("")), 0);
+    EXPECT_EQ(wide->FromFormattedValue(1e300), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(wide->FromFormattedValue(-1e300), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(wide->FromFormattedValue(std::nan("")), 0);
 }
 
 TEST_F(Numeric, StepsCountFromZeroForNegativeValuesToo)
 {
-    CameraAttributeNumeric tens = Make(-100, 100, 10, 1.0, 0.0, 0);
-    EXPECT_TRUE(tens.IsValidValue(-10));
-    EXPECT_FALSE(tens.IsValidValue(-6));
-    CameraAttributeNumeric fours = Make(-10, 10, 4, 1.0, 0.0, 0);
+    const auto tens = Make(-100, 100, 10, 1.0, 0.0, 0);
+    EXPECT_TRUE(tens->IsValidValue(-10));
+    EXPECT_FALSE(tens->IsValidValue(-6));
+    const auto fours = Make(-10, 10, 4, 1.0, 0.0, 0);
     for (int32_t raw : {0, 4, 8, -4, -8})
-        EXPECT_TRUE(fours.IsValidValue(raw)) << raw;
+        EXPECT_TRUE(fours->IsValidValue(raw)) << raw;
     for (int32_t raw : {6, -2, 11, -12})
-        EXPECT_FALSE(fours.IsValidValue(raw)) << raw;
-    CameraAttributeNumeric any = Make(-10, 10, 0, 1.0, 0.0, 0);
-    EXPECT_TRUE(any.IsValidValue(-10));
-    EXPECT_TRUE(any.IsValidValue(10));
-    EXPECT_FALSE(any.IsValidValue(11));
+        EXPECT_FALSE(fours->IsValidValue(raw)) << raw;
+    const auto any = Make(-10, 10, 0, 1.0, 0.0, 0);
+    EXPECT_TRUE(any->IsValidValue(-10));
+    EXPECT_TRUE(any->IsValidValue(10));
+    EXPECT_FALSE(any->IsValidValue(11));
 }
 
 TEST_F(Numeric, TheFirstOfOffsetAndMultiplierFixesTheOrder)
@@ -150,35 +150,35 @@ TEST_F(Numeric, PrintsItsWholeBlock)
               "   }\n"
               "}\n");
 
-    CameraAttributeNumeric gain = Make(0, 255, 1, 1.0, 0.0, 0);
-    gain.SetUnits("dB", status);
-    gain.SetCurrent(12);
+    const auto gain = Make(0, 255, 1, 1.0, 0.0, 0);
+    gain->SetUnits("dB", status);
+    gain->SetCurrent(12);
     uint32_t level = 1;
-    EXPECT_EQ(Printed([&](FILE* f) { gain.PrintHeader(f, level); }), "   Attribute (Gain) {\n"
-                                                                     "      Value (Integer) {\n"
-                                                                     "         Min (0)\n"
-                                                                     "         Max (255)\n"
-                                                                     "         Increment (1)\n"
-                                                                     "         Display {\n"
-                                                                     "            Multiplier (1.000000)\n"
-                                                                     "            Offset (0.000000)\n"
-                                                                     "            Precision (0)\n"
-                                                                     "            Units (dB)\n"
-                                                                     "         }\n"
-                                                                     "         Default (0)\n"
-                                                                     "         Current (12)\n"
-                                                                     "      }\n"
-                                                                     "   }\n");
+    EXPECT_EQ(Printed([&](FILE* f) { gain->PrintHeader(f, level); }), "   Attribute (Gain) {\n"
+                                                                      "      Value (Integer) {\n"
+                                                                      "         Min (0)\n"
+                                                                      "         Max (255)\n"
+                                                                      "         Increment (1)\n"
+                                                                      "         Display {\n"
+                                                                      "            Multiplier (1.000000)\n"
+                                                                      "            Offset (0.000000)\n"
+                                                                      "            Precision (0)\n"
+                                                                      "            Units (dB)\n"
+                                                                      "         }\n"
+                                                                      "         Default (0)\n"
+                                                                      "         Current (12)\n"
+                                                                      "      }\n"
+                                                                      "   }\n");
     EXPECT_EQ(level, 1u);
 }
 
 TEST_F(Numeric, KeepsTinyMultipliersAndOddTextsReadable)
 {
-    CameraAttributeNumeric tiny = Make(0, 10, 0, 1e-7, -2e-9, 0);
-    tiny.SetUnits("m)s\\", status);
+    const auto tiny = Make(0, 10, 0, 1e-7, -2e-9, 0);
+    tiny->SetUnits("m)s\\", status);
     const std::string text = Printed([&](FILE* f) {
         uint32_t level = 0;
-        tiny.PrintHeader(f, level);
+        tiny->PrintHeader(f, level);
     });
     EXPECT_NE(text.find("Multiplier (9.9999999999999995e-08)"), std::string::npos) << text;
     // Only the multiplier carries the conversion; every other number keeps six decimals.

@@ -13,11 +13,14 @@
 #include "vexa/source/User/CameraAttributes/CameraUnitAccess.h"
 #include "vexa/source/User/CameraAttributes/PGExpression.h"
 #include "vexa/source/User/CameraFile/InterfaceInfo.h"
+#include "vexa/source/User/CameraFile/NewStyleCameraFile.h"
+#include "vexa/source/User/CameraFile/OldStyleCameraFile.h"
 #include "vexa/source/User/CameraFile/ParseContext.h"
 
 #include "vexa/VexaAttributes.h"
 #include "vexa/VexaStatus.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -267,6 +270,33 @@ TEST_F(OnTheUnit, ADescriptionTakesTheUnitsTriggersInListOrder)
         {TriggerPinType::Software, 0, TriggerAction::StartOfAcquisition, 0, 3.0, 5},
     };
     EXPECT_EQ(info.GetTriggers(), expected);
+}
+
+TEST_F(OnTheUnit, WhatAKindOfCameraFileDoesNotOfferIsRefusedAndAnErrorHeldStays)
+{
+    int32_t status = 0;
+    OldStyleCameraFile old("/c/old.txt", status);
+    NewStyleCameraFile brace("/c/new.vcf", status);
+    ASSERT_EQ(status, 0);
+    const struct
+    {
+        const char* what;
+        std::function<void(int32_t&)> call;
+    } refused[] = {
+        {"old AddInterface", [&](int32_t& s) { old.AddInterface(*unit, s); }},
+        {"old RemoveInterface", [&](int32_t& s) { old.RemoveInterface(*unit, s); }},
+        {"old GetErrorText", [&](int32_t& s) { old.GetErrorText(nullptr, nullptr, s); }},
+        {"old LoadFromDisk without a unit", [&](int32_t& s) { old.LoadFromDisk(false, s); }},
+        {"new GetErrorText", [&](int32_t& s) { brace.GetErrorText(nullptr, nullptr, s); }},
+    };
+    for (const auto& row : refused) {
+        int32_t fresh = 0;
+        row.call(fresh);
+        EXPECT_EQ(fresh, kErrNotSupported) << row.what;
+        int32_t held = kErrFileOpen;
+        row.call(held);
+        EXPECT_EQ(held, kErrFileOpen) << row.what;
+    }
 }
 
 } // namespace

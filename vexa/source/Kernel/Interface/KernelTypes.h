@@ -80,6 +80,8 @@ enum Enum : uint32_t
     BoardDataKorrin = 14,
     Count = 15,
 };
+/// The texts of the table and of the registry's keys hold at most this many characters with their terminator.
+inline constexpr uint32_t kTextLength = 256;
 } // namespace RegParam
 
 namespace OverwriteMode {

@@ -18,6 +18,9 @@ using AttributeBinderPool = FixedPool<12288 / 4 * sizeof(void*)>;
 
 /// Binders of static key tables come from the binder pool (`new (AttributeBinderBase::kDefaultPool) ...`), the
 /// others from the heap or from memory their holder provides.
+/// The key of a binder that serves no attribute: its value lives in the file only and never touches the unit.
+inline constexpr uint32_t kFileOnlyKey = 0;
+
 class AttributeBinderBase : public PoolAllocated<AttributeBinderBase>
 {
 public:
@@ -33,7 +36,7 @@ public:
     explicit AttributeBinderBase(uint32_t key) : m_key(key) {}
     virtual ~AttributeBinderBase() = default;
 
-    /// The attribute id; 0 for a binder that serves none.
+    /// The attribute id; kFileOnlyKey for a binder that serves none.
     uint32_t GetKey() const { return m_key; }
 
     /// A heap copy with the same key, value and adaptor; null when memory is short.
@@ -135,7 +138,7 @@ public:
     /// held on entry is never cleared.
     void Update(AttributeBinderUnit* unit, AttributeBinderBase::UpdateTarget target, int32_t& status) override
     {
-        if (this->GetKey() == 0 || unit == nullptr)
+        if (this->GetKey() == kFileOnlyKey || unit == nullptr)
             return;
         if (target == AttributeBinderBase::UpdateAttribute)
             WriteToUnit(*unit, status);

@@ -4,7 +4,7 @@
 
 // A lock that the platform fails to give is not run through as if held: the operation reports the platform fault.
 #define ENCODER_LOCKED_OR_RETURN(status, ...)                                                                          \
-    SyncLock::Holder guard(m_lock);                                                                                    \
+    SyncLock guard(m_lock);                                                                                            \
     if (!guard.Held()) {                                                                                               \
         vexa::SetError(status, kErrPlatformResource);                                                                  \
         return __VA_ARGS__;                                                                                            \
@@ -33,7 +33,7 @@ void EncoderManager::SetCounter(EncoderCounter* counter, int32_t& status)
         delete counter;
         return vexa::SetError(status, kErrOutOfMemory);
     }
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     if (!guard.Held()) {
         delete counter;
         return vexa::SetError(status, kErrPlatformResource);
@@ -48,7 +48,7 @@ void EncoderManager::SetScaler(EncoderScaler* scaler, int32_t& status)
         delete scaler;
         return vexa::SetError(status, kErrOutOfMemory);
     }
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     if (!guard.Held()) {
         delete scaler;
         return vexa::SetError(status, kErrPlatformResource);

@@ -5,7 +5,7 @@
 
 #include "vexa/source/User/Attributes/Policies/EncoderManagerInterface.h"
 #include "vexa/source/User/Board/EncoderCounter.h"
-#include "vexa/source/User/TriggerDrive/SyncLock.h"
+#include "vexa/source/User/Buffer/SyncLock.h"
 #include "vexa/source/User/TriggerDrive/TriggerHosts.h"
 
 #include <cstdint>
@@ -63,7 +63,7 @@ private:
 
     TriggerBoardHost* m_board;
     VEXADeviceHandle m_device;
-    SyncLock m_lock;
+    PlatformLock m_lock;
     EncoderCounter* m_counter = nullptr;
     EncoderScaler* m_scalers[kMaxUnits] = {};
     bool m_enabled[kMaxUnits] = {};

@@ -3,7 +3,7 @@
 #include "vexa/source/User/Buffer/AcqUnitLookup.h"
 #include "vexa/source/User/Buffer/BufferListContainer.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
-#include "vexa/source/User/Buffer/SyncGuard.h"
+#include "vexa/source/User/Buffer/SyncLock.h"
 #include "vexa/source/User/Interrupt/AcqUnitServices.h"
 
 #include "vexa/shared/KPAtomic.h"
@@ -178,7 +178,7 @@ void BufferList::Release()
 void BufferList::Dispose(bool releaseBuffers)
 {
     if (releaseBuffers) {
-        SyncGuard guard(m_lock);
+        SyncLock guard(m_lock);
         for (BufferData& element : m_elements) {
             element.release = 1;
             if (element.releaseAddress == 0)
@@ -206,7 +206,7 @@ void BufferList::NotifyOwner(int32_t& status)
 
 uint32_t BufferList::GetElementCount() const
 {
-    SyncGuard guard(m_lock);
+    SyncLock guard(m_lock);
     return static_cast<uint32_t>(m_elements.size());
 }
 
@@ -215,7 +215,7 @@ void BufferList::SetElementValue(uint32_t index, BufferData::Key key, uintptr_t 
     NotifyOwner(status);
     if (vexa::Failed(status))
         return;
-    SyncGuard guard(m_lock);
+    SyncLock guard(m_lock);
     if (index >= m_elements.size())
         return vexa::SetError(status, kErrNoBufferAtPosition);
     m_elements[index].Set(key, value);
@@ -223,13 +223,13 @@ void BufferList::SetElementValue(uint32_t index, BufferData::Key key, uintptr_t 
 
 void* BufferList::GetElementAddress(uint32_t index) const
 {
-    SyncGuard guard(m_lock);
+    SyncLock guard(m_lock);
     return index < m_elements.size() ? reinterpret_cast<void*>(m_elements[index].address) : nullptr;
 }
 
 bool BufferList::GetReceivingPosition(uint32_t index, uint32_t& position) const
 {
-    SyncGuard guard(m_lock);
+    SyncLock guard(m_lock);
     if (index >= m_elements.size() || m_elements[index].receivesData == 0)
         return false;
     position = 0;
@@ -242,7 +242,7 @@ uintptr_t BufferList::GetElementWord(uint32_t index, BufferData::Key key, int32_
 {
     if (vexa::Failed(status))
         return 0;
-    SyncGuard guard(m_lock);
+    SyncLock guard(m_lock);
     if (index >= m_elements.size()) {
         vexa::SetError(status, kErrNoBufferAtPosition);
         return 0;
@@ -282,7 +282,7 @@ void BufferList::Validate(AcqUnitServices& unit, int32_t& status)
     const bool reachesAbove4GB =
         tKSLSysInfo::getPlatformPointerSizeInBytes() > 4 && unit.GetBoardServices().CanAddressAbove4GB();
 
-    SyncGuard guard(m_lock);
+    SyncLock guard(m_lock);
     m_loop = 0;
     m_key4Differs = 0;
     m_receivingCount = 0;
@@ -344,7 +344,7 @@ uint32_t BufferList::BufferNumberToIndex(uint32_t number, int32_t& status) const
 {
     if (vexa::Failed(status))
         return 0;
-    SyncGuard guard(m_lock);
+    SyncLock guard(m_lock);
     uint32_t counter = 0xFFFFFFFF;
     for (size_t i = 0; i < m_elements.size(); ++i) {
         counter += m_elements[i].receivesData;
@@ -369,7 +369,7 @@ uint32_t BufferList::CountBuffersToAcquire() const
 
 bool BufferList::ContainsUnallocatedBuffer() const
 {
-    SyncGuard guard(m_lock);
+    SyncLock guard(m_lock);
     for (const BufferData& element : m_elements)
         if (element.address == kOnboardBufferAddress)
             return true;
@@ -424,6 +424,6 @@ void BufferList::UnlockLegacy(int32_t& status)
 uint32_t BufferList::GetLegacyListFromOldDriver()
 {
     // The older driver's "imgCreateBufList" is never found on this target, so the handle stays 0.
-    SyncGuard guard(m_lock);
+    SyncLock guard(m_lock);
     return m_legacyHandle;
 }

@@ -1,7 +1,7 @@
 #include "vexa/source/User/Buffer/BufferListContainer.h"
 
 #include "vexa/source/User/Buffer/BufferList.h"
-#include "vexa/source/User/Buffer/SyncGuard.h"
+#include "vexa/source/User/Buffer/SyncLock.h"
 
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
@@ -70,7 +70,7 @@ void BufferListContainer::Add(BufferList* list, int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    SyncGuard guard(m_lock);
+    SyncLock guard(m_lock);
     try {
         m_lists.push_back(list);
     } catch (const std::bad_alloc&) {
@@ -81,7 +81,7 @@ void BufferListContainer::Add(BufferList* list, int32_t& status)
 
 BufferList* BufferListContainer::Find(uint32_t publicId)
 {
-    SyncGuard guard(m_lock);
+    SyncLock guard(m_lock);
     for (BufferList* list : m_lists)
         if (list->GetPublicId() == publicId) {
             list->AddRef();
@@ -93,7 +93,7 @@ BufferList* BufferListContainer::Find(uint32_t publicId)
 void BufferListContainer::Remove(BufferList* list)
 {
     {
-        SyncGuard guard(m_lock);
+        SyncLock guard(m_lock);
         auto found = std::find(m_lists.begin(), m_lists.end(), list);
         if (found == m_lists.end())
             return;

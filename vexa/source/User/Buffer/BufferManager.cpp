@@ -2,7 +2,7 @@
 
 #include "vexa/source/User/Buffer/AcqUnitLookup.h"
 #include "vexa/source/User/Buffer/BufferList.h"
-#include "vexa/source/User/Buffer/SyncGuard.h"
+#include "vexa/source/User/Buffer/SyncLock.h"
 
 #include "vexa/source/Kernel/KernelCall.h"
 
@@ -89,7 +89,7 @@ void* BufferManager::AllocateBuffer(uint32_t size, bool onboard, AcqUnitServices
         return nullptr;
     }
 
-    SyncGuard guard(manager->m_lock);
+    SyncLock guard(manager->m_lock);
     try {
         manager->m_records.reserve(manager->m_records.size() + 1);
     } catch (const std::bad_alloc&) {
@@ -136,7 +136,7 @@ bool BufferManager::FreeBufferInternal(uintptr_t address)
 {
     uint32_t owner = 0;
     {
-        SyncGuard guard(m_lock);
+        SyncLock guard(m_lock);
         auto found = std::find_if(m_records.begin(), m_records.end(), [address](const Record& record) {
             return reinterpret_cast<uintptr_t>(record.Address()) == address;
         });
@@ -167,7 +167,7 @@ bool BufferManager::FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId)
     BufferManager* manager = theManager;
     if (manager == nullptr)
         return false;
-    SyncGuard guard(manager->m_lock);
+    SyncLock guard(manager->m_lock);
     const auto freed = std::remove_if(manager->m_records.begin(), manager->m_records.end(), [&](Record& record) {
         if (record.owner != ownerInterfaceId)
             return false;
@@ -185,7 +185,7 @@ SessionBuffer* BufferManager::FindSessionBuffer(uint32_t interfaceId, SessionBuf
     BufferManager* manager = theManager;
     if (manager == nullptr)
         return nullptr;
-    SyncGuard guard(manager->m_lock);
+    SyncLock guard(manager->m_lock);
     try {
         return &manager->m_sessionBuffers[interfaceId][mode];
     } catch (const std::bad_alloc&) {

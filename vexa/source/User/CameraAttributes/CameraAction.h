@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vexa/source/User/CameraAttributes/CameraAttributeTicket.h"
+#include "vexa/source/User/CameraFile/CameraFileText.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +42,3 @@ protected:
     explicit CameraAction(AcqUnitAttributeOwner* unit) : CameraAttributeTicket(unit) {}
     CameraAction(const CameraAction& other) : CameraAttributeTicket(other) {}
 };
-
-/// Writes `level` indents of three blanks, each blank a write of its own.
-void PrintIndent(FILE* file, uint32_t level);

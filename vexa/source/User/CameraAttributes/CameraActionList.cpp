@@ -9,33 +9,18 @@
 #include <algorithm>
 #include <new>
 
-void PrintIndent(FILE* file, uint32_t level)
-{
-    for (uint32_t i = 0; i < 3 * level; ++i)
-        std::fprintf(file, " ");
-}
-
-namespace {
-
-iSync* OpenListLock(int32_t& status)
-{
-    return syncOpen(SyncParamLock(kSyncKindMutex), &status);
-}
-
-} // namespace
-
 CameraActionList::CameraActionList(AcqUnitAttributeOwner* unit, const char* name, int32_t& status)
     : CameraAttributeTicket(unit), m_name(name != nullptr ? name : "")
 {
     if (m_name.failed())
         vexa::SetError(status, kErrOutOfMemory);
-    m_lock = OpenListLock(status);
+    m_lock.Open(status);
 }
 
 CameraActionList::CameraActionList(AcqUnitAttributeOwner* unit, const CameraActionList& other, int32_t& status)
     : CameraAttributeTicket(unit), m_name(other.m_name)
 {
-    m_lock = OpenListLock(status);
+    m_lock.Open(status);
     if (m_name.failed()) {
         vexa::SetError(status, kErrOutOfMemory);
         return;
@@ -65,13 +50,11 @@ CameraActionList::~CameraActionList()
 {
     for (CameraAction* action : m_actions)
         delete action;
-    if (m_lock != nullptr)
-        syncClose(m_lock);
 }
 
 CameraActionList* CameraActionList::Clone(AcqUnitAttributeOwner* unit, int32_t& status) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     return vexa::MakeWhole(status, [&] { return new (std::nothrow) CameraActionList(unit, *this, status); });
 }
 
@@ -82,7 +65,7 @@ UnitCameraList* CameraActionList::Clone(VEXAAcqUnit& unit, int32_t& status) cons
 
 void CameraActionList::SetName(const char* name, int32_t& status)
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     KPString next(name != nullptr ? name : "");
     if (next.failed())
         return vexa::SetError(status, kErrOutOfMemory);
@@ -93,26 +76,26 @@ void CameraActionList::SetName(const char* name, int32_t& status)
 
 uint32_t CameraActionList::GetNumActions() const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     return static_cast<uint32_t>(m_actions.size());
 }
 
 void CameraActionList::GetActionIds(uint32_t* ids) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     for (size_t i = 0; i < m_actions.size(); ++i)
         ids[i] = m_actions[i]->GetId();
 }
 
 CameraAction* CameraActionList::GetAction(uint32_t index) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     return index < m_actions.size() ? m_actions[index] : nullptr;
 }
 
 CameraAction* CameraActionList::FindActionFromId(uint32_t id) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     for (CameraAction* action : m_actions)
         if (action->GetId() == id)
             return action;
@@ -121,7 +104,7 @@ CameraAction* CameraActionList::FindActionFromId(uint32_t id) const
 
 int32_t CameraActionList::GetActionIndex(uint32_t id, int32_t&) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     for (size_t i = 0; i < m_actions.size(); ++i)
         if (m_actions[i]->GetId() == id)
             return static_cast<int32_t>(i);
@@ -130,7 +113,7 @@ int32_t CameraActionList::GetActionIndex(uint32_t id, int32_t&) const
 
 void CameraActionList::AppendAction(CameraAction* action, int32_t& status)
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     try {
         m_actions.push_back(action);
     } catch (const std::bad_alloc&) {
@@ -141,7 +124,7 @@ void CameraActionList::AppendAction(CameraAction* action, int32_t& status)
 
 void CameraActionList::DeleteAction(uint32_t id, int32_t&)
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     auto found = std::find_if(m_actions.begin(), m_actions.end(),
                               [id](const CameraAction* action) { return action->GetId() == id; });
     if (found == m_actions.end())
@@ -154,7 +137,7 @@ void CameraActionList::MoveAction(uint32_t id, uint32_t newIndex, int32_t& statu
 {
     if (vexa::Failed(status))
         return;
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     CameraAction* action = FindActionFromId(id);
     if (action == nullptr || newIndex > m_actions.size())
         return vexa::SetError(status, kErrInvalidArgument);
@@ -183,7 +166,7 @@ void CameraActionList::PrintActions(FILE* file, uint32_t level) const
 
 void CameraActionList::PrintHeader(FILE* file, uint32_t& level) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     const uint32_t at = level;
     level = at + 1;
     PrintIndent(file, at);
@@ -201,7 +184,7 @@ void CameraActionList::PrintFooter(FILE* file, uint32_t& level) const
 template <typename Step>
 void CameraActionList::ForEachAction(Step step) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     for (CameraAction* action : m_actions)
         step(*action);
 }

@@ -91,7 +91,7 @@ protected:
     void ForEachAction(Step step) const;
     void PrintActions(FILE* file, uint32_t level) const;
 
-    iSync* m_lock = nullptr;
+    PlatformLock m_lock;
 
 private:
     KPString m_name;

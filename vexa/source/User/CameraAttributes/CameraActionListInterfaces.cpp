@@ -32,7 +32,7 @@ bool IsGeneric(const InterfaceType& type)
 bool CameraActionList::CanInterfaceSupportBeBuilt(const InterfaceType& from, const InterfaceType& to,
                                                   const std::vector<AttributeKey>& keys)
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     bool sourceSeen = false;
     bool result = true;
     for (CameraAction* action : m_actions) {
@@ -55,7 +55,7 @@ void CameraActionList::BuildInterface(const InterfaceType& from, const Interface
 {
     if (vexa::Failed(status))
         return;
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     for (CameraAction* action : m_actions)
         if (const CameraActionInterface* interface = AsInterface(action))
             if (interface->GetInterfaceType().Matches(to))
@@ -90,7 +90,7 @@ void CameraActionList::CleanupInterfaceActions(const InterfaceInfo* const* infos
 {
     if (vexa::Failed(status))
         return;
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     // An action for every interface becomes one action per described type.
     for (size_t i = 0; i < m_actions.size();) {
         CameraActionInterface* generic = AsInterface(m_actions[i]);

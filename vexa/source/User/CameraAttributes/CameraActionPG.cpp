@@ -1,17 +1,13 @@
 #include "vexa/source/User/CameraAttributes/CameraActionPG.h"
 
 #include "vexa/source/User/CameraAttributes/CameraUnitAccess.h"
+#include "vexa/source/User/CameraFile/CameraModel.h"
 
 #include "vexa/VexaAttributes.h"
 
 #include <new>
 
 namespace {
-
-/// A line's waveform, start state and idle state attributes count up from these.
-constexpr uint32_t kWaveformAttributes = kAttrPgWaveform0;
-constexpr uint32_t kInitialStateAttributes = kAttrPgInitialState0;
-constexpr uint32_t kIdleStateAttributes = kAttrPgIdleState0;
 
 const char* StateWord(uint32_t state)
 {
@@ -22,18 +18,13 @@ const char* StateWord(uint32_t state)
     return "TriState";
 }
 
-iSync* OpenActionLock(int32_t& status)
-{
-    return syncOpen(SyncParamLock(kSyncKindMutex), &status);
-}
-
 } // namespace
 
 CameraActionPG::CameraActionPG(AcqUnitAttributeOwner* unit, int32_t& status) : CameraAction(unit)
 {
     m_initialState.fill(LineState{PGLineState::Low, false});
     m_idleState.fill(LineState{PGLineState::TriState, false});
-    m_lock = OpenActionLock(status);
+    m_lock.Open(status);
 }
 
 CameraActionPG::CameraActionPG(AcqUnitAttributeOwner* unit, const CameraActionPG& other, int32_t& status)
@@ -43,7 +34,7 @@ CameraActionPG::CameraActionPG(AcqUnitAttributeOwner* unit, const CameraActionPG
       m_initialState(other.m_initialState), m_idleState(other.m_idleState)
 {
     m_unit = unit;
-    m_lock = OpenActionLock(status);
+    m_lock.Open(status);
     for (uint32_t line = 0; line < kNumLines && !vexa::Failed(status); ++line)
         for (const auto& expression : other.m_expressions[line]) {
             std::unique_ptr<PGExpressionList> copy(expression->Clone(unit, status));
@@ -62,8 +53,6 @@ CameraActionPG::~CameraActionPG()
 {
     for (auto& line : m_expressions)
         line.clear();
-    if (m_lock != nullptr)
-        syncClose(m_lock);
 }
 
 CameraAction* CameraActionPG::Clone(AcqUnitAttributeOwner* unit, int32_t& status) const
@@ -159,7 +148,7 @@ uint32_t CameraActionPG::CreateExpression(uint32_t line, int32_t& status)
         return 0;
     }
     const uint32_t id = expression->GetId();
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     try {
         m_expressions[line].push_back(std::move(expression));
     } catch (const std::bad_alloc&) {
@@ -183,7 +172,7 @@ PGExpressionList* CameraActionPG::FindExpressionListFromId(uint32_t line, uint32
 {
     if (!LineInRange(line, status))
         return nullptr;
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     PGExpressionList* found = nullptr;
     for (const auto& expression : m_expressions[line])
         if (expression->GetId() == id)
@@ -204,8 +193,8 @@ void CameraActionPG::ProgramLine(uint32_t line, int32_t& status)
 {
     AttributeMap* attributes = UnitAttributes(m_unit);
     if (m_idleState[line].isSet)
-        SetCameraTarget<uint32_t>(attributes, kIdleStateAttributes + line, m_idleState[line].state, status);
-    SyncGuard hold(m_lock);
+        SetCameraTarget<uint32_t>(attributes, kAttrPgIdleState0 + line, m_idleState[line].state, status);
+    SyncLock hold(m_lock);
     if (!m_initialState[line].isSet)
         return;
     const auto& expressions = m_expressions[line];
@@ -215,11 +204,11 @@ void CameraActionPG::ProgramLine(uint32_t line, int32_t& status)
     for (size_t i = 0; i < expressions.size(); ++i)
         waveform[i] = expressions[i]->GetValue(status);
     if (TypedAttribute<AttrVector32>* target =
-            attributes != nullptr ? attributes->LookupTyped<AttrVector32>(kWaveformAttributes + line) : nullptr)
+            attributes != nullptr ? attributes->LookupTyped<AttrVector32>(kAttrPgWaveform0 + line) : nullptr)
         target->SetFromVoidPtr(waveform.data(), status);
     else
         vexa::SetError(status, kErrAttributeNotSupported);
-    SetCameraTarget<uint32_t>(attributes, kInitialStateAttributes + line, m_initialState[line].state, status);
+    SetCameraTarget<uint32_t>(attributes, kAttrPgInitialState0 + line, m_initialState[line].state, status);
 }
 
 void CameraActionPG::Initialize(int32_t& status)
@@ -273,9 +262,9 @@ void CameraActionPG::Print(FILE* file, uint32_t level) const
         std::fprintf(file, "}\n");
     }
     // The reader knows only the codes of sources 1 to 3; another source is left out so that the file still loads.
-    if (m_clockSource.isSet && m_clockSource.value >= 1 && m_clockSource.value < std::size(kClockCodes)) {
+    if (m_clockSource.isSet && m_clockSource.value >= 1 && m_clockSource.value < std::size(kPGClockCodes)) {
         PrintIndent(file, level + 1);
-        std::fprintf(file, "Clock (0x%02lX)\n", static_cast<unsigned long>(kClockCodes[m_clockSource.value]));
+        std::fprintf(file, "Clock (0x%02lX)\n", static_cast<unsigned long>(kPGClockCodes[m_clockSource.value]));
     }
     if (m_pulseMode.isSet) {
         PrintIndent(file, level + 1);

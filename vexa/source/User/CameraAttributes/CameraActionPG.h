@@ -28,8 +28,6 @@ public:
     static constexpr uint32_t kNumLines = 8;
     /// The entries of one line's waveform.
     static constexpr uint32_t kWaveformLength = 32;
-    /// The clock sources 1 to 3 and the codes the camera file writes for them.
-    static constexpr uint32_t kClockCodes[] = {0x00, 0x18, 0x78, 0x48};
 
     CameraActionPG(AcqUnitAttributeOwner* unit, int32_t& status);
     ~CameraActionPG() override;
@@ -82,7 +80,7 @@ private:
     static bool LineInRange(uint32_t line, int32_t& status);
     void ProgramLine(uint32_t line, int32_t& status);
 
-    iSync* m_lock = nullptr;
+    PlatformLock m_lock;
     Scalar m_mode;
     Scalar m_clockSource;
     Scalar m_gate;

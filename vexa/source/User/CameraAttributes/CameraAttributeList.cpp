@@ -13,19 +13,17 @@
 
 CameraAttributeList::CameraAttributeList(AcqUnitAttributeOwner* unit, int32_t& status) : m_unit(unit)
 {
-    m_lock = syncOpen(SyncParamLock(kSyncKindMutex, kSyncAttrRecursive), &status);
+    m_lock.Open(status);
 }
 
 CameraAttributeList::~CameraAttributeList()
 {
     Clear();
-    if (m_lock != nullptr)
-        syncClose(m_lock);
 }
 
 void CameraAttributeList::Clear()
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     m_roots.clear();
     m_nodes.clear();
 }
@@ -62,7 +60,7 @@ uint32_t CameraAttributeList::AddAttribute(CameraAttribute* attribute, int32_t& 
         vexa::SetError(status, kErrOutOfMemory);
         return 0;
     }
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     try {
         m_roots.reserve(m_roots.size() + 1);
         m_nodes.push_back(Node{std::move(owned), {}});
@@ -78,7 +76,7 @@ CameraAttributeList::Node* CameraAttributeList::FindNodeFromId(uint32_t id, int3
 {
     if (vexa::Failed(status))
         return nullptr;
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     for (const Node& node : m_nodes)
         if (node.attribute->GetId() == id)
             return const_cast<Node*>(&node);
@@ -88,7 +86,7 @@ CameraAttributeList::Node* CameraAttributeList::FindNodeFromId(uint32_t id, int3
 
 CameraActionList* CameraAttributeList::FindActionListFromId(uint32_t id) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     for (const Node& node : m_nodes) {
         if (node.attribute->GetId() == id)
             return node.attribute.get();
@@ -100,7 +98,7 @@ CameraActionList* CameraAttributeList::FindActionListFromId(uint32_t id) const
 
 CameraAction* CameraAttributeList::FindActionFromId(uint32_t id) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     for (const Node& node : m_nodes) {
         const CameraAttribute& attribute = *node.attribute;
         if (CameraAction* found = attribute.FindActionFromId(id))
@@ -137,7 +135,7 @@ CameraAttributeList::Node* CameraAttributeList::FindNodeFromName(const char* nam
 {
     if (vexa::Failed(status))
         return nullptr;
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     for (Node* root : m_roots) {
         int32_t own = 0;
         if (Node* found = FindNodeFromNameInBranch(name, root, own))
@@ -165,7 +163,7 @@ void CameraAttributeList::ConnectAttributes(uint32_t parentId, uint32_t childId,
 {
     if (vexa::Failed(status))
         return;
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     Node* parent = FindNodeFromId(parentId, status);
     Node* child = FindNodeFromId(childId, status);
     if (vexa::Failed(status))
@@ -190,7 +188,7 @@ CameraAttributeList::Node* CameraAttributeList::CloneSubtree(const Node& source,
 {
     if (vexa::Failed(status))
         return nullptr;
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     std::unique_ptr<CameraAttribute> copy(source.attribute->Clone(m_unit, status));
     if (copy == nullptr || vexa::Failed(status)) {
         vexa::SetError(status, kErrOutOfMemory);
@@ -216,7 +214,7 @@ uint32_t CameraAttributeList::CopyAttribute(uint32_t id, int32_t& status)
 {
     if (vexa::Failed(status))
         return 0;
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     Node* source = FindNodeFromId(id, status);
     if (source == nullptr)
         return 0;
@@ -243,7 +241,7 @@ void CameraAttributeList::DeleteAttribute(uint32_t id, int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     if (Node* node = FindNodeFromId(id, status))
         DeleteSubtree(node);
 }
@@ -262,7 +260,7 @@ void CameraAttributeList::SetValueName(uint32_t attributeId, uint32_t valueId, c
         return;
     if (UnitIsAcquiring())
         return vexa::SetError(status, kErrAcquisitionInProgress);
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     Node* node = FindNodeFromId(attributeId, status);
     const CameraActionList* value = FindActionListFromId(valueId);
     if (node == nullptr)
@@ -280,7 +278,7 @@ void CameraAttributeList::SetValueName(uint32_t attributeId, uint32_t valueId, c
 
 uint32_t CameraAttributeList::GetNumRoots() const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     return static_cast<uint32_t>(m_roots.size());
 }
 
@@ -288,14 +286,14 @@ void CameraAttributeList::GetRootIds(uint32_t* ids, int32_t& status) const
 {
     if (vexa::Failed(status))
         return;
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     for (size_t i = 0; i < m_roots.size(); ++i)
         ids[i] = m_roots[i]->attribute->GetId();
 }
 
 int32_t CameraAttributeList::GetNumChildren(uint32_t parentId, const char* valueName, int32_t& status) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     Node* parent = FindNodeFromId(parentId, status);
     if (parent == nullptr)
         return -1;
@@ -307,7 +305,7 @@ int32_t CameraAttributeList::GetNumChildren(uint32_t parentId, const char* value
 
 void CameraAttributeList::GetChildrenIds(uint32_t parentId, const char* valueName, uint32_t* ids, int32_t& status) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     Node* parent = FindNodeFromId(parentId, status);
     if (parent == nullptr)
         return;
@@ -321,7 +319,7 @@ void CameraAttributeList::GetAttributeString(const char* name, char* buffer, uin
     if (vexa::Failed(status) || buffer == nullptr)
         return;
     std::memset(buffer, 0, size);
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     Node* node = FindNodeFromName(name, status);
     if (node == nullptr)
         return;
@@ -348,7 +346,7 @@ void CameraAttributeList::SetNamed(const char* name, bool (CameraAttribute::*isK
         return;
     if (UnitIsAcquiring())
         return vexa::SetError(status, kErrAcquisitionInProgress);
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     Node* node = FindNodeFromName(name, status);
     if (node == nullptr)
         return;
@@ -367,14 +365,14 @@ void CameraAttributeList::SetAttributeString(const char* name, const char* value
 
 double CameraAttributeList::GetAttributeNumeric(const char* name, int32_t& status) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     Node* node = FindNodeFromName(name, status);
     return node != nullptr ? node->attribute->GetFormattedValue(status) : 0.0;
 }
 
 uint32_t CameraAttributeList::GetAttributeNumericRaw(const char* name, int32_t& status) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     Node* node = FindNodeFromName(name, status);
     return node != nullptr ? node->attribute->GetRawValue(status) : 0;
 }
@@ -401,7 +399,7 @@ void CameraAttributeList::ApplyToActiveBranch(Node* node, Step step, int32_t& st
 
 void CameraAttributeList::ApplyToRoots(Step step, int32_t& status) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     for (Node* root : m_roots)
         ApplyToActiveBranch(root, step, status);
 }
@@ -431,7 +429,7 @@ void CameraAttributeList::CopyFrom(const CameraAttributeList& other, int32_t& st
     // Clearing first would take the source with it.
     if (vexa::Failed(status) || &other == this)
         return;
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     Clear();
     for (const Node* root : other.m_roots) {
         Node* copy = CloneSubtree(*root, status);
@@ -448,7 +446,7 @@ void CameraAttributeList::CopyFrom(const CameraAttributeList& other, int32_t& st
 bool CameraAttributeList::CanInterfaceSupportBeBuilt(const InterfaceType& from, const InterfaceType& to,
                                                      const std::vector<AttributeKey>& keys) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     for (const Node& node : m_nodes)
         if (!node.attribute->CanInterfaceSupportBeBuilt(from, to, keys))
             return false;
@@ -458,14 +456,14 @@ bool CameraAttributeList::CanInterfaceSupportBeBuilt(const InterfaceType& from, 
 void CameraAttributeList::BuildInterface(const InterfaceType& from, const InterfaceType& to,
                                          const std::vector<AttributeKey>& keys, int32_t& status)
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     for (Node& node : m_nodes)
         node.attribute->BuildInterface(from, to, keys, status);
 }
 
 void CameraAttributeList::CleanupInterfaceActions(const InterfaceInfo* const* infos, uint32_t count, int32_t& status)
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     for (Node& node : m_nodes)
         node.attribute->CleanupInterfaceActions(infos, count, status);
 }
@@ -490,7 +488,7 @@ void CameraAttributeList::PrintNode(FILE* file, const Node& node, uint32_t level
 
 void CameraAttributeList::Print(FILE* file, uint32_t level) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     for (const Node* root : m_roots)
         PrintNode(file, *root, level);
 }

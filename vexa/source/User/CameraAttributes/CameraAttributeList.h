@@ -116,5 +116,5 @@ private:
     /// In creation order.
     std::list<Node> m_nodes;
     std::vector<Node*> m_roots;
-    iSync* m_lock = nullptr;
+    PlatformLock m_lock;
 };

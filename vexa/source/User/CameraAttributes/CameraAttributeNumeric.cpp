@@ -48,7 +48,7 @@ CameraAttributeNumeric::CameraAttributeNumeric(AcqUnitAttributeOwner* unit, cons
 
 CameraAttributeNumeric* CameraAttributeNumeric::Clone(AcqUnitAttributeOwner* unit, int32_t& status) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     return vexa::MakeWhole(status, [&] { return new (std::nothrow) CameraAttributeNumeric(unit, *this, status); });
 }
 
@@ -138,7 +138,7 @@ uint32_t CameraAttributeNumeric::GetRawValue(int32_t&) const
 
 void CameraAttributeNumeric::PrintHeader(FILE* file, uint32_t& level) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     const uint32_t at = level;
     const auto line = [&](uint32_t depth) { PrintIndent(file, at + depth); };
     // Only the multiplier needs more than six decimals: without it the conversion is lost.

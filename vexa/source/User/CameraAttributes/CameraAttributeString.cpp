@@ -11,11 +11,6 @@
 
 namespace {
 
-iSync* OpenValuesLock(int32_t& status)
-{
-    return syncOpen(SyncParamLock(kSyncKindMutex, kSyncAttrRecursive), &status);
-}
-
 void CopyName(KPString& target, const char* name)
 {
     KPString next(name != nullptr ? name : "");
@@ -28,19 +23,19 @@ void CopyName(KPString& target, const char* name)
 CameraAttributeString::CameraAttributeString(AcqUnitAttributeOwner* unit, const char* name, int32_t& status)
     : CameraAttribute(unit, name, status), m_current(""), m_default("")
 {
-    m_valuesLock = OpenValuesLock(status);
+    m_valuesLock.Open(status);
 }
 
 CameraAttributeString::CameraAttributeString(AcqUnitAttributeOwner* unit, const CameraAttributeString& other,
                                              int32_t& status)
     : CameraAttribute(unit, other, status), m_current(other.m_current), m_default(other.m_default)
 {
-    m_valuesLock = OpenValuesLock(status);
+    m_valuesLock.Open(status);
     if (m_current.failed() || m_default.failed()) {
         vexa::SetError(status, kErrOutOfMemory);
         return;
     }
-    SyncGuard hold(other.m_valuesLock);
+    SyncLock hold(other.m_valuesLock);
     for (const CameraActionList* value : other.m_values) {
         if (vexa::Failed(status))
             break;
@@ -62,13 +57,11 @@ CameraAttributeString::~CameraAttributeString()
 {
     for (CameraActionList* value : m_values)
         delete value;
-    if (m_valuesLock != nullptr)
-        syncClose(m_valuesLock);
 }
 
 CameraAttributeString* CameraAttributeString::Clone(AcqUnitAttributeOwner* unit, int32_t& status) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     return vexa::MakeWhole(status, [&] { return new (std::nothrow) CameraAttributeString(unit, *this, status); });
 }
 
@@ -106,20 +99,20 @@ void CameraAttributeString::SetDefault(const char* name, int32_t&)
 
 uint32_t CameraAttributeString::GetNumValues() const
 {
-    SyncGuard hold(m_valuesLock);
+    SyncLock hold(m_valuesLock);
     return static_cast<uint32_t>(m_values.size());
 }
 
 void CameraAttributeString::GetValueIds(uint32_t* ids) const
 {
-    SyncGuard hold(m_valuesLock);
+    SyncLock hold(m_valuesLock);
     for (size_t i = 0; i < m_values.size(); ++i)
         ids[i] = m_values[i]->GetId();
 }
 
 CameraActionList* CameraAttributeString::GetValue(uint32_t index) const
 {
-    SyncGuard hold(m_valuesLock);
+    SyncLock hold(m_valuesLock);
     return index < m_values.size() ? m_values[index] : nullptr;
 }
 
@@ -145,7 +138,7 @@ void CameraAttributeString::AddValue(CameraActionList* value, int32_t& status)
 {
     if (vexa::Failed(status) || value == nullptr)
         return;
-    SyncGuard hold(m_valuesLock);
+    SyncLock hold(m_valuesLock);
     try {
         m_values.push_back(value);
     } catch (const std::bad_alloc&) {
@@ -155,7 +148,7 @@ void CameraAttributeString::AddValue(CameraActionList* value, int32_t& status)
 
 void CameraAttributeString::DeleteValue(uint32_t id)
 {
-    SyncGuard hold(m_valuesLock);
+    SyncLock hold(m_valuesLock);
     auto found = std::find_if(m_values.begin(), m_values.end(),
                               [id](const CameraActionList* value) { return value->GetId() == id; });
     if (found == m_values.end())
@@ -166,7 +159,7 @@ void CameraAttributeString::DeleteValue(uint32_t id)
 
 CameraActionList* CameraAttributeString::FindActionListFromId(uint32_t id) const
 {
-    SyncGuard hold(m_valuesLock);
+    SyncLock hold(m_valuesLock);
     for (CameraActionList* value : m_values)
         if (value->GetId() == id)
             return value;
@@ -185,7 +178,7 @@ void CameraAttributeString::PrintHeader(FILE* file, uint32_t& level) const
 
 void CameraAttributeString::PrintFooter(FILE* file, uint32_t& level) const
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     const uint32_t inner = level;
     PrintActions(file, inner);
     PrintIndent(file, inner);
@@ -203,7 +196,7 @@ void CameraAttributeString::ApplyToCurrentValue(void (CameraActionList::*step)(i
 {
     if (m_current.empty())
         return;
-    SyncGuard hold(m_valuesLock);
+    SyncLock hold(m_valuesLock);
     for (CameraActionList* value : m_values)
         if (SameCameraName(value->GetName(), TextOf(m_current)))
             (value->*step)(status);

@@ -69,7 +69,7 @@ public:
 private:
     void ApplyToCurrentValue(void (CameraActionList::*step)(int32_t&), int32_t& status);
 
-    iSync* m_valuesLock = nullptr;
+    PlatformLock m_valuesLock;
     KPString m_current;
     KPString m_default;
     std::vector<CameraActionList*> m_values;

@@ -2,8 +2,7 @@
 // values, actions, expression lists).
 #pragma once
 
-#include "platform/ksl/Sync.h"
-#include "vexa/source/User/Buffer/SyncGuard.h"
+#include "vexa/source/User/Buffer/SyncLock.h"
 
 #include <cstdint>
 

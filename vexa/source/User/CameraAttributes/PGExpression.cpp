@@ -124,22 +124,17 @@ std::unique_ptr<PGExpressionBase> MakeNode(uint32_t operation, const T& operand)
     return std::unique_ptr<PGExpressionBase>(node);
 }
 
-iSync* OpenExpressionLock(int32_t& status)
-{
-    return syncOpen(SyncParamLock(kSyncKindMutex), &status);
-}
-
 } // namespace
 
 PGExpressionList::PGExpressionList(AcqUnitAttributeOwner* unit, int32_t& status) : CameraAttributeTicket(unit)
 {
-    m_lock = OpenExpressionLock(status);
+    m_lock.Open(status);
 }
 
 PGExpressionList::PGExpressionList(AcqUnitAttributeOwner* unit, const PGExpressionList& other, int32_t& status)
     : CameraAttributeTicket(unit)
 {
-    m_lock = OpenExpressionLock(status);
+    m_lock.Open(status);
     for (const auto& node : other.m_nodes) {
         std::unique_ptr<PGExpressionBase> copy(node->Clone(status));
         if (copy == nullptr)
@@ -151,8 +146,6 @@ PGExpressionList::PGExpressionList(AcqUnitAttributeOwner* unit, const PGExpressi
 PGExpressionList::~PGExpressionList()
 {
     m_nodes.clear();
-    if (m_lock != nullptr)
-        syncClose(m_lock);
 }
 
 PGExpressionList* PGExpressionList::Clone(AcqUnitAttributeOwner* unit, int32_t& status) const
@@ -162,7 +155,7 @@ PGExpressionList* PGExpressionList::Clone(AcqUnitAttributeOwner* unit, int32_t& 
 
 void PGExpressionList::Append(std::unique_ptr<PGExpressionBase> node, int32_t& status)
 {
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     try {
         m_nodes.push_back(std::move(node));
     } catch (const std::bad_alloc&) {
@@ -195,7 +188,7 @@ uint32_t PGExpressionList::GetValue(int32_t& status) const
 {
     if (vexa::Failed(status))
         return 0;
-    SyncGuard hold(m_lock);
+    SyncLock hold(m_lock);
     uint32_t accumulator = 0;
     for (const auto& node : m_nodes)
         accumulator = node->Operate(m_unit, accumulator, status);

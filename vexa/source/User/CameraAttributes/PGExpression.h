@@ -82,6 +82,6 @@ private:
     PGExpressionList(AcqUnitAttributeOwner* unit, const PGExpressionList& other, int32_t& status);
     void Append(std::unique_ptr<PGExpressionBase> node, int32_t& status);
 
-    iSync* m_lock = nullptr;
+    PlatformLock m_lock;
     std::vector<std::unique_ptr<PGExpressionBase>> m_nodes;
 };

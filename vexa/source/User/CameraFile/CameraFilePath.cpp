@@ -10,21 +10,20 @@
 using vexa::Failed;
 using vexa::SetError;
 
-namespace {
-
-constexpr uint32_t kRegistryTextLength = 256;
-
-} // namespace
-
 std::string InterfaceFileDirectory()
 {
     int32_t status = 0;
-    char16_t wide[kRegistryTextLength] = {};
-    Kernel::ReadRegistryStringW(RegParam::InterfaceFileDirectory, wide, kRegistryTextLength, status);
+    return InterfaceFileDirectory(status);
+}
+
+std::string InterfaceFileDirectory(int32_t& status)
+{
+    char16_t wide[RegParam::kTextLength] = {};
+    Kernel::ReadRegistryStringW(RegParam::InterfaceFileDirectory, wide, RegParam::kTextLength, status);
     std::string narrow;
     if (Failed(status))
         return narrow;
-    for (uint32_t k = 0; k < kRegistryTextLength && wide[k] != u'\0'; ++k)
+    for (uint32_t k = 0; k < RegParam::kTextLength && wide[k] != u'\0'; ++k)
         narrow.push_back(wide[k] < 0x80 ? static_cast<char>(wide[k]) : '?');
     return narrow;
 }

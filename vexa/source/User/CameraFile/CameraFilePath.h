@@ -10,6 +10,8 @@ inline constexpr size_t kCameraFilePathCapacity = 512;
 
 /// The interface-file directory of the driver's registry; empty when it cannot be read.
 std::string InterfaceFileDirectory();
+/// The same, with the registry's failure in the status.
+std::string InterfaceFileDirectory(int32_t& status);
 
 /// The path of a camera file's name. A path that does not fit the path buffer is refused with 0xBFF6009D rather than
 /// cut, so that it never names another file; the result is then empty.

@@ -2,6 +2,12 @@
 
 #include <cstdlib>
 
+void PrintIndent(std::FILE* file, uint32_t level)
+{
+    for (uint32_t i = 0; i < kIndentBlanks * level; ++i)
+        std::fprintf(file, " ");
+}
+
 std::string EscapeCameraFileText(std::string_view text)
 {
     std::string escaped;

@@ -1,10 +1,17 @@
-// The text forms of camera-file values: how a text is written between the parentheses of a statement so that it
-// reads back, and how a decimal number in a file is read.
+// The text forms of camera-file values: the indentation of a block, how a text is written between the parentheses
+// of a statement so that it reads back, and how a decimal number in a file is read.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
+
+/// The blanks by which each nesting level of a camera-file block is indented.
+inline constexpr uint32_t kIndentBlanks = 3;
+
+/// Writes `level` indents, each blank a write of its own.
+void PrintIndent(std::FILE* file, uint32_t level);
 
 /// A ")" without a backslash before it gets one, so that it does not end the text; a final backslash gets a blank
 /// after it, so that it does not escape the closing parenthesis. The scanner keeps escapes as they are, so a text

@@ -25,6 +25,9 @@ enum class CameraActionType : uint32_t
     Serial = 3,
 };
 
+/// The codes by which a camera file names the pattern generator's clock sources 1 to 3; source 0 has none.
+inline constexpr uint32_t kPGClockCodes[] = {0x00, 0x18, 0x78, 0x48};
+
 /// Where a setting goes: a settings section by its index, or the section held by an interface action.
 struct InterfaceInfoRef
 {

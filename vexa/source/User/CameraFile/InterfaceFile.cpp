@@ -1,4 +1,5 @@
 #include "vexa/source/User/CameraFile/InterfaceFile.h"
+#include "vexa/source/User/CameraFile/CameraFilePath.h"
 #include "vexa/source/User/CameraFile/CameraFileText.h"
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
@@ -36,8 +37,6 @@ constexpr uint32_t kInterfaceType8320 = 1;
 constexpr uint32_t kFixedClockBoards = 0x800 | 0x8;
 constexpr const char* kFixedPixelClock = "2";
 
-/// Paths are built in buffers of this size; a longer one is refused, never cut.
-constexpr size_t kPathCapacity = 512;
 /// Values are formatted into a buffer of 256 bytes, at most 255 of them used.
 constexpr uint32_t kValueBuffer = 256;
 constexpr uint32_t kValueSize = 255;
@@ -102,14 +101,14 @@ KeyTable Make8320()
 {
     KeyTable t;
     const auto u32 = [&](const char* key, uint32_t value, const char* section = InterfaceSection) {
-        t.U32(key, section, 0, value, true, false, 0);
+        t.U32(key, section, kFileOnlyKey, value, true, false, 0);
     };
     u32("Type", 1, HeaderSection);
     u32("Version", kVersion8320, HeaderSection);
-    t.Text("InterfaceName", InterfaceSection, 0, "", true, false, 0);
+    t.Text("InterfaceName", InterfaceSection, kFileOnlyKey, "", true, false, 0);
     u32("InterfaceTypeEx", kInterfaceType8320);
     for (const char* camera : {"Camera0", "Camera1", "Camera2", "Camera3"})
-        t.Text(camera, InterfaceSection, 0, "rs170.vcf", true, false, 0);
+        t.Text(camera, InterfaceSection, kFileOnlyKey, "rs170.vcf", true, false, 0);
     static constexpr std::pair<const char*, uint32_t> rest[] = {
         {"SlaveAcqMode", 0},       {"CSYNCLinePolarity", 0},   {"HSYNCLinePolarity", 0},
         {"VSYNCLinePolarity", 0},  {"PCLKLinePolarity", 1},    {"HorzCounter", 2},
@@ -132,11 +131,11 @@ KeyTable Make8320()
 KeyTable MakeNon8320()
 {
     KeyTable t;
-    t.U32("Type", HeaderSection, 0, 0, true, true, -1);
-    t.U32("Version", HeaderSection, 0, 0, true, true, -1);
-    t.Text("InterfaceName", InterfaceSection, 0, "", true, true, -1);
-    t.U32("InterfaceTypeEx", InterfaceSection, kAttrInterfaceTypeBits, 0, true, true, -1);
-    t.U32("SerialNumber", InterfaceSection, kAttrSerialNumber, 0, true, true, -1);
+    t.U32("Type", HeaderSection, kFileOnlyKey, 0, true, true, kWholeInterface);
+    t.U32("Version", HeaderSection, kFileOnlyKey, 0, true, true, kWholeInterface);
+    t.Text("InterfaceName", InterfaceSection, kFileOnlyKey, "", true, true, kWholeInterface);
+    t.U32("InterfaceTypeEx", InterfaceSection, kAttrInterfaceTypeBits, 0, true, true, kWholeInterface);
+    t.U32("SerialNumber", InterfaceSection, kAttrSerialNumber, 0, true, true, kWholeInterface);
     static constexpr const char* channels[] = {"Channel0", "Channel1", "Channel2", "Channel3"};
     static constexpr uint32_t channelIds[] = {kAttrCameraFileChannel0, kAttrCameraFileChannel1, kAttrCameraFileChannel2,
                                               kAttrCameraFileChannel3};
@@ -168,19 +167,21 @@ KeyTable MakeNon8320()
     t.U32("DefaultChannel", InterfaceSection, kAttrChannel, 0, false, true, 0);
     t.U32("SlaveAcqMode", InterfaceSection, kAttrSyncSource, 0, false, false, 0);
     t.U32("CSYNCLinePolarity", InterfaceSection, kAttrCSyncPolarity, 0, false, false, 0);
-    for (size_t k = 0; k < 18; ++k)
-        t.U32(keysToDelete[k], InterfaceSection, 0, 0, false, false, 0);
+    // The first keys that the conversion deletes are rows out of use; the others come with the flat layout below.
+    constexpr size_t kUnboundDeletedKeys = 18;
+    for (size_t k = 0; k < kUnboundDeletedKeys; ++k)
+        t.U32(keysToDelete[k], InterfaceSection, kFileOnlyKey, 0, false, false, 0);
     static constexpr std::pair<const char*, uint32_t> flat[] = {
         {"LUT", kAttrLutMode},
         {"BinaryThreshold", kAttrBinaryThresholdLow},
-        {"CSYNCSignalSource", 0},
-        {"SYNCSelect", 0},
+        {"CSYNCSignalSource", kFileOnlyKey},
+        {"SYNCSelect", kFileOnlyKey},
         {"PCLKSelect", kAttrPixelClockSource},
-        {"CSYNCSelect", 0},
-        {"SYNCDetectSelect", 0},
+        {"CSYNCSelect", kFileOnlyKey},
+        {"SYNCDetectSelect", kFileOnlyKey},
         {"FrameTimeOut", kAttrFrameTimeout},
         {"Scale", kAttrHVScale},
-        {"StillColorMode", 0},
+        {"StillColorMode", kFileOnlyKey},
         {"CSyncDirection", kAttrCSyncDirection},
         {"BinaryThresholdHigh", kAttrBinaryThresholdHigh},
         {"FreeRunGenlock", kAttrFreeRunGenLock},
@@ -265,7 +266,7 @@ std::unique_ptr<InterfaceFile> InterfaceFile::Construct(const char* name, int32_
     if (Failed(status))
         return nullptr;
     const std::string path = std::string(directory) + "/" + name;
-    if (path.size() >= kPathCapacity) {
+    if (path.size() >= kCameraFilePathCapacity) {
         SetError(status, kErrInvalidArgument);
         return nullptr;
     }
@@ -442,7 +443,7 @@ void InterfaceFile::Update(AttributeBinderUnit& unit, uint32_t unitNumber, Attri
                            int32_t& status)
 {
     for (const auto& [row, binder] : m_binders)
-        if (row->port == -1 || row->port == static_cast<int32_t>(unitNumber))
+        if (row->port == kWholeInterface || row->port == static_cast<int32_t>(unitNumber))
             binder->Update(&unit, target, status);
 }
 

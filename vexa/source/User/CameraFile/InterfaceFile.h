@@ -17,13 +17,16 @@
 #include <string>
 
 /// One row of a key table.
+/// The port of a key row that belongs to the whole interface rather than to one acquisition unit.
+inline constexpr int32_t kWholeInterface = -1;
+
 struct InterfaceFileKey
 {
     const char* key;
     const char* section;
     bool inUse;   // a row out of use is never bound, read or written
     bool always;  // bound also when the file is read without all rows
-    int32_t port; // the acquisition unit the row belongs to; -1 for the whole interface
+    int32_t port; // the acquisition unit the row belongs to, or kWholeInterface
     const AttributeBinderBase* prototype;
 };
 

@@ -42,6 +42,10 @@ constexpr uint32_t kSyncSourceExternal = 0xFFFFFFFE;
 constexpr uint32_t kTriggerUnitsEncoder = 4;
 constexpr uint32_t kTriggerUnitsMilliseconds = 5;
 constexpr uint32_t kLineSourceNone = 0xFFFFFFFF;
+/// The control lines whose sources a description names.
+constexpr uint32_t kControlLines = 4;
+/// The entries of a LUT transform that the file holds; the table has more.
+constexpr uint32_t kLutTransformEntries = 16;
 
 template <size_t N>
 const char* NameAt(const char* const (&names)[N], uint32_t value)
@@ -73,7 +77,7 @@ std::string Format(const char* format, ...)
 
 std::string Indent(uint32_t level)
 {
-    return std::string(size_t{level} * 3, ' ');
+    return std::string(size_t{level} * kIndentBlanks, ' ');
 }
 
 int32_t Signed(uint32_t value)
@@ -365,8 +369,8 @@ void InterfaceInfo::Printer::PrintLUTTransform(std::string& out) const
     if (!table)
         return;
     std::string text = "LUTTransform (";
-    for (uint32_t i = 0; i < 16; ++i)
-        text += Format(i < 15 ? "%d, " : "%d)\n", Signed((*table)[i]));
+    for (uint32_t i = 0; i < kLutTransformEntries; ++i)
+        text += Format(i + 1 < kLutTransformEntries ? "%d, " : "%d)\n", Signed((*table)[i]));
     Line(out, m_level, text);
 }
 
@@ -754,7 +758,7 @@ void InterfaceInfo::Printer::PrintControlLinesSource(std::string& out) const
     const uint32_t in = m_level + 1;
     std::string inner;
     PrintYesNo(inner, in, "UseDefaultSource", kAttrUseDefaultControlLineSource);
-    for (uint32_t line = 0; line < 4; ++line)
+    for (uint32_t line = 0; line < kControlLines; ++line)
         PrintLineSource(inner, in, line);
     Block(out, m_level, "ControlLinesSource", inner);
 }

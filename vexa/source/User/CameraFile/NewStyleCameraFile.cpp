@@ -36,10 +36,10 @@ constexpr double kVersion560 = 5.6;
 constexpr double kVersion570 = 5.7;
 constexpr double kVersion571 = 5.71;
 
-constexpr uint32_t kPolarityAttributes[] = {kAttrEnableAPolarity, kAttrEnableBPolarity, kAttrEnableCPolarity,
-                                            kAttrEnableDPolarity, kAttrPixelClockPolarity};
-constexpr uint32_t kSignalLevelAttributes[] = {kAttrPixelClockLevel, kAttrEnableABLevel, kAttrEnableCDLevel,
-                                               kAttrDataLinesLevel, kAttrPgOutputLevel};
+constexpr uint32_t polarityAttributes[] = {kAttrEnableAPolarity, kAttrEnableBPolarity, kAttrEnableCPolarity,
+                                           kAttrEnableDPolarity, kAttrPixelClockPolarity};
+constexpr uint32_t signalLevelAttributes[] = {kAttrPixelClockLevel, kAttrEnableABLevel, kAttrEnableCDLevel,
+                                              kAttrDataLinesLevel, kAttrPgOutputLevel};
 
 // Colour: three components in a 32-bit pixel, one of them unused.
 constexpr uint32_t kColourBitDepth = 24;
@@ -284,7 +284,7 @@ void NewStyleCameraFile::PromoteSectionTo500(uint32_t section, int32_t& status)
     m_windowRefitPending = true;
 
     if (m_context.GetInterfaceType(section).type == k8356) {
-        for (const auto* keys : {&kPolarityAttributes, &kSignalLevelAttributes})
+        for (const auto* keys : {&polarityAttributes, &signalLevelAttributes})
             for (const uint32_t key : *keys) {
                 int32_t local = 0;
                 if (ReadSetting(section, key, local) == 0 && !Failed(local))

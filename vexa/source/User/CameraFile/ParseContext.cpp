@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -21,19 +22,6 @@ bool IsValidTapCount(uint32_t count)
 {
     return count == 0 || count == 1 || count == 2 || count == 4 || count == 8;
 }
-
-void Indent(std::FILE* file, uint32_t level)
-{
-    for (uint32_t i = 0; i < level; ++i)
-        std::fputs("   ", file);
-}
-
-// The clock codes of a camera file and the clock sources they select.
-constexpr struct
-{
-    uint32_t code;
-    uint32_t source;
-} kPGClocks[] = {{0x18, 1}, {0x48, 3}, {0x78, 2}};
 
 } // namespace
 
@@ -580,9 +568,9 @@ bool ParseContext::SetPGClock(uint32_t code)
     // A header-only read makes no action, so there is no clock to refuse.
     if (m_headerOnly)
         return true;
-    for (const auto& clock : kPGClocks)
-        if (clock.code == code)
-            return SetItemField(Item::Kind::PGAction, CameraItemField::PGClock, clock.source);
+    for (uint32_t source = 1; source < std::size(kPGClockCodes); ++source)
+        if (kPGClockCodes[source] == code)
+            return SetItemField(Item::Kind::PGAction, CameraItemField::PGClock, source);
     return false;
 }
 
@@ -727,13 +715,13 @@ void ParseContext::Print(std::FILE* file) const
 {
     std::fprintf(file, "CameraFile (%.2f) {\n", m_version);
     if (m_typePresent) {
-        Indent(file, 1);
+        PrintIndent(file, 1);
         std::fprintf(file, "Type (%s)\n", m_analog ? "Analog" : "Digital");
     }
     const std::pair<const char*, const std::string*> texts[] = {
         {"Manufacturer", &m_manufacturer}, {"Model", &m_model}, {"CreationDate", &m_creationDate}};
     for (const auto& [keyword, text] : texts) {
-        Indent(file, 1);
+        PrintIndent(file, 1);
         std::fprintf(file, "%s (%s)\n", keyword, EscapeCameraFileText(*text).c_str());
     }
     for (uint32_t i = 0; i < m_cameraModel->GetNumInterfaceInfos(); ++i)
@@ -744,10 +732,10 @@ void ParseContext::Print(std::FILE* file) const
     for (uint32_t i = 0; i < actions; ++i) {
         if (m_cameraModel->GetDefaultActionType(i) != CameraActionType::PG)
             continue;
-        Indent(file, 1);
+        PrintIndent(file, 1);
         std::fputs("Pattern {\n", file);
         m_cameraModel->PrintDefaultAction(file, i, 2);
-        Indent(file, 1);
+        PrintIndent(file, 1);
         std::fputs("}\n", file);
     }
     bool resetOpen = false;
@@ -755,14 +743,14 @@ void ParseContext::Print(std::FILE* file) const
         if (m_cameraModel->GetDefaultActionType(i) == CameraActionType::PG)
             continue;
         if (!resetOpen) {
-            Indent(file, 1);
+            PrintIndent(file, 1);
             std::fputs("CameraReset {\n", file);
             resetOpen = true;
         }
         m_cameraModel->PrintDefaultAction(file, i, 2);
     }
     if (resetOpen) {
-        Indent(file, 1);
+        PrintIndent(file, 1);
         std::fputs("}\n", file);
     }
     m_cameraModel->PrintAttributes(file, 1);

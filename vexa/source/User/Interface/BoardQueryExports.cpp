@@ -26,8 +26,6 @@ using vexa::WithDevice;
 
 namespace {
 
-// Registry texts and interface-file names hold at most this many characters with their terminator.
-constexpr uint32_t kRegistryTextLength = 256;
 constexpr uint32_t kSerialTextLength = 9;
 
 // The serializer diagnostic of the 8316: no bit and then each bit alone, then on both channels the two micros on the
@@ -79,12 +77,12 @@ int32_t ReadPathA(RegParam::Enum id, char* path)
     if (path == nullptr)
         return kErrInvalidArgument;
     path[0] = '\0';
-    char16_t wide[kRegistryTextLength] = {};
+    char16_t wide[RegParam::kTextLength] = {};
     int32_t status = 0;
-    Kernel::ReadRegistryStringW(id, wide, kRegistryTextLength, status);
+    Kernel::ReadRegistryStringW(id, wide, RegParam::kTextLength, status);
     if (Failed(status))
         return status;
-    UnicodeToMultiByte(path, kRegistryTextLength, wide);
+    UnicodeToMultiByte(path, RegParam::kTextLength, wide);
     return status;
 }
 
@@ -94,7 +92,7 @@ int32_t ReadPathW(RegParam::Enum id, char16_t* path)
         return kErrInvalidArgument;
     path[0] = u'\0';
     int32_t status = 0;
-    Kernel::ReadRegistryStringW(id, path, kRegistryTextLength, status);
+    Kernel::ReadRegistryStringW(id, path, RegParam::kTextLength, status);
     return status;
 }
 
@@ -400,13 +398,13 @@ VEXA_API int32_t qvvexauGetDiagnosticsPathW(VexaWideChar* path)
 VEXA_API int32_t qvvexauSetActiveInterfaceFile(uint32_t serialNumber, const char* fileName)
 {
     // A remote caller's name must end inside the room the registry text has; it is never cut.
-    if (fileName == nullptr || std::char_traits<char>::length(fileName) >= kRegistryTextLength)
+    if (fileName == nullptr || std::char_traits<char>::length(fileName) >= RegParam::kTextLength)
         return kErrInvalidArgument;
     return RunGuarded([&]() -> int32_t {
         char16_t valueName[kSerialTextLength] = {};
         StringizeSerialNum(serialNumber, valueName, kSerialTextLength);
-        char16_t wide[kRegistryTextLength] = {};
-        MultiByteToUnicode(wide, kRegistryTextLength, fileName);
+        char16_t wide[RegParam::kTextLength] = {};
+        MultiByteToUnicode(wide, RegParam::kTextLength, fileName);
         int32_t status = 0;
         Kernel::WriteRegistryStringExW(Globals::InterfacesRegKey, valueName, wide, status);
         return status;
@@ -428,12 +426,12 @@ VEXA_API int32_t qvvexauGetActiveInterfaceFile(uint32_t serialNumber, char* file
         }
         char16_t valueName[kSerialTextLength] = {};
         StringizeSerialNum(serialNumber, valueName, kSerialTextLength);
-        char16_t wide[kRegistryTextLength] = {};
+        char16_t wide[RegParam::kTextLength] = {};
         int32_t status = 0;
-        Kernel::ReadRegistryStringExW(Globals::InterfacesRegKey, valueName, wide, kRegistryTextLength, status);
+        Kernel::ReadRegistryStringExW(Globals::InterfacesRegKey, valueName, wide, RegParam::kTextLength, status);
         if (Failed(status))
             return status;
-        UnicodeToMultiByte(fileName, kRegistryTextLength, wide);
+        UnicodeToMultiByte(fileName, RegParam::kTextLength, wide);
         return status;
     });
 }

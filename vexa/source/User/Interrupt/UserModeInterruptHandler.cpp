@@ -87,7 +87,7 @@ void UserModeInterruptHandler::Resume()
 void UserModeInterruptHandler::RequestUnitCheck(uint32_t unitNumber)
 {
     {
-        SyncGuard mutex(m_mutex);
+        SyncLock mutex(m_mutex);
         if (unitNumber >= m_watches.size())
             return;
         m_watches[unitNumber].checkRequested = true;
@@ -100,7 +100,7 @@ void UserModeInterruptHandler::SetUnitWatch(uint32_t unitNumber, ExecutionState:
     // Reported during the unload for a departing process too: closing a running unit then still ends the wait of
     // its stop request.
     {
-        SyncGuard mutex(m_mutex);
+        SyncLock mutex(m_mutex);
         if (unitNumber >= m_watches.size())
             return;
         UnitWatch& watch = m_watches[unitNumber];
@@ -148,7 +148,7 @@ int32_t UserModeInterruptHandler::threadMain(iThreadController*)
 
 void UserModeInterruptHandler::Serve()
 {
-    SyncGuard mutex(m_mutex);
+    SyncLock mutex(m_mutex);
     if (!m_suspended) {
         UserModeInterruptInfo info;
         info.Clear();
@@ -183,7 +183,7 @@ void UserModeInterruptHandler::Serve()
 }
 
 UserModeInterruptHandler::WaitList::iterator UserModeInterruptHandler::EndWait(WaitList::iterator entry,
-                                                                               SyncGuard& mutex)
+                                                                               SyncLock& mutex)
 {
     UMIWaits::Wait* wait = *entry;
     // Read before the event is set: the wait lives on its caller's stack.
@@ -218,7 +218,7 @@ void UserModeInterruptHandler::Wait(UMIWaits::Wait& wait, uint32_t unitNumber, u
 
     BoardAccess& access = m_board->GetBoardAccess();
     {
-        SyncGuard mutex(m_mutex);
+        SyncLock mutex(m_mutex);
         try {
             m_waits.push_back(&wait);
         } catch (const std::bad_alloc&) {
@@ -237,7 +237,7 @@ void UserModeInterruptHandler::Wait(UMIWaits::Wait& wait, uint32_t unitNumber, u
     access.Resume();
     vexa::MergeStatus(status, wait.result);
     if (vexa::Failed(local)) {
-        SyncGuard mutex(m_mutex);
+        SyncLock mutex(m_mutex);
         m_waits.remove(&wait);
         mutex.Unlock();
         vexa::MergeStatus(status, local);

@@ -6,7 +6,7 @@
 // the thread holds the board while it evaluates and hands its hold to each caller whose wait it ends.
 #pragma once
 
-#include "vexa/source/User/Buffer/SyncGuard.h"
+#include "vexa/source/User/Buffer/SyncLock.h"
 #include "vexa/source/User/Interrupt/UMIWaits.h"
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
@@ -72,7 +72,7 @@ private:
     int32_t threadMain(iThreadController* controller) override;
     /// Sets the wait's event, takes it out of the list and hands the thread's hold to its caller. Called with the
     /// mutex and the board held; the mutex is held again on return. The entry after the ended one.
-    WaitList::iterator EndWait(WaitList::iterator entry, SyncGuard& mutex);
+    WaitList::iterator EndWait(WaitList::iterator entry, SyncLock& mutex);
     /// One pass over the queued waits, after a wake-up.
     void Serve();
     void Wake();

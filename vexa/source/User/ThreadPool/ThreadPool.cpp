@@ -1,6 +1,6 @@
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
 
-#include "vexa/source/User/Buffer/SyncGuard.h"
+#include "vexa/source/User/Buffer/SyncLock.h"
 
 #include "vexa/VexaStatusRules.h"
 
@@ -78,7 +78,7 @@ void ThreadPool::AddThread(int32_t& status)
 
 uint32_t ThreadPool::GetWorkerCount() const
 {
-    SyncGuard guard(m_mutex);
+    SyncLock guard(m_mutex);
     return static_cast<uint32_t>(m_workers.size());
 }
 
@@ -86,7 +86,7 @@ void ThreadPool::Enqueue(ThreadPoolRequest* request, bool addWorkerWhenBusy, int
 {
     if (vexa::Failed(status))
         return;
-    SyncGuard guard(m_mutex);
+    SyncLock guard(m_mutex);
     // The pool grows by one worker for each request that arrives while every worker is busy.
     while (addWorkerWhenBusy && m_idleWorkers.get() <= 0) {
         AddThread(status);
@@ -110,7 +110,7 @@ int32_t ThreadPool::threadMain(iThreadController*)
             return 0;
         ThreadPoolRequest* request = nullptr;
         {
-            SyncGuard guard(m_mutex);
+            SyncLock guard(m_mutex);
             if (m_queue.empty())
                 continue;
             request = m_queue.front();

@@ -101,7 +101,7 @@ void AcquisitionTriggerList::SetTrigger(uint32_t type, uint32_t number, uint32_t
         return;
     }
 
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     // Every trigger that shares the action or the line goes: one trigger per action and per line.
     std::erase_if(m_triggers, [&](AcquisitionTrigger* old) {
         const bool collides = old->GetAction() == action || (old->GetType() == type && old->GetNumber() == number);
@@ -121,7 +121,7 @@ void AcquisitionTriggerList::RemoveTrigger(uint32_t type, uint32_t number)
 {
     bool empty = false;
     {
-        SyncLock::Holder guard(m_lock);
+        SyncLock guard(m_lock);
         const auto found = std::find_if(m_triggers.begin(), m_triggers.end(), [&](AcquisitionTrigger* trigger) {
             return trigger->GetType() == type && trigger->GetNumber() == number;
         });
@@ -148,7 +148,7 @@ void AcquisitionTriggerList::ResetGate()
 
 void AcquisitionTriggerList::Clear()
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     while (!m_triggers.empty()) {
         AcquisitionTrigger* first = m_triggers.front();
         RemoveTrigger(first->GetType(), first->GetNumber());
@@ -158,7 +158,7 @@ void AcquisitionTriggerList::Clear()
 bool AcquisitionTriggerList::GetTrigger(uint32_t action, uint32_t* type, uint32_t* number, uint32_t* polarity,
                                         double* delay, uint32_t* delayUnits) const
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     for (const AcquisitionTrigger* trigger : m_triggers) {
         if (trigger->GetAction() != action)
             continue;
@@ -174,7 +174,7 @@ bool AcquisitionTriggerList::GetTrigger(uint32_t action, uint32_t* type, uint32_
 
 bool AcquisitionTriggerList::FindByAction(uint32_t action, uint32_t* type, uint32_t* number, uint32_t* polarity) const
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     for (const AcquisitionTrigger* trigger : m_triggers) {
         if (trigger->GetAction() != action)
             continue;
@@ -189,26 +189,26 @@ bool AcquisitionTriggerList::FindByAction(uint32_t action, uint32_t* type, uint3
 
 bool AcquisitionTriggerList::HasAction(uint32_t action) const
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     return std::any_of(m_triggers.begin(), m_triggers.end(),
                        [&](const AcquisitionTrigger* trigger) { return trigger->GetAction() == action; });
 }
 
 uint32_t AcquisitionTriggerList::Count() const
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     return static_cast<uint32_t>(m_triggers.size());
 }
 
 uint32_t AcquisitionTriggerList::GetTypeAt(uint32_t index) const
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     return index < m_triggers.size() ? m_triggers[index]->GetType() : 0;
 }
 
 void AcquisitionTriggerList::GetAcquisitionData(AcquisitionData& data, int32_t& status) const
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     tStatus ignored = 0;
     AcquisitionTriggerConfig* records = data.triggers.getPointer(&ignored);
     // The unit sized the block to the list; a smaller block gets only the records it holds.
@@ -221,7 +221,7 @@ void AcquisitionTriggerList::ValidateAll(int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     for (size_t i = 0; i < m_triggers.size(); ++i) {
         m_triggers[i]->Validate(status);
         if (!vexa::Failed(status))
@@ -234,7 +234,7 @@ void AcquisitionTriggerList::ValidateAll(int32_t& status)
 
 void AcquisitionTriggerList::UnvalidateAll(int32_t& status)
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     for (size_t i = m_triggers.size(); i-- > 0;)
         m_triggers[i]->Unvalidate(status);
 }
@@ -243,7 +243,7 @@ void AcquisitionTriggerList::ConfigureBoardAll(VEXADeviceHandle device, int32_t&
 {
     if (vexa::Failed(status))
         return;
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     for (size_t i = 0; i < m_triggers.size(); ++i) {
         m_triggers[i]->ConfigureBoard(device, status);
         if (!vexa::Failed(status))
@@ -256,7 +256,7 @@ void AcquisitionTriggerList::ConfigureBoardAll(VEXADeviceHandle device, int32_t&
 
 void AcquisitionTriggerList::UnconfigureBoardAll(VEXADeviceHandle device, int32_t& status)
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     for (size_t i = m_triggers.size(); i-- > 0;)
         m_triggers[i]->UnconfigureBoard(device, status);
 }

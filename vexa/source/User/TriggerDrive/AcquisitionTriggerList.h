@@ -2,8 +2,8 @@
 // pattern-generator gate that follows them on a unit whose capture follows its pattern generator.
 #pragma once
 
+#include "vexa/source/User/Buffer/SyncLock.h"
 #include "vexa/source/User/TriggerDrive/AcquisitionTrigger.h"
-#include "vexa/source/User/TriggerDrive/SyncLock.h"
 
 #include <cstdint>
 #include <vector>
@@ -57,7 +57,7 @@ public:
     template <typename Visit>
     void ForEachTrigger(Visit visit) const
     {
-        SyncLock::Holder guard(m_lock);
+        SyncLock guard(m_lock);
         for (const AcquisitionTrigger* trigger : m_triggers)
             visit(*trigger);
     }
@@ -82,5 +82,5 @@ private:
     TriggerUnitHost* m_acqUnit;
     AcquisitionTrigger* m_prototype;
     std::vector<AcquisitionTrigger*> m_triggers;
-    SyncLock m_lock;
+    PlatformLock m_lock;
 };

@@ -172,7 +172,7 @@ Pulse::~Pulse()
 
 uint32_t Pulse::CreateThroughOldDriver()
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     if (m_legacyHandle != 0)
         return m_legacyHandle;
     // The older driver names lines by one number; a line it has no number for makes no pulse there.
@@ -258,7 +258,7 @@ void Pulse::Start(TriggerUnitHost* unit, int32_t& status)
     if (!board.IsPinValid(output, m_config.outputNumber))
         return vexa::SetError(status, kErrBadTriggerLine);
 
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     if (std::any_of(m_imps.begin(), m_imps.end(), [&](const PulseImp* imp) { return imp->GetAcqUnit() == unit; }))
         return;
     PulseImp* imp = board.CreatePulseImp(m_config, unit->GetUnitNumber(), status);
@@ -274,7 +274,7 @@ void Pulse::Start(TriggerUnitHost* unit, int32_t& status)
 
 bool Pulse::StopOnUnit(TriggerUnitHost* unit, int32_t&)
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     if (m_legacyHandle != 0)
         CallOldDriver("imgPulseStop", m_legacyHandle, uint32_t{0});
     const auto found =
@@ -290,7 +290,7 @@ bool Pulse::StopOnUnit(TriggerUnitHost* unit, int32_t&)
 
 bool Pulse::Stop(int32_t& status)
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     bool emptied = false;
     while (!m_imps.empty()) {
         int32_t own = 0;
@@ -316,7 +316,7 @@ void Pulse::NotifyAcqUnitIsStopped(TriggerUnitHost* unit, int32_t& status)
 
 uint32_t Pulse::RunningUnitCount() const
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     return static_cast<uint32_t>(m_imps.size());
 }
 
@@ -344,7 +344,7 @@ Pulse* PulseList::Find(uint32_t publicId)
 
 Pulse* PulseList::FindPulse(uint32_t publicId)
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     for (Pulse* pulse : m_pulses) {
         if (pulse->GetPublicId() == publicId) {
             pulse->AddRef();
@@ -356,7 +356,7 @@ Pulse* PulseList::FindPulse(uint32_t publicId)
 
 bool PulseList::Add(Pulse* pulse)
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     try {
         m_pulses.push_back(pulse);
     } catch (const std::bad_alloc&) {
@@ -368,7 +368,7 @@ bool PulseList::Add(Pulse* pulse)
 
 void PulseList::Remove(Pulse* pulse)
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     const auto found = std::find(m_pulses.begin(), m_pulses.end(), pulse);
     if (found == m_pulses.end())
         return;
@@ -378,7 +378,7 @@ void PulseList::Remove(Pulse* pulse)
 
 void PulseList::Notify(void (Pulse::*notification)(TriggerUnitHost*, int32_t&), TriggerUnitHost* unit, int32_t& status)
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     int32_t own = 0;
     for (Pulse* pulse : m_pulses)
         (pulse->*notification)(unit, own);
@@ -397,7 +397,7 @@ void PulseList::NotifyAcqUnitIsStopped(TriggerUnitHost* unit, int32_t& status)
 
 void PulseList::DisposePulsesOfAcqUnit(TriggerUnitHost* unit, int32_t& status)
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     int32_t own = 0;
     for (size_t i = 0; i < m_pulses.size();) {
         Pulse* pulse = m_pulses[i];
@@ -411,13 +411,13 @@ void PulseList::DisposePulsesOfAcqUnit(TriggerUnitHost* unit, int32_t& status)
 
 void PulseList::RemoveAll()
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     while (!m_pulses.empty())
         Remove(m_pulses.back());
 }
 
 uint32_t PulseList::Count() const
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     return static_cast<uint32_t>(m_pulses.size());
 }

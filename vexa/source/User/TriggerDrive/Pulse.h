@@ -4,8 +4,8 @@
 // one registry.
 #pragma once
 
+#include "vexa/source/User/Buffer/SyncLock.h"
 #include "vexa/source/User/TriggerDrive/SignalTypes.h"
-#include "vexa/source/User/TriggerDrive/SyncLock.h"
 #include "vexa/source/User/TriggerDrive/TriggerHosts.h"
 
 #include <cstdint>
@@ -139,7 +139,7 @@ private:
     uint32_t m_publicId;
     uint32_t m_legacyHandle = 0;
     std::vector<PulseImp*> m_imps;
-    SyncLock m_lock;
+    PlatformLock m_lock;
     bool m_disposeWithUnit = false;
 };
 
@@ -180,6 +180,6 @@ private:
     /// Passes a notification to every pulse with a status of its own, merged into `status`.
     void Notify(void (Pulse::*notification)(TriggerUnitHost*, int32_t&), TriggerUnitHost* unit, int32_t& status);
 
-    SyncLock m_lock;
+    PlatformLock m_lock;
     std::vector<Pulse*> m_pulses;
 };

@@ -165,7 +165,7 @@ void TriggerDriveList::Drive(uint32_t unit, TriggerPinType::Enum destinationType
 {
     if (vexa::Failed(status))
         return;
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     const auto found = FindDrive(destinationType, destinationNumber);
     if (found != m_drives.end())
         return (*found)->Drive(unit, destinationType, destinationNumber, source, polarity, status);
@@ -186,7 +186,7 @@ void TriggerDriveList::Drive(uint32_t unit, TriggerPinType::Enum destinationType
 
 void TriggerDriveList::RemoveDrive(TriggerPinType::Enum destinationType, uint32_t destinationNumber, int32_t&)
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     const auto found = FindDrive(destinationType, destinationNumber);
     if (found == m_drives.end())
         return;
@@ -197,7 +197,7 @@ void TriggerDriveList::RemoveDrive(TriggerPinType::Enum destinationType, uint32_
 
 void TriggerDriveList::RemoveDrives(uint32_t unit, bool relinquishOnly, int32_t&)
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     std::erase_if(m_drives, [&](TriggerDrive* drive) {
         if (drive->GetUnitNumber() != unit)
             return false;
@@ -209,7 +209,7 @@ void TriggerDriveList::RemoveDrives(uint32_t unit, bool relinquishOnly, int32_t&
 
 void TriggerDriveList::RemoveAll(int32_t& status)
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     while (!m_drives.empty()) {
         const TriggerDrive* first = m_drives.front();
         RemoveDrive(static_cast<TriggerPinType::Enum>(first->GetDestinationType()), first->GetDestinationNum(), status);
@@ -218,21 +218,21 @@ void TriggerDriveList::RemoveAll(int32_t& status)
 
 void TriggerDriveList::NotifyAcquisitionStarted()
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     for (TriggerDrive* drive : m_drives)
         drive->AcquisitionStarted();
 }
 
 void TriggerDriveList::NotifyAcquisitionStopped()
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     for (TriggerDrive* drive : m_drives)
         drive->AcquisitionStopped();
 }
 
 uint32_t TriggerDriveList::Count() const
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     return static_cast<uint32_t>(m_drives.size());
 }
 
@@ -246,7 +246,7 @@ std::vector<TriggerDrive*>::const_iterator TriggerDriveList::FindDrive(TriggerPi
 
 const TriggerDrive* TriggerDriveList::Find(TriggerPinType::Enum destinationType, uint32_t destinationNumber) const
 {
-    SyncLock::Holder guard(m_lock);
+    SyncLock guard(m_lock);
     const auto found = FindDrive(destinationType, destinationNumber);
     return found == m_drives.end() ? nullptr : *found;
 }

@@ -3,8 +3,8 @@
 // one per line.
 #pragma once
 
+#include "vexa/source/User/Buffer/SyncLock.h"
 #include "vexa/source/User/TriggerDrive/SignalTypes.h"
-#include "vexa/source/User/TriggerDrive/SyncLock.h"
 #include "vexa/source/User/TriggerDrive/TriggerHosts.h"
 
 #include <cstdint>
@@ -121,5 +121,5 @@ private:
 
     TriggerDrive* m_prototype;
     std::vector<TriggerDrive*> m_drives;
-    SyncLock m_lock;
+    PlatformLock m_lock;
 };

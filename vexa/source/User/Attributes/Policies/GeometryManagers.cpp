@@ -51,8 +51,6 @@ struct FitFrame
     {}
 };
 
-constexpr uint32_t kRegistryTextLength = 256;
-
 } // namespace
 
 Rect AcqWindowRect::Read(AcqUnitAttributeOwner* unit, int32_t& status) const
@@ -123,9 +121,9 @@ uint32_t ROICompatibilityMode::Read(AcqUnitAttributeOwner*, int32_t& status) con
     if (vexa::Failed(status))
         return 0;
     if (!checked) {
-        char16_t text[kRegistryTextLength] = {};
+        char16_t text[RegParam::kTextLength] = {};
         int32_t own = 0;
-        Kernel::ReadRegistryStringW(RegParam::DefaultRoiCompatibilityMode, text, kRegistryTextLength, own);
+        Kernel::ReadRegistryStringW(RegParam::DefaultRoiCompatibilityMode, text, RegParam::kTextLength, own);
         registry = !vexa::Failed(own) && text[0] == u'1' && text[1] == u'\0';
         checked = true;
     }

@@ -3,6 +3,7 @@
 #include "platform/board/BoardSupport.h"
 #include "vexa/source/Kernel/KernelCall.h"
 #include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
+#include "vexa/source/User/CameraFile/CameraFilePath.h"
 
 #include "vexa/shared/LightingIniFile.h"
 
@@ -44,9 +45,6 @@ constexpr uint32_t kGainOffsetEEPROMOffset = 10;
 /// The lighting capability word's bit for a fitted lighting controller.
 constexpr uint32_t kLightingControllerFitted = 0x1;
 
-constexpr uint32_t kRegistryTextLength = 256;
-/// The lighting file's path is built in a buffer of this many characters with its terminator.
-constexpr size_t kPathCapacity = 512;
 constexpr char kLightingFileExtension[] = "vlf";
 
 uint32_t ToUnsigned(double value)
@@ -54,20 +52,9 @@ uint32_t ToUnsigned(double value)
     return util::SaturatingCast<uint32_t>(value);
 }
 
-/// The interface-file directory of the driver's registry, as narrow text.
-std::string InterfaceFileDirectory(int32_t& status)
-{
-    char16_t wide[kRegistryTextLength] = {};
-    Kernel::ReadRegistryStringW(RegParam::InterfaceFileDirectory, wide, kRegistryTextLength, status);
-    std::string narrow;
-    for (uint32_t k = 0; k < kRegistryTextLength && wide[k] != u'\0'; ++k)
-        narrow.push_back(wide[k] < 0x80 ? static_cast<char>(wide[k]) : '?');
-    return narrow;
-}
-
 void AppendCut(std::string& path, const std::string& part)
 {
-    path.append(part, 0, kPathCapacity - 1 - std::min(path.size(), kPathCapacity - 1));
+    path.append(part, 0, kCameraFilePathCapacity - 1 - std::min(path.size(), kCameraFilePathCapacity - 1));
 }
 
 } // namespace
