@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
-#include <future>
 
 using test::CountingObserver;
 using test::RecordingEngine;
@@ -36,6 +38,29 @@ std::vector<int64_t> Offsets(const std::vector<RecordingEngine::Shift>& shifts)
     return offsets;
 }
 
+/// Keeps a scripted server silent until the test has set its observer. The source polls from the moment it is made,
+/// and a change of state before the observer is set would be told to no one, however long the test takes to set it.
+class ObserverGate
+{
+public:
+    void Observing() { m_observing = true; }
+    /// Whether request `number` may be answered; the first that may is remembered.
+    bool Open(size_t number)
+    {
+        if (!m_observing)
+            return false;
+        size_t none = kNone;
+        m_first.compare_exchange_strong(none, number);
+        return true;
+    }
+    size_t First() const { return m_first; }
+
+private:
+    static constexpr size_t kNone = SIZE_MAX;
+    std::atomic<bool> m_observing = false;
+    std::atomic<size_t> m_first = kNone;
+};
+
 void Configure(uint16_t port)
 {
     test::WriteSntpSettings("source.sntp.address = 127.0.0.1\nsource.sntp.port = " + std::to_string(port) +
@@ -55,27 +80,31 @@ void PrintTo(const CountingObserver::Change& change, std::ostream* out)
 TEST(SntpSource, FollowsAServerAheadWithOneShiftOnceStarted)
 {
     test::SharedTime time;
-    ScriptedServer server([&](const std::vector<uint8_t>& request, size_t) -> std::optional<Reply> {
-        if (request.size() != 48)
+    ObserverGate gate;
+    ScriptedServer server([&](const std::vector<uint8_t>& request, size_t number) -> std::optional<Reply> {
+        if (request.size() != 48 || !gate.Open(number))
             return std::nullopt;
         return Reply{time.Answer(2 * kSecond)};
     });
     Configure(server.Port());
     CountingObserver observer;
     observer.requests = [&] { return server.RequestCount(); };
+    // Made before the server first answers, so that the shared clock stands still between its two readings.
+    RecordingEngine engine(time.Base(), time.Now());
 
     const auto source = test::LoadSntpSource();
     EXPECT_EQ(test::LoadSntpSource().get(), source.get()) << "the module has one source";
     for (const os::NetworkInterface& interface : os::NetworkInterfaces())
         EXPECT_EQ(interface.broadcast, 0xFFFFFFFFu) << interface.name;
     source->setObserver(&observer);
+    gate.Observing();
     // The state changes before the observer is told of it, so it is the observer that is waited for.
     ASSERT_TRUE(test::Eventually([&] { return !observer.Changes().empty(); }));
     EXPECT_TRUE(source->isOnline());
     EXPECT_FALSE(source->isRunning());
-    EXPECT_EQ(observer.Changes(), (std::vector<CountingObserver::Change>{{true, 2}}));
+    const size_t answered = gate.First();
+    EXPECT_EQ(observer.Changes(), (std::vector<CountingObserver::Change>{{true, answered + 1}}));
 
-    RecordingEngine engine(time.Base(), time.Now());
     source->start(&engine);
     EXPECT_TRUE(source->isRunning());
     ASSERT_TRUE(test::Eventually([&] { return !engine.Shifts().empty(); }));
@@ -103,10 +132,13 @@ TEST(SntpSource, FollowsAServerAheadWithOneShiftOnceStarted)
     ASSERT_TRUE(test::Eventually([&] { return server.RequestCount() >= countedAt + 2; }));
     EXPECT_EQ(engine.Calls(), calls) << "a stopped source leaves the engine alone";
 
+    // Each unanswered request makes the next one the other length, starting from the whole request; the answered
+    // length is kept.
     const auto requests = server.Requests();
-    EXPECT_EQ(requests[0].size(), 68u);
-    for (size_t request = 1; request < requests.size(); ++request)
-        EXPECT_EQ(requests[request].size(), 48u) << "the answered length is kept";
+    for (size_t request = 0; request < requests.size(); ++request) {
+        const size_t length = request >= answered || request % 2 == 1 ? 48 : 68;
+        EXPECT_EQ(requests[request].size(), length) << "request " << request;
+    }
     for (const auto& request : requests) {
         EXPECT_EQ(request[0], 0x23);
         EXPECT_TRUE(std::all_of(request.begin() + 1, request.end(), [](uint8_t byte) { return byte == 0; }));
@@ -117,15 +149,14 @@ TEST(SntpSource, FollowsAServerAheadWithOneShiftOnceStarted)
 
 TEST(SntpSource, GoesOfflineAtTheFifthSilentExchangeAndOnlineAtTheNextAnswer)
 {
-    // The observer can only be set once the source polls, so the first answer waits for it, though never so long
-    // that the source would take the answer for none.
-    constexpr auto kObserverPatience = std::chrono::milliseconds(800);
-    std::promise<void> observing;
-    const std::shared_future<void> observed = observing.get_future().share();
+    // Counted from the first request the gate lets through: that one is answered, the next six are not.
+    constexpr size_t kSilent = 6;
+    ObserverGate gate;
     ScriptedServer server([&](const std::vector<uint8_t>&, size_t number) -> std::optional<Reply> {
-        if (number == 0)
-            observed.wait_for(kObserverPatience);
-        else if (number < 7)
+        if (!gate.Open(number))
+            return std::nullopt;
+        const size_t step = number - gate.First();
+        if (step >= 1 && step <= kSilent)
             return std::nullopt;
         return Reply{test::ServerReply(test::SharedTime::kEpoch)};
     });
@@ -134,15 +165,21 @@ TEST(SntpSource, GoesOfflineAtTheFifthSilentExchangeAndOnlineAtTheNextAnswer)
     observer.requests = [&] { return server.RequestCount(); };
     const auto source = test::LoadSntpSource();
     source->setObserver(&observer);
-    observing.set_value();
+    gate.Observing();
 
     ASSERT_TRUE(test::Eventually([&] { return observer.Changes().size() == 3; }));
-    EXPECT_EQ(observer.Changes(), (std::vector<CountingObserver::Change>{{true, 1}, {false, 6}, {true, 8}}));
+    const size_t first = gate.First();
+    EXPECT_EQ(observer.Changes(),
+              (std::vector<CountingObserver::Change>{{true, first + 1}, {false, first + 6}, {true, first + 8}}));
     EXPECT_TRUE(source->isOnline());
-    // Each unanswered request makes the next one the other length.
+    // Each unanswered request makes the next one the other length; those before the gate opened went unanswered
+    // too, from the whole request on.
+    const size_t whole = first % 2 == 0 ? 68 : 48;
+    const size_t header = first % 2 == 0 ? 48 : 68;
     const auto lengths = Lengths(server.Requests());
-    EXPECT_EQ(std::vector<size_t>(lengths.begin(), lengths.begin() + 8),
-              (std::vector<size_t>{68, 68, 48, 68, 48, 68, 48, 68}));
+    ASSERT_GE(lengths.size(), first + 8);
+    EXPECT_EQ(std::vector<size_t>(lengths.begin() + std::ptrdiff_t(first), lengths.begin() + std::ptrdiff_t(first + 8)),
+              (std::vector<size_t>{whole, whole, header, whole, header, whole, header, whole}));
     source->setObserver(nullptr);
 }
 
@@ -152,7 +189,11 @@ TEST(SntpSource, TakesNoTimeFromUnusableOrLateReplies)
     // half after its request comes in the middle of that gap.
     constexpr auto kLate = std::chrono::milliseconds(1500);
     test::SharedTime time;
-    ScriptedServer server([&](const std::vector<uint8_t>&, size_t number) -> std::optional<Reply> {
+    ObserverGate gate;
+    ScriptedServer server([&](const std::vector<uint8_t>&, size_t request) -> std::optional<Reply> {
+        if (!gate.Open(request))
+            return std::nullopt;
+        const size_t number = request - gate.First();
         if (number > 5)
             return Reply{time.Answer(2 * kSecond)};
         const uint8_t header = number == 1 ? 0xE4 : 0x24; // not synchronised
@@ -173,15 +214,21 @@ TEST(SntpSource, TakesNoTimeFromUnusableOrLateReplies)
     const auto source = test::LoadSntpSource();
     source->setObserver(&observer);
     source->start(&engine);
+    gate.Observing();
 
     // The sample is taken before the state changes, and the observer is told last.
     ASSERT_TRUE(test::Eventually([&] { return !observer.Changes().empty(); }));
-    EXPECT_EQ(observer.Changes(), (std::vector<CountingObserver::Change>{{true, 7}}));
+    const size_t first = gate.First();
+    EXPECT_EQ(observer.Changes(), (std::vector<CountingObserver::Change>{{true, first + 7}}));
     EXPECT_EQ(Offsets(engine.Shifts()), std::vector<int64_t>{2 * kSecond});
-    // A reply is an answer even when its time is no good; only the late one counts as none.
+    // A reply is an answer even when its time is no good; only the late one counts as none. The requests before the
+    // gate opened went unanswered, each making the next the other length.
+    const size_t whole = first % 2 == 0 ? 68 : 48;
+    const size_t header = first % 2 == 0 ? 48 : 68;
     const auto lengths = Lengths(server.Requests());
-    EXPECT_EQ(std::vector<size_t>(lengths.begin(), lengths.begin() + 7),
-              (std::vector<size_t>{68, 68, 68, 68, 68, 68, 48}));
+    ASSERT_GE(lengths.size(), first + 7);
+    EXPECT_EQ(std::vector<size_t>(lengths.begin() + std::ptrdiff_t(first), lengths.begin() + std::ptrdiff_t(first + 7)),
+              (std::vector<size_t>{whole, whole, whole, whole, whole, whole, header}));
     source->stop();
     source->setObserver(nullptr);
 }
