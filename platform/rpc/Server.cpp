@@ -33,7 +33,7 @@ struct Registration
 struct PendingCall
 {
     uint64_t connection = 0;
-    /// Set when nothing else is queued for the connection: the call thread may then send its reply itself, which
+    /// Set when nothing else is queued for the connection: the thread of the call may then send its reply itself, which
     /// spares the reply a trip through the leader. The socket stays open while the call holds it.
     std::shared_ptr<Socket> direct;
     pdu::Call reply;
@@ -47,7 +47,7 @@ struct Completion
 {
     uint64_t connection = 0;
     std::vector<uint8_t> bytes;
-    size_t sent = 0; // by the call thread itself
+    size_t sent = 0; // by the thread of the call itself
 };
 
 /// The fragments of one request received so far.
