@@ -29,12 +29,12 @@ struct Registration
     unsigned running = 0;
 };
 
-/// A request whose fragments have all arrived, waiting for a call thread.
+/// A request whose fragments have all arrived, waiting for a thread to run it.
 struct PendingCall
 {
     uint64_t connection = 0;
-    /// Set when nothing else is queued for the connection: the call thread may then send its reply itself, which
-    /// spares the reply a trip through the I/O thread. The socket stays open while the call holds it.
+    /// Set when nothing else is queued for the connection: the thread of the call may then send its reply itself, which
+    /// spares the reply a trip through the leader. The socket stays open while the call holds it.
     std::shared_ptr<Socket> direct;
     pdu::Call reply;
     uint16_t maxTransmit = pdu::kMinimumFragment;
@@ -47,7 +47,7 @@ struct Completion
 {
     uint64_t connection = 0;
     std::vector<uint8_t> bytes;
-    size_t sent = 0; // by the call thread itself
+    size_t sent = 0; // by the thread of the call itself
 };
 
 /// The fragments of one request received so far.
@@ -75,6 +75,7 @@ struct Connection
     std::map<uint16_t, std::shared_ptr<Registration>> contexts;
     std::optional<Assembly> assembly;
     bool busy = false;    // a call of this connection is queued or running
+    bool knocked = false; // the next request came while busy: the leader waits for the completion, not the socket
     bool closing = false; // closed once the output has left
     bool dead = false;
 };
@@ -87,7 +88,7 @@ size_t SendNow(const Socket& socket, std::span<const uint8_t> bytes)
         const ssize_t count =
             send(socket.Descriptor(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (count <= 0)
-            break; // the I/O thread sends the rest, or finds the connection gone
+            break; // the leader sends the rest, or finds the connection gone
         sent += static_cast<size_t>(count);
     }
     return sent;
@@ -130,11 +131,12 @@ private:
     };
 
     void Wake();
-    void RunConnections();
-    void RunCalls();
+    void RunThread();
+    void Lead(std::unique_lock<std::mutex>& lock);
+    void RunCall(std::unique_lock<std::mutex>& lock, size_t wakeups = 0);
     std::vector<uint8_t> Execute(PendingCall& call);
 
-    // Everything below runs on the I/O thread alone.
+    // Everything below runs on the leading thread alone.
     void Accept(int listener);
     void TakeCompletions();
     void ReadInput(Connection& connection);
@@ -147,8 +149,8 @@ private:
     std::shared_ptr<Registration> Find(const SyntaxId& syntax);
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_work;    // call threads: a call is queued, or the server stops
-    std::condition_variable m_changed; // a call ended, a stop was asked for or has completed
+    std::condition_variable m_work;    // idle threads: nobody leads, a call is queued, or the server stops
+    std::condition_variable m_changed; // the last call of a removed interface ended, a stop was asked for or done
     State m_state = State::idle;
     bool m_joining = false;
     std::vector<std::pair<std::string, uint16_t>> m_endpoints;
@@ -156,8 +158,11 @@ private:
     std::vector<std::shared_ptr<Registration>> m_registrations;
     std::deque<PendingCall> m_queue;
     std::vector<Completion> m_completions;
-    std::thread m_io;
-    std::vector<std::thread> m_callThreads;
+    std::vector<std::thread> m_threads;
+    unsigned m_maxCalls = kDefaultMaxCalls;
+    unsigned m_runningCalls = 0;
+    bool m_led = false;               // a thread serves the connections; handing this on passes them with the mutex
+    bool m_completionAwaited = false; // the leader sleeps until a knocked connection's call completes
     Socket m_wakeRead;
     Socket m_wakeWrite;
 
@@ -253,10 +258,11 @@ Status Server::Impl::Listen(unsigned maxCalls)
         return status::kOutOfResources;
 
     m_state = State::listening;
+    m_maxCalls = std::max(maxCalls, 1u);
     try {
-        m_io = std::thread([this] { RunConnections(); });
-        for (unsigned index = 0; index < std::max(maxCalls, 1u); ++index)
-            m_callThreads.emplace_back([this] { RunCalls(); });
+        // One thread more than calls, so that one is always free to serve the connections.
+        for (unsigned index = 0; index <= m_maxCalls; ++index)
+            m_threads.emplace_back([this] { RunThread(); });
     } catch (const std::system_error&) {
         lock.unlock();
         StopListening();
@@ -293,13 +299,15 @@ Status Server::Impl::WaitStopped()
     m_joining = true;
     lock.unlock();
 
-    for (std::thread& thread : m_callThreads)
+    for (std::thread& thread : m_threads)
         thread.join();
-    if (m_io.joinable())
-        m_io.join();
+    m_connections.clear(); // no thread is left to lead
 
     lock.lock();
-    m_callThreads.clear();
+    m_threads.clear();
+    m_led = false;
+    m_completionAwaited = false;
+    m_runningCalls = 0;
     m_listeners.clear();
     m_endpoints.clear();
     m_queue.clear();
@@ -323,40 +331,65 @@ void Server::Impl::Wake()
     [[maybe_unused]] const auto ignored = write(m_wakeWrite.Descriptor(), &byte, 1); // a full pipe wakes already
 }
 
-void Server::Impl::RunCalls()
+// Leader and followers: the thread that finds a whole request runs it itself and leaves the connections to an idle
+// thread, so that a call costs no hand-off between receiving it and answering it. Only the leader touches the
+// connections, and leadership passes under the mutex.
+void Server::Impl::RunThread()
 {
+    std::unique_lock lock(m_mutex);
     for (;;) {
-        PendingCall call;
-        bool admitted = false;
-        {
-            std::unique_lock lock(m_mutex);
-            m_work.wait(lock, [this] { return m_state != State::listening || !m_queue.empty(); });
-            if (m_state != State::listening)
-                return;
-            call = std::move(m_queue.front());
-            m_queue.pop_front();
-            admitted = !call.registration->removed;
-            if (admitted)
-                ++call.registration->running;
-        }
-        std::vector<uint8_t> reply;
-        if (!admitted) {
-            reply = pdu::EncodeFault(call.reply.callId, call.reply.contextId, fault::kUnknownInterface, true,
-                                     call.reply.representation, call.reply.minor);
-        } else {
-            reply = Execute(call);
-            const std::lock_guard lock(m_mutex);
-            --call.registration->running;
-        }
-        const size_t sent = call.direct ? SendNow(*call.direct, reply) : 0;
-        call.direct.reset();
-        {
-            const std::lock_guard lock(m_mutex);
-            m_completions.push_back({call.connection, std::move(reply), sent});
-            Wake();
-        }
-        m_changed.notify_all();
+        m_work.wait(lock, [this] {
+            return m_state != State::listening || !m_led || (!m_queue.empty() && m_runningCalls < m_maxCalls);
+        });
+        if (m_state != State::listening)
+            return;
+        if (!m_led)
+            Lead(lock);
+        else
+            RunCall(lock);
     }
+}
+
+/// Runs the front call of the queue with the lock released, after waking `wakeups` idle threads; returns with the
+/// lock held.
+void Server::Impl::RunCall(std::unique_lock<std::mutex>& lock, size_t wakeups)
+{
+    PendingCall call = std::move(m_queue.front());
+    m_queue.pop_front();
+    ++m_runningCalls;
+    const bool admitted = !call.registration->removed;
+    if (admitted)
+        ++call.registration->running;
+    lock.unlock();
+    // Woken once the mutex is free, so that they do not wake only to wait for it.
+    for (; wakeups > 0; --wakeups)
+        m_work.notify_one();
+
+    std::vector<uint8_t> reply;
+    if (!admitted) {
+        reply = pdu::EncodeFault(call.reply.callId, call.reply.contextId, fault::kUnknownInterface, true,
+                                 call.reply.representation, call.reply.minor);
+    } else {
+        reply = Execute(call);
+    }
+    const size_t sent = call.direct ? SendNow(*call.direct, reply) : 0;
+    call.direct.reset();
+
+    lock.lock();
+    // Only an unregistering thread waits for calls to end; waking the waiters of a stop for every call would cost
+    // each call a further thread wake-up.
+    if (admitted && --call.registration->running == 0 && call.registration->removed)
+        m_changed.notify_all();
+    --m_runningCalls;
+    // The leader watches the connection again by itself: it needs waking only for what is left to send, or when the
+    // next request came before this completion.
+    const bool unsent = sent < reply.size();
+    if (unsent)
+        m_completions.push_back({call.connection, std::move(reply), sent});
+    else
+        m_completions.push_back({call.connection}); // the reply has left; only the connection's turn is news
+    if (unsent || m_completionAwaited)
+        Wake();
 }
 
 std::vector<uint8_t> Server::Impl::Execute(PendingCall& call)
@@ -382,8 +415,12 @@ std::vector<uint8_t> Server::Impl::Execute(PendingCall& call)
     return pdu::EncodeFragments(call.reply, out.Bytes(), call.maxTransmit);
 }
 
-void Server::Impl::RunConnections()
+/// Serves the connections until a whole request is there and a call may start, or the server stops; returns with the
+/// lock held, having given up the lead.
+void Server::Impl::Lead(std::unique_lock<std::mutex>& lock)
 {
+    m_led = true;
+    lock.unlock();
     m_chunk.resize(kReadChunk);
     std::vector<pollfd> entries;
     std::vector<uint64_t> ids;
@@ -391,26 +428,50 @@ void Server::Impl::RunConnections()
         entries.assign(1, pollfd{.fd = m_wakeRead.Descriptor(), .events = POLLIN});
         size_t listeners = 0;
         {
-            const std::lock_guard lock(m_mutex);
-            if (m_state != State::listening)
-                break;
+            lock.lock();
+            if (m_state != State::listening) {
+                // Closed with the mutex held, so that no later leader finds them half gone.
+                m_connections.clear();
+                m_led = false;
+                return;
+            }
+            if (!m_queue.empty() && m_runningCalls < m_maxCalls) {
+                m_led = false;
+                // One idle thread leads next; any other may take what else is queued.
+                return RunCall(lock, m_queue.size());
+            }
             for (const Socket& listener : m_listeners)
                 entries.push_back({.fd = listener.Descriptor(), .events = m_acceptPaused ? short{0} : short{POLLIN}});
             listeners = m_listeners.size();
+            lock.unlock();
         }
         ids.clear();
+        bool knocked = false;
         for (const auto& [id, connection] : m_connections) {
             short events = 0;
-            if (!connection.busy && !connection.closing)
+            // A busy connection is watched, not read, so that its next request wakes this thread; once that came, its
+            // call's completion does.
+            if (!connection.closing && !connection.knocked)
                 events |= POLLIN;
             if (connection.sent < connection.output.size())
                 events |= POLLOUT;
+            knocked = knocked || connection.knocked;
             entries.push_back({.fd = connection.socket->Descriptor(), .events = events});
             ids.push_back(id);
         }
+        int timeout = -1;
+        {
+            const std::lock_guard guard(m_mutex);
+            m_completionAwaited = knocked;
+            if (!m_completions.empty())
+                timeout = 0;
+        }
 
-        if (poll(entries.data(), entries.size(), -1) < 0 && errno != EINTR)
-            break;
+        if (poll(entries.data(), entries.size(), timeout) < 0 && errno != EINTR) {
+            // The connections cannot be watched any more; the lead stays taken, so nobody tries again.
+            lock.lock();
+            return;
+        }
         if (entries[0].revents) {
             uint8_t drained[64];
             while (read(m_wakeRead.Descriptor(), drained, sizeof drained) > 0) {
@@ -429,7 +490,9 @@ void Server::Impl::RunConnections()
             Connection& connection = found->second;
             if (events & POLLOUT)
                 Flush(connection);
-            if (events & POLLIN)
+            if ((events & POLLIN) && connection.busy)
+                connection.knocked = true;
+            else if (events & POLLIN)
                 ReadInput(connection);
             else if (events & (POLLERR | POLLHUP | POLLNVAL))
                 connection.dead = true;
@@ -441,7 +504,6 @@ void Server::Impl::RunConnections()
             }) > 0)
             m_acceptPaused = false;
     }
-    m_connections.clear();
 }
 
 void Server::Impl::Accept(int listener)
@@ -474,6 +536,7 @@ void Server::Impl::TakeCompletions()
             continue; // the peer went away during its call
         Connection& connection = found->second;
         connection.busy = false;
+        connection.knocked = false;
         connection.output.insert(connection.output.end(), completion.bytes.begin() + completion.sent,
                                  completion.bytes.end());
         Flush(connection);
@@ -678,8 +741,7 @@ void Server::Impl::Dispatch(uint64_t id, Connection& connection, Assembly call)
             return answerFault(fault::kOperationOutOfRange);
         m_queue.push_back(std::move(pending));
     }
-    connection.busy = true;
-    m_work.notify_one();
+    connection.busy = true; // the leader runs it, or hands it on, once this round of the connections is done
 }
 
 std::shared_ptr<Registration> Server::Impl::Find(const SyntaxId& syntax)

@@ -1,4 +1,4 @@
-// The server side of the runtime: endpoints, registered interfaces, one I/O thread and a pool of call threads.
+// The server side of the runtime: endpoints, registered interfaces and a pool of threads that serve them.
 #pragma once
 
 #include "platform/rpc/Interface.h"
@@ -8,9 +8,10 @@
 
 namespace rpc {
 
-/// One thread reads and writes every connection without blocking, so a slow or silent peer holds no call thread: a
-/// call reaches a call thread only when all of its fragments have arrived, and its reply leaves through the I/O
-/// thread. A connection carries one call at a time; the next request on it is read when the reply is queued.
+/// One thread at a time, the leader, reads and writes every connection without blocking, so a slow or silent peer
+/// holds no thread: a call starts only when all of its fragments have arrived. The leader runs that call itself and
+/// an idle thread leads in its place; the reply leaves from the thread that ran the call when nothing waits before it.
+/// A connection carries one call at a time; the next request on it is read when the reply is queued.
 class Server
 {
 public:

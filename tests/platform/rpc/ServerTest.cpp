@@ -313,6 +313,29 @@ TEST(ServerEndpoints, ReportAPortInUse)
     EXPECT_EQ(second.Listen(), rpc::status::kNoEndpoints);
 }
 
+TEST(ServerCalls, ServeConnectionsWhileTheOnlyCallIsHeldAndRunTheNextAfterIt)
+{
+    TestService service;
+    rpc::Server server;
+    ASSERT_EQ(server.AddEndpoint("127.0.0.1", 0), rpc::status::kOk);
+    ASSERT_EQ(server.Register(service.Interface()), rpc::status::kOk);
+    ASSERT_EQ(server.Listen(1), rpc::status::kOk);
+    rpc::Binding client("127.0.0.1", server.Port());
+    auto held = std::async(std::launch::async, [&client] { return client.Call(TestSyntax(), kHold, {}); });
+    ASSERT_TRUE(test::Eventually([&] { return service.Held() == 1; }));
+
+    // The one call allowed is running: a bind is still answered, and a call waits for the running one.
+    RawPeer peer(server.Port());
+    peer.Send(Hex(kBindLittle));
+    EXPECT_EQ(peer.ReceivePdu().at(2), 12);
+    peer.Send(Hex(kAddLittle));
+    auto sum = std::async(std::launch::async, [&peer] { return peer.ReceivePdu(); });
+    EXPECT_EQ(sum.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    service.Release();
+    EXPECT_EQ(sum.get(), Hex(kSumLittle));
+    EXPECT_EQ(held.get().Reader().Read<int32_t>(), 0);
+}
+
 } // namespace
 
 namespace {
