@@ -2,6 +2,7 @@
 #include "hosts/store/OutsideCommits.h"
 #include "hosts/store/StoreConfiguration.h"
 #include "platform/util/Export.h"
+#include "platform/util/StateRoot.h"
 #include "qv/rovova/config/tqs/StoreEntryPoints.h"
 
 #include <memory>
@@ -21,6 +22,9 @@ struct Started
 
 Started& TheStarts()
 {
+    // A store still started at exit stops its follower when `started` goes; the follower reads the state folder's
+    // path until then, so that path is made first and goes after it.
+    (void)util::StateRoot();
     static Started started;
     return started;
 }
