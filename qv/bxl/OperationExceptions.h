@@ -3,13 +3,6 @@
 
 #include "qv/bxl/Exception.h"
 
-namespace qv::bxl::error {
-inline constexpr int32_t kTimeout = int32_t(0x8ABC7003);
-inline constexpr int32_t kInvalidOperation = int32_t(0x8ABC700E);
-/// A missing object answers the code of one that does not exist.
-inline constexpr int32_t kNotFound = kNonexistent;
-} // namespace qv::bxl::error
-
 namespace qv::bxl::exception {
 
 /// A plain class and its detailed form, whose text is the plain text, ": " and the detail.

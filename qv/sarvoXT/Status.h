@@ -1,16 +1,18 @@
 // The status codes that the messaging core writes into the statuses of its interface operations.
 #pragma once
 
+#include "qv/bxl/ErrorCodes.h"
+
 #include <cstdint>
 
 namespace qv::sarvoXT::status {
 
 inline constexpr int32_t k_Success = 0;
-inline constexpr int32_t k_NotImplemented = int32_t(0x80004001);
-inline constexpr int32_t k_NoInterface = int32_t(0x80004002);
-inline constexpr int32_t k_NullPointer = int32_t(0x80004003);
+inline constexpr int32_t k_NotImplemented = bxl::error::kNotImplemented;
+inline constexpr int32_t k_NoInterface = bxl::error::kNoInterface;
+inline constexpr int32_t k_NullPointer = bxl::error::kNullPointer;
 /// The value that every operation writes first.
-inline constexpr int32_t k_GenericFailure = int32_t(0x80004005);
+inline constexpr int32_t k_GenericFailure = bxl::error::kGenericFailure;
 
 /// An event could not be queued or a timer not scheduled; a listener that does not listen was stopped.
 inline constexpr int32_t k_QueueFailure = int32_t(0x8ABC5000);
@@ -25,13 +27,13 @@ inline constexpr int32_t k_ShuttingDown = int32_t(0x8ABC5007);
 inline constexpr int32_t k_TimerRefused = int32_t(0x8ABC5008);
 
 inline constexpr int32_t k_UnsupportedVersion = int32_t(0x8ABC7001);
-inline constexpr int32_t k_Timeout = int32_t(0x8ABC7003);
-inline constexpr int32_t k_NotFound = int32_t(0x8ABC700A);
-inline constexpr int32_t k_InvalidOperation = int32_t(0x8ABC700E);
-inline constexpr int32_t k_InvalidArgument = int32_t(0x8ABC700F);
-inline constexpr int32_t k_DeserializationError = int32_t(0x8ABC7014);
+inline constexpr int32_t k_Timeout = bxl::error::kTimeout;
+inline constexpr int32_t k_NotFound = bxl::error::kNotFound;
+inline constexpr int32_t k_InvalidOperation = bxl::error::kInvalidOperation;
+inline constexpr int32_t k_InvalidArgument = bxl::error::kInvalidArgument;
+inline constexpr int32_t k_DeserializationError = bxl::error::kDeserializationError;
 inline constexpr int32_t k_AddSocketFailed = int32_t(0x8ABC7015);
-inline constexpr int32_t k_BufferOverflow = int32_t(0x8ABC7017);
+inline constexpr int32_t k_BufferOverflow = bxl::error::kBufferOverflow;
 /// No access token for the peer's credentials.
 inline constexpr int32_t k_NoAccessToken = int32_t(0x8ABC7021);
 

@@ -228,6 +228,10 @@ TEST(FrameTransfer, AnUnpluggedBoardAnswersAllOnesAndMovesNothing)
     ASSERT_TRUE(test::Eventually([&] { return b.board.TransfersDone() >= 2; }));
 
     b.board.Unplug();
+    // An interrupt raised before the unplug may still be in its handler, which would program the next buffer into
+    // the board plugged in again below: detaching waits for it to end.
+    b.board.Attach(nullptr);
+    b.board.Attach(&b.bus);
     const uint64_t transfers = b.board.TransfersDone();
     const uint64_t interrupts = b.board.InterruptsRaised();
     EXPECT_EQ(b.board.Read32(kMinDriverVersion), 0xFFFFFFFFu);

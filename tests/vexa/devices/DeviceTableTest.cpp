@@ -3,6 +3,7 @@
 #include "tests/support/Environment.h"
 
 #include "platform/ksl/BusDevice.h"
+#include "platform/ksl/Memory.h"
 #include "platform/ksl/Thread.h"
 
 #include <atomic>
@@ -316,6 +317,48 @@ TEST_F(DeviceTableOnBoards, UnpluggingDuringCallsGivesErrorsAndPluggingBackGives
     EXPECT_EQ(again.id, DeviceTable::kFirstHandle + 1);
     EXPECT_EQ(Kernel::GetTrigState(again, TriggerPinType::IsoInput, status), 0u);
     EXPECT_EQ(status, 0);
+}
+
+TEST_F(DeviceTableOnBoards, ABoardPluggedInWhileMemoryRunsOutIsLeftOutWhole)
+{
+    // Memory runs out at every step of a plug in turn, from the first allocation on: until the whole plug fits, the
+    // board is neither listed nor kept as a failed device, and once it fits it works.
+    int32_t status = 0;
+    ASSERT_EQ(Kernel::GetDeviceCount(status), 1u) << "the board is in before it goes";
+    Board().Unplug();
+    ASSERT_EQ(Kernel::GetDeviceCount(status), 0u);
+    bool listed = false;
+    uint64_t successes = 0;
+    for (; successes < 1000 && !listed; ++successes) {
+        {
+            const ksl::AllocationFailure shortOfMemory(successes);
+            Board().Plug();
+        }
+        const uint32_t active = Kernel::GetDeviceCount(status);
+        const uint32_t failed = Kernel::GetFailedDeviceCount(status);
+        ASSERT_EQ(status, 0);
+        listed = active == 1;
+        if (!listed) {
+            EXPECT_EQ(active, 0u) << successes;
+            EXPECT_EQ(failed, 0u) << successes << " allocations: a board short of memory is not a failed board";
+        }
+        if (!listed)
+            Board().Unplug();
+    }
+    ASSERT_TRUE(listed);
+    EXPECT_GT(successes, 1u) << "the plug needs memory";
+    const VEXADeviceHandle handle = Find(kFirstSerial, status);
+    EXPECT_EQ(Kernel::GetTrigState(handle, TriggerPinType::IsoInput, status), 0u);
+    EXPECT_EQ(status, 0);
+
+    // Unplugged again, the board goes without needing memory.
+    {
+        const ksl::AllocationFailure noMemory;
+        Board().Unplug();
+    }
+    EXPECT_EQ(Kernel::GetDeviceCount(status), 0u);
+    Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0, status);
+    EXPECT_EQ(status, kErrDeviceGone);
 }
 
 TEST_F(DeviceTableOnBoards, TornDownWhileACallHoldsADeviceEndsOnceTheCallEnds)

@@ -2,20 +2,24 @@
 
 #include "vexa/VexaStatus.h"
 
+#include "platform/ksl/Memory.h"
 #include "platform/ksl/Thread.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace devicetest {
 namespace {
 
+int32_t portConstruction = 0;
+
 /// A port that records its hardware steps.
 class RecordingPort final : public SerialUnitBase
 {
 public:
-    RecordingPort() : SerialUnitBase(0) {}
+    explicit RecordingPort(int32_t& status = portConstruction) : SerialUnitBase(0, status) {}
 
     uint32_t Read(char*, uint32_t, int32_t&) override { return 0; }
     uint32_t Write(const char*, uint32_t count, int32_t&) override { return count; }
@@ -126,6 +130,62 @@ TEST(SerialUnit, ADyingProcessGivesBackEveryTokenItHolds)
     port.NotifyOfDyingProcess(status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(port.GetTokenCount(), 1u) << "the other process keeps its token";
+}
+
+TEST(SerialUnit, ATokenListThatCannotGrowRefusesEveryLaterToken)
+{
+    SerialConfigStruct configuration;
+    {
+        // No storage at construction: the unit says so, and no token is ever handed out.
+        int32_t constructed = 0;
+        std::unique_ptr<RecordingPort> port;
+        {
+            const ksl::AllocationFailure noMemory;
+            port = std::make_unique<RecordingPort>(constructed);
+        }
+        EXPECT_EQ(constructed, kErrOutOfMemory);
+        int32_t status = 0;
+        EXPECT_EQ(port->GetToken(configuration, status), 0u);
+        EXPECT_EQ(status, kErrOutOfMemory);
+        EXPECT_EQ(port->GetTokenCount(), 0u);
+        EXPECT_EQ(port->steps, "") << "a port without a token is not started";
+    }
+
+    // The first token fits the room made at construction; the second needs more, which is not there. The loss
+    // stays: with memory back, the list still refuses.
+    RecordingPort port;
+    int32_t status = 0;
+    EXPECT_EQ(port.GetToken(configuration, status), 0u);
+    {
+        const ksl::AllocationFailure noMemory;
+        EXPECT_EQ(port.GetToken(configuration, status), 0u);
+    }
+    EXPECT_EQ(status, kErrOutOfMemory);
+    status = 0;
+    EXPECT_EQ(port.GetToken(configuration, status), 0u);
+    EXPECT_EQ(status, kErrOutOfMemory);
+    EXPECT_EQ(port.GetTokenCount(), 1u);
+    EXPECT_EQ(port.steps, "init;enable;");
+}
+
+TEST(SerialUnit, APortlessUnitRefusesEveryPortOperation)
+{
+    int32_t constructed = 0;
+    NoSerialUnit unit(0, constructed);
+    SerialConfigStruct configuration;
+    for (uint32_t attempt = 0; attempt < 2; ++attempt) {
+        int32_t status = 0;
+        EXPECT_EQ(unit.GetToken(configuration, status), 0u);
+        EXPECT_EQ(status, kErrNoSerialPort);
+        EXPECT_EQ(unit.GetTokenCount(), 0u);
+    }
+    int32_t status = kErrTimeout;
+    unit.LockPort(0, configuration, {}, {}, {}, status);
+    EXPECT_EQ(status, kErrTimeout) << "an error held stays";
+    status = 0;
+    char byte = 0;
+    EXPECT_EQ(unit.Read(&byte, 1, status), 0u);
+    EXPECT_EQ(status, kErrNoSerialPort);
 }
 
 } // namespace

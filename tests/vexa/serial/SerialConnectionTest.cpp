@@ -20,12 +20,14 @@
 
 namespace {
 
+int32_t portConstruction = 0;
+
 /// A port whose received bytes a test delivers and whose sent bytes it reads. It sets the connection's signals as
 /// a port does: data received, everything sent, room to send.
 class ScriptedPort final : public SerialUnitBase
 {
 public:
-    ScriptedPort() : SerialUnitBase(0) {}
+    ScriptedPort() : SerialUnitBase(0, portConstruction) {}
     ~ScriptedPort() override { Drop(); }
 
     uint32_t Read(char* destination, uint32_t count, int32_t&) override

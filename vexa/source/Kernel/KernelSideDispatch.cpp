@@ -69,12 +69,13 @@ namespace Kernel {
 namespace {
 
 /// The row of an operation R(A...): it takes the arguments out of the block, pins the devices they name, runs the
-/// operation unless a device has gone, stores the result and releases what it pinned, last first.
+/// operation unless a device has gone, stores the result and releases what it pinned, last first. One class serves
+/// every arity; operations of the same signature share it.
 template <typename R, typename... A>
-class Entry final : public EntryBase
+class EntryInfo final : public EntryBase
 {
 public:
-    constexpr explicit Entry(Imp::Operation<R, A...>* operation) : m_operation(operation) {}
+    constexpr explicit EntryInfo(Imp::Operation<R, A...>* operation) : m_operation(operation) {}
 
     void Execute(void* block) const override { Run(RequestView<R, A...>(block), std::index_sequence_for<A...>{}); }
 
@@ -120,7 +121,7 @@ private:
     Imp::Operation<R, A...>* m_operation;
 };
 
-#define VEXA_DEFINE_ROW(code, name, R, ...) constexpr Entry<R __VA_OPT__(, ) __VA_ARGS__> row##code{&Imp::name};
+#define VEXA_DEFINE_ROW(code, name, R, ...) constexpr EntryInfo<R __VA_OPT__(, ) __VA_ARGS__> row##code{&Imp::name};
 VEXA_KERNEL_OPERATIONS(VEXA_DEFINE_ROW)
 #undef VEXA_DEFINE_ROW
 

@@ -3,6 +3,7 @@
 // declared too and answer "not implemented" unless a store fills them.
 #pragma once
 
+#include "qv/bxl/ErrorCodes.h"
 #include "qv/bxl/Guid.h"
 #include "qv/sarvoXT/IUnknown.h"
 
@@ -15,10 +16,10 @@ namespace result {
 inline constexpr int32_t kOk = 0;
 /// Success with less than was asked for, such as an enumeration that ran out.
 inline constexpr int32_t kFalse = 1;
-inline constexpr int32_t kNotImplemented = int32_t(0x80004001);
-inline constexpr int32_t kNoInterface = int32_t(0x80004002);
-inline constexpr int32_t kPointer = int32_t(0x80004003);
-inline constexpr int32_t kFail = int32_t(0x80004005);
+inline constexpr int32_t kNotImplemented = bxl::error::kNotImplemented;
+inline constexpr int32_t kNoInterface = bxl::error::kNoInterface;
+inline constexpr int32_t kPointer = bxl::error::kNullPointer;
+inline constexpr int32_t kFail = bxl::error::kGenericFailure;
 inline constexpr int32_t kOutOfMemory = int32_t(0x8007000E);
 /// The value kind of the call is not the kind of the property.
 inline constexpr int32_t kTypeMismatch = int32_t(0x80020005);

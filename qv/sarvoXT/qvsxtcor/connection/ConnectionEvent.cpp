@@ -39,7 +39,7 @@ constexpr std::array<const char*, 4> k_ModeLabels = {"EV_POST ", "EV_PROC ", "EV
 
 } // namespace
 
-ConnectionEvent::ConnectionEvent(EventType type, EventRecord record) : type_(type), record_(std::move(record))
+ConnectionEvent::ConnectionEvent(EventType type, EventRecord record) : eventType_(type), record_(std::move(record))
 {
     FunctionTrace trace(k_TagConnectionEventFn, "ConnectionEvent::ConnectionEvent");
 }

@@ -55,13 +55,13 @@ public:
     ConnectionEvent(const ConnectionEvent&) = delete;
     ConnectionEvent& operator=(const ConnectionEvent&) = delete;
 
-    EventType getType() const { return type_; }
+    EventType getType() const { return eventType_; }
     EventRecord& record() { return record_; }
     /// The size of the record, 0 without one.
     uint32_t length() const;
 
 private:
-    EventType type_;
+    EventType eventType_;
     EventRecord record_;
 };
 

@@ -22,6 +22,16 @@ constexpr uint64_t kVideoWaitMs = 500;
 constexpr uint64_t kVideoPollUs = 1000;
 constexpr uint32_t kIoBoardPresent = 0x80000000;
 
+/// The lines of each family in TriggerInputStatus, QLNKInputStatus and IsoStatus, bit n for line n.
+constexpr uint32_t kExtTrigLineBits = 0x1FF;
+constexpr uint32_t kQlnkLineBits = 0xFF;
+constexpr uint32_t kIsoInputBits = 0x7;
+constexpr uint32_t kIsoOutputBits = 0x70000;
+constexpr uint32_t kIsoOutputShift = 16;
+/// The filter switches in TriggerLineFiltering: one per external trigger line, and one per QLNK line from bit 16.
+constexpr uint32_t kExtTrigFilterBits = 0x1FF;
+constexpr uint32_t kQlnkFilterBits = 0xFF0000;
+
 constexpr uint32_t kDatapathRun = 0x100;
 constexpr uint32_t kDatapathDetectVideo = 1;
 constexpr uint32_t kDatapathVideoPresent = 0x1;
@@ -67,10 +77,10 @@ struct LineFamily
 };
 
 constexpr LineFamily kLineFamilies[] = {
-    {TriggerPinType::ExternalTrigger, TriggerInputStatus, 0x1FF, 0, TTLIntStatus, TTLIntEnable, 0, 16},
-    {TriggerPinType::Qlnk, QLNKInputStatus, 0xFF, 0, QLNKIntStatus, QLNKIntEnable, 0, 8},
-    {TriggerPinType::IsoInput, IsoStatus, 0x7, 0, IsoIntStatus, IsoIntEnable, 0, 8},
-    {TriggerPinType::IsoOutput, IsoStatus, 0x70000, 16, IsoIntStatus, IsoIntEnable, 16, 24},
+    {TriggerPinType::ExternalTrigger, TriggerInputStatus, kExtTrigLineBits, 0, TTLIntStatus, TTLIntEnable, 0, 16},
+    {TriggerPinType::Qlnk, QLNKInputStatus, kQlnkLineBits, 0, QLNKIntStatus, QLNKIntEnable, 0, 8},
+    {TriggerPinType::IsoInput, IsoStatus, kIsoInputBits, 0, IsoIntStatus, IsoIntEnable, 0, 8},
+    {TriggerPinType::IsoOutput, IsoStatus, kIsoOutputBits, kIsoOutputShift, IsoIntStatus, IsoIntEnable, 16, 24},
 };
 
 const LineFamily* FamilyOf(TriggerPinType::Enum pinType)
@@ -516,9 +526,9 @@ void ThirdGenFPGAChip::SetTriggerLineFilter(TriggerPinType::Enum pinType, bool e
     uint32_t value = Access().Read32(TriggerLineFiltering, status);
     uint32_t bits = 0;
     if (pinType == TriggerPinType::ExternalTrigger)
-        bits = 0x1FF;
+        bits = kExtTrigFilterBits;
     else if (pinType == TriggerPinType::Qlnk)
-        bits = 0xFF0000;
+        bits = kQlnkFilterBits;
     value = enable ? value | bits : value & ~bits;
     Access().Write32(TriggerLineFiltering, value, status);
 }

@@ -101,6 +101,7 @@ DeviceTable::~DeviceTable()
             wasActive = &list == &m_activeDevices;
             record = list.back();
             list.pop_back();
+            // Room was made when the record was listed.
             m_removedDevices.push_back(record);
             ++record->referenceCount;
             record->removed = true;
@@ -155,14 +156,29 @@ void DeviceTable::observeDevDeviceInserted(iDevice* device, int32_t& status)
     }
     if (!vexa::Failed(status)) {
         std::lock_guard guard(m_lock);
-        (vexa::Failed(local) ? m_failedDevices : m_activeDevices).push_back(record);
-        return;
+        List& list = vexa::Failed(local) ? m_failedDevices : m_activeDevices;
+        if (MakeRoomFor(list)) {
+            list.push_back(record);
+            return;
+        }
+        vexa::SetError(status, kErrOutOfMemory);
     }
     delete record;
     if (object != nullptr)
         delete object;
     else
         m_tree->releaseDevice(device);
+}
+
+bool DeviceTable::MakeRoomFor(List& list)
+{
+    try {
+        list.reserve(list.size() + 1);
+        m_removedDevices.reserve(m_removedDevices.size() + m_activeDevices.size() + m_failedDevices.size() + 1);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 void DeviceTable::observeDevDeviceRemoved(iDevice* device)
@@ -191,6 +207,7 @@ void DeviceTable::observeDevDeviceRemoved(iDevice* device, int32_t& status)
         }
         if (record == nullptr)
             return;
+        // Room was made when the record was listed.
         m_removedDevices.push_back(record);
         ++record->referenceCount;
         record->removed = true;

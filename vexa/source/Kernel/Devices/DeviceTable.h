@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vexa/source/Kernel/Devices/VEXADeviceBase.h"
+#include "vexa/source/Kernel/GrowableArray.h"
 
 #include "platform/ksl/DeviceTree.h"
 
@@ -59,11 +60,16 @@ private:
         VEXADeviceHandle handle;
         std::atomic<bool> removed{false};
     };
-    using List = std::vector<DeviceRecord*>;
+    /// From the platform's memory, so that the lists run short with it.
+    using List = std::vector<DeviceRecord*, Kernel::PlatformAllocator<DeviceRecord*>>;
 
     static VEXADevice* CreateDevice(iDevice* device, int32_t& status);
     static void Drop(DeviceRecord* record);
     static DeviceRecord* Find(const List& list, const VEXADevice* device);
+    /// Room for one more record in `list`, and in the removed list for every record listed, so that a removal never
+    /// needs memory: a record it could not list would be lost to the epilog of a running call, which then could not
+    /// release the record lock that the removal waits for. False when the memory is not there.
+    bool MakeRoomFor(List& list);
     /// Tears down a record already moved to the removed list, once the running call on it has ended.
     void Remove(DeviceRecord* record, bool wasActive);
     void Forget(VEXADevice* device);

@@ -7,9 +7,10 @@
 
 #include <algorithm>
 
-SerialUnitBase::SerialUnitBase(uint32_t acqUnit) : AcqUnitFunctionalUnit(acqUnit)
+SerialUnitBase::SerialUnitBase(uint32_t acqUnit, int32_t& status) : AcqUnitFunctionalUnit(acqUnit)
 {
-    m_tokens.reserve(1);
+    if (m_tokens.Failed())
+        vexa::SetError(status, kErrOutOfMemory);
 }
 
 uint32_t SerialUnitBase::GetToken(const SerialConfigStruct& configuration, int32_t& status)
@@ -18,12 +19,15 @@ uint32_t SerialUnitBase::GetToken(const SerialConfigStruct& configuration, int32
     const uint32_t process = processGetID(&status);
     if (vexa::Failed(status))
         return 0;
-    m_tokens.push_back({token, process});
+    if (!m_tokens.Append({token, process})) {
+        vexa::SetError(status, kErrOutOfMemory);
+        return 0;
+    }
     if (m_tokens.size() == 1) {
         Initialize(configuration, status);
         EnableInterrupts(status);
         if (vexa::Failed(status)) {
-            m_tokens.clear();
+            m_tokens.Clear();
             return 0;
         }
     }
@@ -39,7 +43,7 @@ void SerialUnitBase::RelinquishToken(uint32_t token, int32_t& status)
     if (entry != m_tokens.end()) {
         while (m_lockCount != 0 && m_lockOwner == process && m_lockToken == token)
             UnlockPort(token, own);
-        m_tokens.erase(entry);
+        m_tokens.Erase(entry);
         if (m_tokens.empty()) {
             ReleaseInterrupts(status);
             Uninitialize(own);

@@ -1,23 +1,24 @@
 // The serial port of an acquisition unit, shared by tokens; and the unit of a board that has no serial link.
 #pragma once
 
+#include "vexa/source/Kernel/GrowableArray.h"
 #include "vexa/source/Kernel/Interface/DeviceLayer.h"
 #include "vexa/source/Kernel/Units/FunctionalUnit.h"
 
 #include "platform/ksl/Sync.h"
-
-#include <vector>
 
 class SerialUnitBase : public SerialUnit, public AcqUnitFunctionalUnit
 {
 public:
     static constexpr uint32_t kUnitCode = 0;
 
-    explicit SerialUnitBase(uint32_t acqUnit);
+    /// kErrOutOfMemory when the token list gets no storage; every token request then fails the same way.
+    SerialUnitBase(uint32_t acqUnit, int32_t& status);
     uint32_t GetUnitCode() const override { return kUnitCode; }
     /// Relinquishes the calling process's tokens.
     void NotifyOfDyingProcess(int32_t& status) override;
 
+    /// The next token number, or 0 when the port cannot be had; a number taken by a failed request is not reused.
     uint32_t GetToken(const SerialConfigStruct& configuration, int32_t& status) override;
     void RelinquishToken(uint32_t token, int32_t& status) override;
     void LockPort(uint32_t token, const SerialConfigStruct& configuration, iSync::tKernelToken first,
@@ -44,7 +45,8 @@ private:
     };
 
     tSyncAtomicU32 m_nextToken{0};
-    std::vector<TokenEntry> m_tokens;
+    /// In order of issue.
+    Kernel::GrowableArray<TokenEntry> m_tokens;
     uint32_t m_lockCount = 0;
     uint32_t m_lockToken = 0;
     uint32_t m_lockOwner = 0;

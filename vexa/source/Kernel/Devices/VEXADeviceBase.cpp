@@ -29,6 +29,7 @@ VEXADeviceBase::VEXADeviceBase(iDevice* kslDevice) : m_kslDevice(kslDevice)
 {
     int32_t own = 0;
     m_absentInterrupts = std::make_unique<AbsentInterruptUnit>(this, own);
+    m_absentSerial = std::make_unique<NoSerialUnit>(0, own);
 }
 
 VEXADeviceBase::~VEXADeviceBase()
@@ -238,7 +239,7 @@ AcqTransUnit* VEXADeviceBase::GetAcqTransUnit(uint32_t acqUnit)
 SerialUnit* VEXADeviceBase::GetSerialUnit(uint32_t acqUnit)
 {
     SerialUnitBase* unit = GetAcqUnitUnit<SerialUnitBase>(acqUnit);
-    return unit != nullptr ? static_cast<SerialUnit*>(unit) : &m_absentSerial;
+    return unit != nullptr ? static_cast<SerialUnit*>(unit) : m_absentSerial.get();
 }
 
 uint32_t VEXADeviceBase::GetBusLocation(uint32_t selector)

@@ -118,7 +118,7 @@ private:
     AbsentFPGA m_absentFpga;
     AbsentTriggerMap m_absentTriggerMap;
     AbsentTransferUnit m_absentTransfer;
-    NoSerialUnit m_absentSerial{0};
+    std::unique_ptr<NoSerialUnit> m_absentSerial;
     std::unique_ptr<AbsentInterruptUnit> m_absentInterrupts;
     bool m_removed = false;
     uint32_t m_owner = 0;

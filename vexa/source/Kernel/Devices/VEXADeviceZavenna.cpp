@@ -166,7 +166,10 @@ void VEXADeviceZavenna::CreateUnits(int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    AddAcqUnitUnit(std::make_unique<NoSerialUnit>(0));
+    auto serial = std::make_unique<NoSerialUnit>(0, status);
+    if (vexa::Failed(status))
+        return;
+    AddAcqUnitUnit(std::move(serial));
     // The interrupt unit's resolvers reach the transfer unit, so it comes last.
     auto transfer = std::make_unique<AcqTransUnitZavennaBased>(this, status);
     if (vexa::Failed(status))

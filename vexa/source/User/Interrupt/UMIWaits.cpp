@@ -68,7 +68,7 @@ bool Wait::LastChance(int32_t)
 
 bool Wait::UnitInitialized(int32_t& status) const
 {
-    if (unit->GetExecutionState() > 0xFF)
+    if (unit->GetExecutionState() >= ExecutionState::Initialized)
         return true;
     vexa::SetError(status, kErrUnitNotInitialized);
     return false;

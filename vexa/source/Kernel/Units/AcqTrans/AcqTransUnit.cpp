@@ -4,16 +4,8 @@
 #include "vexa/VexaStatusRules.h"
 
 #include <cstring>
-#include <new>
 
-AcqTransUnit::AcqTransUnit(uint32_t acqUnit) : AcqUnitFunctionalUnit(acqUnit)
-{
-    try {
-        m_locked.reserve(1);
-    } catch (const std::bad_alloc&) {
-        m_lockedFailed = true;
-    }
-}
+AcqTransUnit::AcqTransUnit(uint32_t acqUnit) : AcqUnitFunctionalUnit(acqUnit) {}
 
 // The device unlocks the buffers before it deletes its units; what is left is only forgotten.
 AcqTransUnit::~AcqTransUnit() = default;
@@ -32,21 +24,6 @@ void AcqTransUnit::Stop(int32_t&) {}
 void AcqTransUnit::ResetAcquisition(int32_t&) {}
 void AcqTransUnit::UnconfigureBoard(int32_t&) {}
 
-bool AcqTransUnit::AppendLocked(const tMemBlockReferenceExPartitioned& buffer)
-{
-    if (m_lockedFailed)
-        return false;
-    try {
-        if (m_locked.size() == m_locked.capacity())
-            m_locked.reserve(m_locked.empty() ? 1 : 2 * m_locked.size());
-        m_locked.push_back(buffer);
-        return true;
-    } catch (const std::bad_alloc&) {
-        m_lockedFailed = true;
-        return false;
-    }
-}
-
 void AcqTransUnit::LockOne(void* address, uint32_t size, const ImageSpec& spec, int32_t& status)
 {
     tMemBlockReferenceExPartitioned buffer;
@@ -58,7 +35,7 @@ void AcqTransUnit::LockOne(void* address, uint32_t size, const ImageSpec& spec, 
         buffer.unassignExternalPointer(cleanup);
         return;
     }
-    if (!AppendLocked(buffer)) {
+    if (!m_locked.Append(buffer)) {
         int32_t cleanup = 0;
         buffer.unlockBlock(cleanup);
         buffer.unassignExternalPointer(cleanup);
@@ -102,6 +79,6 @@ void AcqTransUnit::UnlockImageBuffers(int32_t& status)
         buffer.unlockBlock(local);
         buffer.unassignExternalPointer(local);
     }
-    m_locked.clear();
+    m_locked.Clear();
     vexa::MergeStatus(status, local);
 }

@@ -2,12 +2,12 @@
 // caller's image buffers for the hardware and drives the transfer through the configure, run and stop ladder.
 #pragma once
 
+#include "vexa/source/Kernel/GrowableArray.h"
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
 #include "vexa/source/Kernel/PhysMemBlockReference.h"
 #include "vexa/source/Kernel/Units/FunctionalUnit.h"
 
 #include <cstdint>
-#include <vector>
 
 class AcqTransUnit : public AcqUnitFunctionalUnit
 {
@@ -64,10 +64,7 @@ protected:
     const tMemBlockReferenceExPartitioned& GetLocked(uint32_t index) const { return m_locked[index]; }
 
 private:
-    /// False, with the failed flag set, when the list cannot grow; the flag stays set.
-    bool AppendLocked(const tMemBlockReferenceExPartitioned& buffer);
     void LockOne(void* address, uint32_t size, const ImageSpec& spec, int32_t& status);
 
-    std::vector<tMemBlockReferenceExPartitioned> m_locked;
-    bool m_lockedFailed = false;
+    Kernel::GrowableArray<tMemBlockReferenceExPartitioned> m_locked;
 };

@@ -9,8 +9,6 @@
 
 #include "platform/ksl/Bus.h"
 
-#include <new>
-
 namespace Fpga = Registers::ThirdGenFPGA;
 
 namespace {
@@ -34,11 +32,6 @@ InterruptUnitThirdGen::InterruptUnitThirdGen(VEXADevice* device, KSLInterruptRes
 {
     for (std::atomic<uint32_t>& pending : m_unitPending)
         pending = 0;
-    try {
-        m_handlers.reserve(1);
-    } catch (const std::bad_alloc&) {
-        m_handlersFailed = true;
-    }
     AddSecondaryHandler([this](uint32_t bits) { SecondaryNonAcqUnitInterrupt(bits); },
                         [this]() -> std::atomic<uint32_t>& { return m_devicePending; }, status);
     for (uint32_t unit = 0; unit < kMaxAcqUnits; ++unit)
@@ -83,17 +76,8 @@ uint32_t InterruptUnitThirdGen::NumAcqUnits() const
 
 void InterruptUnitThirdGen::AddSecondaryHandler(Handler handler, PendingAccessor pending, int32_t& status)
 {
-    if (!m_handlersFailed) {
-        try {
-            if (m_handlers.size() == m_handlers.capacity())
-                m_handlers.reserve(m_handlers.empty() ? 1 : 2 * m_handlers.size());
-            m_handlers.push_back({std::move(handler), std::move(pending)});
-            return;
-        } catch (const std::bad_alloc&) {
-            m_handlersFailed = true;
-        }
-    }
-    vexa::SetError(status, kErrOutOfMemory);
+    if (!m_handlers.Append({std::move(handler), std::move(pending)}))
+        vexa::SetError(status, kErrOutOfMemory);
 }
 
 void InterruptUnitThirdGen::SwitchOn(uint32_t unit, uint32_t source, int32_t& status)

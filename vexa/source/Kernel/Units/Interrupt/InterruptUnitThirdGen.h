@@ -4,13 +4,13 @@
 // transfer units, the trigger lines and the collector.
 #pragma once
 
+#include "vexa/source/Kernel/GrowableArray.h"
 #include "vexa/source/Kernel/Units/Interrupt/InterruptUnit.h"
 #include "vexa/source/Kernel/Units/Interrupt/KSLInterruptResolver.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 class ThirdGenFPGA;
 class RegisterReaderWriter;
@@ -80,6 +80,5 @@ private:
     tBusInterruptRegistration m_registration = 0;
     std::atomic<uint32_t> m_devicePending{0};
     std::atomic<uint32_t> m_unitPending[kMaxAcqUnits];
-    std::vector<HandlerEntry> m_handlers;
-    bool m_handlersFailed = false;
+    Kernel::GrowableArray<HandlerEntry> m_handlers;
 };

@@ -3,12 +3,12 @@
 #include "vexa/VexaStatusRules.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
 /// The user side's signal: an event that a notice may set from the deferred stage of an interrupt.
 constexpr tSyncAttributes kSignalAttributes = kSyncAttrTokenSettable | kSyncAttrTimedWait | kSyncAttrInterruptSettable;
-constexpr uint32_t kUnits = 2;
 
 } // namespace
 
@@ -159,7 +159,7 @@ void UserModeInterrupt::IsoOutChanged(uint32_t state, const uint32_t* edges, con
 template <typename Change>
 void UserModeInterrupt::UnitNotice(uint32_t unit, int32_t& status, Change&& change)
 {
-    if (unit >= kUnits)
+    if (unit >= std::size(m_info.acqUnit))
         return;
     Notice(status, [&] { change(m_info.acqUnit[unit]); });
 }

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <optional>
 
+/// Camera-head times are in milliseconds and rates in frames per second; the EEPROM gives microseconds.
+inline constexpr double kMillisecondsPerSecond = 1000.0;
+inline constexpr double kMicrosecondsPerMillisecond = 1000.0;
+
 /// Word 6 of the record, and the values of attribute 0x3FF601BB.
 namespace LightingMode {
 enum Enum : uint32_t

@@ -211,7 +211,7 @@ double ZavennaMaxFrameRate::Read(AcqUnitAttributeOwner* unit, int32_t& status) c
         frameTime += camera->GetScanModeReadoutTime();
     if (triggerDelay)
         frameTime = std::max(frameTime, *triggerDelay);
-    return std::min(1000.0 / frameTime, camera->GetScanModeMaxFrameRate());
+    return std::min(kMillisecondsPerSecond / frameTime, camera->GetScanModeMaxFrameRate());
 }
 
 double ZavennaFrameRateInternal::Read(AcqUnitAttributeOwner* unit, int32_t& status) const

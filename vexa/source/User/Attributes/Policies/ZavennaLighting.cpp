@@ -177,7 +177,7 @@ void ZavennaLightingRampupDelay::Bind(AcqUnitAttributeOwner* unit)
         return;
     const uint16_t word = camera->ReadEEPROMWord(kRampUpEEPROMOffset);
     const double microseconds = word == kBlankEEPROMWord ? kBlankRampUpMicroseconds : word;
-    value = minimum = OnExposureGrid(*camera, microseconds / 1000.0);
+    value = minimum = OnExposureGrid(*camera, microseconds / kMicrosecondsPerMillisecond);
 }
 
 double ZavennaLightingRampupDelay::Read(AcqUnitAttributeOwner* unit, int32_t& status) const

@@ -89,7 +89,7 @@ double ZavennaLightingLimits::GetLightingMaxCurrent(AcqUnitAttributeOwner& unit,
         const double exposure = AttributeManagers::ReadAttribute<double>(&unit, kAttrExposure, status);
         const double rampUp = AttributeManagers::ReadAttribute<double>(&unit, kAttrLightingRampUpDelay, status);
         const double onTime = exposure + rampUp;
-        const double period = 1000.0 / frameRate;
+        const double period = kMillisecondsPerSecond / frameRate;
         const double dutyPercent = std::clamp(onTime / period, 0.0, 1.0) * kFullDutyPercent;
 
         const double strobedMax = AttributeManagers::ReadAttribute<double>(&unit, kAttrLightingHardwareLimit1, status);

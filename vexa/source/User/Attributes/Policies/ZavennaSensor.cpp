@@ -26,7 +26,7 @@ uint32_t ZavennaFrameTimeout::Read(AcqUnitAttributeOwner* unit, int32_t& status)
     if (paced)
         return timeout;
     const double slowest = ReadAttribute<double>(unit, kAttrMinFrameRate, status);
-    return util::SaturatingCast<uint32_t>(1000.0 / slowest + kTimeoutMarginMs);
+    return util::SaturatingCast<uint32_t>(kMillisecondsPerSecond / slowest + kTimeoutMarginMs);
 }
 
 uint32_t ZavennaBitsPerPixel::Read(AcqUnitAttributeOwner* unit, int32_t& status) const
