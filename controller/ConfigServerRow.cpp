@@ -1,10 +1,13 @@
 #include "controller/ConfigServerRow.h"
 
 #include "platform/ksl/Registry.h"
+#include "platform/rpc/Runtime.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace controller {
 namespace {
@@ -12,6 +15,30 @@ namespace {
 /// The port the server takes when the registry names none.
 constexpr uint32_t kDefaultConfigPort = 7750;
 constexpr const char* kConfigurationKey = "SOFTWARE\\Corvane\\QV-VEXA Configuration";
+constexpr int32_t kEntryMissing = -1;
+constexpr int32_t kNotListening = -2;
+/// The server sets up its endpoint on threads of its own after the load has returned; a set-up that failed is only
+/// printed, so what it came to shows as listening or not within this time.
+constexpr auto kPatience = std::chrono::seconds(5);
+constexpr auto kLook = std::chrono::milliseconds(1);
+
+/// Whether the process's RPC server, which only this module drives, listens on `port`.
+bool ListensOn(uint32_t port)
+{
+    const rpc::Server& server = rpc::ProcessServer();
+    return server.Listening() && server.Port() == port;
+}
+
+bool AwaitListening(uint32_t port)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!ListensOn(port)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(kLook);
+    }
+    return true;
+}
 
 uint32_t ConfiguredPort()
 {
@@ -47,11 +74,14 @@ uint32_t ConfiguredPort()
 
 Outcome StartConfigServer(const LoadedModule& module)
 {
-    constexpr int32_t kEntryMissing = -1;
     // Its entry kpMain shares its name with the driver's, so the module is known by its version export.
     if (module.Find("_ZN12nVEXACFGS25017getCurrentVersionERi") == nullptr)
         return {kEntryMissing, "its version export is missing"};
-    return {0, "serves the configuration tool on port " + std::to_string(ConfiguredPort())};
+    const uint32_t port = ConfiguredPort();
+    if (!AwaitListening(port))
+        return {kNotListening, "does not listen on port " + std::to_string(port) + " within " +
+                                   std::to_string(kPatience.count()) + " s"};
+    return {0, "serves the configuration tool on port " + std::to_string(port)};
 }
 
 } // namespace controller

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +37,28 @@ void LogStop(const controller::LoadedModule& module)
 {
     logMsg("stopping %.*s\n", static_cast<int>(module.name.size()), module.name.data());
 }
+
+/// A listening TCP socket on a loopback port, as another program serving it would hold it.
+class HeldPort
+{
+public:
+    explicit HeldPort(uint16_t port) : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(port)};
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_held = bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                 listen(m_socket, 1) == 0;
+    }
+    ~HeldPort() { close(m_socket); }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+
+    bool held() const { return m_held; }
+
+private:
+    int m_socket;
+    bool m_held = false;
+};
 
 controller::Outcome Refuse(const controller::LoadedModule&)
 {
@@ -171,6 +198,37 @@ TEST(ControllerProgram, ExitsWithAFailureWhenAModuleFails)
     test::ChildProcess program({Controller(), "--check"}, {"QV_MODULES=" + test::RootPath("modules")});
     EXPECT_EQ(program.Wait(), 1);
     EXPECT_NE(program.Output().find("vexa: failed with status -1: "), std::string::npos) << program.Output();
+}
+
+TEST(ControllerProgram, FailsWhenTheConfigurationServerCannotTakeItsPort)
+{
+    const std::optional<uint16_t> port = test::GiveTheConfigServerItsOwnPort();
+    ASSERT_TRUE(port);
+    test::GiveTheControllerItsOwnPort();
+    const std::string text = std::to_string(*port);
+
+    {
+        test::ChildProcess program({Controller(), "--check"});
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        EXPECT_NE(program.Output().find("vexacfgs: serves the configuration tool on port " + text + "\n"),
+                  std::string::npos)
+            << program.Output();
+    }
+
+    const HeldPort held(*port);
+    ASSERT_TRUE(held.held());
+    test::ChildProcess program({Controller(), "--check"});
+    EXPECT_EQ(program.Wait(), 1) << program.Output();
+    const std::string& output = program.Output();
+    EXPECT_NE(output.find("vexacfgs: failed with status -2: does not listen on port " + text + " within 5 s\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("vexacfgs: serves"), std::string::npos) << output;
+    EXPECT_TRUE(output.ends_with("vexa: unloaded\n")) << "the driver started before it is unloaded again\n" << output;
+    // The server's own message comes before the controller's verdict.
+    const size_t reason =
+        output.find("[vexacfgs] RpcServerUseProtseqEp on port " + text + " failed with status = 1740\n");
+    EXPECT_LT(reason, output.find("vexacfgs: failed")) << output;
 }
 
 TEST(ControllerProgram, LoadsTheTagEngineConfigurationAtStartUp)

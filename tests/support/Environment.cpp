@@ -91,6 +91,22 @@ uint16_t GiveTheControllerItsOwnPort(std::string_view folder)
     add(base + "disk/qv-rt.ini",
         "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(port) + "\nSarvoXT_NumPortsToCheck=1\n");
     add(base + "platform.ini", "[realtime]\nport=" + std::to_string(port) + "\n");
+    GiveTheConfigServerItsOwnPort(folder);
+    return port;
+}
+
+std::optional<uint16_t> GiveTheConfigServerItsOwnPort(std::string_view folder)
+{
+    const std::string registry = (folder.empty() ? std::string() : std::string(folder) + "/") + "registry";
+    if (fs::exists(RootPath(registry)))
+        return std::nullopt;
+    const uint16_t port = FreePort();
+    WriteRootFile(registry, "qv-registry 1\n"
+                            "key :SOFTWARE :Corvane :QV-VEXA%20Configuration\n"
+                            "value :CurrentVersion 1 :2.5%00\n"
+                            "key :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\n"
+                            "value :RemotePort 4 " +
+                                std::to_string(port) + "\n");
     return port;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +42,12 @@ uint16_t FreePort();
 
 /// Gives a controller started on the root folder `folder` (relative to this test's root) a messaging port of its own
 /// and points its real-time client at it, so that no other test's controller answers in its place. Adds to the
-/// settings files the test has written; returns the port.
+/// settings files the test has written; returns the port. The configuration server gets a port of its own as below.
 uint16_t GiveTheControllerItsOwnPort(std::string_view folder = {});
+
+/// Names a free port for the configuration server in the registry of the root folder `folder`, unless the test has
+/// made that registry already (for instance with a port of its choice). Returns the port it named.
+std::optional<uint16_t> GiveTheConfigServerItsOwnPort(std::string_view folder = {});
 
 /// Waits until the condition holds; false when it still does not after `kPatience`.
 [[nodiscard]] bool Eventually(const std::function<bool()>& condition);

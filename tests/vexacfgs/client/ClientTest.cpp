@@ -195,7 +195,7 @@ TEST_F(ClientOfAController, AServerThatIsKilledGivesTheRemoteException)
     EXPECT_EQ(session->RemotePing(), kCfgErrRemoteException);
 }
 
-TEST(ClientOfAControllerThatCannotListen, SaysWhyAndStillStops)
+TEST(ClientOfAControllerThatCannotListen, SaysWhyAndStops)
 {
     const uint16_t port = test::FreePort();
     test::SetRemotePort(port);
@@ -203,13 +203,17 @@ TEST(ClientOfAControllerThatCannotListen, SaysWhyAndStillStops)
     ASSERT_EQ(holder.AddEndpoint("127.0.0.1", port), 0);
     test::GiveTheControllerItsOwnPort();
     test::ChildProcess controller({test::BuildPath("bin/controller")});
-    ASSERT_TRUE(controller.AwaitOutput("[vexacfgs] RpcServerUseProtseqEp on port " + std::to_string(port) +
-                                       " failed with status = "))
+    // The server, left waiting after its failed set-up, still unloads: the controller ends instead of serving.
+    EXPECT_EQ(controller.Wait(), 1) << controller.Output();
+    EXPECT_NE(controller.Output().find("[vexacfgs] RpcServerUseProtseqEp on port " + std::to_string(port) +
+                                       " failed with status = 1740\n"),
+              std::string::npos)
         << controller.Output();
-    ASSERT_TRUE(controller.AwaitOutput("controller: serving until SIGINT or SIGTERM\n")) << controller.Output();
-    controller.Signal(SIGTERM);
-    EXPECT_EQ(controller.Wait(), 0) << controller.Output();
-    EXPECT_NE(controller.Output().find("vexacfgs: unloaded"), std::string::npos) << controller.Output();
+    EXPECT_NE(
+        controller.Output().find("vexacfgs: failed with status -2: does not listen on port " + std::to_string(port)),
+        std::string::npos)
+        << controller.Output();
+    EXPECT_EQ(controller.Output().find("serving until"), std::string::npos) << controller.Output();
 }
 
 } // namespace
