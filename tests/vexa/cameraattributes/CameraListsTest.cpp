@@ -187,8 +187,9 @@ TEST_F(CameraLists, TicketsDrawFromOneCounterWhateverTheirKind)
 
 TEST(CameraTickets, TheFirstTicketOfAProcessFollowsTheCountersStart)
 {
-    // The child runs this test alone in a fresh process, so no ticket was drawn before.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Each test runs in a process of its own, so no ticket was drawn before the child is forked. The child is forked,
+    // not started again, because the target build runs under an emulator that cannot start the program itself.
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {
             Unit owner;
