@@ -116,6 +116,8 @@ function(qv_add_test name)
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
         TEST_PREFIX ${name}. PROPERTIES TIMEOUT ${arg_TIMEOUT} LABELS ${arg_LABEL})
+    # Listed in the build folder's test-programs, with its label, for running each program whole.
+    set_property(GLOBAL APPEND PROPERTY QV_TEST_PROGRAMS "${name} ${arg_LABEL}")
 endfunction()
 
 # qv_add_benchmark(<name> [NEEDS <module or program>...] ...)
