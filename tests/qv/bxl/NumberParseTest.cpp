@@ -1,5 +1,6 @@
 #include "qv/bxl/NumberParse.h"
 #include "qv/bxl/osdep/AbsTimeToString.h"
+#include "tests/support/OwnProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,19 @@
 using namespace qv::bxl;
 
 namespace {
+
+/// Fixes the year that dates without one take, and gives the process back the year it had.
+class PinnedYear
+{
+public:
+    explicit PinnedYear(uint16_t year) : m_before(wYear.exchange(year)) {}
+    ~PinnedYear() { wYear = m_before; }
+    PinnedYear(const PinnedYear&) = delete;
+    PinnedYear& operator=(const PinnedYear&) = delete;
+
+private:
+    uint16_t m_before;
+};
 
 std::optional<double> Number(const char* text)
 {
@@ -91,7 +105,7 @@ TEST(NumberParse, Durations)
 
 TEST(NumberParse, DatesInMonthDayYearOrder)
 {
-    wYear = 2024;
+    const PinnedYear year(2024);
     const std::pair<const char*, double> good[] = {
         {"12/25/2007", 39441},
         {"12/25/2007 18:00", 39441.75},
@@ -142,7 +156,7 @@ TEST(NumberParse, DatesInMonthDayYearOrder)
 
 TEST(NumberParse, DatesInOtherOrders)
 {
-    wYear = 2024;
+    const PinnedYear year(2024);
     EXPECT_EQ(Date("25/12/2007", 53), 39441);
     EXPECT_EQ(Date("25/12/2007 18:00", 67), 39441.75);
     EXPECT_EQ(Date("2007-12-25", 53), 39441); // year-month-day in every order
@@ -155,6 +169,9 @@ TEST(NumberParse, DatesInOtherOrders)
 
 TEST(NumberParse, TheCurrentYearIsReadOnce)
 {
+    // Once for the life of the process.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     EXPECT_EQ(wYear.load(), 0);
     EXPECT_TRUE(Date("12/25"));
     const uint16_t year = wYear.load();
@@ -174,7 +191,7 @@ TEST(NumberParse, DayNumbersOfDates)
 
 TEST(NumberParse, Values)
 {
-    wYear = 2024;
+    const PinnedYear year(2024);
     double v = 0;
     ASSERT_TRUE(AsciiToValue("42", &v, 0));
     EXPECT_EQ(v, 42);
@@ -205,7 +222,7 @@ TEST(NumberParse, Values)
 
 TEST(NumberParse, Nanoseconds)
 {
-    wYear = 2024;
+    const PinnedYear year(2024);
     const std::pair<const char*, int64_t> good[] = {
         {"1:30", 90000000000}, {"12/25/2007", 3407702400000000000}, {"0.5", 0},
         {"3", 3000000000},     {"1:00:00:07.9", 86407000000000},    {"12/25/2007 18:00:01", 3407767201000000000},
@@ -254,6 +271,8 @@ TEST(NumberParse, Booleans)
 TEST(NumberParse, ThreadsAgreeOnTheCurrentYear)
 {
     // The first date parses race to fill in the year while other threads use the shared calendar.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     std::vector<double> results(8);
     std::vector<std::u16string> texts(8);
     std::vector<std::thread> threads;
