@@ -47,8 +47,9 @@ TraceLogBufferFactory::~TraceLogBufferFactory()
 
 ACE_Message_Block* TraceLogBufferFactory::makeBlock() const
 {
-    return new (std::nothrow) ACE_Message_Block(bufferSize_, ACE_Message_Block::MB_DATA, nullptr, nullptr, nullptr,
-                                                nullptr, 0, ACE_Time_Value::zero, ACE_Time_Value::max_time);
+    return new (std::nothrow)
+        ACE_Message_Block(sizeof(TraceLineStamp) + bufferSize_, ACE_Message_Block::MB_DATA, nullptr, nullptr, nullptr,
+                          nullptr, 0, ACE_Time_Value::zero, ACE_Time_Value::max_time);
 }
 
 ACE_Message_Block* TraceLogBufferFactory::getBuffer()

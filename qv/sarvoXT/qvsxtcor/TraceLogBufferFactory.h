@@ -15,6 +15,14 @@ namespace qv::sarvoXT::XTCore {
 
 class TraceLogBufferFactory;
 
+/// The moment a trace line was produced, kept in its block ahead of the line: the message blocks of the ACE we build
+/// on keep no execution time.
+struct TraceLineStamp
+{
+    int64_t seconds = 0;
+    int32_t microseconds = 0;
+};
+
 class TraceLogBufferFactoryPruningThread : public ACE_Task_Base
 {
 public:
@@ -36,7 +44,8 @@ public:
     TraceLogBufferFactory();
     ~TraceLogBufferFactory() override;
 
-    /// The most recently pooled block, or a new one; the caller owns it.
+    /// The most recently pooled block, or a new one with room for a stamp and `bufferSize` bytes of line; the
+    /// caller owns it.
     virtual ACE_Message_Block* getBuffer();
     /// Pools a block again; null is ignored.
     virtual void returnBuffer(ACE_Message_Block* block);

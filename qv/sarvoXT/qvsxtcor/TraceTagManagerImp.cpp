@@ -173,7 +173,13 @@ void TraceTagManagerImp::QueueLine(const char* line, const timespec& produced)
     ACE_Message_Block* block = TraceLogBufferFactory::instance()->getBuffer();
     if (!block)
         return;
-    block->msg_execution_time(ACE_Time_Value(produced.tv_sec, produced.tv_nsec / 1000));
+    const TraceLineStamp stamp{int64_t(produced.tv_sec), int32_t(produced.tv_nsec / 1000)};
+    if (block->space() <= sizeof stamp) {
+        block->release();
+        return;
+    }
+    std::memcpy(block->wr_ptr(), &stamp, sizeof stamp);
+    block->wr_ptr(sizeof stamp);
     // Cut to the block, keeping the terminator.
     const size_t room = block->space();
     const size_t length = std::min(std::strlen(line), room - 1);
@@ -189,12 +195,14 @@ void TraceTagManagerImp::QueueLine(const char* line, const timespec& produced)
 
 void TraceTagManagerImp::writeLine(ACE_Message_Block* line)
 {
-    const ACE_Time_Value produced = line->msg_execution_time();
-    const tm local = LocalTime(produced.sec());
-    if (out_)
+    TraceLineStamp stamp;
+    if (out_ && line->length() > sizeof stamp) {
+        std::memcpy(&stamp, line->rd_ptr(), sizeof stamp);
+        const tm local = LocalTime(time_t(stamp.seconds));
         std::fprintf(out_, "%4d%02d%02d-%02d:%02d:%02d.%03d | %s\n", local.tm_year + 1900, local.tm_mon + 1,
-                     local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, int(produced.usec() / 1000),
-                     line->rd_ptr());
+                     local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, int(stamp.microseconds / 1000),
+                     line->rd_ptr() + sizeof stamp);
+    }
     TraceLogBufferFactory::instance()->returnBuffer(line);
 }
 

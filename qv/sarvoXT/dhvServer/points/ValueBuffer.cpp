@@ -73,6 +73,9 @@ void ValueBuffer::dropRef(Node* node)
 
 void ValueBuffer::advance(Cursor& cursor)
 {
+    // A trimmed value has no next: the oldest kept one comes after it.
+    if (isOrphan(cursor))
+        return repair(cursor);
     Node* left = cursor;
     cursor = left->next;
     ++cursor->refs;

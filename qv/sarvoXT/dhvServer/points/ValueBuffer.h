@@ -39,7 +39,7 @@ public:
     Cursor placeAtEnd();
     /// Takes the cursor to the tail, freeing what only it held, then drops it.
     void release(Cursor& cursor);
-    /// Moves a cursor that is not on the tail one node on.
+    /// Moves a cursor that is not on the tail past its value; one on a trimmed value goes on at the oldest kept one.
     void advance(Cursor& cursor);
     bool atEnd(Cursor cursor) const { return cursor == m_tail; }
 

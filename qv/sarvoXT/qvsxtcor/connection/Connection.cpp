@@ -627,14 +627,16 @@ void Connection::connectRemotePeerToService(const qv::bxl::WideString& serviceNa
     ServiceDirectory* directory = connectionManager_->directory();
     if (!directory)
         return;
-    socketManager_.createInboundSocket(requestingSocketID, requestedVersion, socket, status);
-    if (status.failed())
-        return;
-    owner = directory->connectToService(serviceName, *socket, requestedVersion, serviceVersion, status);
+    const auto makeSocket = [&](StatusChain& made) -> SarvoXTSocket* {
+        socketManager_.createInboundSocket(requestingSocketID, requestedVersion, socket, made);
+        return made.failed() ? nullptr : socket.get();
+    };
+    owner = directory->connectToService(serviceName, makeSocket, requestedVersion, serviceVersion, status);
     if (status.failed() || !owner) {
         if (!status.failed())
             status.setCode(st::k_GenericFailure);
-        socket->shutdown(status.code());
+        if (socket)
+            socket->shutdown(status.code());
         return;
     }
     socket->owner(owner);

@@ -10,6 +10,7 @@
 #include "qv/sarvoXT/ISocketOwner.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace qv::sarvoXT::XTCore {
 
@@ -19,9 +20,13 @@ class SarvoXTSocket;
 class ServiceDirectory
 {
 public:
-    /// Finds the service "name/type" and offers it the socket; answers its owner, or a failed status.
+    /// Makes the socket to offer, or answers null with a failed status.
+    using SocketMaker = std::function<SarvoXTSocket*(qv::bxl::StatusChain& status)>;
+
+    /// Finds the service "name/type"; only then makes the socket, so that a refusal takes no socket id, and offers
+    /// it to the service. Answers its owner, or a failed status.
     virtual qv::bxl::SmartPtr<ISocketOwner> connectToService(const qv::bxl::WideString& serviceName,
-                                                             SarvoXTSocket& socket, uint8_t requestedVersion,
+                                                             const SocketMaker& makeSocket, uint8_t requestedVersion,
                                                              uint8_t& serviceVersion, qv::bxl::StatusChain& status) = 0;
 
 protected:

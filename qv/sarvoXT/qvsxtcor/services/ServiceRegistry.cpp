@@ -86,8 +86,9 @@ void ServiceRegistry::findServiceRecordByName(const qv::bxl::WideString& key, Se
 }
 
 qv::bxl::SmartPtr<ISocketOwner> ServiceRegistry::connectToService(const qv::bxl::WideString& serviceName,
-                                                                  SarvoXTSocket& socket, uint8_t requestedVersion,
-                                                                  uint8_t& serviceVersion, StatusChain& status)
+                                                                  const SocketMaker& makeSocket,
+                                                                  uint8_t requestedVersion, uint8_t& serviceVersion,
+                                                                  StatusChain& status)
 {
     // The host may release its registration meanwhile on another thread: the reference, taken under the lock under
     // which the last release takes the record out of the map, keeps the record until the service has answered.
@@ -100,8 +101,11 @@ qv::bxl::SmartPtr<ISocketOwner> ServiceRegistry::connectToService(const qv::bxl:
             return {};
         record = found;
     }
+    SarvoXTSocket* socket = makeSocket(status);
+    if (!socket)
+        return {};
     qv::bxl::SmartPtr<ISocketOwner> owner;
-    record->connectToService(socket, requestedVersion, serviceVersion, owner, status);
+    record->connectToService(*socket, requestedVersion, serviceVersion, owner, status);
     return owner;
 }
 

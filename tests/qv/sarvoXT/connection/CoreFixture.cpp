@@ -48,15 +48,18 @@ void LoadOptions(const CoreOptions& options)
 }
 
 SmartPtr<ISocketOwner> EchoDirectory::connectToService(const qv::bxl::WideString& serviceName,
-                                                       XTCore::SarvoXTSocket& socket, uint8_t requestedVersion,
+                                                       const SocketMaker& makeSocket, uint8_t requestedVersion,
                                                        uint8_t& serviceVersion, StatusChain& status)
 {
     if (serviceName.compare(qv::bxl::AnsiToWide("echo/test")) != 0) {
         status.setCode(status::k_GenericFailure);
         return {};
     }
+    XTCore::SarvoXTSocket* socket = makeSocket(status);
+    if (!socket)
+        return {};
     SmartPtr<RecordingOwner> owner(new RecordingOwner(true));
-    owner->setSocket(SmartPtr<ISocket>(&socket));
+    owner->setSocket(SmartPtr<ISocket>(socket));
     serviceVersion = requestedVersion;
     status.setCode(status::k_Success);
     std::lock_guard guard(lock_);

@@ -39,7 +39,7 @@ class EchoDirectory : public qv::sarvoXT::XTCore::ServiceDirectory
 {
 public:
     qv::bxl::SmartPtr<qv::sarvoXT::ISocketOwner> connectToService(const qv::bxl::WideString& serviceName,
-                                                                  qv::sarvoXT::XTCore::SarvoXTSocket& socket,
+                                                                  const SocketMaker& makeSocket,
                                                                   uint8_t requestedVersion, uint8_t& serviceVersion,
                                                                   qv::bxl::StatusChain& status) override;
     std::vector<qv::bxl::SmartPtr<RecordingOwner>> owners();

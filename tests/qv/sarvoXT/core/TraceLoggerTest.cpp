@@ -1,11 +1,16 @@
 // The trace logger through its configuration file and the log file it writes.
 #include "AceFixture.h"
 
+#include "platform/os/Calendar.h"
 #include "qv/sarvoXT/qvsxtcor/TraceLogBufferFactory.h"
 #include "qv/sarvoXT/qvsxtcor/TraceTagManagerImp.h"
 #include "tests/support/Environment.h"
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -13,7 +18,17 @@ namespace {
 
 using namespace qv::sarvoXT::XTCore;
 
-using TraceLoggerTest = test::AceTest;
+/// Each test starts without the settings and the trace configuration that an earlier one wrote.
+class TraceLoggerTest : public test::AceTest
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::remove(test::RootPath("disk/qv-rt.ini"));
+        std::filesystem::remove(test::RootPath("disk/c/trace.cfg"));
+        AceTest::SetUp();
+    }
+};
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -22,6 +37,45 @@ std::vector<std::string> Lines(const std::string& text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+std::time_t Now()
+{
+    return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+}
+
+/// The local date and time of every second from `first` to `last`, as a line's stamp begins.
+std::set<std::string> StampsBetween(std::time_t first, std::time_t last)
+{
+    std::set<std::string> stamps;
+    for (std::time_t second = first; second <= last; ++second) {
+        std::tm local{};
+        if (!os::LocalCalendar(second, local))
+            continue;
+        char text[96];
+        std::snprintf(text, sizeof text, "%4d%02d%02d-%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                      local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        stamps.insert(text);
+    }
+    return stamps;
+}
+
+TEST_F(TraceLoggerTest, EveryLineIsStampedWithTheMomentItWasProduced)
+{
+    test::WriteRootFile("disk/c/trace.cfg", "Output_File : 0 : wire\nCtl : 28 : yes\n");
+    TraceTagManagerImp* logger = TraceTagManagerImp::instance();
+    ASSERT_EQ(logger->Initialize(TraceTagManagerImp::k_ConfigurationFile), 0);
+    const std::time_t before = Now();
+    TraceLog(28, "Fn", "tagged");
+    TraceError("Fn", "failed");
+    const std::time_t after = Now();
+    logger->Finalize();
+
+    const auto lines = Lines(test::ReadRootFile("disk/c/tmp/wire.txt"));
+    ASSERT_EQ(lines.size(), 2u);
+    const std::set<std::string> stamps = StampsBetween(before, after);
+    for (const std::string& line : lines)
+        EXPECT_EQ(stamps.count(line.substr(0, 17)), 1u) << line;
 }
 
 TEST_F(TraceLoggerTest, EnabledAndErrorLinesReachTheNamedLogInOrder)

@@ -118,6 +118,32 @@ TEST(ValueBuffer, AValueLargerThanTheByteLimitLeavesTheCursorWithTheCurrentData)
     buffer.release(cursor);
 }
 
+TEST(ValueBuffer, ACursorPassingATrimmedValueGoesOnAtTheOldestKeptOne)
+{
+    // As when a buffer starts: every cursor on the first value, which one reader already has.
+    ValueBuffer buffer(5, 4);
+    ValueBuffer::Cursor reader = buffer.placeAtEnd();
+    ValueBuffer::Cursor lagger = buffer.placeAtEnd();
+    DataRecord current = Current(u"far too long for four bytes");
+    EXPECT_EQ(buffer.append(current), Outcome::Overflow);
+    buffer.advance(reader);
+    EXPECT_TRUE(buffer.atEnd(reader));
+    buffer.release(lagger);
+    buffer.release(reader);
+
+    ValueBuffer roomy(2, kManyBytes);
+    reader = roomy.placeAtEnd();
+    for (const char16_t* text : {u"1", u"2", u"3"}) {
+        current = Current(text);
+        roomy.append(current);
+    }
+    roomy.advance(reader);
+    DataRecord out;
+    EXPECT_TRUE(roomy.take(reader, current, out));
+    EXPECT_EQ(Text(out), u"2");
+    roomy.release(reader);
+}
+
 TEST(ValueBuffer, LowerLimitsTrimAtOnce)
 {
     ValueBuffer buffer(10, kManyBytes);

@@ -182,6 +182,17 @@ TEST(ServiceRegistry, KeysIgnoreCaseAndADuplicateIsRefusedWithoutHarmToTheFirst)
     EXPECT_EQ(ResponseResult(*refused), st::k_GenericFailure);
 }
 
+TEST(ServiceRegistry, AServiceThatIsNotFoundTakesNoSocketId)
+{
+    Served served;
+    const std::optional<Bytes> refused = AskFor(served.peer, served.connection, "No/Such", 5);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(ResponseResult(*refused), st::k_GenericFailure);
+    // The first socket of the connection is still the one granted next.
+    EXPECT_EQ(served.ask(6), 0);
+    EXPECT_EQ(served.lastGrant, 1001);
+}
+
 TEST(ServiceRegistry, TheListenerRunsWhileARecordIsEnteredAndIsTriedAgainAfterAFailure)
 {
     const uint16_t port = test::FreePort();

@@ -1,5 +1,7 @@
 #include "qv/sarvoXT/dhvServer/binding/LoadSharedLibrary.h"
+#include "platform/os/SymbolTable.h"
 #include "qv/sarvoXT/ISarvoXT.h"
+#include "qv/sarvoXT/dhvServer/IDHVXT.h"
 
 #include <gtest/gtest.h>
 
@@ -45,4 +47,27 @@ TEST(LoadSharedLibrary, TheCoresRefusalAndAMissingGetterLeaveNothing)
     LoadSharedLibrary(WideString(u"absent"), qv::sarvoXT::XTCore::k_InterfaceVersion, WideString(u"no_such_getter"),
                       core, status);
     EXPECT_EQ(uint32_t(status.code()), uint32_t(kGetterNotFound));
+}
+
+// The publish-subscribe module's getter succeeds but gives its own interface, not the core's.
+TEST(LoadSharedLibrary, AGetterOfAnotherInterfaceLeavesTheResultAsItWasAndTheModuleUnloaded)
+{
+    SharedLibraryInterface<ISarvoXT> core;
+    StatusChain status;
+    LoadSharedLibrary(WideString(u"qvdhvxts"), qv::sarvoXT::dhvServer::k_DHVXT_INTERFACE_VERSION,
+                      AnsiToWide(qv::sarvoXT::dhvServer::k_GetInterfaceSymbol), core, status);
+    EXPECT_FALSE(core.interface);
+    EXPECT_FALSE(core.library.isLoaded());
+    char* address = nullptr;
+    EXPECT_NE(symFindByName(sysSymTbl, qv::sarvoXT::dhvServer::k_GetInterfaceSymbol, &address, nullptr), OK)
+        << "the module is still loaded";
+
+    // A result that holds a load keeps it.
+    LoadSharedLibrary(WideString(u"qvsxtcor"), qv::sarvoXT::XTCore::k_InterfaceVersion, kCoreSymbol, core, status);
+    ASSERT_TRUE(core.interface);
+    LoadSharedLibrary(WideString(u"qvdhvxts"), qv::sarvoXT::dhvServer::k_DHVXT_INTERFACE_VERSION,
+                      AnsiToWide(qv::sarvoXT::dhvServer::k_GetInterfaceSymbol), core, status);
+    EXPECT_TRUE(core.interface);
+    EXPECT_EQ(core.library.path().compareExact(u"/c/qv-rt/system/qvsxtcor.out"), 0);
+    EXPECT_NE(symFindByName(sysSymTbl, qv::sarvoXT::dhvServer::k_GetInterfaceSymbol, &address, nullptr), OK);
 }
