@@ -80,6 +80,28 @@ void WriteRootFile(std::string_view relative, std::string_view content)
         throw std::runtime_error("cannot write " + path.string());
 }
 
+void RemoveRootFile(std::string_view relative)
+{
+    if (relative.empty())
+        throw std::invalid_argument("RemoveRootFile needs a path below the root");
+    fs::remove_all(RootPath(relative));
+}
+
+ScopedVariable::ScopedVariable(const char* name, const std::string& value) : m_name(name)
+{
+    if (const char* before = std::getenv(name))
+        m_before = before;
+    setenv(name, value.c_str(), 1);
+}
+
+ScopedVariable::~ScopedVariable()
+{
+    if (m_before)
+        setenv(m_name, m_before->c_str(), 1);
+    else
+        unsetenv(m_name);
+}
+
 uint16_t GiveTheControllerItsOwnPort(std::string_view folder)
 {
     const uint16_t port = FreePort();

@@ -34,6 +34,24 @@ std::string RootPath(std::string_view relative = {});
 std::string ReadRootFile(std::string_view relative);
 void WriteRootFile(std::string_view relative, std::string_view content);
 
+/// Removes `relative` below the root, a file or a folder with all it holds, for a test that must find it as a new
+/// controller does whatever an earlier test of the process left there.
+void RemoveRootFile(std::string_view relative);
+
+/// Sets an environment variable while this object lives, and gives it back its earlier value or absence.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const std::string& value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_before;
+};
+
 /// The host path of `relative` below the build folder: "bin/controller", "modules/vexa.out".
 std::string BuildPath(std::string_view relative);
 

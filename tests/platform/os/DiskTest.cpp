@@ -22,7 +22,7 @@ std::string Mapped(const char* path)
     return mapped ? mapped->string() : "refused";
 }
 
-std::string Disk(const char* relative)
+std::string OnDisk(const char* relative)
 {
     return fs::canonical(test::RootPath("disk")) / relative;
 }
@@ -41,21 +41,38 @@ std::string ReadAll(const char* path)
 
 } // namespace
 
-TEST(Disk, MapsControllerPathsBelowTheDisk)
+// These tests count and link what they find on the disk and beside it, so each begins where a new controller does.
+class Disk : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(test::RootPath("disk"));
+        for (const fs::directory_entry& left : fs::directory_iterator(test::RootPath("disk")))
+            fs::remove_all(left.path());
+        for (const char* left : {"platform.ini", "outside.txt", "nowhere.txt"})
+            test::RemoveRootFile(left);
+    }
+};
+
+class Files : public Disk
+{};
+
+TEST_F(Disk, MapsControllerPathsBelowTheDisk)
 {
     fs::create_directories(test::RootPath("disk"));
     const std::pair<const char*, std::string> cases[] = {
-        {"/c/qv-rt.ini", Disk("c/qv-rt.ini")},
-        {"\\c\\qv-vexa\\data\\img0.vif", Disk("c/qv-vexa/data/img0.vif")},
-        {"c/tmp/./x", Disk("c/tmp/x")},
-        {"/c/a/../b", Disk("c/b")},
+        {"/c/qv-rt.ini", OnDisk("c/qv-rt.ini")},
+        {"\\c\\qv-vexa\\data\\img0.vif", OnDisk("c/qv-vexa/data/img0.vif")},
+        {"c/tmp/./x", OnDisk("c/tmp/x")},
+        {"/c/a/../b", OnDisk("c/b")},
         {"/", fs::canonical(test::RootPath("disk")).string()},
     };
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(fs::path(Mapped(path)).lexically_normal(), fs::path(expected).lexically_normal()) << path;
 }
 
-TEST(Disk, RefusesPathsThatLeaveIt)
+TEST_F(Disk, RefusesPathsThatLeaveIt)
 {
     test::WriteRootFile("outside.txt", "secret");
     test::WriteRootFile("disk/c/inside.txt", "mine");
@@ -68,7 +85,7 @@ TEST(Disk, RefusesPathsThatLeaveIt)
                              "/c/etc/passwd", "/c/outside-link", "/c/dangling", ""}) {
         EXPECT_EQ(Mapped(path), "refused") << path;
     }
-    EXPECT_EQ(Mapped("/c/inside-link"), Disk("c/inside.txt"));
+    EXPECT_EQ(Mapped("/c/inside-link"), OnDisk("c/inside.txt"));
 
     errno = 0;
     EXPECT_EQ(os::open("/c/../../etc/passwd", os::kOpenReadOnly), -1);
@@ -81,7 +98,7 @@ TEST(Disk, RefusesPathsThatLeaveIt)
     EXPECT_EQ(ReadAll("/c/inside-link"), "mine");
 }
 
-TEST(Files, RemovingOrRenamingALinkActsOnTheLinkAndKeepsItsTarget)
+TEST_F(Files, RemovingOrRenamingALinkActsOnTheLinkAndKeepsItsTarget)
 {
     test::WriteRootFile("outside.txt", "secret");
     test::WriteRootFile("disk/c/inside.txt", "mine");
@@ -107,7 +124,7 @@ TEST(Files, RemovingOrRenamingALinkActsOnTheLinkAndKeepsItsTarget)
     EXPECT_EQ(os::rmdir("/"), -1);
 }
 
-TEST(Files, WriteReadListRenameAndRemove)
+TEST_F(Files, WriteReadListRenameAndRemove)
 {
     ASSERT_EQ(os::mkdir("/c"), 0);
     ASSERT_EQ(os::mkdir("/c/data", 0), 0);
@@ -158,7 +175,7 @@ TEST(Files, WriteReadListRenameAndRemove)
     EXPECT_EQ(os::getcwd(folder, 1), nullptr);
 }
 
-TEST(Files, ReplaceKeepsTheOldFileWholeWhenTheWriteFails)
+TEST_F(Files, ReplaceKeepsTheOldFileWholeWhenTheWriteFails)
 {
     test::WriteRootFile("disk/c/qv-rt.ini", "[old]\n");
     EXPECT_FALSE(os::ReplaceFile("/c/qv-rt.ini", "[new]\n"));
@@ -184,7 +201,7 @@ TEST(Files, ReplaceKeepsTheOldFileWholeWhenTheWriteFails)
     EXPECT_EQ(std::distance(fs::directory_iterator(test::RootPath("disk/c")), {}), 2);
 }
 
-TEST(Files, IdentityFollowsTheFileNotThePath)
+TEST_F(Files, IdentityFollowsTheFileNotThePath)
 {
     test::WriteRootFile("disk/c/a.ini", "a");
     fs::create_hard_link(test::RootPath("disk/c/a.ini"), test::RootPath("disk/c/same.ini"));

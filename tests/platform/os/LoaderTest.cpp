@@ -98,7 +98,7 @@ TEST(Loader, ReadsModulesFromTheModulesFolderOnly)
 
     fs::create_directories(test::RootPath("modules"));
     fs::copy_file(built, test::RootPath("modules/elsewhere.out"));
-    setenv("QV_MODULES", test::RootPath("modules").c_str(), 1);
+    const test::ScopedVariable modules("QV_MODULES", test::RootPath("modules"));
     EXPECT_EQ(os::ModuleFolder(), test::RootPath("modules"));
     const MODULE_HANDLE handle = VxLoadLibraryFromPath("/C/QV-RT/System/elsewhere.out", 0);
     EXPECT_NE(handle, 0u) << os::LoadError();

@@ -30,7 +30,14 @@ std::vector<uint8_t> BytesOf(const os::InetSocketAddress& address)
 
 } // namespace
 
-TEST(Network, WithoutSettingsInterfaceTwoHasALoopbackAddress)
+// Each test begins without the settings file that an earlier test of the process wrote.
+class Network : public testing::Test
+{
+protected:
+    void SetUp() override { test::RemoveRootFile("platform.ini"); }
+};
+
+TEST_F(Network, WithoutSettingsInterfaceTwoHasALoopbackAddress)
 {
     EXPECT_EQ(InterfaceName(1), "lo0");
     EXPECT_EQ(InterfaceName(2), "gei0");
@@ -47,7 +54,7 @@ TEST(Network, WithoutSettingsInterfaceTwoHasALoopbackAddress)
     EXPECT_EQ(hostGetByName("camera-7"), ERROR);
 }
 
-TEST(Network, InterfacesAndNamesAreScripted)
+TEST_F(Network, InterfacesAndNamesAreScripted)
 {
     test::WriteRootFile("platform.ini", "[interface.2]\nname = gei0\naddress = 10.0.0.2\nnetmask = 255.255.255.0\n"
                                         "[interface.1]\nname = lo0\naddress = 127.0.0.1\nnetmask = 255.0.0.0\n"
@@ -79,7 +86,7 @@ TEST(Network, InterfacesAndNamesAreScripted)
     EXPECT_EQ(interfaces[1].broadcast, 0x0A0000FFu);
 }
 
-TEST(Network, TheBroadcastRequestChangesTheTableOnly)
+TEST_F(Network, TheBroadcastRequestChangesTheTableOnly)
 {
     // As the time source does it, for every interface.
     for (unsigned short index = 1;; ++index) {
@@ -107,7 +114,7 @@ TEST(Network, TheBroadcastRequestChangesTheTableOnly)
     EXPECT_EQ(BytesOf(os::InetSocketAddress::Make(0x0A000002, 123)), test::Hex("10 02 007b 0a000002 0000000000000000"));
 }
 
-TEST(Network, DottedAddressesParseAndPrint)
+TEST_F(Network, DottedAddressesParseAndPrint)
 {
     const std::pair<const char*, uint32_t> cases[] = {
         {"10.1.2.3", 0x0A010203},
@@ -135,7 +142,7 @@ TEST(Network, DottedAddressesParseAndPrint)
     EXPECT_STREQ(text, "192.168.255.10");
 }
 
-TEST(Network, BadSettingsNameTheirSection)
+TEST_F(Network, BadSettingsNameTheirSection)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"[a]\nx=1\n[interface.x]\nname = gei0\n", "platform.ini:3: [interface.x] needs an index"},

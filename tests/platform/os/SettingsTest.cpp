@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
-TEST(PlatformSettings, ReadsSectionsAndKeysAndSeesChanges)
+// Each test begins without the settings file that an earlier test of the process wrote.
+class PlatformSettings : public testing::Test
+{
+protected:
+    void SetUp() override { test::RemoveRootFile("platform.ini"); }
+};
+
+TEST_F(PlatformSettings, ReadsSectionsAndKeysAndSeesChanges)
 {
     EXPECT_EQ(os::PlatformSetting("rpc", "listen"), std::nullopt);
 
@@ -17,7 +24,7 @@ TEST(PlatformSettings, ReadsSectionsAndKeysAndSeesChanges)
     EXPECT_EQ(os::PlatformSetting("rpc", "listen"), "0.0.0.0");
 }
 
-TEST(PlatformSettings, AMalformedFileNamesTheLine)
+TEST_F(PlatformSettings, AMalformedFileNamesTheLine)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"[a]\nx = 1\nnonsense\n", "platform.ini:3: expected \"key = value\" or \"[section]\""},
