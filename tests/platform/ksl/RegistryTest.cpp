@@ -1,5 +1,6 @@
 #include "platform/ksl/Registry.h"
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,9 @@ int32_t SetWord(HKEY key, const char* name, uint32_t word)
 
 TEST(Registry, KeepsNestedKeysAndTheirValuesInItsFile)
 {
+    // The file holds every key the process made: only the first test's keys are alone in it.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     HKEY parameters = 0, interfaces = 0;
     ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "qvvexak", &parameters), ERROR_SUCCESS);
     ASSERT_EQ(RegCreateKeyA(parameters, "Parameters\\Interfaces", &interfaces), ERROR_SUCCESS);
@@ -53,6 +57,9 @@ TEST(Registry, KeepsNestedKeysAndTheirValuesInItsFile)
 
 TEST(Registry, ReadsWhatAnEarlierRunLeftInItsFile)
 {
+    // The registry reads its file once, at its first use in the process.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     test::WriteRootFile("registry", "qv-registry 1\n"
                                     "key :SOFTWARE :Corvane :QV-VEXA%20Configuration :CurrentVersion\n"
                                     "value :RemotePort 1 :8000%00\n"
@@ -89,11 +96,11 @@ TEST(Registry, AFailedWriteChangesNeitherTheFileNorTheRegistry)
     EXPECT_EQ(SetText(key, "Name", "new"), ERROR_WRITE_FAULT);
     EXPECT_EQ(RegDeleteValueA(key, "Name"), ERROR_WRITE_FAULT);
     HKEY sub = 0;
-    EXPECT_EQ(RegCreateKeyA(key, "Interfaces", &sub), ERROR_WRITE_FAULT);
+    EXPECT_EQ(RegCreateKeyA(key, "Unwritten", &sub), ERROR_WRITE_FAULT);
     ksl::SetRegistryWriter(nullptr);
 
     EXPECT_EQ(QueryText(key, "Name"), "old");
-    EXPECT_EQ(RegOpenKeyExA(key, "Interfaces", 0, KEY_READ, &sub), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExA(key, "Unwritten", 0, KEY_READ, &sub), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(test::ReadRootFile("registry"), before);
     RegCloseKey(key);
 }
