@@ -35,6 +35,11 @@ protected:
     BoardOnTheBus()
     {
         board::InsertBoards();
+        // The boards live as long as the process: each test begins with them just powered on.
+        for (const auto& model : board::Boards()) {
+            model->Unplug();
+            model->Plug();
+        }
         tree->registerObserver(&inserted);
         tree->registerObserver(&removed);
         iDeviceQueryResult* result = tree->queryDevices(nullptr, kDevQueryAll, 0);

@@ -3,6 +3,7 @@
 #include "platform/ksl/DeviceTree.h"
 
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,9 @@ TEST(BoardSupport, LEDsTemperatureAndTheBlinkTrigger)
 
 TEST(BoardSupport, PlatformIniSetsTheCountProductAndFirstSerial)
 {
+    // The boards are made from the settings once, when the process first asks for them.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     test::WriteRootFile("platform.ini", "[other]\ncount = 5\n\n[board]\ncount = 2\nproduct = 0x1702\nserial = 256\n");
     const auto boards = board::Boards();
     ASSERT_EQ(boards.size(), 2u);
@@ -116,4 +120,6 @@ TEST(BoardSupport, MalformedSettingsKeepTheDefaults)
     EXPECT_EQ(settings.serial, 0x01A2B3C4u);
     test::WriteRootFile("platform.ini", "[board]\ncount = 1000\n");
     EXPECT_EQ(board::ReadBoardSettings().count, board::kMaxBoards);
+    // Boards that a later test of the process makes take the defaults.
+    test::RemoveRootFile("platform.ini");
 }
