@@ -2,6 +2,7 @@
 #include "qv/bxl/osdep/INIFileManager.h"
 #include "qv/bxl/osdep/ReleaseAssert.h"
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,9 @@ TEST(IniFile, ChangesStayInMemoryUntilSaved)
 
 TEST(ReleaseAssertSwitch, OffWithoutTheFile)
 {
+    // The switch is read once, at the first assertion of the process.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     EXPECT_FALSE(qv::bxl::osdep::GetShowAssertDialog());
     EXPECT_FALSE(qv::bxl::osdep::ReleaseAssertionsShown());
     qv::bxl::osdep::OutputReleaseAssertion("x > 0", "", "a/b", 12);
@@ -91,12 +95,16 @@ TEST(ReleaseAssertSwitch, OffWithoutTheFile)
 
 TEST(ReleaseAssertSwitch, OffWhenFalse)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     test::WriteRootFile("disk/qv-rt.ini", "[KRD]\nShowReleaseAsserts=FALSE\n");
     EXPECT_FALSE(qv::bxl::osdep::ReleaseAssertionsShown());
 }
 
 TEST(ReleaseAssertSwitch, TheKeyTurnsTheLineOn)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     test::WriteRootFile("disk/qv-rt.ini", "[KRD]\nShowReleaseAsserts=TRUE\n");
     ASSERT_TRUE(qv::bxl::osdep::ReleaseAssertionsShown());
     qv::bxl::osdep::OutputReleaseAssertion("x > 0", "", "a/b", 12);

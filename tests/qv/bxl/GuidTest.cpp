@@ -2,6 +2,7 @@
 #include "qv/bxl/Exception.h"
 #include "tests/qv/bxl/Bytes.h"
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,9 @@ TEST(MakeGUID, EightThreadsMakeEightyThousandDifferentVersionOneIdentifiers)
 
 TEST(MakeGUID, EndsWithTheControllersEthernetAddress)
 {
+    // The generator reads the node once, when the process first makes a GUID.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     // Unit 0 is the first interface that has a hardware address.
     test::WriteRootFile("platform.ini", "[interface.1]\nname = lo0\naddress = 127.0.0.1\n"
                                         "[interface.2]\nname = gei0\naddress = 10.0.0.2\n"
@@ -117,6 +121,8 @@ TEST(MakeGUID, EndsWithTheControllersEthernetAddress)
 
 TEST(MakeGUID, WithoutAnEthernetAddressTheNodeIsOneNoCardHas)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     // The default interface table has no hardware address: the node is random, with the multicast bit set.
     const Guid guid = osdep::MakeGUID();
     EXPECT_EQ(guid.Data4[2] & 0x01, 0x01);
@@ -126,6 +132,9 @@ TEST(MakeGUID, WithoutAnEthernetAddressTheNodeIsOneNoCardHas)
 
 TEST(Guid, ShortIdentifiersWarnThatTheirFoldIsUnsettledOnBigEndianTargets)
 {
+    // Whether release assertions are shown is read once, at the first.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     test::WriteRootFile("disk/qv-rt.ini", "[KRD]\nShowReleaseAsserts=TRUE\n");
     makeGuid64();
     EXPECT_NE(test::ReadRootFile("system.log")

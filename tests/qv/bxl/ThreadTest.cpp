@@ -58,14 +58,25 @@ int Squat(intptr_t semaphore, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, 
 
 TEST(Thread, StartsANamedTaskAtTheDefaultPriorityWithAtLeastTheSmallestStack)
 {
-    // A task that already has the first name makes the thread take the next one.
+    // Threads are numbered through the life of the process: a first thread shows which number is next.
+    unsigned next = 0;
+    {
+        Worker first;
+        first.start(0);
+        const std::string name = Describe(first.taskId()).td_name;
+        ASSERT_TRUE(name.starts_with("tQvBxl")) << name;
+        next = unsigned(std::stoul(name.substr(6))) + 1;
+    }
+    const auto named = [&](unsigned offset) { return "tQvBxl" + std::to_string(next + offset); };
+
+    // A task that already has the next name makes the thread take the one after.
     const SEM_ID release = semBCreate(SEM_Q_PRIORITY, SEM_EMPTY);
-    ASSERT_NE(taskSpawn("tQvBxl0", 100, 0, 0x8000, Squat, reinterpret_cast<intptr_t>(release)), ERROR);
+    ASSERT_NE(taskSpawn(named(0).c_str(), 100, 0, 0x8000, Squat, reinterpret_cast<intptr_t>(release)), ERROR);
     Worker worker;
     worker.start(20000);
     ASSERT_TRUE(test::Eventually([&] { return worker.ran.load(); }));
     const auto description = Describe(worker.taskId());
-    EXPECT_EQ(description.td_name, "tQvBxl1");
+    EXPECT_EQ(description.td_name, named(1));
     EXPECT_EQ(description.td_stackSize, 0x8000u);
     EXPECT_EQ(description.td_options & VX_FP_TASK, VX_FP_TASK);
     EXPECT_EQ(worker.getPriority(), 4u);
@@ -74,7 +85,7 @@ TEST(Thread, StartsANamedTaskAtTheDefaultPriorityWithAtLeastTheSmallestStack)
     Worker large;
     large.start(65536);
     EXPECT_EQ(Describe(large.taskId()).td_stackSize, 65536u);
-    EXPECT_EQ(Describe(large.taskId()).td_name, "tQvBxl2");
+    EXPECT_EQ(Describe(large.taskId()).td_name, named(2));
 
     EXPECT_EQ(worker.setName("tRenamed"), OK);
     EXPECT_EQ(taskNameToId("tRenamed"), worker.taskId());
