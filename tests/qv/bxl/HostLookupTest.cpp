@@ -3,6 +3,7 @@
 #include "platform/os/Network.h"
 #include "qv/bxl/osdep/HostInfo.h"
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,9 @@ std::string Narrow(const NarrowString& text)
 
 TEST(HostInfo, WithAnUnresolvedInterfaceAddressOnlyLoopbackIsLocal)
 {
+    // The host information is collected once, at its first use in the process.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     // Interface 2 is 127.0.0.2 by default; its text names the host, and the host table does not know that text.
     HostInfo* info = HostInfo::instance(true);
     EXPECT_EQ(info->addresses(), Vector<uint32_t>{0x7F000001});
@@ -46,6 +50,8 @@ TEST(HostInfo, WithAnUnresolvedInterfaceAddressOnlyLoopbackIsLocal)
 
 TEST(HostInfo, AnInterfaceAddressThatTheHostTableKnowsIsLocal)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     test::WriteRootFile("platform.ini", std::string(kScriptedNetwork) + "10.0.0.2 = 10.0.0.2\n");
     HostInfo* info = HostInfo::instance(true);
     EXPECT_EQ(info->addresses(), (Vector<uint32_t>{0x0A000002, 0x7F000001}));
@@ -56,6 +62,8 @@ TEST(HostInfo, AnInterfaceAddressThatTheHostTableKnowsIsLocal)
 
 TEST(HostInfo, NamesAreResolvedOnceAndAtMostFiftyNonLocalOnesAreKept)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     test::WriteRootFile("platform.ini", kScriptedNetwork);
     HostInfo* info = HostInfo::instance(true);
     EXPECT_TRUE(info->isLocalName(u"self-alias"));
@@ -76,6 +84,8 @@ TEST(HostInfo, NamesAreResolvedOnceAndAtMostFiftyNonLocalOnesAreKept)
 
 TEST(HostInfo, WithoutCollectionNothingIsLocal)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     HostInfo* info = HostInfo::instance(false);
     EXPECT_EQ(HostInfo::instance(true), info);
     EXPECT_EQ(info->getHostEntry(), nullptr);
@@ -112,6 +122,8 @@ TEST(HostInfo, FirstWords)
 
 TEST(HostLookup, AddressesOfNames)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     test::WriteRootFile("platform.ini", kScriptedNetwork);
     EXPECT_EQ(GetRemoteHostAddress(u"10.1.2.3"), 0x0A010203u);
     EXPECT_EQ(GetRemoteHostAddress(u"LocalHost"), 0x7F000001u);
@@ -148,6 +160,8 @@ TEST(HostLookup, NamesOfAddresses)
 
 TEST(HostLookup, LocalAddressesAndHosts)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     test::WriteRootFile("platform.ini", kScriptedNetwork);
     const struct
     {
