@@ -6,6 +6,8 @@
 #include <ace/Reactor.h>
 #include <ace/TP_Reactor.h>
 
+#include "tests/support/Environment.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,7 +18,13 @@ namespace test {
 class AceTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ACE::init(); }
+    // The options load anew each time ACE starts: each test begins with the defaults, whatever an earlier one wrote.
+    void SetUp() override
+    {
+        for (const char* left : {"disk/qv-rt.ini", "disk/c/qv-rt.ini"})
+            RemoveRootFile(left);
+        ACE::init();
+    }
     void TearDown() override
     {
         StopReactor();

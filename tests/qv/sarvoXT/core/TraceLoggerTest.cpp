@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -18,14 +17,14 @@ namespace {
 
 using namespace qv::sarvoXT::XTCore;
 
-/// Each test starts without the settings and the trace configuration that an earlier one wrote.
+/// Each test begins without the trace configuration and the logs that an earlier test of the process wrote.
 class TraceLoggerTest : public test::AceTest
 {
 protected:
     void SetUp() override
     {
-        std::filesystem::remove(test::RootPath("disk/qv-rt.ini"));
-        std::filesystem::remove(test::RootPath("disk/c/trace.cfg"));
+        for (const char* left : {"disk/c/trace.cfg", "disk/c/tmp"})
+            test::RemoveRootFile(left);
         AceTest::SetUp();
     }
 };
