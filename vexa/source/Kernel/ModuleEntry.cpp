@@ -17,6 +17,29 @@
 
 UserSideSteps userSideSteps;
 
+const char* MissingUserSideStep()
+{
+    struct Step
+    {
+        const char* name;
+        bool given;
+    };
+#define VEXA_STEP(field)                                                                                               \
+    Step                                                                                                               \
+    {                                                                                                                  \
+#field, userSideSteps.field != nullptr                                                                         \
+    }
+    const Step steps[] = {VEXA_STEP(startBufferManager), VEXA_STEP(startBufferListContainer),
+                          VEXA_STEP(stopBufferListContainer), VEXA_STEP(stopBufferManager), VEXA_STEP(closeAllBoards)};
+#undef VEXA_STEP
+    // Every field of the table is a step, and every step is in the list above.
+    static_assert(sizeof steps / sizeof steps[0] * sizeof(void (*)()) == sizeof(UserSideSteps));
+    for (const Step& step : steps)
+        if (!step.given)
+            return step.name;
+    return nullptr;
+}
+
 namespace {
 
 /// The platform library versions that this driver is built for: the newest it knows and the oldest it accepts.

@@ -3,6 +3,7 @@
 // Everything that the events use is built here before the first one and taken down here after the last, in an order
 // that is written out below rather than left to the order of static construction and destruction.
 #include "vexa/source/Kernel/ModuleEntry.h"
+#include "vexa/source/User/Board/BoardParts.h"
 #include "vexa/source/User/Board/InstallBoardParts.h"
 #include "vexa/source/User/Board/SerialConnection.h"
 #include "vexa/source/User/Board/VEXABoard.h"
@@ -15,11 +16,13 @@
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
 #include "vexa/source/User/TriggerDrive/Pulse.h"
 
+#include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
 #include "vexa/vexa.h"
 
 #include "platform/ksl/Package.h"
 #include "platform/os/Loader.h"
+#include "platform/os/Log.h"
 
 namespace {
 
@@ -70,6 +73,15 @@ void InstallUserSideSteps()
     userSideSteps.closeAllBoards = &VEXABoard::CloseAll;
 }
 
+/// The first step or part that the module failed to install, or null. A missing one would skip a load, detach or
+/// unload step, so the module does not load without it.
+const char* MissingEntry()
+{
+    if (const char* step = MissingUserSideStep())
+        return step;
+    return MissingBoardPart();
+}
+
 class tClientDllMain
 {
 public:
@@ -79,6 +91,11 @@ public:
         InstallUserSideSteps();
         InstallBoardParts();
         InstallInterfaceFiles();
+        if (const char* missing = MissingEntry()) {
+            logMsg("vexa: the module has no %s and does not load\n", missing);
+            libSetKPPackageClientLoadStatus(kErrNotSupported);
+            return;
+        }
         ThreadPool::Start();
 
         Log(kKPMainLoad);

@@ -253,6 +253,57 @@ void InstallBoardParts()
     InstallCameraModelFactory(&CameraFileModel::Create);
 }
 
+const char* MissingBoardPart()
+{
+    struct Part
+    {
+        const char* name;
+        bool given;
+    };
+#define VEXA_PART(field)                                                                                               \
+    Part                                                                                                               \
+    {                                                                                                                  \
+#field, boardParts.field != nullptr                                                                            \
+    }
+    const Part parts[] = {
+        VEXA_PART(defaultAcqUnitTable),
+        VEXA_PART(createInterruptHandler),
+        VEXA_PART(createEncoderManager),
+        VEXA_PART(deleteEncoderManager),
+        VEXA_PART(createEncoderCounter),
+        VEXA_PART(setEncoderCounter),
+        VEXA_PART(installEncoderScaler),
+        VEXA_PART(destroyEncoderScaler),
+        VEXA_PART(createThirdGenPulseImp),
+        VEXA_PART(deletePulseImp),
+        VEXA_PART(createCameraAttributeList),
+        VEXA_PART(createCameraActionList),
+        VEXA_PART(createStopRequest),
+        VEXA_PART(createStopTriggerRequest),
+        VEXA_PART(notifyPulsesRunning),
+        VEXA_PART(notifyPulsesStopped),
+        VEXA_PART(disposePulses),
+        VEXA_PART(allocateBuffer),
+        VEXA_PART(freeBuffer),
+        VEXA_PART(freeBuffersOfAcqUnit),
+        VEXA_PART(emptyBufferList),
+        VEXA_PART(createSerialConnection),
+        VEXA_PART(openSerialConnection),
+        VEXA_PART(closeSerialConnection),
+        VEXA_PART(removeSerialConnection),
+        VEXA_PART(serialRead),
+        VEXA_PART(serialWrite),
+        VEXA_PART(serialFlush),
+    };
+#undef VEXA_PART
+    // Every field of the table is a part, and every part is in the list above.
+    static_assert(sizeof parts / sizeof parts[0] * sizeof(void (*)()) == sizeof(BoardParts));
+    for (const Part& part : parts)
+        if (!part.given)
+            return part.name;
+    return nullptr;
+}
+
 void ReleaseBoardParts()
 {
     ReleaseDefaultAcqUnitAttributeTable();
