@@ -1,5 +1,6 @@
 #include "vexa/source/User/Board/InstallBoardParts.h"
 
+#include "vexa/source/Kernel/TableEntries.h"
 #include "vexa/source/User/Attributes/DefaultAcqUnitAttributeTable.h"
 #include "vexa/source/User/Attributes/DefaultBoardAttributeTable.h"
 #include "vexa/source/User/Board/BoardParts.h"
@@ -255,17 +256,8 @@ void InstallBoardParts()
 
 const char* MissingBoardPart()
 {
-    struct Part
-    {
-        const char* name;
-        bool given;
-    };
-#define VEXA_PART(field)                                                                                               \
-    Part                                                                                                               \
-    {                                                                                                                  \
-#field, boardParts.field != nullptr                                                                            \
-    }
-    const Part parts[] = {
+#define VEXA_PART(field) VEXA_TABLE_ENTRY(boardParts, field)
+    const TableEntry parts[] = {
         VEXA_PART(defaultAcqUnitTable),
         VEXA_PART(createInterruptHandler),
         VEXA_PART(createEncoderManager),
@@ -298,10 +290,7 @@ const char* MissingBoardPart()
 #undef VEXA_PART
     // Every field of the table is a part, and every part is in the list above.
     static_assert(sizeof parts / sizeof parts[0] * sizeof(void (*)()) == sizeof(BoardParts));
-    for (const Part& part : parts)
-        if (!part.given)
-            return part.name;
-    return nullptr;
+    return FirstMissingEntry(parts);
 }
 
 void ReleaseBoardParts()
