@@ -4,6 +4,7 @@
 #include "vexa/source/Kernel/KernelMemory.h"
 #include "vexa/source/Kernel/KernelSideDispatch.h"
 #include "vexa/source/Kernel/PhysMemMap.h"
+#include "vexa/source/Kernel/TableEntries.h"
 
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
@@ -16,6 +17,18 @@
 #include <exception>
 
 UserSideSteps userSideSteps;
+
+const char* MissingUserSideStep()
+{
+#define VEXA_STEP(field) VEXA_TABLE_ENTRY(userSideSteps, field)
+    const TableEntry steps[] = {VEXA_STEP(startBufferManager), VEXA_STEP(startBufferListContainer),
+                                VEXA_STEP(stopBufferListContainer), VEXA_STEP(stopBufferManager),
+                                VEXA_STEP(closeAllBoards)};
+#undef VEXA_STEP
+    // Every field of the table is a step, and every step is in the list above.
+    static_assert(sizeof steps / sizeof steps[0] * sizeof(void (*)()) == sizeof(UserSideSteps));
+    return FirstMissingEntry(steps);
+}
 
 namespace {
 

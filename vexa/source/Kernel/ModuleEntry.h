@@ -10,7 +10,9 @@ bool IsProcessTerminating();
 
 /// The steps that the user side adds to load, unload and detach. The load runs the buffer manager's and then the
 /// buffer-list container's start, the unload stops them in reverse order, and the detach closes every board before the
-/// process's memory is released. A step that is not given is skipped.
+/// process's memory is released. The module's start-up gives every step and refuses to load when one is missing
+/// (`MissingUserSideStep`); only a program that drives the kernel side alone leaves them out, and then they are
+/// skipped.
 struct UserSideSteps
 {
     void (*startBufferManager)(int32_t& status) = nullptr;
@@ -20,5 +22,8 @@ struct UserSideSteps
     void (*closeAllBoards)() = nullptr;
 };
 
-/// The user side's steps, filled before the first event; a step that is not given is skipped.
+/// The user side's steps, filled before the first event.
 extern UserSideSteps userSideSteps;
+
+/// The name of the first step of `userSideSteps` that is not given, or null when every one is.
+const char* MissingUserSideStep();

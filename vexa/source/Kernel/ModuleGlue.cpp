@@ -1,20 +1,28 @@
 // The module's own start-up and teardown: the one static object of the driver, whose constructor sends the load events
 // when the loader runs the module's static constructors and whose destructor sends the detach and unload events.
+// Everything that the events use is built here before the first one and taken down here after the last, in an order
+// that is written out below rather than left to the order of static construction and destruction.
 #include "vexa/source/Kernel/ModuleEntry.h"
+#include "vexa/source/User/Board/BoardParts.h"
 #include "vexa/source/User/Board/InstallBoardParts.h"
+#include "vexa/source/User/Board/SerialConnection.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/Buffer/BufferListContainer.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/Buffer/WirebenchHelper.h"
 #include "vexa/source/User/CameraFile/InterfaceFileManager.h"
+#include "vexa/source/User/Interface/DetachedCopies.h"
 #include "vexa/source/User/Interface/ImageServices.h"
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
+#include "vexa/source/User/TriggerDrive/Pulse.h"
 
+#include "vexa/VexaStatus.h"
 #include "vexa/VexaStatusRules.h"
 #include "vexa/vexa.h"
 
 #include "platform/ksl/Package.h"
 #include "platform/os/Loader.h"
+#include "platform/os/Log.h"
 
 namespace {
 
@@ -33,18 +41,61 @@ void Log(tKPMainEvent event)
     pkgModulePackageEventLog(event, gPkgModuleName, gPkgModuleVersion, kEntryPointName, &EntryPoint);
 }
 
+/// The registries that the detach walks and the unload empties: the boards by public id, the serial connections,
+/// the pulses and the detached camera-value copies. Built before the first event, destroyed after the last, so that
+/// an exit or an unload with boards, sessions, rings, pulses or copies still open finds them all in place.
+void BuildModuleState()
+{
+    VEXABoard::BuildRegistry();
+    SerialConnection::BuildRegistry();
+    PulseList::Build();
+    BuildDetachedCopies();
+}
+
+void DestroyModuleState()
+{
+    // After a load that failed part-way no unload follows, and what that load made is freed here instead; after an
+    // unload these find nothing left.
+    BufferListContainer::Shutdown();
+    BufferManager::Shutdown();
+    DestroyDetachedCopies();
+    PulseList::Destroy();
+    SerialConnection::DestroyRegistry();
+    VEXABoard::DestroyRegistry();
+}
+
+void InstallUserSideSteps()
+{
+    userSideSteps.startBufferManager = &BufferManager::Initialize;
+    userSideSteps.startBufferListContainer = &BufferListContainer::Initialize;
+    userSideSteps.stopBufferListContainer = &BufferListContainer::Shutdown;
+    userSideSteps.stopBufferManager = &BufferManager::Shutdown;
+    userSideSteps.closeAllBoards = &VEXABoard::CloseAll;
+}
+
+/// The first step or part that the module failed to install, or null. A missing one would skip a load, detach or
+/// unload step, so the module does not load without it.
+const char* MissingEntry()
+{
+    if (const char* step = MissingUserSideStep())
+        return step;
+    return MissingBoardPart();
+}
+
 class tClientDllMain
 {
 public:
     tClientDllMain()
     {
-        userSideSteps.startBufferManager = &BufferManager::Initialize;
-        userSideSteps.startBufferListContainer = &BufferListContainer::Initialize;
-        userSideSteps.stopBufferListContainer = &BufferListContainer::Shutdown;
-        userSideSteps.stopBufferManager = &BufferManager::Shutdown;
-        userSideSteps.closeAllBoards = &VEXABoard::CloseAll;
+        BuildModuleState();
+        InstallUserSideSteps();
         InstallBoardParts();
         InstallInterfaceFiles();
+        if (const char* missing = MissingEntry()) {
+            logMsg("vexa: the module has no %s and does not load\n", missing);
+            libSetKPPackageClientLoadStatus(kErrNotSupported);
+            return;
+        }
         ThreadPool::Start();
 
         Log(kKPMainLoad);
@@ -85,6 +136,7 @@ public:
         }
         // No board is left to build an attribute map from the default tables.
         ReleaseBoardParts();
+        DestroyModuleState();
     }
 
     tClientDllMain(const tClientDllMain&) = delete;

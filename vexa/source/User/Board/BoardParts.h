@@ -1,8 +1,9 @@
 // What the boards and their acquisition units need of the parts that other subsystems build: the interrupt handler,
 // buffer lists and buffers, stop requests, pulses, encoders, the serial link and the camera model. Each part is an
 // interface that the part's own class implements, and each is made through a factory of `boardParts`, filled at
-// start-up. A part whose factory is not given is absent, and the steps that use it skip it. The tap geometry, the
-// acquisition triggers and the trigger drives are the units' and boards' own members.
+// start-up. The module gives every entry and refuses to load when one is missing (`MissingBoardPart`); a program that
+// builds boards from some of the parts only leaves the others out, and the steps that use them skip them. The tap
+// geometry, the acquisition triggers and the trigger drives are the units' and boards' own members.
 #pragma once
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
@@ -103,7 +104,7 @@ public:
     virtual bool IsActionList() const = 0;
 };
 
-/// The factories and services of the parts. Start-up fills what is built; the rest stays absent.
+/// The factories and services of the parts, every one a function pointer.
 struct BoardParts
 {
     DefaultAttributeTable (*defaultAcqUnitTable)() = nullptr;
@@ -153,3 +154,6 @@ struct BoardParts
 };
 
 extern BoardParts boardParts;
+
+/// The name of the first entry of `boardParts` that is not given, or null when every one is.
+const char* MissingBoardPart();

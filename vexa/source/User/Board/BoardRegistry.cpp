@@ -2,6 +2,7 @@
 // the release that destroys a retired board.
 #include "vexa/source/Kernel/KernelCall.h"
 #include "vexa/source/Kernel/ModuleEntry.h"
+#include "vexa/source/Kernel/ModuleWide.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 
@@ -33,34 +34,44 @@ constexpr uint32_t kMaxBoardClasses = 4;
 constinit BoardClassRow creationTable[kMaxBoardClasses] = {};
 constinit uint32_t creationTableSize = 0;
 
+/// The maps of boards by public id, the lock over them and the destructions in progress; built by the module's
+/// start-up, used by its detach, and destroyed after its unload.
+struct BoardMaps
+{
+    /// Boards that can be found and opened.
+    std::vector<RegistryEntry> livePublicIdMap;
+    /// Boards closed while still referenced, until their last reference goes or an open revives them.
+    std::vector<RegistryEntry> deadPublicIdMap;
+    /// Guards both maps, each board's dead flag, the moves between the maps and the count below. Never held while
+    /// waiting for a hold.
+    std::recursive_mutex mapMutex;
+    /// Boards that have left both maps and are being destroyed; each still holds its device until its destructor has
+    /// given it back.
+    uint32_t boardsBeingDestroyed = 0;
+    /// Told, under no lock, whenever a board's destruction has ended.
+    std::condition_variable_any boardDestroyed;
+};
+
+constinit ModuleWide<BoardMaps> registry;
+
 std::vector<RegistryEntry>& livePublicIdMap()
 {
-    static std::vector<RegistryEntry> map;
-    return map;
+    return registry->livePublicIdMap;
 }
 
 std::vector<RegistryEntry>& deadPublicIdMap()
 {
-    static std::vector<RegistryEntry> map;
-    return map;
+    return registry->deadPublicIdMap;
 }
 
-/// Guards both maps, each board's dead flag and the moves between the maps. Never held while waiting for a hold.
 std::recursive_mutex& mapMutex()
 {
-    static std::recursive_mutex mutex;
-    return mutex;
+    return registry->mapMutex;
 }
 
-/// Boards that have left both maps and are being destroyed; each still holds its device until its destructor has
-/// given it back. Guarded by mapMutex.
-uint32_t boardsBeingDestroyed = 0;
-
-/// Told, under no lock, whenever a board's destruction has ended.
 std::condition_variable_any& BoardDestroyed()
 {
-    static std::condition_variable_any destroyed;
-    return destroyed;
+    return registry->boardDestroyed;
 }
 
 bool RemoveEntry(std::vector<RegistryEntry>& map, const VEXABoard* board)
@@ -86,6 +97,16 @@ bool StringsAreEqual(const char* a, const char* b)
 }
 
 } // namespace
+
+void VEXABoard::BuildRegistry()
+{
+    registry.Build();
+}
+
+void VEXABoard::DestroyRegistry()
+{
+    registry.Destroy();
+}
 
 uint32_t (*VEXABoard::interfaceFileSerialNumber)(const char* name, int32_t& status) = nullptr;
 
@@ -157,11 +178,11 @@ void VEXABoard::Release(VEXABoard* board)
         return;
     RemoveEntry(deadPublicIdMap(), board);
     board->m_dead = 0;
-    ++boardsBeingDestroyed;
+    ++registry->boardsBeingDestroyed;
     lock.unlock();
     delete board;
     lock.lock();
-    --boardsBeingDestroyed;
+    --registry->boardsBeingDestroyed;
     lock.unlock();
     BoardDestroyed().notify_all();
 }
@@ -287,10 +308,10 @@ ScopedBoardReference VEXABoard::Open(uint32_t unit, const Matcher& matcher, cons
     };
     VEXABoard* board = find();
     bool created = false;
-    if (board == nullptr && boardsBeingDestroyed != 0) {
+    if (board == nullptr && registry->boardsBeingDestroyed != 0) {
         // A board of the same device may still be on its way out on another thread (the last reference of a closed
         // interface given back by a reader); its device is free only once that board is gone.
-        BoardDestroyed().wait(lock, [] { return boardsBeingDestroyed == 0; });
+        BoardDestroyed().wait(lock, [] { return registry->boardsBeingDestroyed == 0; });
         board = find();
     }
     if (board == nullptr) {

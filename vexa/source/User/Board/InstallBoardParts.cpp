@@ -1,5 +1,6 @@
 #include "vexa/source/User/Board/InstallBoardParts.h"
 
+#include "vexa/source/Kernel/TableEntries.h"
 #include "vexa/source/User/Attributes/DefaultAcqUnitAttributeTable.h"
 #include "vexa/source/User/Attributes/DefaultBoardAttributeTable.h"
 #include "vexa/source/User/Board/BoardParts.h"
@@ -251,6 +252,45 @@ void InstallBoardParts()
     boardParts.serialFlush = &SerialFlush;
     InstallAcqUnitLookup(&FindRegisteredUnit);
     InstallCameraModelFactory(&CameraFileModel::Create);
+}
+
+const char* MissingBoardPart()
+{
+#define VEXA_PART(field) VEXA_TABLE_ENTRY(boardParts, field)
+    const TableEntry parts[] = {
+        VEXA_PART(defaultAcqUnitTable),
+        VEXA_PART(createInterruptHandler),
+        VEXA_PART(createEncoderManager),
+        VEXA_PART(deleteEncoderManager),
+        VEXA_PART(createEncoderCounter),
+        VEXA_PART(setEncoderCounter),
+        VEXA_PART(installEncoderScaler),
+        VEXA_PART(destroyEncoderScaler),
+        VEXA_PART(createThirdGenPulseImp),
+        VEXA_PART(deletePulseImp),
+        VEXA_PART(createCameraAttributeList),
+        VEXA_PART(createCameraActionList),
+        VEXA_PART(createStopRequest),
+        VEXA_PART(createStopTriggerRequest),
+        VEXA_PART(notifyPulsesRunning),
+        VEXA_PART(notifyPulsesStopped),
+        VEXA_PART(disposePulses),
+        VEXA_PART(allocateBuffer),
+        VEXA_PART(freeBuffer),
+        VEXA_PART(freeBuffersOfAcqUnit),
+        VEXA_PART(emptyBufferList),
+        VEXA_PART(createSerialConnection),
+        VEXA_PART(openSerialConnection),
+        VEXA_PART(closeSerialConnection),
+        VEXA_PART(removeSerialConnection),
+        VEXA_PART(serialRead),
+        VEXA_PART(serialWrite),
+        VEXA_PART(serialFlush),
+    };
+#undef VEXA_PART
+    // Every field of the table is a part, and every part is in the list above.
+    static_assert(sizeof parts / sizeof parts[0] * sizeof(void (*)()) == sizeof(BoardParts));
+    return FirstMissingEntry(parts);
 }
 
 void ReleaseBoardParts()

@@ -4,10 +4,12 @@ namespace {
 
 uint32_t watermark = 0;
 
+// Constant-initialised and with nothing to destroy, so it is there for every board whatever the order of start-up.
+constinit std::mutex watermarkMutex;
+
 std::mutex& publicIdWatermarkMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    return watermarkMutex;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "vexa/source/User/Board/SerialConnection.h"
 
 #include "vexa/source/Kernel/KernelCall.h"
+#include "vexa/source/Kernel/ModuleWide.h"
 
 #include "vexa/shared/KPAtomic.h"
 #include "vexa/shared/TimeoutTimer.h"
@@ -35,10 +36,11 @@ struct Registry
     uint32_t serialCount = 0;
 };
 
+constinit ModuleWide<Registry> registry;
+
 Registry& TheRegistry()
 {
-    static Registry registry;
-    return registry;
+    return registry.Get();
 }
 
 /// A deadline in milliseconds; kNoDeadline never passes.
@@ -72,6 +74,16 @@ void WaitAndClear(iSync* signal, uint32_t timeoutMs, tStatus* status = nullptr)
 }
 
 } // namespace
+
+void SerialConnection::BuildRegistry()
+{
+    registry.Build();
+}
+
+void SerialConnection::DestroyRegistry()
+{
+    registry.Destroy();
+}
 
 /// The port locked for this connection for one read, write or flush.
 class SerialConnection::SerialPortLock

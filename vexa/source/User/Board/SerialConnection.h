@@ -22,6 +22,9 @@ public:
     static SerialConnection* Create(VEXADeviceHandle device, uint32_t unitNumber, int32_t& status);
     /// The registered connection of that id with one reference and one access hold, or null.
     static SerialConnection* Find(uint32_t id, bool flag = true);
+    /// The registry of connections: built before the module's first event, destroyed after its last.
+    static void BuildRegistry();
+    static void DestroyRegistry();
     /// The bytes a terminator text stands for: "\r", "\n", "\\", "\(", "\)" and "\xHH" escapes; another escaped
     /// character stands for nothing, and a cut-off escape ends the text.
     static std::string DecodeTerminator(const char* text);

@@ -74,6 +74,9 @@ public:
     /// The live board of the id, without a reference.
     static VEXABoard* LookUpByPublicId(uint32_t id);
     static void CloseAll();
+    /// The registry's maps and lock: built before the module's first event, destroyed after its last.
+    static void BuildRegistry();
+    static void DestroyRegistry();
     /// The serial number stored in an interface file; set by the interface-file code.
     static uint32_t (*interfaceFileSerialNumber)(const char* name, int32_t& status);
 

@@ -14,16 +14,6 @@
 
 BufferListContainer* BufferListContainer::theContainer = nullptr;
 
-namespace {
-
-/// Destroys a container still present when the module's statics go.
-struct ContainerAtExit
-{
-    ~ContainerAtExit() { BufferListContainer::Shutdown(); }
-} containerAtExit;
-
-} // namespace
-
 void BufferListContainer::Initialize(int32_t& status)
 {
     if (vexa::Failed(status))

@@ -23,12 +23,6 @@ namespace {
 /// The alignment of every platform block the manager allocates.
 constexpr uint32_t kBufferAlignment = 8;
 
-/// Destroys a manager still present when the module's statics go.
-struct ManagerAtExit
-{
-    ~ManagerAtExit() { BufferManager::Shutdown(); }
-} managerAtExit;
-
 } // namespace
 
 void* BufferManager::Record::Address() const

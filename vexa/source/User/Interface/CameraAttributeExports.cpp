@@ -1,10 +1,12 @@
 // The camera-attribute exports: a unit's camera attributes read and set by name, and the camera model walked and
 // edited by its ids. Edits by id need a preinitialized unit and never initialise it again; sets by name do.
+#include "vexa/source/Kernel/ModuleWide.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeList.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeNumeric.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeString.h"
 #include "vexa/source/User/CameraAttributes/CameraUnitAccess.h"
 #include "vexa/source/User/Interface/CameraModelFrame.h"
+#include "vexa/source/User/Interface/DetachedCopies.h"
 
 #include "vexa/vexa.h"
 
@@ -40,11 +42,7 @@ enum CameraListKind : uint32_t
 class DetachedCopies
 {
 public:
-    static DetachedCopies& Instance()
-    {
-        static DetachedCopies copies;
-        return copies;
-    }
+    static DetachedCopies& Instance();
     uint32_t Keep(std::unique_ptr<CameraActionList> copy)
     {
         const std::lock_guard lock(m_lock);
@@ -67,6 +65,13 @@ private:
     std::mutex m_lock;
     std::map<uint32_t, std::unique_ptr<CameraActionList>> m_copies;
 };
+
+constinit ModuleWide<DetachedCopies> detachedCopies;
+
+DetachedCopies& DetachedCopies::Instance()
+{
+    return detachedCopies.Get();
+}
 
 /// A numeric attribute's field read or written under the family's frame.
 template <typename Work>
@@ -105,6 +110,16 @@ void CopyValueName(CameraAttributeString& attribute, bool current, uint32_t* len
 }
 
 } // namespace
+
+void BuildDetachedCopies()
+{
+    detachedCopies.Build();
+}
+
+void DestroyDetachedCopies()
+{
+    detachedCopies.Destroy();
+}
 
 extern "C" {
 

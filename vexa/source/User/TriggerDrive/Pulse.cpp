@@ -5,6 +5,7 @@
 #include "vexa/source/User/Interface/SignalNumbers.h"
 
 #include "vexa/source/Kernel/KernelCall.h"
+#include "vexa/source/Kernel/ModuleWide.h"
 
 #include "vexa/shared/KPAtomic.h"
 
@@ -320,10 +321,25 @@ uint32_t Pulse::RunningUnitCount() const
     return static_cast<uint32_t>(m_imps.size());
 }
 
+namespace {
+
+constinit ModuleWide<PulseList> pulseList;
+
+} // namespace
+
 PulseList& PulseList::Instance()
 {
-    static PulseList pulseList;
-    return pulseList;
+    return pulseList.Get();
+}
+
+void PulseList::Build()
+{
+    pulseList.Build();
+}
+
+void PulseList::Destroy()
+{
+    pulseList.Destroy();
 }
 
 PulseList::PulseList()

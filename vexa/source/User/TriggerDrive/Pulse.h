@@ -147,12 +147,17 @@ private:
 inline constexpr uint32_t kPulseIdStart = 0x81087F13;
 inline constexpr uint32_t kPulseIdStep = 5576;
 
+template <typename T>
+class ModuleWide;
+
 /// The registry of every pulse of the process. Lock order: the registry before a pulse.
 class PulseList
 {
 public:
-    /// The one registry, made on first use.
+    /// The one registry: built before the module's first event, destroyed after its last.
     static PulseList& Instance();
+    static void Build();
+    static void Destroy();
 
     /// With one reference added for the caller, or null.
     static Pulse* Find(uint32_t publicId);
@@ -174,6 +179,7 @@ public:
     PulseList& operator=(const PulseList&) = delete;
 
 private:
+    friend class ModuleWide<PulseList>;
     PulseList();
     ~PulseList();
 
