@@ -36,14 +36,21 @@ void ExpectLimits(const LightFileData& record)
     EXPECT_EQ(double(record.curve[1].current), 2.5);
 }
 
+/// The records of kFile, read as /c/img0.vlf.
+std::vector<LightFileData> ReadTheFile(IniFile& file)
+{
+    test::WriteRootFile("disk/c/img0.vlf", kFile);
+    std::vector<LightFileData> records;
+    ReadLightFile(file, records, nullptr);
+    return records;
+}
+
 TEST(LightingFileLocale, AHostWithADecimalCommaReadsAndWritesTheFileWithAPoint)
 {
     const test::CommaLocale comma;
-    test::WriteRootFile("disk/c/img0.vlf", kFile);
     int32_t status = 0;
     IniFile file("/c/img0.vlf", status);
-    std::vector<LightFileData> records;
-    ReadLightFile(file, records, nullptr);
+    const std::vector<LightFileData> records = ReadTheFile(file);
     EXPECT_EQ(test::HostNumbers(), "de_DE.UTF-8 ,");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(double(records[0].version), 1.5);
@@ -59,11 +66,9 @@ TEST(LightingFileLocale, AHostWithADecimalCommaReadsAndWritesTheFileWithAPoint)
 TEST(LightingFileLocale, AHostWithADecimalCommaEncodesAndDecodesABlobWithAPoint)
 {
     const test::CommaLocale comma;
-    test::WriteRootFile("disk/c/img0.vlf", kFile);
     int32_t status = 0;
     IniFile file("/c/img0.vlf", status);
-    std::vector<LightFileData> records;
-    ReadLightFile(file, records, nullptr);
+    const std::vector<LightFileData> records = ReadTheFile(file);
     ASSERT_EQ(records.size(), 1u);
 
     LightFileData encoded = records[0];
