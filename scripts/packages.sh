@@ -4,6 +4,7 @@ build_packages=(
     g++ cmake ninja-build ccache flex libfl-dev bison
     libace-dev libboost-dev libcli11-dev libcrypt-dev libstb-dev
     libgtest-dev libgmock-dev libbenchmark-dev libzmq3-dev
+    locales # the sources of the comma locale that the number tests build
 )
 
 # The other presets, the format check and the outside peers.

@@ -8,6 +8,7 @@
 
 #include <boost/crc.hpp>
 
+#include "platform/os/NumericLocale.h"
 #include "platform/util/SaturatingCast.h"
 #include "platform/util/Text.h"
 
@@ -217,6 +218,9 @@ void LightFileData::ParseLightingCurve(int32_t& status)
 {
     if (status < 0 || !HasBinaryBlob())
         return;
+    const os::CNumericLocale numbers;
+    if (!numbers.Held())
+        return SetError(status, IniFile::kOutOfMemory);
     curveCount = 0;
     if (!VerifyChecksum(status))
         return SetError(status, kInvalid);
@@ -254,6 +258,9 @@ void LightFileData::EncodeBinaryBlob(int32_t& status)
 {
     if (status < 0 || HasBinaryBlob())
         return;
+    const os::CNumericLocale numbers;
+    if (!numbers.Held())
+        return SetError(status, IniFile::kOutOfMemory);
     if (!VerifyChecksum(status))
         return SetError(status, kInvalid);
     const std::string plain =
@@ -364,6 +371,10 @@ void ReadLimits(const SectionReader& section, LightFileData& record)
 
 void ReadLightFile(IniFile& file, std::vector<LightFileData>& records, const char* headFilter)
 {
+    // The file's numbers are in the "C" form; one that cannot be read so gives no records.
+    const os::CNumericLocale numbers;
+    if (!numbers.Held())
+        return;
     int32_t status = 0;
     file.Read(status);
     if (status < 0)
@@ -416,6 +427,9 @@ void IniFile::WriteLightRecord(IniFile& file, const LightFileData& record, int32
 {
     if (status < 0)
         return;
+    const os::CNumericLocale numbers;
+    if (!numbers.Held())
+        return SetError(status, kOutOfMemory);
     if (!AllTextsTerminated(record))
         return SetError(status, kInvalid);
     try {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/os/Files.h"
+#include "platform/os/NumericLocale.h"
 
 namespace QVVEXAShared {
 namespace {
@@ -305,7 +306,8 @@ double IniFile::GetDouble(const IniFile& file, const char* section, const char* 
     int32_t status = 0;
     std::string value;
     file.FindKey(section, key, value, status);
-    return status < 0 ? defaultValue : std::strtod(value.c_str(), nullptr);
+    const os::CNumericLocale numbers;
+    return status < 0 || !numbers.Held() ? defaultValue : std::strtod(value.c_str(), nullptr);
 }
 
 } // namespace QVVEXAShared

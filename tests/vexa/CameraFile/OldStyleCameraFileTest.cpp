@@ -1,6 +1,7 @@
 // The INI camera file of the older boards, on a test unit of such a board: keys bound to the unit's attributes per
 // board type, the upgrade of older versions, and saves that never lose the file.
 #include "vexa/source/User/CameraFile/OldStyleCameraFile.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/Environment.h"
 #include "tests/vexa/CameraFile/OldUnit.h"
 #include "vexa/source/User/Attributes/BoardAttributeOwner.h"
@@ -69,6 +70,28 @@ TEST_F(OldStyleCameraFileTest, UpgradesVersionNineAndBindsTheKeysOfTheBoardType)
                              "ACQWinXoff = 4\n", "HCOUNTStartRef = 10\n", "CameraName = \"Cam 1\"\n",
                              "MyOwnKey = kept\n", "STCBrightness = 0.00000000000000e+00\n"})
         EXPECT_NE(saved.find(line), std::string::npos) << line;
+}
+
+// On the program's own root, as the platform reads the root once.
+TEST(OldStyleCameraFileLocale, AHostWithADecimalCommaReadsAndWritesTheNumbersWithAPoint)
+{
+    const test::CommaLocale comma;
+    OldUnit unit(0x8316);
+    std::string text = VersionNineFile(2, 2);
+    text.replace(text.find("mV = 700"), 8, "mV = 700.5");
+    test::WriteRootFile("disk/c/cams/comma.txt", text);
+    int32_t status = 0;
+    OldStyleCameraFile file("/c/cams/comma.txt", status);
+    file.LoadFromDisk(unit, status);
+    ASSERT_EQ(status, 0);
+    file.LoadConfiguration(unit, status);
+    EXPECT_DOUBLE_EQ(unit.At<double>(kAttrWhiteLevel), 0.7005);
+    file.SaveToDisk(status);
+    ASSERT_EQ(status, 0);
+    const std::string saved = test::ReadRootFile("disk/c/cams/comma.txt");
+    for (const char* line : {"WhiteLevel_8316E_mV = 7.00500000000000e+02\n", "STCBrightness = 0.00000000000000e+00\n"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
+    EXPECT_EQ(test::HostNumbers(), "de_DE.UTF-8 ,");
 }
 
 TEST_F(OldStyleCameraFileTest, RefusesOtherVersionsBoardsAndInterfaces)

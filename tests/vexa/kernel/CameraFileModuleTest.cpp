@@ -5,6 +5,7 @@
 #include "platform/os/Loader.h"
 #include "platform/os/SymbolTable.h"
 
+#include "tests/support/CommaLocale.h"
 #include "tests/support/Environment.h"
 
 #include "vexa/VexaAttributes.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 namespace {
@@ -41,9 +43,13 @@ struct Module
     MODULE_EXPORT(imgClose);
     MODULE_EXPORT(imgGetAttribute);
     MODULE_EXPORT(imgSetAttribute);
+    MODULE_EXPORT(imgSetAttribute2);
     MODULE_EXPORT(imgSessionTriggerConfigure2);
     MODULE_EXPORT(imgSessionTriggerGet);
     MODULE_EXPORT(qvvexauStoreConfiguration);
+    MODULE_EXPORT(qvvexauStoreCameraConfig);
+    MODULE_EXPORT(qvvexauLoadCameraConfig);
+    MODULE_EXPORT(qvvexauChangeExecutionState);
     MODULE_EXPORT(imgLoadCameraConfigFromString);
     MODULE_EXPORT(imgSetCameraAttributeString);
     MODULE_EXPORT(imgSnap);
@@ -89,6 +95,43 @@ TEST(CameraFileModule, Img0OpensOnAnEmptyDiskAndLeavesBothFiles)
     const std::string cameraFile = test::ReadRootFile(std::string(kDataFolder) + "img0.vcf");
     EXPECT_TRUE(cameraFile.starts_with("CameraFile (6.00) {\n")) << cameraFile;
     EXPECT_NE(cameraFile.find("\n   InterfaceInfo (95x0) {\n"), std::string::npos) << cameraFile;
+}
+
+double GetDouble(Module& module, uint32_t attribute)
+{
+    double value = -1;
+    EXPECT_EQ(module.imgGetAttribute(module.sessionId, attribute, &value), 0) << std::hex << attribute;
+    return value;
+}
+
+TEST(CameraFileModule, AHostWithADecimalCommaGetsCameraFilesWithADecimalPoint)
+{
+    std::filesystem::remove(test::RootPath(std::string(kDataFolder) + "img0.vcf"));
+    const test::CommaLocale comma;
+    const std::regex decimalComma("[0-9],[0-9]");
+    {
+        Module module;
+        module.Open();
+        EXPECT_EQ(test::HostNumbers(), "de_DE.UTF-8 ,");
+        const std::string written = test::ReadRootFile(std::string(kDataFolder) + "img0.vcf");
+        EXPECT_TRUE(written.starts_with("CameraFile (6.00) {\n")) << written;
+        EXPECT_FALSE(std::regex_search(written, decimalComma)) << written;
+
+        ASSERT_EQ(module.imgSetAttribute2(module.sessionId, kAttrExposure, 4.99708), 0);
+        ASSERT_EQ(module.imgSetAttribute2(module.sessionId, kAttrLightingRampUpDelay, 0.156), 0);
+        ASSERT_EQ(module.qvvexauStoreCameraConfig(module.sessionId, "stored.vcf"), 0);
+        EXPECT_EQ(test::HostNumbers(), "de_DE.UTF-8 ,");
+        const std::string stored = test::ReadRootFile(std::string(kDataFolder) + "stored.vcf");
+        EXPECT_FALSE(std::regex_search(stored, decimalComma)) << stored;
+
+        ASSERT_EQ(module.imgSetAttribute2(module.sessionId, kAttrExposure, 20.0), 0);
+        ASSERT_EQ(module.imgSetAttribute2(module.sessionId, kAttrLightingRampUpDelay, 0.0), 0);
+        ASSERT_EQ(module.qvvexauChangeExecutionState(module.sessionId, kImgStatePreinitialized), 0);
+        ASSERT_EQ(module.qvvexauLoadCameraConfig(module.sessionId, "stored.vcf"), 0);
+        EXPECT_EQ(test::HostNumbers(), "de_DE.UTF-8 ,");
+        EXPECT_DOUBLE_EQ(GetDouble(module, kAttrExposure), 4.99708);
+        EXPECT_DOUBLE_EQ(GetDouble(module, kAttrLightingRampUpDelay), 0.156);
+    }
 }
 
 TEST(CameraFileModule, AStoredGainAndTriggerAreBackAfterARestart)

@@ -7,10 +7,12 @@
 
 #include "platform/board/Boards.h"
 
+#include "tests/support/CommaLocale.h"
 #include "tests/support/Environment.h"
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -75,6 +77,27 @@ TEST_F(CameraHead, AnAttributeFileHoldsBothSectionsAndRestoresWhatChanged)
     ASSERT_EQ(driver.qvvexauChangeExecutionState(sessionId, kImgStatePreinitialized), 0);
     EXPECT_EQ(driver.qvvexauReadAttributes(sessionId, "/c/attributes.txt"), 0);
     EXPECT_EQ(GetWord(driver, sessionId, kAttrGain), 100u);
+}
+
+TEST_F(CameraHead, AHostWithADecimalCommaWritesAndReadsAnAttributeFileWithADecimalPoint)
+{
+    const test::CommaLocale comma;
+    ASSERT_EQ(driver.imgSetAttribute2(sessionId, kAttrExposure, 20.0), 0);
+    const double exposure = GetDouble(driver, sessionId, kAttrExposure);
+    test::WriteRootFile("disk/c/readme.txt", "");
+    ASSERT_EQ(driver.qvvexauWriteAttributes(sessionId, "/c/attributes.txt"), 0);
+    EXPECT_EQ(test::HostNumbers(), "de_DE.UTF-8 ,");
+    const std::string text = ParseAttributeFile(test::ReadRootFile("disk/c/attributes.txt"), kAttrExposure).unitValue;
+    double written = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), written);
+    EXPECT_EQ(end, text.data() + text.size()) << text;
+    EXPECT_EQ(written, exposure) << text;
+
+    ASSERT_EQ(driver.imgSetAttribute2(sessionId, kAttrExposure, 10.0), 0);
+    ASSERT_EQ(driver.qvvexauChangeExecutionState(sessionId, kImgStatePreinitialized), 0);
+    EXPECT_EQ(driver.qvvexauReadAttributes(sessionId, "/c/attributes.txt"), 0);
+    EXPECT_EQ(test::HostNumbers(), "de_DE.UTF-8 ,");
+    EXPECT_EQ(GetDouble(driver, sessionId, kAttrExposure), exposure);
 }
 
 TEST_F(CameraHead, AGainAboveTheMaximumWaitsForValidationOrIsRefusedWhileRunning)

@@ -10,6 +10,7 @@
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeTicket.h"
 #include "vexa/source/User/CameraFile/CameraFilePath.h"
+#include "vexa/source/User/CameraFile/LocaleManager.h"
 #include "vexa/source/User/CameraFile/SyntaxCheckModel.h"
 #include "vexa/source/User/CameraFile/UnitBinding.h"
 
@@ -115,6 +116,10 @@ void NewStyleCameraFile::LoadFile(bool headerOnly, int32_t& status)
     const std::string path = GetName();
     if (path.size() >= kCameraFilePathCapacity)
         return SetError(status, kErrInvalidArgument);
+    // The promotion below reads numbers of the file too.
+    const LocaleManager numbers(status);
+    if (Failed(status))
+        return;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kStreamBufferSize]);
     if (!buffer)
         return SetError(status, kErrOutOfMemory);
@@ -342,6 +347,9 @@ void NewStyleCameraFile::StoreConfiguration(VEXAAcqUnit& unit, int32_t& status)
 
 void NewStyleCameraFile::SaveToDisk(int32_t& status)
 {
+    if (Failed(status))
+        return;
+    const LocaleManager numbers(status);
     if (Failed(status))
         return;
     // The text is made and checked away from the file, so that nothing reaches the file unless all of it does.

@@ -10,6 +10,7 @@
 
 #include "vexa/VexaAttributes.h"
 #include "vexa/source/User/CameraFile/CameraFileText.h"
+#include "vexa/source/User/CameraFile/LocaleManager.h"
 
 using vexa::Failed;
 using vexa::SetError;
@@ -423,6 +424,9 @@ void OldStyleCameraFile::LoadFromDisk(CameraFileUnit& unit, int32_t& status)
     if (Failed(status))
         return;
 
+    const LocaleManager numbers(status);
+    if (Failed(status))
+        return;
     BindKeys(unit, static_cast<uint32_t>(column), status);
     if (!Failed(status) && !IsInterfaceSupported(unit))
         SetError(status, kErrNoInterfaceSection);
@@ -563,7 +567,8 @@ void OldStyleCameraFile::SaveToDisk(int32_t& status)
     os::FileStatus existing;
     if (m_bindings.empty() && os::stat(GetName(), &existing) == 0)
         return SetError(status, kErrFileFormat);
-    if (!AllValuesStorable(status))
+    const LocaleManager numbers(status);
+    if (Failed(status) || !AllValuesStorable(status))
         return;
     const std::vector<Key>& keys = Keys();
     for (size_t row = 0; row < m_bindings.size(); ++row) {

@@ -8,6 +8,7 @@
 
 #include "platform/os/Files.h"
 #include "vexa/source/User/CameraFile/CameraFileManager.h"
+#include "vexa/source/User/CameraFile/LocaleManager.h"
 #include "vexa/source/User/CameraFile/ParseContext.h"
 #include "vexa/source/User/CameraFile/SyntaxCheckModel.h"
 #include "vexa/source/User/CameraFile/TemporaryFile.h"
@@ -300,10 +301,11 @@ int32_t qvvexauParse(const char* path, char* errorText, uint32_t size)
         int32_t status = 0;
         int result;
         {
+            const LocaleManager numbers(status);
             ParseContext context(status, 0.0, CreateSyntaxCheckModel(status));
             if (Failed(status)) {
                 std::fclose(file);
-                return status;
+                return vexa::NormalizeStatus(status);
             }
             result = context.Parse(file, false);
             if (result != 0)

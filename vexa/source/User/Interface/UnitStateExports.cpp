@@ -1,5 +1,6 @@
 // A direct hand on an acquisition unit below the acquisition exports: its execution state, waits for one buffer, and
 // the attribute values of the unit and its board as a text file, or as a list of keys.
+#include "vexa/source/User/CameraFile/LocaleManager.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
 #include "vexa/source/User/Interface/OldDriverCalls.h"
 #include "vexa/source/User/Interface/UnitValues.h"
@@ -94,6 +95,9 @@ int32_t qvvexauWriteAttributes(uint32_t id, const char* path)
                 return SetError(status, kErrAcquisitionInProgress);
             // The text is made away from the file, which is replaced whole: a failed or interrupted write leaves
             // the old file as it was.
+            const LocaleManager numbers(status);
+            if (Failed(status))
+                return;
             const StreamFile scratch(os::tmpfile());
             if (!scratch)
                 return SetError(status, kErrFileWrite);
@@ -116,6 +120,9 @@ int32_t qvvexauReadAttributes(uint32_t id, const char* path)
         [&](ExportCall& call, int32_t& status) {
             if (call.unit().GetExecutionState() != ExecutionState::Preinitialized)
                 return SetError(status, kErrCameraModelNotEditable);
+            const LocaleManager numbers(status);
+            if (Failed(status))
+                return;
             StreamFile file(os::fopen(path, "r"));
             if (!file)
                 return SetError(status, kErrFileRead);
