@@ -152,7 +152,7 @@ private:
 inline std::map<uint32_t, uint32_t> DefaultBufferAttributes()
 {
     return {
-        {kAttrMaxBufferListElements, 16}, {kAttrChannel, 1},       {kAttrBufferKey4Limit, 4},
+        {kAttrMaxBufferListElements, 16}, {kAttrChannel, 1},       {kAttrNumCameraChannels, 4},
         {kAttrAcquireToSystemMemory, 1},  {kAttrDirectBuffers, 1}, {kAttrRowBytesAlignment, 8},
         {kAttrBufferKey2Limit, 100},      {kAttrControlFlagC4, 0}, {kAttrRoiHeight, 480},
     };

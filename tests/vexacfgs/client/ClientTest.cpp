@@ -7,6 +7,7 @@
 #include "platform/ksl/Registry.h"
 #include "platform/os/Loader.h"
 #include "platform/os/SymbolTable.h"
+#include "platform/rpc/PasswordCheck.h"
 #include "platform/rpc/Server.h"
 
 #include "tests/support/ChildProcess.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <list>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -181,6 +183,44 @@ TEST_F(ClientTest, GrabbedPixelsReachTheCallersImage)
     const uint32_t row = image.GetLineWidth();
     EXPECT_EQ((std::vector<uint8_t>{pixels[0], pixels[2], pixels[row], pixels[row + 2]}),
               (std::vector<uint8_t>{0, 2, 10, 12}));
+}
+
+/// A session's own client that asks the server's password check, which needs no session.
+class PasswordClient : public RemoteSession
+{
+public:
+    ConfigStatus Check(int32_t first, int32_t second)
+    {
+        PasswordCall call(first, second);
+        ConfigStatus status = Bind("127.0.0.1");
+        if (status == kCfgOk)
+            status = ExecuteCall(call, 0);
+        Unbind();
+        return status;
+    }
+};
+
+TEST_F(ClientTest, ThePasswordCallGivesTheServersCheckOfItsTwoValues)
+{
+    // The setting gives the second value in hexadecimal, above 2^31.
+    constexpr int32_t kSecond = static_cast<int32_t>(0x89ABCDEFu);
+    const std::string settings = test::ReadRootFile("platform.ini");
+    test::WriteRootFile("platform.ini", settings + "\n[rpc]\npassword = 1234, 0x89ABCDEF\n");
+    const struct
+    {
+        int32_t first;
+        int32_t second;
+        int32_t answer;
+    } cases[] = {
+        {1234, kSecond, 0},
+        {1234, 1234, rpc::kPasswordRejected},
+        {kSecond, 1234, rpc::kPasswordRejected},
+        {0, 0, rpc::kPasswordRejected},
+    };
+    for (const auto& [first, second, answer] : cases)
+        EXPECT_EQ(PasswordClient().Check(first, second), answer) << first << ", " << second;
+    test::WriteRootFile("platform.ini", settings);
+    EXPECT_EQ(PasswordClient().Check(1234, kSecond), rpc::kPasswordRejected);
 }
 
 using ClientOfAController = test::ControllerTest;

@@ -4,6 +4,7 @@
 #include "vexacfgs/source/Remote/RemoteVEXAConfigSession.h"
 
 #include "vexacfgs/source/ConfigSession/CfgImage.h"
+#include "vexacfgs/source/Sessions/ConfigCommandCode.h"
 
 #include "tests/support/Environment.h"
 #include "tests/vexacfgs/client/ControllerFixture.h"
@@ -151,6 +152,47 @@ TEST_F(ClientOfAControllerWithTheDriver, CommandsReachTheDriverAndAKilledServerG
     KillController();
     EXPECT_EQ(session.GetImageCompression(type, quality), kCfgErrRemoteException);
     EXPECT_EQ(session.Init(), kCfgErrRemoteException);
+}
+
+/// Sends a command of literal bytes on the session and keeps the reply.
+ConfigStatus SendCommand(RemoteSession& session, uint32_t code, const std::vector<uint8_t>& request,
+                         OwnedByteStream& reply)
+{
+    OwnedByteStream in;
+    if (const ConfigStatus status = ByteStreamWriteBytes(in, request.data(), request.size()); status != kCfgOk)
+        return status;
+    ByteStreamRelease(reply);
+    return session.RemoteCommand(code, &in, &reply, code == kCommandSnapImage ? 1 : 0);
+}
+
+// Reading the map (command 5) marks nothing changed, so writing it back (command 6) writes only what the tool sends,
+// and the driver takes that.
+TEST_F(ClientOfAControllerWithTheDriver, AfterTheMapIsReadWritingItBackWritesOnlyWhatTheToolSends)
+{
+    RemoteVEXAConfigSession& remote = *session;
+    OwnedByteStream reply;
+    ASSERT_EQ(SendCommand(remote, kCommandInit, {}, reply), kCfgOk);
+    ASSERT_EQ(SendCommand(remote, kCommandGetAttributeMap, {}, reply), kCfgOk);
+    EXPECT_GT(reply.size, 4u);
+    const std::vector<uint8_t> noAttributes = test::Words({0});
+    EXPECT_EQ(SendCommand(remote, kCommandSetAttributeMap, noAttributes, reply), kCfgOk);
+    EXPECT_EQ(SendCommand(remote, kCommandSetAttributeMap, noAttributes, reply), kCfgOk);
+
+    // One attribute: the width, a 32-bit value in its value component.
+    ASSERT_EQ(SendCommand(remote, kCommandGetAttributeMap, {}, reply), kCfgOk);
+    constexpr uint32_t kU32 = 1;
+    constexpr uint32_t kValueComponent = 0;
+    EXPECT_EQ(SendCommand(remote, kCommandSetAttributeMap,
+                          test::Words({1, kAttrRoiWidth, kU32, 1, kU32, kValueComponent, 320}), reply),
+              kCfgOk);
+    ASSERT_EQ(SendCommand(remote, kCommandSnapImage, test::Words({1}), reply), kCfgOk);
+    CfgImage image;
+    ASSERT_EQ(image.Create(), kCfgOk);
+    ASSERT_EQ(image.Load(reply), kCfgOk);
+    EXPECT_EQ(image.GetWidth(), 320u);
+    EXPECT_EQ(image.GetHeight(), kModelLines);
+    EXPECT_EQ(DifferenceFromModel(image), "");
+    EXPECT_EQ(remote.Close(), kCfgOk);
 }
 
 using ServerBeforeTheDriver = test::ServerTest;

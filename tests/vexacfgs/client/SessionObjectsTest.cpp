@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -253,6 +256,12 @@ TEST(RemotePort, ComesFromTheRegistryAsAWordOrATextAndIs7750WhenAnyStepFails)
     SetValue(kVersionKey, "RemotePort", REG_BINARY, "\x01\x02", 2);
     EXPECT_EQ(RemoteSession::GetRemotePort(), 7750u) << "another type";
     SetValue(kVersionKey, "RemotePort", REG_SZ, "8000", 5);
+    // The version's bytes name the subkey whatever type they were stored with, up to a NUL if there is one.
+    for (const auto& [type, bytes] : std::vector<std::pair<uint32_t, std::string>>{
+             {REG_BINARY, std::string("2.5\0", 4)}, {REG_BINARY, "2.5"}, {REG_NONE, "2.5"}}) {
+        SetValue(kConfigurationKey, "CurrentVersion", type, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        EXPECT_EQ(RemoteSession::GetRemotePort(), 8000u) << "a version of type " << type;
+    }
     // A version text too long for its 256 bytes is a failed lookup.
     const std::string longVersion(300, 'v');
     SetValue(kConfigurationKey, "CurrentVersion", REG_SZ, longVersion.c_str(),

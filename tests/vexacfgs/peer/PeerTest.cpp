@@ -4,11 +4,32 @@
 #include "tests/support/ChildProcess.h"
 
 #include <iostream>
+#include <string>
 
 namespace test {
 namespace {
 
-TEST_F(ServerTest, AnOutsideClientBindsCallsAndIsRefusedAWrongInterface)
+/// The server with the password that the outside client checks.
+class PeerTest : public ServerTest
+{
+protected:
+    void SetUp() override
+    {
+        settings = ReadRootFile("platform.ini");
+        WriteRootFile("platform.ini", settings + "\n[rpc]\npassword = 1234, -2\n");
+        ServerTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        ServerTest::TearDown();
+        WriteRootFile("platform.ini", settings);
+    }
+
+    std::string settings;
+};
+
+TEST_F(PeerTest, AnOutsideClientBindsCallsAndIsRefusedAWrongInterface)
 {
     ChildProcess peer({"/usr/bin/python3", QV_CONFIG_PEER_SCRIPT, std::to_string(port)});
     EXPECT_EQ(peer.Wait(), 0) << peer.Output();
@@ -17,14 +38,14 @@ TEST_F(ServerTest, AnOutsideClientBindsCallsAndIsRefusedAWrongInterface)
 
 /// The server with the driver loaded before it, as the controller loads them. The driver stays loaded for the
 /// process, as the controller keeps it.
-class ServerWithDriverTest : public ServerTest
+class ServerWithDriverTest : public PeerTest
 {
 protected:
     void SetUp() override
     {
         driver = VxLoadLibraryFromPath("/c/qv-rt/system/vexa.out", 0);
         ASSERT_NE(driver, 0u) << os::LoadError();
-        ServerTest::SetUp();
+        PeerTest::SetUp();
     }
 
     MODULE_HANDLE driver = 0;

@@ -1,7 +1,7 @@
 """An outside DCE/RPC client of the configuration server: binds to IRemote over TCP, asks the version, opens a session,
-runs a command whose reply carries a byte stream, closes the session, and checks that a wrong interface id is
-refused. With "driver", the server has the driver and the board model behind it: the client lists the interfaces,
-sets the width to 320, snaps the model's pixels and grabs frames through the grab thread.
+runs a command whose reply carries a byte stream, closes the session, checks the password "1234, -2" of the server's
+platform.ini, and checks that a wrong interface id is refused. With "driver", the server has the driver and the
+board model behind it: the client lists the interfaces, sets the width to 320, writes attribute maps back, snaps the model's pixels and grabs frames through the grab thread.
 Usage: cfg_peer.py PORT [driver]"""
 
 import struct
@@ -17,6 +17,7 @@ INTERFACE = ("3dfb19d3-55b8-49a2-bc76-139c0bbd5969", "1.3")
 WRONG_INTERFACE = ("3dfb19d3-55b8-49a2-bc76-139c0bbd5968", "1.3")
 INVALID_SESSION = -0x40007FF7  # 0xBFFF8009
 CONFIGURE_FAILED = -0x40007FF5  # 0xBFFF800B
+PASSWORD_REJECTED = 5
 # The board refuses its reset while a frame transfer is under way; the unit stops all the same.
 
 ROI_WIDTH = 0x3FF601A6
@@ -110,6 +111,15 @@ class ConfigClose(NDRCALL):
 
 
 class ConfigCloseResponse(NDRCALL):
+    structure = (("status", LONG),)
+
+
+class ConfigCheckPassword(NDRCALL):
+    opnum = 4
+    structure = (("first", LONG), ("second", LONG))
+
+
+class ConfigCheckPasswordResponse(NDRCALL):
     structure = (("status", LONG),)
 
 
@@ -223,6 +233,13 @@ def with_driver(dce):
         status, record = command(dce, session, 3, struct.pack("<I", ROI_WIDTH))
         expect(status == 0 and value_of(record)[1] == 320, "width read back %r" % (value_of(record),))
         wanted = 320
+        # Reading the map marks nothing changed, so writing a map back writes only the attributes sent.
+        status, _ = command(dce, session, 5)
+        expect(status == 0, "reading the attributes again: %#x" % (status & 0xFFFFFFFF))
+        status, _ = command(dce, session, 6, struct.pack("<I", 0))
+        expect(status == 0, "writing no attributes: %#x" % (status & 0xFFFFFFFF))
+        status, _ = command(dce, session, 6, struct.pack("<7I", 1, ROI_WIDTH, kind, 1, kind, VALUE_COMPONENT, 320))
+        expect(status == 0, "writing the width in a map: %#x" % (status & 0xFFFFFFFF))
 
     status, image = command(dce, session, 10, struct.pack("<I", KEEP_FRAME))
     expect(status == 0, "snap: %#x" % (status & 0xFFFFFFFF))
@@ -269,6 +286,14 @@ def main():
     expect(answer["status"] == 0 and answer["version"] & 0xFFFFFFFF == 0x0250C001, "ConfigQueryVersion")
     if driver:
         with_driver(dce)
+
+    # The password check of platform.ini's "1234, -2", which needs no session.
+    for first, second, wanted in ((1234, -2, 0), (1234, 2, PASSWORD_REJECTED)):
+        request = ConfigCheckPassword()
+        request["first"] = first
+        request["second"] = second
+        answer = call(dce, request, ConfigCheckPasswordResponse)
+        expect(answer["status"] == wanted, "ConfigCheckPassword(%d, %d): %d" % (first, second, answer["status"]))
 
     request = ConfigOpen()
     request["engine"] = 0

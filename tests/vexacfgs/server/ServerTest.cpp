@@ -235,6 +235,25 @@ TEST_F(DriverTest, ASecondInitKeepsTheOpenUnitAndCloseClosesBothIds)
     EXPECT_EQ(Driver().closed, (std::vector<uint32_t>{kSessionId, kInterfaceId}));
 }
 
+TEST_F(DriverTest, ALoadEventWhileTheModuleServesChangesNothing)
+{
+    char* address = nullptr;
+    ASSERT_EQ(symFindByName(sysSymTbl, "kpMain", &address, nullptr), OK);
+    const auto entry = reinterpret_cast<int32_t (*)(int32_t)>(address);
+    const auto closedIds = [] {
+        std::lock_guard guard(Driver().lock);
+        return Driver().closed.size();
+    };
+    const size_t closedBefore = closedIds();
+    EXPECT_EQ(entry(0), 0);
+    EXPECT_EQ(rpc::remote::ConfigPing(binding, id), 0);
+    EXPECT_EQ(closedIds(), closedBefore);
+    // The unit the session opened is still its own.
+    EXPECT_EQ(Command(id, 1, {}), kDeviceInUse);
+    EXPECT_EQ(Command(id, 2, {}), 0);
+    EXPECT_EQ(closedIds(), closedBefore + 2);
+}
+
 TEST_F(DriverTest, ClosingASessionClosesItsDriverIds)
 {
     EXPECT_EQ(rpc::remote::ConfigClose(binding, id), 0);

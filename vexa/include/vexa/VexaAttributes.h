@@ -247,7 +247,7 @@ enum VexaAttribute
     kAttrRowPixelsOverride = 0x3FF60466,
     kAttrUnused0469 = 0x3FF60469,
     kAttrUnused046A = 0x3FF6046A,
-    kAttrBufferKey4Limit = 0x3FF6046B,
+    kAttrNumCameraChannels = 0x3FF6046B,
     kAttrDataLinesLevel = 0x3FF6046C,
     kAttrInvalidString = 0x3FF6046D,
     kAttrTapMonoDatalane0 = 0x3FF6046E,

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-/// The text is what lies before the first NUL. A caller that lets the driver write into the buffer gets it from
-/// `Reserve` and calls `Remeasure` afterwards.
+/// The text is what lies before the first NUL, so a buffer from `Reserve` that the driver wrote into reads rightly as
+/// it stands; `Remeasure` gives back the room after the text.
 class SuperKSLString
 {
 public:

@@ -246,10 +246,9 @@ ConfigStatus LocalVEXAConfigSession::WriteDefaultInterfaceFile(uint32_t driverSe
     ConfigStatus status = FindSupportedCameraFile(driverSession, cameraFile);
     uint32_t channels = 0;
     uint32_t saved = 0;
-    // The attribute counts the interface's camera channels.
     if (status == kCfgOk)
         status =
-            VEXA_CALL(imgGetAttribute, driverSession, uint32_t{kAttrBufferKey4Limit}, static_cast<void*>(&channels));
+            VEXA_CALL(imgGetAttribute, driverSession, uint32_t{kAttrNumCameraChannels}, static_cast<void*>(&channels));
     if (status == kCfgOk)
         status = VEXA_CALL(qvvexauGetExecutionState, driverSession, &saved);
     if (status == kCfgOk)

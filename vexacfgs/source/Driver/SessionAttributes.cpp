@@ -27,14 +27,8 @@ ConfigStatus LocalVEXAConfigSession::GetAttribute(Attribute& attribute)
         void* value = attribute.GetAsVoidPtr();
         if (!value)
             return kCfgErrUnknownAttributeType;
-        const ConfigStatus status = VEXA_CALL(imgGetAttribute, sessionId.load(), attribute.GetKey(), value);
-        // A text attribute is measured again after the driver wrote into it.
-        if (auto* text = dynamic_cast<TypedAttribute<AttrString>*>(&attribute)) {
-            SuperKSLString measured = text->GetValue();
-            measured.Remeasure();
-            text->SetValue(measured);
-        }
-        return status;
+        // Reading marks nothing changed; a text is what lies before the NUL that the driver wrote.
+        return VEXA_CALL(imgGetAttribute, sessionId.load(), attribute.GetKey(), value);
     });
 }
 

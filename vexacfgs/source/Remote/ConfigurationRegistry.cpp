@@ -45,8 +45,9 @@ std::optional<ConfigurationValue> ReadConfigurationValue(const char* name)
     const OpenKey key(kConfigurationKey);
     if (!key.open)
         return std::nullopt;
+    // The version's bytes name the subkey whatever type it was stored with.
     const auto version = Read(key.key, "CurrentVersion");
-    if (!version || version->type != REG_SZ)
+    if (!version)
         return std::nullopt;
     const std::string subKey(version->bytes.begin(), std::find(version->bytes.begin(), version->bytes.end(), '\0'));
     const OpenKey versionKey(std::string(kConfigurationKey) + "\\" + subKey);

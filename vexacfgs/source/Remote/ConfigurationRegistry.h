@@ -1,5 +1,5 @@
 // The registry values of the configuration server: under "SOFTWARE\Corvane\QV-VEXA Configuration", in the subkey
-// that its "CurrentVersion" names.
+// that the text of its "CurrentVersion" names, as far as its first NUL.
 #pragma once
 
 #include <cstdint>

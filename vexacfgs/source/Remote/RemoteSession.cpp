@@ -35,73 +35,44 @@ void RemoteSession::RemoteProcedureCall::SetBinding(rpc::BindingHandle handle)
     binding = handle;
 }
 
-namespace {
+RemoteSession::OpenCall::OpenCall(SESSION_TYPE type, const char* clientName, const char* interfaceName,
+                                  int32_t* session)
+    : type(type), clientName(clientName ? clientName : ""), interfaceName(interfaceName ? interfaceName : ""),
+      session(session)
+{}
 
-class OpenCall final : public RemoteSession::RemoteProcedureCall
+int32_t RemoteSession::OpenCall::Execute()
 {
-public:
-    OpenCall(SESSION_TYPE type, const char* clientName, const char* interfaceName, int32_t* session)
-        : type(type), clientName(clientName ? clientName : ""), interfaceName(interfaceName ? interfaceName : ""),
-          session(session)
-    {}
-    int32_t Execute() override
-    {
-        return rpc::remote::ConfigOpen(binding, static_cast<int32_t>(type), clientName, interfaceName, session);
-    }
+    return rpc::remote::ConfigOpen(binding, static_cast<int32_t>(type), clientName, interfaceName, session);
+}
 
-private:
-    SESSION_TYPE type;
-    const char* clientName;
-    const char* interfaceName;
-    int32_t* session;
-};
-
-/// A procedure whose one argument is the session's id.
-template <int32_t (*Procedure)(rpc::remote::Handle, int32_t)>
-class SessionCall final : public RemoteSession::RemoteProcedureCall
+int32_t RemoteSession::CloseCall::Execute()
 {
-public:
-    explicit SessionCall(int32_t session) : session(session) {}
-    int32_t Execute() override { return Procedure(binding, session); }
+    return rpc::remote::ConfigClose(binding, session);
+}
 
-private:
-    int32_t session;
-};
-using CloseCall = SessionCall<&rpc::remote::ConfigClose>;
-using PingCall = SessionCall<&rpc::remote::ConfigPing>;
-
-class CommandCall final : public RemoteSession::RemoteProcedureCall
+int32_t RemoteSession::CommandCall::Execute()
 {
-public:
-    CommandCall(int32_t session, uint32_t code, ByteStream_struct* in, ByteStream_struct* out)
-        : session(session), code(code), in(in), out(out)
-    {}
-    int32_t Execute() override
-    {
-        if (!CheckConsistency(in != nullptr, "byteStreamIn", kRemoteSource, kCommandInputLine) ||
-            !CheckConsistency(out != nullptr, "byteStreamOut", kRemoteSource, kCommandOutputLine))
-            return kCfgErrRemoteException;
-        return rpc::remote::ConfigCommand(binding, session, static_cast<int32_t>(code), in, out);
-    }
+    if (!CheckConsistency(in != nullptr, "byteStreamIn", kRemoteSource, kCommandInputLine) ||
+        !CheckConsistency(out != nullptr, "byteStreamOut", kRemoteSource, kCommandOutputLine))
+        return kCfgErrRemoteException;
+    return rpc::remote::ConfigCommand(binding, session, static_cast<int32_t>(code), in, out);
+}
 
-private:
-    int32_t session;
-    uint32_t code;
-    ByteStream_struct* in;
-    ByteStream_struct* out;
-};
-
-class VersionCall final : public RemoteSession::RemoteProcedureCall
+int32_t RemoteSession::PingCall::Execute()
 {
-public:
-    explicit VersionCall(int32_t* version) : version(version) {}
-    int32_t Execute() override { return rpc::remote::ConfigQueryVersion(binding, version); }
+    return rpc::remote::ConfigPing(binding, session);
+}
 
-private:
-    int32_t* version;
-};
+int32_t RemoteSession::PasswordCall::Execute()
+{
+    return rpc::remote::ConfigCheckPassword(binding, first, second);
+}
 
-} // namespace
+int32_t RemoteSession::VersionCall::Execute()
+{
+    return rpc::remote::ConfigQueryVersion(binding, version);
+}
 
 uint32_t RemoteSession::GetRemotePort()
 {

@@ -25,6 +25,80 @@ public:
         rpc::BindingHandle binding = nullptr;
     };
 
+    /// The procedures of the interface, one class each; a call lives on its caller's stack for one call.
+    class OpenCall final : public RemoteProcedureCall
+    {
+    public:
+        /// The server puts the id of the session it opened at `session`.
+        OpenCall(SESSION_TYPE type, const char* clientName, const char* interfaceName, int32_t* session);
+        int32_t Execute() override;
+
+    private:
+        SESSION_TYPE type;
+        const char* clientName;
+        const char* interfaceName;
+        int32_t* session;
+    };
+
+    class CloseCall final : public RemoteProcedureCall
+    {
+    public:
+        explicit CloseCall(int32_t session) : session(session) {}
+        int32_t Execute() override;
+
+    private:
+        int32_t session;
+    };
+
+    class CommandCall final : public RemoteProcedureCall
+    {
+    public:
+        /// Both streams must be given; the reply replaces what `out` held.
+        CommandCall(int32_t session, uint32_t code, ByteStream_struct* in, ByteStream_struct* out)
+            : session(session), code(code), in(in), out(out)
+        {}
+        int32_t Execute() override;
+
+    private:
+        int32_t session;
+        uint32_t code;
+        ByteStream_struct* in;
+        ByteStream_struct* out;
+    };
+
+    class PingCall final : public RemoteProcedureCall
+    {
+    public:
+        explicit PingCall(int32_t session) : session(session) {}
+        int32_t Execute() override;
+
+    private:
+        int32_t session;
+    };
+
+    /// The server's password check of two values, which names no session.
+    class PasswordCall final : public RemoteProcedureCall
+    {
+    public:
+        PasswordCall(int32_t first, int32_t second) : first(first), second(second) {}
+        int32_t Execute() override;
+
+    private:
+        int32_t first;
+        int32_t second;
+    };
+
+    class VersionCall final : public RemoteProcedureCall
+    {
+    public:
+        /// The server puts its module version at `version`.
+        explicit VersionCall(int32_t* version) : version(version) {}
+        int32_t Execute() override;
+
+    private:
+        int32_t* version;
+    };
+
     /// Engine 0 carries everything but the image commands, which go on engine 1.
     static constexpr uint32_t MaxExecutionEngineSize = 2;
 

@@ -25,6 +25,8 @@ public:
     static void CreateSingleton(const ConfigPluginFactory* factories, uint32_t count, int32_t& status);
     /// Waits for the start-up thread, stops and deletes every plug-in; nothing without a list.
     static void DestroySingleton();
+    /// Whether the module is loaded: between a load that made the list and the unload.
+    static bool Exists() { return singleton != nullptr; }
 
     ~ConfigPluginList() override;
 

@@ -69,7 +69,7 @@ void StartSessions()
 {
     StartDriverLibrary();
     // The module's tables must outlive the unload that closes the sessions, so they are made now.
-    ConfigSession::CloseAll();
+    ConfigSession::MakeTables();
     static bool registered = ConfigSession::RegisterErrorHandler(&LocalVEXAConfigSession::GetErrorText);
     (void)registered;
     DeviceListMap::SetEnumerator([](SESSION_TYPE engine, const char* address, DeviceList& list) {
@@ -81,7 +81,9 @@ int32_t Load()
 {
     int32_t check = 0;
     CheckPlatformVersion(check);
-    StartSessions();
+    // A load event while the module serves changes nothing.
+    if (!ConfigPluginList::Exists())
+        StartSessions();
     return nVEXACFGS000::kpMain(kKPMainLoad);
 }
 

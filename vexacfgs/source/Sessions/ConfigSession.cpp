@@ -238,6 +238,12 @@ void ConfigSession::CloseAll()
     }
 }
 
+void ConfigSession::MakeTables()
+{
+    SessionMap();
+    ErrorHandlerList();
+}
+
 ConfigStatus ConfigSession::Enumerate(SESSION_TYPE engine, const char* address, DeviceList& list)
 {
     if (engine > SESSION_TYPE_VEXAjx)

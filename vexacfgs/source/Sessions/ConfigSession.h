@@ -48,6 +48,8 @@ public:
     static ConfigStatus CloseId(int32_t id);
     /// Closes every session still open, as at module exit.
     static void CloseAll();
+    /// Makes the session table and the error-text handlers, which the unload still uses, without touching a session.
+    static void MakeTables();
     /// Lists the devices of an engine through a session opened for it alone.
     static ConfigStatus Enumerate(SESSION_TYPE engine, const char* address, DeviceList& list);
 

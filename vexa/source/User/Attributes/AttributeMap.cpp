@@ -11,9 +11,10 @@ constexpr std::array<DefaultAttributeMember, 1> zavennaEntries = {&DefaultAttrib
 
 // Ids that the filtered key list never shows, although the tables give them an attribute.
 constexpr std::array<uint32_t, 13> suppressedKeys = {
-    kAttrUnitReserved00AD, kAttrAcquireField,     kAttrCurrentAcqUnitNum, kAttrStcOutputFunction, kAttrUnitReserved0004,
-    kAttrGrabBufferBytes,  kAttrDetectPixelClock, kAttrHorizontalScaling, kAttrVerticalScaling,   kAttrFrameFieldMode,
-    kAttrChannel,          kAttrBufferKey4Limit,  kAttrNumAcqUnits,
+    kAttrUnitReserved00AD, kAttrAcquireField,    kAttrCurrentAcqUnitNum, kAttrStcOutputFunction,
+    kAttrUnitReserved0004, kAttrGrabBufferBytes, kAttrDetectPixelClock,  kAttrHorizontalScaling,
+    kAttrVerticalScaling,  kAttrFrameFieldMode,  kAttrChannel,           kAttrNumCameraChannels,
+    kAttrNumAcqUnits,
 };
 
 } // namespace

@@ -383,7 +383,7 @@ std::array<DefaultAttributeEntry, kRows> BuildTable()
         {kAttrDataFpgaControl2, none},
         {kAttrDataFpgaControl3, none},
         {kAttrDataFpgaControlBase, none},
-        {kAttrBufferKey4Limit, Plain<uint32_t>(1, kAlways, kNever)},
+        {kAttrNumCameraChannels, Plain<uint32_t>(1, kAlways, kNever)},
         {kAttrProgressiveScan, none},
         {kAttrFastRearm, Plain<uint32_t>(1, kAlways, kBeforeInit)},
         {kAttrNonContinuousLineEnables, none},

@@ -271,7 +271,7 @@ void BufferList::Validate(AcqUnitServices& unit, int32_t& status)
         return vexa::SetError(status, kErrTooManyBufferElements);
 
     const auto key4Default = GetUnitAttribute<uint32_t>(unit, kAttrChannel, status);
-    const auto key4Limit = GetUnitAttribute<uint32_t>(unit, kAttrBufferKey4Limit, status);
+    const auto key4Limit = GetUnitAttribute<uint32_t>(unit, kAttrNumCameraChannels, status);
     const auto checkAddresses = GetUnitAttribute<uint32_t>(unit, kAttrAcquireToSystemMemory, status);
     const auto check4GB = GetUnitAttribute<uint32_t>(unit, kAttrDirectBuffers, status);
     const auto alignment =
