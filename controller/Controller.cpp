@@ -84,13 +84,18 @@ bool Controller::StartOne(const ModuleRow& row)
     }
     const LoadedModule module{row.name, handle};
     const Outcome outcome = row.start(module);
-    if (outcome.status < 0) {
+    if (outcome.status < 0 && outcome.step == Step::Start) {
         m_out << row.name << ": failed with status " << StatusText(outcome.status) << ": " << outcome.line << std::endl;
         VxFreeLibrary(handle, 0);
         return false;
     }
     m_running.push_back({&row, module});
-    m_out << row.name << ": " << outcome.line << std::endl;
+    // What a failed exercise met (a setting, a full disk) is mended remotely, through the modules that serve.
+    if (outcome.status < 0)
+        m_out << row.name << ": started, but its start-up exercise failed with status " << StatusText(outcome.status)
+              << ": " << outcome.line << std::endl;
+    else
+        m_out << row.name << ": " << outcome.line << std::endl;
     return true;
 }
 

@@ -20,8 +20,9 @@ public:
     Controller(const Controller&) = delete;
     Controller& operator=(const Controller&) = delete;
 
-    /// Loads and starts every module that is in the modules folder, in table order. False when one fails: that
-    /// module is named with its status, and the modules started before it are unloaded again.
+    /// Loads and starts every module that is in the modules folder, in table order. False when one fails to load or
+    /// start: that module is named with its status, and the modules started before it are unloaded again. A module
+    /// whose start-up exercise alone failed is named with that status and serves.
     bool Start();
 
     /// Stops and unloads the modules in reverse order.

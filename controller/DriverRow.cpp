@@ -92,7 +92,7 @@ private:
 
 Outcome Failed(int32_t status, const char* what)
 {
-    return {status, std::string(what) + " failed"};
+    return {status, std::string(what) + " failed", Step::Exercise};
 }
 
 /// Snaps one frame and checks that it has the size the session advises and that it holds a picture, not one
@@ -113,10 +113,11 @@ Outcome SnapOneFrame(const SnapExports& driver)
     if (const int32_t status = driver.snap(opened.Session(), &image); status < 0)
         return Failed(status, "the snap");
     if (image == nullptr || size == 0)
-        return {kFrameBlank, "the snap gave no image"};
+        return {kFrameBlank, "the snap gave no image", Step::Exercise};
     const auto* bytes = static_cast<const uint8_t*>(image);
     if (std::all_of(bytes, bytes + size, [&](uint8_t value) { return value == bytes[0]; }))
-        return {kFrameBlank, "the snapped frame is blank: every byte reads " + std::to_string(bytes[0])};
+        return {kFrameBlank, "the snapped frame is blank: every byte reads " + std::to_string(bytes[0]),
+                Step::Exercise};
     // A fresh disk has no "/c" yet; one that has it keeps it.
     os::mkdir(kStartFrameFolder);
     if (const int32_t status = driver.saveBuffer(opened.Session(), image, kStartFrameFile); status < 0)

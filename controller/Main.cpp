@@ -1,6 +1,7 @@
 // controller [--root DIR] [--check]: stands in for the controller's boot.
 #include "controller/Controller.h"
 #include "platform/os/Signals.h"
+#include "platform/util/ReplaceFile.h"
 #include "platform/util/StateRoot.h"
 
 #include <CLI/CLI.hpp>
@@ -23,6 +24,10 @@ int main(int argc, char** argv)
     os::TerminationSignals signals;
     std::cout << "controller: state in " << util::StateRoot().string() << std::endl;
     util::DiskRoot();
+    // A write that was cut off between writing its side file and renaming it leaves the side file; one that another
+    // process of this state folder is writing now stays.
+    if (const size_t removed = util::RemoveAbandonedSideFiles(util::StateRoot()))
+        std::cout << "controller: removed " << removed << " side files of writes that did not finish" << std::endl;
 
     return controller::Run(
         check, [&] { return signals.Wait(); }, std::cout);

@@ -21,12 +21,22 @@ struct LoadedModule
     void* Find(const char* symbol) const;
 };
 
-/// What starting a module came to: a status (0 for success, negative for an error, in the module's own codes)
-/// and the line that says what it did and which port it serves.
+/// Which step of a module's start a status belongs to.
+enum class Step
+{
+    /// The module's host starting it: a module that fails here does not serve.
+    Start,
+    /// The exercise of a module that has started: a report, so the module serves even when it failed.
+    Exercise,
+};
+
+/// What starting a module came to: a status (0 for success, negative for an error, in the module's own codes), the
+/// line that says what it did and which port it serves, and the step that the status belongs to.
 struct Outcome
 {
     int32_t status;
     std::string line;
+    Step step = Step::Start;
 };
 
 struct ModuleRow

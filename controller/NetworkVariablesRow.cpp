@@ -39,11 +39,11 @@ Outcome StartNetworkVariables(const LoadedModule& module)
     int32_t status =
         subscribe(kItem, in.first, in.second, 0, kTypeDouble, 0, 0, 1, 1, 1, 0, 0, &reader.unsubscribe, &reader.handle);
     if (status != 0)
-        return {status, "the read variable could not be subscribed"};
+        return {status, "the read variable could not be subscribed", Step::Exercise};
     status = subscribe(kItem, out.first, out.second, 0, kTypeDouble, 0, 0, 0, 0, 0, 0, 0, &writer.unsubscribe,
                        &writer.handle);
     if (status != 0)
-        return {status, "the write variable could not be subscribed"};
+        return {status, "the write variable could not be subscribed", Step::Exercise};
 
     const auto start = std::chrono::steady_clock::now();
     wirebench::NBEngineWrite(out, &kValue, kDoubleSize);
@@ -61,7 +61,7 @@ Outcome StartNetworkVariables(const LoadedModule& module)
         }
         std::this_thread::sleep_for(kLook);
     }
-    return {kNoRoundTrip, "subscribed, but the value written did not come back within 5 s"};
+    return {kNoRoundTrip, "subscribed, but the value written did not come back within 5 s", Step::Exercise};
 }
 
 } // namespace controller

@@ -8,12 +8,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -60,23 +62,55 @@ private:
     bool m_held = false;
 };
 
+/// While it lives, the processes that this one starts find their disk full: no file of theirs grows by a byte, and a
+/// write fails with an error as on a full disk, in place of the signal that would end the writer.
+class FullDisk
+{
+public:
+    FullDisk()
+    {
+        getrlimit(RLIMIT_FSIZE, &m_limit);
+        m_handler = signal(SIGXFSZ, SIG_IGN);
+        const rlimit full{0, m_limit.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &full);
+    }
+    ~FullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_limit);
+        signal(SIGXFSZ, m_handler);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit m_limit{};
+    sighandler_t m_handler = SIG_DFL;
+};
+
 controller::Outcome Refuse(const controller::LoadedModule&)
 {
     return {-50352, "out of memory"};
 }
 
+controller::Outcome FailTheExercise(const controller::LoadedModule&)
+{
+    return {-1074396851, "the snap failed", controller::Step::Exercise};
+}
+
 } // namespace
 
-TEST(Controller, StartsEachModuleThroughItsExportAndUnloadsInReverseOrder)
+TEST(Controller, StartsEachModuleThroughItsExportServesOneWhoseExerciseFailedAndUnloadsInReverseOrder)
 {
     fs::create_directories(test::RootPath("modules"));
-    fs::copy_file(test::BuildPath("modules/os_test_module.out"), test::RootPath("modules/first.out"));
-    fs::copy_file(test::BuildPath("modules/os_test_module.out"), test::RootPath("modules/second.out"));
+    for (const char* name : {"first", "second", "reporting"})
+        fs::copy_file(test::BuildPath("modules/os_test_module.out"),
+                      test::RootPath("modules/" + std::string(name) + ".out"));
     setenv("QV_MODULES", test::RootPath("modules").c_str(), 1);
 
     const controller::ModuleRow rows[] = {
         {"first", &AddThroughTheExport, &LogStop},
         {"absent", &AddThroughTheExport, &LogStop},
+        {"reporting", &FailTheExercise, &LogStop},
         {"second", &AddThroughTheExport, &LogStop},
     };
     std::ostringstream out;
@@ -87,11 +121,16 @@ TEST(Controller, StartsEachModuleThroughItsExportAndUnloadsInReverseOrder)
     }
     EXPECT_EQ(out.str(), "first: 2 + 3 = 5\n"
                          "absent: not in the modules folder, skipped\n"
+                         "reporting: started, but its start-up exercise failed with status -1074396851 (0xBFF6014D): "
+                         "the snap failed\n"
                          "second: 2 + 3 = 5\n"
                          "second: unloaded\n"
+                         "reporting: unloaded\n"
                          "first: unloaded\n");
     const std::string log = test::ReadRootFile("system.log");
-    EXPECT_LT(log.find("stopping second\nos_test_module: destroyed\nstopping first\n"), std::string::npos);
+    EXPECT_LT(log.find("stopping second\nos_test_module: destroyed\nstopping reporting\nos_test_module: destroyed\n"
+                       "stopping first\n"),
+              std::string::npos);
     EXPECT_EQ(log.find("stopping absent"), std::string::npos);
 }
 
@@ -120,7 +159,7 @@ TEST(Controller, AFailingModuleIsNamedWithItsStatusAndTheOthersAreUnloaded)
     }
 }
 
-TEST(Controller, TheDriversStartRefusesABlankFrameAndClosesWhatItOpened)
+TEST(Controller, TheDriversStartReportsABlankFrameAndClosesWhatItOpened)
 {
     // A board that delivers nothing leaves every byte of the snapped buffer as it was.
     setenv("QV_MODULES", test::BuildPath("modules").c_str(), 1);
@@ -129,6 +168,7 @@ TEST(Controller, TheDriversStartRefusesABlankFrameAndClosesWhatItOpened)
     const controller::LoadedModule module{"vexa", handle};
     const controller::Outcome outcome = controller::StartDriver(module);
     EXPECT_EQ(outcome.status, -2);
+    EXPECT_EQ(outcome.step, controller::Step::Exercise);
     EXPECT_EQ(outcome.line, "the snapped frame is blank: every byte reads 165");
     const auto stillOpen = reinterpret_cast<int (*)()>(module.Find("controller_blank_driver_open"));
     ASSERT_NE(stillOpen, nullptr);
@@ -242,4 +282,38 @@ TEST(ControllerProgram, LoadsTheTagEngineConfigurationAtStartUp)
         << program.Output();
     // The first start leaves the store with its root and the default project.
     EXPECT_TRUE(fs::is_regular_file(root + "/store"));
+}
+
+TEST(ControllerProgram, ServesOnAFullDiskAndKeepsTheFilesItCouldNotReplace)
+{
+    const std::string root = test::RootPath("full");
+    test::GiveTheControllerItsOwnPort("full");
+    {
+        test::ChildProcess first({Controller(), "--root", root, "--check"});
+        ASSERT_EQ(first.Wait(), 0) << first.Output();
+    }
+    const std::string frame = test::ReadRootFile("full/disk/c/startup.png");
+    ASSERT_FALSE(frame.empty());
+
+    std::unique_ptr<test::ChildProcess> program;
+    {
+        const FullDisk full;
+        program = std::make_unique<test::ChildProcess>(std::vector<std::string>{Controller(), "--root", root});
+    }
+    ASSERT_TRUE(program->AwaitOutput("controller: serving until SIGINT or SIGTERM\n")) << program->Output();
+    // The image library refuses the saved frame with its file error.
+    EXPECT_NE(program->Output().find("vexa: started, but its start-up exercise failed with status -1074200565 "
+                                     "(0xBFF9000B): saving the frame failed\n"),
+              std::string::npos)
+        << program->Output();
+    EXPECT_NE(program->Output().find("vexacfgs: serves the configuration tool on port "), std::string::npos)
+        << program->Output();
+    // The tag engine's plug-in writes the engine's item classes to the store as it is made.
+    EXPECT_NE(program->Output().find("qv_rovova_plugin_tqs: started, but its start-up exercise failed with status -2: "
+                                     "the configuration plug-in could not be made: "),
+              std::string::npos)
+        << program->Output();
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(), 0) << program->Output();
+    EXPECT_EQ(test::ReadRootFile("full/disk/c/startup.png"), frame) << "the frame of the last start is kept whole";
 }

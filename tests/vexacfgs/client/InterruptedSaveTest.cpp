@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -75,6 +77,17 @@ std::optional<fs::path> FindOnDisk(const char* name)
     return std::nullopt;
 }
 
+/// The names of the files beside `path` that begin with its name, such as its side files.
+std::vector<std::string> FilesBeside(const fs::path& path)
+{
+    std::vector<std::string> names;
+    const std::string prefix = path.filename().string() + ".";
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+        if (entry.path().filename().string().starts_with(prefix))
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
 std::string Content(const fs::path& path)
 {
     return test::ReadRootFile(fs::relative(path, test::RootPath()).string());
@@ -116,6 +129,8 @@ TEST(InterruptedStore, AControllerKilledWhileItStoresFindsTheOldOrTheNewInterfac
         const std::string content = Content(*path);
         EXPECT_TRUE(content == first || content == second) << "round " << round << ":\n" << content;
         EXPECT_FALSE(fs::exists(aside)) << "round " << round;
+        // The side file of a store that the kill cut off is gone once the controller has started again.
+        EXPECT_EQ(FilesBeside(*path), std::vector<std::string>{}) << "round " << round;
     }
 }
 
