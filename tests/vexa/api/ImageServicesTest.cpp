@@ -1,6 +1,7 @@
 #include "vexa/source/User/Interface/ImageServices.h"
 
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@ TEST(ImageServices, FunctionsAreFoundByTheirExportedNames)
 
 TEST(ImageServices, AMissingModuleIsNotLookedForAgain)
 {
-    // Each case runs in its own process, so this is the first load.
+    // The module is loaded on the first use only, and stays for the life of the process.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     const std::string empty = test::RootPath("no-modules");
     std::filesystem::create_directories(empty);
     setenv("QV_MODULES", empty.c_str(), 1);

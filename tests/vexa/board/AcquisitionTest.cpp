@@ -385,10 +385,9 @@ TEST_F(Acquisition, ARunWhoseStopRequestCannotBeQueuedStopsTheEngine)
     unit->ChangeExecutionState(Running, status);
     EXPECT_EQ(status, kErrOutOfMemory);
     EXPECT_EQ(unit->GetExecutionState(), AcquisitionConfigured);
-    board::BoardModel& model = *board::Boards().front();
-    const uint64_t before = model.TransfersDone();
+    const uint64_t before = TransfersDone();
     RunUntilTransfers(before + 3, 100'000);
-    EXPECT_EQ(model.TransfersDone(), before);
+    EXPECT_EQ(TransfersDone(), before);
 }
 
 } // namespace

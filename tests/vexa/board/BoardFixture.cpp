@@ -255,6 +255,7 @@ void BoardTest::SetUp()
     InstallCameraModelFactory(&CameraFileModel::Create);
     ASSERT_EQ(kpMain(kModuleEventLoad), 0);
     board::Boards().front()->SetClockMode(board::ClockMode::Manual);
+    m_transfersBefore = board::Boards().front()->TransfersDone();
 }
 
 void BoardTest::TearDown()
@@ -265,13 +266,18 @@ void BoardTest::TearDown()
     InstallCameraModelFactory(nullptr);
 }
 
+uint64_t BoardTest::TransfersDone() const
+{
+    return board::Boards().front()->TransfersDone() - m_transfersBefore;
+}
+
 bool BoardTest::RunUntilTransfers(uint64_t count, uint64_t maxTicks)
 {
     board::BoardModel& model = *board::Boards().front();
     // One tick at a time: a free-running sensor can deliver a frame every few ticks.
-    for (uint64_t i = 0; i < maxTicks && model.TransfersDone() < count; ++i)
+    for (uint64_t i = 0; i < maxTicks && TransfersDone() < count; ++i)
         model.Advance(1);
-    return model.TransfersDone() >= count;
+    return TransfersDone() >= count;
 }
 
 void BoardTest::Acquire(VEXAAcqUnit& unit, UnitBufferList& list, uint64_t frames)

@@ -138,12 +138,18 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    /// The model's clock, stepped until the board has transferred `count` images since power-on.
+    /// The images the board has transferred since this test began. The board is the process's: it was powered on
+    /// before the first test, and earlier tests have counted on it.
+    uint64_t TransfersDone() const;
+    /// The model's clock, stepped until the board has transferred `count` images since this test began.
     bool RunUntilTransfers(uint64_t count, uint64_t maxTicks = 10'000'000);
     /// Runs `unit` over `list` until `frames` images have arrived and the kernel has counted them, then stops it.
     void Acquire(VEXAAcqUnit& unit, UnitBufferList& list, uint64_t frames);
 
     ScopedBoardReference OpenUnit0(int32_t& status);
+
+private:
+    uint64_t m_transfersBefore = 0;
 };
 
 } // namespace boardtest

@@ -4,6 +4,7 @@
 #include "vexa/source/User/Board/VEXABoardZavenna.h"
 
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
 
 #include <atomic>
 #include <optional>
@@ -16,6 +17,9 @@ using Registry = BoardTest;
 
 TEST_F(Registry, TheFirstBoardOpensBySerialNumberWithNoFilesAndGetsCounterOne)
 {
+    // The id counter starts at 0 when the module loads and lives as long as the module, here the process.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     int32_t status = 0;
     ScopedBoardReference opened = OpenUnit0(status);
     ASSERT_EQ(status, 0);

@@ -5,10 +5,11 @@
 #include "platform/ksl/Status.h"
 #include "vexa/VexaStatus.h"
 
+#include "tests/support/OwnProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <future>
 #include <string>
 #include <vector>
@@ -187,18 +188,15 @@ TEST_F(CameraLists, TicketsDrawFromOneCounterWhateverTheirKind)
 
 TEST(CameraTickets, TheFirstTicketOfAProcessFollowsTheCountersStart)
 {
-    // Each test runs in a process of its own, so no ticket was drawn before the child is forked. The child is forked,
-    // not started again, because the target build runs under an emulator that cannot start the program itself.
-    GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(
-        {
-            Unit owner;
-            int32_t own = 0;
-            CameraActionList first(&owner, "A", own);
-            CameraActionList second(&owner, "B", own);
-            std::exit(first.GetId() == 0x800C3FC9u && second.GetId() == 0x800C4191u ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    // The ticket counter is module-wide and counts for the life of the process.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
+    Unit owner;
+    int32_t own = 0;
+    CameraActionList first(&owner, "A", own);
+    CameraActionList second(&owner, "B", own);
+    EXPECT_EQ(first.GetId(), 0x800C3FC9u);
+    EXPECT_EQ(second.GetId(), 0x800C4191u);
 }
 
 TEST(CameraLocks, TheHolderGoesOnWithoutALockItCannotTake)

@@ -75,10 +75,13 @@ TEST_F(ChipAccess, RegistersAreReachedByChipCodeInsideTheirWindow)
 
     // The trigger map's window starts at its first route register.
     int32_t status = 0;
+    const uint32_t route = Kernel::Read32(handle, ChipCode::ThirdGenTriggerMap, 0x088, status);
     Kernel::Write32(handle, ChipCode::ThirdGenTriggerMap, 0x088, 0xA0, status);
     EXPECT_EQ(Kernel::Read32(handle, ChipCode::ThirdGenFPGA, 0x588, status), 0xA0u);
     EXPECT_EQ(Kernel::Read32(handle, ChipCode::BAR, 0x4C0, status) & 0x01000000u, 0x01000000u);
     EXPECT_EQ(status, 0);
+    // The route drives an output of the board, which outlasts the driver: the tests after this one find it as it was.
+    Kernel::Write32(handle, ChipCode::ThirdGenTriggerMap, 0x088, route, status);
 
     // No 64-bit access: refused inside the window, out of range outside it.
     u64 wide = 7;
@@ -281,6 +284,10 @@ TEST_F(ChipAccess, EdgesOfIsolatedInputsAndOutputsAreCountedFromOneReadOfTheirSh
     EXPECT_EQ(outEdges, 1u);
     EXPECT_EQ(inState, 0x1u);
     EXPECT_EQ(outState, 0x2u);
+    // The board's lines outlast the driver: the input goes low again and the release undrives the output.
+    Board().SetIsolatedInput(0, false);
+    Kernel::ReleaseDevice(claimed, status);
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(ChipAccess, ALinesInterruptIsSwitchedByOneBitOfItsFamilysEnableWord)

@@ -27,7 +27,13 @@ protected:
         VEXADeviceTable::SetFactory(&DeviceTable::Create);
         ASSERT_EQ(kpMain(kModuleEventLoad), 0);
     }
-    void TearDown() override { kpMain(kModuleEventUnload); }
+    void TearDown() override
+    {
+        kpMain(kModuleEventUnload);
+        // The boards are the process's: one that a test unplugged goes back in for the tests after it.
+        for (board::BoardModel* model : board::Boards())
+            model->Plug();
+    }
 
     /// The handle of a board, found without claiming it.
     static VEXADeviceHandle Find(uint32_t serial, int32_t& status)

@@ -1,14 +1,20 @@
 #include "DeviceFixture.h"
 
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
+
+#include "platform/board/BoardIdentity.h"
+#include "platform/board/FpgaRegisters.h"
 
 #include "platform/ksl/BusDevice.h"
 #include "platform/ksl/Memory.h"
 #include "platform/ksl/Thread.h"
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace devicetest {
@@ -16,8 +22,24 @@ namespace {
 
 using DeviceTableOnBoards = DriverOnBoards;
 
+/// Runs `undo` when the scope ends, however the test leaves it.
+class OnLeaving
+{
+public:
+    explicit OnLeaving(std::function<void()> undo) : m_undo(std::move(undo)) {}
+    ~OnLeaving() { m_undo(); }
+    OnLeaving(const OnLeaving&) = delete;
+    OnLeaving& operator=(const OnLeaving&) = delete;
+
+private:
+    std::function<void()> m_undo;
+};
+
 TEST_F(DeviceTableOnBoards, ListsTheBoardAndIdentifiesIt)
 {
+    // Handles count from the first when the driver loads, which in this program is once for the process.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     int32_t status = 0;
     EXPECT_EQ(Kernel::GetDeviceCount(status), 1u);
     uint32_t serials[4] = {};
@@ -49,6 +71,9 @@ TEST_F(DeviceTableOnBoards, ListsTheBoardAndIdentifiesIt)
 
 TEST(DeviceTableOfTwoBoards, GivesEachBoardTheNextHandleAndOneClaimAtATime)
 {
+    // The boards of platform.ini are fitted once for the life of the process, and handles count from its start.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     test::WriteRootFile("platform.ini", "[board]\ncount = 2\n");
     ASSERT_EQ(VEXADeviceZavenna::registration, 1);
     VEXADeviceTable::SetFactory(&DeviceTable::Create);
@@ -128,6 +153,11 @@ TEST(DeviceTableOfOddBoards, AnotherSensorThanTheEEPROMNamesStillGivesAWorkingBo
         int32_t deferred;
         bool sensorSwitchedOn;
     };
+    // The switch-on bit needs a board fresh from power-on, whatever earlier tests did with it.
+    board::Boards()[0]->Unplug();
+    board::Boards()[0]->Plug();
+    // The sensor outlasts the driver and a power cycle: the board gets back the one it was made with.
+    const OnLeaving refit([] { board::Boards()[0]->FitSensor(board::eeprom::SensorCode()); });
     // The mismatch first: a board whose sensor was switched on keeps the bit.
     for (const Case& c : {Case{5, kErrSensorMismatch, false}, Case{0, 0, true}}) {
         SCOPED_TRACE(c.fitted);
@@ -222,6 +252,8 @@ TEST(DeviceTableOfOddBoards, AnImageThatNeedsANewerDriverMakesAFailedDevice)
     // The driver is 4.0.0f3, 0x0400C003; the register's fields pack to 0x04000000, 0x03950000, 0x04010000 and
     // 0x05000000.
     const Case cases[] = {{0x040000, true}, {0x030905, true}, {0x040001, false}, {0x050000, false}};
+    // The image outlasts the driver and a power cycle: the board gets back the one it came with.
+    const OnLeaving reload([] { board::Boards()[0]->LoadImageRequiring(board::fpga::kMinDriverVersionValue); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.required);
         board::Boards()[0]->LoadImageRequiring(c.required);
@@ -314,7 +346,7 @@ TEST_F(DeviceTableOnBoards, UnpluggingDuringCallsGivesErrorsAndPluggingBackGives
     EXPECT_EQ(Kernel::GetDeviceCount(status), 1u);
     const VEXADeviceHandle again = Find(kFirstSerial, status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(again.id, DeviceTable::kFirstHandle + 1);
+    EXPECT_EQ(again.id, handle.id + 1);
     EXPECT_EQ(Kernel::GetTrigState(again, TriggerPinType::IsoInput, status), 0u);
     EXPECT_EQ(status, 0);
 }
@@ -403,7 +435,7 @@ TEST_F(DeviceTableOnBoards, TheKernelIsRebuiltOnlyWhileNoDeviceIsClaimed)
     Kernel::ReinitKernel(status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(Kernel::GetDeviceCount(status), 1u);
-    EXPECT_EQ(Find(kFirstSerial, status).id, DeviceTable::kFirstHandle + 1) << "the board was enumerated again";
+    EXPECT_EQ(Find(kFirstSerial, status).id, handle.id + 1) << "the board was enumerated again";
     Kernel::GetTrigState(handle, TriggerPinType::IsoInput, status);
     EXPECT_EQ(status, kErrDeviceGone);
 }

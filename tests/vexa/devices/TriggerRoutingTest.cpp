@@ -1,6 +1,7 @@
 #include "DeviceFixture.h"
 
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
 
 #include "vexa/source/Kernel/Chips/Registers.h"
 
@@ -138,6 +139,9 @@ class SpecialOutputsOfProduct : public ::testing::TestWithParam<std::pair<uint32
 
 TEST_P(SpecialOutputsOfProduct, AreReservableOnlyWhereTheBoardHasThem)
 {
+    // The product of platform.ini is fitted once for the life of the process.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     const auto [product, present] = GetParam();
     test::WriteRootFile("platform.ini", "[board]\nproduct = " + std::to_string(product) + "\n");
     ASSERT_EQ(VEXADeviceZavenna::registration, 1);

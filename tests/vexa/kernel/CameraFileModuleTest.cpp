@@ -87,7 +87,11 @@ bool Exists(const std::string& relative)
 
 TEST(CameraFileModule, Img0OpensOnAnEmptyDiskAndLeavesBothFiles)
 {
-    ASSERT_FALSE(std::filesystem::exists(test::RootPath("disk")));
+    // No file on the disk, whatever an earlier test stored. The folders stay: the platform made the disk once.
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(test::RootPath("disk"), ignored))
+        if (entry.is_regular_file())
+            std::filesystem::remove(entry.path());
     Module module;
     module.Open();
     ASSERT_TRUE(Exists(std::string(kDataFolder) + "img0.vif"));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <thread>
 #include <vector>
 
@@ -64,27 +65,43 @@ TEST(DriverModule, ACallRightAfterLoadPassesTheWaitForInitialisation)
     EXPECT_EQ(VxFreeLibrary(module, 0), OK);
 }
 
-std::vector<uint32_t> LoggedEvents()
+/// The log and the failure reports are the process's: a test reads what was added since it began.
+struct PackageLogMark
 {
-    std::vector<uint32_t> events;
-    for (const ksl::PackageEvent& logged : ksl::GetPackageEvents())
-        if (logged.entryPointName == "kpMain")
-            events.push_back(logged.event);
-    return events;
-}
+    size_t events = ksl::GetPackageEvents().size();
+    size_t failures = ksl::GetPackageLoadFailures().size();
+
+    std::vector<uint32_t> LoggedEvents() const
+    {
+        const auto all = ksl::GetPackageEvents();
+        std::vector<uint32_t> logged;
+        for (size_t i = events; i < all.size(); ++i)
+            if (all[i].entryPointName == "kpMain")
+                logged.push_back(all[i].event);
+        return logged;
+    }
+
+    std::vector<ksl::PackageLoadFailure> LoadFailures() const
+    {
+        const auto all = ksl::GetPackageLoadFailures();
+        return {all.begin() + std::ptrdiff_t(failures), all.end()};
+    }
+};
 
 TEST(DriverModule, ItsGlueLogsTheFourEventsInOrder)
 {
+    const PackageLogMark mark;
     MODULE_HANDLE module = VxLoadLibraryFromPath(kModulePath, 0);
     ASSERT_NE(module, 0u) << os::LoadError();
-    EXPECT_EQ(LoggedEvents(), (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(mark.LoggedEvents(), (std::vector<uint32_t>{0, 2}));
     EXPECT_EQ(VxFreeLibrary(module, 0), OK);
-    EXPECT_EQ(LoggedEvents(), (std::vector<uint32_t>{0, 2, 3, 1}));
-    EXPECT_TRUE(ksl::GetPackageLoadFailures().empty());
+    EXPECT_EQ(mark.LoggedEvents(), (std::vector<uint32_t>{0, 2, 3, 1}));
+    EXPECT_TRUE(mark.LoadFailures().empty());
 }
 
 TEST(DriverModule, AFailedLoadIsReportedOnceAndNeverUnloaded)
 {
+    const PackageLogMark mark;
     MODULE_HANDLE module = 0;
     {
         // No platform memory: the dispatcher cannot be made.
@@ -92,11 +109,11 @@ TEST(DriverModule, AFailedLoadIsReportedOnceAndNeverUnloaded)
         module = VxLoadLibraryFromPath(kModulePath, 0);
     }
     ASSERT_NE(module, 0u) << os::LoadError();
-    const auto failures = ksl::GetPackageLoadFailures();
+    const auto failures = mark.LoadFailures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].status, kErrOutOfMemory);
     EXPECT_EQ(VxFreeLibrary(module, 0), OK);
-    EXPECT_EQ(LoggedEvents(), (std::vector<uint32_t>{0})) << "no detach or unload follows a failed load";
+    EXPECT_EQ(mark.LoggedEvents(), (std::vector<uint32_t>{0})) << "no detach or unload follows a failed load";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -139,6 +140,7 @@ TEST(ZavennaCameraUnit, TheDefaultLimitsAreTheHardwaresSmallestCurrent)
     EXPECT_EQ(status, 0) << "a fresh unit validates";
 }
 
+constexpr char kLightingFilePath[] = "disk/c/qv-vexa/data/img0.vlf";
 /// The interface's lighting file, with a head whose limits come as a checked blob and one with plain limits.
 constexpr char kLightingFile[] =
     "[KeyStoreEntry]\n"
@@ -156,7 +158,11 @@ constexpr char kLightingFile[] =
 struct LightingFile : ::testing::Test
 {
     void SetUp() override { ASSERT_EQ(kpMain(kModuleEventLoad), 0); }
-    void TearDown() override { kpMain(kModuleEventUnload); }
+    void TearDown() override
+    {
+        kpMain(kModuleEventUnload);
+        std::filesystem::remove(test::RootPath(kLightingFilePath));
+    }
 
     void Select(CameraUnit& unit, const char* head, int32_t expected = 0)
     {
@@ -168,7 +174,7 @@ struct LightingFile : ::testing::Test
 
 TEST_F(LightingFile, ACheckedBlobSetsTheMaximumCurrent)
 {
-    test::WriteRootFile("disk/c/qv-vexa/data/img0.vlf", kLightingFile);
+    test::WriteRootFile(kLightingFilePath, kLightingFile);
     CameraUnit unit;
     Select(unit, "corvane::ring::r60::white");
     int32_t status = 0;
@@ -191,7 +197,7 @@ TEST_F(LightingFile, OneChangedDigitOfTheBlobIsRefused)
 {
     std::string text = kLightingFile;
     text[text.find("BinaryBlob=30") + 12] = '1';
-    test::WriteRootFile("disk/c/qv-vexa/data/img0.vlf", text);
+    test::WriteRootFile(kLightingFilePath, text);
     CameraUnit unit;
     Select(unit, "Corvane::Ring::R60::White", kErrLightingFileInvalid);
     int32_t status = 0;

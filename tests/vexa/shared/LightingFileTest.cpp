@@ -50,10 +50,13 @@ LightFileData Plain()
 std::vector<LightFileData> ReadFile(const std::string& text, const char* filter = nullptr)
 {
     test::WriteRootFile("disk/c/img0.vlf", text);
-    int32_t status = 0;
-    IniFile file("/c/img0.vlf", status);
     std::vector<LightFileData> records;
-    ReadLightFile(file, records, filter);
+    {
+        int32_t status = 0;
+        IniFile file("/c/img0.vlf", status);
+        ReadLightFile(file, records, filter);
+    }
+    std::filesystem::remove(test::RootPath("disk/c/img0.vlf"));
     return records;
 }
 
@@ -370,6 +373,7 @@ TEST(LightingFile, WritesARecordIntoTheFile)
     Set(injected.binaryBlob, "12\n[Other]");
     EXPECT_FALSE(IniFile::WriteLightFile(path.c_str(), injected, true));
     EXPECT_EQ(test::ReadRootFile("disk/c/img0.vlf"), before);
+    std::filesystem::remove(test::RootPath("disk/c/img0.vlf"));
 }
 
 TEST(LightingFile, SplitsTokensAndCopiesRecordsAsPassed)

@@ -1,5 +1,7 @@
 #include "TriggerFixture.h"
 
+#include "tests/support/OwnProcess.h"
+
 #include <cmath>
 #include <limits>
 
@@ -107,6 +109,9 @@ TEST(PulseCreation, TheChecksRunInOrderAndTheFirstErrorStays)
 
 TEST(PulseCreation, IdsStepBy5576AndNameTheirPulse)
 {
+    // The id counter is module-wide and counts for the life of the process.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     int32_t status = 0;
     const uint32_t first = Pulse::Create(SinglePulse(), status);
     const uint32_t second = Pulse::Create(SinglePulse(), status);

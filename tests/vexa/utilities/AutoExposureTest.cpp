@@ -192,9 +192,7 @@ TEST_F(AutoExposure, TheLevelsComeFromTheOnePercentAndNinetyNinePercentPointsOfT
 {
     OpenSession();
     // The acquisition's wait lets the model deliver one frame.
-    boardtest::LastHandler()->onStateWait = [this] {
-        ASSERT_TRUE(RunUntilTransfers(board::Boards().front()->TransfersDone() + 1));
-    };
+    boardtest::LastHandler()->onStateWait = [this] { ASSERT_TRUE(RunUntilTransfers(TransfersDone() + 1)); };
     uint32_t rowPixels = 0;
     ASSERT_EQ(imgGetAttribute(sessionId, kAttrRowPixels, &rowPixels), 0);
     double black = -1, white = -1;

@@ -4,6 +4,7 @@
 #include "tests/vexa/utilities/RecordingServices.h"
 
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
 #include "vexa/source/User/Buffer/WirebenchHelper.h"
 #include "vexa/source/User/Interface/ImageServices.h"
 
@@ -99,6 +100,8 @@ void Answer(int32_t answer)
     set(answer);
 }
 
+// The services module is loaded on first use and stays until the driver is unloaded, which for these tests is when
+// the process ends: each test that chooses the module runs in a process of its own.
 class Forwarding : public ::testing::Test
 {
 protected:
@@ -112,6 +115,8 @@ protected:
 
 TEST_F(Forwarding, TheWordsGoOnUnchanged)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     Answer(0x1234);
     const uintptr_t address = reinterpret_cast<uintptr_t>(&address);
     EXPECT_EQ(imgBayerColorDecode(address, 2, 3, 4, 5, 6, 7, 8, 9, 0xAB, 11, 12), 0x1234);
@@ -139,6 +144,8 @@ TEST_F(Forwarding, TheWordsGoOnUnchanged)
 
 TEST_F(Forwarding, PlotsNameTwoFailuresInTheirOwnCodes)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     struct Case
     {
         int32_t answer;
@@ -159,6 +166,8 @@ TEST_F(Forwarding, PlotsNameTwoFailuresInTheirOwnCodes)
 
 TEST(ForwardingWithoutModule, EveryCallFailsWithoutCallingAnything)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     const std::string empty = test::RootPath("no-modules");
     std::filesystem::create_directories(empty);
     setenv("QV_MODULES", empty.c_str(), 1);
@@ -208,6 +217,8 @@ protected:
 
 TEST_F(SaveBuffer, AnEightBitTypeIsSavedAsGreyWithTheSessionsGeometry)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     Open(3);
     Answer(0);
     const std::vector<uint8_t> buffer(apitest::kImage, 0x40);
@@ -224,6 +235,8 @@ TEST_F(SaveBuffer, AnEightBitTypeIsSavedAsGreyWithTheSessionsGeometry)
 
 TEST_F(SaveBuffer, EachOutputFunctionHasItsDepthAndFormat)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     Open(0);
     Answer(0);
     struct Case
@@ -244,6 +257,8 @@ TEST_F(SaveBuffer, EachOutputFunctionHasItsDepthAndFormat)
 
 TEST_F(SaveBuffer, AFailedReadEndsTheSaveBeforeTheModule)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     Open(3);
     const int callsBefore = Record().calls;
     EXPECT_EQ(imgSessionSaveBufferEx(0x7FFF0001, nullptr, "/c/frame.png"), kErrInvalidInterfaceOrSession);
@@ -252,6 +267,8 @@ TEST_F(SaveBuffer, AFailedReadEndsTheSaveBeforeTheModule)
 
 TEST_F(SaveBuffer, WithoutItsOwnReshapeTheModuleReshapesThroughTheHostFunctions)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     Open(0);
     uint32_t toSystemMemory = 0;
     ASSERT_EQ(imgGetAttribute(sessionId, kAttrAcquireToSystemMemory, &toSystemMemory), 0);
@@ -281,6 +298,8 @@ TEST_F(SaveBuffer, WithoutItsOwnReshapeTheModuleReshapesThroughTheHostFunctions)
 // when its last reference goes.
 TEST_F(Forwarding, OnlyAHostImageRecordThatWasMadeIsUnmarked)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     constexpr uintptr_t kMarkedElsewhere = 1;
     struct Case
     {
