@@ -362,6 +362,55 @@ TEST_F(BackPressure, AStalledClientEndsWithTheNewestValuesAndTheOverflowWhileAno
         EXPECT_LT(replies[i - 1], replies[i]);
 }
 
+/// A text of 3995 characters, whose framed form takes 12 + 2 * 3995 = 8002 bytes: more than a byte limit of 64 or
+/// 8000 lets the buffer keep, and exactly one value under 8010.
+std::string EightKilobytes(int index)
+{
+    std::string text = "v" + std::to_string(index) + ":";
+    text.resize(3995, '.');
+    return text;
+}
+
+class StalledSubscriber : public BackPressure, public ::testing::WithParamInterface<uint32_t>
+{};
+
+TEST_P(StalledSubscriber, OutlivesAThousandLargeValuesAndThenGetsTheNewestWithTheOverflow)
+{
+    environment->setDetails(WideString(u"Big"), BufferLimits(3, GetParam()));
+    environment->setValue(WideString(u"Big"), VarData(qv::bxl::AnsiToWide(EightKilobytes(-1).c_str())));
+
+    Client stalled;
+    ASSERT_TRUE(stalled.open(port, 4096));
+    ASSERT_TRUE(stalled.subscribe(1, "Big", kValues | kEvents));
+
+    // The client reads nothing while the host publishes, so its connection backs up and the point buffers.
+    constexpr int kPublished = 1000;
+    for (int i = 0; i < kPublished; ++i)
+        environment->setValue(WideString(u"Big"), VarData(qv::bxl::AnsiToWide(EightKilobytes(i).c_str())));
+
+    std::vector<int> indices;
+    bool overflowSeen = false;
+    while (indices.empty() || indices.back() != kPublished - 1) {
+        const auto message = stalled.next();
+        ASSERT_TRUE(message) << indices.size() << " values";
+        if (message->type != kDataUpdate)
+            continue;
+        overflowSeen |= (EventFlagsOf(*message) & kBufferOverflow) != 0;
+        if (message->flags & kHasValue) {
+            const std::string text = ValueOf(*message);
+            indices.push_back(std::stoi(text.substr(1)));
+        }
+    }
+    // What got through came in order and ended with the newest; far fewer than were published.
+    for (size_t i = 1; i < indices.size(); ++i)
+        EXPECT_LT(indices[i - 1], indices[i]);
+    EXPECT_LT(indices.size(), size_t(kPublished));
+    // Without a byte limit there is no buffer, so nothing can be dropped from one.
+    EXPECT_EQ(overflowSeen, GetParam() != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteLimits, StalledSubscriber, ::testing::Values(0u, 64u, 8000u, 8010u));
+
 } // namespace
 
 namespace {
@@ -393,59 +442,5 @@ TEST(GetInterface, ServesVersionThreeOnlyAndOneObjectUntilItsLastRelease)
     }
     VxFreeLibrary(module, 0);
 }
-
-} // namespace
-
-namespace {
-
-/// A text of 3995 characters, whose framed form takes 12 + 2 * 3995 = 8002 bytes: more than a byte limit of 64 or
-/// 8000 lets the buffer keep, and exactly one value under 8010.
-std::string EightKilobytes(int index)
-{
-    std::string text = "v" + std::to_string(index) + ":";
-    text.resize(3995, '.');
-    return text;
-}
-
-class StalledSubscriber : public BackPressure, public ::testing::WithParamInterface<uint32_t>
-{};
-
-TEST_P(StalledSubscriber, OutlivesAThousandLargeValuesAndThenGetsTheNewestWithTheOverflow)
-{
-    environment->setDetails(WideString(u"Big"), BufferLimits(3, GetParam()));
-    environment->setValue(WideString(u"Big"), VarData(qv::bxl::AnsiToWide(EightKilobytes(-1).c_str())));
-
-    Client stalled;
-    ASSERT_TRUE(stalled.open(port, 4096));
-    ASSERT_TRUE(stalled.subscribe(1, "Big", kValues | kEvents));
-
-    // The client reads nothing while the host publishes, so its connection backs up and the point buffers.
-    constexpr int kPublished = 1000;
-    for (int i = 0; i < kPublished; ++i)
-        environment->setValue(WideString(u"Big"), VarData(qv::bxl::AnsiToWide(EightKilobytes(i).c_str())));
-
-    std::vector<int> indices;
-    bool overflowSeen = false;
-    const std::string newest = EightKilobytes(kPublished - 1);
-    while (indices.empty() || indices.back() != kPublished - 1) {
-        const auto message = stalled.next();
-        ASSERT_TRUE(message) << indices.size() << " values";
-        if (message->type != kDataUpdate)
-            continue;
-        overflowSeen |= (EventFlagsOf(*message) & kBufferOverflow) != 0;
-        if (message->flags & kHasValue) {
-            const std::string text = ValueOf(*message);
-            indices.push_back(std::stoi(text.substr(1)));
-        }
-    }
-    // What got through came in order and ended with the newest; far fewer than were published.
-    for (size_t i = 1; i < indices.size(); ++i)
-        EXPECT_LT(indices[i - 1], indices[i]);
-    EXPECT_LT(indices.size(), size_t(kPublished));
-    // Without a byte limit there is no buffer, so nothing can be dropped from one.
-    EXPECT_EQ(overflowSeen, GetParam() != 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(ByteLimits, StalledSubscriber, ::testing::Values(0u, 64u, 8000u, 8010u));
 
 } // namespace
