@@ -35,6 +35,19 @@ TEST_F(Acquisition, ASnapAreaGivesTheCropAndTheSameCropAgain)
     EXPECT_EQ(width, kColumns);
 }
 
+TEST_F(Acquisition, AClimbThatFailsForWantOfBuffersLeavesTheUnitHoldingTheEmptyList)
+{
+    uint32_t list = 0;
+    EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrCurrentBufList, &list), kErrNoBufferList);
+    EXPECT_EQ(driver.qvvexauChangeExecutionState(sessionId, kImgStateAcquisitionConfigured), kErrBufferTooSmall);
+    // Validated against the empty list, which is the first list a fresh load makes.
+    EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrCurrentBufList, &list), 0);
+    EXPECT_EQ(list, 0x803604A6u);
+    // Taken down, the unit gives the list back.
+    EXPECT_EQ(driver.qvvexauChangeExecutionState(sessionId, kImgStateInitialized), 0);
+    EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrCurrentBufList, &list), kErrNoBufferList);
+}
+
 TEST_F(Acquisition, RefusalsOfListsAndIds)
 {
     // One list element of `size` bytes at `offset` into an aligned block.
