@@ -378,6 +378,8 @@ void ReadLightHeadFile(IniFile& file, std::vector<LightFileData>& records, const
     for (int i = 0; i < 4; ++i)
         file.FindKey(Keys::KeyStoreEntryLabel, keyStoreKeys[i], keyStore[i], status);
 
+    // The records of earlier files stay when this one runs out of memory; only what it added goes.
+    const size_t kept = records.size();
     try {
         for (uint32_t i = 0; i < file.GetNumSections(); ++i) {
             const char* section = file.GetSectionName(i);
@@ -410,7 +412,7 @@ void ReadLightHeadFile(IniFile& file, std::vector<LightFileData>& records, const
                 *old = record;
         }
     } catch (const std::bad_alloc&) {
-        records.clear();
+        records.resize(kept);
     }
 }
 
