@@ -74,27 +74,33 @@ TEST(DriverModule, ACallRightAfterLoadPassesTheWaitForInitialisation)
     EXPECT_EQ(VxFreeLibrary(module, 0), OK);
 }
 
-std::vector<uint32_t> LoggedEvents()
+/// The entry's events logged after the first `since` of the process's log.
+std::vector<uint32_t> LoggedEvents(size_t since)
 {
     std::vector<uint32_t> events;
-    for (const ksl::PackageEvent& logged : ksl::GetPackageEvents())
-        if (logged.entryPointName == "kpMain")
-            events.push_back(logged.event);
+    const auto logged = ksl::GetPackageEvents();
+    for (size_t i = since; i < logged.size(); ++i)
+        if (logged[i].entryPointName == "kpMain")
+            events.push_back(logged[i].event);
     return events;
 }
 
 TEST(DriverModule, ItsGlueLogsTheFourEventsInOrder)
 {
+    const size_t since = ksl::GetPackageEvents().size();
+    const size_t failures = ksl::GetPackageLoadFailures().size();
     MODULE_HANDLE module = VxLoadLibraryFromPath(kModulePath, 0);
     ASSERT_NE(module, 0u) << os::LoadError();
-    EXPECT_EQ(LoggedEvents(), (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(LoggedEvents(since), (std::vector<uint32_t>{0, 2}));
     EXPECT_EQ(VxFreeLibrary(module, 0), OK);
-    EXPECT_EQ(LoggedEvents(), (std::vector<uint32_t>{0, 2, 3, 1}));
-    EXPECT_TRUE(ksl::GetPackageLoadFailures().empty());
+    EXPECT_EQ(LoggedEvents(since), (std::vector<uint32_t>{0, 2, 3, 1}));
+    EXPECT_EQ(ksl::GetPackageLoadFailures().size(), failures);
 }
 
 TEST(DriverModule, AFailedLoadIsReportedOnceAndNeverUnloaded)
 {
+    const size_t since = ksl::GetPackageEvents().size();
+    const size_t failuresBefore = ksl::GetPackageLoadFailures().size();
     MODULE_HANDLE module = 0;
     {
         // No platform memory: the dispatcher cannot be made.
@@ -103,10 +109,10 @@ TEST(DriverModule, AFailedLoadIsReportedOnceAndNeverUnloaded)
     }
     ASSERT_NE(module, 0u) << os::LoadError();
     const auto failures = ksl::GetPackageLoadFailures();
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].status, kErrOutOfMemory);
+    ASSERT_EQ(failures.size(), failuresBefore + 1);
+    EXPECT_EQ(failures.back().status, kErrOutOfMemory);
     EXPECT_EQ(VxFreeLibrary(module, 0), OK);
-    EXPECT_EQ(LoggedEvents(), (std::vector<uint32_t>{0})) << "no detach or unload follows a failed load";
+    EXPECT_EQ(LoggedEvents(since), (std::vector<uint32_t>{0})) << "no detach or unload follows a failed load";
 }
 
 } // namespace
