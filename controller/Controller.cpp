@@ -69,6 +69,7 @@ bool Controller::StartOne(const ModuleRow& row)
     }
 
     const size_t failuresBefore = ksl::GetPackageLoadFailures().size();
+    const size_t eventsBefore = ksl::GetPackageEvents().size();
     const MODULE_HANDLE handle = VxLoadLibraryFromPath(path.c_str(), 0);
     if (handle == 0) {
         m_out << row.name << ": failed with status " << StatusText(kLoadFailed) << ": " << os::LoadError() << std::endl;
@@ -82,7 +83,7 @@ bool Controller::StartOne(const ModuleRow& row)
         VxFreeLibrary(handle, 0);
         return false;
     }
-    const LoadedModule module{row.name, handle};
+    const LoadedModule module{row.name, handle, EntryPointLoggedSince(eventsBefore)};
     const Outcome outcome = row.start(module);
     if (outcome.status < 0 && outcome.step == Step::Start) {
         m_out << row.name << ": failed with status " << StatusText(outcome.status) << ": " << outcome.line << std::endl;

@@ -131,9 +131,9 @@ Outcome SnapOneFrame(const SnapExports& driver)
 
 Outcome StartDriver(const LoadedModule& module)
 {
-    // The driver starts itself from its static constructors when it is loaded, so its entry is only looked up
-    // here: a second load event would start it twice.
-    if (module.Find("kpMain") == nullptr)
+    // The driver starts itself from its static constructors when it is loaded and hands its entry to the package
+    // framework, so the entry is only looked for here: a second load event would start it twice.
+    if (module.entryPoint == nullptr)
         return {kEntryMissing, "its entry kpMain is missing"};
     const SnapExports driver(module);
     if (!driver.Complete())

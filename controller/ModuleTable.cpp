@@ -9,6 +9,8 @@
 #include "controller/TimeSourceRow.h"
 #include "platform/os/SymbolTable.h"
 
+#include <vector>
+
 namespace controller {
 namespace {
 
@@ -37,6 +39,15 @@ void* LoadedModule::Find(const char* symbol) const
 std::span<const ModuleRow> ModuleTable()
 {
     return kModules;
+}
+
+tKPMainEntryPoint EntryPointLoggedSince(size_t eventsBefore)
+{
+    const std::vector<ksl::PackageEvent> events = ksl::GetPackageEvents();
+    for (size_t i = eventsBefore; i < events.size(); ++i)
+        if (events[i].event == kKPMainLoad)
+            return events[i].entryPoint;
+    return nullptr;
 }
 
 } // namespace controller

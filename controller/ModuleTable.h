@@ -2,6 +2,7 @@
 // later step builds gets its row here.
 #pragma once
 
+#include "platform/ksl/Package.h"
 #include "platform/os/Loader.h"
 
 #include <cstdint>
@@ -16,6 +17,9 @@ struct LoadedModule
 {
     std::string_view name;
     MODULE_HANDLE handle;
+    /// The entry point that the module's own start-up handed to the package framework, or null. A module entered
+    /// through its static constructors does not export its entry.
+    tKPMainEntryPoint entryPoint = nullptr;
 
     /// An export of the module (or any name of the system table), or null.
     void* Find(const char* symbol) const;
@@ -51,5 +55,9 @@ struct ModuleRow
 };
 
 std::span<const ModuleRow> ModuleTable();
+
+/// The entry point of the first load event that the package framework logged after its first `eventsBefore` events:
+/// what a module loaded since then handed over, or null.
+tKPMainEntryPoint EntryPointLoggedSince(size_t eventsBefore);
 
 } // namespace controller

@@ -17,7 +17,7 @@ std::vector<QVVEXAShared::LightFileData> Read(const char* headFilter)
     int32_t status = 0;
     QVVEXAShared::IniFile file(kPath, status);
     if (status == 0)
-        QVVEXAShared::ReadLightFile(file, records, headFilter);
+        QVVEXAShared::ReadLightHeadFile(file, records, headFilter);
     return records;
 }
 

@@ -2,6 +2,8 @@
 // hands back a driver buffer in which every byte is the same. It counts the ids it has open.
 #include "vexa/vexa.h"
 
+#include "platform/ksl/Package.h"
+
 #include <array>
 #include <atomic>
 
@@ -21,14 +23,20 @@ std::array<uint8_t, kFrameBytes> g_frame = [] {
 }();
 std::atomic<int> g_open{0};
 
-} // namespace
-
-extern "C" {
-
-VEXA_API int32_t kpMain(int32_t)
+int32_t Entry(tKPMainEvent)
 {
     return 0;
 }
+
+/// Starts the stand-in as the driver starts itself: its load hands the entry to the package framework.
+struct Glue
+{
+    Glue() { pkgModulePackageEventLog(kKPMainLoad, "", "", "kpMain", &Entry); }
+} g_glue;
+
+} // namespace
+
+extern "C" {
 
 VEXA_API int32_t imgInterfaceOpen(const char*, uint32_t* interfaceId)
 {

@@ -163,9 +163,10 @@ TEST(Controller, TheDriversStartReportsABlankFrameAndClosesWhatItOpened)
 {
     // A board that delivers nothing leaves every byte of the snapped buffer as it was.
     setenv("QV_MODULES", test::BuildPath("modules").c_str(), 1);
+    const size_t eventsBefore = ksl::GetPackageEvents().size();
     const MODULE_HANDLE handle = VxLoadLibraryFromPath("/c/qv-rt/system/controller_blank_driver.out", 0);
     ASSERT_NE(handle, 0u) << os::LoadError();
-    const controller::LoadedModule module{"vexa", handle};
+    const controller::LoadedModule module{"vexa", handle, controller::EntryPointLoggedSince(eventsBefore)};
     const controller::Outcome outcome = controller::StartDriver(module);
     EXPECT_EQ(outcome.status, -2);
     EXPECT_EQ(outcome.step, controller::Step::Exercise);

@@ -15,12 +15,12 @@ LightHeadData CurveHead(uint32_t points)
 {
     LightHeadData head;
     head.record.version = 1.5;
-    std::strcpy(head.record.name1, "Corvane");
-    std::strcpy(head.record.name4, "H1");
+    std::strcpy(head.record.IdField1, "Corvane");
+    std::strcpy(head.record.IdField4, "H1");
     head.record.maxCurrentContinuous = 2.0;
-    head.record.curveCount = points;
+    head.record.PointCount = points;
     for (uint32_t i = 0; i < points && i < QVVEXAShared::kMaxCurvePoints; ++i)
-        head.record.curve[i] = {double(i), 0.5};
+        head.record.LightingCurvePoints[i] = {double(i), 0.5};
     return head;
 }
 
@@ -71,9 +71,9 @@ TEST(LightHead, LoadsBothFormsBack)
     ASSERT_EQ(back.Load(stream), kCfgOk);
     ASSERT_EQ(back.size(), 2u);
     EXPECT_STREQ(back[0].record.binaryBlob, "blob text");
-    EXPECT_STREQ(back[1].record.name1, "Corvane");
-    EXPECT_EQ(uint32_t{back[1].record.curveCount}, 3u); // copied out: the record is packed
-    EXPECT_EQ(double{back[1].record.curve[2].strobeTime}, 2.0);
+    EXPECT_STREQ(back[1].record.IdField1, "Corvane");
+    EXPECT_EQ(uint32_t{back[1].record.PointCount}, 3u); // copied out: the record is packed
+    EXPECT_EQ(double{back[1].record.LightingCurvePoints[2].strobeTime}, 2.0);
     EXPECT_EQ(double{back[1].record.maxCurrentContinuous}, 2.0);
     EXPECT_FALSE(back[1].record.HasBinaryBlob());
 }
@@ -93,7 +93,7 @@ TEST(LightHead, RefusesWhatTheDriverCouldNotUse)
     LightHeadData target;
     ByteStreamRewind(stream);
     EXPECT_EQ(target.Load(stream), kCfgErrConfigureFailed);
-    EXPECT_EQ(target.record.name1[0], 0);
+    EXPECT_EQ(target.record.IdField1[0], 0);
 
     // 33 points announced: refused before any point is read.
     OwnedByteStream good;
@@ -103,7 +103,7 @@ TEST(LightHead, RefusesWhatTheDriverCouldNotUse)
     bytes.resize(bytes.size() + 33 * 16);
     OwnedByteStream hostile(bytes);
     EXPECT_EQ(target.Load(hostile), kCfgErrConfigureFailed);
-    EXPECT_EQ(uint32_t{target.record.curveCount}, 0u);
+    EXPECT_EQ(uint32_t{target.record.PointCount}, 0u);
 }
 
 TEST(LightHead, ATextFieldWithoutTerminatorIsRefused)

@@ -58,8 +58,8 @@ uint32_t Crc32(std::string_view text)
 
 bool AllTextsTerminated(const LightFileData& record)
 {
-    return IsTerminated(record.name1) && IsTerminated(record.name2) && IsTerminated(record.name3) &&
-           IsTerminated(record.name4) && IsTerminated(record.signerName) && IsTerminated(record.signerPublicKey) &&
+    return IsTerminated(record.IdField1) && IsTerminated(record.IdField2) && IsTerminated(record.IdField3) &&
+           IsTerminated(record.IdField4) && IsTerminated(record.signerName) && IsTerminated(record.signerPublicKey) &&
            IsTerminated(record.masterSignerName) && IsTerminated(record.keyStoreSignature) &&
            IsTerminated(record.digitalSigner) && IsTerminated(record.digitalSignature) &&
            IsTerminated(record.binaryBlob);
@@ -69,7 +69,7 @@ bool AllTextsTerminated(const LightFileData& record)
 /// for a piece without "(" or ",", a point beyond the 32nd, or no point at all.
 bool ParseCurvePoints(const char* text, LightFileData& record)
 {
-    record.curveCount = 0;
+    record.PointCount = 0;
     bool failed = false;
     for (const char* rest = text;;) {
         const char* close = std::strchr(rest, ')');
@@ -80,7 +80,7 @@ bool ParseCurvePoints(const char* text, LightFileData& record)
         std::memcpy(piece, rest, length);
         piece[length] = 0;
         rest = close + 1;
-        if (record.curveCount == kMaxCurvePoints) {
+        if (record.PointCount == kMaxCurvePoints) {
             failed = true;
             break;
         }
@@ -93,12 +93,12 @@ bool ParseCurvePoints(const char* text, LightFileData& record)
             break;
         }
         const double y = std::strtod(comma + 1, nullptr);
-        record.curve[record.curveCount].strobeTime = x;
-        record.curve[record.curveCount].current = y;
-        ++record.curveCount;
+        record.LightingCurvePoints[record.PointCount].strobeTime = x;
+        record.LightingCurvePoints[record.PointCount].current = y;
+        ++record.PointCount;
     }
-    if (failed || record.curveCount == 0) {
-        record.curveCount = 0;
+    if (failed || record.PointCount == 0) {
+        record.PointCount = 0;
         return false;
     }
     return true;
@@ -107,14 +107,15 @@ bool ParseCurvePoints(const char* text, LightFileData& record)
 std::string CurveText(const LightFileData& record)
 {
     std::string text;
-    for (uint32_t i = 0; i < CurvePointsInUse(record.curveCount); ++i)
-        text += util::Printf("(%.3f,%.3f)", record.curve[i].strobeTime, record.curve[i].current);
+    for (uint32_t i = 0; i < CurvePointsInUse(record.PointCount); ++i)
+        text += util::Printf("(%.3f,%.3f)", record.LightingCurvePoints[i].strobeTime,
+                             record.LightingCurvePoints[i].current);
     return text;
 }
 
 void SortCurve(LightFileData& record)
 {
-    std::sort(record.curve, record.curve + CurvePointsInUse(record.curveCount),
+    std::sort(record.LightingCurvePoints, record.LightingCurvePoints + CurvePointsInUse(record.PointCount),
               [](const LightingCurvePoint& a, const LightingCurvePoint& b) { return a.strobeTime < b.strobeTime; });
 }
 
@@ -129,10 +130,10 @@ LightFileData& LightFileData::operator=(const LightFileData& other)
 {
     if (this == &other)
         return *this;
-    std::memcpy(static_cast<void*>(this), &other, offsetof(LightFileData, curve));
-    std::memcpy(static_cast<void*>(curve), other.curve,
-                CurvePointsInUse(other.curveCount) * sizeof(LightingCurvePoint));
-    curveCount = other.curveCount;
+    std::memcpy(static_cast<void*>(this), &other, offsetof(LightFileData, LightingCurvePoints));
+    std::memcpy(static_cast<void*>(LightingCurvePoints), other.LightingCurvePoints,
+                CurvePointsInUse(other.PointCount) * sizeof(LightingCurvePoint));
+    PointCount = other.PointCount;
     return *this;
 }
 
@@ -153,7 +154,7 @@ void LightFileData::SetBinaryBlob(const char (&blob)[kBinaryBlobSize])
 
 std::string LightFileData::GetKeyName() const
 {
-    const std::string_view parts[] = {TextOf(name1), TextOf(name2), TextOf(name3), TextOf(name4)};
+    const std::string_view parts[] = {TextOf(IdField1), TextOf(IdField2), TextOf(IdField3), TextOf(IdField4)};
     std::string name;
     for (const std::string_view part : parts) {
         if (part.empty())
@@ -180,10 +181,10 @@ bool LightFileData::IsNamed(const char* fullKeyName) const
 
 bool LightFileData::IsSameLightHead(const LightFileData& other) const
 {
-    return util::EqualsIgnoringCase(TextOf(name1), TextOf(other.name1)) &&
-           util::EqualsIgnoringCase(TextOf(name2), TextOf(other.name2)) &&
-           util::EqualsIgnoringCase(TextOf(name4), TextOf(other.name4)) &&
-           util::EqualsIgnoringCase(TextOf(name3), TextOf(other.name3)) &&
+    return util::EqualsIgnoringCase(TextOf(IdField1), TextOf(other.IdField1)) &&
+           util::EqualsIgnoringCase(TextOf(IdField2), TextOf(other.IdField2)) &&
+           util::EqualsIgnoringCase(TextOf(IdField4), TextOf(other.IdField4)) &&
+           util::EqualsIgnoringCase(TextOf(IdField3), TextOf(other.IdField3)) &&
            util::EqualsIgnoringCase(TextOf(digitalSigner), TextOf(other.digitalSigner));
 }
 
@@ -192,11 +193,11 @@ void LightFileData::SetLightingData(const LightingData& limits)
     algorithm = limits.algorithm;
     maxCurrentContinuous = limits.maxCurrentContinuous;
     maxDutyCycleStrobed = limits.maxDutyCycleStrobed;
-    if (static_cast<const void*>(curve) != static_cast<const void*>(limits.curve))
-        std::memcpy(static_cast<void*>(curve), limits.curve,
+    if (static_cast<const void*>(LightingCurvePoints) != static_cast<const void*>(limits.curve))
+        std::memcpy(static_cast<void*>(LightingCurvePoints), limits.curve,
                     CurvePointsInUse(limits.curveCount) * sizeof(LightingCurvePoint));
     // A count above 32 is kept, so that the record fails its check rather than being cut silently.
-    curveCount = limits.curveCount;
+    PointCount = limits.curveCount;
     binaryBlob[0] = 0;
 }
 
@@ -206,7 +207,7 @@ bool LightFileData::VerifyChecksum(int32_t& status) const
         return false;
     const std::string_view blob = TextOf(binaryBlob);
     if (blob.empty())
-        return algorithm == 0 && curveCount > 0 && curveCount <= kMaxCurvePoints;
+        return algorithm == 0 && PointCount > 0 && PointCount <= kMaxCurvePoints;
     if (blob.size() <= kChecksumDigits)
         return false;
     const std::string digits(blob.substr(blob.size() - kChecksumDigits));
@@ -221,7 +222,7 @@ void LightFileData::ParseLightingCurve(int32_t& status)
     const os::CNumericLocale numbers;
     if (!numbers.Held())
         return SetError(status, IniFile::kOutOfMemory);
-    curveCount = 0;
+    PointCount = 0;
     if (!VerifyChecksum(status))
         return SetError(status, kInvalid);
     const std::string_view blob = TextOf(binaryBlob);
@@ -295,10 +296,10 @@ bool SplitSectionName(const char* name, LightFileData& record)
     if (name[0] != '[')
         return false;
     const char* cursor = name + 1;
-    return SplitToken(cursor, Keys::TokenSeparator, record.name1, sizeof record.name1) == 0 &&
-           SplitToken(cursor, Keys::TokenSeparator, record.name2, sizeof record.name2) == 0 &&
-           SplitToken(cursor, Keys::TokenSeparator, record.name3, sizeof record.name3) == 0 &&
-           SplitToken(cursor, "]", record.name4, sizeof record.name4) == 0;
+    return SplitToken(cursor, Keys::TokenSeparator, record.IdField1, sizeof record.IdField1) == 0 &&
+           SplitToken(cursor, Keys::TokenSeparator, record.IdField2, sizeof record.IdField2) == 0 &&
+           SplitToken(cursor, Keys::TokenSeparator, record.IdField3, sizeof record.IdField3) == 0 &&
+           SplitToken(cursor, "]", record.IdField4, sizeof record.IdField4) == 0;
 }
 
 /// Reads the keys of one section by its index: a later section of the same head must not read an earlier one's keys.
@@ -321,12 +322,13 @@ public:
         SetError(status, IniFile::kNotFound);
     }
 
-    double GetDouble(const char* key) const
+    /// The key's value as a number, or `fallback` when the key cannot be read.
+    double ReadLightFileDouble(const char* key, double fallback) const
     {
         int32_t status = 0;
         std::string value;
         FindKey(key, value, status);
-        return status < 0 ? 0.0 : std::strtod(value.c_str(), nullptr);
+        return status < 0 ? fallback : std::strtod(value.c_str(), nullptr);
     }
 
 private:
@@ -355,11 +357,11 @@ void ReadLimits(const SectionReader& section, LightFileData& record)
             CopyText(record.digitalSignature, text);
         return;
     }
-    record.algorithm = util::SaturatingCast<uint32_t>(section.GetDouble(Keys::AlgorithmKey));
+    record.algorithm = util::SaturatingCast<uint32_t>(section.ReadLightFileDouble(Keys::AlgorithmKey, 0.0));
     if (record.algorithm != 0)
         return;
-    record.maxCurrentContinuous = section.GetDouble(Keys::MaximumCurrentContinuousKey);
-    record.maxDutyCycleStrobed = section.GetDouble(Keys::MaximumDutyCycleStrobedKey);
+    record.maxCurrentContinuous = section.ReadLightFileDouble(Keys::MaximumCurrentContinuousKey, 0.0);
+    record.maxDutyCycleStrobed = section.ReadLightFileDouble(Keys::MaximumDutyCycleStrobedKey, 0.0);
     std::string points;
     status = 0;
     section.FindKey(Keys::LightingCurvePointsKey, points, status);
@@ -369,7 +371,7 @@ void ReadLimits(const SectionReader& section, LightFileData& record)
 
 } // namespace
 
-void ReadLightFile(IniFile& file, std::vector<LightFileData>& records, const char* headFilter)
+void ReadLightHeadFile(IniFile& file, std::vector<LightFileData>& records, const char* headFilter)
 {
     // The file's numbers are in the "C" form; one that cannot be read so gives no records.
     const os::CNumericLocale numbers;
@@ -387,6 +389,8 @@ void ReadLightFile(IniFile& file, std::vector<LightFileData>& records, const cha
     for (int i = 0; i < 4; ++i)
         file.FindKey(Keys::KeyStoreEntryLabel, keyStoreKeys[i], keyStore[i], status);
 
+    // The records of earlier files stay when this one runs out of memory; only what it added goes.
+    const size_t kept = records.size();
     try {
         for (uint32_t i = 0; i < file.GetNumSections(); ++i) {
             const char* section = file.GetSectionName(i);
@@ -400,7 +404,7 @@ void ReadLightFile(IniFile& file, std::vector<LightFileData>& records, const cha
             CopyText(record.masterSignerName, keyStore[2]);
             CopyText(record.keyStoreSignature, keyStore[3]);
             const SectionReader reader(file, i);
-            record.version = reader.GetDouble(Keys::VersionKey);
+            record.version = reader.ReadLightFileDouble(Keys::VersionKey, 0.0);
             ReadLimits(reader, record);
             if (headFilter && CompareNoCase(record.GetFullKeyName().c_str(), headFilter) != 0)
                 continue;
@@ -419,7 +423,7 @@ void ReadLightFile(IniFile& file, std::vector<LightFileData>& records, const cha
                 *old = record;
         }
     } catch (const std::bad_alloc&) {
-        records.clear();
+        records.resize(kept);
     }
 }
 
@@ -443,7 +447,7 @@ void IniFile::WriteLightRecord(IniFile& file, const LightFileData& record, int32
             file.SetValue(keyStore, Keys::DigitalSignatureKey, record.keyStoreSignature, status);
         }
         const std::string section =
-            util::Printf("[%s::%s::%s::%s]", record.name1, record.name2, record.name3, record.name4);
+            util::Printf("[%s::%s::%s::%s]", record.IdField1, record.IdField2, record.IdField3, record.IdField4);
         file.RemoveSection(section.c_str());
         file.SetValue(section.c_str(), Keys::VersionKey, util::Printf("%.2f", record.version).c_str(), status);
         if (record.HasBinaryBlob()) {
@@ -468,8 +472,8 @@ void IniFile::WriteLightRecord(IniFile& file, const LightFileData& record, int32
 
 bool IniFile::WriteLightFile(const char* path, const LightFileData& record, bool merge)
 {
-    if (!AllTextsTerminated(record) || record.name1[0] == 0 || record.name2[0] == 0 || record.name3[0] == 0 ||
-        record.name4[0] == 0)
+    if (!AllTextsTerminated(record) || record.IdField1[0] == 0 || record.IdField2[0] == 0 || record.IdField3[0] == 0 ||
+        record.IdField4[0] == 0)
         return false;
     int32_t status = 0;
     IniFile file(path, status);

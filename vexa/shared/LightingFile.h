@@ -70,10 +70,10 @@ struct LightFileData
 
     uint32_t reserved;
     double version;
-    char name1[64];
-    char name2[64];
-    char name3[32];
-    char name4[32];
+    char IdField1[64];
+    char IdField2[64];
+    char IdField3[32];
+    char IdField4[32];
     char signerName[64];
     char signerPublicKey[1024];
     char masterSignerName[64];
@@ -85,20 +85,20 @@ struct LightFileData
     uint32_t algorithm;
     double maxCurrentContinuous;
     double maxDutyCycleStrobed;
-    LightingCurvePoint curve[kMaxCurvePoints];
-    uint32_t curveCount;
+    LightingCurvePoint LightingCurvePoints[kMaxCurvePoints];
+    uint32_t PointCount;
 
     bool HasBinaryBlob() const;
     void GetBinaryBlob(char (&out)[kBinaryBlobSize]) const;
     /// Copies the whole block, unchanged.
     void SetBinaryBlob(const char (&blob)[kBinaryBlobSize]);
 
-    /// name1 "::" name2 "::" name3 "::" name4 when all four are set, else "".
+    /// IdField1 "::" IdField2 "::" IdField3 "::" IdField4 when all four are set, else "".
     std::string GetKeyName() const;
     /// The key name, then "::" and digitalSigner when both are set: the name a light head is shown and chosen by.
     std::string GetFullKeyName() const;
     bool IsNamed(const char* fullKeyName) const;
-    /// The four name parts and the signer equal without regard to case.
+    /// The four identity fields and the signer equal without regard to case.
     bool IsSameLightHead(const LightFileData& other) const;
 
     /// Takes plain limits and empties the blob.
@@ -126,6 +126,6 @@ int SplitToken(const char*& cursor, const char* separator, char* out, size_t out
 
 /// Reads a lighting file and appends its records, one per light head, in the order of their first sections. With
 /// `headFilter`, only the head of that full key name. A file that cannot be read gives no records.
-void ReadLightFile(IniFile& file, std::vector<LightFileData>& records, const char* headFilter);
+void ReadLightHeadFile(IniFile& file, std::vector<LightFileData>& records, const char* headFilter);
 
 } // namespace QVVEXAShared

@@ -198,7 +198,7 @@ TEST_F(AttributeMapTest, ListsItsKeysInIdOrder)
 
     std::vector<AttributeKey> list;
     status = kErrTimeout; // the incoming status is not consulted
-    map.GetKeyList(list, status);
+    map.CopyInto(list, status);
     ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[2].id, kRectangle);
     EXPECT_EQ(list[2].type, uint32_t{AttributeType::Rect});

@@ -2,6 +2,7 @@
 
 #include "vexa/source/Kernel/Devices/DeviceTable.h"
 #include "vexa/source/Kernel/Devices/VEXADeviceZavenna.h"
+#include "vexa/source/Kernel/ModuleEntry.h"
 #include "vexa/source/User/Attributes/DefaultAcqUnitAttributeTable.h"
 #include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
 #include "vexa/source/User/Board/VEXABoardZavenna.h"

@@ -153,7 +153,7 @@ inline std::map<uint32_t, uint32_t> DefaultBufferAttributes()
 {
     return {
         {kAttrMaxBufferListElements, 16}, {kAttrChannel, 1},       {kAttrNumCameraChannels, 4},
-        {kAttrAcquireToSystemMemory, 1},  {kAttrDirectBuffers, 1}, {kAttrRowBytesAlignment, 8},
+        {kAttrAcquireToSystemMemory, 1},  {kAttrDirectBuffers, 1}, {kAttrQuadAlignment, 8},
         {kAttrBufferKey2Limit, 100},      {kAttrControlFlagC4, 0}, {kAttrRoiHeight, 480},
     };
 }

@@ -2,6 +2,7 @@
 
 #include "tests/support/Environment.h"
 
+#include "vexa/source/User/Board/AccessManager.h"
 #include "vexa/source/User/Interrupt/UserModeInterruptHandler.h"
 
 #include "vexa/VexaStatus.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -181,6 +183,86 @@ TEST_F(InterruptHandlers, ATriggerWaitOnAPinTypeWithoutLinesIsRefused)
     int32_t status = 0;
     handler->WaitForTrigger(0, TriggerPinType::Software, 0, TriggerWaitState::High, 10, status);
     EXPECT_EQ(status, kErrBadTriggerLine);
+}
+
+/// Two units of one board, which shares its board hold between them as a real board does.
+class TwoUnitBoard final : public BoardServices
+{
+public:
+    TwoUnitBoard() : access(std::make_unique<AccessManager>(accessStatus)) { second.unitNumber = 1; }
+
+    BoardAccess& GetBoardAccess() override { return *access; }
+    uint32_t GetNumAcqUnits() const override { return 2; }
+    AcqUnitServices* FindAcqUnitServices(uint32_t number) override
+    {
+        return number == 0 ? &first : number == 1 ? &second : nullptr;
+    }
+    uint32_t GetTriggerState(TriggerPinType::Enum, int32_t&) override { return 0; }
+    void EnableTrigChangedInterrupt(TriggerPinType::Enum, uint32_t, int32_t&) override {}
+    void ReleaseTrigChangedInterrupt(TriggerPinType::Enum, uint32_t, int32_t&) override {}
+    bool CanAddressAbove4GB() const override { return true; }
+
+    int32_t accessStatus = 0;
+    std::unique_ptr<AccessManager> access;
+    test::FakeUnit first{0x40000A00};
+    test::FakeUnit second{0x40000B00};
+};
+
+TEST(InterruptHandlerOfTwoUnits, AStepThatAWokenCallerReportsReachesTheWaitsQueuedAheadOfItsOwn)
+{
+    TwoUnitBoard board;
+    ASSERT_EQ(board.accessStatus, 0);
+    int32_t status = 0;
+    UserModeInterruptHandler handler(&board, VEXADeviceHandle{0}, status);
+    ASSERT_EQ(status, 0);
+    board.first.state = ExecutionState::Running;
+    board.second.state = ExecutionState::Running;
+    AccessManager& access = *board.access;
+
+    // Each waiter holds the board from before it says so until its wait is queued, so the next hold taken after
+    // that is proof of the queueing.
+    const auto queue = [&](std::atomic<bool>& holding) {
+        ASSERT_TRUE(test::Eventually([&] { return holding.load(); }));
+        access.Acquire();
+        access.Release();
+    };
+    constexpr uint32_t kPatienceMs = 3000;
+    std::atomic<bool> bufferHolding{false}, stateHolding{false};
+    std::atomic<int32_t> bufferStatus{0}, stateStatus{1};
+    std::chrono::steady_clock::duration bufferWaited{};
+    std::thread buffer([&] {
+        access.Acquire();
+        bufferHolding = true;
+        const auto start = std::chrono::steady_clock::now();
+        int32_t own = 0;
+        handler.WaitForAIC(0, 10, kPatienceMs, own);
+        bufferWaited = std::chrono::steady_clock::now() - start;
+        bufferStatus = own;
+        access.Release();
+    });
+    queue(bufferHolding);
+    // The second unit's caller, once its wait ends, stops the first unit while the handler is still on its pass.
+    std::thread state([&] {
+        access.Acquire();
+        stateHolding = true;
+        int32_t own = 0;
+        handler.WaitForExecutionState(1, ExecutionState::Stopped, ExecutionStateWaitMode::Entering, kPatienceMs, own);
+        stateStatus = own;
+        board.first.state = ExecutionState::Stopped;
+        handler.SetUnitWatch(0, ExecutionState::Running, ExecutionState::Stopped);
+        access.Release();
+    });
+    queue(stateHolding);
+
+    access.Acquire();
+    board.second.state = ExecutionState::Stopped;
+    handler.SetUnitWatch(1, ExecutionState::Running, ExecutionState::Stopped);
+    access.Release();
+    state.join();
+    buffer.join();
+    EXPECT_EQ(stateStatus, 0);
+    EXPECT_EQ(bufferStatus, kErrBufferNotAvailable) << "the first unit's stop ends its buffer wait";
+    EXPECT_LT(bufferWaited, std::chrono::milliseconds(kPatienceMs));
 }
 
 } // namespace

@@ -26,7 +26,7 @@ public:
     ModelUnit();
     AttributeMap& GetUnitAttributeMap() override { return map; }
     BoardAttributeOwner* GetBoardAttributeOwner() override { return nullptr; }
-    void GetAttributeKeys(std::vector<AttributeKey>& keys, int32_t& status) override { map.GetKeyList(keys, status); }
+    void GetAttributeKeys(std::vector<AttributeKey>& keys, int32_t& status) override { map.CopyInto(keys, status); }
     void ConfigureTriggerTimed(const InterfaceTriggerRecord&, int32_t&) override {}
     std::vector<InterfaceTriggerRecord> GetAcquisitionTriggers() override { return {}; }
     uint32_t CountTapValidRects() override { return 1; }

@@ -31,12 +31,22 @@ T Find(const char* name)
     return reinterpret_cast<T>(value);
 }
 
-TEST(DriverModule, LoadsAndUnloadsAtOnce)
+TEST(DriverModule, LoadsAndUnloadsAtOnceAndShowsItsEntryOnlyToThePackageFramework)
 {
     for (int round = 0; round < 3; ++round) {
+        const size_t before = ksl::GetPackageEvents().size();
         MODULE_HANDLE module = VxLoadLibraryFromPath(kModulePath, 0);
         ASSERT_NE(module, 0u) << os::LoadError();
-        EXPECT_NE(Find<void*>("kpMain"), nullptr);
+        // A host that could call the entry could load the driver a second time or detach it under its callers.
+        EXPECT_EQ(Find<void*>("kpMain"), nullptr);
+        const auto events = ksl::GetPackageEvents();
+        ASSERT_GT(events.size(), before);
+        const tKPMainEntryPoint entry = events[before].entryPoint;
+        EXPECT_EQ(events[before].event, kKPMainLoad);
+        ASSERT_NE(entry, nullptr);
+        // Through the record the entry answers as the glue's own: events it does not know do nothing.
+        EXPECT_EQ(entry(kKPMainLoadFinished), 0);
+        EXPECT_EQ(entry(static_cast<tKPMainEvent>(7)), 0);
         EXPECT_EQ(VxFreeLibrary(module, 0), OK);
     }
 }

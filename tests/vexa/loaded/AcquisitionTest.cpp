@@ -35,6 +35,41 @@ TEST_F(Acquisition, ASnapAreaGivesTheCropAndTheSameCropAgain)
     EXPECT_EQ(width, kColumns);
 }
 
+TEST_F(Acquisition, ASnapAreaReportsTheFaultThatTheUnitsValidationFindsFirst)
+{
+    // Rows of 60 bytes break both the row-bytes alignment and the quadrant alignment; the unit checks the rows first.
+    constexpr uint32_t kTop = 0, kLeft = 16, kHeight = 100, kWidth = 60, kRowPixels = 60;
+    for (void* given : {static_cast<void*>(nullptr), static_cast<void*>(this)}) {
+        void* image = given;
+        EXPECT_EQ(driver.imgSnapArea(sessionId, &image, kTop, kLeft, kHeight, kWidth, kRowPixels),
+                  kErrRowBytesMisaligned)
+            << (given == nullptr ? "driver buffer" : "caller's buffer");
+    }
+    uint32_t width = 0;
+    EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrRoiWidth, &width), 0);
+    EXPECT_EQ(width, kColumns) << "the region is restored";
+
+    ASSERT_EQ(driver.imgSetAttribute2(sessionId, kAttrRoiLeft, kLeft), 0);
+    ASSERT_EQ(driver.imgSetAttribute2(sessionId, kAttrRoiTop, kTop), 0);
+    ASSERT_EQ(driver.imgSetAttribute2(sessionId, kAttrRoiWidth, kWidth), 0);
+    ASSERT_EQ(driver.imgSetAttribute2(sessionId, kAttrRoiHeight, kHeight), 0);
+    ASSERT_EQ(driver.imgSetAttribute2(sessionId, kAttrRowPixels, kRowPixels), 0);
+    EXPECT_EQ(driver.qvvexauValidate(sessionId), kErrRowBytesMisaligned);
+}
+
+TEST_F(Acquisition, AClimbThatFailsForWantOfBuffersLeavesTheUnitHoldingTheEmptyList)
+{
+    uint32_t list = 0;
+    EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrCurrentBufList, &list), kErrNoBufferList);
+    EXPECT_EQ(driver.qvvexauChangeExecutionState(sessionId, kImgStateAcquisitionConfigured), kErrBufferTooSmall);
+    // Validated against the empty list, which is the first list a fresh load makes.
+    EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrCurrentBufList, &list), 0);
+    EXPECT_EQ(list, 0x803604A6u);
+    // Taken down, the unit gives the list back.
+    EXPECT_EQ(driver.qvvexauChangeExecutionState(sessionId, kImgStateInitialized), 0);
+    EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrCurrentBufList, &list), kErrNoBufferList);
+}
+
 TEST_F(Acquisition, RefusalsOfListsAndIds)
 {
     // One list element of `size` bytes at `offset` into an aligned block.

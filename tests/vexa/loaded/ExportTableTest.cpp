@@ -87,8 +87,9 @@ TEST(ExportTable, TheModuleShowsItsDeclaredFunctionsAndNothingElse)
     ASSERT_TRUE(path.has_value());
     std::set<std::string> shown = DynamicSymbols(path->string());
     ASSERT_FALSE(shown.empty());
-    // The entry point and the kernel gate's dispatcher, which the platform calls.
-    for (const char* entry : {"kpMain", "_Z18SingleModeDispatchPvmRi", "_Z18SingleModeDispatchPvjRi"})
+    // The kernel gate's dispatcher, which the platform calls. The module's entry is not shown: the package
+    // framework has it from the module's own start-up.
+    for (const char* entry : {"_Z18SingleModeDispatchPvmRi", "_Z18SingleModeDispatchPvjRi"})
         shown.erase(entry);
     const std::set<std::string> declared = DeclaredExports();
     ASSERT_GT(declared.size(), 250u);

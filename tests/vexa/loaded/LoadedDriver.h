@@ -76,6 +76,7 @@ public:
     LOADED_EXPORT(qvvexauWriteAttributes);
     LOADED_EXPORT(qvvexauReadAttributes);
     LOADED_EXPORT(qvvexauChangeExecutionState);
+    LOADED_EXPORT(qvvexauValidate);
     LOADED_EXPORT(imgCreateBufList);
     LOADED_EXPORT(imgDisposeBufList);
     LOADED_EXPORT(imgSessionConfigure);

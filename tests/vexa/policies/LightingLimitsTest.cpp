@@ -52,7 +52,7 @@ LightingData Limits(std::initializer_list<QVVEXAShared::LightingCurvePoint> curv
 LightFileData Checked(const LightingData& limits)
 {
     LightFileData record;
-    std::strcpy(record.name1, "Ring");
+    std::strcpy(record.IdField1, "Ring");
     record.SetLightingData(limits);
     int32_t status = 0;
     record.EncodeBinaryBlob(status);
@@ -86,7 +86,7 @@ TEST(LightingLimits, OneChangedDigitOfTheBlobIsRefused)
     int32_t status = 0;
     limits.Load(record, unit, status);
     EXPECT_EQ(status, kErrLightingFileInvalid);
-    EXPECT_EQ(limits.Current().curveCount, 0u) << "the limits in force stay";
+    EXPECT_EQ(limits.Current().PointCount, 0u) << "the limits in force stay";
 }
 
 TEST(LightingLimits, APlainRecordIsCheckedAndSorted)
@@ -99,8 +99,8 @@ TEST(LightingLimits, APlainRecordIsCheckedAndSorted)
     int32_t status = 0;
     limits.Load(record, unit, status);
     ASSERT_EQ(status, 0);
-    EXPECT_DOUBLE_EQ(limits.Current().curve[0].strobeTime, 0.5);
-    EXPECT_DOUBLE_EQ(limits.Current().curve[1].strobeTime, 2.0);
+    EXPECT_DOUBLE_EQ(limits.Current().LightingCurvePoints[0].strobeTime, 0.5);
+    EXPECT_DOUBLE_EQ(limits.Current().LightingCurvePoints[1].strobeTime, 2.0);
 
     // Strobed at 100 Hz and lit for 1156 µs, between the two points of the curve.
     unit.Set<uint32_t>(kAttrLightingMode, LightingMode::Strobed, status);
@@ -112,7 +112,7 @@ TEST(LightingLimits, APlainRecordIsCheckedAndSorted)
     EXPECT_EQ(status, kErrLightingFileInvalid) << "a record without curve or blob";
     status = 0;
     LightFileData overfull = record;
-    overfull.curveCount = 33;
+    overfull.PointCount = 33;
     limits.Load(overfull, unit, status);
     EXPECT_EQ(status, kErrLightingFileInvalid);
 }

@@ -192,10 +192,10 @@ TEST(LightingPolicies, LightHeadAndUserLimits)
 
     // Limits of a lighting file's head stay the file's.
     QVVEXAShared::LightFileData named = f.unit.lighting.Current();
-    std::strcpy(named.name1, "Ring");
-    std::strcpy(named.name2, "Red");
-    std::strcpy(named.name3, "A");
-    std::strcpy(named.name4, "1");
+    std::strcpy(named.IdField1, "Ring");
+    std::strcpy(named.IdField2, "Red");
+    std::strcpy(named.IdField3, "A");
+    std::strcpy(named.IdField4, "1");
     f.unit.lighting.Load(named, f.unit, status);
     f.unit.Set<double>(kAttrLightingCurrentLimitContinuous, 80.0, status);
     EXPECT_EQ(status, 0);

@@ -132,7 +132,7 @@ TEST(ZavennaCameraUnit, TheDefaultLimitsAreTheHardwaresSmallestCurrent)
     CameraUnit unit;
     const double smallest = board::eeprom::WordAt(14);
     EXPECT_DOUBLE_EQ(unit.GetLightingLimits().Current().maxCurrentContinuous, smallest);
-    EXPECT_EQ(unit.GetLightingLimits().Current().curveCount, 1u);
+    EXPECT_EQ(unit.GetLightingLimits().Current().PointCount, 1u);
     int32_t status = 0;
     unit.ValidateLightingLimits(status);
     EXPECT_EQ(status, 0);

@@ -31,9 +31,9 @@ void ExpectLimits(const LightFileData& record)
 {
     EXPECT_EQ(double(record.maxCurrentContinuous), 1.5);
     EXPECT_EQ(double(record.maxDutyCycleStrobed), 0.25);
-    ASSERT_EQ(uint32_t(record.curveCount), 2u);
-    EXPECT_EQ(double(record.curve[1].strobeTime), 1.0);
-    EXPECT_EQ(double(record.curve[1].current), 2.5);
+    ASSERT_EQ(uint32_t(record.PointCount), 2u);
+    EXPECT_EQ(double(record.LightingCurvePoints[1].strobeTime), 1.0);
+    EXPECT_EQ(double(record.LightingCurvePoints[1].current), 2.5);
 }
 
 /// The records of kFile, read as /c/img0.vlf.
@@ -41,7 +41,7 @@ std::vector<LightFileData> ReadTheFile(IniFile& file)
 {
     test::WriteRootFile("disk/c/img0.vlf", kFile);
     std::vector<LightFileData> records;
-    ReadLightFile(file, records, nullptr);
+    ReadLightHeadFile(file, records, nullptr);
     return records;
 }
 

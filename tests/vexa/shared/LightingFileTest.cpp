@@ -30,10 +30,10 @@ void Set(char (&field)[N], const char* text)
 LightFileData Named(const char* a, const char* b, const char* c, const char* d)
 {
     LightFileData record;
-    Set(record.name1, a);
-    Set(record.name2, b);
-    Set(record.name3, c);
-    Set(record.name4, d);
+    Set(record.IdField1, a);
+    Set(record.IdField2, b);
+    Set(record.IdField3, c);
+    Set(record.IdField4, d);
     return record;
 }
 
@@ -42,8 +42,8 @@ LightFileData Plain()
     LightFileData record = Named("A", "B", "C", "D");
     record.maxCurrentContinuous = 1.5;
     record.maxDutyCycleStrobed = 0.25;
-    record.curve[1] = {1.0, 2.0};
-    record.curveCount = 2;
+    record.LightingCurvePoints[1] = {1.0, 2.0};
+    record.PointCount = 2;
     return record;
 }
 
@@ -54,7 +54,7 @@ std::vector<LightFileData> ReadFile(const std::string& text, const char* filter 
     {
         int32_t status = 0;
         IniFile file("/c/img0.vlf", status);
-        ReadLightFile(file, records, filter);
+        ReadLightHeadFile(file, records, filter);
     }
     std::filesystem::remove(test::RootPath("disk/c/img0.vlf"));
     return records;
@@ -89,7 +89,7 @@ TEST(LightingFile, NamesARecordByItsFourPartsAndSigner)
     Set(other.digitalSigner, "s");
     EXPECT_TRUE(record.IsSameLightHead(other));
 
-    record.name3[0] = 0;
+    record.IdField3[0] = 0;
     EXPECT_EQ(record.GetKeyName(), "");
     EXPECT_EQ(record.GetFullKeyName(), "");
     EXPECT_FALSE(IniFile::WriteLightFile("/c/x.vlf", record, false));
@@ -105,7 +105,7 @@ TEST(LightingFile, EncodesAndDecodesTheCheckedBlob)
 
     LightFileData decoded = Named("A", "B", "C", "D");
     Set(decoded.binaryBlob, kBlob);
-    decoded.curveCount = 7; // a stale count: decoding starts afresh
+    decoded.PointCount = 7; // a stale count: decoding starts afresh
     EXPECT_TRUE(decoded.VerifyChecksum(status));
     decoded.ParseLightingCurve(status);
     EXPECT_EQ(status, 0);
@@ -113,9 +113,9 @@ TEST(LightingFile, EncodesAndDecodesTheCheckedBlob)
     EXPECT_EQ(decoded.algorithm, 0u);
     EXPECT_EQ(double(decoded.maxCurrentContinuous), 1.5);
     EXPECT_EQ(double(decoded.maxDutyCycleStrobed), 0.25);
-    ASSERT_EQ(decoded.curveCount, 2u);
-    EXPECT_EQ(double(decoded.curve[1].strobeTime), 1.0);
-    EXPECT_EQ(double(decoded.curve[1].current), 2.0);
+    ASSERT_EQ(decoded.PointCount, 2u);
+    EXPECT_EQ(double(decoded.LightingCurvePoints[1].strobeTime), 1.0);
+    EXPECT_EQ(double(decoded.LightingCurvePoints[1].current), 2.0);
     EXPECT_TRUE(decoded.VerifyChecksum(status));
 }
 
@@ -138,11 +138,11 @@ TEST(LightingFile, RefusesABlobThatDoesNotCheckOrParse)
     for (const std::string& blob : cases) {
         LightFileData record;
         Set(record.binaryBlob, blob.c_str());
-        record.curveCount = 3;
+        record.PointCount = 3;
         int32_t status = 0;
         record.ParseLightingCurve(status);
         EXPECT_EQ(status, -1) << blob;
-        EXPECT_EQ(record.curveCount, 0u) << blob;
+        EXPECT_EQ(record.PointCount, 0u) << blob;
         status = 0;
         EXPECT_FALSE(record.VerifyChecksum(status) && !record.HasBinaryBlob()) << blob;
     }
@@ -159,14 +159,14 @@ TEST(LightingFile, APlainRecordIsValidOnlyWithAnExplicitCurveOfAtMost32Points)
     for (const auto& c : cases) {
         LightFileData record = Plain();
         record.algorithm = c.algorithm;
-        record.curveCount = c.count;
+        record.PointCount = c.count;
         int32_t status = 0;
         EXPECT_EQ(record.VerifyChecksum(status), c.valid) << c.algorithm << " " << c.count;
         status = -5;
         EXPECT_FALSE(record.VerifyChecksum(status));
     }
     LightFileData unterminated = Plain();
-    std::memset(unterminated.name4, 'x', sizeof unterminated.name4);
+    std::memset(unterminated.IdField4, 'x', sizeof unterminated.IdField4);
     int32_t status = 0;
     EXPECT_FALSE(unterminated.VerifyChecksum(status));
     EXPECT_FALSE(IniFile::WriteLightFile("/c/x.vlf", unterminated, false));
@@ -198,13 +198,13 @@ TEST(LightingFile, ReadsOneRecordPerHeadWithItsCurveSorted)
                                                         "DigitalSignature = sig\n"
                                                         "Algorithm = 7\n");
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_STREQ(records[0].name1, "a") << "the valid, newer section of the same head wins";
+    EXPECT_STREQ(records[0].IdField1, "a") << "the valid, newer section of the same head wins";
     EXPECT_EQ(double(records[0].version), 2.0);
     EXPECT_STREQ(records[0].signerName, "signer");
     EXPECT_STREQ(records[0].signerPublicKey, "key");
     EXPECT_STREQ(records[0].masterSignerName, "");
-    ASSERT_EQ(records[0].curveCount, 1u);
-    EXPECT_EQ(double(records[0].curve[0].current), 6.0);
+    ASSERT_EQ(records[0].PointCount, 1u);
+    EXPECT_EQ(double(records[0].LightingCurvePoints[0].current), 6.0);
 
     EXPECT_EQ(records[1].GetFullKeyName(), "E::F::G::H::S");
     EXPECT_STREQ(records[1].binaryBlob, kBlob);
@@ -216,17 +216,17 @@ TEST(LightingFile, ReadsOneRecordPerHeadWithItsCurveSorted)
                                                       "LightingCurvePoints = (2.000,300.000)(1.000,400.000)\n"
                                                       "[X::Y::Z::W]\n");
     ASSERT_EQ(first.size(), 2u);
-    ASSERT_EQ(first[0].curveCount, 2u);
-    EXPECT_EQ(double(first[0].curve[0].strobeTime), 1.0);
-    EXPECT_EQ(double(first[0].curve[0].current), 400.0);
-    EXPECT_EQ(double(first[0].curve[1].strobeTime), 2.0);
-    EXPECT_EQ(first[1].curveCount, 0u);
+    ASSERT_EQ(first[0].PointCount, 2u);
+    EXPECT_EQ(double(first[0].LightingCurvePoints[0].strobeTime), 1.0);
+    EXPECT_EQ(double(first[0].LightingCurvePoints[0].current), 400.0);
+    EXPECT_EQ(double(first[0].LightingCurvePoints[1].strobeTime), 2.0);
+    EXPECT_EQ(first[1].PointCount, 0u);
 
     const std::vector<LightFileData> filtered = ReadFile("[A::B::C::D]\nAlgorithm = 0\n"
                                                          "[E::F::G::H]\nBinaryBlob = 12\nDigitalSigner = S\n",
                                                          "e::f::g::h::s");
     ASSERT_EQ(filtered.size(), 1u);
-    EXPECT_STREQ(filtered[0].name1, "E");
+    EXPECT_STREQ(filtered[0].IdField1, "E");
 }
 
 TEST(LightingFile, KeepsTheValidOlderSectionOfAHeadAgainstAnInvalidOrNotNewerOne)
@@ -235,8 +235,8 @@ TEST(LightingFile, KeepsTheValidOlderSectionOfAHeadAgainstAnInvalidOrNotNewerOne
                                                         "[A::B::C::D]\nVersion = 1\nLightingCurvePoints = (2,2)\n"
                                                         "[A::B::C::D]\nVersion = 5\nAlgorithm = 3\n");
     ASSERT_EQ(records.size(), 1u);
-    ASSERT_EQ(records[0].curveCount, 1u);
-    EXPECT_EQ(double(records[0].curve[0].current), 1.0);
+    ASSERT_EQ(records[0].PointCount, 1u);
+    EXPECT_EQ(double(records[0].LightingCurvePoints[0].current), 1.0);
     EXPECT_TRUE(ReadFile("[A::B::C]\nAlgorithm = 0\n").empty());
 }
 
@@ -260,9 +260,9 @@ TEST(LightingFile, OnlyAFourFieldSectionNameIsAHeadAndEachFieldIsCutToItsWidth)
         ASSERT_EQ(records.size(), names.empty() ? 0u : 1u) << section;
         if (names.empty())
             continue;
-        EXPECT_EQ(std::string(records[0].name1), names[0][0] ? names[0] : first70.substr(0, 63)) << section;
-        EXPECT_STREQ(records[0].name2, names[1]) << section;
-        EXPECT_STREQ(records[0].name4, names[3]) << section;
+        EXPECT_EQ(std::string(records[0].IdField1), names[0][0] ? names[0] : first70.substr(0, 63)) << section;
+        EXPECT_STREQ(records[0].IdField2, names[1]) << section;
+        EXPECT_STREQ(records[0].IdField4, names[3]) << section;
     }
 }
 
@@ -290,10 +290,10 @@ TEST(LightingFile, ACurveIsReadPointByPointAndABadOneLeavesTheRecordWithoutPoint
                                       points + "\n");
         ASSERT_EQ(records.size(), 1u) << points;
         EXPECT_EQ(double(records[0].maxCurrentContinuous), 1.5) << points;
-        ASSERT_EQ(records[0].curveCount, curve.size()) << points;
+        ASSERT_EQ(records[0].PointCount, curve.size()) << points;
         for (size_t i = 0; i < curve.size(); ++i) {
-            EXPECT_EQ(double(records[0].curve[i].strobeTime), curve[i].first) << points;
-            EXPECT_EQ(double(records[0].curve[i].current), curve[i].second) << points;
+            EXPECT_EQ(double(records[0].LightingCurvePoints[i].strobeTime), curve[i].first) << points;
+            EXPECT_EQ(double(records[0].LightingCurvePoints[i].current), curve[i].second) << points;
         }
     }
     // Another algorithm keeps its number and reads no limits.
@@ -302,7 +302,7 @@ TEST(LightingFile, ACurveIsReadPointByPointAndABadOneLeavesTheRecordWithoutPoint
     ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(other[0].algorithm, 2u);
     EXPECT_EQ(double(other[0].maxCurrentContinuous), 0.0);
-    EXPECT_EQ(other[0].curveCount, 0u);
+    EXPECT_EQ(other[0].PointCount, 0u);
 }
 
 TEST(LightingFile, AValidSectionReplacesAnInvalidOneOfTheSameHeadWhateverItsVersion)
@@ -311,9 +311,9 @@ TEST(LightingFile, AValidSectionReplacesAnInvalidOneOfTheSameHeadWhateverItsVers
                                   "[E::F::G::H]\nVersion = 1\nLightingCurvePoints = (1,1)\n"
                                   "[a::b::c::d]\nVersion = 2\nLightingCurvePoints = (2,2)\n");
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_STREQ(records[0].name1, "a") << "at the place of the first section of the head";
+    EXPECT_STREQ(records[0].IdField1, "a") << "at the place of the first section of the head";
     EXPECT_EQ(double(records[0].version), 2.0);
-    EXPECT_STREQ(records[1].name1, "E");
+    EXPECT_STREQ(records[1].IdField1, "E");
 }
 
 TEST(LightingFile, WritesARecordIntoTheFile)
@@ -394,7 +394,7 @@ TEST(LightingFile, SplitsTokensAndCopiesRecordsAsPassed)
     Set(record.binaryBlob, kBlob);
     record.SetLightingData(limits);
     EXPECT_FALSE(record.HasBinaryBlob());
-    EXPECT_EQ(double(record.curve[0].current), 5.0);
+    EXPECT_EQ(double(record.LightingCurvePoints[0].current), 5.0);
 
     char blob[kBinaryBlobSize] = "AB";
     record.SetBinaryBlob(blob);
@@ -403,10 +403,10 @@ TEST(LightingFile, SplitsTokensAndCopiesRecordsAsPassed)
     EXPECT_STREQ(back, "AB");
 
     LightFileData copy;
-    copy.curve[1] = {7.0, 8.0};
+    copy.LightingCurvePoints[1] = {7.0, 8.0};
     copy = record;
-    EXPECT_EQ(double(copy.curve[0].current), 5.0);
-    EXPECT_EQ(double(copy.curve[1].current), 8.0) << "points beyond the count are not copied";
+    EXPECT_EQ(double(copy.LightingCurvePoints[0].current), 5.0);
+    EXPECT_EQ(double(copy.LightingCurvePoints[1].current), 8.0) << "points beyond the count are not copied";
     EXPECT_STREQ(copy.binaryBlob, "AB");
 }
 
@@ -432,6 +432,6 @@ TEST(LightingFile, RecordsAtAnOddAddressAreCopiedEncodedAndDecoded)
     *copy = *record;
     copy->ParseLightingCurve(status);
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(uint32_t(copy->curveCount), 2u);
-    EXPECT_EQ(double(copy->curve[1].current), 2.0);
+    EXPECT_EQ(uint32_t(copy->PointCount), 2u);
+    EXPECT_EQ(double(copy->LightingCurvePoints[1].current), 2.0);
 }

@@ -90,7 +90,7 @@ TEST(TapCoverage, ThePublishedQuadrantsDeliverEachPixelOfTheRegionOnce)
         GeometryUnit unit(c.camera, {{kAttrUserRect, Stored<Rect>(c.region)},
                                      {kAttrAcqWindowRect, Stored<Rect>(c.camera.max)},
                                      {kAttrMinTransferWidthBytes, Stored<uint32_t>(1)},
-                                     {kAttrRowBytesAlignment, Stored<uint32_t>(1)},
+                                     {kAttrQuadAlignment, Stored<uint32_t>(1)},
                                      {kAttrTransferWindowAlignment, Stored<uint32_t>(1)}});
         auto layout = Layout(unit, c.kind);
         int32_t status = 0;

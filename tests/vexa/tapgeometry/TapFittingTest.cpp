@@ -9,9 +9,9 @@ const Rect kImage(0, 0, 640, 480);
 
 Values Rules(uint32_t rowAlignment, uint32_t minimumRow, uint32_t quadAlignment, uint32_t leftAlignment)
 {
-    return {{kAttrFitPixelInterleave, Stored<uint32_t>(rowAlignment)},
+    return {{kAttrRowAlignment, Stored<uint32_t>(rowAlignment)},
             {kAttrMinTransferWidthBytes, Stored<uint32_t>(minimumRow)},
-            {kAttrRowBytesAlignment, Stored<uint32_t>(quadAlignment)},
+            {kAttrQuadAlignment, Stored<uint32_t>(quadAlignment)},
             {kAttrTransferWindowAlignment, Stored<uint32_t>(leftAlignment)}};
 }
 

@@ -2,6 +2,7 @@
 #include "vexa/source/Kernel/Devices/DeviceTable.h"
 #include "vexa/source/Kernel/Devices/VEXADeviceZavenna.h"
 #include "vexa/source/Kernel/KernelCall.h"
+#include "vexa/source/Kernel/ModuleEntry.h"
 
 #include "vexa/VexaStatus.h"
 #include "vexa/vexa.h"

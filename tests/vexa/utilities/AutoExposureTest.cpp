@@ -234,7 +234,7 @@ TEST_F(Lighting, LimitsNeedARecordAKnownIdAndARecordThatChecks)
     data.curve[data.curveCount++] = {0.5, 3.0};
     data.curve[data.curveCount++] = {2.0, 1.0};
     QVVEXAShared::LightFileData checked;
-    std::strcpy(checked.name1, "Ring");
+    std::strcpy(checked.IdField1, "Ring");
     checked.SetLightingData(data);
     int32_t status = 0;
     checked.EncodeBinaryBlob(status);
@@ -243,7 +243,7 @@ TEST_F(Lighting, LimitsNeedARecordAKnownIdAndARecordThatChecks)
     const ScopedBoardReference board = VEXABoard::FindByPublicId(sessionId);
     auto* lighting = dynamic_cast<ZavennaAttributeOwner*>(board.GetAcqUnit());
     ASSERT_NE(lighting, nullptr);
-    EXPECT_EQ(lighting->GetLightingLimits().Current().curveCount, 2u);
+    EXPECT_EQ(lighting->GetLightingLimits().Current().PointCount, 2u);
 
     // While the unit acquires, another record is refused and the loaded one stays.
     data.curve[data.curveCount++] = {3.0, 0.5};
@@ -254,10 +254,10 @@ TEST_F(Lighting, LimitsNeedARecordAKnownIdAndARecordThatChecks)
     void* ring[2] = {};
     ASSERT_EQ(imgRingSetup(sessionId, 2, ring, 0, 1), 0);
     EXPECT_EQ(qvvexauLoadLightingLimits(sessionId, &longer), kErrAcquisitionInProgress);
-    EXPECT_EQ(lighting->GetLightingLimits().Current().curveCount, 2u);
+    EXPECT_EQ(lighting->GetLightingLimits().Current().PointCount, 2u);
     ASSERT_EQ(imgSessionStopAcquisition(sessionId), 0);
     EXPECT_EQ(qvvexauLoadLightingLimits(sessionId, &longer), 0);
-    EXPECT_EQ(lighting->GetLightingLimits().Current().curveCount, 3u);
+    EXPECT_EQ(lighting->GetLightingLimits().Current().PointCount, 3u);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ protected:
         ScopedBoardReference reference = VEXABoard::FindByPublicId(sessionId);
         ASSERT_TRUE(reference);
         int32_t status = 0;
-        reference.GetAcqUnit()->SetSerialErrorText(KPString(text), status);
+        reference.GetAcqUnit()->SetSerialErrorMessage(KPString(text), status);
         ASSERT_EQ(status, 0);
     }
 };

@@ -48,6 +48,9 @@ enum VexaAttribute
     kAttrUnused007B = 0x3FF6007B,
     kAttrCurrentBufList = 0x3FF6007C,
     kAttrFrameTimeout = 0x3FF6007D,
+    /* Not 0: the image is stored bottom up. The tap geometry reads it; no attribute table of this driver holds it,
+     * so the read fails and the image is stored top down. */
+    kAttrVerticalInvert = 0x3FF60082,
     kAttrImageOffsetX = 0x3FF60083,
     kAttrImageOffsetY = 0x3FF60084,
     kAttrNumBuffersInCurrentBufList = 0x3FF60085,
@@ -392,9 +395,11 @@ enum VexaAttribute
     kAttrSessionBufferSize1 = 0x3FF60506,
     kAttrSessionBufferAddress0 = 0x3FF60507,
     kAttrSessionBufferSize0 = 0x3FF60508,
-    kAttrFitPixelInterleave = 0x3FF60509,
+    /* The tap geometry's rules, in bytes: a row's length is a multiple of the row alignment, the margins and widths
+     * of the quadrants are multiples of the quadrant alignment, which row bytes and buffer addresses keep as well. */
+    kAttrRowAlignment = 0x3FF60509,
     kAttrMinTransferWidthBytes = 0x3FF6050A,
-    kAttrRowBytesAlignment = 0x3FF6050B,
+    kAttrQuadAlignment = 0x3FF6050B,
     kAttrNumCameraTaps = 0x3FF6050C,
     kAttrNumCameraXZones = 0x3FF6050D,
     kAttrNumCameraTapsPerXZone = 0x3FF6050E,

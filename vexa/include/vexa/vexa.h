@@ -13,21 +13,4 @@
 #include "vexa/VexaStatus.h"
 #include "vexa/VexaTypes.h"
 
-/* Events of the module entry. */
-enum VexaModuleEvent
-{
-    kModuleEventLoad = 0,
-    kModuleEventUnload = 1,
-    kModuleEventAttached = 2,
-    kModuleEventDetach = 3,
-};
-
-VEXA_BEGIN_DECLS
-
-/* The module entry, called by the module's own start-up and teardown with one of VexaModuleEvent. Returns the
- * event's status: 0, or the first error of a failed load. */
-VEXA_API int32_t kpMain(int32_t event);
-
-VEXA_END_DECLS
-
 #endif

@@ -3,6 +3,20 @@
 
 #include <cstdint>
 
+/// Events of the module entry.
+enum VexaModuleEvent
+{
+    kModuleEventLoad = 0,
+    kModuleEventUnload = 1,
+    kModuleEventAttached = 2,
+    kModuleEventDetach = 3,
+};
+
+/// The module entry, called by the module's own start-up and teardown with one of VexaModuleEvent; the status of the
+/// event: 0, or the first error of a failed load. It is not exported: the package framework's record of the events
+/// holds the only way in from outside.
+int32_t kpMain(int32_t event);
+
 /// True from the detach event on; never cleared.
 bool IsDllUnloading();
 /// Always false on this target: the controller's process never ends under the driver.

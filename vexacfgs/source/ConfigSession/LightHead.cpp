@@ -29,10 +29,10 @@ void ReadField(util::ByteReader& reader, char (&field)[N])
 template <typename Record, typename Action>
 void ForEachTextField(Record& record, Action&& action)
 {
-    action(record.name1);
-    action(record.name2);
-    action(record.name3);
-    action(record.name4);
+    action(record.IdField1);
+    action(record.IdField2);
+    action(record.IdField3);
+    action(record.IdField4);
     action(record.signerName);
     action(record.signerPublicKey);
     action(record.masterSignerName);
@@ -65,14 +65,14 @@ ConfigStatus LightHeadData::Save(ByteStream_struct& stream) const
     if (status != kCfgOk)
         return status;
     // Only the curve algorithm has a curve to send, and the record holds no more than 32 points.
-    if (record.algorithm != kCurveAlgorithm || record.curveCount > QVVEXAShared::kMaxCurvePoints)
+    if (record.algorithm != kCurveAlgorithm || record.PointCount > QVVEXAShared::kMaxCurvePoints)
         return kCfgErrConfigureFailed;
 
-    status = ByteStreamWrite<uint32_t>(stream, record.curveCount);
-    for (uint32_t i = 0; status == kCfgOk && i < record.curveCount; ++i) {
-        status = ByteStreamWrite<double>(stream, record.curve[i].strobeTime);
+    status = ByteStreamWrite<uint32_t>(stream, record.PointCount);
+    for (uint32_t i = 0; status == kCfgOk && i < record.PointCount; ++i) {
+        status = ByteStreamWrite<double>(stream, record.LightingCurvePoints[i].strobeTime);
         if (status == kCfgOk)
-            status = ByteStreamWrite<double>(stream, record.curve[i].current);
+            status = ByteStreamWrite<double>(stream, record.LightingCurvePoints[i].current);
     }
     return status;
 }

@@ -37,7 +37,7 @@ ConfigStatus LocalVEXAConfigSession::EnumerateLightHeads(LightHeadDataList& list
             int32_t fileStatus = 0;
             QVVEXAShared::IniFile file((folder + "/" + entry).c_str(), fileStatus);
             if (fileStatus == 0)
-                QVVEXAShared::ReadLightFile(file, records, nullptr);
+                QVVEXAShared::ReadLightHeadFile(file, records, nullptr);
         }
         for (const QVVEXAShared::LightFileData& record : records) {
             LightHeadData head;

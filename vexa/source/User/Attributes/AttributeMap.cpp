@@ -104,7 +104,7 @@ void AttributeMap::GetKeys(AttributeKey* keys, uint32_t* count, int32_t& status)
     *count = Count();
 }
 
-void AttributeMap::GetKeyList(std::vector<AttributeKey>& keys, int32_t& status) const
+void AttributeMap::CopyInto(std::vector<AttributeKey>& keys, int32_t& status) const
 {
     try {
         for (const auto& [id, attribute] : m_entries)

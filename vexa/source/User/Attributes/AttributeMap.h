@@ -63,7 +63,7 @@ public:
     /// 0xBFF6009D.
     void GetKeys(AttributeKey* keys, uint32_t* count, int32_t& status) const;
     /// Appends one key per entry, in id order; 0xBFF60003 when the vector cannot grow.
-    void GetKeyList(std::vector<AttributeKey>& keys, int32_t& status) const;
+    void CopyInto(std::vector<AttributeKey>& keys, int32_t& status) const;
     /// Validates in id order, stopping at the first error. Nothing with an error held.
     void ValidateAll(int32_t& status);
 

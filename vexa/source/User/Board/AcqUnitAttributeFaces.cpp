@@ -29,8 +29,8 @@ SessionBuffer& VEXAAcqUnit::GetSessionBuffer(SessionBufferMode::Enum mode)
 CurrentBufferListInfo VEXAAcqUnit::GetCurrentBufferList()
 {
     CurrentBufferListInfo info;
-    // The list that validation lends a unit without one of its own is no caller's list.
-    if (m_bufferList == nullptr || m_bufferList == BufferList::emptyBufferList)
+    // A unit validated without a list of its own holds the empty list, and shows it.
+    if (m_bufferList == nullptr)
         return info;
     info.held = true;
     info.publicId = m_bufferList->GetPublicId();

@@ -63,9 +63,16 @@ uint32_t VEXAAcqUnit::GetBufferSize(int32_t& status)
     if (vexa::Failed(status))
         return 0;
     if (m_tapGeometry != nullptr && !m_tapGeometry->IsComputed()) {
-        m_tapGeometry->ValidateTapRects(status);
-        if (vexa::Failed(status))
+        int32_t geometry = 0;
+        m_tapGeometry->ValidateTapRects(geometry);
+        if (vexa::Failed(geometry)) {
+            // The fault is reported as the unit's validation would find it: the attributes are checked before the
+            // tap geometry.
+            int32_t attributes = 0;
+            m_attributes.ValidateAll(attributes);
+            vexa::SetError(status, vexa::Failed(attributes) ? attributes : geometry);
             return 0;
+        }
         m_tapGeometry->Invalidate();
     }
     const uint64_t lines = uint64_t{GetAttributeValue<uint32_t>(kAttrImageOffsetY, status)} +

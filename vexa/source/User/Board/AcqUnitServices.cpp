@@ -363,7 +363,7 @@ void VEXAAcqUnit::SerialFlush(int32_t& status)
         vexa::SetError(status, kErrSerialResponse);
 }
 
-void VEXAAcqUnit::SetSerialErrorText(const KPString& text, int32_t& status)
+void VEXAAcqUnit::SetSerialErrorMessage(const KPString& text, int32_t& status)
 {
     m_serialErrorText = text;
     if (m_serialErrorText.failed())

@@ -195,7 +195,7 @@ void VEXAAcqUnit::GetAttributeKeys(AttributeKey* keys, uint32_t* count, int32_t&
 
 void VEXAAcqUnit::InitializeAttributeMap(std::vector<AttributeKey>& keys, int32_t& status) const
 {
-    m_attributes.GetKeyList(keys, status);
+    m_attributes.CopyInto(keys, status);
 }
 
 void VEXAAcqUnit::WriteAttributes(FILE* stream, int32_t& status) const

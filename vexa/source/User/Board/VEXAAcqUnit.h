@@ -155,7 +155,7 @@ public:
     void SerialRead(char* destination, uint32_t& count, uint32_t timeoutMs, bool useTerminator, int32_t& status);
     void SerialWrite(const char* source, uint32_t& count, uint32_t timeoutMs, int32_t& status);
     void SerialFlush(int32_t& status);
-    void SetSerialErrorText(const KPString& text, int32_t& status);
+    void SetSerialErrorMessage(const KPString& text, int32_t& status);
 
     // Buffer access and copies.
     void* ExamineBuffer(BufferNumber& requested, BufferNumber& resultNumber, uint32_t& resultIndex,

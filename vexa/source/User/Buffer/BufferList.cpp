@@ -275,7 +275,7 @@ void BufferList::Validate(AcqUnitServices& unit, int32_t& status)
     const auto checkAddresses = GetUnitAttribute<uint32_t>(unit, kAttrAcquireToSystemMemory, status);
     const auto check4GB = GetUnitAttribute<uint32_t>(unit, kAttrDirectBuffers, status);
     const auto alignment =
-        checkAddresses != 0 ? GetUnitAttribute<uint32_t>(unit, kAttrRowBytesAlignment, status) : uint32_t{0};
+        checkAddresses != 0 ? GetUnitAttribute<uint32_t>(unit, kAttrQuadAlignment, status) : uint32_t{0};
     const auto key2Limit = GetUnitAttribute<uint32_t>(unit, kAttrBufferKey2Limit, status);
     if (vexa::Failed(status))
         return;

@@ -9,6 +9,20 @@
 
 namespace {
 
+/// The unit attributes of each pattern-generator line: its waveform, its start state and its idle state.
+constexpr uint32_t pgWaveformAttrKeys[CameraActionPG::kNumLines] = {
+    kAttrPgWaveform0, kAttrPgWaveform1, kAttrPgWaveform2, kAttrPgWaveform3,
+    kAttrPgWaveform4, kAttrPgWaveform5, kAttrPgWaveform6, kAttrPgWaveform7,
+};
+constexpr uint32_t pgInitialStateAttrKeys[CameraActionPG::kNumLines] = {
+    kAttrPgInitialState0, kAttrPgInitialState1, kAttrPgInitialState2, kAttrPgInitialState3,
+    kAttrPgInitialState4, kAttrPgInitialState5, kAttrPgInitialState6, kAttrPgInitialState7,
+};
+constexpr uint32_t pgIdleStateAttrKeys[CameraActionPG::kNumLines] = {
+    kAttrPgIdleState0, kAttrPgIdleState1, kAttrPgIdleState2, kAttrPgIdleState3,
+    kAttrPgIdleState4, kAttrPgIdleState5, kAttrPgIdleState6, kAttrPgIdleState7,
+};
+
 const char* StateWord(uint32_t state)
 {
     if (state == PGLineState::High)
@@ -193,7 +207,7 @@ void CameraActionPG::ProgramLine(uint32_t line, int32_t& status)
 {
     AttributeMap* attributes = UnitAttributes(m_unit);
     if (m_idleState[line].isSet)
-        SetCameraTarget<uint32_t>(attributes, kAttrPgIdleState0 + line, m_idleState[line].state, status);
+        SetCameraTarget<uint32_t>(attributes, pgIdleStateAttrKeys[line], m_idleState[line].state, status);
     SyncLock hold(m_lock);
     if (!m_initialState[line].isSet)
         return;
@@ -204,11 +218,11 @@ void CameraActionPG::ProgramLine(uint32_t line, int32_t& status)
     for (size_t i = 0; i < expressions.size(); ++i)
         waveform[i] = expressions[i]->GetValue(status);
     if (TypedAttribute<AttrVector32>* target =
-            attributes != nullptr ? attributes->LookupTyped<AttrVector32>(kAttrPgWaveform0 + line) : nullptr)
+            attributes != nullptr ? attributes->LookupTyped<AttrVector32>(pgWaveformAttrKeys[line]) : nullptr)
         target->SetFromVoidPtr(waveform.data(), status);
     else
         vexa::SetError(status, kErrAttributeNotSupported);
-    SetCameraTarget<uint32_t>(attributes, kAttrPgInitialState0 + line, m_initialState[line].state, status);
+    SetCameraTarget<uint32_t>(attributes, pgInitialStateAttrKeys[line], m_initialState[line].state, status);
 }
 
 void CameraActionPG::Initialize(int32_t& status)

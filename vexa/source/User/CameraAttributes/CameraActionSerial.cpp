@@ -152,7 +152,7 @@ void CameraActionSerial::ReportMismatch(const std::string& sent, const std::stri
                                "Actual Response: " + SerialCommand::Readable(actual);
     int32_t own = 0;
     if (unit != nullptr)
-        unit->SetSerialErrorText(KPString(report.c_str()), own);
+        unit->SetSerialErrorMessage(KPString(report.c_str()), own);
     vexa::SetError(status, kErrSerialResponse);
 }
 

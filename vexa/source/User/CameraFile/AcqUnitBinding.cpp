@@ -20,7 +20,7 @@ BoardAttributeOwner* AcqUnitBinding::GetBoardAttributeOwner()
 void AcqUnitBinding::GetAttributeKeys(std::vector<AttributeKey>& keys, int32_t& status)
 {
     if (VEXABoard* board = m_unit.GetBoard())
-        board->GetAttributeMap().GetKeyList(keys, status);
+        board->GetAttributeMap().CopyInto(keys, status);
     m_unit.InitializeAttributeMap(keys, status);
 }
 

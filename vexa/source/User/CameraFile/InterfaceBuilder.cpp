@@ -175,7 +175,7 @@ void InterfaceBuilder::GetSupportedKeys(const InterfaceType& type, std::vector<A
     if (Failed(status) || !reference)
         return;
     VEXABoard& board = *reference.board();
-    board.GetAttributeMap().GetKeyList(keys, status);
+    board.GetAttributeMap().CopyInto(keys, status);
     if (VEXAAcqUnit* unit = reference.GetAcqUnit())
         unit->InitializeAttributeMap(keys, status);
     board.CloseAcqUnit(reference.unit(), true, status);

@@ -103,10 +103,14 @@ void UserModeInterruptHandler::SetUnitWatch(uint32_t unitNumber, ExecutionState:
         SyncLock mutex(m_mutex);
         if (unitNumber >= m_watches.size())
             return;
-        UnitWatch& watch = m_watches[unitNumber];
-        watch.entry = entry;
-        watch.next = next;
-        watch.stateChangePending = true;
+        std::deque<StateStep>& reported = m_watches[unitNumber].reported;
+        try {
+            reported.push_back({entry, next});
+        } catch (const std::bad_alloc&) {
+            // Without memory for one more step the latest stands in for the one before it.
+            if (!reported.empty())
+                reported.back() = {entry, next};
+        }
     }
     Wake();
     const uint32_t handlerThread = m_threadId.get();
@@ -172,14 +176,30 @@ void UserModeInterruptHandler::Serve()
         }
     }
     // State steps reach the waits even while suspended.
-    for (auto entry = m_waits.begin(); entry != m_waits.end();) {
-        const uint32_t number = (*entry)->unit->GetUnitNumber();
-        const bool ends = number < m_watches.size() && m_watches[number].stateChangePending &&
-                          (*entry)->StateChanging(m_watches[number].entry, m_watches[number].next);
-        entry = ends ? EndWait(entry, mutex) : std::next(entry);
+    DeliverStateSteps(mutex);
+}
+
+void UserModeInterruptHandler::DeliverStateSteps(SyncLock& mutex)
+{
+    for (;;) {
+        bool any = false;
+        for (UnitWatch& watch : m_watches) {
+            watch.delivering = !watch.reported.empty();
+            if (!watch.delivering)
+                continue;
+            watch.current = watch.reported.front();
+            watch.reported.pop_front();
+            any = true;
+        }
+        if (!any)
+            return;
+        for (auto entry = m_waits.begin(); entry != m_waits.end();) {
+            const uint32_t number = (*entry)->unit->GetUnitNumber();
+            const bool ends = number < m_watches.size() && m_watches[number].delivering &&
+                              (*entry)->StateChanging(m_watches[number].current.entry, m_watches[number].current.next);
+            entry = ends ? EndWait(entry, mutex) : std::next(entry);
+        }
     }
-    for (UnitWatch& watch : m_watches)
-        watch.stateChangePending = false;
 }
 
 UserModeInterruptHandler::WaitList::iterator UserModeInterruptHandler::EndWait(WaitList::iterator entry,

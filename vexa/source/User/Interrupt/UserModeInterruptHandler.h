@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <vector>
 
@@ -60,12 +61,19 @@ public:
     void WaitForAcquisitionEngineStopped(uint32_t unitNumber, uint32_t timeoutMs, int32_t& status);
 
 private:
+    struct StateStep
+    {
+        ExecutionState::Enum entry = ExecutionState::Unpreinitialized;
+        ExecutionState::Enum next = ExecutionState::Unpreinitialized;
+    };
     struct UnitWatch
     {
         bool checkRequested = false;
-        bool stateChangePending = false;
-        ExecutionState::Enum entry = ExecutionState::Unpreinitialized;
-        ExecutionState::Enum next = ExecutionState::Unpreinitialized;
+        /// Steps reported and not yet walked over the queued waits, oldest first.
+        std::deque<StateStep> reported;
+        /// The step that the current walk delivers, while `delivering`.
+        bool delivering = false;
+        StateStep current;
     };
     using WaitList = std::list<UMIWaits::Wait*>;
 
@@ -75,6 +83,10 @@ private:
     WaitList::iterator EndWait(WaitList::iterator entry, SyncLock& mutex);
     /// One pass over the queued waits, after a wake-up.
     void Serve();
+    /// Walks the queued waits once for each step reported, until no step is left. A caller whose wait a walk ends
+    /// may report a step before the walk is over; that step gets a walk of its own, which reaches the waits ahead of
+    /// the caller's too.
+    void DeliverStateSteps(SyncLock& mutex);
     void Wake();
 
     BoardServices* m_board;

@@ -31,9 +31,6 @@ constexpr int32_t errorCodes[kMaxTaps] = {
     kErrBadTapValidRect4, kErrBadTapValidRect5, kErrBadTapValidRect6, kErrBadTapValidRect7,
 };
 
-// The image is stored bottom up when this unit attribute reads non-zero. The unit tables of this driver do not hold
-// it, so the read fails and the image is stored top down.
-constexpr uint32_t kAttrVerticalInvert = kBufItemListBufferSize;
 constexpr uint32_t kFieldSelectionSingleFields = 1;
 
 constexpr bool IsValidTapCount(uint32_t count)

@@ -14,13 +14,9 @@ constexpr uint32_t kMaxFitPasses = 512;
 constexpr uint32_t kShrink = 1;
 
 // The unit's row rules, named for the part they play here. All are in bytes.
-/// The length of a row must be a multiple of it.
-constexpr uint32_t kAttrRowAlignment = kAttrFitPixelInterleave;
 constexpr uint32_t kAttrMinRowBytes = kAttrMinTransferWidthBytes;
 /// The byte position of a row's first pixel must be a multiple of it.
 constexpr uint32_t kAttrLeftEdgeAlignment = kAttrTransferWindowAlignment;
-/// The margins and widths of the quadrants must be multiples of it; it also bounds the horizontal search.
-constexpr uint32_t kAttrQuadAlignment = kAttrRowBytesAlignment;
 /// Not 0: a region is clipped to the window before it is tried.
 constexpr uint32_t kAttrClipToWindow = kAttrRoiCompatibilityMode;
 /// 0: shrink first, else grow first.

@@ -39,7 +39,7 @@ void RowPixels::Check(AcqUnitAttributeOwner* unit, int32_t& status) const
     if (pixels < ReadAttribute<uint32_t>(unit, kAttrRoiWidth, status))
         vexa::SetError(status, kErrRowPixelsTooSmall);
     const uint32_t bytes = ReadAttribute<uint32_t>(unit, kAttrRowBytes, status);
-    const uint32_t alignment = ReadAttribute<uint32_t>(unit, kAttrRowBytesAlignment, status);
+    const uint32_t alignment = ReadAttribute<uint32_t>(unit, kAttrQuadAlignment, status);
     // An alignment of 0 asks for none.
     if (alignment != 0 && bytes % alignment != 0)
         vexa::SetError(status, kErrRowBytesMisaligned);

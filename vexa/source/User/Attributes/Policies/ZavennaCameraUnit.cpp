@@ -191,7 +191,7 @@ void ZavennaCameraUnit::LoadLightingFile(const KPString& headName, int32_t& stat
     int32_t own = 0;
     QVVEXAShared::IniFile file(path.c_str(), own);
     std::vector<QVVEXAShared::LightFileData> records;
-    QVVEXAShared::ReadLightFile(file, records, name);
+    QVVEXAShared::ReadLightHeadFile(file, records, name);
     if (records.empty())
         return vexa::SetError(status, kErrLightHeadNotFound);
     m_lighting.Load(records.front(), m_unit, status);

@@ -223,8 +223,8 @@ bool ReadUserLimit(const QVVEXAShared::LightFileData& limits, uint32_t index, do
     switch (index) {
     case 0: value = limits.maxCurrentContinuous; return true;
     case 1: value = limits.maxDutyCycleStrobed; return true;
-    case 2: value = limits.curve[0].strobeTime; return true;
-    case 3: value = limits.curve[0].current; return true;
+    case 2: value = limits.LightingCurvePoints[0].strobeTime; return true;
+    case 3: value = limits.LightingCurvePoints[0].current; return true;
     default: return false;
     }
 }
@@ -234,8 +234,8 @@ bool WriteUserLimit(QVVEXAShared::LightFileData& limits, uint32_t index, double 
     switch (index) {
     case 0: limits.maxCurrentContinuous = value; return true;
     case 1: limits.maxDutyCycleStrobed = value; return true;
-    case 2: limits.curve[0].strobeTime = value; return true;
-    case 3: limits.curve[0].current = value; return true;
+    case 2: limits.LightingCurvePoints[0].strobeTime = value; return true;
+    case 3: limits.LightingCurvePoints[0].current = value; return true;
     default: return false;
     }
 }

@@ -19,8 +19,8 @@ QVVEXAShared::LightFileData ZavennaLightingLimits::BuildDefault(AcqUnitAttribute
     const double minimum = AttributeManagers::ReadAttribute<double>(&unit, kAttrLightingHardwareLimit2, own);
     QVVEXAShared::LightFileData limits;
     limits.maxCurrentContinuous = minimum;
-    limits.curve[0] = {0.0, minimum};
-    limits.curveCount = 1;
+    limits.LightingCurvePoints[0] = {0.0, minimum};
+    limits.PointCount = 1;
     return limits;
 }
 
@@ -41,7 +41,7 @@ void ZavennaLightingLimits::Load(const QVVEXAShared::LightFileData& record, AcqU
         return vexa::SetError(status, kErrLightingFileInvalid);
     // The look-up of a current limit needs ascending strobe times; neither a caller's curve nor a decoded one has
     // to come sorted.
-    std::stable_sort(copy.curve, copy.curve + copy.curveCount,
+    std::stable_sort(copy.LightingCurvePoints, copy.LightingCurvePoints + copy.PointCount,
                      [](const auto& left, const auto& right) { return left.strobeTime < right.strobeTime; });
 
     if (state > ExecutionState::Initialized)
@@ -63,11 +63,11 @@ void ZavennaLightingLimits::Check(AcqUnitAttributeOwner& unit, int32_t& status) 
         return vexa::SetError(status, kErrLightingDutyCycleRange);
     if (m_limits.algorithm != 0)
         return vexa::SetError(status, kErrLightingFileInvalid);
-    const uint32_t count = QVVEXAShared::CurvePointsInUse(m_limits.curveCount);
+    const uint32_t count = QVVEXAShared::CurvePointsInUse(m_limits.PointCount);
     for (uint32_t k = 0; k < count; ++k) {
-        if (m_limits.curve[k].strobeTime < 0.0)
+        if (m_limits.LightingCurvePoints[k].strobeTime < 0.0)
             return vexa::SetError(status, kErrLightingStrobeTimeRange);
-        if (m_limits.curve[k].current < minimum)
+        if (m_limits.LightingCurvePoints[k].current < minimum)
             return vexa::SetError(status, kErrLightingCurveCurrentRange);
     }
 }
@@ -106,8 +106,8 @@ double ZavennaLightingLimits::GetLightingMaxCurrent(AcqUnitAttributeOwner& unit,
             hardwareCap =
                 strobedMax + (dutyPercent - threshold) * (continuousMax - strobedMax) / (kFullDutyPercent - threshold);
 
-        const auto* begin = m_limits.curve;
-        const auto* end = begin + QVVEXAShared::CurvePointsInUse(m_limits.curveCount);
+        const auto* begin = m_limits.LightingCurvePoints;
+        const auto* end = begin + QVVEXAShared::CurvePointsInUse(m_limits.PointCount);
         if (m_limits.algorithm != 0) {
             vexa::SetError(status, kErrLightingFileInvalid);
         } else if (m_limits.maxDutyCycleStrobed < dutyPercent) {
