@@ -6,6 +6,7 @@
 #include "vexacfgs/source/ConfigSession/CfgImage.h"
 
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
 #include "tests/vexacfgs/client/ControllerFixture.h"
 #include "tests/vexacfgs/server/ServerFixture.h"
 
@@ -158,6 +159,8 @@ using ServerBeforeTheDriver = test::ServerTest;
 // The driver, once loaded, stays for the process, as the controller keeps it; the server keeps its addresses.
 TEST_F(ServerBeforeTheDriver, OpeningTheUnitFailsWithoutTheDriverAndSucceedsOnceItIsLoaded)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     const int32_t id = Open("img0");
     ASSERT_GT(id, 0);
     EXPECT_EQ(Command(id, 1, {}), test::kConfigureFailed);
