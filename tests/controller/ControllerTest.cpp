@@ -3,6 +3,7 @@
 #include "platform/os/Log.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Environment.h"
+#include "tests/support/ModulesFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,16 @@ namespace {
 std::string Controller()
 {
     return test::BuildPath("bin/controller");
+}
+
+/// An empty folder below the root, named after the running test, for the state of the controllers it starts: so they
+/// find no settings, registry or store that an earlier test's controller left.
+std::string OwnFolder()
+{
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(test::RootPath(name));
+    fs::create_directories(test::RootPath(name));
+    return name;
 }
 
 controller::Outcome AddThroughTheExport(const controller::LoadedModule& module)
@@ -105,7 +116,7 @@ TEST(Controller, StartsEachModuleThroughItsExportServesOneWhoseExerciseFailedAnd
     for (const char* name : {"first", "second", "reporting"})
         fs::copy_file(test::BuildPath("modules/os_test_module.out"),
                       test::RootPath("modules/" + std::string(name) + ".out"));
-    setenv("QV_MODULES", test::RootPath("modules").c_str(), 1);
+    const test::ModulesFolder modules(test::RootPath("modules"));
 
     const controller::ModuleRow rows[] = {
         {"first", &AddThroughTheExport, &LogStop},
@@ -141,7 +152,7 @@ TEST(Controller, AFailingModuleIsNamedWithItsStatusAndTheOthersAreUnloaded)
     fs::copy_file(test::BuildPath("modules/os_test_module.out"), test::RootPath("modules/refusing.out"));
     test::WriteRootFile("modules/broken.out", "not a module");
     fs::copy_file(test::BuildPath("modules/controller_failing_module.out"), test::RootPath("modules/failing.out"));
-    setenv("QV_MODULES", test::RootPath("modules").c_str(), 1);
+    const test::ModulesFolder modules(test::RootPath("modules"));
 
     const std::pair<controller::ModuleRow, std::string> cases[] = {
         {{"refusing", &Refuse, nullptr}, "refusing: failed with status -50352: out of memory\n"},
@@ -162,7 +173,7 @@ TEST(Controller, AFailingModuleIsNamedWithItsStatusAndTheOthersAreUnloaded)
 TEST(Controller, TheDriversStartReportsABlankFrameAndClosesWhatItOpened)
 {
     // A board that delivers nothing leaves every byte of the snapped buffer as it was.
-    setenv("QV_MODULES", test::BuildPath("modules").c_str(), 1);
+    const test::ModulesFolder modules(test::BuildPath("modules"));
     const size_t eventsBefore = ksl::GetPackageEvents().size();
     const MODULE_HANDLE handle = VxLoadLibraryFromPath("/c/qv-rt/system/controller_blank_driver.out", 0);
     ASSERT_NE(handle, 0u) << os::LoadError();
@@ -179,8 +190,9 @@ TEST(Controller, TheDriversStartReportsABlankFrameAndClosesWhatItOpened)
 
 TEST(ControllerProgram, ChecksTheModulesOfTheBuild)
 {
-    const std::string root = test::RootPath("state");
-    test::GiveTheControllerItsOwnPort("state");
+    const std::string folder = OwnFolder();
+    const std::string root = test::RootPath(folder);
+    test::GiveTheControllerItsOwnPort(folder);
     test::ChildProcess program({Controller(), "--root", root, "--check"});
     EXPECT_EQ(program.Wait(), 0) << program.Output();
     // The start-up snap took one frame of the board's size from the interface a fresh controller comes up with,
@@ -208,8 +220,9 @@ TEST(ControllerProgram, StartUpSendsOneValueRoundThroughTheNetworkVariables)
 {
     if (!fs::exists(test::BuildPath("modules/qvsxtcor.out")))
         GTEST_SKIP() << "this build has no messaging core";
-    const std::string root = test::RootPath("state");
-    test::GiveTheControllerItsOwnPort("state");
+    const std::string folder = OwnFolder();
+    const std::string root = test::RootPath(folder);
+    test::GiveTheControllerItsOwnPort(folder);
     test::ChildProcess program({Controller(), "--root", root, "--check"});
     EXPECT_EQ(program.Wait(), 0) << program.Output();
     EXPECT_NE(program.Output().find("velnor: one value went round through netvar_subscribe in "), std::string::npos)
@@ -218,9 +231,10 @@ TEST(ControllerProgram, StartUpSendsOneValueRoundThroughTheNetworkVariables)
 
 TEST(ControllerProgram, ServesUntilSigtermThenUnloads)
 {
-    test::GiveTheControllerItsOwnPort();
+    const std::string folder = OwnFolder();
+    test::GiveTheControllerItsOwnPort(folder);
     for (const int signal : {SIGTERM, SIGINT}) {
-        test::ChildProcess program({Controller()});
+        test::ChildProcess program({Controller()}, {"QV_ROOT=" + test::RootPath(folder)});
         ASSERT_TRUE(program.AwaitOutput("controller: serving until SIGINT or SIGTERM\n")) << program.Output();
         program.Signal(signal);
         EXPECT_EQ(program.Wait(), 0) << program.Output();
@@ -243,13 +257,15 @@ TEST(ControllerProgram, ExitsWithAFailureWhenAModuleFails)
 
 TEST(ControllerProgram, FailsWhenTheConfigurationServerCannotTakeItsPort)
 {
-    const std::optional<uint16_t> port = test::GiveTheConfigServerItsOwnPort();
+    const std::string folder = OwnFolder();
+    const std::vector<std::string> root{"QV_ROOT=" + test::RootPath(folder)};
+    const std::optional<uint16_t> port = test::GiveTheConfigServerItsOwnPort(folder);
     ASSERT_TRUE(port);
-    test::GiveTheControllerItsOwnPort();
+    test::GiveTheControllerItsOwnPort(folder);
     const std::string text = std::to_string(*port);
 
     {
-        test::ChildProcess program({Controller(), "--check"});
+        test::ChildProcess program({Controller(), "--check"}, root);
         EXPECT_EQ(program.Wait(), 0) << program.Output();
         EXPECT_NE(program.Output().find("vexacfgs: serves the configuration tool on port " + text + "\n"),
                   std::string::npos)
@@ -258,7 +274,7 @@ TEST(ControllerProgram, FailsWhenTheConfigurationServerCannotTakeItsPort)
 
     const HeldPort held(*port);
     ASSERT_TRUE(held.held());
-    test::ChildProcess program({Controller(), "--check"});
+    test::ChildProcess program({Controller(), "--check"}, root);
     EXPECT_EQ(program.Wait(), 1) << program.Output();
     const std::string& output = program.Output();
     EXPECT_NE(output.find("vexacfgs: failed with status -2: does not listen on port " + text + " within 5 s\n"),
@@ -274,8 +290,9 @@ TEST(ControllerProgram, FailsWhenTheConfigurationServerCannotTakeItsPort)
 
 TEST(ControllerProgram, LoadsTheTagEngineConfigurationAtStartUp)
 {
-    const std::string root = test::RootPath("state");
-    test::GiveTheControllerItsOwnPort("state");
+    const std::string folder = OwnFolder();
+    const std::string root = test::RootPath(folder);
+    test::GiveTheControllerItsOwnPort(folder);
     test::ChildProcess program({Controller(), "--root", root, "--check"});
     EXPECT_EQ(program.Wait(), 0) << program.Output();
     EXPECT_NE(program.Output().find("qv_rovova_plugin_tqs: configuration loaded from the store: 0 items\n"),

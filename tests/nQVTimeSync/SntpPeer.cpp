@@ -31,14 +31,27 @@ void WriteSntpSettings(const std::string& lines)
     WriteRootFile("disk/c/qv-rt.ini", "[TimeSync]\n" + lines);
 }
 
-boost::shared_ptr<nQVTimeSync::iTimeSource> LoadSntpSource()
+LoadedSntpSource::LoadedSntpSource(MODULE_HANDLE module, boost::shared_ptr<nQVTimeSync::iTimeSource> source)
+    : m_module(module), m_source(std::move(source))
+{}
+
+LoadedSntpSource::~LoadedSntpSource()
 {
-    if (VxLoadLibraryFromPath("/c/qv-rt/system/sntpsource.out", 0) == 0)
+    m_source.reset();
+    VxFreeLibrary(m_module, 0);
+}
+
+LoadedSntpSource LoadSntpSource()
+{
+    const MODULE_HANDLE module = VxLoadLibraryFromPath("/c/qv-rt/system/sntpsource.out", 0);
+    if (module == 0)
         throw std::runtime_error(os::LoadError());
     char* address = nullptr;
-    if (symFindByName(sysSymTbl, nQVTimeSync::kSntpTimeSourceExport, &address, nullptr) != OK)
+    if (symFindByName(sysSymTbl, nQVTimeSync::kSntpTimeSourceExport, &address, nullptr) != OK) {
+        VxFreeLibrary(module, 0);
         throw std::runtime_error("no export");
-    return reinterpret_cast<nQVTimeSync::tGetTimeSourceFunction>(address)();
+    }
+    return LoadedSntpSource(module, reinterpret_cast<nQVTimeSync::tGetTimeSourceFunction>(address)());
 }
 
 void CountingObserver::timeSourceChanged(nQVTimeSync::iTimeSource& source)

@@ -4,6 +4,7 @@
 
 #include "hosts/timesync/SoftwareTimingEngine.h"
 #include "hosts/timesync/TimeSync.h"
+#include "platform/os/Loader.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,8 +21,27 @@ namespace test {
 /// Writes the source's settings into "/c/qv-rt.ini".
 void WriteSntpSettings(const std::string& lines);
 
+/// The module's one source, with the module held loaded for as long as this lives. The module keeps its source, and
+/// the settings the source read when it was made, until it is unloaded: so this lets go of the source first and then
+/// of the module, and the next test that loads it meets a new source.
+class LoadedSntpSource
+{
+public:
+    LoadedSntpSource(MODULE_HANDLE module, boost::shared_ptr<nQVTimeSync::iTimeSource> source);
+    ~LoadedSntpSource();
+    LoadedSntpSource(const LoadedSntpSource&) = delete;
+    LoadedSntpSource& operator=(const LoadedSntpSource&) = delete;
+
+    nQVTimeSync::iTimeSource* get() const { return m_source.get(); }
+    nQVTimeSync::iTimeSource* operator->() const { return m_source.get(); }
+
+private:
+    MODULE_HANDLE m_module;
+    boost::shared_ptr<nQVTimeSync::iTimeSource> m_source;
+};
+
 /// Loads the module and asks it for its source.
-boost::shared_ptr<nQVTimeSync::iTimeSource> LoadSntpSource();
+LoadedSntpSource LoadSntpSource();
 
 class CountingObserver final : public nQVTimeSync::iTimeSourceObserver
 {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -106,9 +107,18 @@ uint16_t GiveTheControllerItsOwnPort(std::string_view folder)
 {
     const uint16_t port = FreePort();
     const std::string base = folder.empty() ? std::string() : std::string(folder) + "/";
+    // What an earlier call added to a file goes before the new port comes in: a second section of the same name
+    // would give its keys twice, and the controller refuses settings that do.
+    static std::map<std::string, std::string> added; // by host path
     const auto add = [&](const std::string& relative, const std::string& lines) {
-        const bool exists = fs::exists(RootPath(relative));
-        WriteRootFile(relative, (exists ? ReadRootFile(relative) + "\n" : std::string()) + lines);
+        const std::string path = RootPath(relative);
+        std::string content = fs::exists(path) ? ReadRootFile(relative) : std::string();
+        if (const auto earlier = added.find(path); earlier != added.end())
+            if (const size_t at = content.rfind(earlier->second); at != std::string::npos)
+                content.erase(at, earlier->second.size());
+        const std::string block = (content.empty() ? std::string() : "\n") + lines;
+        WriteRootFile(relative, content + block);
+        added[path] = block;
     };
     add(base + "disk/qv-rt.ini",
         "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(port) + "\nSarvoXT_NumPortsToCheck=1\n");

@@ -60,7 +60,8 @@ uint16_t FreePort();
 
 /// Gives a controller started on the root folder `folder` (relative to this test's root) a messaging port of its own
 /// and points its real-time client at it, so that no other test's controller answers in its place. Adds to the
-/// settings files the test has written; returns the port. The configuration server gets a port of its own as below.
+/// settings files the test has written, in place of what an earlier call added; returns the port. The configuration
+/// server gets a port of its own as below.
 uint16_t GiveTheControllerItsOwnPort(std::string_view folder = {});
 
 /// Names a free port for the configuration server in the registry of the root folder `folder`, unless the test has

@@ -1,5 +1,6 @@
 #include "velnor/source/config/ConfigManager.h"
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,11 @@ namespace {
 
 constexpr const char* kDiskFile = "disk/c/qv-rt.ini";
 
+// The one manager lives as long as the module and keeps the file it has once found.
 TEST(ConfigManager, MissingFileGivesDefaultsAndWritesCreateIt)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     kz_fwk::ConfigManager& config = *kz_fwk::ConfigManager::GetInstance();
     EXPECT_EQ(&config, kz_fwk::ConfigManager::GetInstance());
     EXPECT_EQ(config.GetConfigInt("WBRT", "netvar.pollrate", 10), 10);

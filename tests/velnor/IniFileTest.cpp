@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -16,12 +17,32 @@ namespace {
 
 using kz_fwk::IniFile;
 
-constexpr const char* kPath = "/c/qv-rt.ini";
-constexpr const char* kDiskFile = "disk/c/qv-rt.ini";
+/// "qv-rt.ini" in a folder that no earlier test has used. The cache keeps the object of every file it has met for
+/// the life of the process and looks at the disk at most once a second, so a test that wrote over the file of an
+/// earlier one would be answered from what that one left.
+struct FreshFile
+{
+    FreshFile()
+        : folder("disk/c/ini-" + std::to_string(++s_made)), path(folder.substr(4) + "/qv-rt.ini"),
+          disk(folder + "/qv-rt.ini")
+    {}
 
-std::shared_ptr<IniFile> Open(const char* path = kPath, bool create = false)
+    std::string folder; ///< below the root
+    std::string path;   ///< on the controller's disk
+    std::string disk;   ///< below the root
+
+    static inline int s_made = 0;
+};
+
+std::shared_ptr<IniFile> Open(const std::string& path, bool create = false)
 {
     return kz_fwk::IniFileCache::getInstance()->getIniFile(path, create);
+}
+
+std::string Backslashed(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
 }
 
 std::vector<std::string> Sections(IniFile& file)
@@ -32,7 +53,7 @@ std::vector<std::string> Sections(IniFile& file)
     return names;
 }
 
-std::vector<std::string> FilesIn(const char* folder)
+std::vector<std::string> FilesIn(const std::string& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(test::RootPath(folder)))
@@ -50,30 +71,31 @@ std::vector<std::pair<std::string, std::string>> Keys(IniFile& file, const std::
 
 TEST(IniFile, ReadsTheTextFormat)
 {
-    test::WriteRootFile(kDiskFile, "ignored=1\r\n"
-                                   "[WBRT]\r\n"
-                                   "netvar.pollrate = 20\r\n"
-                                   "a=b=c\n"
-                                   "#x=1\n"
-                                   ";x=1\n"
-                                   "=5\n"
-                                   "no equals\n"
-                                   "k=1\n"
-                                   "[]\n"
-                                   "lost=1\n"
-                                   "[ WBRT ]\n"
-                                   "spaced=1\n"
-                                   "[wbrt]\n"
-                                   "K=2\n"
-                                   "[Empty]\n"
-                                   "[Q]\n"
-                                   "dq=\"on\"\n"
-                                   "sq='on'\n"
-                                   "one=\"\n"
-                                   "mixed='on\"\n"
-                                   "padded=  'a b'  \n"
-                                   "last=no line feed");
-    const auto file = Open();
+    const FreshFile ini;
+    test::WriteRootFile(ini.disk, "ignored=1\r\n"
+                                  "[WBRT]\r\n"
+                                  "netvar.pollrate = 20\r\n"
+                                  "a=b=c\n"
+                                  "#x=1\n"
+                                  ";x=1\n"
+                                  "=5\n"
+                                  "no equals\n"
+                                  "k=1\n"
+                                  "[]\n"
+                                  "lost=1\n"
+                                  "[ WBRT ]\n"
+                                  "spaced=1\n"
+                                  "[wbrt]\n"
+                                  "K=2\n"
+                                  "[Empty]\n"
+                                  "[Q]\n"
+                                  "dq=\"on\"\n"
+                                  "sq='on'\n"
+                                  "one=\"\n"
+                                  "mixed='on\"\n"
+                                  "padded=  'a b'  \n"
+                                  "last=no line feed");
+    const auto file = Open(ini.path);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(Sections(*file), (std::vector<std::string>{" WBRT ", "Q", "WBRT"}));
     EXPECT_EQ(Keys(*file, "wbrt"), (std::vector<std::pair<std::string, std::string>>{
@@ -93,120 +115,127 @@ TEST(IniFile, ReadsTheTextFormat)
 
 TEST(IniFile, WritesSortedWithoutCommentsAndKeepsFirstLetterCase)
 {
-    test::WriteRootFile(kDiskFile, "# comment\n[WBRT]\nnetvar.pollrate = 20\n[Alpha]\nz=1\nb=2\n");
-    const auto file = Open();
+    const FreshFile ini;
+    test::WriteRootFile(ini.disk, "# comment\n[WBRT]\nnetvar.pollrate = 20\n[Alpha]\nz=1\nb=2\n");
+    const auto file = Open(ini.path);
     ASSERT_NE(file, nullptr);
     file->setValue("wbrt", "NetVar.PollRate", "5");
-    EXPECT_EQ(test::ReadRootFile(kDiskFile), "[Alpha]\nb=2\nz=1\n\n[WBRT]\nnetvar.pollrate=5\n\n");
+    EXPECT_EQ(test::ReadRootFile(ini.disk), "[Alpha]\nb=2\nz=1\n\n[WBRT]\nnetvar.pollrate=5\n\n");
 
     file->deleteKey("alpha", "B");
     file->deleteKey("alpha", "z");
-    EXPECT_EQ(test::ReadRootFile(kDiskFile), "[WBRT]\nnetvar.pollrate=5\n\n");
+    EXPECT_EQ(test::ReadRootFile(ini.disk), "[WBRT]\nnetvar.pollrate=5\n\n");
     EXPECT_EQ(Sections(*file), (std::vector<std::string>{"Alpha", "WBRT"})); // still there in memory
     EXPECT_THROW(file->deleteKey("Alpha", "z"), IniFile::EntryNotFoundError);
     EXPECT_THROW(file->deleteSection("None"), IniFile::EntryNotFoundError);
 
     file->setValue("New", "Key", "");
-    EXPECT_EQ(test::ReadRootFile(kDiskFile), "[New]\nKey=\n\n[WBRT]\nnetvar.pollrate=5\n\n");
+    EXPECT_EQ(test::ReadRootFile(ini.disk), "[New]\nKey=\n\n[WBRT]\nnetvar.pollrate=5\n\n");
     file->deleteSection("new");
-    EXPECT_EQ(test::ReadRootFile(kDiskFile), "[WBRT]\nnetvar.pollrate=5\n\n");
+    EXPECT_EQ(test::ReadRootFile(ini.disk), "[WBRT]\nnetvar.pollrate=5\n\n");
 
     file->wipe();
-    EXPECT_EQ(test::ReadRootFile(kDiskFile), "");
+    EXPECT_EQ(test::ReadRootFile(ini.disk), "");
     EXPECT_TRUE(Sections(*file).empty());
 }
 
 TEST(IniFile, EqualValueLeavesTheFileUntouched)
 {
-    test::WriteRootFile(kDiskFile, "[WBRT]\nnetvar.pollrate=20\n");
-    const auto file = Open();
+    const FreshFile ini;
+    test::WriteRootFile(ini.disk, "[WBRT]\nnetvar.pollrate=20\n");
+    const auto file = Open(ini.path);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->getValue("WBRT", "netvar.pollrate"), "20");
-    const auto before = std::filesystem::last_write_time(test::RootPath(kDiskFile));
+    const auto before = std::filesystem::last_write_time(test::RootPath(ini.disk));
     file->setValue("WBRT", "netvar.pollrate", "20");
-    EXPECT_EQ(std::filesystem::last_write_time(test::RootPath(kDiskFile)), before);
-    EXPECT_EQ(test::ReadRootFile(kDiskFile), "[WBRT]\nnetvar.pollrate=20\n"); // not rewritten
+    EXPECT_EQ(std::filesystem::last_write_time(test::RootPath(ini.disk)), before);
+    EXPECT_EQ(test::ReadRootFile(ini.disk), "[WBRT]\nnetvar.pollrate=20\n"); // not rewritten
 }
 
 TEST(IniFile, FollowsChangesOnDiskAndSurvivesADeletedFile)
 {
-    test::WriteRootFile(kDiskFile, "[S]\nk=1\n");
-    const auto file = Open();
+    const FreshFile ini;
+    test::WriteRootFile(ini.disk, "[S]\nk=1\n");
+    const auto file = Open(ini.path);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->getValue("S", "k"), "1");
     // Our own write is no change on disk.
     file->setValue("S", "k", "2");
 
-    test::WriteRootFile(kDiskFile, "[S]\nk=3\n");
-    std::filesystem::last_write_time(test::RootPath(kDiskFile),
+    test::WriteRootFile(ini.disk, "[S]\nk=3\n");
+    std::filesystem::last_write_time(test::RootPath(ini.disk),
                                      std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
     EXPECT_TRUE(test::Eventually([&] { return file->getValue("S", "k") == "3"; }));
 
-    std::filesystem::remove(test::RootPath(kDiskFile));
+    std::filesystem::remove(test::RootPath(ini.disk));
     EXPECT_EQ(file->getValue("S", "k"), "3");
     file->setValue("S", "other", "x");
-    EXPECT_EQ(test::ReadRootFile(kDiskFile), "[S]\nk=3\nother=x\n\n");
+    EXPECT_EQ(test::ReadRootFile(ini.disk), "[S]\nk=3\nother=x\n\n");
 }
 
 TEST(IniFileCache, SharesOneObjectPerFileAndCreatesOnlyWhenAsked)
 {
-    EXPECT_EQ(Open(kPath, false), nullptr);
-    EXPECT_FALSE(std::filesystem::exists(test::RootPath(kDiskFile)));
+    const FreshFile ini;
+    EXPECT_EQ(Open(ini.path, false), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(test::RootPath(ini.disk)));
 
-    test::WriteRootFile("disk/c/keep", "");
-    const auto created = Open(kPath, true);
+    test::WriteRootFile(ini.folder + "/keep", "");
+    const auto created = Open(ini.path, true);
     ASSERT_NE(created, nullptr);
-    EXPECT_EQ(test::ReadRootFile(kDiskFile), "\r\n");
+    EXPECT_EQ(test::ReadRootFile(ini.disk), "\r\n");
     EXPECT_TRUE(Sections(*created).empty());
 
-    EXPECT_EQ(Open("\\c\\qv-rt.ini"), created);
-    EXPECT_EQ(Open("/c/../c/qv-rt.ini"), created);
+    EXPECT_EQ(Open(Backslashed(ini.path)), created);
+    EXPECT_EQ(Open("/c/.." + ini.path), created);
     // Replacing the file through the store keeps it the same file.
     created->setValue("S", "k", "1");
-    EXPECT_EQ(Open(kPath), created);
+    EXPECT_EQ(Open(ini.path), created);
 }
 
 // An existing file that cannot be read is not emptied by a create, even when it could be written.
 TEST(IniFileCache, CreateNeverWipesAnExistingFile)
 {
-    test::WriteRootFile(kDiskFile, "[S]\nk=1\n");
-    std::filesystem::permissions(test::RootPath(kDiskFile), std::filesystem::perms::owner_write);
-    if (std::FILE* probe = os::fopen(kPath, "rb")) {
+    const FreshFile ini;
+    test::WriteRootFile(ini.disk, "[S]\nk=1\n");
+    std::filesystem::permissions(test::RootPath(ini.disk), std::filesystem::perms::owner_write);
+    if (std::FILE* probe = os::fopen(ini.path.c_str(), "rb")) {
         std::fclose(probe);
         GTEST_SKIP() << "running with rights that open any file";
     }
-    EXPECT_EQ(Open(kPath, true), nullptr);
-    std::filesystem::permissions(test::RootPath(kDiskFile), std::filesystem::perms::owner_all);
-    EXPECT_EQ(test::ReadRootFile(kDiskFile), "[S]\nk=1\n");
+    EXPECT_EQ(Open(ini.path, true), nullptr);
+    std::filesystem::permissions(test::RootPath(ini.disk), std::filesystem::perms::owner_all);
+    EXPECT_EQ(test::ReadRootFile(ini.disk), "[S]\nk=1\n");
 }
 
 // A write that cannot replace the file is a failure, leaves what stands at the path alone and keeps the model.
 TEST(IniFile, FailedWriteKeepsFileAndModel)
 {
-    test::WriteRootFile(kDiskFile, "[S]\nk=1\n");
-    const auto file = Open();
+    const FreshFile ini;
+    test::WriteRootFile(ini.disk, "[S]\nk=1\n");
+    const auto file = Open(ini.path);
     ASSERT_NE(file, nullptr);
     const uint64_t readAt = tick64Get();
     EXPECT_EQ(file->getValue("S", "k"), "1");
     // Within the check interval the store does not look at the disk again, so the write meets a folder that
     // now stands where the file was, and the rename over it fails.
-    std::filesystem::remove(test::RootPath(kDiskFile));
-    test::WriteRootFile(std::string(kDiskFile) + "/inside", "kept");
+    std::filesystem::remove(test::RootPath(ini.disk));
+    test::WriteRootFile(ini.disk + "/inside", "kept");
     EXPECT_THROW(file->setValue("S", "k", "2"), IniFile::FileIOError);
     if (tick64Get() - readAt > static_cast<uint64_t>(nQVEmbCfg::tIniFile::kCheckIntervalTicks))
         GTEST_SKIP() << "too slow to stay within the check interval";
-    EXPECT_EQ(test::ReadRootFile(std::string(kDiskFile) + "/inside"), "kept");
+    EXPECT_EQ(test::ReadRootFile(ini.disk + "/inside"), "kept");
     EXPECT_EQ(file->getValue("S", "k"), "1");
-    EXPECT_EQ(FilesIn("disk/c"), std::vector<std::string>{"qv-rt.ini"}); // no temporary file stays behind
+    EXPECT_EQ(FilesIn(ini.folder), std::vector<std::string>{"qv-rt.ini"}); // no temporary file stays behind
 }
 
 // A write that breaks off half way, here at the file size limit, leaves the old text whole: the new text never goes
 // over the file in place.
 TEST(IniFile, WriteCutShortLeavesTheOldFileWhole)
 {
+    const FreshFile ini;
     const std::string old = "[S]\nk=1\n";
-    test::WriteRootFile(kDiskFile, old);
-    const auto file = Open();
+    test::WriteRootFile(ini.disk, old);
+    const auto file = Open(ini.path);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->getValue("S", "k"), "1");
 
@@ -220,9 +249,9 @@ TEST(IniFile, WriteCutShortLeavesTheOldFileWhole)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_EQ(test::ReadRootFile(kDiskFile), old);
+    EXPECT_EQ(test::ReadRootFile(ini.disk), old);
     EXPECT_EQ(file->getValue("S", "k"), "1");
-    EXPECT_EQ(FilesIn("disk/c"), std::vector<std::string>{"qv-rt.ini"});
+    EXPECT_EQ(FilesIn(ini.folder), std::vector<std::string>{"qv-rt.ini"});
 }
 
 TEST(FileInfoErrors, MessagesAreCutTo255)

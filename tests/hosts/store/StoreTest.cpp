@@ -111,11 +111,16 @@ std::u16string NameOf(const ItqsObjectPtr& object)
     return std::u16string(GetString(object, kName).c_str());
 }
 
-/// The store is started for the test's life, as the plug-in starts it.
+/// The store is started for the test's life, as the plug-in starts it, from an empty file: the file stays in the
+/// root folder after a test, so without this a test would find the objects (or the damage) that the last one left.
 class Store : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(QexInitialize(), 0); }
+    void SetUp() override
+    {
+        std::filesystem::remove_all(test::RootPath("store"));
+        ASSERT_EQ(QexInitialize(), 0);
+    }
     void TearDown() override { QexFinalize(); }
 
     /// Stops the store and starts it again: what it knows now comes from its file.

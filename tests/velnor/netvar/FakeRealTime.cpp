@@ -58,6 +58,17 @@ Subscription* State::find(int32_t handle)
     return it == subscriptions.end() ? nullptr : *it;
 }
 
+void State::forgetWhatWasAsked()
+{
+    std::lock_guard lock(mutex);
+    failCreate = false;
+    subscribeStatus = 0;
+    handOut = true;
+    created = released = startups = cleanups = subscriptionsReleased = 0;
+    requests.clear();
+    writes.clear();
+}
+
 int32_t Subscription::QueryInterface(const qv::bxl::Guid&, void** object)
 {
     *object = nullptr;

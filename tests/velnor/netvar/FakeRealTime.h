@@ -56,6 +56,10 @@ struct State
 
     /// The subscription made for the handle, or null.
     Subscription* find(int32_t handle);
+
+    /// Answers as a client that nobody has asked anything yet, and forgets what earlier tests asked. The receiver
+    /// and the subscriptions still held are the module's and stay.
+    void forgetWhatWasAsked();
 };
 
 State& Get();

@@ -1,6 +1,7 @@
 #include "hosts/wirebench/NetBuffers.h"
 #include "qv/bxl/VarData.h"
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
 #include "tests/velnor/netvar/FakeRealTime.h"
 #include "velnor/source/netvar/NetVarState.h"
 #include "velnor/source/netvar/SarvoReceiver.h"
@@ -77,7 +78,35 @@ _FILETIME FileTimeOf(uint64_t ticks)
 /// 1904-01-01 00:00:01.5 UTC.
 constexpr uint64_t kOneAndAHalfSeconds = 95616288000000000ull + 15000000;
 
-TEST(NetVarModule, NullOutArgumentGivesOneAndLeavesTheStateUnbuilt)
+/// The client of the process is shared by every test: each starts from one that nobody has asked anything yet, and
+/// from a torn-down state, as the module is before its first subscribe.
+class FreshClient : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fake::Get().forgetWhatWasAsked();
+        NetVarState& state = NetVarState::Instance();
+        ASSERT_EQ(state.subscriberCount(), 0u) << "an earlier test left a variable subscribed";
+        // A refused subscribe leaves the state initialised; the unsubscribe of the last variable tears it down.
+        if (state.initialized()) {
+            const Subscribed s = Subscribe("\\\\localhost\\a", wirebench::NBCreateSinglePoint(8), kDouble, true, false);
+            ASSERT_EQ(s.code, 0);
+            ASSERT_EQ(s.unsubscribe(s.variable), 0);
+            ASSERT_FALSE(state.initialized());
+            fake::Get().forgetWhatWasAsked();
+        }
+    }
+};
+
+class NetVarModule : public FreshClient
+{};
+class ReadVariables : public FreshClient
+{};
+class WriteVariables : public FreshClient
+{};
+
+TEST_F(NetVarModule, NullOutArgumentGivesOneAndLeavesTheStateUnbuilt)
 {
     Variable* variable = nullptr;
     EXPECT_EQ(NetVarState::Instance().Subscribe("\\\\localhost\\a", 1, 1, 0, kDouble, 0, 0, 1, 1, 0, 0, 0, nullptr,
@@ -87,7 +116,7 @@ TEST(NetVarModule, NullOutArgumentGivesOneAndLeavesTheStateUnbuilt)
     EXPECT_EQ(fake::Get().startups, 0);
 }
 
-TEST(NetVarModule, FailedClientCreationUndoesTheStartAndTheNextSubscribeTriesAgain)
+TEST_F(NetVarModule, FailedClientCreationUndoesTheStartAndTheNextSubscribeTriesAgain)
 {
     fake::Get().failCreate = true;
     const NBRef ref = wirebench::NBCreateFIFO(8, 4);
@@ -104,7 +133,7 @@ TEST(NetVarModule, FailedClientCreationUndoesTheStartAndTheNextSubscribeTriesAga
     EXPECT_EQ(s.unsubscribe(s.variable), 0);
 }
 
-TEST(NetVarModule, TheLastOfThreeUnsubscribesTearsDownOnceAndLaterOnesAnswer42)
+TEST_F(NetVarModule, TheLastOfThreeUnsubscribesTearsDownOnceAndLaterOnesAnswer42)
 {
     std::vector<Subscribed> subscribed;
     for (int i = 0; i < 3; ++i) {
@@ -124,7 +153,7 @@ TEST(NetVarModule, TheLastOfThreeUnsubscribesTearsDownOnceAndLaterOnesAnswer42)
     EXPECT_EQ(netvar_unsubscribe(reinterpret_cast<Variable*>(uintptr_t(16))), netvar_code::kFailed);
 }
 
-TEST(NetVarModule, RequestsCarryTheRecordBytesAndTheLocalMachineAsLoopbackHost)
+TEST_F(NetVarModule, RequestsCarryTheRecordBytesAndTheLocalMachineAsLoopbackHost)
 {
     const Subscribed read = Subscribe("\\\\.\\proc\\var", wirebench::NBCreateFIFO(8, 2), kDouble, true, true, true);
     const Subscribed write =
@@ -159,7 +188,7 @@ TEST(NetVarModule, RequestsCarryTheRecordBytesAndTheLocalMachineAsLoopbackHost)
     write.unsubscribe(write.variable);
 }
 
-TEST(NetVarModule, RefusedSubscribesMapToTheirCodesAndDeleteTheEngineBuffer)
+TEST_F(NetVarModule, RefusedSubscribesMapToTheirCodesAndDeleteTheEngineBuffer)
 {
     struct Row
     {
@@ -192,7 +221,7 @@ TEST(NetVarModule, RefusedSubscribesMapToTheirCodesAndDeleteTheEngineBuffer)
     EXPECT_EQ(NetVarState::Instance().subscriberCount(), 0u);
 }
 
-TEST(NetVarModule, ASizeBeyond32BitsFailsWithTwoInsteadOfWrapping)
+TEST_F(NetVarModule, ASizeBeyond32BitsFailsWithTwoInsteadOfWrapping)
 {
     const NBRef ref = wirebench::NBCreateFIFO(8, 2);
     EXPECT_EQ(VariableTypeSize(22, 0x10000, 0x10000), (24 + 8 * uint64_t(0x10000)) * 0x10000);
@@ -200,7 +229,7 @@ TEST(NetVarModule, ASizeBeyond32BitsFailsWithTwoInsteadOfWrapping)
     EXPECT_TRUE(fake::Get().requests.empty());
 }
 
-TEST(ReadVariables, ValuesReachTheFifoWithTheirTimestamps)
+TEST_F(ReadVariables, ValuesReachTheFifoWithTheirTimestamps)
 {
     const NBRef ref = wirebench::NBCreateFIFO(8, 4);
     const Subscribed s = Subscribe("\\\\host\\a", ref, kDouble, true, true, true);
@@ -233,7 +262,7 @@ TEST(ReadVariables, ValuesReachTheFifoWithTheirTimestamps)
     EXPECT_FALSE(wirebench::NBExists(ref));
 }
 
-TEST(ReadVariables, WithoutTimestampsTheEngineGetsAZeroTime)
+TEST_F(ReadVariables, WithoutTimestampsTheEngineGetsAZeroTime)
 {
     const NBRef ref = wirebench::NBCreateSinglePoint(4);
     const Subscribed s = Subscribe("\\\\host\\a", ref, 3, true, false);
@@ -250,7 +279,7 @@ TEST(ReadVariables, WithoutTimestampsTheEngineGetsAZeroTime)
     s.unsubscribe(s.variable);
 }
 
-TEST(ReadVariables, TheOverflowWarningIsJudgedByTheQualityBeforeEachUpdate)
+TEST_F(ReadVariables, TheOverflowWarningIsJudgedByTheQualityBeforeEachUpdate)
 {
     constexpr uint64_t kDisconnected = 0x00200000;
     constexpr int32_t kDisconnectedCode = int32_t(0x8BBB0011);
@@ -279,7 +308,7 @@ TEST(ReadVariables, TheOverflowWarningIsJudgedByTheQualityBeforeEachUpdate)
     s.unsubscribe(s.variable);
 }
 
-TEST(WriteVariables, ThreeQueuedEngineValuesBecomeThreeWritesInOrder)
+TEST_F(WriteVariables, ThreeQueuedEngineValuesBecomeThreeWritesInOrder)
 {
     const NBRef ref = wirebench::NBCreateFIFO(8, 8);
     const Subscribed s = Subscribe("\\\\host\\a", ref, kDouble, false, true);
@@ -295,7 +324,7 @@ TEST(WriteVariables, ThreeQueuedEngineValuesBecomeThreeWritesInOrder)
     EXPECT_EQ(Writes(), (std::vector<double>{1.0, 2.0, 3.0, 4.0}));
 }
 
-TEST(WriteVariables, ASinglePointWritesOnlyValuesThatAreNew)
+TEST_F(WriteVariables, ASinglePointWritesOnlyValuesThatAreNew)
 {
     const NBRef ref = wirebench::NBCreateSinglePoint(2);
     const Subscribed s = Subscribe("\\\\host\\a", ref, 4, false, false);
@@ -317,9 +346,12 @@ struct PeriodRow
 class PollPeriod : public ::testing::TestWithParam<PeriodRow>
 {};
 
-// One case a process: the INI cache looks at the file only now and then.
+// One case a process: the configuration manager is one for the process, and the INI cache looks at the file only
+// now and then.
 TEST_P(PollPeriod, ComesFromTheIniFileAndFallsBackToTenMs)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     const PeriodRow row = GetParam();
     if (row.text)
         test::WriteRootFile("disk/c/qv-rt.ini", std::string("[WBRT]\nnetvar.pollrate=") + row.text + "\n");

@@ -7,6 +7,7 @@
 #include "vexacfgs/source/Sessions/ConfigCommandCode.h"
 
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
 #include "tests/vexacfgs/client/ControllerFixture.h"
 #include "tests/vexacfgs/server/ServerFixture.h"
 
@@ -200,6 +201,8 @@ using ServerBeforeTheDriver = test::ServerTest;
 // The driver, once loaded, stays for the process, as the controller keeps it; the server keeps its addresses.
 TEST_F(ServerBeforeTheDriver, OpeningTheUnitFailsWithoutTheDriverAndSucceedsOnceItIsLoaded)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     const int32_t id = Open("img0");
     ASSERT_GT(id, 0);
     EXPECT_EQ(Command(id, 1, {}), test::kConfigureFailed);

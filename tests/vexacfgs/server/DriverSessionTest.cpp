@@ -223,6 +223,7 @@ class DriverSessionTest : public ServerTest
 protected:
     void SetUp() override
     {
+        State() = Driver{}; // the driver lives as long as the process: each test meets it as it was made
         ServerTest::SetUp();
         ExportOpening(exports);
         Export("qvvexauGetDriverVersion", &DriverVersion);
@@ -237,17 +238,39 @@ protected:
     int32_t id = 0;
 };
 
+/// The server's setting that lists phantom boards, while this object lives: the registry stays in the root folder.
+class PhantomBoardsShown
+{
+public:
+    PhantomBoardsShown()
+    {
+        HKEY key = 0;
+        EXPECT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, kKey, &key), 0);
+        const uint32_t one = 1;
+        RegSetValueExA(key, kValue, 0, REG_DWORD, reinterpret_cast<const uint8_t*>(&one), sizeof one);
+        RegCloseKey(key);
+    }
+    ~PhantomBoardsShown()
+    {
+        HKEY key = 0;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, 0, &key) != 0)
+            return;
+        RegDeleteValueA(key, kValue);
+        RegCloseKey(key);
+    }
+
+private:
+    static constexpr const char* kKey = "SOFTWARE\\Corvane\\QV-VEXA Configuration\\2.5";
+    static constexpr const char* kValue = "ShowAllPhantomBoards";
+};
+
 TEST_F(DriverSessionTest, EnumerationListsPhantomAndFailedBoardsOnce)
 {
     Export("qvvexauDeployInterfaceFiles", &Deploy);
     Export("qvvexauGetSerialNumber", &NoBoards);
     Export("qvvexauGetFailedDeviceInfo", &OneFailedBoard);
     Export("imgShowError", &ShowError);
-    HKEY key = 0;
-    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\QV-VEXA Configuration\\2.5", &key), 0);
-    const uint32_t one = 1;
-    RegSetValueExA(key, "ShowAllPhantomBoards", 0, REG_DWORD, reinterpret_cast<const uint8_t*>(&one), sizeof one);
-    RegCloseKey(key);
+    const PhantomBoardsShown shown;
 
     for (int round = 0; round < 2; ++round) {
         std::vector<uint8_t> reply;
@@ -667,6 +690,8 @@ int32_t BoardName(uint32_t, char* name)
 // Listing the boards looks at the unit this session holds open without touching the session's own ids.
 TEST_F(ServerTest, ListingTheUnitAnInitialisedSessionHoldsLeavesTheSessionOpen)
 {
+    State() = Driver{};
+    TheUnit() = Unit{};
     ExportOpening(exports);
     Export("imgInterfaceOpen", &OpenUnlessInUse);
     Export("imgClose", &CloseUnit);

@@ -39,6 +39,19 @@ FakeDriver& Driver()
     return driver;
 }
 
+/// Each test meets a driver that nobody has called yet: the fake lives as long as the process.
+void ForgetTheDriversCalls()
+{
+    FakeDriver& driver = Driver();
+    std::lock_guard guard(driver.lock);
+    driver.closed.clear();
+    driver.written.clear();
+    driver.registerValue = 0x11223344;
+    driver.frames = 0;
+    driver.stopped = false;
+    driver.grabbedWhenClosed = false;
+}
+
 int32_t FakeClose(uint32_t id, uint32_t)
 {
     std::lock_guard guard(Driver().lock);
@@ -113,6 +126,7 @@ class DriverTest : public ServerTest
 protected:
     void SetUp() override
     {
+        ForgetTheDriversCalls();
         ServerTest::SetUp();
         ExportOpening(exports);
         Export("imgClose", &FakeClose);

@@ -5,6 +5,7 @@
 #include "qv/rovova/config/tqs/QexLoader.h"
 #include "qv/rovova/config/tqs/SharedLock.h"
 #include "qv/rovova/config/tqs/TQSAccess.h"
+#include "tests/support/ModulesFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ TEST(OpenStorageInterfaces, ReleasesTheConfigurationWhenItsLockIsRefused)
 
 TEST(OpenStorageInterfaces, ReportsAMissingStore)
 {
-    setenv("QV_MODULES", "/nonexistent", 1);
+    const test::ModulesFolder missing("/nonexistent");
     TQSAccessInitialize();
     try {
         openStorageInterfaces(qv::bxl::WideString());

@@ -1,11 +1,14 @@
 #include "platform/os/SymbolTable.h"
 #include "qv/rovova/config/tqs/QexLoader.h"
 #include "tests/support/Environment.h"
+#include "tests/support/ModulesFolder.h"
+#include "tests/support/OwnProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 using namespace qv::tagger::config::tqs;
@@ -22,14 +25,15 @@ bool Bound(const char* entryPoint)
     return symFindByName(sysSymTbl, entryPoint, &value, nullptr) == OK;
 }
 
-/// A modules folder holding only the named modules of the build.
-void UseModulesFolder(std::initializer_list<const char*> modules)
+/// A modules folder holding only the named modules of the build, and nothing that an earlier test put there.
+std::string ModulesFolderWith(std::initializer_list<const char*> modules)
 {
     const fs::path folder = test::RootPath("modules");
+    fs::remove_all(folder);
     fs::create_directories(folder);
     for (const char* module : modules)
         fs::create_symlink(test::BuildPath(std::string("modules/") + module), folder / module);
-    setenv("QV_MODULES", folder.c_str(), 1);
+    return folder.string();
 }
 
 /// The store's start and stop entry points, replaced by ones that count their calls; the start fails.
@@ -79,8 +83,11 @@ TEST(QexLoader, CountsStartsAndUnloadsBothModulesAtTheLastFinalize)
     EXPECT_EQ(QexFinalize(), kFail);
 }
 
+// A count at its ceiling keeps the library started, and its modules loaded, for the rest of the process.
 TEST(QexLoader, AStartCountAtItsCeilingNeverFallsAgain)
 {
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     for (int i = 0; i < 1000001; ++i)
         QexInitialize();
     for (int i = 0; i < 1000005; ++i)
@@ -136,7 +143,7 @@ TEST(QexLoader, UtilitiesRoundTripThroughTheStoreAndItsFreeFunction)
 
 TEST(QexLoader, MissingModulesFailAndTheNextStartLoadsThemAfterAll)
 {
-    UseModulesFolder({"tqs.out"});
+    std::optional<test::ModulesFolder> onlyTheStore(std::in_place, ModulesFolderWith({"tqs.out"}));
     EXPECT_EQ(QexInitialize(), kFail);
     EXPECT_FALSE(Bound("tqsInitialize")) << "the half-loaded pair is unloaded";
     const QexParameterBlock block = LocalBlock();
@@ -145,7 +152,7 @@ TEST(QexLoader, MissingModulesFailAndTheNextStartLoadsThemAfterAll)
     EXPECT_EQ(status, kFail);
     EXPECT_EQ(QexGuidFromString(u"{D6DE0D39-16A8-47DA-848C-DD2DDA76D823}"), GUID_NULL);
 
-    unsetenv("QV_MODULES");
+    onlyTheStore.reset();
     EXPECT_EQ(QexInitialize(), 0) << "tried again";
     EXPECT_TRUE(Bound("tqsInitialize"));
     ItqsConfiguration3* configuration = QexGetConfigurationEx(&block, &status);
@@ -181,7 +188,7 @@ TEST(QexLoader, AFailedStoreStartIsReportedOnceAndTriedAgainOnlyInTheNextStartSt
 
 TEST(QexLoader, NoModulesAtAllLeaveEveryWrapperAtItsFallback)
 {
-    UseModulesFolder({});
+    const test::ModulesFolder empty(ModulesFolderWith({}));
     EXPECT_EQ(QexInitialize(), kFail);
     EXPECT_FALSE(QexModulesLoaded());
     EXPECT_EQ(QexU32ToString(1), nullptr);

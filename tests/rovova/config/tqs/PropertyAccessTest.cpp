@@ -2,6 +2,7 @@
 
 #include "qv/rovova/config/tqs/PropertyAccess.h"
 #include "qv/rovova/config/tqs/StoreCalls.h"
+#include "qv/rovova/config/tqs/TQSAccess.h"
 #include "qv/rovova/config/tqs/TQSException.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,14 @@ ItqsObjectPtr Holder(test::FakeObject& object)
 {
     return ItqsObjectPtr(&object);
 }
+
+/// The store library started for a test's life, as the store-access object starts it: texts are given back to the
+/// store through its modules, and a load made outside a start would keep them loaded for the rest of the process.
+struct StartedStore
+{
+    StartedStore() { TQSAccessInitialize(); }
+    ~StartedStore() { TQSAccessFinalize(); }
+};
 
 } // namespace
 
@@ -37,6 +46,7 @@ TEST(PropertyAccess, BooleansAreTrueOnlyForAStoredOne)
 
 TEST(PropertyAccess, TextsAndTextArraysReadAndWriteInTheStoresOrder)
 {
+    const StartedStore store;
     test::FakeObject object;
     const auto holder = Holder(object);
     EXPECT_TRUE(GetString(holder, 0xB8C00006).empty()) << "a null text";

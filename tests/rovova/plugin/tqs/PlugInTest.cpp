@@ -10,6 +10,7 @@
 #include "qv/rovova/plugin/tqs/model/Project.h"
 #include "tests/rovova/plugin/tqs/StoreTree.h"
 #include "tests/support/Environment.h"
+#include "tests/support/ModulesFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +64,12 @@ size_t CountOf(Configuration& c, const qv::bxl::Guid& classId)
 class PlugIn : public ::testing::Test
 {
 protected:
+    /// Each test starts from an empty store that fails no call: the store's file, and the settings that make one of
+    /// its calls fail, stay in the root folder after a test.
     void SetUp() override
     {
+        fs::remove_all(test::RootPath("store"));
+        fs::remove(test::RootPath("platform.ini"));
         m_module = VxLoadLibraryFromPath(kModule, 0);
         ASSERT_NE(m_module, 0u) << os::LoadError();
         char* found = nullptr;
@@ -424,7 +429,7 @@ TEST_F(PlugIn, WithoutTheStoreModulesTheExportReportsAndGivesNothing)
 {
     const fs::path folder = test::RootPath("modules");
     fs::create_directories(folder);
-    setenv("QV_MODULES", folder.c_str(), 1);
+    const test::ModulesFolder empty(folder.string());
     TagEngine& engine = NewEngine();
     EXPECT_EQ(Start(engine), nullptr);
     ASSERT_EQ(engine.reports().size(), 1u);
