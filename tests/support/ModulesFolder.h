@@ -1,8 +1,8 @@
 // Points the module loader at another modules folder for the life of one object.
 #pragma once
 
-#include <cstdlib>
-#include <optional>
+#include "tests/support/Environment.h"
+
 #include <string>
 
 namespace test {
@@ -12,26 +12,10 @@ namespace test {
 class ModulesFolder
 {
 public:
-    explicit ModulesFolder(const std::string& folder)
-    {
-        if (const char* before = std::getenv("QV_MODULES"))
-            m_before = before;
-        setenv("QV_MODULES", folder.c_str(), 1);
-    }
-
-    ~ModulesFolder()
-    {
-        if (m_before)
-            setenv("QV_MODULES", m_before->c_str(), 1);
-        else
-            unsetenv("QV_MODULES");
-    }
-
-    ModulesFolder(const ModulesFolder&) = delete;
-    ModulesFolder& operator=(const ModulesFolder&) = delete;
+    explicit ModulesFolder(const std::string& folder) : m_setting("QV_MODULES", folder) {}
 
 private:
-    std::optional<std::string> m_before;
+    ScopedVariable m_setting;
 };
 
 } // namespace test

@@ -1,6 +1,7 @@
 #include "platform/os/Loader.h"
 #include "platform/os/SymbolTable.h"
 #include "tests/support/Environment.h"
+#include "tests/support/ModulesFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST(Loader, ReadsModulesFromTheModulesFolderOnly)
 
     fs::create_directories(test::RootPath("modules"));
     fs::copy_file(built, test::RootPath("modules/elsewhere.out"));
-    const test::ScopedVariable modules("QV_MODULES", test::RootPath("modules"));
+    const test::ModulesFolder modules(test::RootPath("modules"));
     EXPECT_EQ(os::ModuleFolder(), test::RootPath("modules"));
     const MODULE_HANDLE handle = VxLoadLibraryFromPath("/C/QV-RT/System/elsewhere.out", 0);
     EXPECT_NE(handle, 0u) << os::LoadError();
