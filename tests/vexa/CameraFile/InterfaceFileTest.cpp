@@ -20,6 +20,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(kpMain(kModuleEventLoad), 0);
+        // The files of an earlier test of the process are not this test's.
+        test::RemoveRootFile(kFolder);
         std::filesystem::create_directories(test::RootPath(kFolder));
     }
     void TearDown() override { kpMain(kModuleEventUnload); }

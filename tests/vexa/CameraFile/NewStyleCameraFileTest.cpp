@@ -30,6 +30,8 @@ class NewStyleCameraFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The camera files of an earlier test of the process are not this test's.
+        test::RemoveRootFile("disk/c/cams");
         modelLog = std::make_shared<test::RecordingModel::Log>();
         InstallCameraModelFactory(&MakeRecordingModel);
     }
@@ -52,7 +54,6 @@ protected:
         return std::count(modelLog->lines.begin(), modelLog->lines.end(), line);
     }
 
-    test::TemporaryRoot root;
     std::unique_ptr<NewStyleCameraFile> file;
 };
 
@@ -224,7 +225,8 @@ TEST_F(NewStyleCameraFileTest, AFailedSaveKeepsWhatWasThere)
 
 TEST(TemporaryFile, WriteReplacesWhatAnEarlierCallLeft)
 {
-    test::TemporaryRoot root;
+    // What an earlier test of the process left there is not this test's.
+    test::RemoveRootFile("disk/c/tmp");
     test::WriteRootFile("disk/c/tmp/cam.vcf", "CameraFile (6.00) { Model (a much longer leftover text) }\n");
     {
         TemporaryFile file("/c/tmp/cam.old.txt", false);

@@ -33,6 +33,12 @@ std::string VersionNineFile(uint32_t cameraType, uint32_t mask)
 class OldStyleCameraFileTest : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        // The camera files of an earlier test of the process are not this test's.
+        test::RemoveRootFile("disk/c/cams");
+    }
+
     int32_t Load(OldUnit& unit, const std::string& text)
     {
         test::WriteRootFile(kDiskPath, text);
@@ -42,7 +48,6 @@ protected:
         return status;
     }
 
-    test::TemporaryRoot root;
     std::unique_ptr<OldStyleCameraFile> file;
 };
 

@@ -16,7 +16,12 @@ namespace {
 class CameraFileRoundTrip : public ::testing::Test
 {
 protected:
-    void SetUp() override { InstallCameraModelFactory(&CameraFileModel::Create); }
+    void SetUp() override
+    {
+        // The camera files of an earlier test of the process are not this test's.
+        test::RemoveRootFile("disk/c/cams");
+        InstallCameraModelFactory(&CameraFileModel::Create);
+    }
     void TearDown() override { InstallCameraModelFactory(nullptr); }
 
     /// Loads the file at `path` and saves it in place; the status of the first step that failed.
@@ -34,8 +39,6 @@ protected:
         file.SaveToDisk(status);
         return status;
     }
-
-    test::TemporaryRoot root;
 };
 
 TEST_F(CameraFileRoundTrip, EveryKeywordGivesTheSameTextAtTheSecondSave)

@@ -106,6 +106,14 @@ TEST_F(TriggerRouting, ADestinationHasOneOwnerAtATime)
     EXPECT_TRUE(Board().IsolatedOutput(0));
     map->ClearDest(0, TriggerPinType::IsoOutput, 0, status, true);
     EXPECT_EQ(status, kErrTriggerLineInUse) << "a destination not in use";
+
+    // The output that the route left high outlasts the driver, which undrives only the routes it holds: the board
+    // goes back to the idle route for the tests after this one.
+    status = 0;
+    Drive(TriggerPinType::IsoOutput, 0, ThirdGenTriggerSourceType::Timing, 1, false, 0, status);
+    map->ClearDest(0, TriggerPinType::IsoOutput, 0, status, true);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(Board().IsolatedOutput(0));
 }
 
 TEST(TriggerMapSources, CodesFollowTheSourceTable)

@@ -1,7 +1,9 @@
 #include "vexa/source/User/CameraFile/InterfaceFileManager.h"
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
 #include "tests/vexa/attributes/TestAttributes.h"
 #include "tests/vexa/board/BoardFixture.h"
+#include "vexa/source/Kernel/KernelCall.h"
 #include "vexa/source/User/CameraFile/InterfaceInfo.h"
 
 #include "vexa/vexa.h"
@@ -66,6 +68,12 @@ protected:
         static const std::vector<DefaultAttributeEntry> rows = WithChannels(boardParts.defaultAcqUnitTable());
         boardParts.defaultAcqUnitTable = [] { return DefaultAttributeTable(rows); };
         InstallInterfaceFiles();
+        // Each test begins as a new module life does: an earlier test of the process left files in the folder, and
+        // the kernel's record that the files were deployed, which lasts as long as the module.
+        test::RemoveRootFile(kFolder);
+        int32_t status = 0;
+        Kernel::SetInterfaceFilesDeployed(false, status);
+        ASSERT_EQ(status, 0);
     }
     void TearDown() override
     {
@@ -273,10 +281,27 @@ class InterfaceFilesOfTwoBoards : public InterfaceFiles
 protected:
     void SetUp() override
     {
-        test::WriteRootFile("platform.ini", "[board]\ncount = 2\n");
-        InterfaceFiles::SetUp();
+        if (HandedOver("[board]\ncount = 2\n"))
+            return;
         // The camera file that File() names, so that a file's interface opens.
         Write("cam.vcf", "CameraFile (6.00) {\n   InterfaceInfo (95x0) {\n      BitDepth (8)\n   }\n}\n");
+    }
+    void TearDown() override
+    {
+        if (!handedOver)
+            InterfaceFiles::TearDown();
+    }
+
+    /// The boards of platform.ini are fitted once for the life of the process, so a test of other boards is handed
+    /// to a process of its own; the test then returns at once. Otherwise writes the settings and loads the driver.
+    bool HandedOver(const std::string& settings)
+    {
+        handedOver = test::HandedToAProcessOfItsOwn();
+        if (!handedOver) {
+            test::WriteRootFile("platform.ini", settings);
+            InterfaceFiles::SetUp();
+        }
+        return handedOver;
     }
 
     static std::string ActiveFileOf(uint32_t serial)
@@ -293,10 +318,14 @@ protected:
     }
     /// The board model's interface-type bits, which its files share.
     static constexpr uint32_t kTypeBits = 0x20000;
+
+    bool handedOver = false;
 };
 
 TEST_F(InterfaceFilesOfTwoBoards, AnEmptyDiskGetsAFileForEachBoard)
 {
+    if (handedOver)
+        return;
     EXPECT_EQ(qvvexauDeployInterfaceFiles(), 0);
     for (uint32_t k = 0; k < 2; ++k) {
         const std::string name = "img" + std::to_string(k) + ".vif";
@@ -311,6 +340,8 @@ TEST_F(InterfaceFilesOfTwoBoards, AnEmptyDiskGetsAFileForEachBoard)
 
 TEST_F(InterfaceFilesOfTwoBoards, FilesAreMatchedBySerialNumberThenByTypeThenGivenFreeNames)
 {
+    if (handedOver)
+        return;
     // img1.vif is board 0's by its number; img0.vif names no board and shares no type bits with board 1.
     Write("img1.vif", File(kSerial, 0) + "Mine = 1\n");
     Write("img0.vif", File(77, 0));
@@ -324,6 +355,8 @@ TEST_F(InterfaceFilesOfTwoBoards, FilesAreMatchedBySerialNumberThenByTypeThenGiv
 
 TEST_F(InterfaceFilesOfTwoBoards, AFileOfNoBoardIsTakenByABoardOfItsType)
 {
+    if (handedOver)
+        return;
     Write("img0.vif", File(kSerial, 0));
     Write("img1.vif", File(77, kTypeBits) + "Mine = 1\n");
     EXPECT_EQ(qvvexauDeployInterfaceFiles(), 0);
@@ -335,6 +368,8 @@ TEST_F(InterfaceFilesOfTwoBoards, AFileOfNoBoardIsTakenByABoardOfItsType)
 
 TEST_F(InterfaceFilesOfTwoBoards, AFileWhoseInterfaceDoesNotOpenIsMadeAgain)
 {
+    if (handedOver)
+        return;
     // Only img0 falls back to a camera file of its own; img1.vif names one that is not there.
     Write("img0.vif", File(kSerial, 0));
     std::string text = File(kSerial + 1, 0) + "Mine = 1\n";
@@ -351,15 +386,13 @@ TEST_F(InterfaceFilesOfTwoBoards, AFileWhoseInterfaceDoesNotOpenIsMadeAgain)
 class InterfaceFilesOfAnUnnumberedBoard : public InterfaceFilesOfTwoBoards
 {
 protected:
-    void SetUp() override
-    {
-        test::WriteRootFile("platform.ini", "[board]\ncount = 2\nserial = 0xFFFFFFFF\n");
-        InterfaceFiles::SetUp();
-    }
+    void SetUp() override { HandedOver("[board]\ncount = 2\nserial = 0xFFFFFFFF\n"); }
 };
 
 TEST_F(InterfaceFilesOfAnUnnumberedBoard, NoFileIsStampedWithASerialNumber)
 {
+    if (handedOver)
+        return;
     // Board 0 shares the type bits and would give its number, but a board without one stops all stamping.
     Write("other.vif", File(0, kTypeBits));
     EXPECT_EQ(qvvexauDeployInterfaceFiles(), 0);

@@ -11,6 +11,7 @@
 #include "platform/ksl/Thread.h"
 
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -52,12 +53,15 @@ protected:
     void SetUp() override
     {
         build = &m_build;
-        VEXADeviceTable::SetFactory(&BuildSlowly);
+        m_factoryBefore = VEXADeviceTable::SetFactory(&BuildSlowly);
     }
     void TearDown() override
     {
         Release();
         kpMain(kModuleEventUnload);
+        // The slow build waits on this test's state, which goes with it: a later load builds as before.
+        VEXADeviceTable::SetFactory(m_factoryBefore);
+        build = nullptr;
     }
 
     void Release()
@@ -73,6 +77,7 @@ protected:
     }
 
     SlowBuild m_build;
+    VEXADeviceTable::Factory m_factoryBefore = nullptr;
 };
 
 TEST_F(KernelInitialisation, ACallMadeRightAfterLoadWaitsForIt)
@@ -182,6 +187,9 @@ TEST_F(KernelInitialisation, DetachWaitsForInitialisationAndKeepsTheKernelsOwnBl
 
 TEST(ModuleEvents, OtherEventsDoNothing)
 {
+    // A detach marks the module as unloading for the rest of its life, which in this program is the process's.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     for (int32_t event : {2, 5, -1})
         EXPECT_EQ(kpMain(event), 0);
     EXPECT_FALSE(IsDllUnloading());

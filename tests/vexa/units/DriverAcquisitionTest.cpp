@@ -46,6 +46,8 @@ protected:
 
 TEST_F(DriverAcquisition, APassOverThreeBuffersFillsEachWithItsOwnFrame)
 {
+    // The board is the process's: earlier tests have counted transfers on it.
+    const uint64_t before = board::Boards().front()->TransfersDone();
     std::vector<std::vector<uint8_t>> buffers(3, std::vector<uint8_t>(kImage, 0xEE));
     tMemBlockReferenceTemplate<uint8_t> list;
     int32_t status = 0;
@@ -82,10 +84,10 @@ TEST_F(DriverAcquisition, APassOverThreeBuffersFillsEachWithItsOwnFrame)
     Kernel::Run(handle, 0, true, status);
     ASSERT_EQ(status, 0);
     board::BoardModel& model = *board::Boards().front();
-    for (int i = 0; i < 100 && model.TransfersDone() < 3; ++i)
+    for (int i = 0; i < 100 && model.TransfersDone() - before < 3; ++i)
         model.Advance(1000);
     model.Advance(1000);
-    EXPECT_EQ(model.TransfersDone(), 3u);
+    EXPECT_EQ(model.TransfersDone() - before, 3u);
 
     for (uint32_t n = 0; n < 3; ++n) {
         size_t wrong = 0;

@@ -25,6 +25,7 @@ void SmartCameraTest::SetUp()
     board::InsertBoards();
     model = board::Boards().front();
     model->SetClockMode(board::ClockMode::Manual);
+    m_transfersBefore = model->TransfersDone();
     iDeviceTree* tree = iDeviceTree::getDeviceTree();
     iDeviceQueryResult* result = tree->queryDevices(nullptr, kDevQueryAll, 0);
     ASSERT_EQ(result->getCount(), 1u);
@@ -58,13 +59,21 @@ void SmartCameraTest::TearDown()
     if (m_device != nullptr)
         iDeviceTree::getDeviceTree()->releaseDevice(m_device);
     kpMain(kModuleEventUnload);
+    // The board is the process's: one that a test unplugged goes back in for the tests after it.
+    if (model != nullptr)
+        model->Plug();
+}
+
+uint64_t SmartCameraTest::TransfersDone() const
+{
+    return model->TransfersDone() - m_transfersBefore;
 }
 
 bool SmartCameraTest::RunUntilTransfers(uint64_t count)
 {
-    for (int i = 0; i < 1000 && model->TransfersDone() < count; ++i)
+    for (int i = 0; i < 1000 && TransfersDone() < count; ++i)
         model->Advance(kFrameDelay + 1);
-    return model->TransfersDone() >= count;
+    return TransfersDone() >= count;
 }
 
 void SmartCameraTest::RunFrames(uint32_t frames)

@@ -219,7 +219,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    /// Steps the clock until the board has transferred `count` images since power-on, or gives up.
+    /// The images the board has transferred since this test began. The board is the process's: earlier tests have
+    /// counted on it since power-on.
+    uint64_t TransfersDone() const;
+    /// Steps the clock until the board has transferred `count` images since this test began, or gives up.
     bool RunUntilTransfers(uint64_t count);
     /// Steps the clock by `frames` frame periods.
     void RunFrames(uint32_t frames);
@@ -248,6 +251,7 @@ protected:
 
 private:
     iDevice* m_device = nullptr;
+    uint64_t m_transfersBefore = 0;
 };
 
 } // namespace unitstest

@@ -41,7 +41,7 @@ TEST_F(SmartCameraTest, OnePassFillsEachBufferWithItsOwnFrameAndEnds)
     ASSERT_TRUE(RunUntilTransfers(3));
     RunFrames(3);
 
-    EXPECT_EQ(model->TransfersDone(), 3u) << "the pass ends after the last buffer";
+    EXPECT_EQ(TransfersDone(), 3u) << "the pass ends after the last buffer";
     for (uint32_t n = 0; n < 3; ++n)
         EXPECT_EQ(FirstDifference(buffers[n], camera->region, 640, n), -1) << "buffer " << n;
     EXPECT_NE(buffers[0], buffers[1]);
@@ -119,7 +119,7 @@ TEST_F(SmartCameraTest, AHeldRingSlotKeepsItsBytesAndTheLostFrameIsRecorded)
     const std::vector<uint8_t> held = buffers[0];
 
     RunFrames(3);
-    EXPECT_EQ(model->TransfersDone(), 3u) << "the frame due for the held slot waits";
+    EXPECT_EQ(TransfersDone(), 3u) << "the frame due for the held slot waits";
     EXPECT_EQ(buffers[0], held);
     EXPECT_EQ(FirstDifference(buffers[0], camera->region, 640, 0), -1);
     EXPECT_EQ(Kernel::GetAcquisitionStopCount(handle, 0, status), 3u);
@@ -148,7 +148,7 @@ TEST_F(SmartCameraTest, AnOverflowIsAcquisitionErrorConditionOneAndEndsTheTransf
     model->InjectOverflow();
     ASSERT_TRUE(RunUntilTransfers(2));
     RunFrames(2);
-    EXPECT_EQ(model->TransfersDone(), 2u) << "no transfer starts after an overflow";
+    EXPECT_EQ(TransfersDone(), 2u) << "no transfer starts after an overflow";
     info = Collect(handle, true);
     const uint8_t expected[UserModeInterruptInfo::kAcquisitionErrorConditions] = {0, 1, 0, 0, 0, 0};
     EXPECT_EQ(std::vector<uint8_t>(info.acqUnit[0].acquisitionError, info.acqUnit[0].acquisitionError + 6),

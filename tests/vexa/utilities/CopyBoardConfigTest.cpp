@@ -2,6 +2,7 @@
 #include "tests/vexa/api/ExportFixture.h"
 
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
 #include "vexa/vexa.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,26 @@ class CopyBetweenBoards : public apitest::ExportTest
 protected:
     void SetUp() override
     {
+        // The boards of platform.ini are fitted once for the life of the process.
+        handedOver = test::HandedToAProcessOfItsOwn();
+        if (handedOver)
+            return;
         test::WriteRootFile("platform.ini", "[board]\ncount = 2\n");
         ExportTest::SetUp();
     }
+    void TearDown() override
+    {
+        if (!handedOver)
+            ExportTest::TearDown();
+    }
+
+    bool handedOver = false;
 };
 
 TEST_F(CopyBetweenBoards, TheGainReachesTheOtherBoard)
 {
+    if (handedOver)
+        return;
     OpenSession();
     uint32_t otherInterface = 0;
     uint32_t otherSession = 0;

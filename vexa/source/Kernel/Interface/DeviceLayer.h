@@ -190,8 +190,9 @@ public:
     /// The one table, built by kernel initialisation; null without a device layer or after a failed build.
     static VEXADeviceTable* singleton;
 
-    /// Chooses how CreateSingleton builds the table. Without a factory the driver has no devices.
-    static void SetFactory(Factory factory);
+    /// Chooses how CreateSingleton builds the table, and returns the factory it replaces. Without a factory the
+    /// driver has no devices.
+    static Factory SetFactory(Factory factory);
     /// Does nothing when the status holds an error; a table whose build fails is not kept.
     static void CreateSingleton(int32_t& status);
     static void DestroySingleton();

@@ -3,6 +3,8 @@
 
 #include "vexa/VexaStatusRules.h"
 
+#include <utility>
+
 VEXADeviceTable* VEXADeviceTable::singleton = nullptr;
 
 namespace {
@@ -11,9 +13,9 @@ VEXADeviceTable::Factory factory = nullptr;
 
 } // namespace
 
-void VEXADeviceTable::SetFactory(Factory newFactory)
+VEXADeviceTable::Factory VEXADeviceTable::SetFactory(Factory newFactory)
 {
-    factory = newFactory;
+    return std::exchange(factory, newFactory);
 }
 
 void VEXADeviceTable::CreateSingleton(int32_t& status)
