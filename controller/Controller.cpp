@@ -85,10 +85,12 @@ bool Controller::StartOne(const ModuleRow& row)
     }
     const LoadedModule module{row.name, handle, EntryPointLoggedSince(eventsBefore)};
     const Outcome outcome = row.start(module);
-    if (outcome.status < 0 && outcome.step == Step::Start) {
-        m_out << row.name << ": failed with status " << StatusText(outcome.status) << ": " << outcome.line << std::endl;
+    if (outcome.status < 0 && outcome.step != Step::Exercise) {
+        const bool othersServe = outcome.step == Step::StartOnTheState;
+        m_out << row.name << ": failed with status " << StatusText(outcome.status)
+              << (othersServe ? " and does not serve, the other modules do: " : ": ") << outcome.line << std::endl;
         VxFreeLibrary(handle, 0);
-        return false;
+        return othersServe;
     }
     m_running.push_back({&row, module});
     // What a failed exercise met (a setting, a full disk) is mended remotely, through the modules that serve.

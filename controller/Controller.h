@@ -22,7 +22,8 @@ public:
 
     /// Loads and starts every module that is in the modules folder, in table order. False when one fails to load or
     /// start: that module is named with its status, and the modules started before it are unloaded again. A module
-    /// whose start-up exercise alone failed is named with that status and serves.
+    /// that what the state folder holds kept from starting is named with its status and unloaded, and the others
+    /// serve; one whose start-up exercise alone failed is named with that status and serves.
     bool Start();
 
     /// Stops and unloads the modules in reverse order.

@@ -28,8 +28,11 @@ struct LoadedModule
 /// Which step of a module's start a status belongs to.
 enum class Step
 {
-    /// The module's host starting it: a module that fails here does not serve.
+    /// The module's host starting it: a module that fails here does not serve, and the controller does not start.
     Start,
+    /// The module's host starting it, stopped by what the state folder holds (a full disk, a store that cannot be
+    /// read): that module does not serve, and the others do, so that what stopped it can be mended through them.
+    StartOnTheState,
     /// The exercise of a module that has started: a report, so the module serves even when it failed.
     Exercise,
 };

@@ -55,17 +55,18 @@ Outcome StartTagEngine(const LoadedModule& module)
         lookup ? dynamic_cast<qv::tagger::plugin::IConfigurationPlugIn*>(lookup->getInterface(kConfigurationPlugIn))
                : nullptr;
     // The plug-in writes the engine's item classes to the store as it is made and then reads the configuration from
-    // it: what a full disk or a stored setting does to that is reported, and mended through the modules that serve.
+    // it: when a full disk or a stored setting stops that, the tag engine does not serve, and the other modules do.
     if (!configuration) {
         const std::string report = LastReport(*host.engine);
         StopTagEngine(module);
-        return {kNoPlugIn, "the configuration plug-in could not be made: " + report, Step::Exercise};
+        return {kNoPlugIn, "the configuration plug-in could not be made: " + report, Step::StartOnTheState};
     }
     try {
         configuration->loadInitialConfig();
     } catch (const std::exception& error) {
         StopTagEngine(module);
-        return {kLoadFailed, std::string("the configuration could not be loaded: ") + error.what(), Step::Exercise};
+        return {kLoadFailed, std::string("the configuration could not be loaded: ") + error.what(),
+                Step::StartOnTheState};
     }
     host.engine->serve();
     const size_t items = host.engine->items().size();

@@ -108,20 +108,24 @@ controller::Outcome FailTheExercise(const controller::LoadedModule&)
     return {-1074396851, "the snap failed", controller::Step::Exercise};
 }
 
+controller::Outcome FailOnTheState(const controller::LoadedModule&)
+{
+    return {-3, "the configuration could not be loaded: the store is unreadable", controller::Step::StartOnTheState};
+}
+
 } // namespace
 
 TEST(Controller, StartsEachModuleThroughItsExportServesOneWhoseExerciseFailedAndUnloadsInReverseOrder)
 {
     fs::create_directories(test::RootPath("modules"));
-    for (const char* name : {"first", "second", "reporting"})
+    for (const char* name : {"first", "second", "reporting", "stopped"})
         fs::copy_file(test::BuildPath("modules/os_test_module.out"),
                       test::RootPath("modules/" + std::string(name) + ".out"));
     const test::ModulesFolder modules(test::RootPath("modules"));
 
     const controller::ModuleRow rows[] = {
-        {"first", &AddThroughTheExport, &LogStop},
-        {"absent", &AddThroughTheExport, &LogStop},
-        {"reporting", &FailTheExercise, &LogStop},
+        {"first", &AddThroughTheExport, &LogStop},  {"absent", &AddThroughTheExport, &LogStop},
+        {"reporting", &FailTheExercise, &LogStop},  {"stopped", &FailOnTheState, &LogStop},
         {"second", &AddThroughTheExport, &LogStop},
     };
     std::ostringstream out;
@@ -134,6 +138,8 @@ TEST(Controller, StartsEachModuleThroughItsExportServesOneWhoseExerciseFailedAnd
                          "absent: not in the modules folder, skipped\n"
                          "reporting: started, but its start-up exercise failed with status -1074396851 (0xBFF6014D): "
                          "the snap failed\n"
+                         "stopped: failed with status -3 and does not serve, the other modules do: the configuration "
+                         "could not be loaded: the store is unreadable\n"
                          "second: 2 + 3 = 5\n"
                          "second: unloaded\n"
                          "reporting: unloaded\n"
@@ -142,7 +148,8 @@ TEST(Controller, StartsEachModuleThroughItsExportServesOneWhoseExerciseFailedAnd
     EXPECT_LT(log.find("stopping second\nos_test_module: destroyed\nstopping reporting\nos_test_module: destroyed\n"
                        "stopping first\n"),
               std::string::npos);
-    EXPECT_EQ(log.find("stopping absent"), std::string::npos);
+    for (const char* notStarted : {"stopping absent", "stopping stopped"})
+        EXPECT_EQ(log.find(notStarted), std::string::npos) << notStarted;
 }
 
 TEST(Controller, AFailingModuleIsNamedWithItsStatusAndTheOthersAreUnloaded)
@@ -327,9 +334,10 @@ TEST(ControllerProgram, ServesOnAFullDiskAndKeepsTheFilesItCouldNotReplace)
     EXPECT_NE(program->Output().find("vexacfgs: serves the configuration tool on port "), std::string::npos)
         << program->Output();
     // The tag engine's plug-in writes the engine's item classes to the store as it is made.
-    EXPECT_NE(program->Output().find("qv_rovova_plugin_tqs: started, but its start-up exercise failed with status -2: "
-                                     "the configuration plug-in could not be made: "),
-              std::string::npos)
+    EXPECT_NE(
+        program->Output().find("qv_rovova_plugin_tqs: failed with status -2 and does not serve, the other modules "
+                               "do: the configuration plug-in could not be made: "),
+        std::string::npos)
         << program->Output();
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(), 0) << program->Output();
