@@ -1,5 +1,6 @@
 // The camera-attribute exports on the model board with the driver's camera model: a model built and walked only
 // through them, the by-name setters, and the refusals of the family.
+#include "tests/support/CommaLocale.h"
 #include "tests/support/Environment.h"
 #include "tests/vexa/api/ExportFixture.h"
 #include "vexa/source/User/Board/BoardParts.h"
@@ -205,6 +206,20 @@ TEST_F(CameraAttributeExports, ByNameSetsReinitialiseAndFallBackToTheOtherKind)
     EXPECT_EQ(qvvexauCameraAttributeNumericSetOffsetFirst(sessionId, exposure, 0), 0) << "the one ungated change";
     EXPECT_EQ(qvvexauCameraAttributeNumericGetCurrent(sessionId, exposure, &raw), 0);
     EXPECT_EQ(raw, 2u);
+}
+
+TEST_F(CameraAttributeExports, ANumberNamesAListValueWithADecimalPointInAHostWithADecimalComma)
+{
+    uint32_t gamma = 0, value = 0;
+    ASSERT_EQ(qvvexauCameraAttributeStringCreate(sessionId, "Gamma", &gamma), 0);
+    ASSERT_EQ(qvvexauCameraAttributeStringCreateValue(sessionId, gamma, "1", &value), 0);
+    ASSERT_EQ(qvvexauCameraAttributeStringCreateValue(sessionId, gamma, "2.5", &value), 0);
+    const test::CommaLocale comma;
+    EXPECT_EQ(imgSetCameraAttributeNumeric(sessionId, "Gamma", 2.5), 0);
+    EXPECT_EQ(test::HostNumbers(), "de_DE.UTF-8 ,");
+    char text[16];
+    ASSERT_EQ(imgGetCameraAttributeString(sessionId, "Gamma", text, sizeof text), 0);
+    EXPECT_STREQ(text, "2.5");
 }
 
 TEST_F(CameraAttributeExports, RefusalsAndCopies)

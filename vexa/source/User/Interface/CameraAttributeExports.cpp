@@ -10,6 +10,8 @@
 
 #include "vexa/vexa.h"
 
+#include "platform/os/NumericLocale.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,9 +145,15 @@ VEXA_API int32_t imgSetCameraAttributeNumeric(uint32_t id, const char* attribute
         attributes.SetAttributeNumeric(attributeName, status, value);
         if (!Failed(status))
             return;
-        // A list-valued attribute may have a value named by the number.
+        // A list-valued attribute may have a value named by the number. Its names come from a camera file, so the
+        // number is written as the file writes it, with a decimal point, whatever the host's locale.
         char text[kNumberTextSize];
-        std::snprintf(text, sizeof text, "%.24g", value);
+        {
+            const os::CNumericLocale numbers;
+            if (!numbers.Held())
+                return;
+            std::snprintf(text, sizeof text, "%.24g", value);
+        }
         int32_t second = 0;
         attributes.SetAttributeString(attributeName, text, second);
         if (!Failed(second))
