@@ -2,6 +2,7 @@
 // when the loader runs the module's static constructors and whose destructor sends the detach and unload events.
 // Everything that the events use is built here before the first one and taken down here after the last, in an order
 // that is written out below rather than left to the order of static construction and destruction.
+#include "vexa/source/Kernel/Devices/DeviceTable.h"
 #include "vexa/source/Kernel/ModuleEntry.h"
 #include "vexa/source/User/Board/BoardParts.h"
 #include "vexa/source/User/Board/InstallBoardParts.h"
@@ -74,11 +75,16 @@ void InstallUserSideSteps()
 }
 
 /// The first step or part that the module failed to install, or null. A missing one would skip a load, detach or
-/// unload step, so the module does not load without it.
+/// unload step, so the module does not load without it. The device layer installs its factory and its device class
+/// as the module's statics are built; one missing here would leave the driver without devices in silence.
 const char* MissingEntry()
 {
     if (const char* step = MissingUserSideStep())
         return step;
+    if (!VEXADeviceTable::HasFactory())
+        return "device table factory";
+    if (!DeviceTable::HasClasses())
+        return "device class";
     return MissingBoardPart();
 }
 

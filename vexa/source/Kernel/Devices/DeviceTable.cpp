@@ -29,6 +29,11 @@ int DeviceTable::RegisterClass(CreateFunction create)
     return 1;
 }
 
+bool DeviceTable::HasClasses()
+{
+    return creationTableSize > 0;
+}
+
 VEXADeviceTable* DeviceTable::Create(int32_t& status)
 {
     auto* table = new (std::nothrow) DeviceTable(status);

@@ -21,6 +21,8 @@ public:
 
     /// Adds a device class; answers 1.
     static int RegisterClass(CreateFunction create);
+    /// Whether a device class is registered: without one no board becomes a device.
+    static bool HasClasses();
     /// The factory that kernel initialisation builds the table with.
     static VEXADeviceTable* Create(int32_t& status);
     /// Called by a device's destructor.

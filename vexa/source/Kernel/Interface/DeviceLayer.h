@@ -193,6 +193,8 @@ public:
     /// Chooses how CreateSingleton builds the table, and returns the factory it replaces. Without a factory the
     /// driver has no devices.
     static Factory SetFactory(Factory factory);
+    /// Whether a factory is installed: the module does not load without one.
+    static bool HasFactory();
     /// Does nothing when the status holds an error; a table whose build fails is not kept.
     static void CreateSingleton(int32_t& status);
     static void DestroySingleton();

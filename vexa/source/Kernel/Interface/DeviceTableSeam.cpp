@@ -18,6 +18,11 @@ VEXADeviceTable::Factory VEXADeviceTable::SetFactory(Factory newFactory)
     return std::exchange(factory, newFactory);
 }
 
+bool VEXADeviceTable::HasFactory()
+{
+    return factory != nullptr;
+}
+
 void VEXADeviceTable::CreateSingleton(int32_t& status)
 {
     if (vexa::Failed(status) || factory == nullptr)
