@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -92,22 +93,57 @@ int ChildProcess::Wait()
 
     int status = 0;
     waitpid(m_pid, &status, 0);
+    Reap(status);
+    return m_exitCode;
+}
+
+std::optional<int> ChildProcess::WaitAtMost(std::chrono::steady_clock::duration limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (m_pid != 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            // The output can stay open after the end, held by a process that this one started.
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) != m_pid)
+                return std::nullopt;
+            Reap(status);
+            break;
+        }
+        if (ReadWithin(left) == Read::ended)
+            return Wait();
+    }
+    return m_exitCode;
+}
+
+void ChildProcess::Reap(int status)
+{
     m_pid = 0;
     m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : kSignalledExitBase + WTERMSIG(status);
-    return m_exitCode;
+}
+
+ChildProcess::Read ChildProcess::ReadWithin(std::chrono::milliseconds limit)
+{
+    pollfd readable{.fd = m_pipe, .events = POLLIN};
+    const int ready = poll(&readable, 1, static_cast<int>(limit.count()));
+    if (ready < 0 && errno == EINTR)
+        return Read::more;
+    if (ready <= 0)
+        return Read::silent;
+
+    char buffer[4096];
+    const ssize_t count = read(m_pipe, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR)
+        return Read::more;
+    if (count <= 0)
+        return Read::ended;
+    m_output.append(buffer, static_cast<size_t>(count));
+    return Read::more;
 }
 
 bool ChildProcess::ReadMore()
 {
-    pollfd readable{.fd = m_pipe, .events = POLLIN};
-    if (poll(&readable, 1, std::chrono::milliseconds(kPatience).count()) <= 0)
-        return false;
-
-    char buffer[4096];
-    const ssize_t count = read(m_pipe, buffer, sizeof buffer);
-    if (count > 0)
-        m_output.append(buffer, static_cast<size_t>(count));
-    return count > 0;
+    return ReadWithin(std::chrono::milliseconds(kPatience)) == Read::more;
 }
 
 } // namespace test

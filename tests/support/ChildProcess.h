@@ -1,7 +1,9 @@
 // A second process of a test: a peer, a server to kill, the controller itself.
 #pragma once
 
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +30,25 @@ public:
     /// Waits for the end. Returns the exit code, or 128 plus the number of the signal that ended the process.
     int Wait();
 
+    /// Waits for the end for at most `limit`, reading the output meanwhile however long the process is silent.
+    /// Returns the exit code as `Wait` does, or nothing when the process still runs at the limit.
+    [[nodiscard]] std::optional<int> WaitAtMost(std::chrono::steady_clock::duration limit);
+
     /// Standard output and standard error, as far as they have been read.
     const std::string& Output() const { return m_output; }
 
 private:
+    enum class Read
+    {
+        more,
+        silent,
+        ended
+    };
+    /// Reads what comes within `limit`.
+    Read ReadWithin(std::chrono::milliseconds limit);
+    /// Waits for more output for `kPatience`; false when none came or the output has ended.
     bool ReadMore();
+    void Reap(int status);
 
     int m_pid = 0;
     int m_pipe = -1;

@@ -45,10 +45,15 @@ TEST(Loader, LoadsByControllerPathFindsByNameAndUnloadsAtTheLastFree)
     const auto free = Find<VxFreeLibraryFunction>("VxFreeLibrary");
     ASSERT_TRUE(load && free);
 
+    // The log holds what the module wrote in earlier tests too.
+    const auto logged = [](const char* line) { return Count(test::ReadRootFile("system.log"), line); };
+    const size_t constructed = logged("os_test_module: constructed\n");
+    const size_t destroyed = logged("os_test_module: destroyed\n");
+
     EXPECT_EQ(Find<int (*)(int, int)>("os_test_add"), nullptr);
     const MODULE_HANDLE handle = load(kModule, 0);
     ASSERT_NE(handle, 0u) << os::LoadError();
-    EXPECT_EQ(Count(test::ReadRootFile("system.log"), "os_test_module: constructed\n"), 1u);
+    EXPECT_EQ(logged("os_test_module: constructed\n"), constructed + 1);
 
     SYM_TYPE type = 0;
     const auto add = Find<int (*)(int, int)>("os_test_add", &type);
@@ -67,11 +72,11 @@ TEST(Loader, LoadsByControllerPathFindsByNameAndUnloadsAtTheLastFree)
     EXPECT_EQ(free(handle, 0), OK);
     ASSERT_NE(Find<int (*)()>("os_test_calls"), nullptr);
     EXPECT_EQ(Find<int (*)()>("os_test_calls")(), 1);
-    EXPECT_EQ(Count(test::ReadRootFile("system.log"), "os_test_module: destroyed\n"), 0u);
+    EXPECT_EQ(logged("os_test_module: destroyed\n"), destroyed);
 
     EXPECT_EQ(free(handle, 0), OK);
     EXPECT_EQ(Find<void*>("os_test_add"), nullptr);
-    EXPECT_EQ(Count(test::ReadRootFile("system.log"), "os_test_module: destroyed\n"), 1u);
+    EXPECT_EQ(logged("os_test_module: destroyed\n"), destroyed + 1);
     EXPECT_EQ(free(handle, 0), ERROR);
 
     // Loaded again, it starts afresh.

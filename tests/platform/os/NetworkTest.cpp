@@ -1,6 +1,7 @@
 #include "platform/os/Network.h"
 #include "platform/os/PlatformSettings.h"
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,10 @@ TEST_F(Network, InterfacesAndNamesAreScripted)
 
 TEST_F(Network, TheBroadcastRequestChangesTheTableOnly)
 {
+    // A broadcast address set on an interface stays for the life of the process, as on a controller until it starts
+    // again: nothing takes it back.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     // As the time source does it, for every interface.
     for (unsigned short index = 1;; ++index) {
         os::InterfaceRequest request;

@@ -113,6 +113,7 @@ TEST(Path, TextHelpers)
 
 TEST(Path, DirectoriesAndFiles)
 {
+    test::RemoveRootFile("disk/c"); // what earlier tests made there
     EXPECT_FALSE(IsDirectory(u"/c/data"));
     EXPECT_EQ(MakeDirectory(u"/c"), 0);
     MakeDirectoryOrThrow(u"/c/data");

@@ -218,6 +218,9 @@ TEST(BoardAttributes, TheLedsTakeZeroAndOne)
     board.Set<uint32_t>(kAttrLed3, 1, status);
     ASSERT_EQ(sysLEDGetState(3, &led3), 0);
     EXPECT_EQ(led3, 2) << "LED 3 is on in state 2";
+    // The LEDs are the controller's, not the board's: the tests after this one find them off.
+    board.Set<uint32_t>(kAttrLed3, 0, status);
+    EXPECT_EQ(status, 0);
 }
 
 TEST(BoardAttributes, CapabilitiesFollowTheIdentifierAndTheBootRom)

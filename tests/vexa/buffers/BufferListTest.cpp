@@ -1,5 +1,7 @@
 #include "FakeUnit.h"
 
+#include "tests/support/OwnProcess.h"
+
 #include "vexa/source/User/Buffer/BufferList.h"
 #include "vexa/source/User/Buffer/BufferListContainer.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
@@ -63,6 +65,9 @@ protected:
 
 TEST_F(BufferLists, IdsStepFromTheEmptyListsAndANewListReceivesNothing)
 {
+    // The id counter starts when the module loads and counts for the life of the process.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
     ASSERT_NE(BufferList::emptyBufferList, nullptr);
     EXPECT_EQ(BufferList::emptyBufferList->GetPublicId(), 0x803604A6u);
     int32_t status = 0;

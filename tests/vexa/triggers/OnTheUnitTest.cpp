@@ -40,16 +40,15 @@ protected:
         unit->ChangeExecutionState(Running, status);
         ASSERT_EQ(status, 0);
     }
-    uint64_t Transfers() { return board::Boards().front()->TransfersDone(); }
     /// The images transferred for `cause` and the time of a few frames after it. The model runs every event on the
     /// way and has each interrupt handled before the next, so one step of that time is as exact as single ticks.
     template <typename Cause>
     uint64_t FramesOf(Cause&& cause)
     {
-        const uint64_t before = Transfers();
+        const uint64_t before = TransfersDone();
         cause();
         board::Boards().front()->Advance(kFrameTicks);
-        return Transfers() - before;
+        return TransfersDone() - before;
     }
     static constexpr uint64_t kFrameTicks = 2'000'000;
 
@@ -73,7 +72,7 @@ TEST_F(TriggeredUnit, ThreeSoftwareTriggersGiveThreeFrames)
             << "trigger " << i;
         ASSERT_EQ(status, 0);
     }
-    EXPECT_EQ(Transfers(), 3u);
+    EXPECT_EQ(TransfersDone(), 3u);
     unit->ChangeExecutionState(Stopped, status);
 }
 

@@ -3,10 +3,12 @@
 #include "qv/bxl/OperationExceptions.h"
 #include "qv/rovova/config/tqs/SharedLock.h"
 #include "tests/rovova/plugin/tqs/StoreTree.h"
+#include "tests/support/Environment.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 using namespace qv::tagger::config::tqs;
 using qv::bxl::SarvoURL;
@@ -34,6 +36,8 @@ TEST(Configuration, WhileOneClientHoldsTheLockAnothersShortWaitTimesOut)
 
 TEST(Configuration, GetsTheNullIdAsAMissingKeyAndFindsTheRootThatItMade)
 {
+    // The store's file keeps the roots that earlier tests made.
+    std::filesystem::remove(test::RootPath("store"));
     Configuration c;
     EXPECT_THROW(c.findRovova(), TQSRovovaObjNotFound);
     try {
