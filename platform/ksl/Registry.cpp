@@ -1,12 +1,15 @@
 #include "platform/ksl/Registry.h"
 
+#include "platform/util/KeepDamaged.h"
 #include "platform/util/ReplaceFile.h"
 #include "platform/util/StateRoot.h"
 #include "platform/util/Text.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -87,6 +90,16 @@ std::optional<std::string> Unescape(std::string_view token)
         i += 2;
     }
     return out;
+}
+
+// A decimal number as the file writes one: its digits alone, within 32 bits.
+std::optional<uint32_t> NumberOf(std::string_view token)
+{
+    uint32_t number = 0;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), number);
+    if (error != std::errc() || end != token.data() + token.size() || token.empty())
+        return std::nullopt;
+    return number;
 }
 
 uint32_t WordOf(const std::string& bytes)
@@ -306,6 +319,8 @@ private:
     // Writes the changed registry and takes it over; on a failed write nothing changes, in the file or here.
     int32_t Commit(Key changed)
     {
+        if (const int32_t error = KeepWhatWasLeftOut())
+            return error;
         std::string text(kFileHeader);
         text += '\n';
         std::vector<std::string> path;
@@ -338,6 +353,27 @@ private:
         }
     }
 
+    // Before the first rewrite loses the lines that were left out, the file as it was read is kept beside it.
+    int32_t KeepWhatWasLeftOut()
+    {
+        if (!m_leftOut)
+            return ERROR_SUCCESS;
+        const auto path = util::StateRoot() / kFileName;
+        const std::string lines = m_leftOut->lines == 1 ? "1 line" : std::to_string(m_leftOut->lines) + " lines";
+        std::filesystem::path kept;
+        if (const std::error_code error = util::KeepDamaged(path, m_leftOut->bytes, kept)) {
+            std::fprintf(stderr,
+                         "ksl: the registry %s is damaged (%s left out) and could not be kept as %s: %s; it is not "
+                         "written over\n",
+                         path.c_str(), lines.c_str(), kept.c_str(), error.message().c_str());
+            return ERROR_WRITE_FAULT;
+        }
+        std::fprintf(stderr, "ksl: the registry %s is damaged (%s left out); it is kept as %s and written anew\n",
+                     path.c_str(), lines.c_str(), kept.c_str());
+        m_leftOut.reset();
+        return ERROR_SUCCESS;
+    }
+
     // Reads the file once, on first use. Lines that cannot be read are reported and left out.
     void Load()
     {
@@ -345,24 +381,52 @@ private:
             return;
         m_loaded = true;
         m_root.id = ++m_lastKeyId;
-        std::ifstream file(util::StateRoot() / kFileName, std::ios::binary);
+        const auto path = util::StateRoot() / kFileName;
+        std::ifstream file(path, std::ios::binary);
         if (!file)
             return;
-        std::string line;
+        std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        unsigned leftOut = 0;
+        const auto report = [&](unsigned number, const char* what) {
+            std::fprintf(stderr, "ksl: %s:%u: %s\n", path.c_str(), number, what);
+            ++leftOut;
+        };
         Key* current = &m_root;
-        for (unsigned number = 1; std::getline(file, line); ++number) {
+        unsigned number = 1;
+        for (size_t start = 0; start < bytes.size(); ++number) {
+            const size_t end = bytes.find('\n', start);
+            const std::string_view line = std::string_view(bytes).substr(start, end - start);
+            start = end == std::string::npos ? bytes.size() : end + 1;
             if (number == 1 && line == kFileHeader)
                 continue;
-            if (!ReadLine(line, current))
-                std::fprintf(stderr, "ksl: line %u of the registry cannot be read and is left out\n", number);
+            // Every line is written with its end: a last line without one is where the writing stopped.
+            if (end == std::string::npos) {
+                report(number, "the line is cut short and is left out");
+                break;
+            }
+            switch (ReadLine(line, current)) {
+            case LineRead::taken: break;
+            case LineRead::replacing: report(number, "the key has this value already; this line replaces it"); break;
+            case LineRead::unreadable: report(number, "the line cannot be read and is left out"); break;
+            }
         }
+        if (leftOut > 0)
+            m_leftOut = LeftOut{std::move(bytes), leftOut};
     }
 
-    bool ReadLine(const std::string& line, Key*& current)
+    enum class LineRead
+    {
+        taken,
+        // A value given before for the same key, whose line a rewrite loses.
+        replacing,
+        unreadable
+    };
+
+    LineRead ReadLine(std::string_view line, Key*& current)
     {
         const auto tokens = util::Split(line, " ");
         if (tokens.empty())
-            return true;
+            return LineRead::taken;
         if (tokens[0] == "key") {
             // Until a key line is read, values have no key: they are not given to the one before.
             current = nullptr;
@@ -370,38 +434,47 @@ private:
             for (size_t i = 1; i < tokens.size(); ++i) {
                 auto name = Unescape(tokens[i]);
                 if (!name || name->empty())
-                    return false;
+                    return LineRead::unreadable;
                 path.push_back(std::move(*name));
             }
             if (path.empty())
-                return false;
+                return LineRead::unreadable;
             current = &MakePath(m_root, path);
-            return true;
+            return LineRead::taken;
         }
         if (tokens[0] != "value" || tokens.size() != 4 || current == nullptr)
-            return false;
+            return LineRead::unreadable;
         const auto name = Unescape(tokens[1]);
-        uint32_t type = 0;
-        if (!name || std::sscanf(std::string(tokens[2]).c_str(), "%u", &type) != 1)
-            return false;
-        Value value{type, {}};
-        if (type == REG_DWORD) {
-            unsigned long word = 0;
-            if (std::sscanf(std::string(tokens[3]).c_str(), "%lu", &word) != 1 || word > UINT32_MAX)
-                return false;
-            value.bytes = BytesOf(static_cast<uint32_t>(word));
+        const auto type = NumberOf(tokens[2]);
+        if (!name || !type)
+            return LineRead::unreadable;
+        Value value{*type, {}};
+        if (*type == REG_DWORD) {
+            const auto word = NumberOf(tokens[3]);
+            if (!word)
+                return LineRead::unreadable;
+            value.bytes = BytesOf(*word);
         } else {
             auto bytes = Unescape(tokens[3]);
             if (!bytes)
-                return false;
+                return LineRead::unreadable;
             value.bytes = std::move(*bytes);
         }
+        const bool replacing = current->values.contains(*name);
         current->values[*name] = std::move(value);
-        return true;
+        return replacing ? LineRead::replacing : LineRead::taken;
     }
+
+    // The file as it was read, while a rewrite would lose lines of it.
+    struct LeftOut
+    {
+        std::string bytes;
+        unsigned lines;
+    };
 
     std::mutex m_lock;
     bool m_loaded = false;
+    std::optional<LeftOut> m_leftOut;
     Key m_root;
     uint64_t m_lastKeyId = 0;
     std::unordered_map<HKEY, Handle> m_handles;

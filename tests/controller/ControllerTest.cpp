@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -342,4 +343,38 @@ TEST(ControllerProgram, ServesOnAFullDiskAndKeepsTheFilesItCouldNotReplace)
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(), 0) << program->Output();
     EXPECT_EQ(test::ReadRootFile("full/disk/c/startup.png"), frame) << "the frame of the last start is kept whole";
+}
+
+TEST(ControllerProgram, KeepsARegistryCutShortBeforeItWritesItAnew)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = test::RootPath(folder);
+    test::GiveTheControllerItsOwnPort(folder);
+    // Each start finds the file cut in the middle of a line that it was writing; the second one keeps a copy of its
+    // own beside the first.
+    std::vector<std::string> cut;
+    for (const char* end : {"key :SOFTWARE :Co", "value :RemotePort 4 77"}) {
+        const std::string whole = test::ReadRootFile(folder + "/registry");
+        const auto lines = static_cast<size_t>(std::count(whole.begin(), whole.end(), '\n'));
+        cut.push_back(whole + end);
+        test::WriteRootFile(folder + "/registry", cut.back());
+        test::ChildProcess program({Controller(), "--root", root, "--check"});
+        ASSERT_EQ(program.Wait(), 0) << program.Output();
+        const std::string file = folder + "/registry";
+        EXPECT_NE(
+            program.Output().find(file + ":" + std::to_string(lines + 1) + ": the line is cut short and is left out\n"),
+            std::string::npos)
+            << program.Output();
+        const std::string kept = file + ".damaged-" + std::to_string(cut.size());
+        EXPECT_NE(program.Output().find(" is damaged (1 line left out); it is kept as "), std::string::npos)
+            << program.Output();
+        EXPECT_NE(program.Output().find(kept + " and written anew\n"), std::string::npos) << program.Output();
+        const std::string rewritten = test::ReadRootFile(file);
+        EXPECT_EQ(rewritten.find(std::string(end) + "\n"), std::string::npos) << rewritten;
+        std::istringstream before(whole);
+        for (std::string line; std::getline(before, line);)
+            EXPECT_NE(rewritten.find(line + "\n"), std::string::npos) << line << " is lost:\n" << rewritten;
+    }
+    EXPECT_EQ(test::ReadRootFile(folder + "/registry.damaged-1"), cut[0]);
+    EXPECT_EQ(test::ReadRootFile(folder + "/registry.damaged-2"), cut[1]);
 }

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +34,25 @@ int32_t SetText(HKEY key, const char* name, const char* text)
 int32_t SetWord(HKEY key, const char* name, uint32_t word)
 {
     return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const uint8_t*>(&word), sizeof(word));
+}
+
+/// The copies of damaged registry files that the root folder holds, by name.
+std::vector<std::string> KeptCopies()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(test::RootPath()))
+        if (entry.path().filename().string().starts_with("registry.damaged"))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// Makes a key, which rewrites the registry file.
+void RewriteTheFile()
+{
+    HKEY key = 0;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Written", &key), ERROR_SUCCESS);
+    RegCloseKey(key);
 }
 
 } // namespace
@@ -53,6 +78,7 @@ TEST(Registry, KeepsNestedKeysAndTheirValuesInItsFile)
                                               "key :qvvexak :Parameters\n"
                                               "key :qvvexak :Parameters :Interfaces\n"
                                               "value :0001E240 1 :img0.vif%00\n");
+    EXPECT_TRUE(KeptCopies().empty()) << "nothing was left out, so nothing is kept";
 }
 
 TEST(Registry, ReadsWhatAnEarlierRunLeftInItsFile)
@@ -64,24 +90,186 @@ TEST(Registry, ReadsWhatAnEarlierRunLeftInItsFile)
                                     "key :SOFTWARE :Corvane :QV-VEXA%20Configuration :CurrentVersion\n"
                                     "value :RemotePort 1 :8000%00\n"
                                     "value :Word 4 4294967295\n"
+                                    "value :Negative 4 -1\n"
+                                    "value :Trailing 4 12x\n"
+                                    "value :TooLarge 4 4294967296\n"
+                                    "value :Type 1x :a%00\n"
                                     "this line is not understood\n"
                                     "key :SOFTWARE :bad%zz\n"
                                     "value :Stray 1 :x%00\n");
+    testing::internal::CaptureStderr();
     HKEY key = 0;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\corvane\\QV-VEXA Configuration\\CurrentVersion", 0, KEY_READ,
                             &key),
               ERROR_SUCCESS)
         << "names are found whatever their case";
+    const std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_EQ(QueryText(key, "remoteport"), "8000");
     uint32_t word = 0, type = 0, size = sizeof(word);
     ASSERT_EQ(RegQueryValueExA(key, "Word", nullptr, &type, reinterpret_cast<uint8_t*>(&word), &size), ERROR_SUCCESS);
     EXPECT_EQ(type, REG_DWORD);
     EXPECT_EQ(word, 0xFFFFFFFFu);
-    int32_t result = 0;
-    EXPECT_EQ(QueryText(key, "Stray", &result), "");
-    EXPECT_EQ(result, ERROR_FILE_NOT_FOUND) << "the value of a key that cannot be read goes to no other key";
+    for (const char* unread : {"Negative", "Trailing", "TooLarge", "Type", "Stray"})
+        EXPECT_EQ(RegQueryValueExA(key, unread, nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND)
+            << unread << ": a number is its digits alone, and the value of a key that cannot be read goes to no other";
     RegCloseKey(key);
+    const std::string file = test::RootPath("registry");
+    for (const unsigned line : {5, 6, 7, 8, 9, 10, 11})
+        EXPECT_NE(
+            messages.find("ksl: " + file + ":" + std::to_string(line) + ": the line cannot be read and is left out\n"),
+            std::string::npos)
+            << messages;
+    EXPECT_EQ(messages.find(file + ":4:"), std::string::npos) << messages;
+    EXPECT_TRUE(KeptCopies().empty()) << "nothing is copied until the file is rewritten";
 }
+
+TEST(Registry, KeepsAFileWithLinesItLeftOutBeforeItRewritesIt)
+{
+    if (test::HandedToAProcessOfItsOwn())
+        return;
+    const std::string original = "qv-registry 1\n"
+                                 "key :Mine\n"
+                                 "value :Name 1 :img0.v%zz\n"
+                                 "value :Twice 1 :first%00\n"
+                                 "value :twice 1 :second%00\n";
+    test::WriteRootFile("registry", original);
+    // The copy that an earlier start kept stays as it is.
+    test::WriteRootFile("registry.damaged-1", "an earlier copy");
+
+    testing::internal::CaptureStderr();
+    HKEY key = 0;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Mine", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(QueryText(key, "Twice"), "second") << "the later line holds";
+    RegCloseKey(key);
+    RewriteTheFile();
+    const std::string messages = testing::internal::GetCapturedStderr();
+
+    const std::string file = test::RootPath("registry");
+    EXPECT_NE(messages.find("ksl: " + file + ":3: the line cannot be read and is left out\n"), std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find("ksl: " + file + ":5: the key has this value already; this line replaces it\n"),
+              std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find("ksl: the registry " + file + " is damaged (2 lines left out); it is kept as " + file +
+                            ".damaged-2 and written anew\n"),
+              std::string::npos)
+        << messages;
+    EXPECT_EQ(KeptCopies(), (std::vector<std::string>{"registry.damaged-1", "registry.damaged-2"}));
+    EXPECT_EQ(test::ReadRootFile("registry.damaged-1"), "an earlier copy");
+    EXPECT_EQ(test::ReadRootFile("registry.damaged-2"), original);
+    EXPECT_EQ(test::ReadRootFile("registry"), "qv-registry 1\n"
+                                              "key :Mine\n"
+                                              "value :Twice 1 :second%00\n"
+                                              "key :Written\n");
+
+    // The file is whole now: later changes keep no further copy.
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Later", &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(KeptCopies().size(), 2u);
+}
+
+TEST(Registry, AFileThatCannotBeKeptIsNotRewritten)
+{
+    if (test::HandedToAProcessOfItsOwn())
+        return;
+    // Files of this process cannot grow past the limit: the damaged file is larger, what replaces it smaller.
+    constexpr rlim_t kFileSizeLimit = 4096;
+    const std::string original =
+        "qv-registry 1\nkey :Mine\nvalue :Name 1 :" + std::string(2 * kFileSizeLimit, '%') + "\n";
+    test::WriteRootFile("registry", original);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limited{kFileSizeLimit, before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    testing::internal::CaptureStderr();
+    HKEY key = 0;
+    EXPECT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Written", &key), ERROR_WRITE_FAULT);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+
+    const std::string file = test::RootPath("registry");
+    EXPECT_NE(messages.find("ksl: the registry " + file + " is damaged (1 line left out) and could not be kept as " +
+                            file + ".damaged-1: " + std::make_error_code(std::errc::file_too_large).message() +
+                            "; it is not written over\n"),
+              std::string::npos)
+        << messages;
+    EXPECT_EQ(test::ReadRootFile("registry"), original);
+    EXPECT_TRUE(KeptCopies().empty()) << "a copy cut short is not left";
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Written", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+
+    // With room again, the next change keeps the file and then rewrites it.
+    RewriteTheFile();
+    EXPECT_EQ(KeptCopies(), std::vector<std::string>{"registry.damaged-1"});
+    EXPECT_EQ(test::ReadRootFile("registry.damaged-1"), original);
+    EXPECT_EQ(test::ReadRootFile("registry"), "qv-registry 1\nkey :Mine\nkey :Written\n");
+}
+
+namespace {
+
+/// A registry file that ends, with its line end or without.
+struct Ending
+{
+    const char* name;
+    std::string bytes;
+    /// The line that lost its end, or 0.
+    unsigned cutLine;
+    /// What the file holds when it is rewritten, before the key that rewrote it.
+    std::string rewritten;
+};
+
+const std::string kWhole = "qv-registry 1\nkey :Mine\nvalue :Kept 1 :yes%00\n";
+
+const Ending kEndings[] = {
+    {"Whole", kWhole, 0, kWhole},
+    {"KeyLine", kWhole + "key :SOFTWARE :Co", 4, kWhole},
+    {"WordValue", kWhole + "value :Port 4 77", 4, kWhole},
+    {"TextValue", kWhole + "value :Name 1 :img0.v", 4, kWhole},
+    {"TextValueInAnEscape", kWhole + "value :Name 1 :img0.vif%0", 4, kWhole},
+    {"ValueWithoutData", kWhole + "value :Name 1", 4, kWhole},
+    {"CompleteLookingValue", kWhole + "value :Name 1 :img0.vif%00", 4, kWhole},
+    {"Header", "qv-regis", 1, "qv-registry 1\n"},
+};
+
+void PrintTo(const Ending& ending, std::ostream* out)
+{
+    *out << ending.name;
+}
+
+class RegistryEnding : public testing::TestWithParam<Ending>
+{};
+
+} // namespace
+
+TEST_P(RegistryEnding, ALineWithoutItsEndIsReportedLeftOutAndKept)
+{
+    if (test::HandedToAProcessOfItsOwn())
+        return;
+    const Ending& ending = GetParam();
+    test::WriteRootFile("registry", ending.bytes);
+    testing::internal::CaptureStderr();
+    RewriteTheFile();
+    const std::string messages = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(test::ReadRootFile("registry"), ending.rewritten + "key :Written\n");
+    const std::string file = test::RootPath("registry");
+    if (ending.cutLine == 0) {
+        EXPECT_EQ(messages, "");
+        EXPECT_TRUE(KeptCopies().empty());
+        return;
+    }
+    EXPECT_NE(messages.find("ksl: " + file + ":" + std::to_string(ending.cutLine) +
+                            ": the line is cut short and is left out\n"),
+              std::string::npos)
+        << messages;
+    EXPECT_EQ(KeptCopies(), std::vector<std::string>{"registry.damaged-1"});
+    EXPECT_EQ(test::ReadRootFile("registry.damaged-1"), ending.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, RegistryEnding, testing::ValuesIn(kEndings),
+                         [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 TEST(Registry, AFailedWriteChangesNeitherTheFileNorTheRegistry)
 {
