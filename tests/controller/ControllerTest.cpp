@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -274,7 +275,8 @@ TEST(ControllerProgram, ACheckFailsWhenAModuleDoesNotStartWholeAfterUnloadingThe
         void (*spoil)(const std::string& folder);
         const char* line;
         const char* notWhole;
-        const char* needs;
+        /// The modules without which the row is skipped.
+        std::vector<std::string> needs;
     };
     const Case cases[] = {
         {"a stored camera file with a gain the board refuses",
@@ -286,14 +288,16 @@ TEST(ControllerProgram, ACheckFailsWhenAModuleDoesNotStartWholeAfterUnloadingThe
              test::WriteRootFile(file, text.replace(gain, 8, "Gain (600)"));
          },
          "vexa: started, but its start-up exercise failed with status -1074396851 (0xBFF6014D): the snap failed\n",
-         "vexa", "vexa.out"},
+         "vexa",
+         {"vexa.out"}},
         {"a configuration store whose every session fails",
          [](const std::string& folder) {
              const std::string file = folder + "/platform.ini";
              test::WriteRootFile(file, test::ReadRootFile(file) + "\n[store]\nfail_call = EnumObjects\n");
          },
          "qv_rovova_plugin_tqs: failed with status -2 and does not serve, the other modules do: ",
-         "qv_rovova_plugin_tqs", "qv_rovova_plugin_tqs.out"},
+         "qv_rovova_plugin_tqs",
+         {"qv_rovova_plugin_tqs.out", "tqs.out"}},
         // The network variables look for the server on a port where nothing listens, so nothing comes back.
         {"network variables that reach no server",
          [](const std::string& folder) {
@@ -302,12 +306,14 @@ TEST(ControllerProgram, ACheckFailsWhenAModuleDoesNotStartWholeAfterUnloadingThe
          },
          "velnor: started, but its start-up exercise warned with status 2: subscribed, but the value written did "
          "not come back within 5 s\n",
-         "velnor", "velnor.out"},
+         "velnor",
+         {"velnor.out", "qvsxtcor.out"}},
     };
     const std::string own = OwnFolder();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!fs::exists(test::BuildPath(std::string("modules/") + c.needs)))
+        if (!std::ranges::all_of(
+                c.needs, [](const std::string& module) { return fs::exists(test::BuildPath("modules/" + module)); }))
             continue;
         const std::string folder = own + "/" + std::to_string(&c - cases);
         test::GiveTheControllerItsOwnPort(folder);
