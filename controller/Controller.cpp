@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace controller {
 namespace {
@@ -42,6 +43,7 @@ Controller::~Controller()
 
 bool Controller::Start()
 {
+    m_notWhole.clear();
     for (const ModuleRow& row : m_rows) {
         if (!StartOne(row)) {
             Stop();
@@ -72,12 +74,14 @@ bool Controller::StartOne(const ModuleRow& row)
     const size_t eventsBefore = ksl::GetPackageEvents().size();
     const MODULE_HANDLE handle = VxLoadLibraryFromPath(path.c_str(), 0);
     if (handle == 0) {
+        m_notWhole.push_back(row.name);
         m_out << row.name << ": failed with status " << StatusText(kLoadFailed) << ": " << os::LoadError() << std::endl;
         return false;
     }
     // A module that starts itself from its static constructors reports a failed start to the package framework.
     const auto failures = ksl::GetPackageLoadFailures();
     if (failures.size() > failuresBefore) {
+        m_notWhole.push_back(row.name);
         m_out << row.name << ": failed with status " << StatusText(failures[failuresBefore].status)
               << ": its start was reported as failed" << std::endl;
         VxFreeLibrary(handle, 0);
@@ -87,6 +91,7 @@ bool Controller::StartOne(const ModuleRow& row)
     const Outcome outcome = row.start(module);
     if (outcome.status < 0 && outcome.step != Step::Exercise) {
         const bool othersServe = outcome.step == Step::StartOnTheState;
+        m_notWhole.push_back(row.name);
         m_out << row.name << ": failed with status " << StatusText(outcome.status)
               << (othersServe ? " and does not serve, the other modules do: " : ": ") << outcome.line << std::endl;
         VxFreeLibrary(handle, 0);
@@ -94,11 +99,13 @@ bool Controller::StartOne(const ModuleRow& row)
     }
     m_running.push_back({&row, module});
     // What a failed exercise met (a setting, a full disk) is mended remotely, through the modules that serve.
-    if (outcome.status < 0)
-        m_out << row.name << ": started, but its start-up exercise failed with status " << StatusText(outcome.status)
-              << ": " << outcome.line << std::endl;
-    else
-        m_out << row.name << ": " << outcome.line << std::endl;
+    if (outcome.status != 0) {
+        m_notWhole.push_back(row.name);
+        m_out << row.name << ": started, but its start-up exercise " << (outcome.status < 0 ? "failed" : "warned")
+              << " with status " << StatusText(outcome.status) << ": " << outcome.line << std::endl;
+        return true;
+    }
+    m_out << row.name << ": " << outcome.line << std::endl;
     return true;
 }
 
@@ -117,14 +124,22 @@ void Controller::Stop()
 int Run(bool check, const std::function<const char*()>& awaitStop, std::ostream& out)
 {
     Controller controller(ModuleTable(), out);
-    if (!controller.Start())
-        return kExitFailure;
-    if (!check) {
+    const bool started = controller.Start();
+    if (started && !check) {
         out << "controller: serving until SIGINT or SIGTERM" << std::endl;
         out << "controller: " << awaitStop() << " received, stopping" << std::endl;
     }
     controller.Stop();
-    return 0;
+    // A plain start serves with what started; a check tells a start that is not whole from one that is.
+    if (check && !controller.NotWhole().empty()) {
+        out << "controller: check failed; not started whole:";
+        const char* separator = " ";
+        for (const std::string_view name : controller.NotWhole())
+            out << std::exchange(separator, ", ") << name;
+        out << std::endl;
+        return kExitFailure;
+    }
+    return started ? 0 : kExitFailure;
 }
 
 } // namespace controller

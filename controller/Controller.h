@@ -6,6 +6,7 @@
 #include <functional>
 #include <ostream>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace controller {
@@ -23,8 +24,12 @@ public:
     /// Loads and starts every module that is in the modules folder, in table order. False when one fails to load or
     /// start: that module is named with its status, and the modules started before it are unloaded again. A module
     /// that what the state folder holds kept from starting is named with its status and unloaded, and the others
-    /// serve; one whose start-up exercise alone failed is named with that status and serves.
+    /// serve; one whose start-up exercise alone failed (or warned) is named with that status and serves.
     bool Start();
+
+    /// The rows of the last start that did not start whole, in table order: the one that failed, those that do not
+    /// serve and those whose start-up exercise failed or warned. Skipped rows are not among them.
+    std::span<const std::string_view> NotWhole() const { return m_notWhole; }
 
     /// Stops and unloads the modules in reverse order.
     void Stop();
@@ -41,9 +46,11 @@ private:
     std::span<const ModuleRow> m_rows;
     std::ostream& m_out;
     std::vector<Running> m_running;
+    std::vector<std::string_view> m_notWhole;
 };
 
-/// The program: `controller [--check]` after its options are read. Returns the exit code.
+/// The program: `controller [--check]` after its options are read. Returns the exit code: 1 when a module fails to
+/// start, and with `check` also when one did not start whole; the check then closes on a line that names them.
 int Run(bool check, const std::function<const char*()>& awaitStop, std::ostream& out);
 
 } // namespace controller

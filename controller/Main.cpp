@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     std::string root;
     bool check = false;
     app.add_option("--root", root, "the state folder, in place of $QV_ROOT");
-    app.add_flag("--check", check, "unload again at once after starting");
+    app.add_flag("--check", check, "unload again at once after starting; exit 1 unless every module started whole");
     CLI11_PARSE(app, argc, argv);
 
     // Before anything reads the state root, and before any task starts.

@@ -133,6 +133,8 @@ TEST(Controller, StartsEachModuleThroughItsExportServesOneWhoseExerciseFailedAnd
     {
         controller::Controller controller(rows, out);
         ASSERT_TRUE(controller.Start());
+        EXPECT_EQ(std::vector<std::string_view>(controller.NotWhole().begin(), controller.NotWhole().end()),
+                  (std::vector<std::string_view>{"reporting", "stopped"}));
         controller.Stop();
     }
     EXPECT_EQ(out.str(), "first: 2 + 3 = 5\n"
@@ -261,6 +263,78 @@ TEST(ControllerProgram, ExitsWithAFailureWhenAModuleFails)
     test::ChildProcess program({Controller(), "--check"}, {"QV_MODULES=" + test::RootPath("modules")});
     EXPECT_EQ(program.Wait(), 1);
     EXPECT_NE(program.Output().find("vexa: failed with status -1: "), std::string::npos) << program.Output();
+    EXPECT_TRUE(program.Output().ends_with("controller: check failed; not started whole: vexa\n")) << program.Output();
+}
+
+TEST(ControllerProgram, ACheckFailsWhenAModuleDoesNotStartWholeAfterUnloadingTheOthers)
+{
+    struct Case
+    {
+        const char* name;
+        /// What the state folder is given after a first, whole start on it.
+        void (*spoil)(const std::string& folder);
+        const char* line;
+        const char* notWhole;
+        /// The modules without which the row is skipped.
+        std::vector<std::string> needs;
+    };
+    const Case cases[] = {
+        {"a stored camera file with a gain the board refuses",
+         [](const std::string& folder) {
+             const std::string file = folder + "/disk/c/qv-vexa/data/img0.vcf";
+             std::string text = test::ReadRootFile(file);
+             const size_t gain = text.find("Gain (0)");
+             ASSERT_NE(gain, std::string::npos) << text;
+             test::WriteRootFile(file, text.replace(gain, 8, "Gain (600)"));
+         },
+         "vexa: started, but its start-up exercise failed with status -1074396851 (0xBFF6014D): the snap failed\n",
+         "vexa",
+         {"vexa.out"}},
+        {"a configuration store whose every session fails",
+         [](const std::string& folder) {
+             const std::string file = folder + "/platform.ini";
+             test::WriteRootFile(file, test::ReadRootFile(file) + "\n[store]\nfail_call = EnumObjects\n");
+         },
+         "qv_rovova_plugin_tqs: failed with status -2 and does not serve, the other modules do: ",
+         "qv_rovova_plugin_tqs",
+         {"qv_rovova_plugin_tqs.out", "tqs.out"}},
+        // The network variables look for the server on a port where nothing listens, so nothing comes back.
+        {"network variables that reach no server",
+         [](const std::string& folder) {
+             test::WriteRootFile(folder + "/platform.ini",
+                                 "[realtime]\nport = " + std::to_string(test::FreePort()) + "\n");
+         },
+         "velnor: started, but its start-up exercise warned with status 2: subscribed, but the value written did "
+         "not come back within 5 s\n",
+         "velnor",
+         {"velnor.out", "qvsxtcor.out"}},
+    };
+    const std::string own = OwnFolder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!std::ranges::all_of(
+                c.needs, [](const std::string& module) { return fs::exists(test::BuildPath("modules/" + module)); }))
+            continue;
+        const std::string folder = own + "/" + std::to_string(&c - cases);
+        test::GiveTheControllerItsOwnPort(folder);
+        const std::string root = test::RootPath(folder);
+        {
+            test::ChildProcess whole({Controller(), "--root", root, "--check"});
+            ASSERT_EQ(whole.Wait(), 0) << whole.Output();
+            EXPECT_EQ(whole.Output().find("check failed"), std::string::npos) << whole.Output();
+        }
+        c.spoil(folder);
+
+        test::ChildProcess program({Controller(), "--root", root, "--check"});
+        EXPECT_EQ(program.Wait(), 1) << program.Output();
+        const std::string& output = program.Output();
+        EXPECT_NE(output.find(c.line), std::string::npos) << output;
+        // Every module that started is unloaded, the driver last, before the check names what did not start whole.
+        EXPECT_TRUE(output.ends_with(
+            "vexa: unloaded\ncontroller: check failed; not started whole: " + std::string(c.notWhole) + "\n"))
+            << output;
+        EXPECT_EQ(output.find("serving"), std::string::npos) << output;
+    }
 }
 
 TEST(ControllerProgram, FailsWhenTheConfigurationServerCannotTakeItsPort)
@@ -289,7 +363,9 @@ TEST(ControllerProgram, FailsWhenTheConfigurationServerCannotTakeItsPort)
               std::string::npos)
         << output;
     EXPECT_EQ(output.find("vexacfgs: serves"), std::string::npos) << output;
-    EXPECT_TRUE(output.ends_with("vexa: unloaded\n")) << "the driver started before it is unloaded again\n" << output;
+    EXPECT_TRUE(output.ends_with("vexa: unloaded\ncontroller: check failed; not started whole: vexacfgs\n"))
+        << "the driver started before it is unloaded again\n"
+        << output;
     // The server's own message comes before the controller's verdict.
     const size_t reason =
         output.find("[vexacfgs] RpcServerUseProtseqEp on port " + text + " failed with status = 1740\n");
