@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -22,6 +23,10 @@ int main(int argc, char** argv)
     if (!root.empty())
         util::SetStateRoot(root);
     os::TerminationSignals signals;
+    if (const std::string fault = util::StateRootFault(); !fault.empty()) {
+        std::cerr << "controller: " << fault << std::endl;
+        return EXIT_FAILURE;
+    }
     std::cout << "controller: state in " << util::StateRoot().string() << std::endl;
     util::DiskRoot();
     // A write that was cut off between writing its side file and renaming it leaves the side file; one that another

@@ -254,6 +254,42 @@ TEST(ControllerProgram, ServesUntilSigtermThenUnloads)
     }
 }
 
+TEST(ControllerProgram, AStateFolderThatIsNoFolderIsRefusedAndTheFileLeftAsItWas)
+{
+    const std::string folder = OwnFolder();
+    const std::string file = test::RootPath(folder + "/notes");
+    test::WriteRootFile(folder + "/notes", "my notes\n");
+    const fs::file_time_type written = fs::last_write_time(file) - std::chrono::hours(24 * 400);
+    fs::last_write_time(file, written);
+
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        std::string line;
+    } cases[] = {
+        {{"--root", file}, {}, "the state folder " + file + " is not a folder"},
+        {{}, {"QV_ROOT=" + file}, "the state folder " + file + " is not a folder"},
+        {{"--root", file + "/state"},
+         {},
+         "the state folder " + file + "/state cannot be made: " + file + " is not a folder"},
+        {{},
+         {"QV_ROOT=", "XDG_STATE_HOME=" + file},
+         "the state folder " + file + "/qv-controller cannot be made: " + file + " is not a folder"},
+    };
+    for (const auto& each : cases) {
+        std::vector<std::string> command{Controller(), "--check"};
+        command.insert(command.end(), each.arguments.begin(), each.arguments.end());
+        test::ChildProcess program(command, each.environment);
+        EXPECT_EQ(program.Wait(), 1) << program.Output();
+        EXPECT_EQ(program.Output(), "controller: " + each.line + "\n");
+        EXPECT_EQ(test::ReadRootFile(folder + "/notes"), "my notes\n");
+        EXPECT_EQ(fs::last_write_time(file), written) << each.line;
+        EXPECT_EQ(std::distance(fs::directory_iterator(test::RootPath(folder)), fs::directory_iterator()), 1)
+            << "nothing is made beside it";
+    }
+}
+
 TEST(ControllerProgram, ExitsWithAFailureWhenAModuleFails)
 {
     test::WriteRootFile("modules/vexa.out", "not a module");
