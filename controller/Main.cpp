@@ -1,11 +1,13 @@
 // controller [--root DIR] [--check]: stands in for the controller's boot.
 #include "controller/Controller.h"
+#include "controller/StateFolder.h"
 #include "platform/os/Signals.h"
 #include "platform/util/ReplaceFile.h"
 #include "platform/util/StateRoot.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -22,6 +24,9 @@ int main(int argc, char** argv)
     if (!root.empty())
         util::SetStateRoot(root);
     os::TerminationSignals signals;
+    const auto stateFolder = controller::TakeStateFolder(std::cerr);
+    if (!stateFolder)
+        return EXIT_FAILURE;
     std::cout << "controller: state in " << util::StateRoot().string() << std::endl;
     util::DiskRoot();
     // A write that was cut off between writing its side file and renaming it leaves the side file; one that another

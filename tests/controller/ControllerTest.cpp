@@ -17,6 +17,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -254,6 +255,119 @@ TEST(ControllerProgram, ServesUntilSigtermThenUnloads)
         EXPECT_NE(stopping, std::string::npos) << program.Output();
         EXPECT_TRUE(program.Output().ends_with("vexa: unloaded\n")) << program.Output();
         EXPECT_GT(program.Output().find("vexa: unloaded\n"), stopping) << program.Output();
+    }
+}
+
+namespace {
+
+/// Each file below `folder`, with a digest of what it holds and when it was last written.
+std::map<std::string, std::string> FilesBelow(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::ostringstream content;
+        content << file.rdbuf();
+        files[fs::relative(entry.path(), folder).string()] =
+            std::to_string(content.str().size()) + " bytes, digest " +
+            std::to_string(std::hash<std::string>{}(content.str())) + ", written at " +
+            std::to_string(entry.last_write_time().time_since_epoch().count());
+    }
+    return files;
+}
+
+/// The host path of the test's own folder, with ports of its own for the controllers started on it.
+std::string OwnStateFolder()
+{
+    const std::string folder = OwnFolder();
+    test::GiveTheControllerItsOwnPort(folder);
+    return test::RootPath(folder);
+}
+
+} // namespace
+
+TEST(ControllerProgram, ASecondControllerOnTheSameStateFolderIsRefusedBeforeItTouchesAFile)
+{
+    const std::string root = OwnStateFolder();
+    test::ChildProcess first({Controller(), "--root", root});
+    ASSERT_TRUE(first.AwaitOutput("controller: serving until SIGINT or SIGTERM\n")) << first.Output();
+    const auto files = FilesBelow(root);
+    ASSERT_TRUE(files.count("disk/c/startup.png") && files.count("registry")) << first.Output();
+
+    // Its only line names the folder and the one that holds it: it loaded nothing.
+    const std::vector<std::string> starts[] = {{Controller(), "--root", root, "--check"}, {Controller()}};
+    for (const auto& command : starts) {
+        test::ChildProcess second(command, {"QV_ROOT=" + root});
+        EXPECT_EQ(second.Wait(), 1) << second.Output();
+        EXPECT_EQ(second.Output(),
+                  "controller: the state folder " + root + " is in use by the controller with pid " +
+                      std::to_string(first.Pid()) +
+                      ": stop that one first, or give this one a state folder of its own with --root\n");
+    }
+    EXPECT_EQ(FilesBelow(root), files) << "the first controller's files are untouched";
+
+    // The lock goes with the process that holds it, however it ends.
+    first.Signal(SIGKILL);
+    EXPECT_EQ(first.Wait(), 128 + SIGKILL);
+    test::ChildProcess next({Controller(), "--root", root, "--check"});
+    EXPECT_EQ(next.Wait(), 0) << next.Output();
+    EXPECT_NE(next.Output().find("vexacfgs: serves the configuration tool on port "), std::string::npos)
+        << next.Output();
+}
+
+TEST(ControllerProgram, AProgramThatLoadsTheDriverRunsBesideAServingController)
+{
+    const std::string root = OwnStateFolder();
+    test::ChildProcess controller({Controller(), "--root", root});
+    ASSERT_TRUE(controller.AwaitOutput("controller: serving until SIGINT or SIGTERM\n")) << controller.Output();
+    fs::create_directories(test::RootPath("snap"));
+    // In a state folder of its own, as the example is run, and in the controller's: only the controller locks it.
+    for (const std::string& state : {test::RootPath("snap"), root}) {
+        test::ChildProcess snap({test::BuildPath("bin/snap"), test::BuildPath("modules/vexa.out")},
+                                {"QV_ROOT=" + state});
+        EXPECT_EQ(snap.Wait(), 0) << state << "\n" << snap.Output();
+        EXPECT_TRUE(snap.Output().starts_with("snapped 307200 bytes, first pixel 0\n")) << state << "\n"
+                                                                                        << snap.Output();
+    }
+    controller.Signal(SIGTERM);
+    EXPECT_EQ(controller.Wait(), 0) << controller.Output();
+}
+
+TEST(ControllerProgram, AStateFolderThatIsNoFolderIsRefusedAndTheFileLeftAsItWas)
+{
+    const std::string folder = OwnFolder();
+    const std::string file = test::RootPath(folder + "/notes");
+    test::WriteRootFile(folder + "/notes", "my notes\n");
+    const fs::file_time_type written = fs::last_write_time(file) - std::chrono::hours(24 * 400);
+    fs::last_write_time(file, written);
+
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        std::string line;
+    } cases[] = {
+        {{"--root", file}, {}, "the state folder " + file + " is not a folder"},
+        {{}, {"QV_ROOT=" + file}, "the state folder " + file + " is not a folder"},
+        {{"--root", file + "/state"},
+         {},
+         "the state folder " + file + "/state cannot be made: " + file + " is not a folder"},
+        {{},
+         {"QV_ROOT=", "XDG_STATE_HOME=" + file},
+         "the state folder " + file + "/qv-controller cannot be made: " + file + " is not a folder"},
+    };
+    for (const auto& each : cases) {
+        std::vector<std::string> command{Controller(), "--check"};
+        command.insert(command.end(), each.arguments.begin(), each.arguments.end());
+        test::ChildProcess program(command, each.environment);
+        EXPECT_EQ(program.Wait(), 1) << program.Output();
+        EXPECT_EQ(program.Output(), "controller: " + each.line + "\n");
+        EXPECT_EQ(test::ReadRootFile(folder + "/notes"), "my notes\n");
+        EXPECT_EQ(fs::last_write_time(file), written) << each.line;
+        EXPECT_EQ(std::distance(fs::directory_iterator(test::RootPath(folder)), fs::directory_iterator()), 1)
+            << "nothing is made beside it";
     }
 }
 

@@ -27,6 +27,9 @@ public:
 
     void Signal(int signal) const;
 
+    /// The process's id; 0 once it has been waited for.
+    int Pid() const { return m_pid; }
+
     /// Waits for the end. Returns the exit code, or 128 plus the number of the signal that ended the process.
     int Wait();
 

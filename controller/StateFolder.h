@@ -1,0 +1,16 @@
+// The controller's claim on its state folder: one controller at a time, and only on a folder.
+#pragma once
+
+#include "platform/util/StateFolderLock.h"
+
+#include <memory>
+#include <ostream>
+
+namespace controller {
+
+/// Takes the state folder for this controller alone, before any file of it is touched. Nothing when it may not:
+/// the folder is no folder, or another controller holds it; a line on `out` then says why. The folder stays this
+/// controller's while the lock lives.
+std::unique_ptr<util::StateFolderLock> TakeStateFolder(std::ostream& out);
+
+} // namespace controller

@@ -1,0 +1,70 @@
+#include "platform/util/StateFolderLock.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace util {
+namespace {
+
+/// A holder that ends between a refused take and the question who holds it leaves the lock free; the next take can
+/// lose to another starter in turn, so the two are tried a few times.
+constexpr int kAttempts = 4;
+
+struct flock WholeFile(short type)
+{
+    struct flock range
+    {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 0;
+    return range;
+}
+
+} // namespace
+
+StateFolderLock::StateFolderLock(const std::filesystem::path& path)
+{
+    // A record lock, not flock(): only a record lock has the kernel report the holder's pid. It is the process's, so
+    // this process must open the file nowhere else, or closing that descriptor would drop the lock.
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (descriptor < 0) {
+        m_error = {errno, std::generic_category()};
+        return;
+    }
+    int error = EAGAIN;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        struct flock take = WholeFile(F_WRLCK);
+        if (::fcntl(descriptor, F_SETLK, &take) == 0) {
+            m_descriptor = descriptor;
+            return;
+        }
+        if (errno != EACCES && errno != EAGAIN) {
+            error = errno;
+            break;
+        }
+        struct flock holder = WholeFile(F_WRLCK);
+        if (::fcntl(descriptor, F_GETLK, &holder) != 0) {
+            error = errno;
+            break;
+        }
+        if (holder.l_type != F_UNLCK) {
+            m_holder = holder.l_pid > 0 ? holder.l_pid : 0;
+            break;
+        }
+    }
+    if (m_holder < 0)
+        m_error = {error, std::generic_category()};
+    ::close(descriptor);
+}
+
+StateFolderLock::~StateFolderLock()
+{
+    // Closing the file gives the lock back.
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+} // namespace util

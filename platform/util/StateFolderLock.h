@@ -1,0 +1,34 @@
+// The lock by which one program at a time may hold a state folder as its own. The kernel keeps it with the holder's
+// process and drops it when that process ends however it ends, so no stale lock outlives a killed holder.
+#pragma once
+
+#include <filesystem>
+#include <system_error>
+
+namespace util {
+
+class StateFolderLock
+{
+public:
+    /// Takes the lock on the file `path`, making the file when there is none, or finds out who holds it; never
+    /// waits. Nothing is written into the file, so it holds no pid that could outlive its holder.
+    explicit StateFolderLock(const std::filesystem::path& path);
+    ~StateFolderLock();
+    StateFolderLock(const StateFolderLock&) = delete;
+    StateFolderLock& operator=(const StateFolderLock&) = delete;
+
+    bool Held() const { return m_descriptor >= 0; }
+    /// The process that holds the lock when another one does, as the kernel reports it; 0 when it cannot name it
+    /// (a holder on another machine or in another pid namespace), and -1 when no other process holds it.
+    int Holder() const { return m_holder; }
+    /// Why the lock could be neither taken nor found held: the file could not be opened, or its file system keeps
+    /// no locks.
+    std::error_code Error() const { return m_error; }
+
+private:
+    int m_descriptor = -1;
+    int m_holder = -1;
+    std::error_code m_error;
+};
+
+} // namespace util
