@@ -33,6 +33,7 @@ Settings Settings::Parse(std::string_view text, std::string_view source)
     std::map<std::string, std::string>* section = nullptr;
     std::string sectionName;
     unsigned number = 0;
+    text = util::WithoutByteOrderMark(text);
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos)
@@ -56,14 +57,16 @@ Settings Settings::Parse(std::string_view text, std::string_view source)
         }
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos)
-            throw SettingsError(source, number, "expected \"key = value\" or \"[section]\"");
-        const std::string key = util::ToLower(util::Trim(line.substr(0, equals)));
+            throw SettingsError(source, number,
+                                "expected \"key = value\" or \"[section]\", found " + util::Quoted(line));
+        const std::string_view written = util::Trim(line.substr(0, equals));
+        const std::string key = util::ToLower(written);
         if (key.empty())
             throw SettingsError(source, number, "a key needs a name");
         if (!section)
-            throw SettingsError(source, number, "key \"" + key + "\" comes before any section");
+            throw SettingsError(source, number, "key " + util::Quoted(written) + " comes before any section");
         if (!section->emplace(key, util::Trim(line.substr(equals + 1))).second)
-            throw SettingsError(source, number, "key \"" + key + "\" is given twice");
+            throw SettingsError(source, number, "key " + util::Quoted(written) + " is given twice");
         settings.m_keyLines.emplace(std::pair(sectionName, key), number);
     }
     return settings;

@@ -4,7 +4,8 @@
 //     [section]
 //     key = value
 //
-// Section and key names ignore letter case; a value is the rest of its line without surrounding white space.
+// Section and key names ignore letter case; a value is the rest of its line without surrounding white space. A
+// byte-order mark before the first line is skipped, and lines may end in CR LF.
 #pragma once
 
 #include <map>
