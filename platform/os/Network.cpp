@@ -124,7 +124,7 @@ std::optional<NetworkInterface> FindInterface(const char* name)
 
 std::string HostName(const Settings& settings)
 {
-    return settings.Get("network", "hostname").value_or(kDefaultHostName);
+    return TextSetting(settings, "network", "hostname", kDefaultHostName);
 }
 
 /// Every name with its address, in the order in which names are looked up.

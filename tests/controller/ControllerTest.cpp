@@ -13,15 +13,22 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Controller()
 {
@@ -342,4 +349,61 @@ TEST(ControllerProgram, ServesOnAFullDiskAndKeepsTheFilesItCouldNotReplace)
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(), 0) << program->Output();
     EXPECT_EQ(test::ReadRootFile("full/disk/c/startup.png"), frame) << "the frame of the last start is kept whole";
+}
+
+TEST(ControllerProgram, ReadsSettingsFilesThatBeginWithAByteOrderMark)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = test::RootPath(folder);
+    // The count that is cut to 8 shows that the section after the mark was read.
+    test::WriteRootFile(folder + "/platform.ini", std::string(kByteOrderMark) + "[board]\r\ncount = 9\r\n");
+    const uint16_t sntpPort = test::FreePort();
+    test::WriteRootFile(folder + "/disk/c/qv-rt.ini", std::string(kByteOrderMark) +
+                                                          "[TimeSync]\r\nsource.sntp.address = 127.0.0.1\r\n"
+                                                          "source.sntp.port = " +
+                                                          std::to_string(sntpPort) + "\r\n");
+    test::GiveTheControllerItsOwnPort(folder);
+    test::ChildProcess program({Controller(), "--root", root, "--check"});
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    EXPECT_NE(program.Output().find("platform.ini:2: [board] count = \"9\" is more than 8: 8 is used instead\n"),
+              std::string::npos)
+        << program.Output();
+    if (fs::exists(test::BuildPath("modules/sntpsource.out"))) {
+        EXPECT_NE(program.Output().find("sntpsource: time source started; SNTP server 127.0.0.1 port " +
+                                        std::to_string(sntpPort) + "\n"),
+                  std::string::npos)
+            << program.Output();
+    }
+}
+
+TEST(ControllerProgram, NamesEachValueOfPlatformIniThatItCannotTakeAndWhatItUsesInstead)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = test::RootPath(folder);
+    test::WriteRootFile(folder + "/platform.ini", "[board]\n"
+                                                  "count = two\n"
+                                                  "product = 0x95g0\n"
+                                                  "[store]\n"
+                                                  "fail_call = Bogus\n"
+                                                  "[rpc]\n"
+                                                  "listen = localhost\n");
+    test::GiveTheControllerItsOwnPort(folder);
+    test::ChildProcess program({Controller(), "--root", root, "--check"});
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    const std::string& output = program.Output();
+    for (const char* warning : {
+             R"(platform.ini:2: [board] count = "two" is not a number: 1 is used instead)",
+             R"(platform.ini:3: [board] product = "0x95g0" is not a number: 0x9560 is used instead)",
+             "platform.ini:5: [store] fail_call = \"Bogus\" is not one of CreateObjectQuery, EnumObjects, Next and "
+             "GetGuid: no call fails",
+             R"(platform.ini:7: [rpc] listen = "localhost" is not a numeric address: 127.0.0.1 is used instead)",
+         }) {
+        const size_t at = output.find(warning + std::string("\n"));
+        EXPECT_NE(at, std::string::npos) << warning << "\n" << output;
+        EXPECT_EQ(output.find(warning, at + 1), std::string::npos) << "given twice: " << warning << "\n" << output;
+    }
+    // What is used instead serves.
+    EXPECT_NE(output.find("vexacfgs: serves the configuration tool on port "), std::string::npos) << output;
+    EXPECT_NE(output.find("qv_rovova_plugin_tqs: configuration loaded from the store: 0 items\n"), std::string::npos)
+        << output;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 // Each test begins without the settings file that an earlier test of the process wrote.
@@ -55,4 +56,51 @@ TEST_F(PlatformSettings, AMalformedFileNamesTheLine)
             EXPECT_EQ(error.what(), message);
         }
     }
+}
+
+TEST_F(PlatformSettings, AReaderSaysOnceWhichValueItCannotTakeAndWhatItUsesInstead)
+{
+    test::WriteRootFile("platform.ini", "[n]\n"
+                                        "small = 3\n"
+                                        "big = 99999999999999999999\n"
+                                        "word = two\n"
+                                        "negative = -0x10\n"
+                                        "hex = 0x1F\n"
+                                        "port = 0\n"
+                                        "[c]\n"
+                                        "pick = next\n"
+                                        "other = Last\n"
+                                        "empty =\n");
+    constexpr std::string_view kChoices[] = {"First", "Next"};
+    for (int round = 0; round < 2; ++round) {
+        const os::Settings settings = os::PlatformSettings();
+        EXPECT_EQ(os::NumberSetting(settings, "n", "small", 1, 0, 8), 3);
+        EXPECT_EQ(os::NumberSetting(settings, "n", "big", 1, 0, 8), 8);
+        EXPECT_EQ(os::NumberSetting(settings, "n", "word", 1, 0, 8), 1);
+        EXPECT_EQ(os::NumberSetting(settings, "n", "negative", 0x9560, 0, UINT32_MAX, os::Beyond::fallback,
+                                    os::Notation::hexadecimal),
+                  0x9560);
+        EXPECT_EQ(os::NumberSetting(settings, "n", "hex", 1, 0, 100), 31);
+        EXPECT_EQ(os::NumberSetting(settings, "n", "port", 59110, 1, UINT16_MAX, os::Beyond::fallback), 59110);
+        EXPECT_EQ(os::NumberSetting(settings, "n", "missing", 5, 0, 8), 5);
+        EXPECT_EQ(os::ChoiceSetting(settings, "c", "pick", kChoices, "nothing is picked"), "Next");
+        EXPECT_EQ(os::ChoiceSetting(settings, "c", "other", kChoices, "nothing is picked"), std::nullopt);
+        EXPECT_EQ(os::TextSetting(settings, "c", "empty", "plain"), "plain");
+        EXPECT_EQ(os::TextSetting(settings, "c", "pick", "plain"), "next");
+    }
+    const std::string log = test::ReadRootFile("system.log");
+    for (const char* line : {
+             "platform.ini:3: [n] big = \"99999999999999999999\" is more than 8: 8 is used instead\n",
+             "platform.ini:4: [n] word = \"two\" is not a number: 1 is used instead\n",
+             "platform.ini:5: [n] negative = \"-0x10\" is less than 0: 0x9560 is used instead\n",
+             "platform.ini:7: [n] port = \"0\" is less than 1: 59110 is used instead\n",
+             "platform.ini:10: [c] other = \"Last\" is not one of First and Next: nothing is picked\n",
+             "platform.ini:11: [c] empty = \"\" is empty: plain is used instead\n",
+         }) {
+        const size_t first = log.find(line);
+        EXPECT_NE(first, std::string::npos) << line << log;
+        EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "reported twice: " << line;
+    }
+    for (const char* taken : {"small", "hex", "pick"})
+        EXPECT_EQ(log.find(std::string("] ") + taken + " ="), std::string::npos) << taken;
 }

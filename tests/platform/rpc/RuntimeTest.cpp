@@ -142,6 +142,15 @@ TEST(PasswordCheck, PassesOnlyTheTwoValuesThatAreSet)
         test::WriteRootFile("platform.ini", "[rpc]\n" + std::string(setting) + "\n");
         EXPECT_EQ(D262(first, second), result) << setting << " " << first << " " << second;
     }
+    // A password that cannot be read is reported, without its value.
+    test::WriteRootFile("platform.ini", "[rpc]\npassword = 73519, 8x\n");
+    EXPECT_EQ(D262(73519, 8), rpc::kPasswordRejected);
+    const std::string log = test::ReadRootFile("system.log");
+    EXPECT_NE(log.find("platform.ini:2: [rpc] password is not two 32-bit numbers separated by a comma: every "
+                       "password check fails\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("73519"), std::string::npos) << log;
 }
 
 } // namespace
