@@ -230,6 +230,11 @@ std::vector<NetworkInterface> NetworkInterfaces()
     return interfaces;
 }
 
+void CheckNetworkSettings()
+{
+    HostTable();
+}
+
 int ioctl(int descriptor, unsigned long request, void* argument)
 {
     return os::Guarded(-1, [&]() -> int {

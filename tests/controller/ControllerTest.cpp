@@ -28,6 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/// Well under the 5 s that the controller gives the configuration server to listen: what the controller knows at
+/// once, it says within this time.
+constexpr auto kAtOnce = std::chrono::seconds(3);
+
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Controller()
@@ -289,11 +293,14 @@ TEST(ControllerProgram, FailsWhenTheConfigurationServerCannotTakeItsPort)
     const HeldPort held(*port);
     ASSERT_TRUE(held.held());
     test::ChildProcess program({Controller(), "--check"}, root);
-    EXPECT_EQ(program.Wait(), 1) << program.Output();
+    // The server's endpoint fails as it is opened: the controller says so at once, not after the wait for a server
+    // that has stalled.
+    ASSERT_TRUE(program.AwaitOutput("vexa: started")) << program.Output();
+    EXPECT_EQ(program.WaitAtMost(kAtOnce), 1) << program.Output();
     const std::string& output = program.Output();
-    EXPECT_NE(output.find("vexacfgs: failed with status -2: does not listen on port " + text + " within 5 s\n"),
-              std::string::npos)
+    EXPECT_NE(output.find("vexacfgs: failed with status -2: port " + text + " is in use\n"), std::string::npos)
         << output;
+    EXPECT_EQ(output.find("within"), std::string::npos) << output;
     EXPECT_EQ(output.find("vexacfgs: serves"), std::string::npos) << output;
     EXPECT_TRUE(output.ends_with("vexa: unloaded\n")) << "the driver started before it is unloaded again\n" << output;
     // The server's own message comes before the controller's verdict.
@@ -351,6 +358,36 @@ TEST(ControllerProgram, ServesOnAFullDiskAndKeepsTheFilesItCouldNotReplace)
     EXPECT_EQ(test::ReadRootFile("full/disk/c/startup.png"), frame) << "the frame of the last start is kept whole";
 }
 
+TEST(ControllerProgram, RefusesAtOnceToStartOnAPlatformIniItCannotRead)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = test::RootPath(folder);
+    test::GiveTheConfigServerItsOwnPort(folder);
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"this is not ini\n", R"(platform.ini:1: expected "key = value" or "[section]", found "this is not ini")"},
+        // The start of a binary file, shown escaped.
+        {"\x7F"
+         "ELF\x02\x01\x01\0\0\0\n"s,
+         R"(platform.ini:1: expected "key = value" or "[section]", found "\x7FELF\x02\x01\x01\x00\x00\x00")"},
+        {"[board]\ncount = 2\nCount = 3\n", R"(platform.ini:3: key "Count" is given twice)"},
+        {"[interface.2]\nname = gei0\naddress = ten\n",
+         R"(platform.ini:3: [interface.2] address "ten" is not an IPv4 address)"},
+    };
+    for (const auto& [settings, refusal] : cases) {
+        test::WriteRootFile(folder + "/platform.ini", settings);
+        test::ChildProcess program({Controller(), "--root", root, "--check"});
+        EXPECT_EQ(program.WaitAtMost(kAtOnce), 1) << program.Output();
+        // Nothing is loaded, so nothing else speaks.
+        const std::string expected =
+            "controller: " + refusal + "; the controller does not start until the file is mended\n";
+        EXPECT_TRUE(program.Output().starts_with("controller: state in ")) << program.Output();
+        EXPECT_TRUE(program.Output().ends_with("\n" + expected)) << program.Output();
+        EXPECT_EQ(std::ranges::count(program.Output(), '\n'), 2) << program.Output();
+        EXPECT_EQ(test::ReadRootFile(folder + "/platform.ini"), settings) << "the file is left as it was";
+    }
+}
+
 TEST(ControllerProgram, ReadsSettingsFilesThatBeginWithAByteOrderMark)
 {
     const std::string folder = OwnFolder();
@@ -386,7 +423,9 @@ TEST(ControllerProgram, NamesEachValueOfPlatformIniThatItCannotTakeAndWhatItUses
                                                   "[store]\n"
                                                   "fail_call = Bogus\n"
                                                   "[rpc]\n"
-                                                  "listen = localhost\n");
+                                                  "listen = localhost\n"
+                                                  "[network]\n"
+                                                  "hostname =\n");
     test::GiveTheControllerItsOwnPort(folder);
     test::ChildProcess program({Controller(), "--root", root, "--check"});
     EXPECT_EQ(program.Wait(), 0) << program.Output();
@@ -397,6 +436,7 @@ TEST(ControllerProgram, NamesEachValueOfPlatformIniThatItCannotTakeAndWhatItUses
              "platform.ini:5: [store] fail_call = \"Bogus\" is not one of CreateObjectQuery, EnumObjects, Next and "
              "GetGuid: no call fails",
              R"(platform.ini:7: [rpc] listen = "localhost" is not a numeric address: 127.0.0.1 is used instead)",
+             R"(platform.ini:9: [network] hostname = "" is empty: qv-controller is used instead)",
          }) {
         const size_t at = output.find(warning + std::string("\n"));
         EXPECT_NE(at, std::string::npos) << warning << "\n" << output;
