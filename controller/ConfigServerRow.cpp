@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -17,8 +18,9 @@ constexpr uint32_t kDefaultConfigPort = 7750;
 constexpr const char* kConfigurationKey = "SOFTWARE\\Corvane\\QV-VEXA Configuration";
 constexpr int32_t kEntryMissing = -1;
 constexpr int32_t kNotListening = -2;
-/// The server sets up its endpoint on threads of its own after the load has returned; a set-up that failed is only
-/// printed, so what it came to shows as listening or not within this time.
+/// The server sets up its endpoint on threads of its own after the load has returned and only prints a set-up that
+/// failed, so the runtime tells of an endpoint that did not open; a set-up that neither fails there nor listens within
+/// this time has stalled.
 constexpr auto kPatience = std::chrono::seconds(5);
 constexpr auto kLook = std::chrono::milliseconds(1);
 
@@ -29,15 +31,20 @@ bool ListensOn(uint32_t port)
     return server.Listening() && server.Port() == port;
 }
 
-bool AwaitListening(uint32_t port)
+/// Nothing once the server listens on `port`; otherwise why it does not.
+std::optional<std::string> AwaitListening(uint32_t port)
 {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (!ListensOn(port)) {
+        if (port <= UINT16_MAX)
+            if (auto failure = rpc::TakeEndpointFailure(static_cast<uint16_t>(port)))
+                return std::move(failure->cause);
         if (std::chrono::steady_clock::now() >= deadline)
-            return false;
+            return "does not listen on port " + std::to_string(port) + " within " + std::to_string(kPatience.count()) +
+                   " s";
         std::this_thread::sleep_for(kLook);
     }
-    return true;
+    return std::nullopt;
 }
 
 uint32_t ConfiguredPort()
@@ -78,9 +85,8 @@ Outcome StartConfigServer(const LoadedModule& module)
     if (module.Find("_ZN12nVEXACFGS25017getCurrentVersionERi") == nullptr)
         return {kEntryMissing, "its version export is missing"};
     const uint32_t port = ConfiguredPort();
-    if (!AwaitListening(port))
-        return {kNotListening, "does not listen on port " + std::to_string(port) + " within " +
-                                   std::to_string(kPatience.count()) + " s"};
+    if (auto failure = AwaitListening(port))
+        return {kNotListening, std::move(*failure)};
     return {0, "serves the configuration tool on port " + std::to_string(port)};
 }
 

@@ -3,9 +3,12 @@
 #include "platform/ksl/Package.h"
 #include "platform/os/Kernel.h"
 #include "platform/os/Loader.h"
+#include "platform/os/Network.h"
+#include "platform/os/PlatformSettings.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -30,6 +33,20 @@ std::string StatusText(int32_t status)
         text += hexadecimal;
     }
     return text;
+}
+
+/// What keeps platform.ini from being read, naming its line. The stand-ins would each take a broken file their own way
+/// (the boards keep their defaults, the RPC service does not listen, the network calls fail), so the controller does
+/// not start on one.
+std::optional<std::string> UnreadableSettings()
+{
+    try {
+        os::PlatformSettings();
+        os::CheckNetworkSettings();
+    } catch (const os::SettingsError& error) {
+        return error.what();
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -123,6 +140,10 @@ void Controller::Stop()
 
 int Run(bool check, const std::function<const char*()>& awaitStop, std::ostream& out)
 {
+    if (const auto problem = UnreadableSettings()) {
+        out << "controller: " << *problem << "; the controller does not start until the file is mended" << std::endl;
+        return kExitFailure;
+    }
     Controller controller(ModuleTable(), out);
     const bool started = controller.Start();
     if (started && !check) {

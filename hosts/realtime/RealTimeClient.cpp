@@ -10,7 +10,6 @@
 #include "qv/sarvoXT/dhvServer/protocol/ItemDetails.h"
 #include "qv/sarvoXT/dhvServer/protocol/Messages.h"
 
-#include <charconv>
 #include <new>
 #include <optional>
 
@@ -97,14 +96,11 @@ std::optional<uint32_t> Resolve(const std::u16string& host)
 ClientSettings ClientSettings::Read()
 {
     ClientSettings settings;
-    if (auto service = os::PlatformSetting(k_Section, k_ServiceKey))
-        settings.service = std::u16string(qv::bxl::WideString(service->c_str()).c_str());
-    if (auto port = os::PlatformSetting(k_Section, k_PortKey)) {
-        uint16_t value = 0;
-        const auto [end, error] = std::from_chars(port->data(), port->data() + port->size(), value);
-        if (error == std::errc() && end == port->data() + port->size() && value != 0)
-            settings.port = value;
-    }
+    const os::Settings file = os::PlatformSettings();
+    const std::string service = os::TextSetting(file, k_Section, k_ServiceKey, k_DefaultService);
+    settings.service = std::u16string(qv::bxl::WideString(service.c_str()).c_str());
+    settings.port = static_cast<uint16_t>(
+        os::NumberSetting(file, k_Section, k_PortKey, k_DefaultPort, 1, UINT16_MAX, os::Beyond::fallback));
     return settings;
 }
 

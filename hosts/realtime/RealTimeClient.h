@@ -29,6 +29,7 @@ struct ClientSettings
     static constexpr char k_ServiceKey[] = "service";
     static constexpr char k_PortKey[] = "port";
     static constexpr uint16_t k_DefaultPort = 59110;
+    static constexpr char k_DefaultService[] = "Controller";
 
     std::u16string service = u"Controller";
     uint16_t port = k_DefaultPort;

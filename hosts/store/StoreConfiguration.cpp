@@ -34,11 +34,21 @@ void Drop(T* handedOver)
         handedOver->Release();
 }
 
+/// The calls that "[store] fail_call" may name.
+constexpr std::string_view kFailableCalls[] = {"CreateObjectQuery", "EnumObjects", "Next", "GetGuid"};
+
+/// The call that platform.ini makes every new session fail, or none.
+std::string FailingCall()
+{
+    const auto call = os::ChoiceSetting(os::PlatformSettings(), "store", "fail_call", kFailableCalls, "no call fails");
+    return std::string(call.value_or(""));
+}
+
 } // namespace
 
 Configuration::Configuration(std::shared_ptr<Database> database, std::u16string machine, std::u16string group)
     : m_database(std::move(database)), m_machine(std::move(machine)), m_group(std::move(group)),
-      m_id(qv::bxl::osdep::MakeGUID()), m_failingCall(os::PlatformSetting("store", "fail_call").value_or(""))
+      m_id(qv::bxl::osdep::MakeGUID()), m_failingCall(FailingCall())
 {}
 
 Configuration::~Configuration()

@@ -1,6 +1,7 @@
 #include "hosts/wirebench/Ini.h"
 
 #include "platform/os/Files.h"
+#include "platform/util/Text.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -158,7 +159,8 @@ int32_t IniReadFromFile(IniHandle ini, const char* path)
         text.append(buffer, n);
     if (std::ferror(file.get()))
         return kIniFileFailed;
-    ini->parse(text);
+    // Some editors save a byte-order mark before the first line.
+    ini->parse(util::WithoutByteOrderMark(text));
     return kIniFileOk;
 }
 

@@ -235,8 +235,7 @@ int32_t TargetClassName(const void*, UHandle* name)
         return kWBBadArgument;
     std::string text = wirebench::kDefaultTargetClass;
     try {
-        if (auto setting = os::PlatformSetting("wirebench", "target_class"))
-            text = *setting;
+        text = os::TextSetting(os::PlatformSettings(), "wirebench", "target_class", wirebench::kDefaultTargetClass);
     } catch (const std::exception&) {
         // A malformed settings file leaves the default: the target still has a class.
     }

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -23,18 +21,7 @@ namespace board {
 
 namespace {
 
-/// A number in C notation ("0x9560", "12"); `fallback` unless the whole text is one.
-uint32_t Number(const std::optional<std::string>& text, uint32_t fallback)
-{
-    if (!text || text->empty() || (*text)[0] == '-')
-        return fallback;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text->c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || value > UINT32_MAX)
-        return fallback;
-    return static_cast<uint32_t>(value);
-}
+constexpr const char* kSection = "board";
 
 /// PCI bus 1, device `index`, function 0.
 uint32_t BusLocation(uint32_t index)
@@ -97,9 +84,18 @@ BoardSettings ReadBoardSettings()
 {
     BoardSettings settings;
     try {
-        settings.count = std::min(Number(os::PlatformSetting("board", "count"), settings.count), kMaxBoards);
-        settings.product = Number(os::PlatformSetting("board", "product"), settings.product);
-        settings.serial = Number(os::PlatformSetting("board", "serial"), settings.serial);
+        const os::Settings file = os::PlatformSettings();
+        // A count beyond the bus is cut to what fits; an identity beyond its range is no identity, so the default
+        // stands in for it.
+        settings.count =
+            static_cast<uint32_t>(os::NumberSetting(file, kSection, "count", settings.count, 0, kMaxBoards));
+        const auto identity = [&](const char* key, uint32_t fallback) {
+            return static_cast<uint32_t>(os::NumberSetting(file, kSection, key, fallback, 0, UINT32_MAX,
+                                                           os::Beyond::fallback, os::Notation::hexadecimal));
+        };
+        settings.product = identity("product", settings.product);
+        // Each further board takes the next serial number; one that wraps round to 0 is a board without a number.
+        settings.serial = identity("serial", settings.serial);
     } catch (const os::SettingsError& error) {
         logMsg("%s: the boards keep their defaults\n", error.what());
     }

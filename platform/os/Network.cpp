@@ -53,7 +53,8 @@ uint32_t AddressSetting(const Settings& settings, const std::string& section, co
     const uint32_t address = inet_addr(text->c_str());
     if (address == kNotAnAddress && *text != "255.255.255.255") {
         throw SettingsError(kSettingsName, settings.KeyLine(section, key),
-                            "[" + section + "] " + key + " \"" + *text + "\" is not an IPv4 address");
+                            "[" + util::Escaped(section) + "] " + key + " " + util::Quoted(*text) +
+                                " is not an IPv4 address");
     }
     return address;
 }
@@ -89,7 +90,8 @@ std::vector<NetworkInterface> ConfiguredInterfaces(const Settings& settings)
         if (error != std::errc{} || end != number.data() + number.size() || index == 0 || !name || name->empty() ||
             name->size() >= kInterfaceNameLength) {
             throw SettingsError(kSettingsName, settings.SectionLine(section),
-                                "[" + section + "] needs an index from 1 and a name of up to 15 characters");
+                                "[" + util::Escaped(section) +
+                                    "] needs an index from 1 and a name of up to 15 characters");
         }
         NetworkInterface& interface =
             interfaces.emplace_back(NetworkInterface{index, *name, AddressSetting(settings, section, "address", 0),
@@ -98,8 +100,8 @@ std::vector<NetworkInterface> ConfiguredInterfaces(const Settings& settings)
             const auto ethernet = ParseEthernet(*text);
             if (!ethernet) {
                 throw SettingsError(kSettingsName, settings.KeyLine(section, "ethernet"),
-                                    "[" + section + "] ethernet \"" + *text +
-                                        "\" is not six hexadecimal bytes separated by ':'");
+                                    "[" + util::Escaped(section) + "] ethernet " + util::Quoted(*text) +
+                                        " is not six hexadecimal bytes separated by ':'");
             }
             interface.ethernet = *ethernet;
             interface.hasEthernet = true;
@@ -122,7 +124,7 @@ std::optional<NetworkInterface> FindInterface(const char* name)
 
 std::string HostName(const Settings& settings)
 {
-    return settings.Get("network", "hostname").value_or(kDefaultHostName);
+    return TextSetting(settings, "network", "hostname", kDefaultHostName);
 }
 
 /// Every name with its address, in the order in which names are looked up.
@@ -134,7 +136,8 @@ std::vector<std::pair<std::string, uint32_t>> HostTable()
         const uint32_t address = inet_addr(text.c_str());
         if (address == kNotAnAddress) {
             throw SettingsError(kSettingsName, settings.KeyLine("hosts", name),
-                                "[hosts] " + name + " \"" + text + "\" is not an IPv4 address");
+                                "[hosts] " + util::Escaped(name) + " " + util::Quoted(text) +
+                                    " is not an IPv4 address");
         }
         table.emplace_back(name, address);
     }
@@ -225,6 +228,11 @@ std::vector<NetworkInterface> NetworkInterfaces()
             changed != changes.broadcasts.end() ? changed->second : (interface.address | ~interface.netmask);
     }
     return interfaces;
+}
+
+void CheckNetworkSettings()
+{
+    HostTable();
 }
 
 int ioctl(int descriptor, unsigned long request, void* argument)

@@ -112,4 +112,8 @@ struct NetworkInterface
 /// The table as it is now, in order of index. Throws SettingsError when platform.ini is malformed.
 std::vector<NetworkInterface> NetworkInterfaces();
 
+/// Reads the interfaces and host names of platform.ini as the network calls do, which fail while it is wrong: throws
+/// SettingsError naming the line.
+void CheckNetworkSettings();
+
 } // namespace os

@@ -1,9 +1,15 @@
 #include "platform/os/PlatformSettings.h"
 
+#include "platform/os/Log.h"
 #include "platform/util/StateRoot.h"
 #include "platform/util/Text.h"
 
+#include <algorithm>
+#include <charconv>
 #include <fstream>
+#include <limits>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace os {
@@ -21,6 +27,39 @@ bool IsComment(std::string_view line)
     return line.starts_with(';') || line.starts_with('#');
 }
 
+std::string Shown(int64_t number, Notation notation)
+{
+    if (notation == Notation::decimal || number <= 0)
+        return std::to_string(number);
+    return util::Printf("0x%llX", static_cast<unsigned long long>(number));
+}
+
+/// "A, B and C".
+std::string Listed(std::span<const std::string_view> names)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+/// The lines reported so far: a reader may run at every call, and its report is news only once.
+struct Reported
+{
+    std::mutex lock;
+    std::set<std::string> lines;
+};
+
+Reported& TheReported()
+{
+    // Never destroyed: a reader may still run while the process exits.
+    static Reported* reported = new Reported;
+    return *reported;
+}
+
 } // namespace
 
 SettingsError::SettingsError(std::string_view source, unsigned line, std::string_view problem)
@@ -30,9 +69,11 @@ SettingsError::SettingsError(std::string_view source, unsigned line, std::string
 Settings Settings::Parse(std::string_view text, std::string_view source)
 {
     Settings settings;
+    settings.m_source = source;
     std::map<std::string, std::string>* section = nullptr;
     std::string sectionName;
     unsigned number = 0;
+    text = util::WithoutByteOrderMark(text);
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos)
@@ -56,14 +97,16 @@ Settings Settings::Parse(std::string_view text, std::string_view source)
         }
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos)
-            throw SettingsError(source, number, "expected \"key = value\" or \"[section]\"");
-        const std::string key = util::ToLower(util::Trim(line.substr(0, equals)));
+            throw SettingsError(source, number,
+                                "expected \"key = value\" or \"[section]\", found " + util::Quoted(line));
+        const std::string_view written = util::Trim(line.substr(0, equals));
+        const std::string key = util::ToLower(written);
         if (key.empty())
             throw SettingsError(source, number, "a key needs a name");
         if (!section)
-            throw SettingsError(source, number, "key \"" + key + "\" comes before any section");
+            throw SettingsError(source, number, "key " + util::Quoted(written) + " comes before any section");
         if (!section->emplace(key, util::Trim(line.substr(equals + 1))).second)
-            throw SettingsError(source, number, "key \"" + key + "\" is given twice");
+            throw SettingsError(source, number, "key " + util::Quoted(written) + " is given twice");
         settings.m_keyLines.emplace(std::pair(sectionName, key), number);
     }
     return settings;
@@ -114,7 +157,7 @@ Settings PlatformSettings()
     const auto path = util::StateRoot() / kFileName;
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return {};
+        return Settings::Parse({}, kFileName);
     std::ostringstream text;
     text << file.rdbuf();
     return Settings::Parse(text.str(), kFileName);
@@ -123,6 +166,92 @@ Settings PlatformSettings()
 std::optional<std::string> PlatformSetting(std::string_view section, std::string_view key)
 {
     return PlatformSettings().Get(section, key);
+}
+
+void ReportBadValue(const Settings& settings, std::string_view section, std::string_view key, std::string_view problem,
+                    std::string_view instead, bool secret)
+{
+    std::string line = Message(settings.Source(), settings.KeyLine(section, key),
+                               "[" + util::Escaped(section) + "] " + util::Escaped(key));
+    if (!secret)
+        line += " = " + util::Quoted(settings.Get(section, key).value_or(""));
+    line += " " + std::string(problem) + ": " + std::string(instead);
+    Reported& reported = TheReported();
+    {
+        const std::scoped_lock guard(reported.lock);
+        if (!reported.lines.insert(line).second)
+            return;
+    }
+    logMsg("%s\n", line.c_str());
+}
+
+std::optional<int64_t> ParseWholeNumber(std::string_view text)
+{
+    constexpr int kDecimal = 10;
+    constexpr int kHexadecimal = 16;
+    const bool negative = text.starts_with('-');
+    if (negative)
+        text.remove_prefix(1);
+    int base = kDecimal;
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        base = kHexadecimal;
+        text.remove_prefix(2);
+    }
+    uint64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+    if (text.empty() || end != text.data() + text.size() ||
+        (error != std::errc{} && error != std::errc::result_out_of_range))
+        return std::nullopt;
+    constexpr auto kMost = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    if (error == std::errc::result_out_of_range || magnitude > kMost)
+        return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    return negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+}
+
+int64_t NumberSetting(const Settings& settings, std::string_view section, std::string_view key, int64_t fallback,
+                      int64_t least, int64_t most, Beyond beyond, Notation notation)
+{
+    const auto text = settings.Get(section, key);
+    if (!text)
+        return fallback;
+    const auto number = ParseWholeNumber(*text);
+    if (!number) {
+        ReportBadValue(settings, section, key, "is not a number", Shown(fallback, notation) + " is used instead");
+        return fallback;
+    }
+    if (*number >= least && *number <= most)
+        return *number;
+    const int64_t used = beyond == Beyond::fallback ? fallback : std::clamp(*number, least, most);
+    const std::string problem =
+        *number < least ? "is less than " + Shown(least, notation) : "is more than " + Shown(most, notation);
+    ReportBadValue(settings, section, key, problem, Shown(used, notation) + " is used instead");
+    return used;
+}
+
+std::optional<std::string_view> ChoiceSetting(const Settings& settings, std::string_view section, std::string_view key,
+                                              std::span<const std::string_view> choices, std::string_view instead)
+{
+    const auto text = settings.Get(section, key);
+    if (!text)
+        return std::nullopt;
+    const auto found =
+        std::ranges::find_if(choices, [&](std::string_view choice) { return util::EqualsIgnoringCase(choice, *text); });
+    if (found != choices.end())
+        return *found;
+    ReportBadValue(settings, section, key, "is not one of " + Listed(choices), instead);
+    return std::nullopt;
+}
+
+std::string TextSetting(const Settings& settings, std::string_view section, std::string_view key,
+                        std::string_view fallback)
+{
+    const auto text = settings.Get(section, key);
+    if (!text)
+        return std::string(fallback);
+    if (!text->empty())
+        return *text;
+    ReportBadValue(settings, section, key, "is empty", std::string(fallback) + " is used instead");
+    return std::string(fallback);
 }
 
 } // namespace os

@@ -4,11 +4,14 @@
 //     [section]
 //     key = value
 //
-// Section and key names ignore letter case; a value is the rest of its line without surrounding white space.
+// Section and key names ignore letter case; a value is the rest of its line without surrounding white space. A
+// byte-order mark before the first line is skipped, and lines may end in CR LF.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,6 +38,9 @@ public:
     /// key outside any section, and for a key given twice in one section.
     static Settings Parse(std::string_view text, std::string_view source);
 
+    /// The name that messages give the file: "platform.ini".
+    const std::string& Source() const { return m_source; }
+
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
     /// The keys of a section, in lower case and sorted, with their values.
     std::vector<std::pair<std::string, std::string>> Keys(std::string_view section) const;
@@ -46,6 +52,7 @@ public:
     unsigned KeyLine(std::string_view section, std::string_view key) const;
 
 private:
+    std::string m_source;
     std::map<std::string, unsigned> m_sectionLines;
     std::map<std::pair<std::string, std::string>, unsigned> m_keyLines;
     // Keys are kept in lower case.
@@ -58,5 +65,46 @@ Settings PlatformSettings();
 
 /// One value of PlatformSettings().
 std::optional<std::string> PlatformSetting(std::string_view section, std::string_view key);
+
+// A reader that cannot take a value as it stands uses another in its place and says so, through ReportBadValue.
+
+/// Tells the system log of a value that its reader cannot take as it stands: the file, the line, the value, what is
+/// wrong with it and what is used in its place, once per process for each such line,
+///     platform.ini:4: [board] count = "9" is more than 8: 8 is used instead
+/// A secret's value is left out.
+void ReportBadValue(const Settings& settings, std::string_view section, std::string_view key, std::string_view problem,
+                    std::string_view instead, bool secret = false);
+
+/// What a number reader gives for a number beyond its range.
+enum class Beyond
+{
+    nearestBound,
+    fallback,
+};
+
+/// How a reader writes a number in its reports.
+enum class Notation
+{
+    decimal,
+    hexadecimal,
+};
+
+/// A whole number, decimal or hexadecimal after "0x", with an optional minus sign; one beyond 64 bits saturates.
+std::optional<int64_t> ParseWholeNumber(std::string_view text);
+
+/// [section] key as a whole number from `least` to `most`; `fallback` when the key is missing. A value that is not a
+/// number gives `fallback`, and one beyond the range what `beyond` says, each reported.
+int64_t NumberSetting(const Settings& settings, std::string_view section, std::string_view key, int64_t fallback,
+                      int64_t least, int64_t most, Beyond beyond = Beyond::nearestBound,
+                      Notation notation = Notation::decimal);
+
+/// [section] key as one of `choices`, whatever its letter case, in the spelling of `choices`; nothing when the key is
+/// missing or, reported with `instead`, holds another text.
+std::optional<std::string_view> ChoiceSetting(const Settings& settings, std::string_view section, std::string_view key,
+                                              std::span<const std::string_view> choices, std::string_view instead);
+
+/// [section] key as a text; `fallback` when the key is missing or, reported, empty.
+std::string TextSetting(const Settings& settings, std::string_view section, std::string_view key,
+                        std::string_view fallback);
 
 } // namespace os

@@ -5,7 +5,10 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string_view>
+#include <system_error>
 
 namespace rpc {
 namespace {
@@ -19,6 +22,43 @@ std::optional<uint16_t> ParsePort(std::string_view text)
     return static_cast<uint16_t>(port);
 }
 
+struct EndpointFailures
+{
+    std::mutex lock;
+    std::map<uint16_t, EndpointFailure> byPort;
+};
+
+EndpointFailures& TheEndpointFailures()
+{
+    // Never destroyed, as the server is not.
+    static EndpointFailures* failures = new EndpointFailures;
+    return *failures;
+}
+
+/// Keeps the outcome of opening an endpoint on `port` for TakeEndpointFailure.
+Status Record(uint16_t port, Status outcome, std::string cause = {})
+{
+    EndpointFailures& failures = TheEndpointFailures();
+    const std::scoped_lock guard(failures.lock);
+    if (outcome == status::kOk)
+        failures.byPort.erase(port);
+    else
+        failures.byPort[port] = {outcome, std::move(cause)};
+    return outcome;
+}
+
+/// What keeps an endpoint from opening, for a status of AddEndpoint.
+std::string Cause(Status failure, const std::string& address, uint16_t port, int systemError)
+{
+    const std::string where = "port " + std::to_string(port);
+    if (failure == status::kDuplicateEndpoint)
+        return where + " is in use";
+    std::string cause = "listening on " + address + " " + where + " failed with status " + std::to_string(failure);
+    if (systemError != 0)
+        cause += ": " + std::system_category().message(systemError);
+    return cause;
+}
+
 char* CopyToHeap(const std::string& text)
 {
     auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
@@ -28,6 +68,18 @@ char* CopyToHeap(const std::string& text)
 }
 
 } // namespace
+
+std::optional<EndpointFailure> TakeEndpointFailure(uint16_t port)
+{
+    EndpointFailures& failures = TheEndpointFailures();
+    const std::scoped_lock guard(failures.lock);
+    const auto found = failures.byPort.find(port);
+    if (found == failures.byPort.end())
+        return std::nullopt;
+    EndpointFailure failure = std::move(found->second);
+    failures.byPort.erase(found);
+    return failure;
+}
 
 Server& ProcessServer()
 {
@@ -45,10 +97,14 @@ rpc::Status RpcServerUseProtseqEp(const char* protocolSequence, unsigned, const 
     const auto port = endpoint ? rpc::ParsePort(endpoint) : std::nullopt;
     if (!port)
         return rpc::status::kInvalidEndpoint;
-    const auto address = rpc::ListenAddress();
+    std::string problem;
+    const auto address = rpc::ListenAddress(&problem);
     if (!address)
-        return rpc::status::kInvalidNetworkAddress;
-    return rpc::ProcessServer().AddEndpoint(*address, *port);
+        return rpc::Record(*port, rpc::status::kInvalidNetworkAddress, problem);
+    int systemError = 0;
+    const rpc::Status status = rpc::ProcessServer().AddEndpoint(*address, *port, &systemError);
+    const bool opened = status == rpc::status::kOk;
+    return rpc::Record(*port, status, opened ? std::string() : rpc::Cause(status, *address, *port, systemError));
 }
 
 rpc::Status RpcServerRegisterIf(const rpc::ServerInterface* interface, void*, void*)

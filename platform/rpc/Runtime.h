@@ -6,6 +6,10 @@
 #include "platform/rpc/Interface.h"
 #include "platform/rpc/Server.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 namespace rpc {
 
 using BindingHandle = Binding*;
@@ -15,6 +19,17 @@ Server& ProcessServer();
 
 /// The one protocol sequence: connection-oriented RPC over TCP.
 inline constexpr const char* kTcpProtocolSequence = "ncacn_ip_tcp";
+
+/// Why RpcServerUseProtseqEp could not open an endpoint, in a user's words: "port 7750 is in use".
+struct EndpointFailure
+{
+    Status status;
+    std::string cause;
+};
+
+/// The failure of the last RpcServerUseProtseqEp on `port`, taken, so that a later attempt is judged on its own;
+/// nothing when it did not fail. A host that waits for its server to listen learns from it at once that it will not.
+std::optional<EndpointFailure> TakeEndpointFailure(uint16_t port);
 
 } // namespace rpc
 

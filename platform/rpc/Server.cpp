@@ -113,7 +113,7 @@ public:
     Impl();
     ~Impl();
 
-    Status AddEndpoint(const std::string& address, uint16_t port);
+    Status AddEndpoint(const std::string& address, uint16_t port, int* systemError);
     uint16_t Port() const;
     Status Register(const ServerInterface& interface);
     Status Unregister(const ServerInterface* interface, bool waitForCalls);
@@ -188,14 +188,14 @@ Server::Impl::~Impl()
     WaitStopped();
 }
 
-Status Server::Impl::AddEndpoint(const std::string& address, uint16_t port)
+Status Server::Impl::AddEndpoint(const std::string& address, uint16_t port, int* systemError)
 {
     const std::lock_guard lock(m_mutex);
     const auto endpoint = std::make_pair(address, port);
     if (port != 0 && std::ranges::find(m_endpoints, endpoint) != m_endpoints.end())
         return status::kOk;
     Status status = status::kOk;
-    Socket listener = rpc::Listen(address, port, status);
+    Socket listener = rpc::Listen(address, port, status, systemError);
     if (status != status::kOk)
         return status;
     m_endpoints.push_back(endpoint);
@@ -757,9 +757,9 @@ std::shared_ptr<Registration> Server::Impl::Find(const SyntaxId& syntax)
 Server::Server() : m_impl(std::make_unique<Impl>()) {}
 Server::~Server() = default;
 
-Status Server::AddEndpoint(const std::string& address, uint16_t port)
+Status Server::AddEndpoint(const std::string& address, uint16_t port, int* systemError)
 {
-    return m_impl->AddEndpoint(address, port);
+    return m_impl->AddEndpoint(address, port, systemError);
 }
 
 uint16_t Server::Port() const

@@ -24,8 +24,8 @@ public:
     Server& operator=(const Server&) = delete;
 
     /// Opens a TCP endpoint at once, so that a port in use shows here. Port 0 takes a free one (see Port). An endpoint
-    /// that is already open answers kOk.
-    Status AddEndpoint(const std::string& address, uint16_t port);
+    /// that is already open answers kOk. `systemError`, when given, gets the errno of a socket call that failed.
+    Status AddEndpoint(const std::string& address, uint16_t port, int* systemError = nullptr);
     /// The port of the first open endpoint, 0 when there is none.
     uint16_t Port() const;
 

@@ -2,30 +2,45 @@
 
 #include "platform/os/PlatformSettings.h"
 
+#include <netdb.h>
+
 namespace rpc {
 namespace {
 
-constexpr const char* kSection = "rpc";
+constexpr const char* kListenKey = "listen";
+
+/// What the server's endpoints take: an address in numbers, IPv4 or IPv6.
+bool IsNumericAddress(const std::string& text)
+{
+    addrinfo hints{.ai_flags = AI_NUMERICHOST | AI_PASSIVE, .ai_socktype = SOCK_STREAM};
+    addrinfo* found = nullptr;
+    if (getaddrinfo(text.c_str(), nullptr, &hints, &found) != 0)
+        return false;
+    freeaddrinfo(found);
+    return true;
+}
 
 } // namespace
 
-std::optional<std::string> Setting(const std::string& key)
+std::optional<std::string> ListenAddress(std::string* problem)
 {
+    std::optional<os::Settings> settings;
     try {
-        return os::PlatformSetting(kSection, key);
-    } catch (const os::SettingsError&) {
-        return std::nullopt;
-    }
-}
-
-std::optional<std::string> ListenAddress()
-{
-    try {
-        const auto address = os::PlatformSetting(kSection, "listen");
-        return address && !address->empty() ? *address : kDefaultListenAddress;
-    } catch (const os::SettingsError&) {
+        settings = os::PlatformSettings();
+    } catch (const os::SettingsError& error) {
+        if (problem)
+            *problem = error.what();
         return std::nullopt; // a broken file must not quietly widen or narrow who may call
     }
+    const auto address = settings->Get(kSettingsSection, kListenKey);
+    if (!address || address->empty())
+        return kDefaultListenAddress;
+    if (IsNumericAddress(*address))
+        return *address;
+    // The default is the narrowest choice: this machine alone.
+    os::ReportBadValue(*settings, kSettingsSection, kListenKey, "is not a numeric address",
+                       std::string(kDefaultListenAddress) + " is used instead");
+    return kDefaultListenAddress;
 }
 
 } // namespace rpc

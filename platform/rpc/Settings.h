@@ -9,11 +9,11 @@ namespace rpc {
 /// Where servers listen when nothing else is set: no remote command asks for a login, so only this machine may call.
 inline constexpr const char* kDefaultListenAddress = "127.0.0.1";
 
-/// `listen`: the numeric address that server endpoints bind to; nothing when the settings cannot be read.
-std::optional<std::string> ListenAddress();
+/// The section of the runtime's settings in platform.ini.
+inline constexpr const char* kSettingsSection = "rpc";
 
-/// The value of `key` in section [rpc], read afresh at each call; nothing when it is missing or the settings cannot
-/// be read.
-std::optional<std::string> Setting(const std::string& key);
+/// `listen`: the numeric address that server endpoints bind to, kDefaultListenAddress for one that is not (which is
+/// reported); nothing when the settings cannot be read, with what is wrong with them in `problem`.
+std::optional<std::string> ListenAddress(std::string* problem = nullptr);
 
 } // namespace rpc

@@ -51,8 +51,14 @@ void Socket::Close()
         ::close(std::exchange(m_descriptor, -1));
 }
 
-Socket Listen(const std::string& address, uint16_t port, Status& status)
+Socket Listen(const std::string& address, uint16_t port, Status& status, int* systemError)
 {
+    const auto fail = [&](Status failure) {
+        if (systemError)
+            *systemError = errno;
+        status = failure;
+        return Socket();
+    };
     addrinfo hints{.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV | AI_PASSIVE, .ai_socktype = SOCK_STREAM};
     addrinfo* found = nullptr;
     if (getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
@@ -62,20 +68,14 @@ Socket Listen(const std::string& address, uint16_t port, Status& status)
     const util::ScopeExit release([found] { freeaddrinfo(found); });
 
     Socket socket(::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!socket) {
-        status = status::kOutOfResources;
-        return {};
-    }
+    if (!socket)
+        return fail(status::kOutOfResources);
     const int on = 1;
     setsockopt(socket.Descriptor(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (bind(socket.Descriptor(), found->ai_addr, found->ai_addrlen) != 0) {
-        status = errno == EADDRINUSE ? status::kDuplicateEndpoint : status::kCannotCreateEndpoint;
-        return {};
-    }
-    if (listen(socket.Descriptor(), kBacklog) != 0) {
-        status = status::kCannotCreateEndpoint;
-        return {};
-    }
+    if (bind(socket.Descriptor(), found->ai_addr, found->ai_addrlen) != 0)
+        return fail(errno == EADDRINUSE ? status::kDuplicateEndpoint : status::kCannotCreateEndpoint);
+    if (listen(socket.Descriptor(), kBacklog) != 0)
+        return fail(status::kCannotCreateEndpoint);
     status = status::kOk;
     return socket;
 }

@@ -31,7 +31,8 @@ private:
 };
 
 /// A non-blocking socket listening on `address` (a numeric IPv4 or IPv6 address) and `port`, 0 for any free one.
-Socket Listen(const std::string& address, uint16_t port, Status& status);
+/// `systemError`, when given, gets the errno of the socket call that failed.
+Socket Listen(const std::string& address, uint16_t port, Status& status, int* systemError = nullptr);
 /// The local port of a bound socket.
 uint16_t LocalPort(const Socket& socket);
 

@@ -7,6 +7,10 @@ namespace util {
 namespace {
 
 constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kCut = "...";
+constexpr unsigned char kFirstPrintable = 0x20; // the space
+constexpr unsigned char kDelete = 0x7F;         // the first byte past printable ASCII
 
 char Lower(char character)
 {
@@ -65,6 +69,31 @@ std::vector<std::string_view> Split(std::string_view text, std::string_view sepa
         start = text.find_first_not_of(separators, end);
     }
     return pieces;
+}
+
+std::string_view WithoutByteOrderMark(std::string_view text)
+{
+    return text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
+}
+
+std::string Escaped(std::string_view text, size_t limit)
+{
+    std::string escaped;
+    for (const char c : text.substr(0, limit)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= kFirstPrintable && byte < kDelete && c != '"' && c != '\\')
+            escaped += c;
+        else
+            escaped += Printf("\\x%02X", byte);
+    }
+    if (text.size() > limit)
+        escaped += kCut;
+    return escaped;
+}
+
+std::string Quoted(std::string_view text, size_t limit)
+{
+    return "\"" + Escaped(text, limit) + "\"";
 }
 
 } // namespace util

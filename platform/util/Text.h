@@ -8,6 +8,9 @@
 
 namespace util {
 
+/// How much of a text from outside a message shows.
+inline constexpr size_t kShownLimit = 60;
+
 [[gnu::format(printf, 1, 2)]] std::string Printf(const char* format, ...);
 [[gnu::format(printf, 1, 0)]] std::string VPrintf(const char* format, va_list arguments);
 
@@ -19,5 +22,14 @@ std::string_view Trim(std::string_view text);
 
 /// The non-empty pieces between any of the separators.
 std::vector<std::string_view> Split(std::string_view text, std::string_view separators);
+
+/// The text without the UTF-8 byte-order mark that some editors put before a file's first line.
+std::string_view WithoutByteOrderMark(std::string_view text);
+
+/// The text as a message may show it whatever bytes it holds: a byte that is not printable ASCII, a double quote and a
+/// backslash are written as "\xNN", and a text longer than `limit` bytes ends in "...".
+std::string Escaped(std::string_view text, size_t limit = kShownLimit);
+/// The escaped text in double quotes.
+std::string Quoted(std::string_view text, size_t limit = kShownLimit);
 
 } // namespace util

@@ -15,15 +15,25 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+/// Well under the 5 s that the controller gives the configuration server to listen: what the controller knows at
+/// once, it says within this time.
+constexpr auto kAtOnce = std::chrono::seconds(3);
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Controller()
 {
@@ -471,11 +481,14 @@ TEST(ControllerProgram, FailsWhenTheConfigurationServerCannotTakeItsPort)
     const HeldPort held(*port);
     ASSERT_TRUE(held.held());
     test::ChildProcess program({Controller(), "--check"}, root);
-    EXPECT_EQ(program.Wait(), 1) << program.Output();
+    // The server's endpoint fails as it is opened: the controller says so at once, not after the wait for a server
+    // that has stalled.
+    ASSERT_TRUE(program.AwaitOutput("vexa: started")) << program.Output();
+    EXPECT_EQ(program.WaitAtMost(kAtOnce), 1) << program.Output();
     const std::string& output = program.Output();
-    EXPECT_NE(output.find("vexacfgs: failed with status -2: does not listen on port " + text + " within 5 s\n"),
-              std::string::npos)
+    EXPECT_NE(output.find("vexacfgs: failed with status -2: port " + text + " is in use\n"), std::string::npos)
         << output;
+    EXPECT_EQ(output.find("within"), std::string::npos) << output;
     EXPECT_EQ(output.find("vexacfgs: serves"), std::string::npos) << output;
     EXPECT_TRUE(output.ends_with("vexa: unloaded\ncontroller: check failed; not started whole: vexacfgs\n"))
         << "the driver started before it is unloaded again\n"
@@ -567,4 +580,94 @@ TEST(ControllerProgram, KeepsARegistryCutShortBeforeItWritesItAnew)
     }
     EXPECT_EQ(test::ReadRootFile(folder + "/registry.damaged-1"), cut[0]);
     EXPECT_EQ(test::ReadRootFile(folder + "/registry.damaged-2"), cut[1]);
+}
+
+TEST(ControllerProgram, RefusesAtOnceToStartOnAPlatformIniItCannotRead)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = test::RootPath(folder);
+    test::GiveTheConfigServerItsOwnPort(folder);
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"this is not ini\n", R"(platform.ini:1: expected "key = value" or "[section]", found "this is not ini")"},
+        // The start of a binary file, shown escaped.
+        {"\x7F"
+         "ELF\x02\x01\x01\0\0\0\n"s,
+         R"(platform.ini:1: expected "key = value" or "[section]", found "\x7FELF\x02\x01\x01\x00\x00\x00")"},
+        {"[board]\ncount = 2\nCount = 3\n", R"(platform.ini:3: key "Count" is given twice)"},
+        {"[interface.2]\nname = gei0\naddress = ten\n",
+         R"(platform.ini:3: [interface.2] address "ten" is not an IPv4 address)"},
+    };
+    for (const auto& [settings, refusal] : cases) {
+        test::WriteRootFile(folder + "/platform.ini", settings);
+        test::ChildProcess program({Controller(), "--root", root, "--check"});
+        EXPECT_EQ(program.WaitAtMost(kAtOnce), 1) << program.Output();
+        // Nothing is loaded, so nothing else speaks.
+        const std::string expected =
+            "controller: " + refusal + "; the controller does not start until the file is mended\n";
+        EXPECT_TRUE(program.Output().starts_with("controller: state in ")) << program.Output();
+        EXPECT_TRUE(program.Output().ends_with("\n" + expected)) << program.Output();
+        EXPECT_EQ(std::ranges::count(program.Output(), '\n'), 2) << program.Output();
+        EXPECT_EQ(test::ReadRootFile(folder + "/platform.ini"), settings) << "the file is left as it was";
+    }
+}
+
+TEST(ControllerProgram, ReadsSettingsFilesThatBeginWithAByteOrderMark)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = test::RootPath(folder);
+    // The count that is cut to 8 shows that the section after the mark was read.
+    test::WriteRootFile(folder + "/platform.ini", std::string(kByteOrderMark) + "[board]\r\ncount = 9\r\n");
+    const uint16_t sntpPort = test::FreePort();
+    test::WriteRootFile(folder + "/disk/c/qv-rt.ini", std::string(kByteOrderMark) +
+                                                          "[TimeSync]\r\nsource.sntp.address = 127.0.0.1\r\n"
+                                                          "source.sntp.port = " +
+                                                          std::to_string(sntpPort) + "\r\n");
+    test::GiveTheControllerItsOwnPort(folder);
+    test::ChildProcess program({Controller(), "--root", root, "--check"});
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    EXPECT_NE(program.Output().find("platform.ini:2: [board] count = \"9\" is more than 8: 8 is used instead\n"),
+              std::string::npos)
+        << program.Output();
+    if (fs::exists(test::BuildPath("modules/sntpsource.out"))) {
+        EXPECT_NE(program.Output().find("sntpsource: time source started; SNTP server 127.0.0.1 port " +
+                                        std::to_string(sntpPort) + "\n"),
+                  std::string::npos)
+            << program.Output();
+    }
+}
+
+TEST(ControllerProgram, NamesEachValueOfPlatformIniThatItCannotTakeAndWhatItUsesInstead)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = test::RootPath(folder);
+    test::WriteRootFile(folder + "/platform.ini", "[board]\n"
+                                                  "count = two\n"
+                                                  "product = 0x95g0\n"
+                                                  "[store]\n"
+                                                  "fail_call = Bogus\n"
+                                                  "[rpc]\n"
+                                                  "listen = localhost\n"
+                                                  "[network]\n"
+                                                  "hostname =\n");
+    test::GiveTheControllerItsOwnPort(folder);
+    test::ChildProcess program({Controller(), "--root", root, "--check"});
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    const std::string& output = program.Output();
+    for (const char* warning : {
+             R"(platform.ini:2: [board] count = "two" is not a number: 1 is used instead)",
+             R"(platform.ini:3: [board] product = "0x95g0" is not a number: 0x9560 is used instead)",
+             "platform.ini:5: [store] fail_call = \"Bogus\" is not one of CreateObjectQuery, EnumObjects, Next and "
+             "GetGuid: no call fails",
+             R"(platform.ini:7: [rpc] listen = "localhost" is not a numeric address: 127.0.0.1 is used instead)",
+             R"(platform.ini:9: [network] hostname = "" is empty: qv-controller is used instead)",
+         }) {
+        const size_t at = output.find(warning + std::string("\n"));
+        EXPECT_NE(at, std::string::npos) << warning << "\n" << output;
+        EXPECT_EQ(output.find(warning, at + 1), std::string::npos) << "given twice: " << warning << "\n" << output;
+    }
+    // What is used instead serves.
+    EXPECT_NE(output.find("vexacfgs: serves the configuration tool on port "), std::string::npos) << output;
+    EXPECT_NE(output.find("qv_rovova_plugin_tqs: configuration loaded from the store: 0 items\n"), std::string::npos)
+        << output;
 }

@@ -2,6 +2,7 @@
 
 #include <crypt.h>
 
+#include <cstring>
 #include <memory>
 
 namespace qv::security::host {
@@ -45,13 +46,17 @@ std::string HashProof(std::span<const uint8_t> proof)
     return hash;
 }
 
-bool ProofMatches(std::span<const uint8_t> proof, const std::string& hash)
+ProofCheck CheckProof(std::span<const uint8_t> proof, const std::string& hash)
 {
     if (hash.empty() || hash[0] == '*')
-        return false;
+        return ProofCheck::unreadableHash;
     auto data = std::make_unique<crypt_data>();
     const char* result = crypt_r(Key(proof).c_str(), hash.c_str(), data.get());
-    return result && result[0] != '*' && SameText(hash, result);
+    // Every proof gives a hash as long as a readable one: a text of another length, such as a password written in
+    // place of its hash, is read as a setting alone.
+    if (!result || result[0] == '*' || std::strlen(result) != hash.size())
+        return ProofCheck::unreadableHash;
+    return SameText(hash, result) ? ProofCheck::matches : ProofCheck::differs;
 }
 
 } // namespace qv::security::host

@@ -8,7 +8,15 @@ namespace qv::security::host {
 
 /// A new hash of `proof` with a fresh salt and the system's preferred method; empty when crypt(3) fails.
 std::string HashProof(std::span<const uint8_t> proof);
-/// True when `proof` gives `hash` again. A hash that crypt(3) cannot read matches nothing.
-bool ProofMatches(std::span<const uint8_t> proof, const std::string& hash);
+enum class ProofCheck
+{
+    matches,
+    differs,
+    /// crypt(3) cannot read the hash, or it is no hash at all: it matches nothing.
+    unreadableHash,
+};
+
+/// Whether `proof` gives `hash` again.
+ProofCheck CheckProof(std::span<const uint8_t> proof, const std::string& hash);
 
 } // namespace qv::security::host

@@ -3,6 +3,7 @@
 #include "hosts/security/auth/ProofHash.h"
 #include "hosts/security/credentials/Credentials.h"
 #include "platform/os/PlatformSettings.h"
+#include "platform/util/Text.h"
 #include "qv/bxl/TextConversion.h"
 #include "qv/security/ACL.h"
 #include "qv/security/AccessToken.h"
@@ -22,6 +23,9 @@ namespace {
 
 constexpr uint32_t k_Version = 2;
 constexpr uint32_t k_Loopback = 0x7F000001;
+constexpr const char* k_SecuritySection = "security";
+constexpr const char* k_MachinesKey = "machines";
+constexpr const char* k_UsersSection = "users";
 // How often a waiting authentication looks at its cancel event.
 constexpr auto k_CancelPoll = std::chrono::milliseconds(5);
 
@@ -54,31 +58,34 @@ std::optional<uint32_t> ParseAddress(std::string_view text)
     return address;
 }
 
-/// The machines of [security]; none at all when the settings cannot be read, so that a broken file admits nobody.
+/// platform.ini, or nothing when it cannot be read: a broken file admits nobody.
+std::optional<os::Settings> ReadableSettings()
+{
+    try {
+        return os::PlatformSettings();
+    } catch (const os::SettingsError&) {
+        return std::nullopt;
+    }
+}
+
+/// The machines of [security]; none at all when the settings cannot be read.
 std::vector<uint32_t> KnownMachines()
 {
-    std::optional<std::string> list;
-    try {
-        list = os::PlatformSetting("security", "machines");
-    } catch (const os::SettingsError&) {
+    const auto settings = ReadableSettings();
+    if (!settings)
         return {};
-    }
+    const auto list = settings->Get(k_SecuritySection, k_MachinesKey);
     if (!list)
         return {k_Loopback};
     std::vector<uint32_t> machines;
-    std::string word;
-    const auto flush = [&] {
+    for (const std::string_view word : util::Split(*list, ", \t")) {
         if (const auto address = ParseAddress(word))
             machines.push_back(*address);
-        word.clear();
-    };
-    for (const char c : *list) {
-        if (c == ',' || c == ' ' || c == '\t')
-            flush();
         else
-            word.push_back(c);
+            os::ReportBadValue(*settings, k_SecuritySection, k_MachinesKey,
+                               "holds " + util::Quoted(word) + ", which is not an IPv4 address",
+                               "that machine is left out");
     }
-    flush();
     return machines;
 }
 
@@ -90,16 +97,6 @@ std::string LowerUtf8(const bxl::WideString& name)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
     return text;
-}
-
-/// The stored hash of a user's proof; settings keys ignore letter case, as user names do.
-std::optional<std::string> UserHash(const std::string& lowerName)
-{
-    try {
-        return os::PlatformSetting("users", lowerName);
-    } catch (const os::SettingsError&) {
-        return std::nullopt;
-    }
 }
 
 /// A user's identifier follows from the name alone, so every run gives a user the same one.
@@ -119,34 +116,36 @@ bxl::Guid UserId(const std::string& lowerName)
 
 /// A proof check runs on a thread of its own, so that the caller can give up at its time-out or on cancellation;
 /// the check then finishes unheard.
-struct ProofCheck
+struct PendingCheck
 {
     std::mutex mutex;
     std::condition_variable done;
-    std::optional<bool> matches;
+    std::optional<host::ProofCheck> result;
 };
 
-bool CheckProof(std::vector<uint8_t> proof, std::string hash, uint32_t timeoutMs, bxl::osdep::Event* cancel)
+/// Nothing when the caller gave up first.
+std::optional<host::ProofCheck> CheckProof(std::vector<uint8_t> proof, std::string hash, uint32_t timeoutMs,
+                                           bxl::osdep::Event* cancel)
 {
-    auto check = std::make_shared<ProofCheck>();
+    auto check = std::make_shared<PendingCheck>();
     std::thread([check, proof = std::move(proof), hash = std::move(hash)] {
-        const bool matches = host::ProofMatches(proof, hash);
+        const host::ProofCheck result = host::CheckProof(proof, hash);
         std::lock_guard lock(check->mutex);
-        check->matches = matches;
+        check->result = result;
         check->done.notify_all();
     }).detach();
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock lock(check->mutex);
-    while (!check->matches) {
+    while (!check->result) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
-            return false;
+            return std::nullopt;
         if (cancel && cancel->tryWait())
-            return false;
+            return std::nullopt;
         check->done.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, k_CancelPoll));
     }
-    return *check->matches;
+    return check->result;
 }
 
 class MachineLogin : public bxl::RefCountedImplementation<IMachineLogin, bxl::RefCountedThreadSafePolicy>
@@ -175,13 +174,22 @@ public:
         const bxl::WideString name = credentials->userName();
         if (name.size() == 0)
             return {};
+        // Settings keys ignore letter case, as user names do.
         const std::string lowerName = LowerUtf8(name);
-        const auto hash = UserHash(lowerName);
+        const auto settings = ReadableSettings();
+        if (!settings)
+            return {};
+        const auto hash = settings->Get(k_UsersSection, lowerName);
         if (!hash)
             return {};
         const bxl::BufferWrapper proof = credentials->proof();
         const auto* first = reinterpret_cast<const uint8_t*>(proof.data);
-        if (!CheckProof(std::vector<uint8_t>(first, first + proof.size), *hash, timeoutMs, cancel))
+        const auto result = CheckProof(std::vector<uint8_t>(first, first + proof.size), *hash, timeoutMs, cancel);
+        // What is written in place of a hash may be a password, so the report leaves it out.
+        if (result == host::ProofCheck::unreadableHash)
+            os::ReportBadValue(*settings, k_UsersSection, lowerName, "is not a hash that crypt(3) can read",
+                               "the user cannot log in", true);
+        if (result != host::ProofCheck::matches)
             return {};
         return bxl::SmartPtr<IAccessToken>(new AccessToken(credentials->domain(), UserId(lowerName), name, {},
                                                            credentials->machineAddress(), bxl::AbsTime::max));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 using namespace qv;
@@ -53,6 +54,13 @@ TEST(ThinAuth, OnlyListedMachinesGetAToken)
     EXPECT_FALSE(Auth().machineLogin(k_Loopback)->accessToken());
     EXPECT_TRUE(Auth().machineLogin(0x0A000007)->accessToken());
     EXPECT_TRUE(Auth().machineLogin(0x7F000002)->accessToken());
+    const std::string log = test::ReadRootFile("system.log");
+    for (const char* left : {"bogus", "1.2.3.400"})
+        EXPECT_NE(log.find("platform.ini:2: [security] machines = \"10.0.0.7, 127.0.0.2 bogus 1.2.3.400\" holds \"" +
+                           std::string(left) + "\", which is not an IPv4 address: that machine is left out\n"),
+                  std::string::npos)
+            << left << "\n"
+            << log;
 
     test::WriteRootFile("platform.ini", "[security\nmachines = 127.0.0.1\n");
     EXPECT_FALSE(Auth().machineLogin(k_Loopback)->accessToken());
@@ -77,6 +85,25 @@ TEST(ThinAuth, AUserWithTheRightProofGetsTheirToken)
     bxl::SmartPtr<ICredentials> null;
     for (auto* credentials : {&wrong, &unknown, &none, &null})
         EXPECT_FALSE(Auth().authenticate(*credentials, 5000, nullptr, 0));
+}
+
+TEST(ThinAuth, AUserWhoseHashCannotBeReadIsNamedWithoutIt)
+{
+    // A password written where its hash belongs: crypt(3) takes its first two letters for a salt.
+    for (const char* stored : {"secret123", "$6$saltsalt$short", "*"}) {
+        test::WriteRootFile("platform.ini", std::string("[users]\nbob = ") + stored + "\n");
+        auto credentials = UserCredentials(u"Bob", stored, k_Loopback);
+        EXPECT_FALSE(Auth().authenticate(credentials, 5000, nullptr, 0)) << stored;
+    }
+    const std::string log = test::ReadRootFile("system.log");
+    EXPECT_NE(log.find("platform.ini:2: [users] bob is not a hash that crypt(3) can read: the user cannot log in\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("secret123"), std::string::npos) << log;
+
+    AddUser("bob", "secret123");
+    auto good = UserCredentials(u"bob", "secret123", k_Loopback);
+    EXPECT_TRUE(Auth().authenticate(good, 5000, nullptr, 0));
 }
 
 TEST(ThinAuth, NoUserIsBuiltIn)

@@ -59,6 +59,15 @@ TEST(IniFile, ReadsTypedValuesAndDefaults)
     EXPECT_TRUE(flag);
 }
 
+TEST(IniFile, ReadsAFileThatBeginsWithAByteOrderMark)
+{
+    test::WriteRootFile("disk/c/marked.ini", "\xEF\xBB\xBF[WBRT]\r\nnetvar.pollrate = 25\r\n");
+    INIFileManager ini(N("/c/marked.ini"), N("WBRT"));
+    int32_t rate = 0;
+    EXPECT_TRUE(ini.getInt(N("WBRT"), N("netvar.pollrate"), rate));
+    EXPECT_EQ(rate, 25);
+}
+
 TEST(IniFile, ChangesStayInMemoryUntilSaved)
 {
     test::WriteRootFile("disk/c/other.ini", ""); // the folder

@@ -101,6 +101,15 @@ TEST(Target, TheClassNameComesFromTheSettings)
     ASSERT_EQ(TargetClassName(nullptr, &name), kWBNoError);
     EXPECT_EQ(wirebench::HandleText(name), "QV.RT.Sightbox");
     DSDisposeHandle(name);
+    test::WriteRootFile("platform.ini", "[wirebench]\ntarget_class =\n");
+    name = nullptr;
+    ASSERT_EQ(TargetClassName(nullptr, &name), kWBNoError);
+    EXPECT_EQ(wirebench::HandleText(name), wirebench::kDefaultTargetClass);
+    DSDisposeHandle(name);
+    EXPECT_NE(test::ReadRootFile("system.log")
+                  .find("platform.ini:2: [wirebench] target_class = \"\" is empty: " +
+                        std::string(wirebench::kDefaultTargetClass) + " is used instead\n"),
+              std::string::npos);
     EXPECT_EQ(TargetClassName(nullptr, nullptr), kWBBadArgument);
 }
 

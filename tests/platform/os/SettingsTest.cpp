@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 // Each test begins without the settings file that an earlier test of the process wrote.
 class PlatformSettings : public testing::Test
 {
@@ -22,15 +25,25 @@ TEST_F(PlatformSettings, ReadsSectionsAndKeysAndSeesChanges)
 
     test::WriteRootFile("platform.ini", "[rpc]\nlisten = 0.0.0.0\n");
     EXPECT_EQ(os::PlatformSetting("rpc", "listen"), "0.0.0.0");
+
+    // As some editors save it: a byte-order mark, and CR LF line ends.
+    test::WriteRootFile("platform.ini", "\xEF\xBB\xBF[rpc]\r\nlisten = 127.0.0.3\r\n");
+    EXPECT_EQ(os::PlatformSetting("rpc", "listen"), "127.0.0.3");
 }
 
 TEST_F(PlatformSettings, AMalformedFileNamesTheLine)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"[a]\nx = 1\nnonsense\n", "platform.ini:3: expected \"key = value\" or \"[section]\""},
-        {"x = 1\n", "platform.ini:1: key \"x\" comes before any section"},
+    const std::pair<std::string, std::string> cases[] = {
+        {"[a]\nx = 1\nnonsense\n", "platform.ini:3: expected \"key = value\" or \"[section]\", found \"nonsense\""},
+        {"X = 1\n", "platform.ini:1: key \"X\" comes before any section"},
         {"[a]\n[b\n", "platform.ini:2: a section header must end with \"]\""},
-        {"[a]\nx=1\n# note\nX=2", "platform.ini:4: key \"x\" is given twice"},
+        {"[a]\nx=1\n# note\nX=2", "platform.ini:4: key \"X\" is given twice"},
+        // What a binary file holds is shown escaped, and a long line cut short.
+        {"\x7F"
+         "ELF\x01\"\\\n",
+         "platform.ini:1: expected \"key = value\" or \"[section]\", found \"\\x7FELF\\x01\\x22\\x5C\""},
+        {"[a]\n" + std::string(100, 'z') + "\n",
+         "platform.ini:2: expected \"key = value\" or \"[section]\", found \"" + std::string(60, 'z') + "...\""},
         {"[]\n", "platform.ini:1: a section needs a name"},
         {"[a]\n = 1\n", "platform.ini:2: a key needs a name"},
     };
@@ -40,7 +53,54 @@ TEST_F(PlatformSettings, AMalformedFileNamesTheLine)
             os::PlatformSetting("a", "x");
             ADD_FAILURE() << text;
         } catch (const os::SettingsError& error) {
-            EXPECT_STREQ(error.what(), message);
+            EXPECT_EQ(error.what(), message);
         }
     }
+}
+
+TEST_F(PlatformSettings, AReaderSaysOnceWhichValueItCannotTakeAndWhatItUsesInstead)
+{
+    test::WriteRootFile("platform.ini", "[n]\n"
+                                        "small = 3\n"
+                                        "big = 99999999999999999999\n"
+                                        "word = two\n"
+                                        "negative = -0x10\n"
+                                        "hex = 0x1F\n"
+                                        "port = 0\n"
+                                        "[c]\n"
+                                        "pick = next\n"
+                                        "other = Last\n"
+                                        "empty =\n");
+    constexpr std::string_view kChoices[] = {"First", "Next"};
+    for (int round = 0; round < 2; ++round) {
+        const os::Settings settings = os::PlatformSettings();
+        EXPECT_EQ(os::NumberSetting(settings, "n", "small", 1, 0, 8), 3);
+        EXPECT_EQ(os::NumberSetting(settings, "n", "big", 1, 0, 8), 8);
+        EXPECT_EQ(os::NumberSetting(settings, "n", "word", 1, 0, 8), 1);
+        EXPECT_EQ(os::NumberSetting(settings, "n", "negative", 0x9560, 0, UINT32_MAX, os::Beyond::fallback,
+                                    os::Notation::hexadecimal),
+                  0x9560);
+        EXPECT_EQ(os::NumberSetting(settings, "n", "hex", 1, 0, 100), 31);
+        EXPECT_EQ(os::NumberSetting(settings, "n", "port", 59110, 1, UINT16_MAX, os::Beyond::fallback), 59110);
+        EXPECT_EQ(os::NumberSetting(settings, "n", "missing", 5, 0, 8), 5);
+        EXPECT_EQ(os::ChoiceSetting(settings, "c", "pick", kChoices, "nothing is picked"), "Next");
+        EXPECT_EQ(os::ChoiceSetting(settings, "c", "other", kChoices, "nothing is picked"), std::nullopt);
+        EXPECT_EQ(os::TextSetting(settings, "c", "empty", "plain"), "plain");
+        EXPECT_EQ(os::TextSetting(settings, "c", "pick", "plain"), "next");
+    }
+    const std::string log = test::ReadRootFile("system.log");
+    for (const char* line : {
+             "platform.ini:3: [n] big = \"99999999999999999999\" is more than 8: 8 is used instead\n",
+             "platform.ini:4: [n] word = \"two\" is not a number: 1 is used instead\n",
+             "platform.ini:5: [n] negative = \"-0x10\" is less than 0: 0x9560 is used instead\n",
+             "platform.ini:7: [n] port = \"0\" is less than 1: 59110 is used instead\n",
+             "platform.ini:10: [c] other = \"Last\" is not one of First and Next: nothing is picked\n",
+             "platform.ini:11: [c] empty = \"\" is empty: plain is used instead\n",
+         }) {
+        const size_t first = log.find(line);
+        EXPECT_NE(first, std::string::npos) << line << log;
+        EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "reported twice: " << line;
+    }
+    for (const char* taken : {"small", "hex", "pick"})
+        EXPECT_EQ(log.find(std::string("] ") + taken + " ="), std::string::npos) << taken;
 }

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 
 using namespace rpctest;
@@ -102,15 +107,42 @@ TEST(Runtime, ServesOnTheConfiguredAddressUntilStopped)
     EXPECT_EQ(RpcServerUseProtseqEp("ncacn_ip_tcp", 10, "port", nullptr), rpc::status::kInvalidEndpoint);
 }
 
-TEST(Runtime, ListensOnLoopbackWhenNothingIsSetAndNowhereWhenTheSettingsAreBroken)
+TEST(Runtime, ListensOnLoopbackWhenNoAddressIsSetAndNowhereWhenTheSettingsAreBroken)
 {
-    test::WriteRootFile("platform.ini", "[rpc]\nlisten\n");
-    EXPECT_EQ(RpcServerUseProtseqEp("ncacn_ip_tcp", 10, "7750", nullptr), rpc::status::kInvalidNetworkAddress);
-    test::WriteRootFile("platform.ini", "[rpc]\n");
-
-    TestService service;
+    // Why an endpoint did not open is kept for whoever waits for it, once.
     const uint16_t port = test::FreePort();
-    ASSERT_EQ(RpcServerUseProtseqEp("ncacn_ip_tcp", 10, std::to_string(port).c_str(), nullptr), rpc::status::kOk);
+    const std::string endpoint = std::to_string(port);
+    test::WriteRootFile("platform.ini", "[rpc]\nlisten\n");
+    EXPECT_EQ(RpcServerUseProtseqEp("ncacn_ip_tcp", 10, endpoint.c_str(), nullptr),
+              rpc::status::kInvalidNetworkAddress);
+    auto failure = rpc::TakeEndpointFailure(port);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->status, rpc::status::kInvalidNetworkAddress);
+    EXPECT_EQ(failure->cause, "platform.ini:2: expected \"key = value\" or \"[section]\", found \"listen\"");
+    EXPECT_FALSE(rpc::TakeEndpointFailure(port));
+
+    const uint16_t taken = test::FreePort();
+    const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(taken)};
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(holder, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    test::WriteRootFile("platform.ini", "[rpc]\nlisten = localhost\n");
+    EXPECT_EQ(RpcServerUseProtseqEp("ncacn_ip_tcp", 10, std::to_string(taken).c_str(), nullptr),
+              rpc::status::kDuplicateEndpoint);
+    close(holder);
+    failure = rpc::TakeEndpointFailure(taken);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->cause, "port " + std::to_string(taken) + " is in use");
+
+    // A name in place of an address gives this machine alone.
+    TestService service;
+    ASSERT_EQ(RpcServerUseProtseqEp("ncacn_ip_tcp", 10, endpoint.c_str(), nullptr), rpc::status::kOk);
+    EXPECT_FALSE(rpc::TakeEndpointFailure(port));
+    EXPECT_NE(test::ReadRootFile("system.log")
+                  .find("platform.ini:2: [rpc] listen = \"localhost\" is not a numeric address: 127.0.0.1 is used "
+                        "instead\n"),
+              std::string::npos);
     ASSERT_EQ(RpcServerListen(1, 10, 1), rpc::status::kOk);
     RawPeer peer(port);
     EXPECT_EQ(RpcMgmtStopServerListening(nullptr), rpc::status::kOk);
@@ -142,6 +174,15 @@ TEST(PasswordCheck, PassesOnlyTheTwoValuesThatAreSet)
         test::WriteRootFile("platform.ini", "[rpc]\n" + std::string(setting) + "\n");
         EXPECT_EQ(D262(first, second), result) << setting << " " << first << " " << second;
     }
+    // A password that cannot be read is reported, without its value.
+    test::WriteRootFile("platform.ini", "[rpc]\npassword = 73519, 8x\n");
+    EXPECT_EQ(D262(73519, 8), rpc::kPasswordRejected);
+    const std::string log = test::ReadRootFile("system.log");
+    EXPECT_NE(log.find("platform.ini:2: [rpc] password is not two 32-bit numbers separated by a comma: every "
+                       "password check fails\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("73519"), std::string::npos) << log;
 }
 
 } // namespace

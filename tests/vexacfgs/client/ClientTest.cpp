@@ -250,7 +250,7 @@ TEST(ClientOfAControllerThatCannotListen, SaysWhyAndStops)
               std::string::npos)
         << controller.Output();
     EXPECT_NE(
-        controller.Output().find("vexacfgs: failed with status -2: does not listen on port " + std::to_string(port)),
+        controller.Output().find("vexacfgs: failed with status -2: port " + std::to_string(port) + " is in use\n"),
         std::string::npos)
         << controller.Output();
     EXPECT_EQ(controller.Output().find("serving until"), std::string::npos) << controller.Output();
