@@ -74,6 +74,16 @@ int32_t BufferListSetup(uint32_t sessionId, uint32_t numberBuffers, void** buffe
         std::vector<uint32_t> allocated;
         std::vector<bool> owned;
         for (uint32_t i = 0; i < numberBuffers && status == 0; ++i) {
+            // The caller hands back what an earlier setup wrote into the array: a buffer of the session's list stays
+            // the driver's. The new list takes it over, or, when it is too small now, it goes with the old list and
+            // the entry gets a new one.
+            bool takenOver = false;
+            if (bufferArray[i] != nullptr && unit.ListHoldsBuffer(bufferArray[i])) {
+                if (BufferManager::BufferSize(bufferArray[i]).value_or(0) < size)
+                    bufferArray[i] = nullptr;
+                else
+                    takenOver = true;
+            }
             const bool driverBuffer = bufferArray[i] == nullptr;
             if (driverBuffer) {
                 Step(status, [&] { return imgCreateBuffer(sessionId, kImgHostMemory, size, &bufferArray[i]); });
@@ -90,7 +100,8 @@ int32_t BufferListSetup(uint32_t sessionId, uint32_t numberBuffers, void** buffe
             Step(status, [&] { return imgSetBufferElement2(list, i, kBufItemCommand, command); });
             Step(status, [&] { return imgSetBufferElement2(list, i, kBufItemValueA, elementValues[i]); });
             Step(status, [&] { return imgSetBufferElement2(list, i, kBufItemFreeAddress, bufferArray[i]); });
-            Step(status, [&] { return imgSetBufferElement2(list, i, kBufItemReleaseFlag, uint32_t{driverBuffer}); });
+            const uint32_t release = driverBuffer || takenOver ? 1 : 0;
+            Step(status, [&] { return imgSetBufferElement2(list, i, kBufItemReleaseFlag, release); });
             if (driverBuffer && status == 0)
                 owned.back() = true;
         }
