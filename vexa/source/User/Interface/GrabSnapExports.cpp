@@ -37,6 +37,13 @@ void StepDownToInitialized(VEXAAcqUnit& unit, int32_t& status)
         unit.ChangeExecutionState(ExecutionState::Initialized, status);
 }
 
+/// What a grab or snap gave the caller, handed back: the unit's session buffer stays the driver's, and is replaced
+/// when the image has outgrown it, as for a null variable.
+bool IsSessionBuffer(VEXAAcqUnit& unit, SessionBufferMode::Enum mode, const void* buffer)
+{
+    return buffer != nullptr && unit.GetSessionBuffer(mode).address == buffer;
+}
+
 /// The unit's grab buffer, large enough for `height` lines of `width` pixels placed as the unit places them.
 void* GrabBuffer(VEXAAcqUnit& unit, const ImagePlacement& placement, uint32_t width, uint32_t height, int32_t& status)
 {
@@ -174,7 +181,7 @@ int32_t imgGrab(uint32_t sessionId, void** bufAddr, uint32_t waitForNext)
         return kErrInvalidArgument;
     return WithUnit(sessionId, [&](ExportCall& call, int32_t& status) {
         VEXAAcqUnit& unit = call.unit();
-        if (*bufAddr == nullptr) {
+        if (*bufAddr == nullptr || IsSessionBuffer(unit, SessionBufferMode::Grab, *bufAddr)) {
             const ImagePlacement placement = ImagePlacement::Read(unit, status);
             const uint32_t height = ReadWhileClear(unit, kAttrRoiHeight, status);
             const uint32_t width = ReadWhileClear(unit, kAttrRoiWidth, status);
@@ -200,7 +207,7 @@ int32_t imgGrabArea(uint32_t sessionId, void** bufAddr, uint32_t waitForNext, ui
                                       static_cast<int32_t>(width), static_cast<int32_t>(height));
         if (rowPixels == 0)
             rowPixels = unit.GetAttributeValue<uint32_t>(kAttrRowPixels, status);
-        if (*bufAddr == nullptr) {
+        if (*bufAddr == nullptr || IsSessionBuffer(unit, SessionBufferMode::Grab, *bufAddr)) {
             ImagePlacement placement = ImagePlacement::Read(unit, status);
             placement.rowPixels = rowPixels;
             *bufAddr = GrabBuffer(unit, placement, width, height, status);
@@ -222,7 +229,7 @@ int32_t imgSnap(uint32_t sessionId, void** bufAddr)
         sessionId,
         [&](ExportCall& call, int32_t& status) {
             VEXAAcqUnit& unit = call.unit();
-            const bool driverBuffer = *bufAddr == nullptr;
+            const bool driverBuffer = *bufAddr == nullptr || IsSessionBuffer(unit, SessionBufferMode::Snap, *bufAddr);
             if (IsRunningOrPaused(unit))
                 return SetError(status, kErrAcquisitionInProgress);
             if (driverBuffer)
