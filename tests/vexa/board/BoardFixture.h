@@ -56,6 +56,7 @@ public:
     bool ContainsUnallocatedBuffer() const override { return false; }
     void* GetElementAddress(uint32_t index) const override;
     bool GetReceivingPosition(uint32_t index, uint32_t& position) const override;
+    bool ReleasesBuffer(const void*) const override { return false; }
 
     std::vector<std::vector<uint8_t>> memory;
     std::vector<bool> receiving;

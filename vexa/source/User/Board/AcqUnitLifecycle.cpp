@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -420,11 +421,27 @@ void VEXAAcqUnit::ReleaseBufferList()
     if (m_bufferList == nullptr)
         return;
     m_bufferList->SetOwner(0);
-    if (m_disposeList)
+    if (m_disposeList) {
         m_bufferList->Dispose(false);
-    m_bufferList->Release();
+        ReleaseRetainedList();
+        m_retainedList = m_bufferList;
+    } else {
+        m_bufferList->Release();
+    }
     m_bufferList = nullptr;
     m_disposeList = false;
+}
+
+void VEXAAcqUnit::ReleaseRetainedList()
+{
+    if (m_retainedList != nullptr)
+        std::exchange(m_retainedList, nullptr)->Release();
+}
+
+bool VEXAAcqUnit::ListHoldsBuffer(const void* address) const
+{
+    return (m_bufferList != nullptr && m_bufferList->ReleasesBuffer(address)) ||
+           (m_retainedList != nullptr && m_retainedList->ReleasesBuffer(address));
 }
 
 void VEXAAcqUnit::UnvalidateSteps(int32_t& status)
@@ -518,4 +535,7 @@ void VEXAAcqUnit::Configure(UnitBufferList* list, bool dispose, int32_t& status)
     m_disposeList = dispose;
     if (m_bufferList != nullptr)
         m_bufferList->SetOwner(GetInterfaceId());
+    // The new list holds whatever buffers of the retained one it took over; the others go with it.
+    if (dispose)
+        ReleaseRetainedList();
 }

@@ -76,6 +76,8 @@ public:
     virtual void* GetElementAddress(uint32_t index) const = 0;
     /// The element's place among the receiving elements; false for one that receives no image.
     virtual bool GetReceivingPosition(uint32_t index, uint32_t& position) const = 0;
+    /// Some element frees the buffer at `address` when the list goes.
+    virtual bool ReleasesBuffer(const void* address) const = 0;
 
 protected:
     ~UnitBufferList() = default;

@@ -125,6 +125,7 @@ VEXAAcqUnit::~VEXAAcqUnit()
         boardParts.removeSerialConnection(m_serialConnectionId);
     // A unit is driven down to its lowest state before it goes; a list is held here only when that walk was skipped.
     ReleaseBufferList();
+    ReleaseRetainedList();
     delete m_roi;
 }
 

@@ -105,6 +105,9 @@ public:
     uint32_t GetBufferSize(int32_t& status);
     /// Attaches a caller's buffer list; with `dispose` the unit disposes it when it lets it go.
     void Configure(UnitBufferList* list, bool dispose, int32_t& status);
+    /// The list the unit uses, or the one it was last given to dispose of, frees the buffer at `address` when it goes:
+    /// a driver buffer that the next setup may take over.
+    bool ListHoldsBuffer(const void* address) const;
 
     // Waits.
     BufferNumber ResolveBufferNumber(BufferNumberGetter getter, BufferNumber& requested, bool mustExist,
@@ -243,6 +246,7 @@ protected:
 private:
     void FreeHoldingBuffer();
     void ReleaseBufferList();
+    void ReleaseRetainedList();
     /// The trigger operations' gate; false when the trigger call must not follow.
     bool TriggerGate(int32_t& status);
     /// The offset of the image in a buffer, in bytes.
@@ -264,6 +268,9 @@ private:
     ROI* m_roi = nullptr;
     UnitBufferList* m_bufferList = nullptr;
     bool m_disposeList = false;
+    /// The list to dispose of that the unit let go on its way down: its buffers stay until the unit is given another
+    /// list to dispose of or goes, since the caller holds their addresses and may hand them to the next setup.
+    UnitBufferList* m_retainedList = nullptr;
     bool m_hasHoldingBuffer = false;
     void* m_holdingBuffer = nullptr;
     int32_t m_acquisitionError = 0;

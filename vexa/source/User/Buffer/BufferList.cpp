@@ -16,6 +16,7 @@
 #include "platform/ksl/Memory.h"
 #include "platform/ksl/Thread.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -38,6 +39,25 @@ bool EndsReceivingPart(uint32_t command)
 void StoreWord(uint8_t* element, uint32_t offset, uint32_t value)
 {
     std::memcpy(element + offset, &value, sizeof(value));
+}
+
+/// The element frees its buffer when the list goes.
+bool HoldsBuffer(const BufferData& element)
+{
+    return element.release != 0 && element.releaseAddress != 0;
+}
+
+/// Tells the buffer manager what an element's change did to the buffer it holds.
+void MoveHold(const BufferData& before, const BufferData& after)
+{
+    const bool held = HoldsBuffer(before);
+    const bool holds = HoldsBuffer(after);
+    if (held && holds && before.releaseAddress == after.releaseAddress)
+        return;
+    if (holds)
+        BufferManager::AddListHold(after.releaseAddress);
+    if (held)
+        BufferManager::DropListHold(before.releaseAddress);
 }
 
 } // namespace
@@ -156,8 +176,8 @@ BufferList::~BufferList()
 {
     // A counterpart list in an older driver would be unlocked and disposed here; this target has none.
     for (const BufferData& element : m_elements)
-        if (element.release != 0)
-            BufferManager::FreeBuffer(element.releaseAddress);
+        if (HoldsBuffer(element))
+            BufferManager::ReleaseListHold(element.releaseAddress);
     if (m_lock != nullptr)
         syncClose(m_lock);
 }
@@ -180,9 +200,11 @@ void BufferList::Dispose(bool releaseBuffers)
     if (releaseBuffers) {
         SyncLock guard(m_lock);
         for (BufferData& element : m_elements) {
+            const BufferData before = element;
             element.release = 1;
             if (element.releaseAddress == 0)
                 element.releaseAddress = element.address;
+            MoveHold(before, element);
         }
     }
     if (BufferListContainer* container = BufferListContainer::GetContainer())
@@ -218,7 +240,19 @@ void BufferList::SetElementValue(uint32_t index, BufferData::Key key, uintptr_t 
     SyncLock guard(m_lock);
     if (index >= m_elements.size())
         return vexa::SetError(status, kErrNoBufferAtPosition);
-    m_elements[index].Set(key, value);
+    BufferData& element = m_elements[index];
+    const BufferData before = element;
+    element.Set(key, value);
+    MoveHold(before, element);
+}
+
+bool BufferList::ReleasesBuffer(const void* address) const
+{
+    const auto wanted = reinterpret_cast<uintptr_t>(address);
+    SyncLock guard(m_lock);
+    return std::any_of(m_elements.begin(), m_elements.end(), [wanted](const BufferData& element) {
+        return HoldsBuffer(element) && element.releaseAddress == wanted;
+    });
 }
 
 void* BufferList::GetElementAddress(uint32_t index) const

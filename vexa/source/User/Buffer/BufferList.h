@@ -113,7 +113,8 @@ public:
     uint32_t GetReferenceCount() const { return m_referenceCount.get(); }
     uint32_t GetPublicId() const override { return m_publicId; }
 
-    /// With `releaseBuffers`, every element's buffer goes back to the buffer manager when the list is destroyed.
+    /// With `releaseBuffers`, every element's buffer goes back to the buffer manager when the list is destroyed, unless
+    /// another list still holds it (BufferManager::ReleaseListHold).
     /// Takes the list out of the container, dropping the container's reference.
     void Dispose(bool releaseBuffers) override;
 
@@ -130,6 +131,7 @@ public:
     uint32_t GetNumElements() const override { return GetElementCount(); }
     void* GetElementAddress(uint32_t index) const override;
     bool GetReceivingPosition(uint32_t index, uint32_t& position) const override;
+    bool ReleasesBuffer(const void* address) const override;
     void SetElementValue(uint32_t index, BufferData::Key key, uintptr_t value, int32_t& status);
     /// The field of an element, read under the list lock; 0xBFF6009E for an index past the end.
     uintptr_t GetElementWord(uint32_t index, BufferData::Key key, int32_t& status) const;

@@ -92,6 +92,7 @@ void* BufferManager::AllocateBuffer(uint32_t size, bool onboard, AcqUnitServices
     }
     Record record;
     record.owner = unit != nullptr ? unit->GetInterfaceId() : 0;
+    record.size = size;
     if (tKSLSysInfo::getPlatformPointerSizeInBytes() > 4 && unit != nullptr &&
         !unit->GetBoardServices().CanAddressAbove4GB()) {
         // Memory that a 32-bit device reaches, from the kernel's own pool.
@@ -113,7 +114,58 @@ bool BufferManager::FreeBuffer(uintptr_t address)
     if (address == kOnboardBufferAddress)
         return true;
     BufferManager* manager = theManager;
-    return manager != nullptr && manager->FreeBufferInternal(address);
+    return manager != nullptr && manager->FreeBufferInternal(address, false);
+}
+
+std::optional<uint32_t> BufferManager::BufferSize(const void* address)
+{
+    BufferManager* manager = theManager;
+    if (manager == nullptr)
+        return std::nullopt;
+    SyncLock guard(manager->m_lock);
+    const auto found = manager->FindRecord(reinterpret_cast<uintptr_t>(address));
+    if (found == manager->m_records.end())
+        return std::nullopt;
+    return found->size;
+}
+
+void BufferManager::AddListHold(uintptr_t address)
+{
+    CountListHold(address, true);
+}
+
+void BufferManager::DropListHold(uintptr_t address)
+{
+    CountListHold(address, false);
+}
+
+void BufferManager::CountListHold(uintptr_t address, bool more)
+{
+    BufferManager* manager = theManager;
+    if (manager == nullptr)
+        return;
+    SyncLock guard(manager->m_lock);
+    const auto found = manager->FindRecord(address);
+    if (found == manager->m_records.end())
+        return;
+    if (more)
+        ++found->listHolds;
+    else if (found->listHolds != 0)
+        --found->listHolds;
+}
+
+void BufferManager::ReleaseListHold(uintptr_t address)
+{
+    BufferManager* manager = theManager;
+    if (manager != nullptr && address != kOnboardBufferAddress)
+        manager->FreeBufferInternal(address, true);
+}
+
+std::vector<BufferManager::Record>::iterator BufferManager::FindRecord(uintptr_t address)
+{
+    return std::find_if(m_records.begin(), m_records.end(), [address](const Record& record) {
+        return reinterpret_cast<uintptr_t>(record.Address()) == address;
+    });
 }
 
 void BufferManager::FreeMemory(Record& record)
@@ -126,16 +178,19 @@ void BufferManager::FreeMemory(Record& record)
     }
 }
 
-bool BufferManager::FreeBufferInternal(uintptr_t address)
+bool BufferManager::FreeBufferInternal(uintptr_t address, bool lastHold)
 {
     uint32_t owner = 0;
     {
         SyncLock guard(m_lock);
-        auto found = std::find_if(m_records.begin(), m_records.end(), [address](const Record& record) {
-            return reinterpret_cast<uintptr_t>(record.Address()) == address;
-        });
+        const auto found = FindRecord(address);
         if (found == m_records.end())
             return false;
+        if (lastHold) {
+            // A record that no list holds is not the one the list held: that one was freed, and its address reused.
+            if (found->listHolds == 0 || --found->listHolds != 0)
+                return false;
+        }
         FreeMemory(*found);
         owner = found->owner;
         m_records.erase(found);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 class BufferManager
@@ -30,6 +31,19 @@ public:
     /// address, which changes nothing.
     static bool FreeBuffer(uintptr_t address);
     static bool FreeBuffer(const void* address) { return FreeBuffer(reinterpret_cast<uintptr_t>(address)); }
+    /// The size that a buffer of the manager was allocated with; nothing for any other address.
+    static std::optional<uint32_t> BufferSize(const void* address);
+
+    // A list whose element frees a buffer when the list goes (release flag and free address set) holds that buffer.
+    // Several lists may hold one buffer: it is freed with the last of them, once. Addresses that the manager does
+    // not know are held by no list. A list tells the manager under its own lock; the manager's lock comes after it.
+
+    /// One more list holds the buffer.
+    static void AddListHold(uintptr_t address);
+    /// A list holds the buffer no longer, but leaves it allocated: its element was changed.
+    static void DropListHold(uintptr_t address);
+    /// A list that held the buffer goes: the buffer is freed when no other list holds it.
+    static void ReleaseListHold(uintptr_t address);
     /// Frees every buffer recorded for the unit of that interface id; true when there was one. The unit's session
     /// buffer records go with them.
     static bool FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId);
@@ -45,6 +59,9 @@ private:
     struct Record
     {
         uint32_t owner = 0;
+        uint32_t size = 0;
+        /// The lists that hold the buffer.
+        uint32_t listHolds = 0;
         bool kernelAllocated = false;
         tMemBlockReferenceBase block;
         PhysMemBlock physical;
@@ -53,7 +70,11 @@ private:
     };
 
     explicit BufferManager(int32_t& status);
-    bool FreeBufferInternal(uintptr_t address);
+    static void CountListHold(uintptr_t address, bool more);
+    /// The record of that address, or the end; under the lock.
+    std::vector<Record>::iterator FindRecord(uintptr_t address);
+    /// Frees the buffer, unless `lastHold` asks for it only when the last list that holds it goes.
+    bool FreeBufferInternal(uintptr_t address, bool lastHold);
     static void FreeMemory(Record& record);
 
     static BufferManager* theManager;

@@ -37,6 +37,13 @@ void StepDownToInitialized(VEXAAcqUnit& unit, int32_t& status)
         unit.ChangeExecutionState(ExecutionState::Initialized, status);
 }
 
+/// What a grab or snap gave the caller, handed back: the unit's session buffer stays the driver's, and is replaced
+/// when the image has outgrown it, as for a null variable.
+bool IsSessionBuffer(VEXAAcqUnit& unit, SessionBufferMode::Enum mode, const void* buffer)
+{
+    return buffer != nullptr && unit.GetSessionBuffer(mode).address == buffer;
+}
+
 /// The unit's grab buffer, large enough for `height` lines of `width` pixels placed as the unit places them.
 void* GrabBuffer(VEXAAcqUnit& unit, const ImagePlacement& placement, uint32_t width, uint32_t height, int32_t& status)
 {
@@ -74,6 +81,16 @@ int32_t BufferListSetup(uint32_t sessionId, uint32_t numberBuffers, void** buffe
         std::vector<uint32_t> allocated;
         std::vector<bool> owned;
         for (uint32_t i = 0; i < numberBuffers && status == 0; ++i) {
+            // The caller hands back what an earlier setup wrote into the array: a buffer of the session's list stays
+            // the driver's. The new list takes it over, or, when it is too small now, it goes with the old list and
+            // the entry gets a new one.
+            bool takenOver = false;
+            if (bufferArray[i] != nullptr && unit.ListHoldsBuffer(bufferArray[i])) {
+                if (BufferManager::BufferSize(bufferArray[i]).value_or(0) < size)
+                    bufferArray[i] = nullptr;
+                else
+                    takenOver = true;
+            }
             const bool driverBuffer = bufferArray[i] == nullptr;
             if (driverBuffer) {
                 Step(status, [&] { return imgCreateBuffer(sessionId, kImgHostMemory, size, &bufferArray[i]); });
@@ -90,7 +107,8 @@ int32_t BufferListSetup(uint32_t sessionId, uint32_t numberBuffers, void** buffe
             Step(status, [&] { return imgSetBufferElement2(list, i, kBufItemCommand, command); });
             Step(status, [&] { return imgSetBufferElement2(list, i, kBufItemValueA, elementValues[i]); });
             Step(status, [&] { return imgSetBufferElement2(list, i, kBufItemFreeAddress, bufferArray[i]); });
-            Step(status, [&] { return imgSetBufferElement2(list, i, kBufItemReleaseFlag, uint32_t{driverBuffer}); });
+            const uint32_t release = driverBuffer || takenOver ? 1 : 0;
+            Step(status, [&] { return imgSetBufferElement2(list, i, kBufItemReleaseFlag, release); });
             if (driverBuffer && status == 0)
                 owned.back() = true;
         }
@@ -163,7 +181,7 @@ int32_t imgGrab(uint32_t sessionId, void** bufAddr, uint32_t waitForNext)
         return kErrInvalidArgument;
     return WithUnit(sessionId, [&](ExportCall& call, int32_t& status) {
         VEXAAcqUnit& unit = call.unit();
-        if (*bufAddr == nullptr) {
+        if (*bufAddr == nullptr || IsSessionBuffer(unit, SessionBufferMode::Grab, *bufAddr)) {
             const ImagePlacement placement = ImagePlacement::Read(unit, status);
             const uint32_t height = ReadWhileClear(unit, kAttrRoiHeight, status);
             const uint32_t width = ReadWhileClear(unit, kAttrRoiWidth, status);
@@ -189,7 +207,7 @@ int32_t imgGrabArea(uint32_t sessionId, void** bufAddr, uint32_t waitForNext, ui
                                       static_cast<int32_t>(width), static_cast<int32_t>(height));
         if (rowPixels == 0)
             rowPixels = unit.GetAttributeValue<uint32_t>(kAttrRowPixels, status);
-        if (*bufAddr == nullptr) {
+        if (*bufAddr == nullptr || IsSessionBuffer(unit, SessionBufferMode::Grab, *bufAddr)) {
             ImagePlacement placement = ImagePlacement::Read(unit, status);
             placement.rowPixels = rowPixels;
             *bufAddr = GrabBuffer(unit, placement, width, height, status);
@@ -211,7 +229,7 @@ int32_t imgSnap(uint32_t sessionId, void** bufAddr)
         sessionId,
         [&](ExportCall& call, int32_t& status) {
             VEXAAcqUnit& unit = call.unit();
-            const bool driverBuffer = *bufAddr == nullptr;
+            const bool driverBuffer = *bufAddr == nullptr || IsSessionBuffer(unit, SessionBufferMode::Snap, *bufAddr);
             if (IsRunningOrPaused(unit))
                 return SetError(status, kErrAcquisitionInProgress);
             if (driverBuffer)

@@ -1,0 +1,359 @@
+/* A host that hands the buffer array of one setup to the next, as an application does after a stop or a change of
+ * region, and checks every image against the frame that the board's camera makes. Usage:
+ *   buffer-array-host PATH-OF-VEXA.OUT CASE
+ * with CASE one of the names in kCases below. It prints "passed" and ends with code 0 when every check holds; a failed
+ * check prints what it found and ends with code 1. What it opened is closed and the module unloaded before the end,
+ * so that a leak checker sees everything the driver still holds. */
+#include "vexa/vexa.h"
+
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+enum
+{
+    kBuffers = 4,
+    kColumns = 640,
+    kLines = 480,
+    kHalfLines = 240,
+    /* A buffer number on the second pass of a ring of kBuffers. */
+    kSecondPass = kBuffers + 1,
+    kInverseOfSeven = 183,
+    /* What the caller writes over its own buffers once the driver is done with them. */
+    kCallersByte = 0x5A,
+};
+
+#define EXPORTS(X)                                                                                                     \
+    X(imgInterfaceOpen)                                                                                                \
+    X(imgSessionOpen)                                                                                                  \
+    X(imgClose)                                                                                                        \
+    X(imgRingSetup)                                                                                                    \
+    X(imgSequenceSetup)                                                                                                \
+    X(imgGrabSetup)                                                                                                    \
+    X(imgGrab)                                                                                                         \
+    X(imgSnap)                                                                                                         \
+    X(imgSessionGetBufferSize)                                                                                         \
+    X(imgSessionExamineBuffer2)                                                                                        \
+    X(imgSessionReleaseBuffer)                                                                                         \
+    X(imgSessionStopAcquisition)                                                                                       \
+    X(imgSessionConfigure)                                                                                             \
+    X(qvvexauSessionConfigure)                                                                                         \
+    X(imgSessionAcquire)                                                                                               \
+    X(imgSetAttribute2)                                                                                                \
+    X(imgCreateBuffer)                                                                                                 \
+    X(imgDisposeBuffer)                                                                                                \
+    X(imgCreateBufList)                                                                                                \
+    X(imgDisposeBufList)                                                                                               \
+    X(imgSetBufferElement2)
+
+#define DECLARE(name) static __typeof__(&name) p_##name;
+EXPORTS(DECLARE)
+#undef DECLARE
+
+/* Leaves the case with 1 when the call fails. */
+#define CHECK(call)                                                                                                    \
+    do {                                                                                                               \
+        int32_t status_ = (call);                                                                                      \
+        if (status_ < 0) {                                                                                             \
+            fprintf(stderr, "line %d: %s failed: 0x%08X\n", __LINE__, #call, (unsigned)status_);                       \
+            return 1;                                                                                                  \
+        }                                                                                                              \
+    } while (0)
+
+/* Leaves the case with 1 when the condition does not hold. */
+#define EXPECT(condition)                                                                                              \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            fprintf(stderr, "line %d: %s does not hold\n", __LINE__, #condition);                                      \
+            return 1;                                                                                                  \
+        }                                                                                                              \
+    } while (0)
+
+static uint32_t sessionId;
+
+/* The byte that the camera writes at column x of line y of the acquisition's frame n. */
+static uint8_t FramePixel(uint32_t x, uint32_t y, uint32_t n)
+{
+    return (uint8_t)(x + 3 * y + 7 * n);
+}
+
+/* 0 when `lines` whole lines of frame n lie in the buffer, the session's region starting at its first line. */
+static int CheckFrame(const void* buffer, uint32_t lines, uint32_t n)
+{
+    const uint8_t* image = (const uint8_t*)buffer;
+    for (uint32_t y = 0; y < lines; ++y)
+        for (uint32_t x = 0; x < kColumns; ++x)
+            if (image[y * kColumns + x] != FramePixel(x, y, n)) {
+                fprintf(stderr, "frame %u: line %u column %u reads %u\n", (unsigned)n, (unsigned)y, (unsigned)x,
+                        (unsigned)image[y * kColumns + x]);
+                return 1;
+            }
+    return 0;
+}
+
+/* The session's region is kLines high until a case changes it. */
+static uint32_t regionLines = kLines;
+
+/* Makes the region `lines` high. Writing the height takes a stopped session back down, so it is written only when it
+ * changes. */
+static int SetLines(uint32_t lines)
+{
+    if (lines != regionLines)
+        CHECK(p_imgSetAttribute2(sessionId, kAttrRoiHeight, lines));
+    regionLines = lines;
+    return 0;
+}
+
+/* Examines a buffer of the second pass of the running ring: it is the array's buffer at its ring position and holds
+ * its whole frame. Stops the ring. */
+static int CheckRunningRing(void* const* buffers, uint32_t lines)
+{
+    uint32_t number = 0;
+    void* address = NULL;
+    CHECK(p_imgSessionExamineBuffer2(sessionId, kSecondPass, &number, &address));
+    EXPECT(number >= kSecondPass);
+    EXPECT(address == buffers[number % kBuffers]);
+    const int wrong = CheckFrame(address, lines, number);
+    CHECK(p_imgSessionReleaseBuffer(sessionId));
+    CHECK(p_imgSessionStopAcquisition(sessionId));
+    return wrong;
+}
+
+/* A ring started on the array, checked as it runs and stopped. Every entry holds a buffer after it. */
+static int Ring(void** buffers, uint32_t lines)
+{
+    CHECK(p_imgRingSetup(sessionId, kBuffers, buffers, 0, 1));
+    for (int i = 0; i < kBuffers; ++i)
+        EXPECT(buffers[i] != NULL);
+    return CheckRunningRing(buffers, lines);
+}
+
+/* A sequence over the array that returns once it is filled: buffer i holds frame i. */
+static int Sequence(void** buffers, uint32_t lines)
+{
+    const uint32_t values[kBuffers] = {0};
+    CHECK(p_imgSequenceSetup(sessionId, kBuffers, buffers, values, 1, 0));
+    for (uint32_t i = 0; i < kBuffers; ++i) {
+        EXPECT(buffers[i] != NULL);
+        if (CheckFrame(buffers[i], lines, i) != 0)
+            return 1;
+    }
+    return 0;
+}
+
+/* One image snapped into the array's second buffer, which a stopped ring made. */
+static int SnapIntoSecond(void** buffers, uint32_t lines)
+{
+    void* snapped = buffers[1];
+    CHECK(p_imgSnap(sessionId, &snapped));
+    EXPECT(snapped == buffers[1]);
+    return CheckFrame(snapped, lines, 0);
+}
+
+/* A setup on the array, then `keeps`: whether every entry must be what it was before the step. */
+struct Step
+{
+    int (*run)(void** buffers, uint32_t lines);
+    uint32_t lines;
+    int keeps;
+};
+
+enum
+{
+    kMostSteps = 3,
+};
+
+/* One array handed to every step in turn, its entries of `callerEntries` holding buffers of the caller's own (the
+ * others start null). The caller's entries stay as they are throughout; after the session has closed the caller
+ * uses and frees them. */
+struct Handover
+{
+    int callerEntries[kBuffers];
+    struct Step steps[kMostSteps];
+};
+
+static int HandOver(const struct Handover* handover)
+{
+    uint32_t size = 0;
+    CHECK(p_imgSessionGetBufferSize(sessionId, &size));
+    void* buffers[kBuffers] = {NULL};
+    void* own[kBuffers] = {NULL};
+    for (int i = 0; i < kBuffers; ++i)
+        if (handover->callerEntries[i])
+            own[i] = buffers[i] = malloc(size);
+    for (int s = 0; s < kMostSteps && handover->steps[s].run != NULL; ++s) {
+        const struct Step* step = &handover->steps[s];
+        void* before[kBuffers];
+        memcpy(before, buffers, sizeof(before));
+        if (SetLines(step->lines) != 0 || step->run(buffers, step->lines) != 0)
+            return 1;
+        for (int i = 0; i < kBuffers; ++i) {
+            EXPECT(own[i] == NULL || buffers[i] == own[i]);
+            EXPECT(!step->keeps || buffers[i] == before[i]);
+        }
+    }
+    CHECK(p_imgClose(sessionId, 1));
+    sessionId = 0;
+    for (int i = 0; i < kBuffers; ++i) {
+        if (own[i] == NULL)
+            continue;
+        memset(own[i], kCallersByte, size);
+        free(own[i]);
+    }
+    return 0;
+}
+
+static const struct Handover kRingThrice = {{0}, {{Ring, kLines, 0}, {Ring, kLines, 1}, {Ring, kLines, 1}}};
+static const struct Handover kSequenceTwice = {{0}, {{Sequence, kLines, 0}, {Sequence, kLines, 1}}};
+/* The 480-line ring needs larger buffers than the first made; the last ring fits into those. */
+static const struct Handover kRingOfGrowingRegion = {{0},
+                                                     {{Ring, kHalfLines, 0}, {Ring, kLines, 0}, {Ring, kHalfLines, 1}}};
+static const struct Handover kRingThenSequence = {{0}, {{Ring, kLines, 0}, {Sequence, kLines, 1}, {Ring, kLines, 1}}};
+static const struct Handover kSnapIntoRingBuffer = {
+    {0}, {{Ring, kLines, 0}, {SnapIntoSecond, kLines, 1}, {Ring, kLines, 1}}};
+static const struct Handover kCallerBuffers = {{1, 1, 1, 1},
+                                               {{Ring, kLines, 1}, {Sequence, kLines, 1}, {Ring, kLines, 1}}};
+static const struct Handover kMixedBuffers = {{1, 0, 1, 0},
+                                              {{Ring, kLines, 0}, {Sequence, kLines, 1}, {Ring, kLines, 1}}};
+
+/* A one-element list of `buffer`, which the list frees. */
+static int ListOf(void* buffer, uint32_t* list)
+{
+    uint32_t size = 0;
+    CHECK(p_imgSessionGetBufferSize(sessionId, &size));
+    CHECK(p_imgCreateBufList(1, list));
+    CHECK(p_imgSetBufferElement2(*list, 0, kBufItemListBufferSize, size));
+    CHECK(p_imgSetBufferElement2(*list, 0, kBufItemAddress, buffer));
+    CHECK(p_imgSetBufferElement2(*list, 0, kBufItemFreeAddress, buffer));
+    CHECK(p_imgSetBufferElement2(*list, 0, kBufItemReleaseFlag, 1u));
+    CHECK(p_imgSetBufferElement2(*list, 0, kBufItemCommand, (uint32_t)kImgCommandStop));
+    return 0;
+}
+
+/* Two lists that both free one driver buffer, given in turn to the session that disposes of them. */
+static int ListsSharingABuffer(void)
+{
+    void* buffer = NULL;
+    CHECK(p_imgCreateBuffer(sessionId, kImgHostMemory, 0, &buffer));
+    uint32_t first = 0, second = 0;
+    if (ListOf(buffer, &first) != 0 || ListOf(buffer, &second) != 0)
+        return 1;
+    CHECK(p_qvvexauSessionConfigure(sessionId, first, 1));
+    CHECK(p_imgSessionAcquire(sessionId, 0, NULL));
+    if (CheckFrame(buffer, kLines, 0) != 0)
+        return 1;
+    CHECK(p_qvvexauSessionConfigure(sessionId, second, 1));
+    memset(buffer, 0, (size_t)kColumns * kLines);
+    CHECK(p_imgSessionAcquire(sessionId, 0, NULL));
+    return CheckFrame(buffer, kLines, 0);
+}
+
+/* A list disposed of with its buffers while the session still holds it. */
+static int DisposedListInUse(void)
+{
+    void* buffer = NULL;
+    CHECK(p_imgCreateBuffer(sessionId, kImgHostMemory, 0, &buffer));
+    uint32_t list = 0;
+    if (ListOf(buffer, &list) != 0)
+        return 1;
+    CHECK(p_imgSessionConfigure(sessionId, list));
+    CHECK(p_imgDisposeBufList(list, 1));
+    CHECK(p_imgSessionAcquire(sessionId, 0, NULL));
+    return CheckFrame(buffer, kLines, 0);
+}
+
+/* A grab, replaced by a grab of the larger region: the session's buffer from the first grab goes to the second. */
+static int GrabOfGrowingRegion(void)
+{
+    void* image = NULL;
+    if (SetLines(kHalfLines) != 0)
+        return 1;
+    CHECK(p_imgGrabSetup(sessionId, 1));
+    CHECK(p_imgGrab(sessionId, &image, 1));
+    EXPECT(image != NULL);
+    CHECK(p_imgSessionStopAcquisition(sessionId));
+    if (SetLines(kLines) != 0)
+        return 1;
+    CHECK(p_imgGrabSetup(sessionId, 1));
+    CHECK(p_imgGrab(sessionId, &image, 1));
+    CHECK(p_imgSessionStopAcquisition(sessionId));
+    /* Some frame of the grab, whole: its number modulo 256 follows from its first pixel, 7 n (183 is 1/7 mod 256). */
+    const uint32_t n = (uint8_t)(kInverseOfSeven * *(const uint8_t*)image);
+    return CheckFrame(image, kLines, n);
+}
+
+/* A snap of 240 lines, then a snap of 480 lines into the buffer that the first gave. */
+static int SnapOfGrowingRegion(void)
+{
+    void* image = NULL;
+    if (SetLines(kHalfLines) != 0)
+        return 1;
+    CHECK(p_imgSnap(sessionId, &image));
+    if (CheckFrame(image, kHalfLines, 0) != 0 || SetLines(kLines) != 0)
+        return 1;
+    CHECK(p_imgSnap(sessionId, &image));
+    return CheckFrame(image, kLines, 0);
+}
+
+/* A case is a handover of one array or a function of its own. */
+struct Case
+{
+    const char* name;
+    const struct Handover* handover;
+    int (*run)(void);
+};
+
+static const struct Case kCases[] = {
+    {"ring_thrice", &kRingThrice, NULL},
+    {"sequence_twice", &kSequenceTwice, NULL},
+    {"ring_of_growing_region", &kRingOfGrowingRegion, NULL},
+    {"ring_then_sequence", &kRingThenSequence, NULL},
+    {"caller_buffers", &kCallerBuffers, NULL},
+    {"mixed_buffers", &kMixedBuffers, NULL},
+    {"snap_into_ring_buffer", &kSnapIntoRingBuffer, NULL},
+    {"lists_sharing_a_buffer", NULL, ListsSharingABuffer},
+    {"disposed_list_in_use", NULL, DisposedListInUse},
+    {"grab_of_growing_region", NULL, GrabOfGrowingRegion},
+    {"snap_of_growing_region", NULL, SnapOfGrowingRegion},
+};
+
+static int Fail(const char* what, const char* why)
+{
+    fprintf(stderr, "%s: %s\n", what, why != NULL ? why : "not found");
+    return 1;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return Fail("usage", "buffer-array-host PATH CASE");
+    const struct Case* chosen = NULL;
+    for (size_t i = 0; i < sizeof(kCases) / sizeof(kCases[0]); ++i)
+        if (strcmp(kCases[i].name, argv[2]) == 0)
+            chosen = &kCases[i];
+    if (chosen == NULL)
+        return Fail(argv[2], "no such case");
+    void* driver = dlopen(argv[1], RTLD_NOW);
+    if (driver == NULL)
+        return Fail(argv[1], dlerror());
+#define BIND(name)                                                                                                     \
+    p_##name = (__typeof__(&name))dlsym(driver, #name);                                                                \
+    if (p_##name == NULL)                                                                                              \
+        return Fail(#name, dlerror());
+    EXPORTS(BIND)
+#undef BIND
+
+    uint32_t interfaceId = 0;
+    CHECK(p_imgInterfaceOpen("img0", &interfaceId));
+    CHECK(p_imgSessionOpen(interfaceId, &sessionId));
+    const int result = chosen->handover != NULL ? HandOver(chosen->handover) : chosen->run();
+    if (sessionId != 0)
+        CHECK(p_imgClose(sessionId, 1));
+    CHECK(p_imgClose(interfaceId, 1));
+    if (dlclose(driver) != 0)
+        return Fail("dlclose", dlerror());
+    if (result == 0)
+        printf("passed\n");
+    return result;
+}
