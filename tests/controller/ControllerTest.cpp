@@ -109,16 +109,6 @@ std::vector<std::string> FailingFileCalls(const std::vector<std::string>& settin
     return environment;
 }
 
-/// The files below `root`, by their paths relative to it.
-std::set<std::string> FilesBelow(const std::string& root)
-{
-    std::set<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            files.insert(fs::relative(entry.path(), root).string());
-    return files;
-}
-
 controller::Outcome Refuse(const controller::LoadedModule&)
 {
     return {-50352, "out of memory"};
@@ -415,7 +405,7 @@ TEST(ControllerProgram, WritesWithoutLocksWhereTheFileSystemKeepsNone)
                   std::string::npos)
             << output;
         // The frame, the registry and the store are written, and nothing else is left beside them.
-        const std::set<std::string> files = FilesBelow(root);
+        const std::set<std::string> files = test::FilesBelow(root);
         for (const char* kept : {"disk/c/startup.png", "registry", "store"})
             EXPECT_TRUE(files.contains(kept)) << kept;
         for (const std::string& file : files)

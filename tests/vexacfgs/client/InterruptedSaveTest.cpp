@@ -100,16 +100,6 @@ std::vector<std::string> FilesBeside(const fs::path& path)
     return names;
 }
 
-/// The files below the state folder, by their paths relative to it.
-std::set<std::string> FilesBelowTheRoot()
-{
-    std::set<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(test::RootPath()))
-        if (entry.is_regular_file())
-            files.insert(fs::relative(entry.path(), test::RootPath()).string());
-    return files;
-}
-
 std::string Content(const fs::path& path)
 {
     return test::ReadRootFile(fs::relative(path, test::RootPath()).string());
@@ -142,7 +132,7 @@ TEST(InterruptedStore, AControllerKilledWhileItStoresFindsTheOldOrTheNewFileAndN
     const std::string firstCamera = Content(cameraFile);
     ASSERT_NE(firstCamera, secondCamera);
     // What the controller keeps; a start that sweeps up after a killed one keeps no more.
-    const std::set<std::string> kept = FilesBelowTheRoot();
+    const std::set<std::string> kept = test::FilesBelow(test::RootPath());
 
     const fs::path aside = path->string() + ".replaced";
     for (int round = 0; round < kRounds; ++round) {
@@ -166,7 +156,7 @@ TEST(InterruptedStore, AControllerKilledWhileItStoresFindsTheOldOrTheNewFileAndN
         EXPECT_TRUE(camera == firstCamera || camera == secondCamera) << "round " << round << ":\n" << camera;
         // The side file of a store that the kill cut off is gone once the controller has started again.
         EXPECT_EQ(FilesBeside(*path), std::vector<std::string>{}) << "round " << round;
-        EXPECT_EQ(FilesBelowTheRoot(), kept) << "round " << round;
+        EXPECT_EQ(test::FilesBelow(test::RootPath()), kept) << "round " << round;
     }
 }
 
