@@ -90,9 +90,9 @@ private:
     uint32_t m_session = 0;
 };
 
-Outcome Failed(int32_t status, const char* what)
+Outcome Failed(int32_t status, const std::string& what)
 {
-    return {status, std::string(what) + " failed", Step::Exercise};
+    return {status, what + " failed", Step::Exercise};
 }
 
 /// Snaps one frame and checks that it has the size the session advises and that it holds a picture, not one
@@ -120,11 +120,12 @@ Outcome SnapOneFrame(const SnapExports& driver)
                 Step::Exercise};
     // A fresh disk has no "/c" yet; one that has it keeps it.
     os::mkdir(kStartFrameFolder);
+    const std::string frameFile = os::MapPath(kStartFrameFile).value_or(kStartFrameFile).string();
+    // The system's error is in the log line of the write, just before.
     if (const int32_t status = driver.saveBuffer(opened.Session(), image, kStartFrameFile); status < 0)
-        return Failed(status, "saving the frame");
+        return Failed(status, "saving the frame as " + frameFile);
     return {0, "started itself; entry kpMain found; snapped img0: " + std::to_string(width) + " x " +
-                   std::to_string(height) + ", " + std::to_string(size) + " bytes, saved as " +
-                   os::MapPath(kStartFrameFile).value_or(kStartFrameFile).string()};
+                   std::to_string(height) + ", " + std::to_string(size) + " bytes, saved as " + frameFile};
 }
 
 } // namespace

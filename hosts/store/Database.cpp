@@ -272,7 +272,8 @@ int32_t Database::Commit(Overlay& overlay, Changes& outside, Changes& changes)
     std::error_code locked;
     const util::FileLock lock(LockPath(), locked);
     if (locked) {
-        logMsg("tqs: the configuration could not be committed: its lock: %s\n", locked.message().c_str());
+        logMsg("tqs: the configuration could not be committed: its lock %s: %s\n", LockPath().c_str(),
+               locked.message().c_str());
         return result::kWriteFault;
     }
     Refresh(outside);
@@ -311,7 +312,8 @@ int32_t Database::Commit(Overlay& overlay, Changes& outside, Changes& changes)
 
     std::string bytes = Serialize(next);
     if (const std::error_code error = util::ReplaceFile(StorePath(), bytes)) {
-        logMsg("tqs: the configuration could not be committed: %s\n", error.message().c_str());
+        logMsg("tqs: the configuration could not be committed to %s: %s\n", StorePath().c_str(),
+               error.message().c_str());
         changes = {};
         return result::kWriteFault;
     }

@@ -1,5 +1,6 @@
 #include "platform/ksl/Registry.h"
 
+#include "platform/os/Log.h"
 #include "platform/util/KeepDamaged.h"
 #include "platform/util/ReplaceFile.h"
 #include "platform/util/StateRoot.h"
@@ -325,8 +326,9 @@ private:
         text += '\n';
         std::vector<std::string> path;
         Write(changed, path, text);
-        if (const std::error_code error = m_writer(util::StateRoot() / kFileName, text)) {
-            std::fprintf(stderr, "ksl: the registry could not be written: %s\n", error.message().c_str());
+        const std::filesystem::path file = util::StateRoot() / kFileName;
+        if (const std::error_code error = m_writer(file, text)) {
+            logMsg("ksl: the registry %s could not be written: %s\n", file.c_str(), error.message().c_str());
             return ERROR_WRITE_FAULT;
         }
         m_root = std::move(changed);

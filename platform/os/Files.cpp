@@ -1,6 +1,7 @@
 #include "platform/os/Files.h"
 
 #include "platform/os/Disk.h"
+#include "platform/os/Log.h"
 #include "platform/util/ReplaceFile.h"
 
 #include <dirent.h>
@@ -212,9 +213,14 @@ char* getcwd(char* buffer, size_t size)
 std::error_code ReplaceFile(const char* path, std::string_view content)
 {
     const auto mapped = path ? MapPath(path) : std::nullopt;
-    if (!mapped)
-        return std::make_error_code(std::errc::permission_denied);
-    return util::ReplaceFile(*mapped, content);
+    const std::error_code error =
+        mapped ? util::ReplaceFile(*mapped, content) : std::make_error_code(std::errc::permission_denied);
+    // The callers answer with a status of their own, which cannot say which file it was or why.
+    if (error) {
+        const std::string named = mapped ? mapped->string() : std::string(path ? path : "");
+        logMsg("disk: %s could not be written: %s\n", named.c_str(), error.message().c_str());
+    }
+    return error;
 }
 
 std::optional<FileIdentity> GetFileIdentity(const char* path)

@@ -84,7 +84,8 @@ int closedir(Dir* folder);
 /// The current folder of the controller, which is always its root "/". Null when `size` is too small.
 char* getcwd(char* buffer, size_t size);
 
-/// Replaces a file whole or not at all (see util::ReplaceFile); a refused path gives permission_denied.
+/// Replaces a file whole or not at all (see util::ReplaceFile); a refused path gives permission_denied. A failure is
+/// logged with the file and the system's error.
 std::error_code ReplaceFile(const char* path, std::string_view content);
 
 /// Nothing when the file cannot be reached.

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -14,15 +16,54 @@ namespace {
 
 constexpr const char* kLogName = "system.log";
 
-void WriteAll(int descriptor, const std::string& text)
+/// Writes the whole text; 0, or the error that stopped it.
+int WriteAll(int descriptor, const std::string& text)
 {
     for (size_t written = 0; written < text.size();) {
         const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
         if (count <= 0)
-            return;
+            return count < 0 ? errno : EIO;
         written += static_cast<size_t>(count);
     }
+    return 0;
 }
+
+/// The log file, opened at the first line. Its own failures can only go to standard error, once each, so that a log
+/// that cannot be kept does not repeat itself with every line.
+class LogFile
+{
+public:
+    LogFile() : m_path(util::StateRoot() / kLogName)
+    {
+        m_descriptor = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (m_descriptor < 0)
+            Report("cannot be opened", errno);
+    }
+
+    void Write(const std::string& text)
+    {
+        if (m_descriptor < 0)
+            return;
+        const int error = WriteAll(m_descriptor, text);
+        if (error != 0 && !m_writeFailed) {
+            m_writeFailed = true;
+            Report("could not be written", error);
+        }
+    }
+
+private:
+    void Report(const char* what, int error) const
+    {
+        WriteAll(STDERR_FILENO, "system.log: " + m_path.string() + " " + what + ": " + std::strerror(error) +
+                                    "; the log goes to standard error only\n");
+    }
+
+    std::filesystem::path m_path;
+    int m_descriptor = -1;
+    bool m_writeFailed = false;
+};
 
 } // namespace
 
@@ -36,11 +77,10 @@ int logMsg(const char* format, ...)
     va_end(arguments);
 
     static std::mutex lock;
-    static const int log =
-        ::open((util::StateRoot() / kLogName).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     const std::scoped_lock guard(lock);
+    // Never destroyed: modules log while the process ends, after the statics of this library are gone.
+    static LogFile* const log = new LogFile;
     WriteAll(STDERR_FILENO, text);
-    if (log >= 0)
-        WriteAll(log, text);
+    log->Write(text);
     return static_cast<int>(text.size());
 }

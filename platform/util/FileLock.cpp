@@ -8,6 +8,11 @@
 
 namespace util {
 
+bool LocksUnsupported(int error)
+{
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
+}
+
 FileLock::FileLock(const std::filesystem::path& path, std::error_code& error)
 {
     error.clear();
@@ -20,7 +25,7 @@ FileLock::FileLock(const std::filesystem::path& path, std::error_code& error)
     do
         result = ::flock(m_descriptor, LOCK_EX);
     while (result != 0 && errno == EINTR);
-    if (result != 0) {
+    if (result != 0 && !LocksUnsupported(errno)) {
         error = {errno, std::generic_category()};
         ::close(m_descriptor);
         m_descriptor = -1;

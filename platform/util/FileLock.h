@@ -7,11 +7,16 @@
 
 namespace util {
 
+/// Whether `flock` failed with `error` because the file system keeps no locks at all, as some network and FUSE file
+/// systems do, and not because a lock could not be had.
+bool LocksUnsupported(int error);
+
 class FileLock
 {
 public:
     /// Waits until the lock on `path` is held, making the file when there is none; on failure `error` says why and
-    /// nothing is held.
+    /// nothing is held. Where the file system keeps no locks, the file is made and nothing is held, without an error:
+    /// the processes of the folder then cannot keep each other out, but they still work.
     FileLock(const std::filesystem::path& path, std::error_code& error);
     ~FileLock();
     FileLock(const FileLock&) = delete;

@@ -1,5 +1,9 @@
 #include "platform/util/ReplaceFile.h"
 
+#include "platform/util/FileLock.h"
+#include "platform/util/ScopeExit.h"
+#include "platform/util/StateRoot.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,9 +12,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <optional>
 #include <string>
 
-#include "platform/util/ScopeExit.h"
+namespace fs = std::filesystem;
 
 namespace util {
 namespace {
@@ -18,9 +23,14 @@ namespace {
 /// What follows the target's name in a side file's name; mkostemp puts six letters or digits in place of the Xs.
 constexpr std::string_view kSideMark = ".replacing-";
 constexpr std::string_view kUniquePart = "XXXXXX";
+/// A side file's name starts with this much of the target's name at most, which is only there to tell a person
+/// what was being written, so that the whole name stays within what a folder entry can hold.
+constexpr size_t kTargetNameKept = 128;
 /// A sweep can take a side file only in the moment between its creation and its writer's lock; a writer that loses
 /// it there makes another, and losing it this often means something else removes our files.
 constexpr int kCreateAttempts = 8;
+constexpr mode_t kSideFolderMode = 0755;
+constexpr mode_t kReplacedFileMode = 0644;
 
 std::error_code LastError()
 {
@@ -57,23 +67,55 @@ bool IsSideFileName(std::string_view name)
            });
 }
 
-/// Creates a side file for `path` and locks it; the descriptor, or -1 with errno set.
-int CreateLockedSideFile(const std::filesystem::path& path, std::string& name)
+/// The folder that holds `path`.
+fs::path FolderOf(const fs::path& path)
 {
+    const fs::path folder = path.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+/// The state folder's side-file folder, made when it is missing, when it lies on the file system of `folder`;
+/// nothing when it does not, or cannot be used. A link in its place is not followed: the sweep would not follow it.
+std::optional<fs::path> OwnSideFolderFor(const fs::path& folder)
+{
+    const fs::path own = StateRoot() / kSideFileFolder;
+    struct stat target
+    {
+    }, side{};
+    if (stat(folder.c_str(), &target) != 0)
+        return std::nullopt;
+    if (lstat(own.c_str(), &side) != 0) {
+        if (errno != ENOENT || (mkdir(own.c_str(), kSideFolderMode) != 0 && errno != EEXIST))
+            return std::nullopt;
+        if (lstat(own.c_str(), &side) != 0)
+            return std::nullopt;
+    }
+    if (!S_ISDIR(side.st_mode) || side.st_dev != target.st_dev)
+        return std::nullopt;
+    return own;
+}
+
+/// Creates a side file for `path` in `folder` and locks it, where the file system keeps locks; the descriptor, or
+/// -1 with errno set.
+int CreateLockedSideFile(const fs::path& folder, const fs::path& path, std::string& name)
+{
+    const std::string target = path.filename().string();
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        name = path.string();
+        name = (folder / target.substr(0, kTargetNameKept)).string();
         name += kSideMark;
         name += kUniquePart;
         const int descriptor = mkostemp(name.data(), O_CLOEXEC);
         if (descriptor < 0)
             return -1;
-        if (LockRetrying(descriptor, LOCK_EX) != 0) {
+        if (LockRetrying(descriptor, LOCK_EX) != 0 && !LocksUnsupported(errno)) {
             const int error = errno;
+            unlink(name.c_str());
             close(descriptor);
             errno = error;
             return -1;
         }
-        // Once the lock is held and the name is still ours, no sweep removes the file.
+        // Once the lock is held and the name is still ours, no sweep removes the file. Without locks no sweep
+        // removes it either, as no sweep can lock it.
         if (StillNamed(descriptor, name.c_str()))
             return descriptor;
         close(descriptor);
@@ -82,26 +124,13 @@ int CreateLockedSideFile(const std::filesystem::path& path, std::string& name)
     return -1;
 }
 
-/// Removes the side file unless its writer still holds it.
-bool RemoveIfAbandoned(const std::filesystem::path& path)
-{
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (descriptor < 0)
-        return false;
-    ScopeExit closing([&] { close(descriptor); });
-    if (LockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0)
-        return false;
-    // A writer that was done in the meantime renamed the file into place: the name is gone, or another's.
-    return StillNamed(descriptor, path.c_str()) && unlink(path.c_str()) == 0;
-}
-
-} // namespace
-
-std::error_code ReplaceFile(const std::filesystem::path& path, std::string_view content)
+/// Replaces `path` through a side file in `folder`; `made` tells whether the side file could be made there.
+std::error_code ReplaceThrough(const fs::path& folder, const fs::path& path, std::string_view content, bool& made)
 {
     std::string temporary;
-    const int descriptor = CreateLockedSideFile(path, temporary);
-    if (descriptor < 0)
+    const int descriptor = CreateLockedSideFile(folder, path, temporary);
+    made = descriptor >= 0;
+    if (!made)
         return LastError();
     bool renamed = false;
     // The lock goes with the descriptor, so it is closed after the rename (or the removal).
@@ -122,7 +151,7 @@ std::error_code ReplaceFile(const std::filesystem::path& path, std::string_view 
     // What the file system could not store shows here, so the close that follows has nothing left to report.
     if (!error && fsync(descriptor) != 0)
         error = LastError();
-    if (!error && fchmod(descriptor, 0644) != 0)
+    if (!error && fchmod(descriptor, kReplacedFileMode) != 0)
         error = LastError();
     if (!error && rename(temporary.c_str(), path.c_str()) != 0)
         error = LastError();
@@ -130,14 +159,44 @@ std::error_code ReplaceFile(const std::filesystem::path& path, std::string_view 
     return error;
 }
 
-size_t RemoveAbandonedSideFiles(const std::filesystem::path& folder)
+/// Removes the side file unless its writer still holds it, or it cannot be locked at all.
+bool RemoveIfAbandoned(const fs::path& path)
 {
-    namespace fs = std::filesystem;
-    size_t removed = 0;
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (descriptor < 0)
+        return false;
+    ScopeExit closing([&] { close(descriptor); });
+    if (LockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    // A writer that was done in the meantime renamed the file into place: the name is gone, or another's.
+    return StillNamed(descriptor, path.c_str()) && unlink(path.c_str()) == 0;
+}
+
+} // namespace
+
+std::error_code ReplaceFile(const fs::path& path, std::string_view content)
+{
+    const fs::path beside = FolderOf(path);
+    if (const std::optional<fs::path> own = OwnSideFolderFor(beside)) {
+        bool made = false;
+        const std::error_code error = ReplaceThrough(*own, path, content, made);
+        // One file system can be mounted at two places, and a rename does not cross from one to the other.
+        if (made && error != std::errc::cross_device_link)
+            return error;
+    }
+    bool made = false;
+    return ReplaceThrough(beside, path, content, made);
+}
+
+size_t RemoveAbandonedSideFiles(const fs::path& stateFolder)
+{
+    const fs::path folder = stateFolder / kSideFileFolder;
     std::error_code error;
-    // Links are not followed, so the sweep stays below the folder.
-    for (fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error), end;
-         !error && entry != end; entry.increment(error)) {
+    // A link in the folder's place leads out of the state folder: it is not followed.
+    if (!fs::is_directory(fs::symlink_status(folder, error)))
+        return 0;
+    size_t removed = 0;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         std::error_code statusError;
         if (entry->symlink_status(statusError).type() == fs::file_type::regular &&
             IsSideFileName(entry->path().filename().native()) && RemoveIfAbandoned(entry->path()))

@@ -1,4 +1,4 @@
-// Replaces a file whole or not at all: the new content is written beside it, flushed, and renamed over it.
+// Replaces a file whole or not at all: the new content is written to a side file, flushed, and renamed over it.
 #pragma once
 
 #include <cstddef>
@@ -8,14 +8,22 @@
 
 namespace util {
 
-/// Writes `content` to a side file "NAME.replacing-XXXXXX" beside `path` and renames it to `path`. On failure the
-/// old file is untouched, the side file is gone, and the error says why. The writer holds a lock on its side file
-/// until the rename, so a side file whose lock is free was left by a writer that ended before it was done.
+/// The folder of the state folder's own that writers make their side files in: only this system writes there, so
+/// a side file left there is known to be one of a write that did not finish, whatever its name.
+inline constexpr std::string_view kSideFileFolder = "side-files";
+
+/// Writes `content` to a side file "NAME.replacing-XXXXXX" and renames it to `path`. The side file lies in the state
+/// folder's side-file folder when that is on the target's file system, so that the rename stays atomic; otherwise,
+/// or when that folder cannot be used, beside the target, where no sweep ever looks. On failure the old file is
+/// untouched, the side file is gone, and the error says why. The writer holds a lock on its side file until the
+/// rename, so a side file whose lock is free was left by a writer that ended before it was done; where the file
+/// system keeps no locks, the writer writes without one.
 std::error_code ReplaceFile(const std::filesystem::path& path, std::string_view content);
 
-/// Removes the side files below `folder` and its subfolders that no writer holds any more: those of writers that were
-/// killed, or lost power, between writing and renaming. A side file that a live writer holds stays. Returns how many
-/// it removed.
-size_t RemoveAbandonedSideFiles(const std::filesystem::path& folder);
+/// Removes from the side-file folder of the state folder `stateFolder` the side files that no writer holds any more:
+/// those of writers that were killed, or lost power, between writing and renaming. A side file that a live writer
+/// holds, or that cannot be locked at all, stays, and nothing outside that folder is touched. Returns how many it
+/// removed.
+size_t RemoveAbandonedSideFiles(const std::filesystem::path& stateFolder);
 
 } // namespace util

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -109,6 +110,15 @@ private:
     rlimit m_limit{};
     sighandler_t m_handler = SIG_DFL;
 };
+
+/// The settings that make the file calls of a started program fail as `settings` say (see
+/// tests/support/FailingFileCalls.cpp).
+std::vector<std::string> FailingFileCalls(const std::vector<std::string>& settings)
+{
+    std::vector<std::string> environment = test::Preloading(test::BuildPath("lib/libqv_test_failing_file_calls.so"));
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    return environment;
+}
 
 controller::Outcome Refuse(const controller::LoadedModule&)
 {
@@ -530,9 +540,14 @@ TEST(ControllerProgram, ServesOnAFullDiskAndKeepsTheFilesItCouldNotReplace)
         program = std::make_unique<test::ChildProcess>(std::vector<std::string>{Controller(), "--root", root});
     }
     ASSERT_TRUE(program->AwaitOutput("controller: serving until SIGINT or SIGTERM\n")) << program->Output();
-    // The image library refuses the saved frame with its file error.
+    // The image library refuses the saved frame with its file error; the write names the file and the cause.
+    const std::string frameFile = fs::canonical(root).string() + "/disk/c/startup.png";
+    EXPECT_NE(program->Output().find("disk: " + frameFile + " could not be written: File too large\n"),
+              std::string::npos)
+        << program->Output();
     EXPECT_NE(program->Output().find("vexa: started, but its start-up exercise failed with status -1074200565 "
-                                     "(0xBFF9000B): saving the frame failed\n"),
+                                     "(0xBFF9000B): saving the frame as " +
+                                     frameFile + " failed\n"),
               std::string::npos)
         << program->Output();
     EXPECT_NE(program->Output().find("vexacfgs: serves the configuration tool on port "), std::string::npos)
@@ -670,4 +685,108 @@ TEST(ControllerProgram, NamesEachValueOfPlatformIniThatItCannotTakeAndWhatItUses
     EXPECT_NE(output.find("vexacfgs: serves the configuration tool on port "), std::string::npos) << output;
     EXPECT_NE(output.find("qv_rovova_plugin_tqs: configuration loaded from the store: 0 items\n"), std::string::npos)
         << output;
+}
+
+TEST(ControllerProgram, RemovesTheSideFilesOfWritesThatDidNotFinishAndNoFileOfTheUsers)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = test::RootPath(folder);
+    test::GiveTheControllerItsOwnPort(folder);
+    // The user's files, named as side files once were.
+    const std::vector<std::string> users{"disk/c/notes.replacing-ABC123", "disk/c/img0.vcf.replacing-backup",
+                                         "mine.replacing-Xy12Zq"};
+    for (const std::string& name : users)
+        test::WriteRootFile(folder + "/" + name, "the user's " + name);
+    // What a writer that was killed before its rename leaves.
+    test::WriteRootFile(folder + "/side-files/img0.vcf.replacing-K1lled", "half a camera file");
+
+    test::ChildProcess program({Controller(), "--root", root, "--check"});
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    EXPECT_NE(program.Output().find("controller: removed 1 side files of writes that did not finish\n"),
+              std::string::npos)
+        << program.Output();
+    for (const std::string& name : users)
+        EXPECT_EQ(test::ReadRootFile(folder + "/" + name), "the user's " + name) << name;
+    EXPECT_TRUE(fs::is_empty(root + "/side-files"));
+}
+
+TEST(ControllerProgram, WritesWithoutLocksWhereTheFileSystemKeepsNone)
+{
+    for (const std::string refusal : {"ENOLCK", "EOPNOTSUPP", "ENOSYS"}) {
+        SCOPED_TRACE(refusal);
+        const std::string folder = OwnFolder();
+        const std::string root = fs::canonical(test::RootPath(folder)).string();
+        test::GiveTheControllerItsOwnPort(folder);
+        // Where nothing can be locked, the sweep cannot tell a killed writer's side file from a live one's.
+        const std::string left = "side-files/store.replacing-K1lled";
+        test::WriteRootFile(folder + "/" + left, "half a store");
+
+        test::ChildProcess program({Controller(), "--root", root, "--check"},
+                                   FailingFileCalls({"QV_TEST_REFUSE_LOCKS=" + refusal}));
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        const std::string& output = program.Output();
+        for (const char* failure : {"fail", "could not", "cannot", "removed"})
+            EXPECT_EQ(output.find(failure), std::string::npos) << failure << " in\n" << output;
+        EXPECT_NE(output.find("saved as " + root + "/disk/c/startup.png\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("qv_rovova_plugin_tqs: configuration loaded from the store: 0 items\n"),
+                  std::string::npos)
+            << output;
+        // The frame, the registry and the store are written, and nothing else is left beside them.
+        const std::set<std::string> files = test::FilesBelow(root);
+        for (const char* kept : {"disk/c/startup.png", "registry", "store"})
+            EXPECT_TRUE(files.contains(kept)) << kept;
+        for (const std::string& file : files)
+            EXPECT_TRUE(file == left || file.find(".replacing-") == std::string::npos) << file;
+        EXPECT_TRUE(files.contains(left));
+    }
+}
+
+TEST(ControllerProgram, NamesTheFileAndTheSystemsErrorOfEachWriteThatFails)
+{
+    struct Case
+    {
+        const char* error;
+        std::vector<std::string> lines; ///< with $ROOT for the state folder
+    };
+    const Case cases[] = {
+        {"ENOSPC",
+         {"system.log: $ROOT/system.log could not be written: No space left on device; the log goes to standard error "
+          "only\n",
+          "ksl: the registry $ROOT/registry could not be written: No space left on device\n",
+          "disk: $ROOT/disk/c/startup.png could not be written: No space left on device\n",
+          "saving the frame as $ROOT/disk/c/startup.png failed\n",
+          "tqs: the configuration could not be committed to $ROOT/store: No space left on device\n"}},
+        {"EROFS",
+         {"system.log: $ROOT/system.log cannot be opened: Read-only file system; the log goes to standard error only\n",
+          "ksl: the registry $ROOT/registry could not be written: Read-only file system\n",
+          "disk: $ROOT/disk/c/startup.png could not be written: Read-only file system\n",
+          "saving the frame as $ROOT/disk/c/startup.png failed\n",
+          "tqs: the configuration could not be committed: its lock $ROOT/store.lock: Read-only file system\n"}},
+    };
+    for (const Case& failing : cases) {
+        SCOPED_TRACE(failing.error);
+        const std::string folder = OwnFolder();
+        const std::string root = fs::canonical(test::RootPath(folder)).string();
+        test::GiveTheControllerItsOwnPort(folder);
+        {
+            test::ChildProcess first({Controller(), "--root", root, "--check"});
+            ASSERT_EQ(first.Wait(), 0) << first.Output();
+        }
+        std::map<std::string, std::string> before;
+        for (const char* file : {"disk/c/startup.png", "registry", "store"})
+            before[file] = test::ReadRootFile(folder + "/" + file);
+
+        // A full disk, or a state folder that can only be read.
+        test::ChildProcess program({Controller(), "--root", root, "--check"},
+                                   FailingFileCalls({"QV_TEST_FAILING_FOLDER=" + root,
+                                                     "QV_TEST_FAILING_ERROR=" + std::string(failing.error)}));
+        program.Wait();
+        for (std::string line : failing.lines) {
+            for (size_t at; (at = line.find("$ROOT")) != std::string::npos;)
+                line.replace(at, std::string_view("$ROOT").size(), root);
+            EXPECT_NE(program.Output().find(line), std::string::npos) << line << "in\n" << program.Output();
+        }
+        for (const auto& [file, content] : before)
+            EXPECT_EQ(test::ReadRootFile(folder + "/" + file), content) << file << " is kept whole";
+    }
 }

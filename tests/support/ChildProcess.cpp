@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -32,6 +33,15 @@ std::vector<std::string> Launcher(const std::string& program, const std::vector<
 }
 
 } // namespace
+
+std::vector<std::string> Preloading(const std::string& library)
+{
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    std::string options = sanitizer && *sanitizer ? std::string(sanitizer) + ":" : std::string();
+    options += "verify_asan_link_order=0";
+    return {(std::string(QV_EMULATOR).empty() ? "LD_PRELOAD=" : "QEMU_SET_ENV=LD_PRELOAD=") + library,
+            "ASAN_OPTIONS=" + options};
+}
 
 ChildProcess::ChildProcess(std::vector<std::string> command, const std::vector<std::string>& environment)
 {

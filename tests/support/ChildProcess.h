@@ -10,6 +10,10 @@
 
 namespace test {
 
+/// The settings that preload the shared object `library` into a program of this build's bin/ folder, to lay over its
+/// environment: under the emulator into the program, not into the emulator. A sanitizer's runtime then comes second.
+std::vector<std::string> Preloading(const std::string& library);
+
 class ChildProcess
 {
 public:

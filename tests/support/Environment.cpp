@@ -103,6 +103,15 @@ ScopedVariable::~ScopedVariable()
         unsetenv(m_name);
 }
 
+std::set<std::string> FilesBelow(const std::string& folder)
+{
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files.insert(fs::relative(entry.path(), folder).string());
+    return files;
+}
+
 uint16_t GiveTheControllerItsOwnPort(std::string_view folder)
 {
     const uint16_t port = FreePort();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ std::string RootPath(std::string_view relative = {});
 /// Reads and writes below the root without going through the platform. Writing makes the missing folders.
 std::string ReadRootFile(std::string_view relative);
 void WriteRootFile(std::string_view relative, std::string_view content);
+
+/// The files below the host folder `folder`, at any depth, by their paths relative to it.
+std::set<std::string> FilesBelow(const std::string& folder);
 
 /// Removes `relative` below the root, a file or a folder with all it holds, for a test that must find it as a new
 /// controller does whatever an earlier test of the process left there.

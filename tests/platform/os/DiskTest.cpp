@@ -196,6 +196,9 @@ TEST_F(Files, ReplaceKeepsTheOldFileWholeWhenTheWriteFails)
     test::WriteRootFile("disk/c/folder/kept", "kept");
     EXPECT_TRUE(os::ReplaceFile("/c/folder", "content"));
     EXPECT_EQ(test::ReadRootFile("disk/c/folder/kept"), "kept");
+    // The callers answer with statuses of their own: the log says which file it was, and why.
+    const std::string line = "disk: " + OnDisk("c/folder") + " could not be written: Is a directory\n";
+    EXPECT_NE(test::ReadRootFile("system.log").find(line), std::string::npos) << line;
     EXPECT_EQ(os::ReplaceFile("/c/../../platform.ini", "x"), std::errc::permission_denied);
     EXPECT_FALSE(fs::exists(test::RootPath("platform.ini")));
     EXPECT_EQ(std::distance(fs::directory_iterator(test::RootPath("disk/c")), {}), 2);

@@ -1,4 +1,5 @@
 #include "platform/util/ReplaceFile.h"
+#include "platform/util/ScopeExit.h"
 #include "tests/support/Environment.h"
 
 #include <gtest/gtest.h>
@@ -6,11 +7,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -34,11 +38,11 @@ std::set<fs::path> Entries(const fs::path& folder)
     return found;
 }
 
-/// What a writer of `target` made beside it, besides the target: the folder held `before` when it started.
-std::vector<fs::path> SideFiles(const fs::path& target, const std::set<fs::path>& before)
+/// What appeared in `folder` since it held `before`, besides `target`: the side files of a writer of `target`.
+std::vector<fs::path> NewEntries(const fs::path& folder, const fs::path& target, const std::set<fs::path>& before)
 {
     std::vector<fs::path> found;
-    for (const fs::path& entry : Entries(target.parent_path()))
+    for (const fs::path& entry : Entries(folder))
         if (entry != target && !before.contains(entry))
             found.push_back(entry);
     return found;
@@ -103,60 +107,124 @@ private:
     std::optional<int> m_exit;
 };
 
-/// Starts writers of `target` until one is caught with its side file on the disk and given `signal` there; the side
-/// file, with the writer left as the signal left it.
+/// Starts writers of `target` until one is caught with its side file in `sideFolder` and given `signal` there; the
+/// side file, with the writer left as the signal left it.
 std::optional<fs::path> CatchMidWrite(const fs::path& target, const std::string& content, int signal,
-                                      std::unique_ptr<Writer>& writer)
+                                      std::unique_ptr<Writer>& writer, const fs::path& sideFolder)
 {
-    const std::set<fs::path> before = Entries(target.parent_path());
+    fs::create_directories(sideFolder);
+    const std::set<fs::path> before = Entries(sideFolder);
     for (int attempt = 0; attempt < kCatchAttempts; ++attempt) {
         writer = std::make_unique<Writer>(target, content);
-        while (writer->Running() && SideFiles(target, before).empty())
+        while (writer->Running() && NewEntries(sideFolder, target, before).empty())
             continue;
         writer->Signal(signal);
         if (signal == SIGKILL)
             writer->Wait();
-        const std::vector<fs::path> sides = SideFiles(target, before);
+        const std::vector<fs::path> sides = NewEntries(sideFolder, target, before);
         // Stopped before it took its lock, a writer is as a sweep finds it only for a moment: catch another.
         if (sides.size() == 1 && (signal == SIGKILL || HeldByAWriter(sides.front())))
             return sides.front();
         writer->Signal(SIGCONT);
         writer->Wait();
         fs::remove(target);
-        util::RemoveAbandonedSideFiles(target.parent_path());
+        for (const fs::path& side : sides)
+            fs::remove(side);
     }
     return std::nullopt;
 }
 
+/// A file that another program holds open under a lock of the kind that `flock` does not see.
+class HeldWithRecordLock
+{
+public:
+    explicit HeldWithRecordLock(const fs::path& path) : m_descriptor(open(path.c_str(), O_RDWR | O_CLOEXEC))
+    {
+        struct flock whole
+        {
+            .l_type = F_WRLCK, .l_whence = SEEK_SET
+        };
+        m_locked = m_descriptor >= 0 && fcntl(m_descriptor, F_SETLK, &whole) == 0;
+    }
+    ~HeldWithRecordLock()
+    {
+        if (m_descriptor >= 0)
+            close(m_descriptor);
+    }
+    HeldWithRecordLock(const HeldWithRecordLock&) = delete;
+    HeldWithRecordLock& operator=(const HeldWithRecordLock&) = delete;
+
+    bool Locked() const { return m_locked; }
+
+private:
+    int m_descriptor;
+    bool m_locked = false;
+};
+
 } // namespace
 
-TEST(ReplaceFile, TheSideFilesOfWritersThatAreGoneAreRemovedAndALiveWritersStays)
+TEST(ReplaceFile, TheSweepRemovesTheSideFilesOfWritersThatAreGoneAndNoFileOfTheUsers)
 {
-    const fs::path root = test::RootPath("state");
+    // The state folder of this process, whose side-file folder every writer of it uses.
+    const fs::path root = test::RootPath();
+    const fs::path sideFolder = root / util::kSideFileFolder;
+    util::RemoveAbandonedSideFiles(root);
     fs::create_directories(root / "disk/c");
     const fs::path killedTarget = root / "disk/c/img0.vcf";
     const fs::path liveTarget = root / "store";
-    // Files that are no side files stay, whatever their names look like.
-    for (const char* name : {"img0.vcf.backup", "img0.vcf.replacing-toolong", "notes.replacing-"})
-        test::WriteRootFile("state/disk/c/" + std::string(name), "kept");
+    // A user's files stay, whatever their names look like, wherever they lie, and whoever holds them.
+    const std::vector<std::string> users{"disk/c/notes.replacing-ABC123", "disk/c/img0.vcf.replacing-backup",
+                                         "mine.replacing-Xy12Zq",         "disk/c/held.replacing-Held01",
+                                         "disk/c/img0.vcf.backup",        "notes.replacing-"};
+    for (const std::string& name : users)
+        test::WriteRootFile(name, "the user's " + name);
+    const HeldWithRecordLock held(root / "disk/c/held.replacing-Held01");
+    ASSERT_TRUE(held.Locked());
 
     std::unique_ptr<Writer> killed, live;
-    const auto abandoned = CatchMidWrite(killedTarget, std::string(kLargeContent, 'k'), SIGKILL, killed);
+    const auto abandoned = CatchMidWrite(killedTarget, std::string(kLargeContent, 'k'), SIGKILL, killed, sideFolder);
     ASSERT_TRUE(abandoned) << "no writer was caught before its rename";
     const std::string liveContent(kLargeContent, 'l');
-    const auto held = CatchMidWrite(liveTarget, liveContent, SIGSTOP, live);
-    ASSERT_TRUE(held) << "no writer was caught before its rename";
+    const auto writing = CatchMidWrite(liveTarget, liveContent, SIGSTOP, live, sideFolder);
+    ASSERT_TRUE(writing) << "no writer was caught before its rename";
 
     EXPECT_EQ(util::RemoveAbandonedSideFiles(root), 1u);
     EXPECT_FALSE(fs::exists(*abandoned));
-    EXPECT_TRUE(fs::exists(*held)) << "a live writer's side file stays";
-    for (const char* name : {"img0.vcf.backup", "img0.vcf.replacing-toolong", "notes.replacing-"})
-        EXPECT_TRUE(fs::exists(root / "disk/c" / name)) << name;
+    EXPECT_TRUE(fs::exists(*writing)) << "a live writer's side file stays";
+    for (const std::string& name : users)
+        EXPECT_EQ(test::ReadRootFile(name), "the user's " + name) << name;
 
-    // The stopped writer goes on and finishes its replace.
+    // The stopped writer goes on and finishes its replace, and leaves nothing behind.
     live->Signal(SIGCONT);
     EXPECT_EQ(live->Wait(), 0);
     EXPECT_EQ(fs::file_size(liveTarget), liveContent.size());
-    EXPECT_EQ(Entries(root), (std::set<fs::path>{root / "disk", liveTarget}));
+    EXPECT_EQ(Entries(sideFolder), std::set<fs::path>{});
     EXPECT_EQ(util::RemoveAbandonedSideFiles(root), 0u);
+}
+
+TEST(ReplaceFile, ATargetOnAnotherFileSystemIsReplacedThroughASideFileBesideItThatNoSweepTouches)
+{
+    const fs::path root = test::RootPath();
+    std::string made = "/dev/shm/qv-test-XXXXXX";
+    struct stat state
+    {
+    }, other{};
+    if (stat(root.c_str(), &state) != 0 || stat("/dev/shm", &other) != 0 || state.st_dev == other.st_dev ||
+        !mkdtemp(made.data()))
+        GTEST_SKIP() << "no second file system to write on";
+    const fs::path folder = made;
+    const util::ScopeExit removing([&] { fs::remove_all(folder); });
+    const fs::path target = folder / "img0.vcf";
+
+    std::unique_ptr<Writer> killed;
+    const auto abandoned = CatchMidWrite(target, std::string(kLargeContent, 'k'), SIGKILL, killed, folder);
+    ASSERT_TRUE(abandoned) << "no writer was caught before its rename";
+    EXPECT_EQ(abandoned->parent_path(), folder);
+    EXPECT_EQ(util::RemoveAbandonedSideFiles(root), 0u);
+    EXPECT_TRUE(fs::exists(*abandoned)) << "a side file outside the state folder's own folder is never swept";
+
+    EXPECT_FALSE(util::ReplaceFile(target, "whole"));
+    EXPECT_EQ(Entries(folder), (std::set<fs::path>{target, *abandoned}));
+    std::ifstream file(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "whole");
 }

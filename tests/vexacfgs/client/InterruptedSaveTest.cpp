@@ -1,4 +1,5 @@
-// A controller killed while it stores interface files: started again, it finds the old file or the new one, whole.
+// A controller killed while it stores interface and camera files: started again, it finds the old file or the new one,
+// whole, and nothing beside them.
 #include "vexacfgs/source/Remote/RemoteVEXAConfigSession.h"
 
 #include "tests/support/ChildProcess.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +25,10 @@ namespace {
 /// One file that the two boards take from each other, so that every store sets the other board's file aside.
 constexpr const char* kFileName = "shared.vif";
 constexpr int kRounds = 30;
+/// The camera files that the boards store, each its own, as the one camera file that they take from each other. The
+/// second is the first with a line more.
+constexpr const char* kCameraFiles[] = {"/c/qv-vexa/data/img0.vcf", "/c/qv-vexa/data/other.vcf"};
+constexpr const char* kStoredCameraFile = "/c/qv-vexa/data/stored.vcf";
 /// The kill comes this much later in each round, so that the rounds fall at many points of a store.
 constexpr auto kDelayStep = std::chrono::microseconds(300);
 
@@ -56,6 +62,12 @@ public:
     }
 
     ConfigStatus Store(size_t board) { return sessions[board]->SaveInterfaceFile(kFileName, 0); }
+
+    /// Stores the board's camera file as the one camera file that the boards take from each other.
+    ConfigStatus StoreCameraFile(size_t board)
+    {
+        return sessions[board]->CopyFileOnServer(kCameraFiles[board], kStoredCameraFile);
+    }
 
     void Kill()
     {
@@ -93,7 +105,7 @@ std::string Content(const fs::path& path)
     return test::ReadRootFile(fs::relative(path, test::RootPath()).string());
 }
 
-TEST(InterruptedStore, AControllerKilledWhileItStoresFindsTheOldOrTheNewInterfaceFile)
+TEST(InterruptedStore, AControllerKilledWhileItStoresFindsTheOldOrTheNewFileAndNoFileBesideThem)
 {
     test::WriteRootFile("platform.ini", "[board]\ncount = 2\n");
     test::SetRemotePort(test::FreePort());
@@ -111,12 +123,23 @@ TEST(InterruptedStore, AControllerKilledWhileItStoresFindsTheOldOrTheNewInterfac
     ASSERT_NE(first, second);
     ASSERT_EQ(controller->Store(0), kCfgOk);
     ASSERT_EQ(Content(*path), first);
+    test::WriteRootFile("disk/c/qv-vexa/data/other.vcf",
+                        test::ReadRootFile("disk/c/qv-vexa/data/img0.vcf") + "\n// another camera\n");
+    ASSERT_EQ(controller->StoreCameraFile(1), kCfgOk);
+    const fs::path cameraFile = test::RootPath("disk/c/qv-vexa/data/stored.vcf");
+    const std::string secondCamera = Content(cameraFile);
+    ASSERT_EQ(controller->StoreCameraFile(0), kCfgOk);
+    const std::string firstCamera = Content(cameraFile);
+    ASSERT_NE(firstCamera, secondCamera);
+    // What the controller keeps; a start that sweeps up after a killed one keeps no more.
+    const std::set<std::string> kept = test::FilesBelow(test::RootPath());
 
     const fs::path aside = path->string() + ".replaced";
     for (int round = 0; round < kRounds; ++round) {
         std::atomic<int> stored = 0;
         std::thread storing([&] {
-            for (size_t board = 1; controller->Store(board) == kCfgOk; board ^= 1)
+            for (size_t board = 1; controller->Store(board) == kCfgOk && controller->StoreCameraFile(board) == kCfgOk;
+                 board ^= 1)
                 ++stored;
         });
         ASSERT_TRUE(test::Eventually([&] { return stored > 0; }));
@@ -129,8 +152,11 @@ TEST(InterruptedStore, AControllerKilledWhileItStoresFindsTheOldOrTheNewInterfac
         const std::string content = Content(*path);
         EXPECT_TRUE(content == first || content == second) << "round " << round << ":\n" << content;
         EXPECT_FALSE(fs::exists(aside)) << "round " << round;
+        const std::string camera = Content(cameraFile);
+        EXPECT_TRUE(camera == firstCamera || camera == secondCamera) << "round " << round << ":\n" << camera;
         // The side file of a store that the kill cut off is gone once the controller has started again.
         EXPECT_EQ(FilesBeside(*path), std::vector<std::string>{}) << "round " << round;
+        EXPECT_EQ(test::FilesBelow(test::RootPath()), kept) << "round " << round;
     }
 }
 
