@@ -4,6 +4,7 @@
 // that is written out below rather than left to the order of static construction and destruction.
 #include "vexa/source/Kernel/Devices/DeviceTable.h"
 #include "vexa/source/Kernel/ModuleEntry.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/BoardParts.h"
 #include "vexa/source/User/Board/InstallBoardParts.h"
 #include "vexa/source/User/Board/SerialConnection.h"
@@ -18,7 +19,6 @@
 #include "vexa/source/User/TriggerDrive/Pulse.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 #include "vexa/vexa.h"
 
 #include "platform/ksl/Package.h"

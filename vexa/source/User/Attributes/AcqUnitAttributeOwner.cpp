@@ -1,8 +1,7 @@
 #include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Attributes/AttributeMap.h"
-
-#include "vexa/VexaStatusRules.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include "vexa/source/Kernel/KernelCall.h"
 #include "vexa/source/Kernel/ModuleWide.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 #include "vexa/shared/KPAtomic.h"
 #include "vexa/shared/TimeoutTimer.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <cstdlib>
 #include <cstring>

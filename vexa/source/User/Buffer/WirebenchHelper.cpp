@@ -1,11 +1,11 @@
 #include "vexa/source/User/Buffer/WirebenchHelper.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/Buffer/BufferList.h"
 #include "vexa/source/User/Interface/ImageServices.h"
 #include "vexa/source/User/ThreadPool/OccurrenceRequest.h"
 
-#include "vexa/VexaStatusRules.h"
 #include "vexa/vexa.h"
 
 #include "hosts/wirebench/RealTimeHost.h"

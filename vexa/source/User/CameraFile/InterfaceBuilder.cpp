@@ -1,10 +1,9 @@
 #include "vexa/source/User/CameraFile/InterfaceBuilder.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
 
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
-
-#include "vexa/VexaStatusRules.h"
 
 #include <functional>
 #include <initializer_list>

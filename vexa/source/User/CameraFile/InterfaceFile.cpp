@@ -1,11 +1,11 @@
 #include "vexa/source/User/CameraFile/InterfaceFile.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/CameraFile/CameraFilePath.h"
 #include "vexa/source/User/CameraFile/CameraFileText.h"
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
 
 #include "platform/ksl/Status.h"
-#include "vexa/VexaStatusRules.h"
 #include "vexa/vexa.h"
 
 #include <cctype>

@@ -2,6 +2,7 @@
 
 #include "vexa/shared/SetAsideFile.h"
 #include "vexa/source/Kernel/KernelCall.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/CameraFile/AcqUnitBinding.h"
@@ -9,7 +10,6 @@
 #include "vexa/source/User/Interface/BoardModels.h"
 
 #include "platform/os/Files.h"
-#include "vexa/VexaStatusRules.h"
 #include "vexa/vexa.h"
 
 #include <cstring>

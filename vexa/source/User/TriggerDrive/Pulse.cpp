@@ -1,5 +1,6 @@
 #include "vexa/source/User/TriggerDrive/Pulse.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/EncoderManager.h"
 #include "vexa/source/User/Interface/OldDriverCalls.h"
 #include "vexa/source/User/Interface/SignalNumbers.h"
@@ -8,8 +9,6 @@
 #include "vexa/source/Kernel/ModuleWide.h"
 
 #include "vexa/shared/KPAtomic.h"
-
-#include "vexa/VexaStatusRules.h"
 
 #include <algorithm>
 #include <cmath>
