@@ -26,10 +26,12 @@ std::filesystem::path Made(std::filesystem::path path)
 
 } // namespace
 
+// Never destroyed, like the disk itself: the system log and the modules' files are used until the process ends, by
+// calls that come after the static objects of the modules and of this library are gone.
 const std::filesystem::path& StateRoot()
 {
-    static const std::filesystem::path root = Made(FindStateRoot());
-    return root;
+    static const auto* root = new std::filesystem::path(Made(FindStateRoot()));
+    return *root;
 }
 
 void SetStateRoot(const std::filesystem::path& path)
@@ -39,8 +41,8 @@ void SetStateRoot(const std::filesystem::path& path)
 
 const std::filesystem::path& DiskRoot()
 {
-    static const std::filesystem::path disk = Made(StateRoot() / "disk");
-    return disk;
+    static const auto* disk = new std::filesystem::path(Made(StateRoot() / "disk"));
+    return *disk;
 }
 
 } // namespace util
