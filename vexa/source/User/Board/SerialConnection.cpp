@@ -36,7 +36,7 @@ struct Registry
     uint32_t serialCount = 0;
 };
 
-constinit ModuleWide<Registry> registry;
+constinit ModuleWide<Registry> registry{"serial-connection registry"};
 
 Registry& TheRegistry()
 {

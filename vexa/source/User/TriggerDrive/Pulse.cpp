@@ -322,7 +322,7 @@ uint32_t Pulse::RunningUnitCount() const
 
 namespace {
 
-constinit ModuleWide<PulseList> pulseList;
+constinit ModuleWide<PulseList> pulseList{"pulse list"};
 
 } // namespace
 
