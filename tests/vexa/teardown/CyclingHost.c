@@ -5,6 +5,7 @@
  * The first unload sets the counts (the platform beneath the driver stays loaded, with what it opened); every later
  * one must end with the same counts and the module gone. It prints "cycled N times" and exits 0 when all held,
  * otherwise it names the first cycle that broke a rule and exits 1. */
+#include "tests/vexa/teardown/HostSupport.h"
 #include "vexa/vexa.h"
 
 #include <dirent.h>
@@ -13,32 +14,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define BIND(name)                                                                                                     \
-    typedef __typeof__(&name) name##Function;                                                                          \
-    name##Function name = (name##Function)dlsym(driver, #name);                                                        \
-    if (name == NULL)                                                                                                  \
-        return Fail(#name, dlerror());
-
-#define CHECK(call)                                                                                                    \
-    do {                                                                                                               \
-        int32_t status_ = (call);                                                                                      \
-        if (status_ < 0) {                                                                                             \
-            fprintf(stderr, "%s failed: 0x%08X\n", #call, (unsigned)status_);                                          \
-            return 1;                                                                                                  \
-        }                                                                                                              \
-    } while (0)
-
 enum
 {
     kRingBuffers = 3,
     kNameSize = 256,
 };
-
-static int Fail(const char* what, const char* why)
-{
-    fprintf(stderr, "%s: %s\n", what, why != NULL ? why : "not found");
-    return 1;
-}
 
 /* The entries of a /proc folder, without "." and "..". */
 static int CountEntries(const char* folder)

@@ -62,18 +62,14 @@ TEST_P(LateCall, IsCaughtAndNotQuietlyBuiltAgain)
 }
 
 constexpr Case kCases[] = {
-    {"query-names", "interface-file manager"},
+    {"names", "interface-file manager"},
     {"open", "interface-file manager"},
     {"close", "board registry"},
 };
 
 std::string Name(const testing::TestParamInfo<Case>& info)
 {
-    std::string name = info.param.call;
-    for (char& c : name)
-        if (c == '-')
-            c = '_';
-    return name;
+    return info.param.call;
 }
 
 INSTANTIATE_TEST_SUITE_P(Driver, LateCall, testing::ValuesIn(kCases), Name);
