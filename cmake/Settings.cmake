@@ -55,4 +55,10 @@ if(QV_SANITIZE)
     add_link_options(-fsanitize=${QV_SANITIZE})
 endif()
 
+# Debug and sanitizer builds stop at a fault that a release build reports and outlives, such as a call that reaches
+# a module after its teardown.
+if(QV_SANITIZE OR QV_OPTIMIZE MATCHES "^-O[0g]$" OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_compile_definitions(QV_FAIL_FAST)
+endif()
+
 find_package(Threads REQUIRED)

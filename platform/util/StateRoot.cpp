@@ -34,10 +34,12 @@ Folder Made(fs::path path)
     return folder;
 }
 
+// Never destroyed, like the disk itself: the system log and the modules' files are used until the process ends, by
+// calls that come after the static objects of the modules and of this library are gone.
 const Folder& Root()
 {
-    static const Folder root = Made(FindStateRoot());
-    return root;
+    static const auto* root = new Folder(Made(FindStateRoot()));
+    return *root;
 }
 
 /// The nearest of `path` and the folders above it that exists, when that one is no folder.
@@ -83,8 +85,8 @@ void SetStateRoot(const std::filesystem::path& path)
 
 const std::filesystem::path& DiskRoot()
 {
-    static const std::filesystem::path disk = Made(StateRoot() / "disk").path;
-    return disk;
+    static const auto* disk = new std::filesystem::path(Made(StateRoot() / "disk").path);
+    return *disk;
 }
 
 } // namespace util

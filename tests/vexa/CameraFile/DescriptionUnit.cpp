@@ -1,7 +1,6 @@
 #include "tests/vexa/CameraFile/DescriptionUnit.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
-
-#include "vexa/VexaStatusRules.h"
 
 namespace test {
 

@@ -1,4 +1,4 @@
-#include "vexa/VexaStatusRules.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/vexa.h"
 
 #include <gtest/gtest.h>

@@ -5,37 +5,17 @@
  *         attribute's value that was never added), all (everything but the closed session)
  *   HOW:  return (from main, the module still loaded) or unload (dlclose first)
  * It prints "left open" once everything is in place; the exit code is 0 unless a call fails. */
+#include "tests/vexa/teardown/HostSupport.h"
 #include "vexa/vexa.h"
 
 #include <dlfcn.h>
 #include <stdio.h>
 #include <string.h>
 
-#define BIND(name)                                                                                                     \
-    typedef __typeof__(&name) name##Function;                                                                          \
-    name##Function name = (name##Function)dlsym(driver, #name);                                                        \
-    if (name == NULL)                                                                                                  \
-        return Fail(#name, dlerror());
-
-#define CHECK(call)                                                                                                    \
-    do {                                                                                                               \
-        int32_t status_ = (call);                                                                                      \
-        if (status_ < 0) {                                                                                             \
-            fprintf(stderr, "%s failed: 0x%08X\n", #call, (unsigned)status_);                                          \
-            return 1;                                                                                                  \
-        }                                                                                                              \
-    } while (0)
-
 enum
 {
     kRingBuffers = 3,
 };
-
-static int Fail(const char* what, const char* why)
-{
-    fprintf(stderr, "%s: %s\n", what, why != NULL ? why : "not found");
-    return 1;
-}
 
 static int Wants(const char* what, const char* part)
 {

@@ -5,8 +5,7 @@
 #include "vexa/source/Kernel/Interface/KernelOperations.h"
 #include "vexa/source/Kernel/KernelSideDispatch.h"
 #include "vexa/source/Kernel/RequestBlock.h"
-
-#include "vexa/VexaStatusRules.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 #include <cstdint>
 #include <type_traits>

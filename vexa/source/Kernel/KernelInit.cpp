@@ -3,9 +3,9 @@
 #include "vexa/source/Kernel/Interface/DeviceLayer.h"
 #include "vexa/source/Kernel/KernelMemory.h"
 #include "vexa/source/Kernel/PhysMemMap.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 KernelInit* kernelInitObject = nullptr;
 

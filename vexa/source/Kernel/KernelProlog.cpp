@@ -1,9 +1,9 @@
 #include "vexa/source/Kernel/KernelProlog.h"
 
 #include "vexa/source/Kernel/Interface/DeviceLayer.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 VEXADeviceHandle::operator VEXADevice*() const
 {

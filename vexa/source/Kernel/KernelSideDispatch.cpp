@@ -4,9 +4,9 @@
 #include "vexa/source/Kernel/KernelInit.h"
 #include "vexa/source/Kernel/KernelProlog.h"
 #include "vexa/source/Kernel/RequestBlock.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <array>
 #include <mutex>

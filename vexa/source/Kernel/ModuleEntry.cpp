@@ -4,10 +4,10 @@
 #include "vexa/source/Kernel/KernelMemory.h"
 #include "vexa/source/Kernel/KernelSideDispatch.h"
 #include "vexa/source/Kernel/PhysMemMap.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/Kernel/TableEntries.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 #include "vexa/vexa.h"
 
 #include "platform/ksl/Thread.h"

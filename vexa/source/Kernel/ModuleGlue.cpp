@@ -4,6 +4,8 @@
 // that is written out below rather than left to the order of static construction and destruction.
 #include "vexa/source/Kernel/Devices/DeviceTable.h"
 #include "vexa/source/Kernel/ModuleEntry.h"
+#include "vexa/source/Kernel/StatusRules.h"
+#include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
 #include "vexa/source/User/Board/BoardParts.h"
 #include "vexa/source/User/Board/InstallBoardParts.h"
 #include "vexa/source/User/Board/SerialConnection.h"
@@ -11,14 +13,16 @@
 #include "vexa/source/User/Buffer/BufferListContainer.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/Buffer/WirebenchHelper.h"
+#include "vexa/source/User/CameraFile/InterfaceBuilder.h"
+#include "vexa/source/User/CameraFile/InterfaceFile.h"
 #include "vexa/source/User/CameraFile/InterfaceFileManager.h"
+#include "vexa/source/User/CameraFile/OldStyleCameraFile.h"
 #include "vexa/source/User/Interface/DetachedCopies.h"
 #include "vexa/source/User/Interface/ImageServices.h"
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
 #include "vexa/source/User/TriggerDrive/Pulse.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 #include "vexa/vexa.h"
 
 #include "platform/ksl/Package.h"
@@ -43,22 +47,36 @@ void Log(tKPMainEvent event)
 }
 
 /// The registries that the detach walks and the unload empties: the boards by public id, the serial connections,
-/// the pulses and the detached camera-value copies. Built before the first event, destroyed after the last, so that
-/// an exit or an unload with boards, sessions, rings, pulses or copies still open finds them all in place.
+/// the pulses, the detached camera-value copies and the host's requests; and what the exports use beside them: the
+/// interface-file manager, the file formats' key tables and the interface builder's tables. Built before the first
+/// event, destroyed after the last, so that an exit or an unload with boards, sessions, rings, pulses, copies or
+/// interface files still in use finds them all in place, and a call that comes later is caught (ModuleWide.h).
 void BuildModuleState()
 {
     VEXABoard::BuildRegistry();
     SerialConnection::BuildRegistry();
     PulseList::Build();
     BuildDetachedCopies();
+    AcqUnitAttributeOwner::BuildNoBoardMap();
+    InterfaceFileKeys::Build();
+    OldStyleCameraFile::BuildKeys();
+    InterfaceBuilder::BuildTables();
+    InterfaceFileManager::Build();
+    WirebenchHelper::Build();
 }
 
 void DestroyModuleState()
 {
-    // After a load that failed part-way no unload follows, and what that load made is freed here instead; after an
-    // unload these find nothing left.
+    // After a load that failed part-way no unload follows, and what that load made is freed here instead, in the
+    // unload's order; after an unload these find nothing left.
+    WirebenchHelper::Destroy();
     BufferListContainer::Shutdown();
     BufferManager::Shutdown();
+    InterfaceFileManager::Destroy();
+    InterfaceBuilder::DestroyTables();
+    OldStyleCameraFile::DestroyKeys();
+    InterfaceFileKeys::Destroy();
+    AcqUnitAttributeOwner::DestroyNoBoardMap();
     DestroyDetachedCopies();
     PulseList::Destroy();
     SerialConnection::DestroyRegistry();

@@ -1,9 +1,9 @@
 #include "vexa/source/Kernel/PhysMemMap.h"
 
 #include "vexa/source/Kernel/KernelMemory.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include "platform/ksl/Thread.h"
 

@@ -1,9 +1,9 @@
 #include "vexa/source/Kernel/Registry.h"
 
 #include "vexa/source/Kernel/Interface/KernelOperations.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include "platform/ksl/Memory.h"
 

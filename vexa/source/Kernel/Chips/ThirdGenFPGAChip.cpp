@@ -2,9 +2,9 @@
 
 #include "vexa/source/Kernel/Chips/Registers.h"
 #include "vexa/source/Kernel/Chips/ThirdGenTriggerMapChip.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include "vexa/shared/TimeoutTimer.h"
 

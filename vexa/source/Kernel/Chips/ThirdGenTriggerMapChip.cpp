@@ -1,9 +1,9 @@
 #include "vexa/source/Kernel/Chips/ThirdGenTriggerMapChip.h"
 
 #include "vexa/source/Kernel/Chips/Registers.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <algorithm>
 #include <array>

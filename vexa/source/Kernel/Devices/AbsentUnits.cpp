@@ -1,7 +1,7 @@
 #include "vexa/source/Kernel/Devices/AbsentUnits.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "vexa/source/Kernel/Devices/VEXADeviceThirdGen.h"
 
 #include "vexa/source/Kernel/Chips/Registers.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/Kernel/Units/AcqTrans/AcqTransUnitThirdGen.h"
 #include "vexa/source/Kernel/Units/Interrupt/InterruptUnitThirdGen.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include "platform/ksl/Thread.h"
 

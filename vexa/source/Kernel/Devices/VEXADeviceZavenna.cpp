@@ -1,11 +1,11 @@
 #include "vexa/source/Kernel/Devices/VEXADeviceZavenna.h"
 
 #include "vexa/source/Kernel/Chips/Registers.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/Kernel/Units/AcqTrans/AcqTransUnitZavennaBased.h"
 #include "vexa/source/Kernel/Units/Interrupt/InterruptUnitZavennaBased.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include "vexa/shared/TimeoutTimer.h"
 

@@ -4,9 +4,9 @@
 #include "vexa/source/Kernel/Interface/DeviceLayer.h"
 #include "vexa/source/Kernel/Interface/KernelOperations.h"
 #include "vexa/source/Kernel/PhysMemBlockReference.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 namespace Kernel::Imp {
 

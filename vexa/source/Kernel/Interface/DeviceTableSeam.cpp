@@ -1,7 +1,6 @@
 // How kernel initialisation builds and tears down the device table.
 #include "vexa/source/Kernel/Interface/DeviceLayer.h"
-
-#include "vexa/VexaStatusRules.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 #include <utility>
 

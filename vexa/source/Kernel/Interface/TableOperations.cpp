@@ -4,9 +4,9 @@
 #include "vexa/source/Kernel/Interface/KernelOperations.h"
 #include "vexa/source/Kernel/KernelInit.h"
 #include "vexa/source/Kernel/PhysMemMap.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <algorithm>
 #include <atomic>

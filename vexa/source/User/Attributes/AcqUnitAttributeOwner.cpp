@@ -1,8 +1,8 @@
 #include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
 
+#include "vexa/source/Kernel/ModuleWide.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Attributes/AttributeMap.h"
-
-#include "vexa/VexaStatusRules.h"
 
 namespace {
 
@@ -12,13 +12,24 @@ uint32_t Unknown(int32_t& status)
     return 0;
 }
 
+/// Never filled: every look-up in it reaches the caller's not-supported answer.
+constinit ModuleWide<AttributeMap> noBoardMap{"board attribute map of a unit without a board"};
+
 } // namespace
+
+void AcqUnitAttributeOwner::BuildNoBoardMap()
+{
+    noBoardMap.Build();
+}
+
+void AcqUnitAttributeOwner::DestroyNoBoardMap()
+{
+    noBoardMap.Destroy();
+}
 
 AttributeMap& AcqUnitAttributeOwner::GetBoardAttributeMap()
 {
-    // Never filled: every look-up in it reaches the caller's not-supported answer.
-    static AttributeMap none;
-    return none;
+    return noBoardMap.Get();
 }
 
 uint32_t AcqUnitAttributeOwner::GetLastTransferredBufferIndex(int32_t& status)

@@ -67,6 +67,11 @@ struct CurrentBufferListInfo
 class AcqUnitAttributeOwner
 {
 public:
+    /// The empty board map of a unit without a board is built before the module's first event and destroyed after
+    /// its last.
+    static void BuildNoBoardMap();
+    static void DestroyNoBoardMap();
+
     virtual uint32_t GetExecutionState() const = 0;
     /// Steps the unit up or down to `state`; the unit serialises its own changes.
     virtual void ChangeExecutionState(uint32_t state, int32_t& status) = 0;

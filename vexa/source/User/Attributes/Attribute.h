@@ -2,9 +2,8 @@
 // prototypes of the default tables in a fixed pool, per-owner copies on the platform heap.
 #pragma once
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Attributes/PoolAllocated.h"
-
-#include "vexa/VexaStatusRules.h"
 
 #include "platform/ksl/Status.h"
 

@@ -1,6 +1,6 @@
 #include "vexa/source/User/Board/AccessManager.h"
 
-#include "vexa/VexaStatusRules.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 #include "platform/ksl/Sync.h"
 #include "platform/ksl/Thread.h"

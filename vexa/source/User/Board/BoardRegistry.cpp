@@ -52,7 +52,7 @@ struct BoardMaps
     std::condition_variable_any boardDestroyed;
 };
 
-constinit ModuleWide<BoardMaps> registry;
+constinit ModuleWide<BoardMaps> registry{"board registry"};
 
 std::vector<RegistryEntry>& livePublicIdMap()
 {

@@ -1,10 +1,9 @@
 #include "vexa/source/User/Board/EncoderCounter.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/EncoderManager.h"
 
 #include "vexa/source/Kernel/KernelCall.h"
-
-#include "vexa/VexaStatusRules.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "vexa/source/User/Board/EncoderManager.h"
 
-#include "vexa/VexaStatusRules.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 // A lock that the platform fails to give is not run through as if held: the operation reports the platform fault.
 #define ENCODER_LOCKED_OR_RETURN(status, ...)                                                                          \

@@ -1,5 +1,6 @@
 #include "vexa/source/User/Board/InstallBoardParts.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/Kernel/TableEntries.h"
 #include "vexa/source/User/Attributes/DefaultAcqUnitAttributeTable.h"
 #include "vexa/source/User/Attributes/DefaultBoardAttributeTable.h"
@@ -18,7 +19,6 @@
 #include "vexa/source/User/TriggerDrive/TriggerParts.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <new>
 

@@ -2,12 +2,12 @@
 
 #include "vexa/source/Kernel/KernelCall.h"
 #include "vexa/source/Kernel/ModuleWide.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 #include "vexa/shared/KPAtomic.h"
 #include "vexa/shared/TimeoutTimer.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +36,7 @@ struct Registry
     uint32_t serialCount = 0;
 };
 
-constinit ModuleWide<Registry> registry;
+constinit ModuleWide<Registry> registry{"serial-connection registry"};
 
 Registry& TheRegistry()
 {

@@ -1,5 +1,6 @@
 #include "vexa/source/User/Buffer/BufferList.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Buffer/AcqUnitLookup.h"
 #include "vexa/source/User/Buffer/BufferListContainer.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
@@ -10,7 +11,6 @@
 
 #include "vexa/VexaAttributes.h"
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include "platform/ksl/MemBlock.h"
 #include "platform/ksl/Memory.h"

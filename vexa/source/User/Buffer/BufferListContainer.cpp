@@ -1,10 +1,10 @@
 #include "vexa/source/User/Buffer/BufferListContainer.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Buffer/BufferList.h"
 #include "vexa/source/User/Buffer/SyncLock.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include "platform/ksl/Memory.h"
 

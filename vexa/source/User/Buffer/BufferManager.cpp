@@ -1,5 +1,6 @@
 #include "vexa/source/User/Buffer/BufferManager.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Buffer/AcqUnitLookup.h"
 #include "vexa/source/User/Buffer/BufferList.h"
 #include "vexa/source/User/Buffer/SyncLock.h"
@@ -7,7 +8,6 @@
 #include "vexa/source/Kernel/KernelCall.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include "platform/ksl/Memory.h"
 #include "platform/ksl/Thread.h"

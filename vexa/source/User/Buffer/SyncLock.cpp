@@ -1,6 +1,6 @@
 #include "vexa/source/User/Buffer/SyncLock.h"
 
-#include "vexa/VexaStatusRules.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 void SyncLock::Lock()
 {

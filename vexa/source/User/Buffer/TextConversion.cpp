@@ -1,7 +1,7 @@
 #include "vexa/source/User/Buffer/TextConversion.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 #include "platform/ksl/Memory.h"
 

@@ -1,11 +1,12 @@
 #include "vexa/source/User/Buffer/WirebenchHelper.h"
 
+#include "vexa/source/Kernel/ModuleWide.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/Buffer/BufferList.h"
 #include "vexa/source/User/Interface/ImageServices.h"
 #include "vexa/source/User/ThreadPool/OccurrenceRequest.h"
 
-#include "vexa/VexaStatusRules.h"
 #include "vexa/vexa.h"
 
 #include "hosts/wirebench/RealTimeHost.h"
@@ -229,25 +230,23 @@ void WirebenchHelper::ImageList::Remove(const WB_GRImage* reference)
 
 namespace {
 
-std::mutex singletonLock;
-std::atomic<WirebenchHelper*> singleton{nullptr};
+constinit ModuleWide<WirebenchHelper> helper{"Wirebench host helper"};
 
 } // namespace
 
 WirebenchHelper& WirebenchHelper::Get()
 {
-    if (WirebenchHelper* made = singleton.load(std::memory_order_acquire))
-        return *made;
-    std::lock_guard guard(singletonLock);
-    if (singleton.load(std::memory_order_relaxed) == nullptr)
-        singleton.store(new WirebenchHelper, std::memory_order_release);
-    return *singleton.load(std::memory_order_relaxed);
+    return helper.Get();
+}
+
+void WirebenchHelper::Build()
+{
+    helper.Build();
 }
 
 void WirebenchHelper::Destroy()
 {
-    std::lock_guard guard(singletonLock);
-    delete singleton.exchange(nullptr);
+    helper.Destroy();
 }
 
 WirebenchHelper::~WirebenchHelper()

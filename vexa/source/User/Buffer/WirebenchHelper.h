@@ -15,6 +15,8 @@
 #include <vector>
 
 class OccurrenceRequest;
+template <typename T>
+class ModuleWide;
 
 class WirebenchHelper
 {
@@ -112,8 +114,9 @@ public:
         uint32_t GetBufList() const { return bufferListId; }
     };
 
-    /// The module's helper, made on first use.
+    /// The module's helper: built before the module's first event.
     static WirebenchHelper& Get();
+    static void Build();
     /// Destroys the helper at unload, once no pool worker can reach it any more.
     static void Destroy();
 
@@ -158,6 +161,7 @@ public:
     void CleanupInterface(uint32_t id);
 
 private:
+    friend class ModuleWide<WirebenchHelper>;
     WirebenchHelper() = default;
 
     struct Pending

@@ -1,3 +1,4 @@
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/CameraAttributes/CameraActionClock.h"
 #include "vexa/source/User/CameraAttributes/CameraActionInterface.h"
 #include "vexa/source/User/CameraAttributes/CameraActionList.h"
@@ -5,7 +6,6 @@
 #include "vexa/source/User/CameraAttributes/CameraActionSerial.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <memory>
 #include <new>

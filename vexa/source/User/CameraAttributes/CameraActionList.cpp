@@ -1,10 +1,10 @@
 #include "vexa/source/User/CameraAttributes/CameraActionList.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/CameraFile/CameraFileText.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <algorithm>
 #include <new>

@@ -1,11 +1,11 @@
 // How an action list's interface actions follow the interface types of a camera file and of the board.
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/CameraAttributes/CameraActionInterface.h"
 #include "vexa/source/User/CameraAttributes/CameraActionList.h"
 #include "vexa/source/User/CameraFile/InterfaceBuilder.h"
 
 #include "vexa/VexaAttributes.h"
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <algorithm>
 #include <iterator>

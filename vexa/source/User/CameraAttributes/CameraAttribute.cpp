@@ -1,7 +1,7 @@
 #include "vexa/source/User/CameraAttributes/CameraAttribute.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 void CameraAttribute::SetCurrentValueName(const char*, int32_t& status)
 {

@@ -1,11 +1,11 @@
 #include "vexa/source/User/CameraAttributes/CameraAttributeList.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeNumeric.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeString.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <algorithm>
 #include <cstring>

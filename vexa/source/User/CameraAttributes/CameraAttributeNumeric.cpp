@@ -1,9 +1,9 @@
 #include "vexa/source/User/CameraAttributes/CameraAttributeNumeric.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/CameraFile/CameraFileText.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include "platform/util/SaturatingCast.h"
 

@@ -1,5 +1,6 @@
 #include "vexa/source/User/CameraAttributes/CameraFileModel.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/CameraAttributes/CameraActionClock.h"
 #include "vexa/source/User/CameraAttributes/CameraActionInterface.h"
@@ -11,7 +12,6 @@
 #include "vexa/source/User/CameraFile/InterfaceBuilder.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <algorithm>
 #include <new>

@@ -2,10 +2,10 @@
 // attributes, the unit's camera attribute list, and the unit itself for its serial link.
 #pragma once
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Attributes/AttributeMap.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <cstdint>
 

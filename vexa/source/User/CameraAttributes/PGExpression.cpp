@@ -1,11 +1,11 @@
 #include "vexa/source/User/CameraAttributes/PGExpression.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeList.h"
 #include "vexa/source/User/CameraAttributes/CameraUnitAccess.h"
 #include "vexa/source/User/CameraFile/CameraFileText.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <cstring>
 #include <functional>

@@ -1,11 +1,10 @@
 #include "vexa/source/User/CameraFile/AcqUnitBinding.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
 #include "vexa/source/User/TriggerDrive/AcquisitionTriggerList.h"
-
-#include "vexa/VexaStatusRules.h"
 
 AttributeMap& AcqUnitBinding::GetUnitAttributeMap()
 {

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "vexa/VexaStatusRules.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 using vexa::SetError;
 

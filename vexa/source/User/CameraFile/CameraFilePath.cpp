@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "vexa/source/Kernel/KernelCall.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/CameraFile/InterfaceFileManager.h"
-
-#include "vexa/VexaStatusRules.h"
 
 using vexa::Failed;
 using vexa::SetError;

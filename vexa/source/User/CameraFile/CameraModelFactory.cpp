@@ -1,8 +1,7 @@
 #include <atomic>
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/CameraFile/CameraModel.h"
-
-#include "vexa/VexaStatusRules.h"
 
 namespace {
 

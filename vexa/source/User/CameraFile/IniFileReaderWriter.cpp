@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/ksl/Status.h"
-#include "vexa/VexaStatusRules.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 using QVVEXAShared::IniFile;
 using vexa::SetError;

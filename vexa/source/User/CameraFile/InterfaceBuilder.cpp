@@ -1,10 +1,10 @@
 #include "vexa/source/User/CameraFile/InterfaceBuilder.h"
+#include "vexa/source/Kernel/ModuleWide.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
 
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
-
-#include "vexa/VexaStatusRules.h"
 
 #include <functional>
 #include <initializer_list>
@@ -55,20 +55,6 @@ std::vector<BuildTableRow> MakeBuildTable()
                         }});
     }
     return rows;
-}
-
-const std::vector<BuildTableRow>& buildTable()
-{
-    static const std::vector<BuildTableRow> table = MakeBuildTable();
-    return table;
-}
-
-const BuildTableRow* FindRow(const InterfaceType& from, const InterfaceType& to)
-{
-    for (const BuildTableRow& row : buildTable())
-        if (row.from.Matches(from) && row.to.Matches(to))
-            return &row;
-    return nullptr;
 }
 
 using SecondGenTapKey = InterfaceBuilder::SecondGenTapKey;
@@ -146,11 +132,27 @@ std::vector<Mapping> MakeMappings()
     return mappings;
 }
 
-// Constant once made; made once, before any caller can see it.
+/// The conversions and the tap-layout mapping: constant once made, and made before the module's first event, so
+/// that no caller sees them being made; destroyed after its last.
+struct Tables
+{
+    const std::vector<BuildTableRow> rows = MakeBuildTable();
+    const std::vector<Mapping> mappings = MakeMappings();
+};
+
+constinit ModuleWide<Tables> tables{"interface builder's tables"};
+
 const std::vector<Mapping>& tapConfigMappings()
 {
-    static const std::vector<Mapping> mappings = MakeMappings();
-    return mappings;
+    return tables->mappings;
+}
+
+const BuildTableRow* FindRow(const InterfaceType& from, const InterfaceType& to)
+{
+    for (const BuildTableRow& row : tables->rows)
+        if (row.from.Matches(from) && row.to.Matches(to))
+            return &row;
+    return nullptr;
 }
 
 bool KeyMatches(const SecondGenTapKey& wanted, const SecondGenTapKey& entry)
@@ -311,4 +313,14 @@ InterfaceBuilder::GetThirdGenTapDataFromSecondGenBaseCameraLink(const InterfaceI
     }
     SetError(status, kErrNotSupported);
     return {};
+}
+
+void InterfaceBuilder::BuildTables()
+{
+    tables.Build();
+}
+
+void InterfaceBuilder::DestroyTables()
+{
+    tables.Destroy();
 }

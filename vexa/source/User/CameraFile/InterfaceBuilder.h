@@ -39,6 +39,10 @@ public:
         static constexpr const char* bitstreamName8352 = "CL_Zorvel_Base-Class02.dat";
     };
 
+    /// The conversion tables are built before the module's first event and destroyed after its last.
+    static void BuildTables();
+    static void DestroyTables();
+
     /// Appends the attribute keys of a board of the kind and of its first acquisition unit.
     static void GetSupportedKeys(const InterfaceType& type, std::vector<AttributeKey>& keys, int32_t& status);
     /// A conversion from `from` to `to` exists and can take this source.

@@ -1,11 +1,12 @@
 #include "vexa/source/User/CameraFile/InterfaceFile.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/CameraFile/CameraFilePath.h"
 #include "vexa/source/User/CameraFile/CameraFileText.h"
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
+#include "vexa/source/Kernel/ModuleWide.h"
 
 #include "platform/ksl/Status.h"
-#include "vexa/VexaStatusRules.h"
 #include "vexa/vexa.h"
 
 #include <cctype>
@@ -191,17 +192,14 @@ KeyTable MakeNon8320()
     return t;
 }
 
-const KeyTable& Table8320()
+/// Both key tables, which the module builds before its first event and destroys after its last.
+struct KeyTables
 {
-    static const KeyTable table = Make8320();
-    return table;
-}
+    const KeyTable table8320 = Make8320();
+    const KeyTable tableNon8320 = MakeNon8320();
+};
 
-const KeyTable& TableNon8320()
-{
-    static const KeyTable table = MakeNon8320();
-    return table;
-}
+constinit ModuleWide<KeyTables> keyTables{"interface-file key tables"};
 
 bool SameKey(const char* a, const char* b)
 {
@@ -237,11 +235,19 @@ bool IsBareName(const char* name)
 namespace InterfaceFileKeys {
 std::span<const InterfaceFileKey> keys8320()
 {
-    return Table8320().Rows();
+    return keyTables->table8320.Rows();
 }
 std::span<const InterfaceFileKey> keysNon8320()
 {
-    return TableNon8320().Rows();
+    return keyTables->tableNon8320.Rows();
+}
+void Build()
+{
+    keyTables.Build();
+}
+void Destroy()
+{
+    keyTables.Destroy();
 }
 } // namespace InterfaceFileKeys
 

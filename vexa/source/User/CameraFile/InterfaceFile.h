@@ -35,6 +35,9 @@ namespace InterfaceFileKeys {
 std::span<const InterfaceFileKey> keys8320();
 /// Every other board (format version 15, per-port sections, every setting tied to a unit attribute).
 std::span<const InterfaceFileKey> keysNon8320();
+/// The tables are built before the module's first event and destroyed after its last.
+void Build();
+void Destroy();
 } // namespace InterfaceFileKeys
 
 class InterfaceFile

@@ -2,6 +2,8 @@
 
 #include "vexa/shared/SetAsideFile.h"
 #include "vexa/source/Kernel/KernelCall.h"
+#include "vexa/source/Kernel/ModuleWide.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/CameraFile/AcqUnitBinding.h"
@@ -9,7 +11,6 @@
 #include "vexa/source/User/Interface/BoardModels.h"
 
 #include "platform/os/Files.h"
-#include "vexa/VexaStatusRules.h"
 #include "vexa/vexa.h"
 
 #include <cstring>
@@ -91,10 +92,25 @@ void ReadUnitsInto(InterfaceFile& file, uint32_t count, Open&& open, int32_t& st
 
 } // namespace
 
+namespace {
+
+constinit ModuleWide<InterfaceFileManager> manager{"interface-file manager"};
+
+} // namespace
+
 InterfaceFileManager& InterfaceFileManager::Instance()
 {
-    static InterfaceFileManager fileManager;
-    return fileManager;
+    return manager.Get();
+}
+
+void InterfaceFileManager::Build()
+{
+    manager.Build();
+}
+
+void InterfaceFileManager::Destroy()
+{
+    manager.Destroy();
 }
 
 void InstallInterfaceFiles()

@@ -15,12 +15,16 @@
 
 class InterfaceFile;
 class VEXAAcqUnit;
+template <typename T>
+class ModuleWide;
 
 class InterfaceFileManager
 {
 public:
-    /// The one manager of the module.
+    /// The one manager of the module: built before the module's first event, destroyed after its last.
     static InterfaceFileManager& Instance();
+    static void Build();
+    static void Destroy();
 
     /// The deploy step: a full pass once per module life, and on every call when every board is a fixed model.
     /// Reports nothing.
@@ -40,6 +44,7 @@ public:
     void CreateDataPath();
 
 private:
+    friend class ModuleWide<InterfaceFileManager>;
     InterfaceFileManager() = default;
 
     struct BoardEntry

@@ -1,6 +1,6 @@
 #include "vexa/source/User/CameraFile/InterfaceInfo.h"
 
-#include "vexa/VexaStatusRules.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,11 +1,10 @@
 // The translation between a description's old-style tap table and a unit's tap geometry (kind, valid rectangle and
 // first data lane per tap).
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/CameraFile/InterfaceInfo.h"
 
 #include "vexa/source/User/CameraAttributes/CameraUnitAccess.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
-
-#include "vexa/VexaStatusRules.h"
 
 using QVVEXAShared::Rect;
 

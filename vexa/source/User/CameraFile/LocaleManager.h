@@ -6,7 +6,7 @@
 
 #include "platform/ksl/Status.h"
 #include "platform/os/NumericLocale.h"
-#include "vexa/VexaStatusRules.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 /// Switches the calling thread's numeric locale to "C" for its scope, and back at its end; the process's locale, which
 /// the host and its other threads share, is never touched. When the locale cannot be had, the status takes the

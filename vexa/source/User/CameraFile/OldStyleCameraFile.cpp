@@ -9,6 +9,7 @@
 #include "platform/os/Files.h"
 
 #include "vexa/VexaAttributes.h"
+#include "vexa/source/Kernel/ModuleWide.h"
 #include "vexa/source/User/CameraFile/CameraFileText.h"
 #include "vexa/source/User/CameraFile/LocaleManager.h"
 
@@ -100,255 +101,246 @@ struct OldStyleCameraFile::Key
     std::unique_ptr<AttributeBinderBase> prototypes[kNumColumns];
 };
 
+std::vector<OldStyleCameraFile::Key> OldStyleCameraFile::MakeKeys()
+{
+    std::vector<Key> table;
+    table.reserve(kNumKeys);
+    auto add = [&](const char* name, const char* section, std::unique_ptr<AttributeBinderBase> a,
+                   std::unique_ptr<AttributeBinderBase> b, std::unique_ptr<AttributeBinderBase> c) {
+        table.push_back(Key{name, section, {std::move(a), std::move(b), std::move(c)}});
+    };
+    add("Type", HeaderSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("Version", HeaderSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("CameraName", CameraSection, PlainText(kFileOnlyKey), PlainText(kFileOnlyKey), PlainText(kFileOnlyKey));
+    add("InterfaceTypeEx", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("CameraType", CameraSection, PlainU32(kAttrCameraType), PlainU32(kAttrCameraType), PlainU32(kAttrCameraType));
+    add("ACQWinXoff", CameraSection, PlainU32(kAttrAcqWindowLeft), PlainU32(kAttrAcqWindowLeft),
+        PlainU32(kAttrAcqWindowLeft));
+    add("ACQWinYoff", CameraSection, PlainU32(kAttrAcqWindowTop), PlainU32(kAttrAcqWindowTop),
+        PlainU32(kAttrAcqWindowTop));
+    add("ACQWinWidth", CameraSection, PlainU32(kAttrAcqWindowWidth), PlainU32(kAttrAcqWindowWidth),
+        PlainU32(kAttrAcqWindowWidth));
+    add("ACQWinHeight", CameraSection, PlainU32(kAttrAcqWindowHeight), PlainU32(kAttrAcqWindowHeight),
+        PlainU32(kAttrAcqWindowHeight));
+    add("BytesPerPixel", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("BitsPerPixel", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("Color", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("Mode", CameraSection, PlainU32(kAttrFrameMode), PlainU32(kAttrFrameMode), PlainU32(kAttrFrameMode));
+    add("ColorFilter", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("Gain", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrAnalogGain), PlainU32(kFileOnlyKey));
+    add("WhiteReference", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrWhiteReference), PlainU32(kFileOnlyKey));
+    add("BlackReference", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrBlackReference), PlainU32(kFileOnlyKey));
+    add("HSYNCStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("HSYNCStop", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("ClampStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrClampStart), PlainU32(kFileOnlyKey));
+    add("ClampStop", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrClampStop), PlainU32(kFileOnlyKey));
+    add("ZeroStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("ZeroStop", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("NoiseGateStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("NoiseGateStop", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("FieldGateStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("FieldGateStop", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("HCOUNTStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("VSYNCSample", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("SYNCDetect", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("InterlaceSelect", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("HSYNCStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("HSYNCStopRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("ClampStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("ClampStopRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("ZeroStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("ZeroStopRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("NoiseGateStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("NoiseGateStopRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("FieldGateStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("FieldGateStopRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("HCOUNTStartRef", CameraSection, PlainU32(kFileOnlyKey), AddU32(kAttrLinePixelsRef, 1), PlainU32(kFileOnlyKey));
+    add("VSYNCSampleRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("ACQWinXoffRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrAcqWindowLeftRef),
+        PlainU32(kFileOnlyKey));
+    add("ACQWinYoffRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrAcqWindowTopRef), PlainU32(kFileOnlyKey));
+    add("ACQWinWidthRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrAcqWindowWidthRef),
+        PlainU32(kFileOnlyKey));
+    add("ACQWinHeightRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrAcqWindowHeightRef),
+        PlainU32(kFileOnlyKey));
+    add("STCGain", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCWhiteRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCBlackRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCClampStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCClampStop", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCZeroStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCZeroStop", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCColorBurstStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCColorBurstStop", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCBlankStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCBlankStop", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCImageXStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCClampStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCClampStopRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCZeroStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCZeroStopRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCColorBurstStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCColorBurstStopRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCBlankStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCBlankStopRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCImageXStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCOutputFunction", CameraSection, PlainU32(kAttrStcOutputFunction), PlainU32(kFileOnlyKey),
+        PlainU32(kAttrStcOutputFunction));
+    add("STCFrameCount", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCSoftChromaFilter", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCNTSCIREEnable", CameraSection, PlainU32(kAttrStcNtscIreEnable), PlainU32(kFileOnlyKey),
+        PlainU32(kAttrStcNtscIreEnable));
+    add("STCNTSCIREValue", CameraSection, PlainDouble(kFileOnlyKey), PlainDouble(kFileOnlyKey),
+        PlainDouble(kFileOnlyKey));
+    add("STCBrightness", CameraSection, PlainDouble(kAttrStcBrightness), PlainDouble(kFileOnlyKey),
+        PlainDouble(kAttrStcBrightness));
+    add("STCContrast", CameraSection, PlainDouble(kAttrStcContrast), PlainDouble(kFileOnlyKey),
+        PlainDouble(kAttrStcContrast));
+    add("STCSaturation", CameraSection, PlainDouble(kAttrStcSaturation), PlainDouble(kFileOnlyKey),
+        PlainDouble(kAttrStcSaturation));
+    add("STCChromaPhase", CameraSection, PlainDouble(kAttrStcChromaPhase), PlainDouble(kFileOnlyKey),
+        PlainDouble(kAttrStcChromaPhase));
+    add("STCPostProcessGain", CameraSection, PlainDouble(kFileOnlyKey), PlainDouble(kFileOnlyKey),
+        PlainDouble(kFileOnlyKey));
+    add("STCHueStartAngle", CameraSection, PlainDouble(kFileOnlyKey), PlainDouble(kFileOnlyKey),
+        PlainDouble(kAttrStcHueStartAngle));
+    add("ML6431_CsyncPolar", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrCSyncPolarity),
+        PlainU32(kFileOnlyKey));
+    add("ML6431_BlankPolar", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrBlankPolarity),
+        PlainU32(kFileOnlyKey));
+    add("ML6431_ClampPolar", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrClampPolarity),
+        PlainU32(kFileOnlyKey));
+    add("ML6431_ClockSelect", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrClockSelect),
+        PlainU32(kFileOnlyKey));
+    add("ML6431_LinePixels", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrLinePixels), PlainU32(kFileOnlyKey));
+    add("ML6431_BurstVal", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrBurstValue), PlainU32(kFileOnlyKey));
+    add("ML6431_CsyncRaw", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrCSyncRaw), PlainU32(kFileOnlyKey));
+    add("ML6431_RawClamp", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrRawClamp), PlainU32(kFileOnlyKey));
+    add("ML6431_TTLSync", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrTtlSync), PlainU32(kFileOnlyKey));
+    add("ML6431_Hdelay", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrHDelay), PlainU32(kFileOnlyKey));
+    add("ML6431_NoiseGate", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrNoiseGate), PlainU32(kFileOnlyKey));
+    add("ML6431_VCRmode", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrVcrMode), PlainU32(kFileOnlyKey));
+    add("ML6431_Sleepmode", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrSleepMode), PlainU32(kFileOnlyKey));
+    add("ML6431_Threshold", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrLockSpeed), PlainU32(kFileOnlyKey));
+    add("ML6431_VGAmode", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrVgaMode), PlainU32(kFileOnlyKey));
+    add("ML6431_ClockDiv4", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrClockDiv4), PlainU32(kFileOnlyKey));
+    add("ML6431_VideoMode", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrVideoMode), PlainU32(kFileOnlyKey));
+    add("ML6431_ConfigPin3", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrConfigPin3), PlainU32(kFileOnlyKey));
+    add("ML6431_BlankWidth", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrBlankWidth), PlainU32(kFileOnlyKey));
+    add("WhiteLevel_mV", CameraSection, Millivolts(kAttrWhiteLevel), PlainDouble(kFileOnlyKey),
+        Millivolts(kAttrWhiteLevel));
+    add("STCInputSelect", CameraSection, PlainU32(kAttrStcInputSelect), PlainU32(kFileOnlyKey),
+        PlainU32(kAttrStcInputSelect));
+    add("STCLumaBandwidth", CameraSection, PlainU32(kAttrStcLumaBandwidth), PlainU32(kFileOnlyKey),
+        PlainU32(kAttrStcLumaBandwidth));
+    add("STCChromaTrap", CameraSection, PlainU32(kAttrStcChromaTrap), PlainU32(kFileOnlyKey),
+        PlainU32(kAttrStcChromaTrap));
+    add("STCLumaComb", CameraSection, PlainU32(kAttrStcLumaComb), PlainU32(kFileOnlyKey), PlainU32(kAttrStcLumaComb));
+    add("STCLumaCombClass", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCPeakingEnable", CameraSection, PlainU32(kAttrStcPeakingEnable), PlainU32(kFileOnlyKey),
+        PlainU32(kAttrStcPeakingEnable));
+    add("STCPeakingLevel", CameraSection, PlainDouble(kFileOnlyKey), PlainDouble(kFileOnlyKey),
+        PlainDouble(kFileOnlyKey));
+    add("STCPeakingFrequency", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCChromaProcess", CameraSection, PlainU32(kAttrStcChromaProcess), PlainU32(kFileOnlyKey),
+        PlainU32(kAttrStcChromaProcess));
+    add("STCChromaBandwidth", CameraSection, PlainU32(kAttrStcChromaBandwidth), PlainU32(kFileOnlyKey),
+        PlainU32(kAttrStcChromaBandwidth));
+    add("STCChromaComb", CameraSection, PlainU32(kAttrStcChromaComb), PlainU32(kFileOnlyKey),
+        PlainU32(kAttrStcChromaComb));
+    add("STCChromaCombClass", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("STCVideoTrackingSpeed", CameraSection, PlainU32(kAttrStcVideoTrackingSpeed), PlainU32(kFileOnlyKey),
+        PlainU32(kAttrStcVideoTrackingSpeed));
+    add("STCChromaFrequencyTrackingSpeed", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey),
+        PlainU32(kFileOnlyKey));
+    add("STCChromaGainTrackingSpeed", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey),
+        PlainU32(kFileOnlyKey));
+    add("STCRGBCoringLevel", CameraSection, PlainU32(kAttrStcRgbCoringLevel), PlainU32(kFileOnlyKey),
+        PlainU32(kAttrStcRgbCoringLevel));
+    add("STCHSLCoringLevel", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey),
+        PlainU32(kAttrStcHslCoringLevel));
+    add("STCHueCoringReplaceValue", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey),
+        PlainU32(kAttrStcHueCoringReplaceValue));
+    add("STCRedGain", CameraSection, PlainDouble(kAttrStcRedGain), PlainDouble(kFileOnlyKey),
+        PlainDouble(kAttrStcRedGain));
+    add("STCGreenGain", CameraSection, PlainDouble(kAttrStcGreenGain), PlainDouble(kFileOnlyKey),
+        PlainDouble(kAttrStcGreenGain));
+    add("STCBlueGain", CameraSection, PlainDouble(kAttrStcBlueGain), PlainDouble(kFileOnlyKey),
+        PlainDouble(kAttrStcBlueGain));
+    add("kS127_pixsel", CameraSection, PlainU32(kAttrS127PixSel), PlainU32(kFileOnlyKey), PlainU32(kAttrS127PixSel));
+    add("kS127_fsec", CameraSection, PlainU32(kAttrS127Fsec), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Fsec));
+    add("kS127_cifmp", CameraSection, PlainU32(kAttrS127Cifmp), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Cifmp));
+    add("kS127_unit", CameraSection, PlainU32(kAttrS127Unit), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Unit));
+    add("kS127_rgbh", CameraSection, PlainU32(kAttrS127Rgbh), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Rgbh));
+    add("kS127_accfrz", CameraSection, PlainU32(kAttrS127AccFrz), PlainU32(kFileOnlyKey), PlainU32(kAttrS127AccFrz));
+    add("kS127_palm", CameraSection, PlainU32(kAttrS127PalM), PlainU32(kFileOnlyKey), PlainU32(kAttrS127PalM));
+    add("kS127_paln", CameraSection, PlainU32(kAttrS127PalN), PlainU32(kFileOnlyKey), PlainU32(kAttrS127PalN));
+    add("kS127_schcmp", CameraSection, PlainU32(kAttrS127SchCmp), PlainU32(kFileOnlyKey), PlainU32(kAttrS127SchCmp));
+    add("kS127_ctrack", CameraSection, PlainU32(kAttrS127CTrack), PlainU32(kFileOnlyKey), PlainU32(kAttrS127CTrack));
+    add("kS127_mnfsc", CameraSection, PlainU32(kAttrS127MnFsc), PlainU32(kFileOnlyKey), PlainU32(kAttrS127MnFsc));
+    add("kS127_mnsecam", CameraSection, PlainU32(kAttrS127MnSecam), PlainU32(kFileOnlyKey), PlainU32(kAttrS127MnSecam));
+    add("kS127_mnycmb", CameraSection, PlainU32(kAttrS127MnYcmb), PlainU32(kFileOnlyKey), PlainU32(kAttrS127MnYcmb));
+    add("kS127_mnccmb", CameraSection, PlainU32(kAttrS127MnCcmb), PlainU32(kFileOnlyKey), PlainU32(kAttrS127MnCcmb));
+    add("kS127_tstcgn", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("kS127_cgtc", CameraSection, PlainU32(kAttrS127Cgtc), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Cgtc));
+    add("kS127_cftc", CameraSection, PlainU32(kAttrS127Cftc), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Cftc));
+    add("kS127_odfst", CameraSection, PlainU32(kAttrS127OdFst), PlainU32(kFileOnlyKey), PlainU32(kAttrS127OdFst));
+    add("kS127_vsalg", CameraSection, PlainU32(kAttrS127VsAlg), PlainU32(kFileOnlyKey), PlainU32(kAttrS127VsAlg));
+    add("kS127_cdly", CameraSection, PlainU32(kAttrS127Cdly), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Cdly));
+    add("kS127_vse", CameraSection, PlainU32(kAttrS127Vse), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Vse));
+    add("kS127_valign", CameraSection, PlainU32(kAttrS127VAlign), PlainU32(kFileOnlyKey), PlainU32(kAttrS127VAlign));
+    add("kS127_havb", CameraSection, PlainU32(kAttrS127Havb), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Havb));
+    add("kS127_have", CameraSection, PlainU32(kAttrS127Have), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Have));
+    add("kS127_hs1b", CameraSection, PlainU32(kAttrS127Hs1b), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Hs1b));
+    add("kS127_hs1e", CameraSection, PlainU32(kAttrS127Hs1e), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Hs1e));
+    add("kS127_hs2b", CameraSection, PlainU32(kAttrS127Hs2b), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Hs2b));
+    add("kS127_hs2e", CameraSection, PlainU32(kAttrS127Hs2e), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Hs2e));
+    add("StartField", CameraSection, PlainU32(kAttrFirstFieldOdd), PlainU32(kAttrFirstFieldOdd),
+        PlainU32(kAttrFirstFieldOdd));
+    add("AnalogBandwidth", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("ProgressiveScan", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrProgressiveScan),
+        PlainU32(kFileOnlyKey));
+    add("AcquireField", CameraSection, PlainU32(kAttrAcquireField), PlainU32(kAttrAcquireField),
+        PlainU32(kAttrAcquireField));
+    add("ContinuousPG", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("ExtVsyncPolarity", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("ExtHsyncPolarity", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("ExtCsyncPolarity", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("SyncOutChoose", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("SyncInChoose", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("SyncOutEnable", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("UsePatGen", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("PGOutput", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
+    add("InternalClock", CameraSection, PlainDouble(kFileOnlyKey), PlainDouble(kFileOnlyKey),
+        PlainDouble(kFileOnlyKey));
+    add("WhiteLevel_8316E_mV", CameraSection, PlainDouble(kFileOnlyKey), LevelMillivolts(kAttrWhiteLevel),
+        PlainDouble(kFileOnlyKey));
+    add("BlackLevel_8316E_mV", CameraSection, PlainDouble(kFileOnlyKey), LevelMillivolts(kAttrBlackLevel),
+        PlainDouble(kFileOnlyKey));
+    return table;
+}
+
+/// The key table, which the module builds before its first event and destroys after its last.
+struct OldStyleCameraFile::KeyTable
+{
+    const std::vector<Key> keys = MakeKeys();
+};
+
+constinit ModuleWide<OldStyleCameraFile::KeyTable> OldStyleCameraFile::keyTable{"old-style camera-file key table"};
+
 const std::vector<OldStyleCameraFile::Key>& OldStyleCameraFile::Keys()
 {
-    static const std::vector<Key> keys = [] {
-        std::vector<Key> table;
-        table.reserve(kNumKeys);
-        auto add = [&](const char* name, const char* section, std::unique_ptr<AttributeBinderBase> a,
-                       std::unique_ptr<AttributeBinderBase> b, std::unique_ptr<AttributeBinderBase> c) {
-            table.push_back(Key{name, section, {std::move(a), std::move(b), std::move(c)}});
-        };
-        add("Type", HeaderSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("Version", HeaderSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("CameraName", CameraSection, PlainText(kFileOnlyKey), PlainText(kFileOnlyKey), PlainText(kFileOnlyKey));
-        add("InterfaceTypeEx", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("CameraType", CameraSection, PlainU32(kAttrCameraType), PlainU32(kAttrCameraType),
-            PlainU32(kAttrCameraType));
-        add("ACQWinXoff", CameraSection, PlainU32(kAttrAcqWindowLeft), PlainU32(kAttrAcqWindowLeft),
-            PlainU32(kAttrAcqWindowLeft));
-        add("ACQWinYoff", CameraSection, PlainU32(kAttrAcqWindowTop), PlainU32(kAttrAcqWindowTop),
-            PlainU32(kAttrAcqWindowTop));
-        add("ACQWinWidth", CameraSection, PlainU32(kAttrAcqWindowWidth), PlainU32(kAttrAcqWindowWidth),
-            PlainU32(kAttrAcqWindowWidth));
-        add("ACQWinHeight", CameraSection, PlainU32(kAttrAcqWindowHeight), PlainU32(kAttrAcqWindowHeight),
-            PlainU32(kAttrAcqWindowHeight));
-        add("BytesPerPixel", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("BitsPerPixel", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("Color", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("Mode", CameraSection, PlainU32(kAttrFrameMode), PlainU32(kAttrFrameMode), PlainU32(kAttrFrameMode));
-        add("ColorFilter", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("Gain", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrAnalogGain), PlainU32(kFileOnlyKey));
-        add("WhiteReference", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrWhiteReference),
-            PlainU32(kFileOnlyKey));
-        add("BlackReference", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrBlackReference),
-            PlainU32(kFileOnlyKey));
-        add("HSYNCStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("HSYNCStop", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("ClampStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrClampStart), PlainU32(kFileOnlyKey));
-        add("ClampStop", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrClampStop), PlainU32(kFileOnlyKey));
-        add("ZeroStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("ZeroStop", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("NoiseGateStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("NoiseGateStop", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("FieldGateStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("FieldGateStop", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("HCOUNTStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("VSYNCSample", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("SYNCDetect", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("InterlaceSelect", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("HSYNCStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("HSYNCStopRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("ClampStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("ClampStopRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("ZeroStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("ZeroStopRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("NoiseGateStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("NoiseGateStopRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("FieldGateStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("FieldGateStopRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("HCOUNTStartRef", CameraSection, PlainU32(kFileOnlyKey), AddU32(kAttrLinePixelsRef, 1),
-            PlainU32(kFileOnlyKey));
-        add("VSYNCSampleRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("ACQWinXoffRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrAcqWindowLeftRef),
-            PlainU32(kFileOnlyKey));
-        add("ACQWinYoffRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrAcqWindowTopRef),
-            PlainU32(kFileOnlyKey));
-        add("ACQWinWidthRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrAcqWindowWidthRef),
-            PlainU32(kFileOnlyKey));
-        add("ACQWinHeightRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrAcqWindowHeightRef),
-            PlainU32(kFileOnlyKey));
-        add("STCGain", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCWhiteRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCBlackRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCClampStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCClampStop", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCZeroStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCZeroStop", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCColorBurstStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey),
-            PlainU32(kFileOnlyKey));
-        add("STCColorBurstStop", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCBlankStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCBlankStop", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCImageXStart", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCClampStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCClampStopRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCZeroStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCZeroStopRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCColorBurstStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey),
-            PlainU32(kFileOnlyKey));
-        add("STCColorBurstStopRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey),
-            PlainU32(kFileOnlyKey));
-        add("STCBlankStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCBlankStopRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCImageXStartRef", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCOutputFunction", CameraSection, PlainU32(kAttrStcOutputFunction), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrStcOutputFunction));
-        add("STCFrameCount", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCSoftChromaFilter", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey),
-            PlainU32(kFileOnlyKey));
-        add("STCNTSCIREEnable", CameraSection, PlainU32(kAttrStcNtscIreEnable), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrStcNtscIreEnable));
-        add("STCNTSCIREValue", CameraSection, PlainDouble(kFileOnlyKey), PlainDouble(kFileOnlyKey),
-            PlainDouble(kFileOnlyKey));
-        add("STCBrightness", CameraSection, PlainDouble(kAttrStcBrightness), PlainDouble(kFileOnlyKey),
-            PlainDouble(kAttrStcBrightness));
-        add("STCContrast", CameraSection, PlainDouble(kAttrStcContrast), PlainDouble(kFileOnlyKey),
-            PlainDouble(kAttrStcContrast));
-        add("STCSaturation", CameraSection, PlainDouble(kAttrStcSaturation), PlainDouble(kFileOnlyKey),
-            PlainDouble(kAttrStcSaturation));
-        add("STCChromaPhase", CameraSection, PlainDouble(kAttrStcChromaPhase), PlainDouble(kFileOnlyKey),
-            PlainDouble(kAttrStcChromaPhase));
-        add("STCPostProcessGain", CameraSection, PlainDouble(kFileOnlyKey), PlainDouble(kFileOnlyKey),
-            PlainDouble(kFileOnlyKey));
-        add("STCHueStartAngle", CameraSection, PlainDouble(kFileOnlyKey), PlainDouble(kFileOnlyKey),
-            PlainDouble(kAttrStcHueStartAngle));
-        add("ML6431_CsyncPolar", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrCSyncPolarity),
-            PlainU32(kFileOnlyKey));
-        add("ML6431_BlankPolar", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrBlankPolarity),
-            PlainU32(kFileOnlyKey));
-        add("ML6431_ClampPolar", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrClampPolarity),
-            PlainU32(kFileOnlyKey));
-        add("ML6431_ClockSelect", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrClockSelect),
-            PlainU32(kFileOnlyKey));
-        add("ML6431_LinePixels", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrLinePixels),
-            PlainU32(kFileOnlyKey));
-        add("ML6431_BurstVal", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrBurstValue),
-            PlainU32(kFileOnlyKey));
-        add("ML6431_CsyncRaw", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrCSyncRaw), PlainU32(kFileOnlyKey));
-        add("ML6431_RawClamp", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrRawClamp), PlainU32(kFileOnlyKey));
-        add("ML6431_TTLSync", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrTtlSync), PlainU32(kFileOnlyKey));
-        add("ML6431_Hdelay", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrHDelay), PlainU32(kFileOnlyKey));
-        add("ML6431_NoiseGate", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrNoiseGate),
-            PlainU32(kFileOnlyKey));
-        add("ML6431_VCRmode", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrVcrMode), PlainU32(kFileOnlyKey));
-        add("ML6431_Sleepmode", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrSleepMode),
-            PlainU32(kFileOnlyKey));
-        add("ML6431_Threshold", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrLockSpeed),
-            PlainU32(kFileOnlyKey));
-        add("ML6431_VGAmode", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrVgaMode), PlainU32(kFileOnlyKey));
-        add("ML6431_ClockDiv4", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrClockDiv4),
-            PlainU32(kFileOnlyKey));
-        add("ML6431_VideoMode", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrVideoMode),
-            PlainU32(kFileOnlyKey));
-        add("ML6431_ConfigPin3", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrConfigPin3),
-            PlainU32(kFileOnlyKey));
-        add("ML6431_BlankWidth", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrBlankWidth),
-            PlainU32(kFileOnlyKey));
-        add("WhiteLevel_mV", CameraSection, Millivolts(kAttrWhiteLevel), PlainDouble(kFileOnlyKey),
-            Millivolts(kAttrWhiteLevel));
-        add("STCInputSelect", CameraSection, PlainU32(kAttrStcInputSelect), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrStcInputSelect));
-        add("STCLumaBandwidth", CameraSection, PlainU32(kAttrStcLumaBandwidth), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrStcLumaBandwidth));
-        add("STCChromaTrap", CameraSection, PlainU32(kAttrStcChromaTrap), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrStcChromaTrap));
-        add("STCLumaComb", CameraSection, PlainU32(kAttrStcLumaComb), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrStcLumaComb));
-        add("STCLumaCombClass", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("STCPeakingEnable", CameraSection, PlainU32(kAttrStcPeakingEnable), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrStcPeakingEnable));
-        add("STCPeakingLevel", CameraSection, PlainDouble(kFileOnlyKey), PlainDouble(kFileOnlyKey),
-            PlainDouble(kFileOnlyKey));
-        add("STCPeakingFrequency", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey),
-            PlainU32(kFileOnlyKey));
-        add("STCChromaProcess", CameraSection, PlainU32(kAttrStcChromaProcess), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrStcChromaProcess));
-        add("STCChromaBandwidth", CameraSection, PlainU32(kAttrStcChromaBandwidth), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrStcChromaBandwidth));
-        add("STCChromaComb", CameraSection, PlainU32(kAttrStcChromaComb), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrStcChromaComb));
-        add("STCChromaCombClass", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey),
-            PlainU32(kFileOnlyKey));
-        add("STCVideoTrackingSpeed", CameraSection, PlainU32(kAttrStcVideoTrackingSpeed), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrStcVideoTrackingSpeed));
-        add("STCChromaFrequencyTrackingSpeed", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey),
-            PlainU32(kFileOnlyKey));
-        add("STCChromaGainTrackingSpeed", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey),
-            PlainU32(kFileOnlyKey));
-        add("STCRGBCoringLevel", CameraSection, PlainU32(kAttrStcRgbCoringLevel), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrStcRgbCoringLevel));
-        add("STCHSLCoringLevel", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrStcHslCoringLevel));
-        add("STCHueCoringReplaceValue", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrStcHueCoringReplaceValue));
-        add("STCRedGain", CameraSection, PlainDouble(kAttrStcRedGain), PlainDouble(kFileOnlyKey),
-            PlainDouble(kAttrStcRedGain));
-        add("STCGreenGain", CameraSection, PlainDouble(kAttrStcGreenGain), PlainDouble(kFileOnlyKey),
-            PlainDouble(kAttrStcGreenGain));
-        add("STCBlueGain", CameraSection, PlainDouble(kAttrStcBlueGain), PlainDouble(kFileOnlyKey),
-            PlainDouble(kAttrStcBlueGain));
-        add("kS127_pixsel", CameraSection, PlainU32(kAttrS127PixSel), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrS127PixSel));
-        add("kS127_fsec", CameraSection, PlainU32(kAttrS127Fsec), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Fsec));
-        add("kS127_cifmp", CameraSection, PlainU32(kAttrS127Cifmp), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Cifmp));
-        add("kS127_unit", CameraSection, PlainU32(kAttrS127Unit), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Unit));
-        add("kS127_rgbh", CameraSection, PlainU32(kAttrS127Rgbh), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Rgbh));
-        add("kS127_accfrz", CameraSection, PlainU32(kAttrS127AccFrz), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrS127AccFrz));
-        add("kS127_palm", CameraSection, PlainU32(kAttrS127PalM), PlainU32(kFileOnlyKey), PlainU32(kAttrS127PalM));
-        add("kS127_paln", CameraSection, PlainU32(kAttrS127PalN), PlainU32(kFileOnlyKey), PlainU32(kAttrS127PalN));
-        add("kS127_schcmp", CameraSection, PlainU32(kAttrS127SchCmp), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrS127SchCmp));
-        add("kS127_ctrack", CameraSection, PlainU32(kAttrS127CTrack), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrS127CTrack));
-        add("kS127_mnfsc", CameraSection, PlainU32(kAttrS127MnFsc), PlainU32(kFileOnlyKey), PlainU32(kAttrS127MnFsc));
-        add("kS127_mnsecam", CameraSection, PlainU32(kAttrS127MnSecam), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrS127MnSecam));
-        add("kS127_mnycmb", CameraSection, PlainU32(kAttrS127MnYcmb), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrS127MnYcmb));
-        add("kS127_mnccmb", CameraSection, PlainU32(kAttrS127MnCcmb), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrS127MnCcmb));
-        add("kS127_tstcgn", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("kS127_cgtc", CameraSection, PlainU32(kAttrS127Cgtc), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Cgtc));
-        add("kS127_cftc", CameraSection, PlainU32(kAttrS127Cftc), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Cftc));
-        add("kS127_odfst", CameraSection, PlainU32(kAttrS127OdFst), PlainU32(kFileOnlyKey), PlainU32(kAttrS127OdFst));
-        add("kS127_vsalg", CameraSection, PlainU32(kAttrS127VsAlg), PlainU32(kFileOnlyKey), PlainU32(kAttrS127VsAlg));
-        add("kS127_cdly", CameraSection, PlainU32(kAttrS127Cdly), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Cdly));
-        add("kS127_vse", CameraSection, PlainU32(kAttrS127Vse), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Vse));
-        add("kS127_valign", CameraSection, PlainU32(kAttrS127VAlign), PlainU32(kFileOnlyKey),
-            PlainU32(kAttrS127VAlign));
-        add("kS127_havb", CameraSection, PlainU32(kAttrS127Havb), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Havb));
-        add("kS127_have", CameraSection, PlainU32(kAttrS127Have), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Have));
-        add("kS127_hs1b", CameraSection, PlainU32(kAttrS127Hs1b), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Hs1b));
-        add("kS127_hs1e", CameraSection, PlainU32(kAttrS127Hs1e), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Hs1e));
-        add("kS127_hs2b", CameraSection, PlainU32(kAttrS127Hs2b), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Hs2b));
-        add("kS127_hs2e", CameraSection, PlainU32(kAttrS127Hs2e), PlainU32(kFileOnlyKey), PlainU32(kAttrS127Hs2e));
-        add("StartField", CameraSection, PlainU32(kAttrFirstFieldOdd), PlainU32(kAttrFirstFieldOdd),
-            PlainU32(kAttrFirstFieldOdd));
-        add("AnalogBandwidth", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("ProgressiveScan", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kAttrProgressiveScan),
-            PlainU32(kFileOnlyKey));
-        add("AcquireField", CameraSection, PlainU32(kAttrAcquireField), PlainU32(kAttrAcquireField),
-            PlainU32(kAttrAcquireField));
-        add("ContinuousPG", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("ExtVsyncPolarity", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("ExtHsyncPolarity", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("ExtCsyncPolarity", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("SyncOutChoose", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("SyncInChoose", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("SyncOutEnable", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("UsePatGen", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("PGOutput", CameraSection, PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey), PlainU32(kFileOnlyKey));
-        add("InternalClock", CameraSection, PlainDouble(kFileOnlyKey), PlainDouble(kFileOnlyKey),
-            PlainDouble(kFileOnlyKey));
-        add("WhiteLevel_8316E_mV", CameraSection, PlainDouble(kFileOnlyKey), LevelMillivolts(kAttrWhiteLevel),
-            PlainDouble(kFileOnlyKey));
-        add("BlackLevel_8316E_mV", CameraSection, PlainDouble(kFileOnlyKey), LevelMillivolts(kAttrBlackLevel),
-            PlainDouble(kFileOnlyKey));
-        return table;
-    }();
-    return keys;
+    return keyTable->keys;
+}
+
+void OldStyleCameraFile::BuildKeys()
+{
+    keyTable.Build();
+}
+
+void OldStyleCameraFile::DestroyKeys()
+{
+    keyTable.Destroy();
 }
 
 int32_t OldStyleCameraFile::FindKey(const char* section, const char* key)

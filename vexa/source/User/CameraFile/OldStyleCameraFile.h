@@ -12,6 +12,9 @@
 #include <memory>
 #include <vector>
 
+template <typename T>
+class ModuleWide;
+
 class OldStyleCameraFile final : public CameraFile
 {
 public:
@@ -29,6 +32,10 @@ public:
     };
     static constexpr BoardInterfaceType possibleInterfaceTypes[] = {{0x8312, 0x800}, {0x8316, 0x2}, {0x8332, 0x8}};
     static constexpr uint32_t kNumKeys = 164;
+
+    /// The key table is built before the module's first event and destroyed after its last.
+    static void BuildKeys();
+    static void DestroyKeys();
 
     OldStyleCameraFile(const char* path, int32_t& status);
     using CameraFile::LoadFromDisk;
@@ -53,6 +60,9 @@ public:
 
 private:
     struct Key;
+    struct KeyTable;
+    static std::vector<Key> MakeKeys();
+    static ModuleWide<KeyTable> keyTable;
     static const std::vector<Key>& Keys();
     /// The row of that section and key, or -1.
     static int32_t FindKey(const char* section, const char* key);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/ksl/Status.h"
-#include "vexa/VexaStatusRules.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/CameraFile/CameraFileText.h"
 
 int yyparse(void* parseContext);

@@ -1,6 +1,6 @@
 #include "vexa/source/User/CameraFile/SyntaxCheckModel.h"
 
-#include "vexa/VexaStatusRules.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 using vexa::SetError;
 

@@ -12,11 +12,13 @@ namespace {
 
 constexpr char kExtension[] = ".vcf";
 
+/// Numbers the made-up names; it starts again with each load of the module.
+constinit std::atomic<uint32_t> madeUpNames{0};
+
 /// A name of our own, unique among the files that this module makes at once.
 std::string MakeUpName()
 {
-    static std::atomic<uint32_t> counter{0};
-    return "~tmp" + std::to_string(++counter);
+    return "~tmp" + std::to_string(++madeUpNames);
 }
 
 } // namespace

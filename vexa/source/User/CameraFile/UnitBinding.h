@@ -2,11 +2,10 @@
 // it. The old-style camera file works on this view alone, so that a unit of any board type can stand behind it.
 #pragma once
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Attributes/AttributeBinderUnit.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
-
-#include "vexa/VexaStatusRules.h"
 
 #include <cstdint>
 

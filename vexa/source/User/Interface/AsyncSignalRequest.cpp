@@ -1,8 +1,8 @@
 #include "vexa/source/User/Interface/AsyncSignalRequest.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Interface/SignalNumbers.h"
 
-#include "vexa/VexaStatusRules.h"
 #include "vexa/vexa.h"
 
 #include <new>

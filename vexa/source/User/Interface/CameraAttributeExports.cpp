@@ -68,7 +68,7 @@ private:
     std::map<uint32_t, std::unique_ptr<CameraActionList>> m_copies;
 };
 
-constinit ModuleWide<DetachedCopies> detachedCopies;
+constinit ModuleWide<DetachedCopies> detachedCopies{"list of detached camera-value copies"};
 
 DetachedCopies& DetachedCopies::Instance()
 {

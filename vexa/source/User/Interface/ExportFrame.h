@@ -8,10 +8,9 @@
 //     }
 #pragma once
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
-
-#include "vexa/VexaStatusRules.h"
 
 #include <cstdint>
 #include <new>

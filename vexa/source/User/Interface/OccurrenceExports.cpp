@@ -1,10 +1,10 @@
 // The host's waits, copies and examinations that return at once and fire a host occurrence when done; the results
 // are fetched with imgGetOccurData. The requests run on the driver's thread pool.
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Buffer/WirebenchHelper.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
 #include "vexa/source/User/ThreadPool/OccurrenceRequest.h"
 
-#include "vexa/VexaStatusRules.h"
 #include "vexa/vexa.h"
 
 #include <new>

@@ -1,10 +1,10 @@
 #include "vexa/source/User/Interrupt/UMIWaits.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Interrupt/AcqUnitServices.h"
 
 #include "vexa/VexaAttributes.h"
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 namespace BufferNumberOrder {
 

@@ -1,11 +1,11 @@
 #include "vexa/source/User/Interrupt/UserModeInterruptHandler.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Interrupt/AcqUnitServices.h"
 
 #include "vexa/source/Kernel/KernelCall.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <iterator>
 #include <new>

@@ -1,10 +1,10 @@
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/TapDemystify/TapDemystifyLayouts.h"
 #include "vexa/source/User/TriggerDrive/MapAttributes.h"
 
 #include "vexa/VexaAttributes.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <algorithm>
 #include <new>

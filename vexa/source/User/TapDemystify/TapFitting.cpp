@@ -1,9 +1,9 @@
 // Whether a region can be acquired under the board's row rules, the search for the nearest one that can, and the
 // publication of the unit's geometry.
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
 
 #include "vexa/VexaAttributes.h"
-#include "vexa/VexaStatusRules.h"
 
 using TapRect::Make;
 using TapRect::U;

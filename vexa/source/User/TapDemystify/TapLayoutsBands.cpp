@@ -1,8 +1,8 @@
 // The layouts whose taps do not interleave: one tap, column bands, row bands and a 2x2 grid.
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/TapDemystify/TapDemystifyLayouts.h"
 
 #include "vexa/VexaAttributes.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <algorithm>
 

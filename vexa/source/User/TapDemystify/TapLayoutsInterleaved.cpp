@@ -1,8 +1,8 @@
 // The layouts whose taps interleave, pixel by pixel along each line or line by line, and merge into few quadrants.
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/TapDemystify/TapDemystifyLayouts.h"
 
 #include "vexa/VexaAttributes.h"
-#include "vexa/VexaStatusRules.h"
 
 using TapRect::Make;
 using TapRect::U;

@@ -1,11 +1,11 @@
 #include "vexa/source/User/ThreadPool/OccurrenceRequest.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/Buffer/BufferList.h"
 #include "vexa/source/User/Interface/OverwriteModes.h"
 
-#include "vexa/VexaStatusRules.h"
 #include "vexa/vexa.h"
 
 #include "platform/ksl/Thread.h"

@@ -1,9 +1,9 @@
 #include "vexa/source/User/ThreadPool/StopRequests.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Interrupt/AcqUnitServices.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include "platform/ksl/Thread.h"
 

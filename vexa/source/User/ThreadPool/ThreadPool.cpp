@@ -1,8 +1,7 @@
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Buffer/SyncLock.h"
-
-#include "vexa/VexaStatusRules.h"
 
 #include <new>
 

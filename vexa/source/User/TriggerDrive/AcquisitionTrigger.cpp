@@ -1,5 +1,6 @@
 #include "vexa/source/User/TriggerDrive/AcquisitionTrigger.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/EncoderManager.h"
 #include "vexa/source/User/TriggerDrive/MapAttributes.h"
 
@@ -8,7 +9,6 @@
 #include "platform/util/SaturatingCast.h"
 
 #include "vexa/VexaAttributes.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <cmath>
 #include <iterator>

@@ -1,9 +1,9 @@
 #include "vexa/source/User/TriggerDrive/AcquisitionTriggerList.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/TriggerDrive/MapAttributes.h"
 
 #include "vexa/VexaAttributes.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <algorithm>
 #include <iterator>

@@ -2,9 +2,8 @@
 // the map's catch-all of the type, which refuses with 0xBFF60056.
 #pragma once
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Attributes/AttributeMap.h"
-
-#include "vexa/VexaStatusRules.h"
 
 template <typename T>
 T ReadMapAttribute(const AttributeMap& map, uint32_t id, int32_t& status)

@@ -1,5 +1,6 @@
 #include "vexa/source/User/TriggerDrive/Pulse.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/EncoderManager.h"
 #include "vexa/source/User/Interface/OldDriverCalls.h"
 #include "vexa/source/User/Interface/SignalNumbers.h"
@@ -8,8 +9,6 @@
 #include "vexa/source/Kernel/ModuleWide.h"
 
 #include "vexa/shared/KPAtomic.h"
-
-#include "vexa/VexaStatusRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -323,7 +322,7 @@ uint32_t Pulse::RunningUnitCount() const
 
 namespace {
 
-constinit ModuleWide<PulseList> pulseList;
+constinit ModuleWide<PulseList> pulseList{"pulse list"};
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "vexa/source/User/TriggerDrive/SignalTypes.h"
 
-#include "vexa/VexaStatusRules.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "vexa/source/User/TriggerDrive/TriggerDrive.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/EncoderManager.h"
 #include "vexa/source/User/TriggerDrive/MapAttributes.h"
 
 #include "vexa/source/Kernel/KernelCall.h"
 
 #include "vexa/VexaAttributes.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <algorithm>
 #include <new>

@@ -2,14 +2,13 @@
 // classes call.
 #include "vexa/source/User/TriggerDrive/TriggerParts.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/BoardParts.h"
 #include "vexa/source/User/Board/EncoderManager.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/Board/VEXABoardThirdGen.h"
 #include "vexa/source/User/TriggerDrive/Pulse.h"
-
-#include "vexa/VexaStatusRules.h"
 
 #include <new>
 

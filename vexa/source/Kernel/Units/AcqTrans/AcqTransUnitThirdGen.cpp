@@ -3,11 +3,11 @@
 #include "vexa/source/Kernel/Chips/Registers.h"
 #include "vexa/source/Kernel/Interface/DeviceLayer.h"
 #include "vexa/source/Kernel/PhysMemMap.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/Kernel/Units/AcqTrans/BufferNumbers.h"
 #include "vexa/source/Kernel/Units/Interrupt/InterruptUnitThirdGen.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <algorithm>
 #include <cstring>

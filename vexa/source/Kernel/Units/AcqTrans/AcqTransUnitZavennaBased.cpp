@@ -2,10 +2,10 @@
 
 #include "vexa/source/Kernel/Chips/Registers.h"
 #include "vexa/source/Kernel/Interface/DeviceLayer.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/Kernel/Units/Interrupt/InterruptUnitZavennaBased.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 #include "vexa/shared/TimeoutTimer.h"
 
 #include "platform/board/BoardSupport.h"

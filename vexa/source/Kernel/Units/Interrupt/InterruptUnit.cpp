@@ -1,10 +1,10 @@
 #include "vexa/source/Kernel/Units/Interrupt/InterruptUnit.h"
 
 #include "vexa/source/Kernel/Interface/DeviceLayer.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/Kernel/Units/AcqTrans/BufferNumbers.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <cstring>
 

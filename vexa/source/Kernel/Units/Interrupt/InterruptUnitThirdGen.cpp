@@ -2,10 +2,10 @@
 
 #include "vexa/source/Kernel/Chips/Registers.h"
 #include "vexa/source/Kernel/Interface/DeviceLayer.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/Kernel/Units/AcqTrans/AcqTransUnitThirdGen.h"
 
 #include "vexa/VexaStatus.h"
-#include "vexa/VexaStatusRules.h"
 
 #include "platform/ksl/Bus.h"
 

@@ -2,9 +2,8 @@
 
 #include "vexa/source/Kernel/Chips/Registers.h"
 #include "vexa/source/Kernel/Interface/DeviceLayer.h"
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/Kernel/Units/AcqTrans/AcqTransUnitZavennaBased.h"
-
-#include "vexa/VexaStatusRules.h"
 
 namespace Fpga = Registers::ThirdGenFPGA;
 

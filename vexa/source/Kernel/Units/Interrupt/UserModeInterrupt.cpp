@@ -1,6 +1,6 @@
 #include "vexa/source/Kernel/Units/Interrupt/UserModeInterrupt.h"
 
-#include "vexa/VexaStatusRules.h"
+#include "vexa/source/Kernel/StatusRules.h"
 
 #include <algorithm>
 #include <iterator>

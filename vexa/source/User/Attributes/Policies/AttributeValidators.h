@@ -1,10 +1,9 @@
 // The checks of the plain acquisition-unit attributes: each accepts a value or writes its error code.
 #pragma once
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
 #include "vexa/source/User/Attributes/AttributeMap.h"
-
-#include "vexa/VexaStatusRules.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #include "vexa/source/User/Attributes/Policies/ZavennaLightingLimits.h"
 
+#include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Attributes/Policies/SimpleManagers.h"
 
 #include "vexa/VexaAttributes.h"
-#include "vexa/VexaStatusRules.h"
 
 #include <algorithm>
 

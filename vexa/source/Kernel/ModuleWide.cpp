@@ -1,0 +1,18 @@
+#include "vexa/source/Kernel/ModuleWide.h"
+
+#include "platform/os/Log.h"
+
+#include <cstdlib>
+#include <utility>
+
+void ReportUseAfterTeardown(const char* name, bool& reported)
+{
+#ifdef QV_FAIL_FAST
+    (void)reported;
+    logMsg("vexa: the %s was used after the module's teardown\n", name);
+    std::abort();
+#else
+    if (!std::exchange(reported, true))
+        logMsg("vexa: the %s was used after the module's teardown; it is built again and never freed\n", name);
+#endif
+}
