@@ -48,14 +48,15 @@ bool IsWithin(const fs::path& path, const fs::path& root)
     return true;
 }
 
+// Never destroyed, like the disk root it resolves: files are opened until the process ends.
 const fs::path& CanonicalDisk()
 {
-    static const fs::path disk = [] {
+    static const auto* disk = new fs::path([] {
         std::error_code error;
         fs::path canonical = fs::canonical(util::DiskRoot(), error);
         return error ? util::DiskRoot() : canonical;
-    }();
-    return disk;
+    }());
+    return *disk;
 }
 
 bool IsDanglingLink(const fs::path& path)
