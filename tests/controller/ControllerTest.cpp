@@ -509,10 +509,10 @@ TEST(ControllerProgram, FailsWhenTheConfigurationServerCannotTakeItsPort)
     EXPECT_TRUE(output.ends_with("vexa: unloaded\ncontroller: check failed; not started whole: vexacfgs\n"))
         << "the driver started before it is unloaded again\n"
         << output;
-    // The server's own message comes before the controller's verdict.
-    const size_t reason =
-        output.find("[vexacfgs] RpcServerUseProtseqEp on port " + text + " failed with status = 1740\n");
-    EXPECT_LT(reason, output.find("vexacfgs: failed")) << output;
+    // The server reports its failed call too, on a thread of its own, so before or after the controller's verdict.
+    EXPECT_NE(output.find("[vexacfgs] RpcServerUseProtseqEp on port " + text + " failed with status = 1740\n"),
+              std::string::npos)
+        << output;
 }
 
 TEST(ControllerProgram, LoadsTheTagEngineConfigurationAtStartUp)
