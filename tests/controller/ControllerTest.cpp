@@ -582,6 +582,35 @@ TEST(ControllerProgram, KeepsARegistryCutShortBeforeItWritesItAnew)
     EXPECT_EQ(test::ReadRootFile(folder + "/registry.damaged-2"), cut[1]);
 }
 
+TEST(ControllerProgram, StartsOnARegistryItCannotReadWithoutWritingOverIt)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = test::RootPath(folder);
+    // A folder in place of the file: it opens, but cannot be read.
+    fs::create_directories(test::RootPath(folder + "/registry"));
+    // The configuration server would take its default port, as the registry that names its own cannot be read, and
+    // so would meet the controllers of other tests: the driver alone is started, which writes the registry at start.
+    const std::string modules = test::RootPath(folder + "/build/modules");
+    fs::create_directories(modules);
+    for (const char* module : {"vexa.out", "qvpixsvc.out"})
+        fs::create_symlink(test::BuildPath("modules/" + std::string(module)), modules + "/" + module);
+    // What the modules load comes from the lib/ beside their folder.
+    fs::create_directory_symlink(test::BuildPath("lib"), test::RootPath(folder + "/build/lib"));
+
+    test::ChildProcess program({Controller(), "--root", root, "--check"}, {"QV_MODULES=" + modules});
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    const std::string& output = program.Output();
+    const std::string refusal = "ksl: the registry " + root + "/registry cannot be read: " +
+                                std::make_error_code(std::errc::is_a_directory).message() +
+                                "; it is left as it is, and every change to the registry fails\n";
+    const size_t said = output.find(refusal);
+    EXPECT_NE(said, std::string::npos) << output;
+    EXPECT_LT(said, output.find("vexa: started itself")) << "said at once\n" << output;
+    EXPECT_TRUE(fs::is_empty(test::RootPath(folder + "/registry")));
+    for (const fs::directory_entry& entry : fs::directory_iterator(root))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("registry.")) << entry.path();
+}
+
 TEST(ControllerProgram, RefusesAtOnceToStartOnAPlatformIniItCannotRead)
 {
     const std::string folder = OwnFolder();
