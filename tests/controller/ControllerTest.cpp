@@ -627,8 +627,7 @@ TEST(ControllerProgram, RefusesAtOnceToStartOnAPlatformIniItCannotRead)
         {"[interface.2]\nname = gei0\naddress = ten\n",
          R"(platform.ini:3: [interface.2] address "ten" is not an IPv4 address)"},
     };
-    for (const auto& [settings, refusal] : cases) {
-        test::WriteRootFile(folder + "/platform.ini", settings);
+    const auto expectRefusal = [&](const std::string& refusal) {
         test::ChildProcess program({Controller(), "--root", root, "--check"});
         EXPECT_EQ(program.WaitAtMost(kAtOnce), 1) << program.Output();
         // Nothing is loaded, so nothing else speaks.
@@ -637,8 +636,19 @@ TEST(ControllerProgram, RefusesAtOnceToStartOnAPlatformIniItCannotRead)
         EXPECT_TRUE(program.Output().starts_with("controller: state in ")) << program.Output();
         EXPECT_TRUE(program.Output().ends_with("\n" + expected)) << program.Output();
         EXPECT_EQ(std::ranges::count(program.Output(), '\n'), 2) << program.Output();
+    };
+    for (const auto& [settings, refusal] : cases) {
+        test::WriteRootFile(folder + "/platform.ini", settings);
+        expectRefusal(refusal);
         EXPECT_EQ(test::ReadRootFile(folder + "/platform.ini"), settings) << "the file is left as it was";
     }
+    // A file that is there is the user's settings even when it cannot be read: it is not taken for none.
+    const std::string file = test::RootPath(folder + "/platform.ini");
+    fs::remove(file);
+    fs::create_directory(file);
+    expectRefusal("platform.ini: the file cannot be read: " +
+                  std::make_error_code(std::errc::is_a_directory).message());
+    EXPECT_TRUE(fs::is_directory(file));
 }
 
 TEST(ControllerProgram, ReadsSettingsFilesThatBeginWithAByteOrderMark)
