@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -343,6 +344,34 @@ TEST(ControllerProgram, AProgramThatLoadsTheDriverRunsBesideAServingController)
     }
     controller.Signal(SIGTERM);
     EXPECT_EQ(controller.Wait(), 0) << controller.Output();
+}
+
+TEST(ControllerProgram, ServesWithAWarningOnAFileSystemThatKeepsNoLocks)
+{
+    const std::string root = OwnStateFolder();
+    // The preloaded library comes ahead of a sanitizer's runtime, which would otherwise refuse to start.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string sanitizer =
+        "ASAN_OPTIONS=" + (options != nullptr && *options ? std::string(options) + ":" : std::string()) +
+        "verify_asan_link_order=0";
+    const std::string preload = QV_PRELOAD + test::BuildPath("lib/libcontroller_refuse_record_locks.so");
+    const std::pair<const char*, std::errc> refusals[] = {
+        {"ENOLCK", std::errc::no_lock_available},
+        {"EOPNOTSUPP", std::errc::operation_not_supported},
+        {"ENOSYS", std::errc::function_not_supported},
+    };
+    for (const auto& [name, error] : refusals) {
+        test::ChildProcess program({Controller(), "--root", root, "--check"},
+                                   {preload, sanitizer, "QV_TEST_REFUSE_LOCKS=" + std::string(name)});
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        const std::string warning = "controller: warning: the state folder " + root +
+                                    " cannot be locked (controller.lock: " + std::make_error_code(error).message() +
+                                    "), so a second controller started on it would not be refused\n";
+        EXPECT_TRUE(program.Output().starts_with(warning)) << "said first\n" << program.Output();
+        EXPECT_NE(program.Output().find("vexacfgs: serves the configuration tool on port "), std::string::npos)
+            << program.Output();
+        EXPECT_TRUE(program.Output().ends_with("vexa: unloaded\n")) << program.Output();
+    }
 }
 
 TEST(ControllerProgram, AStateFolderThatIsNoFolderIsRefusedAndTheFileLeftAsItWas)
