@@ -3,27 +3,31 @@
 #include "platform/os/Disk.h"
 #include "platform/os/Log.h"
 #include "platform/os/PlatformSettings.h"
+#include "platform/util/ReadFile.h"
 
 #include <charconv>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace nQVTimeSync::nConfigUtil {
 namespace {
+
+/// The name that messages give the file.
+constexpr const char* kSettingsName = "qv-rt.ini";
 
 std::optional<std::string> Setting(const std::string& source, const std::string& key)
 {
     const auto path = os::MapPath(kSettingsFile);
     if (!path)
         return std::nullopt;
-    std::ifstream file(*path, std::ios::binary);
-    if (!file)
+    std::error_code error;
+    const std::optional<std::string> text = util::ReadFile(*path, error);
+    // A file that is there but cannot be read gives the defaults too, but not in silence.
+    if (error)
+        logMsg("%s: the file cannot be read: %s\n", kSettingsName, error.message().c_str());
+    if (!text)
         return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
     try {
-        return os::Settings::Parse(text.str(), "qv-rt.ini").Get(kSettingsSection, "source." + source + "." + key);
+        return os::Settings::Parse(*text, kSettingsName).Get(kSettingsSection, "source." + source + "." + key);
     } catch (const os::SettingsError& error) {
         logMsg("%s\n", error.what());
         return std::nullopt;

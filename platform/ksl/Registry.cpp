@@ -2,6 +2,7 @@
 
 #include "platform/os/Log.h"
 #include "platform/util/KeepDamaged.h"
+#include "platform/util/ReadFile.h"
 #include "platform/util/ReplaceFile.h"
 #include "platform/util/StateRoot.h"
 #include "platform/util/Text.h"
@@ -9,8 +10,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -320,7 +319,7 @@ private:
     // Writes the changed registry and takes it over; on a failed write nothing changes, in the file or here.
     int32_t Commit(Key changed)
     {
-        if (const int32_t error = KeepWhatWasLeftOut())
+        if (const int32_t error = KeepWhatARewriteLoses())
             return error;
         std::string text(kFileHeader);
         text += '\n';
@@ -355,9 +354,13 @@ private:
         }
     }
 
-    // Before the first rewrite loses the lines that were left out, the file as it was read is kept beside it.
-    int32_t KeepWhatWasLeftOut()
+    // A file that could not be read is never written over, as all it holds would be lost. Before the first rewrite
+    // loses the lines that were left out, the file as it was read is kept beside it.
+    int32_t KeepWhatARewriteLoses()
     {
+        // Load said so at once, and says that every change fails.
+        if (m_unread)
+            return ERROR_WRITE_FAULT;
         if (!m_leftOut)
             return ERROR_SUCCESS;
         const auto path = util::StateRoot() / kFileName;
@@ -376,7 +379,8 @@ private:
         return ERROR_SUCCESS;
     }
 
-    // Reads the file once, on first use. Lines that cannot be read are reported and left out.
+    // Reads the file once, on first use. Lines that cannot be read are reported and left out; a file that cannot be
+    // read at all is reported and left as it is, and the registry starts empty.
     void Load()
     {
         if (m_loaded)
@@ -384,10 +388,17 @@ private:
         m_loaded = true;
         m_root.id = ++m_lastKeyId;
         const auto path = util::StateRoot() / kFileName;
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
+        std::optional<std::string> read = util::ReadFile(path, m_unread);
+        if (m_unread) {
+            std::fprintf(stderr,
+                         "ksl: the registry %s cannot be read: %s; it is left as it is, and every change to the "
+                         "registry fails\n",
+                         path.c_str(), m_unread.message().c_str());
             return;
-        std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        }
+        if (!read)
+            return;
+        std::string& bytes = *read;
         unsigned leftOut = 0;
         const auto report = [&](unsigned number, const char* what) {
             std::fprintf(stderr, "ksl: %s:%u: %s\n", path.c_str(), number, what);
@@ -477,6 +488,8 @@ private:
     std::mutex m_lock;
     bool m_loaded = false;
     std::optional<LeftOut> m_leftOut;
+    // Why a file that is there could not be read.
+    std::error_code m_unread;
     Key m_root;
     uint64_t m_lastKeyId = 0;
     std::unordered_map<HKEY, Handle> m_handles;

@@ -1,16 +1,15 @@
 #include "platform/os/PlatformSettings.h"
 
 #include "platform/os/Log.h"
+#include "platform/util/ReadFile.h"
 #include "platform/util/StateRoot.h"
 #include "platform/util/Text.h"
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <limits>
 #include <mutex>
 #include <set>
-#include <sstream>
 
 namespace os {
 namespace {
@@ -64,6 +63,10 @@ Reported& TheReported()
 
 SettingsError::SettingsError(std::string_view source, unsigned line, std::string_view problem)
     : std::runtime_error(Message(source, line, problem)), m_line(line)
+{}
+
+SettingsError::SettingsError(std::string_view source, std::string_view problem)
+    : std::runtime_error(std::string(source) + ": " + std::string(problem)), m_line(0)
 {}
 
 Settings Settings::Parse(std::string_view text, std::string_view source)
@@ -154,13 +157,12 @@ unsigned Settings::KeyLine(std::string_view section, std::string_view key) const
 Settings PlatformSettings()
 {
     // Read at every call: the file is small, and a test may change it at any moment.
-    const auto path = util::StateRoot() / kFileName;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return Settings::Parse({}, kFileName);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return Settings::Parse(text.str(), kFileName);
+    std::error_code error;
+    const std::optional<std::string> text = util::ReadFile(util::StateRoot() / kFileName, error);
+    // A file that is there is the user's settings, whether it can be read or not: it is never taken for none.
+    if (error)
+        throw SettingsError(kFileName, "the file cannot be read: " + error.message());
+    return Settings::Parse(text.value_or(""), kFileName);
 }
 
 std::optional<std::string> PlatformSetting(std::string_view section, std::string_view key)

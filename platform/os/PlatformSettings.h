@@ -19,11 +19,14 @@
 
 namespace os {
 
-/// A malformed settings text. The message names the file and the line: "platform.ini:3: ...".
+/// A malformed settings text. The message names the file and the line: "platform.ini:3: ...", or the file alone when
+/// it cannot be read at all: "platform.ini: ...".
 class SettingsError : public std::runtime_error
 {
 public:
     SettingsError(std::string_view source, unsigned line, std::string_view problem);
+    SettingsError(std::string_view source, std::string_view problem);
+    /// 0 for a file that cannot be read.
     unsigned Line() const { return m_line; }
 
 private:
@@ -60,7 +63,7 @@ private:
 };
 
 /// $QV_ROOT/platform.ini as it is now, empty when there is none.
-/// Throws SettingsError when the file is malformed.
+/// Throws SettingsError when the file is malformed, or is there but cannot be read.
 Settings PlatformSettings();
 
 /// One value of PlatformSettings().

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -358,6 +359,28 @@ TEST(ControllerProgram, AProgramThatLoadsTheDriverRunsBesideAServingController)
     EXPECT_EQ(controller.Wait(), 0) << controller.Output();
 }
 
+TEST(ControllerProgram, ServesWithAWarningOnAFileSystemThatKeepsNoLocks)
+{
+    const std::string root = OwnStateFolder();
+    const std::pair<const char*, std::errc> refusals[] = {
+        {"ENOLCK", std::errc::no_lock_available},
+        {"EOPNOTSUPP", std::errc::operation_not_supported},
+        {"ENOSYS", std::errc::function_not_supported},
+    };
+    for (const auto& [name, error] : refusals) {
+        test::ChildProcess program({Controller(), "--root", root, "--check"},
+                                   FailingFileCalls({"QV_TEST_REFUSE_RECORD_LOCKS=" + std::string(name)}));
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        const std::string warning = "controller: warning: the state folder " + root +
+                                    " cannot be locked (controller.lock: " + std::make_error_code(error).message() +
+                                    "), so a second controller started on it would not be refused\n";
+        EXPECT_TRUE(program.Output().starts_with(warning)) << "said first\n" << program.Output();
+        EXPECT_NE(program.Output().find("vexacfgs: serves the configuration tool on port "), std::string::npos)
+            << program.Output();
+        EXPECT_TRUE(program.Output().ends_with("vexa: unloaded\n")) << program.Output();
+    }
+}
+
 TEST(ControllerProgram, AStateFolderThatIsNoFolderIsRefusedAndTheFileLeftAsItWas)
 {
     const std::string folder = OwnFolder();
@@ -603,6 +626,35 @@ TEST(ControllerProgram, KeepsARegistryCutShortBeforeItWritesItAnew)
     EXPECT_EQ(test::ReadRootFile(folder + "/registry.damaged-2"), cut[1]);
 }
 
+TEST(ControllerProgram, StartsOnARegistryItCannotReadWithoutWritingOverIt)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = test::RootPath(folder);
+    // A folder in place of the file: it opens, but cannot be read.
+    fs::create_directories(test::RootPath(folder + "/registry"));
+    // The configuration server would take its default port, as the registry that names its own cannot be read, and
+    // so would meet the controllers of other tests: the driver alone is started, which writes the registry at start.
+    const std::string modules = test::RootPath(folder + "/build/modules");
+    fs::create_directories(modules);
+    for (const char* module : {"vexa.out", "qvpixsvc.out"})
+        fs::create_symlink(test::BuildPath("modules/" + std::string(module)), modules + "/" + module);
+    // What the modules load comes from the lib/ beside their folder.
+    fs::create_directory_symlink(test::BuildPath("lib"), test::RootPath(folder + "/build/lib"));
+
+    test::ChildProcess program({Controller(), "--root", root, "--check"}, {"QV_MODULES=" + modules});
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    const std::string& output = program.Output();
+    const std::string refusal = "ksl: the registry " + root + "/registry cannot be read: " +
+                                std::make_error_code(std::errc::is_a_directory).message() +
+                                "; it is left as it is, and every change to the registry fails\n";
+    const size_t said = output.find(refusal);
+    EXPECT_NE(said, std::string::npos) << output;
+    EXPECT_LT(said, output.find("vexa: started itself")) << "said at once\n" << output;
+    EXPECT_TRUE(fs::is_empty(test::RootPath(folder + "/registry")));
+    for (const fs::directory_entry& entry : fs::directory_iterator(root))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("registry.")) << entry.path();
+}
+
 TEST(ControllerProgram, RefusesAtOnceToStartOnAPlatformIniItCannotRead)
 {
     const std::string folder = OwnFolder();
@@ -619,8 +671,7 @@ TEST(ControllerProgram, RefusesAtOnceToStartOnAPlatformIniItCannotRead)
         {"[interface.2]\nname = gei0\naddress = ten\n",
          R"(platform.ini:3: [interface.2] address "ten" is not an IPv4 address)"},
     };
-    for (const auto& [settings, refusal] : cases) {
-        test::WriteRootFile(folder + "/platform.ini", settings);
+    const auto expectRefusal = [&](const std::string& refusal) {
         test::ChildProcess program({Controller(), "--root", root, "--check"});
         EXPECT_EQ(program.WaitAtMost(kAtOnce), 1) << program.Output();
         // Nothing is loaded, so nothing else speaks.
@@ -629,8 +680,19 @@ TEST(ControllerProgram, RefusesAtOnceToStartOnAPlatformIniItCannotRead)
         EXPECT_TRUE(program.Output().starts_with("controller: state in ")) << program.Output();
         EXPECT_TRUE(program.Output().ends_with("\n" + expected)) << program.Output();
         EXPECT_EQ(std::ranges::count(program.Output(), '\n'), 2) << program.Output();
+    };
+    for (const auto& [settings, refusal] : cases) {
+        test::WriteRootFile(folder + "/platform.ini", settings);
+        expectRefusal(refusal);
         EXPECT_EQ(test::ReadRootFile(folder + "/platform.ini"), settings) << "the file is left as it was";
     }
+    // A file that is there is the user's settings even when it cannot be read: it is not taken for none.
+    const std::string file = test::RootPath(folder + "/platform.ini");
+    fs::remove(file);
+    fs::create_directory(file);
+    expectRefusal("platform.ini: the file cannot be read: " +
+                  std::make_error_code(std::errc::is_a_directory).message());
+    EXPECT_TRUE(fs::is_directory(file));
 }
 
 TEST(ControllerProgram, ReadsSettingsFilesThatBeginWithAByteOrderMark)

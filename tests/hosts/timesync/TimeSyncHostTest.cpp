@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -100,6 +101,16 @@ TEST(TimeSyncSettings, ReadsTheSourcesKeysOfQvRtIni)
 
     test::WriteRootFile("disk/c/qv-rt.ini", "[TimeSync]\nsource.sntp.port = 1\nsource.sntp.port = 2\n");
     EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "port", 123), 123) << "a malformed file gives the defaults";
+
+    // So does one that is there but cannot be read, which is said.
+    std::filesystem::remove(test::RootPath("disk/c/qv-rt.ini"));
+    std::filesystem::create_directory(test::RootPath("disk/c/qv-rt.ini"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "port", 123), 123);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "qv-rt.ini: the file cannot be read: " + std::make_error_code(std::errc::is_a_directory).message() +
+                  "\n");
+    std::filesystem::remove(test::RootPath("disk/c/qv-rt.ini"));
 }
 
 TEST(DatagramSocket, ExchangesDatagramsOnLoopbackAndRefusesTheUnspecifiedAddress)

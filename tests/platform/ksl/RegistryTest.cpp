@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -270,6 +271,89 @@ TEST_P(RegistryEnding, ALineWithoutItsEndIsReportedLeftOutAndKept)
 
 INSTANTIATE_TEST_SUITE_P(Registry, RegistryEnding, testing::ValuesIn(kEndings),
                          [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+namespace {
+
+/// A registry file that is there but cannot be read, as a test can make one.
+struct Unreadable
+{
+    const char* name;
+    void (*make)(const std::filesystem::path& file);
+    std::errc error;
+    /// Root reads every file whatever its permissions.
+    bool needsAUser = false;
+};
+
+const Unreadable kUnreadables[] = {
+    // Opened, but its reads fail.
+    {"AFolder", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); },
+     std::errc::is_a_directory},
+    // Not opened at all.
+    {"ALinkToItself", [](const std::filesystem::path& file) { std::filesystem::create_symlink(file.filename(), file); },
+     std::errc::too_many_symbolic_link_levels},
+    {"AFileWithoutReadPermission",
+     [](const std::filesystem::path& file) {
+         test::WriteRootFile("registry", "qv-registry 1\nkey :Mine\n");
+         std::filesystem::permissions(file, std::filesystem::perms::none);
+     },
+     std::errc::permission_denied, true},
+};
+
+void PrintTo(const Unreadable& unreadable, std::ostream* out)
+{
+    *out << unreadable.name;
+}
+
+/// What the root folder holds, each entry with its kind, its size when it is a file and when it was last written, as
+/// far as that shows without opening it or following a link.
+std::vector<std::string> RootListing()
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(test::RootPath())) {
+        const std::filesystem::file_type type = entry.symlink_status().type();
+        std::string line = entry.path().filename().string() + " " + std::to_string(static_cast<int>(type));
+        if (type == std::filesystem::file_type::regular)
+            line += " " + std::to_string(entry.file_size()) + " " +
+                    std::to_string(entry.last_write_time().time_since_epoch().count());
+        entries.push_back(line);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+class RegistryUnreadable : public testing::TestWithParam<Unreadable>
+{};
+
+} // namespace
+
+TEST_P(RegistryUnreadable, IsReportedWithTheSystemsErrorAndNeverWrittenOver)
+{
+    if (test::HandedToAProcessOfItsOwn())
+        return;
+    const Unreadable& unreadable = GetParam();
+    if (unreadable.needsAUser && geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    const std::filesystem::path file = test::RootPath("registry");
+    unreadable.make(file);
+    const std::vector<std::string> before = RootListing();
+
+    testing::internal::CaptureStderr();
+    HKEY key = 0;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Mine", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND)
+        << "nothing is read from it";
+    EXPECT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Written", &key), ERROR_WRITE_FAULT);
+    EXPECT_EQ(SetWord(HKEY_LOCAL_MACHINE, "Word", 1), ERROR_WRITE_FAULT);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Written", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    const std::string messages = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(messages, "ksl: the registry " + file.string() +
+                            " cannot be read: " + std::make_error_code(unreadable.error).message() +
+                            "; it is left as it is, and every change to the registry fails\n");
+    EXPECT_EQ(RootListing(), before) << "no copy, no side file, and the file as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, RegistryUnreadable, testing::ValuesIn(kUnreadables),
+                         [](const testing::TestParamInfo<Unreadable>& info) { return std::string(info.param.name); });
 
 TEST(Registry, AFailedWriteChangesNeitherTheFileNorTheRegistry)
 {

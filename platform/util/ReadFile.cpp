@@ -1,0 +1,46 @@
+#include "platform/util/ReadFile.h"
+
+#include "platform/util/ScopeExit.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace util {
+namespace {
+
+/// How much more room each read is given; the files read whole are small.
+constexpr size_t kStep = 16 * 1024;
+
+} // namespace
+
+std::optional<std::string> ReadFile(const std::filesystem::path& path, std::error_code& error)
+{
+    error.clear();
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno != ENOENT)
+            error = {errno, std::generic_category()};
+        return std::nullopt;
+    }
+    const ScopeExit closing([descriptor] { ::close(descriptor); });
+    // Read straight into the text, not through a buffer on the stack: tasks may have small stacks.
+    std::string bytes;
+    for (size_t size = 0;;) {
+        bytes.resize(size + kStep);
+        const ssize_t count = ::read(descriptor, bytes.data() + size, kStep);
+        if (count == 0) {
+            bytes.resize(size);
+            return bytes;
+        }
+        if (count > 0)
+            size += static_cast<size_t>(count);
+        else if (errno != EINTR) {
+            error = {errno, std::generic_category()};
+            return std::nullopt;
+        }
+    }
+}
+
+} // namespace util
