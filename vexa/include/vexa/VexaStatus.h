@@ -1,6 +1,6 @@
 /* Status codes of the driver: its errors and their ranges.
- * A status is a signed 32-bit value: negative is an error, positive a warning, 0 success. Codes of the platform layer
- * that reach an export are translated into these there. */
+ * A status is a signed 32-bit value: negative is an error, positive a warning, 0 success. An export returns only
+ * these: a code of the platform layer that reaches one is translated before it returns. */
 #ifndef VEXA_STATUS_H
 #define VEXA_STATUS_H
 
