@@ -41,6 +41,7 @@ enum
     X(qvvexauSessionConfigure)                                                                                         \
     X(imgSessionAcquire)                                                                                               \
     X(imgSetAttribute2)                                                                                                \
+    X(imgGetAttribute)                                                                                                 \
     X(imgCreateBuffer)                                                                                                 \
     X(imgDisposeBuffer)                                                                                                \
     X(imgCreateBufList)                                                                                                \
@@ -151,6 +152,16 @@ static int SnapIntoSecond(void** buffers, uint32_t lines)
     return CheckFrame(snapped, lines, 0);
 }
 
+/* The session's list disposed of with its buffers, which marks the caller's own for release too, then a ring on the
+ * array: the caller's buffers stay its own. */
+static int RingAfterListDisposedWithBuffers(void** buffers, uint32_t lines)
+{
+    uint32_t list = 0;
+    CHECK(p_imgGetAttribute(sessionId, kAttrCurrentBufList, &list));
+    CHECK(p_imgDisposeBufList(list, 1));
+    return Ring(buffers, lines);
+}
+
 /* A setup on the array, then `keeps`: whether every entry must be what it was before the step. */
 struct Step
 {
@@ -214,6 +225,8 @@ static const struct Handover kSnapIntoRingBuffer = {
     {0}, {{Ring, kLines, 0}, {SnapIntoSecond, kLines, 1}, {Ring, kLines, 1}}};
 static const struct Handover kCallerBuffers = {{1, 1, 1, 1},
                                                {{Ring, kLines, 1}, {Sequence, kLines, 1}, {Ring, kLines, 1}}};
+static const struct Handover kCallerBuffersMarkedForRelease = {
+    {1, 1, 1, 1}, {{Ring, kLines, 1}, {RingAfterListDisposedWithBuffers, kLines, 1}, {Ring, kLines, 1}}};
 static const struct Handover kMixedBuffers = {{1, 0, 1, 0},
                                               {{Ring, kLines, 0}, {Sequence, kLines, 1}, {Ring, kLines, 1}}};
 
@@ -310,6 +323,7 @@ static const struct Case kCases[] = {
     {"ring_of_growing_region", &kRingOfGrowingRegion, NULL},
     {"ring_then_sequence", &kRingThenSequence, NULL},
     {"caller_buffers", &kCallerBuffers, NULL},
+    {"caller_buffers_marked_for_release", &kCallerBuffersMarkedForRelease, NULL},
     {"mixed_buffers", &kMixedBuffers, NULL},
     {"snap_into_ring_buffer", &kSnapIntoRingBuffer, NULL},
     {"lists_sharing_a_buffer", NULL, ListsSharingABuffer},

@@ -45,6 +45,8 @@ constexpr Case kCases[] = {
     {"ring_of_growing_region", "a ring of 240 lines, then of 480 and of 240 again on one array"},
     {"ring_then_sequence", "a ring, a sequence and a ring on one array"},
     {"caller_buffers", "rings and a sequence on the caller's own buffers, which it uses and frees after the close"},
+    {"caller_buffers_marked_for_release",
+     "rings on the caller's own buffers, after the session's list was disposed of with its buffers"},
     {"mixed_buffers", "rings and a sequence on an array of caller buffers and empty entries"},
     {"snap_into_ring_buffer", "a snap into a buffer of the stopped ring, then the ring again"},
     {"lists_sharing_a_buffer", "two lists that both free one buffer, given in turn to the session"},
