@@ -251,6 +251,13 @@ static int ListOf(void* buffer, uint32_t* list)
     return 0;
 }
 
+/* A new driver buffer in a one-element list that frees it. */
+static int NewListedBuffer(void** buffer, uint32_t* list)
+{
+    CHECK(p_imgCreateBuffer(sessionId, kImgHostMemory, 0, buffer));
+    return ListOf(*buffer, list);
+}
+
 /* Two lists that both free one driver buffer, given in turn to the session that disposes of them. */
 static int ListsSharingABuffer(void)
 {
@@ -273,9 +280,8 @@ static int ListsSharingABuffer(void)
 static int DisposedListInUse(void)
 {
     void* buffer = NULL;
-    CHECK(p_imgCreateBuffer(sessionId, kImgHostMemory, 0, &buffer));
     uint32_t list = 0;
-    if (ListOf(buffer, &list) != 0)
+    if (NewListedBuffer(&buffer, &list) != 0)
         return 1;
     CHECK(p_imgSessionConfigure(sessionId, list));
     CHECK(p_imgDisposeBufList(list, 1));
@@ -288,9 +294,8 @@ static int DisposedListInUse(void)
 static int BufferOfAClosedSession(void)
 {
     void* buffer = NULL;
-    CHECK(p_imgCreateBuffer(sessionId, kImgHostMemory, 0, &buffer));
     uint32_t list = 0;
-    if (ListOf(buffer, &list) != 0)
+    if (NewListedBuffer(&buffer, &list) != 0)
         return 1;
     uint32_t otherInterface = 0, otherSession = 0;
     CHECK(p_imgInterfaceOpen("img1", &otherInterface));
@@ -312,9 +317,8 @@ static int BufferOfAClosedSession(void)
 static int BufferDisposedWhileListed(void)
 {
     void* buffer = NULL;
-    CHECK(p_imgCreateBuffer(sessionId, kImgHostMemory, 0, &buffer));
     uint32_t list = 0;
-    if (ListOf(buffer, &list) != 0)
+    if (NewListedBuffer(&buffer, &list) != 0)
         return 1;
     CHECK(p_imgSessionConfigure(sessionId, list));
     CHECK(p_imgDisposeBuffer(buffer));

@@ -34,6 +34,25 @@ protected:
         BufferManager::Shutdown();
     }
 
+    /// A list of one element that receives into the buffer and frees it, with a reference for the test; null when it
+    /// cannot be made.
+    static BufferList* ListThatFrees(void* buffer)
+    {
+        int32_t status = 0;
+        BufferList* list = BufferList::FindByPublicId(BufferList::Create(1, status));
+        const auto address = reinterpret_cast<uintptr_t>(buffer);
+        if (list != nullptr) {
+            list->SetElementValue(0, BufferData::Key::Address, address, status);
+            list->SetElementValue(0, BufferData::Key::ReleaseAddress, address, status);
+            list->SetElementValue(0, BufferData::Key::Release, 1, status);
+        }
+        if (status == 0)
+            return list;
+        if (list != nullptr)
+            list->Release();
+        return nullptr;
+    }
+
     test::FakeUnit unit{0x40000A00};
     test::FakeUnit other{0x40000B00};
 };
@@ -93,13 +112,8 @@ TEST_F(BufferManagement, ABufferThatAListHoldsStaysUntilNoListHoldsIt)
         SCOPED_TRACE(testing::Message() << "unit closes " << c.unitCloses << ", list " << static_cast<int>(c.how));
         int32_t status = 0;
         void* buffer = BufferManager::AllocateBuffer(64, false, &unit, status);
-        const auto address = reinterpret_cast<uintptr_t>(buffer);
-        BufferList* list = BufferList::FindByPublicId(BufferList::Create(1, status));
+        BufferList* list = ListThatFrees(buffer);
         ASSERT_NE(list, nullptr);
-        list->SetElementValue(0, BufferData::Key::Address, address, status);
-        list->SetElementValue(0, BufferData::Key::ReleaseAddress, address, status);
-        list->SetElementValue(0, BufferData::Key::Release, 1, status);
-        ASSERT_EQ(status, 0);
 
         if (c.unitCloses) {
             EXPECT_FALSE(BufferManager::FreeBuffersOfAcqUnit(unit.GetInterfaceId()));
@@ -125,11 +139,8 @@ TEST_F(BufferManagement, AListFreesABufferLetGoOfUnderItsLockWithoutWaitingForAB
     // frees it later, under the list's lock, has no board to wait for while another thread holds that board.
     int32_t status = 0;
     void* buffer = BufferManager::AllocateBuffer(64, false, &unit, status);
-    const auto address = reinterpret_cast<uintptr_t>(buffer);
-    BufferList* list = BufferList::FindByPublicId(BufferList::Create(1, status));
+    BufferList* list = ListThatFrees(buffer);
     ASSERT_NE(list, nullptr);
-    list->SetElementValue(0, BufferData::Key::ReleaseAddress, address, status);
-    list->SetElementValue(0, BufferData::Key::Release, 1, status);
     ASSERT_TRUE(BufferManager::FreeBuffer(buffer));
 
     unit.access.Acquire();
