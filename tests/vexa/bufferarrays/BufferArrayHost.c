@@ -20,6 +20,8 @@ enum
     /* A buffer number on the second pass of a ring of kBuffers. */
     kSecondPass = kBuffers + 1,
     kInverseOfSeven = 183,
+    /* Setups in a row on one array. */
+    kRounds = 8,
     /* What the caller writes over its own buffers once the driver is done with them. */
     kCallersByte = 0x5A,
 };
@@ -41,6 +43,7 @@ enum
     X(qvvexauSessionConfigure)                                                                                         \
     X(imgSessionAcquire)                                                                                               \
     X(imgSetAttribute2)                                                                                                \
+    X(imgGetAttribute)                                                                                                 \
     X(imgCreateBuffer)                                                                                                 \
     X(imgDisposeBuffer)                                                                                                \
     X(imgCreateBufList)                                                                                                \
@@ -70,6 +73,7 @@ EXPORTS(DECLARE)
         }                                                                                                              \
     } while (0)
 
+static uint32_t interfaceId;
 static uint32_t sessionId;
 
 /* The byte that the camera writes at column x of line y of the acquisition's frame n. */
@@ -151,6 +155,16 @@ static int SnapIntoSecond(void** buffers, uint32_t lines)
     return CheckFrame(snapped, lines, 0);
 }
 
+/* The session's list disposed of with its buffers, which marks the caller's own for release too, then a ring on the
+ * array: the caller's buffers stay its own. */
+static int RingAfterListDisposedWithBuffers(void** buffers, uint32_t lines)
+{
+    uint32_t list = 0;
+    CHECK(p_imgGetAttribute(sessionId, kAttrCurrentBufList, &list));
+    CHECK(p_imgDisposeBufList(list, 1));
+    return Ring(buffers, lines);
+}
+
 /* A setup on the array, then `keeps`: whether every entry must be what it was before the step. */
 struct Step
 {
@@ -165,8 +179,8 @@ enum
 };
 
 /* One array handed to every step in turn, its entries of `callerEntries` holding buffers of the caller's own (the
- * others start null). The caller's entries stay as they are throughout; after the session has closed the caller
- * uses and frees them. */
+ * others start null). The caller's entries stay as they are throughout; the driver's are all freed when the interface
+ * closes, and after that the caller uses and frees its own. */
 struct Handover
 {
     int callerEntries[kBuffers];
@@ -194,7 +208,11 @@ static int HandOver(const struct Handover* handover)
         }
     }
     CHECK(p_imgClose(sessionId, 1));
-    sessionId = 0;
+    CHECK(p_imgClose(interfaceId, 1));
+    sessionId = interfaceId = 0;
+    /* Nothing of the driver's is left for the unload: a buffer that it still had would be disposed of here. */
+    for (int i = 0; i < kBuffers; ++i)
+        EXPECT(own[i] != NULL || p_imgDisposeBuffer(buffers[i]) == kErrUnknownBufferAddress);
     for (int i = 0; i < kBuffers; ++i) {
         if (own[i] == NULL)
             continue;
@@ -214,6 +232,8 @@ static const struct Handover kSnapIntoRingBuffer = {
     {0}, {{Ring, kLines, 0}, {SnapIntoSecond, kLines, 1}, {Ring, kLines, 1}}};
 static const struct Handover kCallerBuffers = {{1, 1, 1, 1},
                                                {{Ring, kLines, 1}, {Sequence, kLines, 1}, {Ring, kLines, 1}}};
+static const struct Handover kCallerBuffersMarkedForRelease = {
+    {1, 1, 1, 1}, {{Ring, kLines, 1}, {RingAfterListDisposedWithBuffers, kLines, 1}, {Ring, kLines, 1}}};
 static const struct Handover kMixedBuffers = {{1, 0, 1, 0},
                                               {{Ring, kLines, 0}, {Sequence, kLines, 1}, {Ring, kLines, 1}}};
 
@@ -229,6 +249,13 @@ static int ListOf(void* buffer, uint32_t* list)
     CHECK(p_imgSetBufferElement2(*list, 0, kBufItemReleaseFlag, 1u));
     CHECK(p_imgSetBufferElement2(*list, 0, kBufItemCommand, (uint32_t)kImgCommandStop));
     return 0;
+}
+
+/* A new driver buffer in a one-element list that frees it. */
+static int NewListedBuffer(void** buffer, uint32_t* list)
+{
+    CHECK(p_imgCreateBuffer(sessionId, kImgHostMemory, 0, buffer));
+    return ListOf(*buffer, list);
 }
 
 /* Two lists that both free one driver buffer, given in turn to the session that disposes of them. */
@@ -253,14 +280,70 @@ static int ListsSharingABuffer(void)
 static int DisposedListInUse(void)
 {
     void* buffer = NULL;
-    CHECK(p_imgCreateBuffer(sessionId, kImgHostMemory, 0, &buffer));
     uint32_t list = 0;
-    if (ListOf(buffer, &list) != 0)
+    if (NewListedBuffer(&buffer, &list) != 0)
         return 1;
     CHECK(p_imgSessionConfigure(sessionId, list));
     CHECK(p_imgDisposeBufList(list, 1));
     CHECK(p_imgSessionAcquire(sessionId, 0, NULL));
     return CheckFrame(buffer, kLines, 0);
+}
+
+/* A buffer made for the session, in a list that frees it, given to the session of the second board; the first board
+ * then closes. The buffer stays while the list holds it. */
+static int BufferOfAClosedSession(void)
+{
+    void* buffer = NULL;
+    uint32_t list = 0;
+    if (NewListedBuffer(&buffer, &list) != 0)
+        return 1;
+    uint32_t otherInterface = 0, otherSession = 0;
+    CHECK(p_imgInterfaceOpen("img1", &otherInterface));
+    CHECK(p_imgSessionOpen(otherInterface, &otherSession));
+    CHECK(p_imgSessionConfigure(otherSession, list));
+    CHECK(p_imgClose(sessionId, 1));
+    CHECK(p_imgClose(interfaceId, 1));
+    sessionId = interfaceId = 0;
+    CHECK(p_imgSessionAcquire(otherSession, 0, NULL));
+    const int wrong = CheckFrame(buffer, kLines, 0);
+    CHECK(p_imgDisposeBufList(list, 0));
+    CHECK(p_imgClose(otherSession, 1));
+    CHECK(p_imgClose(otherInterface, 1));
+    return wrong;
+}
+
+/* A buffer in a list that frees it, disposed of by the caller while the session holds the list: it is gone for the
+ * caller, and stays for the list, which still acquires into it. */
+static int BufferDisposedWhileListed(void)
+{
+    void* buffer = NULL;
+    uint32_t list = 0;
+    if (NewListedBuffer(&buffer, &list) != 0)
+        return 1;
+    CHECK(p_imgSessionConfigure(sessionId, list));
+    CHECK(p_imgDisposeBuffer(buffer));
+    EXPECT(p_imgDisposeBuffer(buffer) == kErrUnknownBufferAddress);
+    CHECK(p_imgSessionAcquire(sessionId, 0, NULL));
+    const int wrong = CheckFrame(buffer, kLines, 0);
+    CHECK(p_imgDisposeBufList(list, 0));
+    return wrong;
+}
+
+/* Rings on one array whose buffers the caller disposes of after each stop, asking for new ones with null entries.
+ * The session's old list still holds the disposed buffers until the new ring's list replaces it, and must then free
+ * none of the new ones, whatever addresses they have. */
+static int RingsOnBuffersDisposedOfAfterEach(void)
+{
+    void* buffers[kBuffers] = {NULL};
+    for (int round = 0; round < kRounds; ++round) {
+        if (Ring(buffers, kLines) != 0)
+            return 1;
+        for (int i = 0; i < kBuffers; ++i) {
+            CHECK(p_imgDisposeBuffer(buffers[i]));
+            buffers[i] = NULL;
+        }
+    }
+    return 0;
 }
 
 /* A grab, replaced by a grab of the larger region: the session's buffer from the first grab goes to the second. */
@@ -310,10 +393,14 @@ static const struct Case kCases[] = {
     {"ring_of_growing_region", &kRingOfGrowingRegion, NULL},
     {"ring_then_sequence", &kRingThenSequence, NULL},
     {"caller_buffers", &kCallerBuffers, NULL},
+    {"caller_buffers_marked_for_release", &kCallerBuffersMarkedForRelease, NULL},
     {"mixed_buffers", &kMixedBuffers, NULL},
     {"snap_into_ring_buffer", &kSnapIntoRingBuffer, NULL},
     {"lists_sharing_a_buffer", NULL, ListsSharingABuffer},
     {"disposed_list_in_use", NULL, DisposedListInUse},
+    {"buffer_of_a_closed_session", NULL, BufferOfAClosedSession},
+    {"buffer_disposed_while_listed", NULL, BufferDisposedWhileListed},
+    {"rings_on_buffers_disposed_of_after_each", NULL, RingsOnBuffersDisposedOfAfterEach},
     {"grab_of_growing_region", NULL, GrabOfGrowingRegion},
     {"snap_of_growing_region", NULL, SnapOfGrowingRegion},
 };
@@ -344,13 +431,13 @@ int main(int argc, char** argv)
     EXPORTS(BIND)
 #undef BIND
 
-    uint32_t interfaceId = 0;
     CHECK(p_imgInterfaceOpen("img0", &interfaceId));
     CHECK(p_imgSessionOpen(interfaceId, &sessionId));
     const int result = chosen->handover != NULL ? HandOver(chosen->handover) : chosen->run();
     if (sessionId != 0)
         CHECK(p_imgClose(sessionId, 1));
-    CHECK(p_imgClose(interfaceId, 1));
+    if (interfaceId != 0)
+        CHECK(p_imgClose(interfaceId, 1));
     if (dlclose(driver) != 0)
         return Fail("dlclose", dlerror());
     if (result == 0)

@@ -18,6 +18,8 @@ struct Case
     /// The host's name for the case, which is the test's too.
     const char* name;
     const char* what;
+    /// The simulated boards on the bus; the second is "img1".
+    int boards = 1;
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -31,6 +33,7 @@ class ReusedArray : public testing::TestWithParam<Case>
 TEST_P(ReusedArray, GetsWholeFramesAndEndsCleanly)
 {
     const test::TemporaryRoot root;
+    test::WriteRootFile("platform.ini", "[board]\ncount = " + std::to_string(GetParam().boards) + "\n");
     test::ChildProcess host(
         {test::BuildPath("bin/vexa_buffer_array_host"), test::BuildPath("modules/vexa.out"), GetParam().name});
     const std::optional<int> code = host.WaitAtMost(test::kPatience);
@@ -45,10 +48,17 @@ constexpr Case kCases[] = {
     {"ring_of_growing_region", "a ring of 240 lines, then of 480 and of 240 again on one array"},
     {"ring_then_sequence", "a ring, a sequence and a ring on one array"},
     {"caller_buffers", "rings and a sequence on the caller's own buffers, which it uses and frees after the close"},
+    {"caller_buffers_marked_for_release",
+     "rings on the caller's own buffers, after the session's list was disposed of with its buffers"},
     {"mixed_buffers", "rings and a sequence on an array of caller buffers and empty entries"},
     {"snap_into_ring_buffer", "a snap into a buffer of the stopped ring, then the ring again"},
     {"lists_sharing_a_buffer", "two lists that both free one buffer, given in turn to the session"},
     {"disposed_list_in_use", "a list disposed of with its buffers while the session still holds it"},
+    {"buffer_of_a_closed_session",
+     "a buffer made for one board's session, listed for another's, after the first closed", 2},
+    {"buffer_disposed_while_listed", "a buffer disposed of while the session holds a list that frees it"},
+    {"rings_on_buffers_disposed_of_after_each",
+     "rings on one array whose buffers the caller disposes of after each, asking for new ones"},
     {"grab_of_growing_region", "a grab of 240 lines, then a grab of 480 into the buffer that the first gave"},
     {"snap_of_growing_region", "a snap of 240 lines, then a snap of 480 into the buffer that the first gave"},
 };

@@ -34,6 +34,25 @@ protected:
         BufferManager::Shutdown();
     }
 
+    /// A list of one element that receives into the buffer and frees it, with a reference for the test; null when it
+    /// cannot be made.
+    static BufferList* ListThatFrees(void* buffer)
+    {
+        int32_t status = 0;
+        BufferList* list = BufferList::FindByPublicId(BufferList::Create(1, status));
+        const auto address = reinterpret_cast<uintptr_t>(buffer);
+        if (list != nullptr) {
+            list->SetElementValue(0, BufferData::Key::Address, address, status);
+            list->SetElementValue(0, BufferData::Key::ReleaseAddress, address, status);
+            list->SetElementValue(0, BufferData::Key::Release, 1, status);
+        }
+        if (status == 0)
+            return list;
+        if (list != nullptr)
+            list->Release();
+        return nullptr;
+    }
+
     test::FakeUnit unit{0x40000A00};
     test::FakeUnit other{0x40000B00};
 };
@@ -70,6 +89,73 @@ TEST_F(BufferManagement, AUnitsBuffersGoTogetherAndOthersStay)
     EXPECT_FALSE(BufferManager::FreeBuffer(first));
     EXPECT_FALSE(BufferManager::FreeBuffer(second));
     EXPECT_TRUE(BufferManager::FreeBuffer(kept));
+}
+
+TEST_F(BufferManagement, ABufferThatAListHoldsStaysUntilNoListHoldsIt)
+{
+    // Whoever lets go of the buffer first, its caller or its unit's close, a list that frees it keeps it allocated
+    // (and its address taken). The list's end, or a change that makes its element let go too, frees it then.
+    enum class ListLetsGo
+    {
+        Goes,
+        DropsTheReleaseFlag,
+    };
+    const struct
+    {
+        bool unitCloses;
+        ListLetsGo how;
+    } cases[] = {{false, ListLetsGo::Goes},
+                 {false, ListLetsGo::DropsTheReleaseFlag},
+                 {true, ListLetsGo::Goes},
+                 {true, ListLetsGo::DropsTheReleaseFlag}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "unit closes " << c.unitCloses << ", list " << static_cast<int>(c.how));
+        int32_t status = 0;
+        void* buffer = BufferManager::AllocateBuffer(64, false, &unit, status);
+        BufferList* list = ListThatFrees(buffer);
+        ASSERT_NE(list, nullptr);
+
+        if (c.unitCloses) {
+            EXPECT_FALSE(BufferManager::FreeBuffersOfAcqUnit(unit.GetInterfaceId()));
+        } else {
+            EXPECT_TRUE(BufferManager::FreeBuffer(buffer));
+        }
+        // Gone for the caller, still there for the list.
+        EXPECT_FALSE(BufferManager::FreeBuffer(buffer));
+        EXPECT_EQ(BufferManager::BufferSize(buffer), 64u);
+        std::memset(buffer, 0x5A, 64);
+
+        if (c.how == ListLetsGo::DropsTheReleaseFlag)
+            list->SetElementValue(0, BufferData::Key::Release, 0, status);
+        list->Dispose(false);
+        list->Release();
+        EXPECT_EQ(BufferManager::BufferSize(buffer), std::nullopt);
+    }
+}
+
+TEST_F(BufferManagement, AListFreesABufferLetGoOfUnderItsLockWithoutWaitingForABoard)
+{
+    // The buffer's unit cleared its session records when the caller disposed of it, so the element change that
+    // frees it later, under the list's lock, has no board to wait for while another thread holds that board.
+    int32_t status = 0;
+    void* buffer = BufferManager::AllocateBuffer(64, false, &unit, status);
+    BufferList* list = ListThatFrees(buffer);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(BufferManager::FreeBuffer(buffer));
+
+    unit.access.Acquire();
+    std::atomic<bool> changed{false};
+    std::thread changer([&] {
+        int32_t own = 0;
+        list->SetElementValue(0, BufferData::Key::Release, 0, own);
+        changed = true;
+    });
+    EXPECT_TRUE(test::Eventually([&] { return changed.load(); }));
+    unit.access.Release();
+    changer.join();
+    EXPECT_EQ(BufferManager::BufferSize(buffer), std::nullopt);
+    list->Dispose(false);
+    list->Release();
 }
 
 TEST_F(BufferManagement, AFailedAllocationRecordsNothing)

@@ -114,6 +114,10 @@ VEXAAcqUnit::VEXAAcqUnit(VEXABoard* board, VEXADeviceHandle handle, uint32_t num
 
 VEXAAcqUnit::~VEXAAcqUnit()
 {
+    // The unit's lists go before its buffers, so that a buffer that another list still holds stays for that one. A
+    // unit is driven down to its lowest state before it goes: a current list is left only when that walk was skipped.
+    ReleaseBufferList();
+    ReleaseRetainedList();
     if (m_freeBuffers && boardParts.freeBuffersOfAcqUnit != nullptr)
         boardParts.freeBuffersOfAcqUnit(GetInterfaceId());
     delete m_stopTriggerRequest;
@@ -123,9 +127,6 @@ VEXAAcqUnit::~VEXAAcqUnit()
     // The connection may already be gone: its exported close can remove it.
     if (m_serialConnectionId != 0 && boardParts.removeSerialConnection != nullptr)
         boardParts.removeSerialConnection(m_serialConnectionId);
-    // A unit is driven down to its lowest state before it goes; a list is held here only when that walk was skipped.
-    ReleaseBufferList();
-    ReleaseRetainedList();
     delete m_roi;
 }
 

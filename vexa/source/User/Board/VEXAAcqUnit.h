@@ -106,7 +106,7 @@ public:
     /// Attaches a caller's buffer list; with `dispose` the unit disposes it when it lets it go.
     void Configure(UnitBufferList* list, bool dispose, int32_t& status);
     /// The list the unit uses, or the one it was last given to dispose of, frees the buffer at `address` when it goes:
-    /// a driver buffer that the next setup may take over.
+    /// when the driver made that buffer, the next setup may take it over.
     bool ListHoldsBuffer(const void* address) const;
 
     // Waits.

@@ -114,7 +114,7 @@ bool BufferManager::FreeBuffer(uintptr_t address)
     if (address == kOnboardBufferAddress)
         return true;
     BufferManager* manager = theManager;
-    return manager != nullptr && manager->FreeBufferInternal(address, false);
+    return manager != nullptr && manager->FreeBufferInternal(address, Release::Owner);
 }
 
 std::optional<uint32_t> BufferManager::BufferSize(const void* address)
@@ -131,34 +131,27 @@ std::optional<uint32_t> BufferManager::BufferSize(const void* address)
 
 void BufferManager::AddListHold(uintptr_t address)
 {
-    CountListHold(address, true);
-}
-
-void BufferManager::DropListHold(uintptr_t address)
-{
-    CountListHold(address, false);
-}
-
-void BufferManager::CountListHold(uintptr_t address, bool more)
-{
     BufferManager* manager = theManager;
     if (manager == nullptr)
         return;
     SyncLock guard(manager->m_lock);
     const auto found = manager->FindRecord(address);
-    if (found == manager->m_records.end())
-        return;
-    if (more)
+    if (found != manager->m_records.end())
         ++found->listHolds;
-    else if (found->listHolds != 0)
-        --found->listHolds;
+}
+
+void BufferManager::DropListHold(uintptr_t address)
+{
+    BufferManager* manager = theManager;
+    if (manager != nullptr && address != kOnboardBufferAddress)
+        manager->FreeBufferInternal(address, Release::HoldDropped);
 }
 
 void BufferManager::ReleaseListHold(uintptr_t address)
 {
     BufferManager* manager = theManager;
     if (manager != nullptr && address != kOnboardBufferAddress)
-        manager->FreeBufferInternal(address, true);
+        manager->FreeBufferInternal(address, Release::ListGone);
 }
 
 std::vector<BufferManager::Record>::iterator BufferManager::FindRecord(uintptr_t address)
@@ -178,7 +171,7 @@ void BufferManager::FreeMemory(Record& record)
     }
 }
 
-bool BufferManager::FreeBufferInternal(uintptr_t address, bool lastHold)
+bool BufferManager::FreeBufferInternal(uintptr_t address, Release release)
 {
     uint32_t owner = 0;
     {
@@ -186,16 +179,28 @@ bool BufferManager::FreeBufferInternal(uintptr_t address, bool lastHold)
         const auto found = FindRecord(address);
         if (found == m_records.end())
             return false;
-        if (lastHold) {
-            // A record that no list holds is not the one the list held: that one was freed, and its address reused.
+        if (release == Release::Owner) {
+            // Let go of once already: the caller knows it no more.
+            if (found->letGo)
+                return false;
+        } else {
+            // A held buffer is never freed, so a record that no list holds was not the manager's when this list took
+            // its address.
             if (found->listHolds == 0 || --found->listHolds != 0)
                 return false;
+            if (release == Release::HoldDropped && !found->letGo)
+                return false;
         }
-        FreeMemory(*found);
-        owner = found->owner;
-        m_records.erase(found);
+        owner = std::exchange(found->owner, 0);
+        if (found->listHolds != 0) {
+            found->letGo = true;
+        } else {
+            FreeMemory(*found);
+            m_records.erase(found);
+        }
     }
-    // The board is looked up only after the lock is given back: its holder may be waiting for this lock.
+    // The board is looked up only after the lock is given back: its holder may be waiting for this lock. A buffer
+    // let go of has no owner any more, so a list that frees it later, under its own lock, looks up no board.
     if (owner == 0)
         return true;
     if (std::unique_ptr<AcqUnitReference> reference = FindAcqUnit(owner)) {
@@ -220,6 +225,12 @@ bool BufferManager::FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId)
     const auto freed = std::remove_if(manager->m_records.begin(), manager->m_records.end(), [&](Record& record) {
         if (record.owner != ownerInterfaceId)
             return false;
+        if (record.listHolds != 0) {
+            // A list of another unit, or of the caller, holds it: it goes with the last of them.
+            record.letGo = true;
+            record.owner = 0;
+            return false;
+        }
         FreeMemory(record);
         return true;
     });

@@ -8,6 +8,7 @@
 #include "vexa/vexa.h"
 
 #include <iterator>
+#include <optional>
 #include <vector>
 
 using namespace vexa;
@@ -81,15 +82,16 @@ int32_t BufferListSetup(uint32_t sessionId, uint32_t numberBuffers, void** buffe
         std::vector<uint32_t> allocated;
         std::vector<bool> owned;
         for (uint32_t i = 0; i < numberBuffers && status == 0; ++i) {
-            // The caller hands back what an earlier setup wrote into the array: a buffer of the session's list stays
-            // the driver's. The new list takes it over, or, when it is too small now, it goes with the old list and
-            // the entry gets a new one.
+            // The caller hands back what an earlier setup wrote into the array: a driver buffer of the session's
+            // list stays the driver's. The new list takes it over, or, when it is too small now, it goes with the old
+            // list and the entry gets a new one.
             bool takenOver = false;
             if (bufferArray[i] != nullptr && unit.ListHoldsBuffer(bufferArray[i])) {
-                if (BufferManager::BufferSize(bufferArray[i]).value_or(0) < size)
-                    bufferArray[i] = nullptr;
-                else
-                    takenOver = true;
+                if (const std::optional<uint32_t> held = BufferManager::BufferSize(bufferArray[i])) {
+                    takenOver = *held >= size;
+                    if (!takenOver)
+                        bufferArray[i] = nullptr;
+                }
             }
             const bool driverBuffer = bufferArray[i] == nullptr;
             if (driverBuffer) {
