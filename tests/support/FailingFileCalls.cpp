@@ -4,9 +4,11 @@
 //   QV_TEST_REFUSE_LOCKS=ENOLCK       flock fails so everywhere (ENOLCK, EOPNOTSUPP or ENOSYS), as on file systems
 //                                     that keep no locks
 //   QV_TEST_FAILING_FOLDER=/a/folder  below that folder (by the path named, not resolved)
-//   QV_TEST_FAILING_ERROR=ENOSPC      writing to a file fails so, as on a full disk, or
+//   QV_TEST_FAILING_ERROR=ENOSPC      writing to a file fails so, as on a full disk,
 //                          EROFS      every call that would change the folder's content fails so, as on a
-//                                     read-only file system
+//                                     read-only file system, or
+//                          EXDEV      a rename into or out of the folder fails so, as between two mounts of one
+//                                     file system
 //
 // Only calls that a program makes through the dynamic linker are seen: the C library's own inner calls are not.
 
@@ -37,6 +39,7 @@ struct Failures
     std::string folder;
     int writeError = 0;    ///< ENOSPC: writes to files below the folder fail
     int readOnlyError = 0; ///< EROFS: changes below the folder fail
+    int crossingError = 0; ///< EXDEV: renames across the folder's edge fail
 };
 
 int ErrorNamed(const char* name)
@@ -54,6 +57,8 @@ int ErrorNamed(const char* name)
         return ENOSPC;
     if (text == "EROFS")
         return EROFS;
+    if (text == "EXDEV")
+        return EXDEV;
     return 0;
 }
 
@@ -67,7 +72,7 @@ const Failures& TheFailures()
             while (made.folder.size() > 1 && made.folder.back() == '/')
                 made.folder.pop_back();
             const int error = ErrorNamed(std::getenv("QV_TEST_FAILING_ERROR"));
-            (error == EROFS ? made.readOnlyError : made.writeError) = error;
+            (error == EROFS ? made.readOnlyError : error == EXDEV ? made.crossingError : made.writeError) = error;
         }
         return made;
     }();
@@ -115,6 +120,15 @@ bool RefuseChange(int at, const char* path)
     return true;
 }
 
+/// Fails a rename from one side of the folder's edge to the other; true when it does, with errno set.
+bool RefuseCrossing(const char* from, const char* to)
+{
+    if (TheFailures().crossingError == 0 || Below(Absolute(AT_FDCWD, from)) == Below(Absolute(AT_FDCWD, to)))
+        return false;
+    errno = TheFailures().crossingError;
+    return true;
+}
+
 bool ChangesContent(int flags)
 {
     return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
@@ -151,9 +165,11 @@ int flock(int descriptor, int operation)
     return Next<int (*)(int, int)>("flock")(descriptor, operation);
 }
 
+// An open's mode is passed only with O_CREAT or O_TMPFILE, whose bits include O_DIRECTORY's: a folder opened for
+// reading has none to read.
 #define QV_OPEN_MODE(flags)                                                                                            \
     mode_t mode = 0;                                                                                                   \
-    if ((flags) & (O_CREAT | O_TMPFILE)) {                                                                             \
+    if (((flags)&O_CREAT) != 0 || ((flags)&O_TMPFILE) == O_TMPFILE) {                                                  \
         va_list arguments;                                                                                             \
         va_start(arguments, flags);                                                                                    \
         mode = static_cast<mode_t>(va_arg(arguments, int));                                                            \
@@ -243,7 +259,7 @@ int mkdir(const char* path, mode_t mode)
 
 int rename(const char* from, const char* to)
 {
-    if (RefuseChange(AT_FDCWD, from) || RefuseChange(AT_FDCWD, to))
+    if (RefuseChange(AT_FDCWD, from) || RefuseChange(AT_FDCWD, to) || RefuseCrossing(from, to))
         return -1;
     return Next<int (*)(const char*, const char*)>("rename")(from, to);
 }
