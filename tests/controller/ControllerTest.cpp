@@ -692,6 +692,11 @@ TEST(ControllerProgram, RemovesTheSideFilesOfWritesThatDidNotFinishAndNoFileOfTh
     const std::string folder = OwnFolder();
     const std::string root = test::RootPath(folder);
     test::GiveTheControllerItsOwnPort(folder);
+    {
+        test::ChildProcess first({Controller(), "--root", root, "--check"});
+        ASSERT_EQ(first.Wait(), 0) << first.Output();
+    }
+    const std::set<std::string> sideFolder = test::FilesBelow(root + "/side-files");
     // The user's files, named as side files once were.
     const std::vector<std::string> users{"disk/c/notes.replacing-ABC123", "disk/c/img0.vcf.replacing-backup",
                                          "mine.replacing-Xy12Zq"};
@@ -707,7 +712,45 @@ TEST(ControllerProgram, RemovesTheSideFilesOfWritesThatDidNotFinishAndNoFileOfTh
         << program.Output();
     for (const std::string& name : users)
         EXPECT_EQ(test::ReadRootFile(folder + "/" + name), "the user's " + name) << name;
-    EXPECT_TRUE(fs::is_empty(root + "/side-files"));
+    EXPECT_EQ(test::FilesBelow(root + "/side-files"), sideFolder);
+}
+
+TEST(ControllerProgram, LeavesAFolderOfTheUsersWhereItKeepsItsSideFilesAsItFindsIt)
+{
+    const std::string own = OwnFolder();
+    // What the user made there before the controller's first start: a folder of that name, or a link to one.
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link to a folder elsewhere" : "a folder");
+        const std::string folder = own + (link ? "/link" : "/folder");
+        test::GiveTheControllerItsOwnPort(folder + "/state");
+        const std::string root = fs::canonical(test::RootPath(folder + "/state")).string();
+        const std::string side = root + "/side-files";
+        const std::string mineBelowTheRoot = folder + (link ? "/mine" : "/state/side-files");
+        const std::string mine = test::RootPath(mineBelowTheRoot);
+        // Named as the system names its side files.
+        test::WriteRootFile(mineBelowTheRoot + "/draft.replacing-Ab12Cd", "a draft");
+        test::WriteRootFile(mineBelowTheRoot + "/store.replacing-K1lled", "notes");
+        if (link)
+            fs::create_directory_symlink(mine, side);
+        const auto before = FilesBelow(mine);
+
+        test::ChildProcess program({Controller(), "--root", root, "--check"});
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        const std::string& output = program.Output();
+        EXPECT_NE(output.find("controller: warning: " + side +
+                              " was not made by the controller: nothing in it is removed, and side files are made "
+                              "beside their targets, where no start removes one; move it away and the controller "
+                              "makes its own\n"),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("controller: removed"), std::string::npos) << output;
+        EXPECT_EQ(FilesBelow(mine), before) << "nothing in the user's folder is taken, changed or added";
+        // The writes went through side files beside their targets, and finished.
+        for (const std::string& file : test::FilesBelow(root))
+            EXPECT_TRUE(file.starts_with("side-files/") || file.find(".replacing-") == std::string::npos) << file;
+        for (const char* written : {"disk/c/startup.png", "registry", "store"})
+            EXPECT_TRUE(fs::is_regular_file(root + "/" + written)) << written;
+    }
 }
 
 TEST(ControllerProgram, WritesWithoutLocksWhereTheFileSystemKeepsNone)
@@ -717,28 +760,52 @@ TEST(ControllerProgram, WritesWithoutLocksWhereTheFileSystemKeepsNone)
         const std::string folder = OwnFolder();
         const std::string root = fs::canonical(test::RootPath(folder)).string();
         test::GiveTheControllerItsOwnPort(folder);
-        // Where nothing can be locked, the sweep cannot tell a killed writer's side file from a live one's.
         const std::string left = "side-files/store.replacing-K1lled";
-        test::WriteRootFile(folder + "/" + left, "half a store");
-
-        test::ChildProcess program({Controller(), "--root", root, "--check"},
-                                   FailingFileCalls({"QV_TEST_REFUSE_LOCKS=" + refusal}));
-        EXPECT_EQ(program.Wait(), 0) << program.Output();
-        const std::string& output = program.Output();
-        for (const char* failure : {"fail", "could not", "cannot", "removed"})
-            EXPECT_EQ(output.find(failure), std::string::npos) << failure << " in\n" << output;
-        EXPECT_NE(output.find("saved as " + root + "/disk/c/startup.png\n"), std::string::npos) << output;
-        EXPECT_NE(output.find("qv_rovova_plugin_tqs: configuration loaded from the store: 0 items\n"),
-                  std::string::npos)
-            << output;
-        // The frame, the registry and the store are written, and nothing else is left beside them.
-        const std::set<std::string> files = test::FilesBelow(root);
-        for (const char* kept : {"disk/c/startup.png", "registry", "store"})
-            EXPECT_TRUE(files.contains(kept)) << kept;
-        for (const std::string& file : files)
-            EXPECT_TRUE(file == left || file.find(".replacing-") == std::string::npos) << file;
-        EXPECT_TRUE(files.contains(left));
+        // A first start on the fresh folder makes its files; before the second one a writer is killed before its
+        // rename, and the sweep cannot tell its side file from a live writer's where nothing can be locked.
+        for (const bool killed : {false, true}) {
+            if (killed)
+                test::WriteRootFile(folder + "/" + left, "half a store");
+            test::ChildProcess program({Controller(), "--root", root, "--check"},
+                                       FailingFileCalls({"QV_TEST_REFUSE_LOCKS=" + refusal}));
+            EXPECT_EQ(program.Wait(), 0) << program.Output();
+            const std::string& output = program.Output();
+            for (const char* failure : {"fail", "could not", "cannot", "removed", "warning"})
+                EXPECT_EQ(output.find(failure), std::string::npos) << failure << " in\n" << output;
+            EXPECT_NE(output.find("saved as " + root + "/disk/c/startup.png\n"), std::string::npos) << output;
+            EXPECT_NE(output.find("qv_rovova_plugin_tqs: configuration loaded from the store: 0 items\n"),
+                      std::string::npos)
+                << output;
+            // The frame, the registry and the store are written, and nothing else is left beside them.
+            const std::set<std::string> files = test::FilesBelow(root);
+            for (const char* kept : {"disk/c/startup.png", "registry", "store"})
+                EXPECT_TRUE(files.contains(kept)) << kept;
+            for (const std::string& file : files)
+                EXPECT_TRUE(file == left || file.find(".replacing-") == std::string::npos) << file;
+            EXPECT_EQ(files.contains(left), killed);
+        }
     }
+}
+
+TEST(ControllerProgram, WritesThroughSideFilesBesideTheTargetsWhereNoRenameLeavesItsOwnFolder)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = fs::canonical(test::RootPath(folder)).string();
+    test::GiveTheControllerItsOwnPort(folder);
+    // The side-file folder as if it were another mount of the state folder's file system: its files cannot be
+    // renamed out of it, though both lie on one device.
+    test::ChildProcess program(
+        {Controller(), "--root", root, "--check"},
+        FailingFileCalls({"QV_TEST_FAILING_FOLDER=" + root + "/side-files", "QV_TEST_FAILING_ERROR=EXDEV"}));
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    const std::string& output = program.Output();
+    for (const char* failure : {"fail", "could not", "cannot", "warning"})
+        EXPECT_EQ(output.find(failure), std::string::npos) << failure << " in\n" << output;
+    EXPECT_NE(output.find("saved as " + root + "/disk/c/startup.png\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("qv_rovova_plugin_tqs: configuration loaded from the store: 0 items\n"), std::string::npos)
+        << output;
+    for (const std::string& file : test::FilesBelow(root))
+        EXPECT_EQ(file.find(".replacing-"), std::string::npos) << file;
 }
 
 TEST(ControllerProgram, NamesTheFileAndTheSystemsErrorOfEachWriteThatFails)
