@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -130,6 +131,12 @@ controller::Outcome FailTheExercise(const controller::LoadedModule&)
     return {-1074396851, "the snap failed", controller::Step::Exercise};
 }
 
+/// A module whose error codes are positive, as the network variables' are.
+controller::Outcome FailTheExerciseWithAPositiveCode(const controller::LoadedModule&)
+{
+    return {42, "the write variable could not be subscribed", controller::Step::Exercise};
+}
+
 controller::Outcome FailOnTheState(const controller::LoadedModule&)
 {
     return {-3, "the configuration could not be loaded: the store is unreadable", controller::Step::StartOnTheState};
@@ -140,37 +147,40 @@ controller::Outcome FailOnTheState(const controller::LoadedModule&)
 TEST(Controller, StartsEachModuleThroughItsExportServesOneWhoseExerciseFailedAndUnloadsInReverseOrder)
 {
     fs::create_directories(test::RootPath("modules"));
-    for (const char* name : {"first", "second", "reporting", "stopped"})
+    for (const char* name : {"first", "second", "reporting", "positive", "stopped"})
         fs::copy_file(test::BuildPath("modules/os_test_module.out"),
                       test::RootPath("modules/" + std::string(name) + ".out"));
     const test::ModulesFolder modules(test::RootPath("modules"));
 
     const controller::ModuleRow rows[] = {
-        {"first", &AddThroughTheExport, &LogStop},  {"absent", &AddThroughTheExport, &LogStop},
-        {"reporting", &FailTheExercise, &LogStop},  {"stopped", &FailOnTheState, &LogStop},
-        {"second", &AddThroughTheExport, &LogStop},
+        {"first", &AddThroughTheExport, &LogStop}, {"absent", &AddThroughTheExport, &LogStop},
+        {"reporting", &FailTheExercise, &LogStop}, {"positive", &FailTheExerciseWithAPositiveCode, &LogStop},
+        {"stopped", &FailOnTheState, &LogStop},    {"second", &AddThroughTheExport, &LogStop},
     };
     std::ostringstream out;
     {
         controller::Controller controller(rows, out);
         ASSERT_TRUE(controller.Start());
         EXPECT_EQ(std::vector<std::string_view>(controller.NotWhole().begin(), controller.NotWhole().end()),
-                  (std::vector<std::string_view>{"reporting", "stopped"}));
+                  (std::vector<std::string_view>{"reporting", "positive", "stopped"}));
         controller.Stop();
     }
     EXPECT_EQ(out.str(), "first: 2 + 3 = 5\n"
                          "absent: not in the modules folder, skipped\n"
                          "reporting: started, but its start-up exercise failed with status -1074396851 (0xBFF6014D): "
                          "the snap failed\n"
+                         "positive: started, but its start-up exercise failed with status 42: the write variable could "
+                         "not be subscribed\n"
                          "stopped: failed with status -3 and does not serve, the other modules do: the configuration "
                          "could not be loaded: the store is unreadable\n"
                          "second: 2 + 3 = 5\n"
                          "second: unloaded\n"
+                         "positive: unloaded\n"
                          "reporting: unloaded\n"
                          "first: unloaded\n");
     const std::string log = test::ReadRootFile("system.log");
-    EXPECT_LT(log.find("stopping second\nos_test_module: destroyed\nstopping reporting\nos_test_module: destroyed\n"
-                       "stopping first\n"),
+    EXPECT_LT(log.find("stopping second\nos_test_module: destroyed\nstopping positive\nos_test_module: destroyed\n"
+                       "stopping reporting\nos_test_module: destroyed\nstopping first\n"),
               std::string::npos);
     for (const char* notStarted : {"stopping absent", "stopping stopped"})
         EXPECT_EQ(log.find(notStarted), std::string::npos) << notStarted;
@@ -196,6 +206,8 @@ TEST(Controller, AFailingModuleIsNamedWithItsStatusAndTheOthersAreUnloaded)
         std::ostringstream out;
         controller::Controller controller(rows, out);
         EXPECT_FALSE(controller.Start());
+        EXPECT_EQ(std::vector<std::string_view>(controller.NotWhole().begin(), controller.NotWhole().end()),
+                  std::vector<std::string_view>{failing.name});
         EXPECT_TRUE(out.str().starts_with("good: 2 + 3 = 5\n" + message)) << out.str();
         EXPECT_TRUE(out.str().ends_with("good: unloaded\n")) << out.str();
     }
@@ -402,11 +414,14 @@ TEST(ControllerProgram, ExitsWithAFailureWhenAModuleFails)
 
 TEST(ControllerProgram, ACheckFailsWhenAModuleDoesNotStartWholeAfterUnloadingTheOthers)
 {
+    const uint16_t silentPort = test::FreePort();
+    const HeldPort silent(silentPort);
+    ASSERT_TRUE(silent.held());
     struct Case
     {
         const char* name;
         /// What the state folder is given after a first, whole start on it.
-        void (*spoil)(const std::string& folder);
+        std::function<void(const std::string& folder)> spoil;
         const char* line;
         const char* notWhole;
         /// The modules without which the row is skipped.
@@ -432,13 +447,13 @@ TEST(ControllerProgram, ACheckFailsWhenAModuleDoesNotStartWholeAfterUnloadingThe
          "qv_rovova_plugin_tqs: failed with status -2 and does not serve, the other modules do: ",
          "qv_rovova_plugin_tqs",
          {"qv_rovova_plugin_tqs.out", "tqs.out"}},
-        // The network variables look for the server on a port where nothing listens, so nothing comes back.
-        {"network variables that reach no server",
-         [](const std::string& folder) {
-             test::WriteRootFile(folder + "/platform.ini",
-                                 "[realtime]\nport = " + std::to_string(test::FreePort()) + "\n");
+        // The network variables look for the server on a port where a program listens that never answers, so
+        // nothing comes back.
+        {"network variables that reach a server that never answers",
+         [&](const std::string& folder) {
+             test::WriteRootFile(folder + "/platform.ini", "[realtime]\nport = " + std::to_string(silentPort) + "\n");
          },
-         "velnor: started, but its start-up exercise warned with status 2: subscribed, but the value written did "
+         "velnor: started, but its start-up exercise failed with status -2: subscribed, but the value written did "
          "not come back within 5 s\n",
          "velnor",
          {"velnor.out", "qvsxtcor.out"}},
