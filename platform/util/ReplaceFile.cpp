@@ -3,6 +3,7 @@
 #include "platform/util/FileLock.h"
 #include "platform/util/ScopeExit.h"
 #include "platform/util/StateRoot.h"
+#include "platform/util/WriteAll.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -43,19 +44,6 @@ constexpr std::string_view kSideFileFolderNote =
 std::error_code LastError()
 {
     return {errno, std::generic_category()};
-}
-
-/// Writes the whole of `content` to the open file.
-std::error_code WriteAll(int descriptor, std::string_view content)
-{
-    for (std::string_view rest = content; !rest.empty();) {
-        const ssize_t written = write(descriptor, rest.data(), rest.size());
-        if (written < 0 && errno != EINTR)
-            return LastError();
-        if (written > 0)
-            rest.remove_prefix(static_cast<size_t>(written));
-    }
-    return {};
 }
 
 /// Whether the open file is the one that `path` names now.
