@@ -42,23 +42,22 @@ struct Failures
     int crossingError = 0; ///< EXDEV: renames across the folder's edge fail
 };
 
+/// The errors that the settings can name.
+constexpr struct
+{
+    std::string_view name;
+    int error;
+} kNamedErrors[] = {
+    {"ENOLCK", ENOLCK}, {"EOPNOTSUPP", EOPNOTSUPP}, {"ENOSYS", ENOSYS},
+    {"ENOSPC", ENOSPC}, {"EROFS", EROFS},           {"EXDEV", EXDEV},
+};
+
+/// The error that `name` names; 0 for none.
 int ErrorNamed(const char* name)
 {
-    if (name == nullptr)
-        return 0;
-    const std::string_view text = name;
-    if (text == "ENOLCK")
-        return ENOLCK;
-    if (text == "EOPNOTSUPP")
-        return EOPNOTSUPP;
-    if (text == "ENOSYS")
-        return ENOSYS;
-    if (text == "ENOSPC")
-        return ENOSPC;
-    if (text == "EROFS")
-        return EROFS;
-    if (text == "EXDEV")
-        return EXDEV;
+    for (const auto& named : kNamedErrors)
+        if (name != nullptr && named.name == name)
+            return named.error;
     return 0;
 }
 
