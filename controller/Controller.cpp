@@ -106,7 +106,7 @@ bool Controller::StartOne(const ModuleRow& row)
     }
     const LoadedModule module{row.name, handle, EntryPointLoggedSince(eventsBefore)};
     const Outcome outcome = row.start(module);
-    if (outcome.status < 0 && outcome.step != Step::Exercise) {
+    if (outcome.status != 0 && outcome.step != Step::Exercise) {
         const bool othersServe = outcome.step == Step::StartOnTheState;
         m_notWhole.push_back(row.name);
         m_out << row.name << ": failed with status " << StatusText(outcome.status)
@@ -118,8 +118,8 @@ bool Controller::StartOne(const ModuleRow& row)
     // What a failed exercise met (a setting, a full disk) is mended remotely, through the modules that serve.
     if (outcome.status != 0) {
         m_notWhole.push_back(row.name);
-        m_out << row.name << ": started, but its start-up exercise " << (outcome.status < 0 ? "failed" : "warned")
-              << " with status " << StatusText(outcome.status) << ": " << outcome.line << std::endl;
+        m_out << row.name << ": started, but its start-up exercise failed with status " << StatusText(outcome.status)
+              << ": " << outcome.line << std::endl;
         return true;
     }
     m_out << row.name << ": " << outcome.line << std::endl;

@@ -24,11 +24,11 @@ public:
     /// Loads and starts every module that is in the modules folder, in table order. False when one fails to load or
     /// start: that module is named with its status, and the modules started before it are unloaded again. A module
     /// that what the state folder holds kept from starting is named with its status and unloaded, and the others
-    /// serve; one whose start-up exercise alone failed (or warned) is named with that status and serves.
+    /// serve; one whose start-up exercise alone failed is named with that status and serves.
     bool Start();
 
     /// The rows of the last start that did not start whole, in table order: the one that failed, those that do not
-    /// serve and those whose start-up exercise failed or warned. Skipped rows are not among them.
+    /// serve and those whose start-up exercise failed. Skipped rows are not among them.
     std::span<const std::string_view> NotWhole() const { return m_notWhole; }
 
     /// Stops and unloads the modules in reverse order.

@@ -31,8 +31,15 @@ int main(int argc, char** argv)
     util::DiskRoot();
     // A write that was cut off between writing its side file and renaming it leaves the side file; one that another
     // process of this state folder is writing now stays.
-    if (const size_t removed = util::RemoveAbandonedSideFiles(util::StateRoot()))
-        std::cout << "controller: removed " << removed << " side files of writes that did not finish" << std::endl;
+    const util::SideFileSweep sweep = util::RemoveAbandonedSideFiles(util::StateRoot());
+    if (sweep.removed != 0)
+        std::cout << "controller: removed " << sweep.removed << " side files of writes that did not finish"
+                  << std::endl;
+    if (sweep.foreignFolder)
+        std::cout << "controller: warning: " << (util::StateRoot() / util::kSideFileFolder).string()
+                  << " was not made by the controller: nothing in it is removed, and side files are made beside their "
+                     "targets, where no start removes one; move it away and the controller makes its own"
+                  << std::endl;
 
     return controller::Run(
         check, [&] { return signals.Wait(); }, std::cout);

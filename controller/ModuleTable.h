@@ -37,8 +37,9 @@ enum class Step
     Exercise,
 };
 
-/// What starting a module came to: a status (0 for success, negative for an error, in the module's own codes), the
-/// line that says what it did and which port it serves, and the step that the status belongs to.
+/// What starting a module came to: a status (0 for success; otherwise an error, in the module's own codes, which are
+/// negative for most modules and positive for the network variables), the line that says what it did and which port
+/// it serves, and the step that the status belongs to.
 struct Outcome
 {
     int32_t status;

@@ -11,10 +11,10 @@
 namespace controller {
 namespace {
 
+// The row's own codes: negative, so that none reads as one of the module's, which are positive.
 constexpr int32_t kNoExport = -1;
-/// A warning: the module works, but the server it reached did not answer in time. Test controllers that share the
-/// default port can meet another controller's server, which may go away during the round.
-constexpr int32_t kNoRoundTrip = 2;
+/// The variables were subscribed, but the value written did not come back in time.
+constexpr int32_t kNoRoundTrip = -2;
 constexpr const char* kExport = wirebench::kNetVarSubscribeExport;
 /// The item the value goes round through, on the controller's own server.
 constexpr const char* kItem = "\\\\localhost\\netvar\\roundtrip";
@@ -61,7 +61,9 @@ Outcome StartNetworkVariables(const LoadedModule& module)
         }
         std::this_thread::sleep_for(kLook);
     }
-    return {kNoRoundTrip, "subscribed, but the value written did not come back within 5 s", Step::Exercise};
+    return {kNoRoundTrip,
+            "subscribed, but the value written did not come back within " + std::to_string(kPatience.count()) + " s",
+            Step::Exercise};
 }
 
 } // namespace controller

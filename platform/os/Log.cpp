@@ -2,33 +2,19 @@
 
 #include "platform/util/StateRoot.h"
 #include "platform/util/Text.h"
+#include "platform/util/WriteAll.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
-#include <cstring>
 #include <mutex>
 #include <string>
 
 namespace {
 
 constexpr const char* kLogName = "system.log";
-
-/// Writes the whole text; 0, or the error that stopped it.
-int WriteAll(int descriptor, const std::string& text)
-{
-    for (size_t written = 0; written < text.size();) {
-        const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return count < 0 ? errno : EIO;
-        written += static_cast<size_t>(count);
-    }
-    return 0;
-}
 
 /// The log file, opened at the first line. Its own failures can only go to standard error, once each, so that a log
 /// that cannot be kept does not repeat itself with every line.
@@ -39,25 +25,25 @@ public:
     {
         m_descriptor = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (m_descriptor < 0)
-            Report("cannot be opened", errno);
+            Report("cannot be opened", {errno, std::generic_category()});
     }
 
     void Write(const std::string& text)
     {
         if (m_descriptor < 0)
             return;
-        const int error = WriteAll(m_descriptor, text);
-        if (error != 0 && !m_writeFailed) {
+        const std::error_code error = util::WriteAll(m_descriptor, text);
+        if (error && !m_writeFailed) {
             m_writeFailed = true;
             Report("could not be written", error);
         }
     }
 
 private:
-    void Report(const char* what, int error) const
+    void Report(const char* what, std::error_code error) const
     {
-        WriteAll(STDERR_FILENO, "system.log: " + m_path.string() + " " + what + ": " + std::strerror(error) +
-                                    "; the log goes to standard error only\n");
+        util::WriteAll(STDERR_FILENO, "system.log: " + m_path.string() + " " + what + ": " + error.message() +
+                                          "; the log goes to standard error only\n");
     }
 
     std::filesystem::path m_path;
@@ -80,7 +66,7 @@ int logMsg(const char* format, ...)
     const std::scoped_lock guard(lock);
     // Never destroyed: modules log while the process ends, after the statics of this library are gone.
     static LogFile* const log = new LogFile;
-    WriteAll(STDERR_FILENO, text);
+    util::WriteAll(STDERR_FILENO, text);
     log->Write(text);
     return static_cast<int>(text.size());
 }

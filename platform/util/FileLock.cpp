@@ -13,6 +13,15 @@ bool LocksUnsupported(int error)
     return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
 }
 
+int LockRetrying(int descriptor, int operation)
+{
+    int result;
+    do
+        result = ::flock(descriptor, operation);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
+
 FileLock::FileLock(const std::filesystem::path& path, std::error_code& error)
 {
     error.clear();
@@ -21,11 +30,7 @@ FileLock::FileLock(const std::filesystem::path& path, std::error_code& error)
         error = {errno, std::generic_category()};
         return;
     }
-    int result;
-    do
-        result = ::flock(m_descriptor, LOCK_EX);
-    while (result != 0 && errno == EINTR);
-    if (result != 0 && !LocksUnsupported(errno)) {
+    if (LockRetrying(m_descriptor, LOCK_EX) != 0 && !LocksUnsupported(errno)) {
         error = {errno, std::generic_category()};
         ::close(m_descriptor);
         m_descriptor = -1;

@@ -11,6 +11,9 @@ namespace util {
 /// systems do, and not because a lock could not be had.
 bool LocksUnsupported(int error);
 
+/// `flock`, made again when a signal cuts it short: 0, or -1 with errno set.
+int LockRetrying(int descriptor, int operation);
+
 class FileLock
 {
 public:

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/util/ScopeExit.h"
+#include "platform/util/WriteAll.h"
 
 namespace util {
 namespace {
@@ -18,18 +19,6 @@ constexpr unsigned kMostCopies = 9999;
 std::error_code LastError()
 {
     return {errno, std::generic_category()};
-}
-
-std::error_code WriteAll(int descriptor, std::string_view content)
-{
-    for (std::string_view rest = content; !rest.empty();) {
-        const ssize_t written = write(descriptor, rest.data(), rest.size());
-        if (written < 0 && errno != EINTR)
-            return LastError();
-        if (written > 0)
-            rest.remove_prefix(static_cast<size_t>(written));
-    }
-    return {};
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/util/FileLock.h"
 #include "platform/util/ScopeExit.h"
 #include "platform/util/StateRoot.h"
+#include "platform/util/WriteAll.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -30,20 +31,19 @@ constexpr size_t kTargetNameKept = 128;
 /// it there makes another, and losing it this often means something else removes our files.
 constexpr int kCreateAttempts = 8;
 constexpr mode_t kSideFolderMode = 0755;
-constexpr mode_t kReplacedFileMode = 0644;
+/// That of a replaced file and of the folder's mark.
+constexpr mode_t kFileMode = 0644;
+/// Another process can make or take over the side-file folder at the same moment; past this many turns the write
+/// goes beside its target.
+constexpr int kFolderAttempts = 4;
+/// What the mark says to a person who looks into the folder.
+constexpr std::string_view kSideFileFolderNote =
+    "This folder holds the side files of writes that are under way: each is renamed over the file that it replaces\n"
+    "once it is written whole. A start of the controller removes those that no writer holds any more.\n";
 
 std::error_code LastError()
 {
     return {errno, std::generic_category()};
-}
-
-int LockRetrying(int descriptor, int operation)
-{
-    int result;
-    do
-        result = flock(descriptor, operation);
-    while (result != 0 && errno == EINTR);
-    return result;
 }
 
 /// Whether the open file is the one that `path` names now.
@@ -74,8 +74,42 @@ fs::path FolderOf(const fs::path& path)
     return folder.empty() ? fs::path(".") : folder;
 }
 
+enum class Found
+{
+    Nothing,
+    OwnFolder,
+    SomethingElse,
+};
+
+/// What stands at `folder`, the place of a side-file folder; `side` is its state when something does. A link is
+/// not followed: what it leads to was not made here.
+Found LookAt(const fs::path& folder, struct stat& side)
+{
+    if (lstat(folder.c_str(), &side) != 0)
+        return errno == ENOENT ? Found::Nothing : Found::SomethingElse;
+    struct stat mark
+    {};
+    const bool marked =
+        S_ISDIR(side.st_mode) && lstat((folder / kSideFileFolderMark).c_str(), &mark) == 0 && S_ISREG(mark.st_mode);
+    return marked ? Found::OwnFolder : Found::SomethingElse;
+}
+
+/// Makes the side-file folder and its mark. A process that makes it at the same time may win; its mark does as well.
+void MakeSideFolder(const fs::path& folder)
+{
+    if (mkdir(folder.c_str(), kSideFolderMode) != 0)
+        return;
+    const fs::path mark = folder / kSideFileFolderMark;
+    const int descriptor = open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+    if (descriptor < 0)
+        return;
+    // The mark is its name: a note that a full disk cuts short marks the folder all the same.
+    WriteAll(descriptor, kSideFileFolderNote);
+    close(descriptor);
+}
+
 /// The state folder's side-file folder, made when it is missing, when it lies on the file system of `folder`;
-/// nothing when it does not, or cannot be used. A link in its place is not followed: the sweep would not follow it.
+/// nothing when it does not, or when what stands in its place is not the system's own.
 std::optional<fs::path> OwnSideFolderFor(const fs::path& folder)
 {
     const fs::path own = StateRoot() / kSideFileFolder;
@@ -84,15 +118,19 @@ std::optional<fs::path> OwnSideFolderFor(const fs::path& folder)
     }, side{};
     if (stat(folder.c_str(), &target) != 0)
         return std::nullopt;
-    if (lstat(own.c_str(), &side) != 0) {
-        if (errno != ENOENT || (mkdir(own.c_str(), kSideFolderMode) != 0 && errno != EEXIST))
-            return std::nullopt;
-        if (lstat(own.c_str(), &side) != 0)
-            return std::nullopt;
+    for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
+        switch (LookAt(own, side)) {
+        case Found::OwnFolder: return side.st_dev == target.st_dev ? std::optional(own) : std::nullopt;
+        case Found::Nothing: MakeSideFolder(own); break;
+        case Found::SomethingElse:
+            // Only an empty folder is made anew, such as one whose making was cut off before its mark: rmdir
+            // leaves a link, a file and a folder that holds anything.
+            if (rmdir(own.c_str()) != 0)
+                return std::nullopt;
+            break;
+        }
     }
-    if (!S_ISDIR(side.st_mode) || side.st_dev != target.st_dev)
-        return std::nullopt;
-    return own;
+    return std::nullopt;
 }
 
 /// Creates a side file for `path` in `folder` and locks it, where the file system keeps locks; the descriptor, or
@@ -140,18 +178,11 @@ std::error_code ReplaceThrough(const fs::path& folder, const fs::path& path, std
         close(descriptor);
     });
 
-    std::error_code error;
-    for (std::string_view rest = content; !rest.empty() && !error;) {
-        const ssize_t written = write(descriptor, rest.data(), rest.size());
-        if (written < 0 && errno != EINTR)
-            error = LastError();
-        else if (written > 0)
-            rest.remove_prefix(static_cast<size_t>(written));
-    }
+    std::error_code error = WriteAll(descriptor, content);
     // What the file system could not store shows here, so the close that follows has nothing left to report.
     if (!error && fsync(descriptor) != 0)
         error = LastError();
-    if (!error && fchmod(descriptor, kReplacedFileMode) != 0)
+    if (!error && fchmod(descriptor, kFileMode) != 0)
         error = LastError();
     if (!error && rename(temporary.c_str(), path.c_str()) != 0)
         error = LastError();
@@ -188,21 +219,27 @@ std::error_code ReplaceFile(const fs::path& path, std::string_view content)
     return ReplaceThrough(beside, path, content, made);
 }
 
-size_t RemoveAbandonedSideFiles(const fs::path& stateFolder)
+SideFileSweep RemoveAbandonedSideFiles(const fs::path& stateFolder)
 {
     const fs::path folder = stateFolder / kSideFileFolder;
+    struct stat side
+    {};
     std::error_code error;
-    // A link in the folder's place leads out of the state folder: it is not followed.
-    if (!fs::is_directory(fs::symlink_status(folder, error)))
-        return 0;
-    size_t removed = 0;
+    switch (LookAt(folder, side)) {
+    case Found::Nothing: return {};
+    case Found::SomethingElse:
+        // An empty folder is no one's yet: the next write makes it its own.
+        return {.foreignFolder = !(S_ISDIR(side.st_mode) && fs::is_empty(folder, error))};
+    case Found::OwnFolder: break;
+    }
+    SideFileSweep sweep;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         std::error_code statusError;
         if (entry->symlink_status(statusError).type() == fs::file_type::regular &&
             IsSideFileName(entry->path().filename().native()) && RemoveIfAbandoned(entry->path()))
-            ++removed;
+            ++sweep.removed;
     }
-    return removed;
+    return sweep;
 }
 
 } // namespace util

@@ -8,9 +8,12 @@
 
 namespace util {
 
-/// The folder of the state folder's own that writers make their side files in: only this system writes there, so
-/// a side file left there is known to be one of a write that did not finish, whatever its name.
+/// The folder of the state folder's own that writers make their side files in. The system makes it with the mark
+/// `kSideFileFolderMark` in it and then alone writes there, so a side file left there is known to be one of a write
+/// that did not finish, whatever its name. A folder of that name without the mark, or a link, is the user's: no
+/// writer uses it and no sweep looks into it. Only an empty one, such as a making that was cut off, is made anew.
 inline constexpr std::string_view kSideFileFolder = "side-files";
+inline constexpr std::string_view kSideFileFolderMark = ".qv-side-files";
 
 /// Writes `content` to a side file "NAME.replacing-XXXXXX" and renames it to `path`. The side file lies in the state
 /// folder's side-file folder when that is on the target's file system, so that the rename stays atomic; otherwise,
@@ -20,10 +23,18 @@ inline constexpr std::string_view kSideFileFolder = "side-files";
 /// system keeps no locks, the writer writes without one.
 std::error_code ReplaceFile(const std::filesystem::path& path, std::string_view content);
 
+/// What a sweep of the side-file folder came to.
+struct SideFileSweep
+{
+    size_t removed = 0;
+    /// Something that this system did not make stands where the side-file folder belongs: it was left alone, and
+    /// writers make their side files beside their targets.
+    bool foreignFolder = false;
+};
+
 /// Removes from the side-file folder of the state folder `stateFolder` the side files that no writer holds any more:
 /// those of writers that were killed, or lost power, between writing and renaming. A side file that a live writer
-/// holds, or that cannot be locked at all, stays, and nothing outside that folder is touched. Returns how many it
-/// removed.
-size_t RemoveAbandonedSideFiles(const std::filesystem::path& stateFolder);
+/// holds, or that cannot be locked at all, stays, and nothing outside that folder is touched.
+SideFileSweep RemoveAbandonedSideFiles(const std::filesystem::path& stateFolder);
 
 } // namespace util

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -134,6 +135,12 @@ controller::Outcome FailTheExercise(const controller::LoadedModule&)
     return {-1074396851, "the snap failed", controller::Step::Exercise};
 }
 
+/// A module whose error codes are positive, as the network variables' are.
+controller::Outcome FailTheExerciseWithAPositiveCode(const controller::LoadedModule&)
+{
+    return {42, "the write variable could not be subscribed", controller::Step::Exercise};
+}
+
 controller::Outcome FailOnTheState(const controller::LoadedModule&)
 {
     return {-3, "the configuration could not be loaded: the store is unreadable", controller::Step::StartOnTheState};
@@ -144,37 +151,40 @@ controller::Outcome FailOnTheState(const controller::LoadedModule&)
 TEST(Controller, StartsEachModuleThroughItsExportServesOneWhoseExerciseFailedAndUnloadsInReverseOrder)
 {
     fs::create_directories(test::RootPath("modules"));
-    for (const char* name : {"first", "second", "reporting", "stopped"})
+    for (const char* name : {"first", "second", "reporting", "positive", "stopped"})
         fs::copy_file(test::BuildPath("modules/os_test_module.out"),
                       test::RootPath("modules/" + std::string(name) + ".out"));
     const test::ModulesFolder modules(test::RootPath("modules"));
 
     const controller::ModuleRow rows[] = {
-        {"first", &AddThroughTheExport, &LogStop},  {"absent", &AddThroughTheExport, &LogStop},
-        {"reporting", &FailTheExercise, &LogStop},  {"stopped", &FailOnTheState, &LogStop},
-        {"second", &AddThroughTheExport, &LogStop},
+        {"first", &AddThroughTheExport, &LogStop}, {"absent", &AddThroughTheExport, &LogStop},
+        {"reporting", &FailTheExercise, &LogStop}, {"positive", &FailTheExerciseWithAPositiveCode, &LogStop},
+        {"stopped", &FailOnTheState, &LogStop},    {"second", &AddThroughTheExport, &LogStop},
     };
     std::ostringstream out;
     {
         controller::Controller controller(rows, out);
         ASSERT_TRUE(controller.Start());
         EXPECT_EQ(std::vector<std::string_view>(controller.NotWhole().begin(), controller.NotWhole().end()),
-                  (std::vector<std::string_view>{"reporting", "stopped"}));
+                  (std::vector<std::string_view>{"reporting", "positive", "stopped"}));
         controller.Stop();
     }
     EXPECT_EQ(out.str(), "first: 2 + 3 = 5\n"
                          "absent: not in the modules folder, skipped\n"
                          "reporting: started, but its start-up exercise failed with status -1074396851 (0xBFF6014D): "
                          "the snap failed\n"
+                         "positive: started, but its start-up exercise failed with status 42: the write variable could "
+                         "not be subscribed\n"
                          "stopped: failed with status -3 and does not serve, the other modules do: the configuration "
                          "could not be loaded: the store is unreadable\n"
                          "second: 2 + 3 = 5\n"
                          "second: unloaded\n"
+                         "positive: unloaded\n"
                          "reporting: unloaded\n"
                          "first: unloaded\n");
     const std::string log = test::ReadRootFile("system.log");
-    EXPECT_LT(log.find("stopping second\nos_test_module: destroyed\nstopping reporting\nos_test_module: destroyed\n"
-                       "stopping first\n"),
+    EXPECT_LT(log.find("stopping second\nos_test_module: destroyed\nstopping positive\nos_test_module: destroyed\n"
+                       "stopping reporting\nos_test_module: destroyed\nstopping first\n"),
               std::string::npos);
     for (const char* notStarted : {"stopping absent", "stopping stopped"})
         EXPECT_EQ(log.find(notStarted), std::string::npos) << notStarted;
@@ -200,6 +210,8 @@ TEST(Controller, AFailingModuleIsNamedWithItsStatusAndTheOthersAreUnloaded)
         std::ostringstream out;
         controller::Controller controller(rows, out);
         EXPECT_FALSE(controller.Start());
+        EXPECT_EQ(std::vector<std::string_view>(controller.NotWhole().begin(), controller.NotWhole().end()),
+                  std::vector<std::string_view>{failing.name});
         EXPECT_TRUE(out.str().starts_with("good: 2 + 3 = 5\n" + message)) << out.str();
         EXPECT_TRUE(out.str().ends_with("good: unloaded\n")) << out.str();
     }
@@ -428,11 +440,14 @@ TEST(ControllerProgram, ExitsWithAFailureWhenAModuleFails)
 
 TEST(ControllerProgram, ACheckFailsWhenAModuleDoesNotStartWholeAfterUnloadingTheOthers)
 {
+    const uint16_t silentPort = test::FreePort();
+    const HeldPort silent(silentPort);
+    ASSERT_TRUE(silent.held());
     struct Case
     {
         const char* name;
         /// What the state folder is given after a first, whole start on it.
-        void (*spoil)(const std::string& folder);
+        std::function<void(const std::string& folder)> spoil;
         const char* line;
         const char* notWhole;
         /// The modules without which the row is skipped.
@@ -458,14 +473,14 @@ TEST(ControllerProgram, ACheckFailsWhenAModuleDoesNotStartWholeAfterUnloadingThe
          "qv_rovova_plugin_tqs: failed with status -2 and does not serve, the other modules do: ",
          "qv_rovova_plugin_tqs",
          {"qv_rovova_plugin_tqs.out", "tqs.out"}},
-        // The network variables look for the server on a port where nothing listens, so nothing comes back.
-        {"network variables that reach no server",
-         [](const std::string& folder) {
-             test::WriteRootFile(folder + "/platform.ini",
-                                 "[realtime]\nport = " + std::to_string(test::FreePort()) + "\n");
+        // The network variables look for the server on a port where a program listens that never answers, so
+        // nothing comes back.
+        {"network variables that reach a server that never answers",
+         [&](const std::string& folder) {
+             test::WriteRootFile(folder + "/platform.ini", "[realtime]\nport = " + std::to_string(silentPort) + "\n");
          },
          // Whether the subscription or the value's way back gives up first depends on the machine's pace.
-         "velnor: started, but its start-up exercise warned with status ",
+         "velnor: started, but its start-up exercise failed with status ",
          "velnor",
          {"velnor.out", "qvsxtcor.out"}},
     };
@@ -760,6 +775,11 @@ TEST(ControllerProgram, RemovesTheSideFilesOfWritesThatDidNotFinishAndNoFileOfTh
     const std::string folder = OwnFolder();
     const std::string root = test::RootPath(folder);
     test::GiveTheControllerItsOwnPort(folder);
+    {
+        test::ChildProcess first({Controller(), "--root", root, "--check"});
+        ASSERT_EQ(first.Wait(), 0) << first.Output();
+    }
+    const std::set<std::string> sideFolder = test::FilesBelow(root + "/side-files");
     // The user's files, named as side files once were.
     const std::vector<std::string> users{"disk/c/notes.replacing-ABC123", "disk/c/img0.vcf.replacing-backup",
                                          "mine.replacing-Xy12Zq"};
@@ -775,7 +795,45 @@ TEST(ControllerProgram, RemovesTheSideFilesOfWritesThatDidNotFinishAndNoFileOfTh
         << program.Output();
     for (const std::string& name : users)
         EXPECT_EQ(test::ReadRootFile(folder + "/" + name), "the user's " + name) << name;
-    EXPECT_TRUE(fs::is_empty(root + "/side-files"));
+    EXPECT_EQ(test::FilesBelow(root + "/side-files"), sideFolder);
+}
+
+TEST(ControllerProgram, LeavesAFolderOfTheUsersWhereItKeepsItsSideFilesAsItFindsIt)
+{
+    const std::string own = OwnFolder();
+    // What the user made there before the controller's first start: a folder of that name, or a link to one.
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link to a folder elsewhere" : "a folder");
+        const std::string folder = own + (link ? "/link" : "/folder");
+        test::GiveTheControllerItsOwnPort(folder + "/state");
+        const std::string root = fs::canonical(test::RootPath(folder + "/state")).string();
+        const std::string side = root + "/side-files";
+        const std::string mineBelowTheRoot = folder + (link ? "/mine" : "/state/side-files");
+        const std::string mine = test::RootPath(mineBelowTheRoot);
+        // Named as the system names its side files.
+        test::WriteRootFile(mineBelowTheRoot + "/draft.replacing-Ab12Cd", "a draft");
+        test::WriteRootFile(mineBelowTheRoot + "/store.replacing-K1lled", "notes");
+        if (link)
+            fs::create_directory_symlink(mine, side);
+        const auto before = FilesBelow(mine);
+
+        test::ChildProcess program({Controller(), "--root", root, "--check"});
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        const std::string& output = program.Output();
+        EXPECT_NE(output.find("controller: warning: " + side +
+                              " was not made by the controller: nothing in it is removed, and side files are made "
+                              "beside their targets, where no start removes one; move it away and the controller "
+                              "makes its own\n"),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("controller: removed"), std::string::npos) << output;
+        EXPECT_EQ(FilesBelow(mine), before) << "nothing in the user's folder is taken, changed or added";
+        // The writes went through side files beside their targets, and finished.
+        for (const std::string& file : test::FilesBelow(root))
+            EXPECT_TRUE(file.starts_with("side-files/") || file.find(".replacing-") == std::string::npos) << file;
+        for (const char* written : {"disk/c/startup.png", "registry", "store"})
+            EXPECT_TRUE(fs::is_regular_file(root + "/" + written)) << written;
+    }
 }
 
 TEST(ControllerProgram, WritesWithoutLocksWhereTheFileSystemKeepsNone)
@@ -785,28 +843,52 @@ TEST(ControllerProgram, WritesWithoutLocksWhereTheFileSystemKeepsNone)
         const std::string folder = OwnFolder();
         const std::string root = fs::canonical(test::RootPath(folder)).string();
         test::GiveTheControllerItsOwnPort(folder);
-        // Where nothing can be locked, the sweep cannot tell a killed writer's side file from a live one's.
         const std::string left = "side-files/store.replacing-K1lled";
-        test::WriteRootFile(folder + "/" + left, "half a store");
-
-        test::ChildProcess program({Controller(), "--root", root, "--check"},
-                                   FailingFileCalls({"QV_TEST_REFUSE_LOCKS=" + refusal}));
-        EXPECT_EQ(program.Wait(), 0) << program.Output();
-        const std::string& output = program.Output();
-        for (const char* failure : {"fail", "could not", "cannot", "removed"})
-            EXPECT_EQ(output.find(failure), std::string::npos) << failure << " in\n" << output;
-        EXPECT_NE(output.find("saved as " + root + "/disk/c/startup.png\n"), std::string::npos) << output;
-        EXPECT_NE(output.find("qv_rovova_plugin_tqs: configuration loaded from the store: 0 items\n"),
-                  std::string::npos)
-            << output;
-        // The frame, the registry and the store are written, and nothing else is left beside them.
-        const std::set<std::string> files = test::FilesBelow(root);
-        for (const char* kept : {"disk/c/startup.png", "registry", "store"})
-            EXPECT_TRUE(files.contains(kept)) << kept;
-        for (const std::string& file : files)
-            EXPECT_TRUE(file == left || file.find(".replacing-") == std::string::npos) << file;
-        EXPECT_TRUE(files.contains(left));
+        // A first start on the fresh folder makes its files; before the second one a writer is killed before its
+        // rename, and the sweep cannot tell its side file from a live writer's where nothing can be locked.
+        for (const bool killed : {false, true}) {
+            if (killed)
+                test::WriteRootFile(folder + "/" + left, "half a store");
+            test::ChildProcess program({Controller(), "--root", root, "--check"},
+                                       FailingFileCalls({"QV_TEST_REFUSE_LOCKS=" + refusal}));
+            EXPECT_EQ(program.Wait(), 0) << program.Output();
+            const std::string& output = program.Output();
+            for (const char* failure : {"fail", "could not", "cannot", "removed", "warning"})
+                EXPECT_EQ(output.find(failure), std::string::npos) << failure << " in\n" << output;
+            EXPECT_NE(output.find("saved as " + root + "/disk/c/startup.png\n"), std::string::npos) << output;
+            EXPECT_NE(output.find("qv_rovova_plugin_tqs: configuration loaded from the store: 0 items\n"),
+                      std::string::npos)
+                << output;
+            // The frame, the registry and the store are written, and nothing else is left beside them.
+            const std::set<std::string> files = test::FilesBelow(root);
+            for (const char* kept : {"disk/c/startup.png", "registry", "store"})
+                EXPECT_TRUE(files.contains(kept)) << kept;
+            for (const std::string& file : files)
+                EXPECT_TRUE(file == left || file.find(".replacing-") == std::string::npos) << file;
+            EXPECT_EQ(files.contains(left), killed);
+        }
     }
+}
+
+TEST(ControllerProgram, WritesThroughSideFilesBesideTheTargetsWhereNoRenameLeavesItsOwnFolder)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = fs::canonical(test::RootPath(folder)).string();
+    test::GiveTheControllerItsOwnPort(folder);
+    // The side-file folder as if it were another mount of the state folder's file system: its files cannot be
+    // renamed out of it, though both lie on one device.
+    test::ChildProcess program(
+        {Controller(), "--root", root, "--check"},
+        FailingFileCalls({"QV_TEST_FAILING_FOLDER=" + root + "/side-files", "QV_TEST_FAILING_ERROR=EXDEV"}));
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    const std::string& output = program.Output();
+    for (const char* failure : {"fail", "could not", "cannot", "warning"})
+        EXPECT_EQ(output.find(failure), std::string::npos) << failure << " in\n" << output;
+    EXPECT_NE(output.find("saved as " + root + "/disk/c/startup.png\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("qv_rovova_plugin_tqs: configuration loaded from the store: 0 items\n"), std::string::npos)
+        << output;
+    for (const std::string& file : test::FilesBelow(root))
+        EXPECT_EQ(file.find(".replacing-"), std::string::npos) << file;
 }
 
 TEST(ControllerProgram, NamesTheFileAndTheSystemsErrorOfEachWriteThatFails)

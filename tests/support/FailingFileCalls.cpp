@@ -5,9 +5,11 @@
 //                                     that keep no locks
 //   QV_TEST_REFUSE_RECORD_LOCKS=ENOLCK  taking one of fcntl's record locks fails so everywhere (the same three)
 //   QV_TEST_FAILING_FOLDER=/a/folder  below that folder (by the path named, not resolved)
-//   QV_TEST_FAILING_ERROR=ENOSPC      writing to a file fails so, as on a full disk, or
+//   QV_TEST_FAILING_ERROR=ENOSPC      writing to a file fails so, as on a full disk,
 //                          EROFS      every call that would change the folder's content fails so, as on a
-//                                     read-only file system
+//                                     read-only file system, or
+//                          EXDEV      a rename into or out of the folder fails so, as between two mounts of one
+//                                     file system
 //
 // Only calls that a program makes through the dynamic linker are seen: the C library's own inner calls are not.
 
@@ -39,23 +41,25 @@ struct Failures
     std::string folder;
     int writeError = 0;    ///< ENOSPC: writes to files below the folder fail
     int readOnlyError = 0; ///< EROFS: changes below the folder fail
+    int crossingError = 0; ///< EXDEV: renames across the folder's edge fail
 };
 
+/// The errors that the settings can name.
+constexpr struct
+{
+    std::string_view name;
+    int error;
+} kNamedErrors[] = {
+    {"ENOLCK", ENOLCK}, {"EOPNOTSUPP", EOPNOTSUPP}, {"ENOSYS", ENOSYS},
+    {"ENOSPC", ENOSPC}, {"EROFS", EROFS},           {"EXDEV", EXDEV},
+};
+
+/// The error that `name` names; 0 for none.
 int ErrorNamed(const char* name)
 {
-    if (name == nullptr)
-        return 0;
-    const std::string_view text = name;
-    if (text == "ENOLCK")
-        return ENOLCK;
-    if (text == "EOPNOTSUPP")
-        return EOPNOTSUPP;
-    if (text == "ENOSYS")
-        return ENOSYS;
-    if (text == "ENOSPC")
-        return ENOSPC;
-    if (text == "EROFS")
-        return EROFS;
+    for (const auto& named : kNamedErrors)
+        if (name != nullptr && named.name == name)
+            return named.error;
     return 0;
 }
 
@@ -70,7 +74,7 @@ const Failures& TheFailures()
             while (made.folder.size() > 1 && made.folder.back() == '/')
                 made.folder.pop_back();
             const int error = ErrorNamed(std::getenv("QV_TEST_FAILING_ERROR"));
-            (error == EROFS ? made.readOnlyError : made.writeError) = error;
+            (error == EROFS ? made.readOnlyError : error == EXDEV ? made.crossingError : made.writeError) = error;
         }
         return made;
     }();
@@ -115,6 +119,15 @@ bool RefuseChange(int at, const char* path)
     if (TheFailures().readOnlyError == 0 || !Below(Absolute(at, path)))
         return false;
     errno = TheFailures().readOnlyError;
+    return true;
+}
+
+/// Fails a rename from one side of the folder's edge to the other; true when it does, with errno set.
+bool RefuseCrossing(const char* from, const char* to)
+{
+    if (TheFailures().crossingError == 0 || Below(Absolute(AT_FDCWD, from)) == Below(Absolute(AT_FDCWD, to)))
+        return false;
+    errno = TheFailures().crossingError;
     return true;
 }
 
@@ -186,9 +199,11 @@ int fcntl64(int descriptor, int command, ...)
 // The C library's fcntl64 takes every command of fcntl, with its own kind of argument.
 int fcntl(int descriptor, int command, ...) __attribute__((alias("fcntl64")));
 
+// An open's mode is passed only with O_CREAT or O_TMPFILE, whose bits include O_DIRECTORY's: a folder opened for
+// reading has none to read.
 #define QV_OPEN_MODE(flags)                                                                                            \
     mode_t mode = 0;                                                                                                   \
-    if ((flags) & (O_CREAT | O_TMPFILE)) {                                                                             \
+    if (((flags)&O_CREAT) != 0 || ((flags)&O_TMPFILE) == O_TMPFILE) {                                                  \
         va_list arguments;                                                                                             \
         va_start(arguments, flags);                                                                                    \
         mode = static_cast<mode_t>(va_arg(arguments, int));                                                            \
@@ -278,7 +293,7 @@ int mkdir(const char* path, mode_t mode)
 
 int rename(const char* from, const char* to)
 {
-    if (RefuseChange(AT_FDCWD, from) || RefuseChange(AT_FDCWD, to))
+    if (RefuseChange(AT_FDCWD, from) || RefuseChange(AT_FDCWD, to) || RefuseCrossing(from, to))
         return -1;
     return Next<int (*)(const char*, const char*)>("rename")(from, to);
 }

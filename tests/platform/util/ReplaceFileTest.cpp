@@ -112,7 +112,6 @@ private:
 std::optional<fs::path> CatchMidWrite(const fs::path& target, const std::string& content, int signal,
                                       std::unique_ptr<Writer>& writer, const fs::path& sideFolder)
 {
-    fs::create_directories(sideFolder);
     const std::set<fs::path> before = Entries(sideFolder);
     for (int attempt = 0; attempt < kCatchAttempts; ++attempt) {
         writer = std::make_unique<Writer>(target, content);
@@ -168,8 +167,12 @@ TEST(ReplaceFile, TheSweepRemovesTheSideFilesOfWritersThatAreGoneAndNoFileOfTheU
     // The state folder of this process, whose side-file folder every writer of it uses.
     const fs::path root = test::RootPath();
     const fs::path sideFolder = root / util::kSideFileFolder;
-    util::RemoveAbandonedSideFiles(root);
+    const fs::path mark = sideFolder / util::kSideFileFolderMark;
+    fs::remove_all(sideFolder);
     fs::create_directories(root / "disk/c");
+    // The first write makes the folder, and marks it as the system's own.
+    ASSERT_FALSE(util::ReplaceFile(root / "disk/c/first", "first"));
+    ASSERT_EQ(Entries(sideFolder), std::set<fs::path>{mark});
     const fs::path killedTarget = root / "disk/c/img0.vcf";
     const fs::path liveTarget = root / "store";
     // A user's files stay, whatever their names look like, wherever they lie, and whoever holds them.
@@ -188,7 +191,9 @@ TEST(ReplaceFile, TheSweepRemovesTheSideFilesOfWritersThatAreGoneAndNoFileOfTheU
     const auto writing = CatchMidWrite(liveTarget, liveContent, SIGSTOP, live, sideFolder);
     ASSERT_TRUE(writing) << "no writer was caught before its rename";
 
-    EXPECT_EQ(util::RemoveAbandonedSideFiles(root), 1u);
+    const util::SideFileSweep sweep = util::RemoveAbandonedSideFiles(root);
+    EXPECT_EQ(sweep.removed, 1u);
+    EXPECT_FALSE(sweep.foreignFolder);
     EXPECT_FALSE(fs::exists(*abandoned));
     EXPECT_TRUE(fs::exists(*writing)) << "a live writer's side file stays";
     for (const std::string& name : users)
@@ -198,8 +203,8 @@ TEST(ReplaceFile, TheSweepRemovesTheSideFilesOfWritersThatAreGoneAndNoFileOfTheU
     live->Signal(SIGCONT);
     EXPECT_EQ(live->Wait(), 0);
     EXPECT_EQ(fs::file_size(liveTarget), liveContent.size());
-    EXPECT_EQ(Entries(sideFolder), std::set<fs::path>{});
-    EXPECT_EQ(util::RemoveAbandonedSideFiles(root), 0u);
+    EXPECT_EQ(Entries(sideFolder), std::set<fs::path>{mark});
+    EXPECT_EQ(util::RemoveAbandonedSideFiles(root).removed, 0u);
 }
 
 TEST(ReplaceFile, ATargetOnAnotherFileSystemIsReplacedThroughASideFileBesideItThatNoSweepTouches)
@@ -220,11 +225,63 @@ TEST(ReplaceFile, ATargetOnAnotherFileSystemIsReplacedThroughASideFileBesideItTh
     const auto abandoned = CatchMidWrite(target, std::string(kLargeContent, 'k'), SIGKILL, killed, folder);
     ASSERT_TRUE(abandoned) << "no writer was caught before its rename";
     EXPECT_EQ(abandoned->parent_path(), folder);
-    EXPECT_EQ(util::RemoveAbandonedSideFiles(root), 0u);
+    EXPECT_EQ(util::RemoveAbandonedSideFiles(root).removed, 0u);
     EXPECT_TRUE(fs::exists(*abandoned)) << "a side file outside the state folder's own folder is never swept";
 
     EXPECT_FALSE(util::ReplaceFile(target, "whole"));
     EXPECT_EQ(Entries(folder), (std::set<fs::path>{target, *abandoned}));
     std::ifstream file(target);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "whole");
+}
+
+TEST(ReplaceFile, TakesForItsSideFileFolderOnlyAFolderThatItMadeOrThatHoldsNothing)
+{
+    const fs::path root = test::RootPath();
+    const fs::path sideFolder = root / util::kSideFileFolder;
+    const fs::path elsewhere = root / "elsewhere";
+    const fs::path target = root / "target";
+    const struct
+    {
+        const char* what;
+        void (*make)(const fs::path& sideFolder, const fs::path& elsewhere);
+        bool taken;
+    } cases[] = {
+        {"nothing", [](const fs::path&, const fs::path&) {}, true},
+        {"an empty folder, as a making cut off before its mark leaves",
+         [](const fs::path& side, const fs::path&) { fs::create_directory(side); }, true},
+        {"a folder of the user's",
+         [](const fs::path& side, const fs::path&) {
+             fs::create_directory(side);
+             std::ofstream(side / "draft.replacing-Ab12Cd") << "the user's draft";
+         },
+         false},
+        {"a link to an empty folder elsewhere",
+         [](const fs::path& side, const fs::path& other) {
+             fs::create_directory(other);
+             fs::create_directory_symlink(other, side);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(sideFolder);
+        fs::remove_all(elsewhere);
+        c.make(sideFolder, elsewhere);
+        const std::set<fs::path> kept =
+            c.taken ? std::set<fs::path>{sideFolder / util::kSideFileFolderMark} : Entries(sideFolder);
+        std::set<fs::path> beside = Entries(root);
+        beside.insert(sideFolder);
+
+        EXPECT_FALSE(util::ReplaceFile(target, c.what));
+        std::ifstream file(target);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), c.what);
+        EXPECT_EQ(NewEntries(root, target, beside), std::vector<fs::path>{})
+            << "a side file beside the target is gone once the write is done";
+        const util::SideFileSweep sweep = util::RemoveAbandonedSideFiles(root);
+        EXPECT_EQ(sweep.removed, 0u);
+        EXPECT_EQ(sweep.foreignFolder, !c.taken);
+        EXPECT_EQ(Entries(sideFolder), kept) << "what is not the system's own is left as it was";
+    }
+    fs::remove_all(sideFolder);
+    fs::remove_all(elsewhere);
 }
