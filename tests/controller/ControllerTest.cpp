@@ -279,6 +279,69 @@ TEST(ControllerProgram, StartUpSendsOneValueRoundThroughTheNetworkVariables)
         << program.Output();
 }
 
+TEST(ControllerProgram, TheRoundTripReachesTheCoreOnThePortItTookAndAPortItCouldNotTakeIsNamed)
+{
+    for (const char* module : {"qvsxtcor", "qvdhvxts", "velnor"})
+        if (!fs::exists(test::BuildPath("modules/" + std::string(module) + ".out")))
+            GTEST_SKIP() << "this build has no " << module;
+    const std::string folder = OwnFolder();
+    const std::string root = test::RootPath(folder);
+    const std::optional<uint16_t> configServer = test::GiveTheConfigServerItsOwnPort(folder);
+    ASSERT_TRUE(configServer);
+    // Two neighbouring ports, both free: the first of the core's range and the one after it.
+    uint16_t base = 0;
+    for (int tries = 0; tries < 100 && base == 0; ++tries) {
+        const uint16_t port = test::FreePort();
+        if (port < UINT16_MAX && port != *configServer && port + 1 != *configServer && HeldPort(port).held() &&
+            HeldPort(port + 1).held())
+            base = port;
+    }
+    ASSERT_NE(base, 0);
+    // The network variables look for a server on the first port, as for another host's.
+    test::WriteRootFile(folder + "/platform.ini", "[realtime]\nport = " + std::to_string(base) + "\n");
+    test::WriteRootFile(folder + "/disk/qv-rt.ini",
+                        "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(base) + "\nSarvoXT_NumPortsToCheck=2\n");
+    const std::string next = std::to_string(base + 1);
+
+    // Another program listens on the first port and never answers: the core takes the next.
+    {
+        const HeldPort first(base);
+        ASSERT_TRUE(first.held());
+        test::ChildProcess program({Controller(), "--root", root, "--check"});
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        const std::string& output = program.Output();
+        EXPECT_NE(output.find("qvdhvxts: publishes the real-time items as Controller/CONTROLENV_REALTIME on port " +
+                              next + ": port " + std::to_string(base) + " (SarvoXT_PortBase) could not be opened\n"),
+                  std::string::npos)
+            << output;
+        EXPECT_NE(output.find("velnor: one value went round through netvar_subscribe in "), std::string::npos)
+            << output;
+    }
+    // On the first port the line says nothing of ports.
+    {
+        test::ChildProcess program({Controller(), "--root", root, "--check"});
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        EXPECT_NE(program.Output().find("qvdhvxts: publishes the real-time items as Controller/CONTROLENV_REALTIME\n"),
+                  std::string::npos)
+            << program.Output();
+    }
+    // Every port of the range is held: the line names the cause and the ports tried.
+    {
+        const HeldPort first(base);
+        const HeldPort second(base + 1);
+        ASSERT_TRUE(first.held() && second.held());
+        test::ChildProcess program({Controller(), "--root", root, "--check"});
+        EXPECT_EQ(program.WaitAtMost(kListenWait * 2), 1) << program.Output();
+        EXPECT_NE(program.Output().find("qvdhvxts: failed with status -1967370234 (0x8ABC5006): the control "
+                                        "environment could not be registered: the messaging core could not find a "
+                                        "port to listen on (ports " +
+                                        std::to_string(base) + " to " + next +
+                                        " were tried: SarvoXT_PortBase and SarvoXT_NumPortsToCheck in /qv-rt.ini)\n"),
+                  std::string::npos)
+            << program.Output();
+    }
+}
+
 TEST(ControllerProgram, ServesUntilSigtermThenUnloads)
 {
     const std::string folder = OwnFolder();
@@ -588,11 +651,12 @@ TEST(ControllerProgram, ACheckFailsWhenAModuleDoesNotStartWholeAfterUnloadingThe
          "qv_rovova_plugin_tqs: failed with status -2 and does not serve, the other modules do: ",
          "qv_rovova_plugin_tqs",
          {"qv_rovova_plugin_tqs.out", "tqs.out"}},
-        // The network variables look for the server on a port where a program listens that never answers, so
-        // nothing comes back.
+        // The network variables look for a service that this controller does not serve, so on the port of
+        // [realtime], where a program listens that never answers, and nothing comes back.
         {"network variables that reach a server that never answers",
          [&](const std::string& folder) {
-             test::WriteRootFile(folder + "/platform.ini", "[realtime]\nport = " + std::to_string(silentPort) + "\n");
+             test::WriteRootFile(folder + "/platform.ini",
+                                 "[realtime]\nservice = Elsewhere\nport = " + std::to_string(silentPort) + "\n");
          },
          // Whether the subscription or the value's way back gives up first depends on the machine's pace.
          "velnor: started, but its start-up exercise failed with status ",
