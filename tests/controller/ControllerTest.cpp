@@ -461,13 +461,16 @@ std::set<std::string> EntriesBelow(const std::string& folder, const std::string&
     return entries;
 }
 
-/// Lets an unprivileged user reach the folders below the test's root, which only its owner may enter.
-void ReachableByOthers()
-{
-    fs::permissions(test::RootPath(), fs::perms::others_exec, fs::perm_options::add);
-}
-
 constexpr const char* kNoUser = "the controller has to run as an unprivileged user, and this test may not start one";
+
+/// An unprivileged user that may reach the folders below the test's root, which only its owner could enter before.
+std::optional<test::User> UnprivilegedUserReachingTheRoot()
+{
+    const std::optional<test::User> user = test::Unprivileged();
+    if (user)
+        fs::permissions(test::RootPath(), fs::perms::others_exec, fs::perm_options::add);
+    return user;
+}
 
 /// Starts a controller on the state folder `root` and expects it to refuse at once with `line` alone, leaving the
 /// folder as it found it.
@@ -540,10 +543,9 @@ TEST(ControllerProgram, RefusesAtOnceALockThatCannotBeTakenOnAFileSystemThatKeep
 
 TEST(ControllerProgram, RefusesAtOnceAStateFolderOrLockThatTheUserMayNotWrite)
 {
-    const std::optional<test::User> user = test::Unprivileged();
+    const std::optional<test::User> user = UnprivilegedUserReachingTheRoot();
     if (!user)
         GTEST_SKIP() << kNoUser;
-    ReachableByOthers();
     for (const bool lockFile : {true, false}) {
         SCOPED_TRACE(lockFile ? "a controller.lock of another user's" : "no controller.lock yet");
         const std::string folder = OwnFolder();
@@ -669,10 +671,9 @@ TEST(ControllerProgram, NamesTheFirstFolderOfTheDiskThatCannotBeMadeOnce)
 
 TEST(ControllerProgram, NamesTheFirstFolderOfTheDiskThatAnUnprivilegedUserCannotMakeOnce)
 {
-    const std::optional<test::User> user = test::Unprivileged();
+    const std::optional<test::User> user = UnprivilegedUserReachingTheRoot();
     if (!user)
         GTEST_SKIP() << kNoUser;
-    ReachableByOthers();
     // A state folder of another user's, as after a first start as root, with a lock file that anyone may lock.
     for (const bool disk : {true, false}) {
         SCOPED_TRACE(disk ? "with its disk" : "without its disk");
