@@ -32,12 +32,25 @@ std::unique_ptr<util::StateFolderLock> TakeStateFolder(std::ostream& out)
             << advice << std::endl;
         return nullptr;
     }
+    if (lock->Held())
+        return lock;
     // Where the file system keeps no locks the controller serves all the same: refusing would leave such a folder
     // without any controller, for the sake of a guard against starting a second one by mistake.
-    if (!lock->Held())
+    if (lock->LocksUnsupported()) {
         out << "controller: warning: " << folder << " cannot be locked (" << kLockName << ": "
             << lock->Error().message() << "), so a second controller started on it would not be refused" << std::endl;
-    return lock;
+        return lock;
+    }
+    // Any other failure could meet a second controller as well, which would then serve on this one's files.
+    if (lock->FolderReadOnly())
+        out << "controller: " << folder << " is read-only (" << lock->Error().message()
+            << "), so it cannot hold the controller's state" << std::endl;
+    else
+        out << "controller: " << folder << " cannot be locked (" << (util::StateRoot() / kLockName).string() << ": "
+            << lock->Error().message()
+            << "), so this controller does not start: move that away, or give it a state folder of its own with --root"
+            << std::endl;
+    return nullptr;
 }
 
 } // namespace controller

@@ -190,15 +190,18 @@ std::error_code ReplaceThrough(const fs::path& folder, const fs::path& path, std
     return error;
 }
 
-/// Removes the side file unless its writer still holds it, or it cannot be locked at all.
-bool RemoveIfAbandoned(const fs::path& path)
+/// Removes the side file unless its writer still holds it, or it cannot be locked at all; `lockError` then says why.
+bool RemoveIfAbandoned(const fs::path& path, std::error_code& lockError)
 {
     const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (descriptor < 0)
         return false;
     ScopeExit closing([&] { close(descriptor); });
-    if (LockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0)
+    if (LockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        if (LocksUnsupported(errno))
+            lockError = LastError();
         return false;
+    }
     // A writer that was done in the meantime renamed the file into place: the name is gone, or another's.
     return StillNamed(descriptor, path.c_str()) && unlink(path.c_str()) == 0;
 }
@@ -236,7 +239,7 @@ SideFileSweep RemoveAbandonedSideFiles(const fs::path& stateFolder)
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         std::error_code statusError;
         if (entry->symlink_status(statusError).type() == fs::file_type::regular &&
-            IsSideFileName(entry->path().filename().native()) && RemoveIfAbandoned(entry->path()))
+            IsSideFileName(entry->path().filename().native()) && RemoveIfAbandoned(entry->path(), sweep.lockError))
             ++sweep.removed;
     }
     return sweep;

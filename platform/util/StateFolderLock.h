@@ -24,11 +24,17 @@ public:
     /// Why the lock could be neither taken nor found held: the file could not be opened, or its file system keeps
     /// no locks.
     std::error_code Error() const { return m_error; }
+    /// Whether the lock failed only because the file system keeps no locks at all, so that no process could take it.
+    bool LocksUnsupported() const;
+    /// Whether the lock failed because the folder can only be read: a read-only file system, or a folder without the
+    /// file that this user may not write to.
+    bool FolderReadOnly() const { return m_folderReadOnly; }
 
 private:
     int m_descriptor = -1;
     int m_holder = -1;
     std::error_code m_error;
+    bool m_folderReadOnly = false;
 };
 
 } // namespace util
