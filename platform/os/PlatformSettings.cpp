@@ -4,9 +4,9 @@
 #include "platform/util/ReadFile.h"
 #include "platform/util/StateRoot.h"
 #include "platform/util/Text.h"
+#include "platform/util/WholeNumber.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -187,36 +187,13 @@ void ReportBadValue(const Settings& settings, std::string_view section, std::str
     logMsg("%s\n", line.c_str());
 }
 
-std::optional<int64_t> ParseWholeNumber(std::string_view text)
-{
-    constexpr int kDecimal = 10;
-    constexpr int kHexadecimal = 16;
-    const bool negative = text.starts_with('-');
-    if (negative)
-        text.remove_prefix(1);
-    int base = kDecimal;
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        base = kHexadecimal;
-        text.remove_prefix(2);
-    }
-    uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-    if (text.empty() || end != text.data() + text.size() ||
-        (error != std::errc{} && error != std::errc::result_out_of_range))
-        return std::nullopt;
-    constexpr auto kMost = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-    if (error == std::errc::result_out_of_range || magnitude > kMost)
-        return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    return negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-}
-
 int64_t NumberSetting(const Settings& settings, std::string_view section, std::string_view key, int64_t fallback,
                       int64_t least, int64_t most, Beyond beyond, Notation notation)
 {
     const auto text = settings.Get(section, key);
     if (!text)
         return fallback;
-    const auto number = ParseWholeNumber(*text);
+    const auto number = util::ParseWholeNumber(*text, util::NumberForm::signedOrHexadecimal);
     if (!number) {
         ReportBadValue(settings, section, key, "is not a number", Shown(fallback, notation) + " is used instead");
         return fallback;

@@ -92,11 +92,9 @@ enum class Notation
     hexadecimal,
 };
 
-/// A whole number, decimal or hexadecimal after "0x", with an optional minus sign; one beyond 64 bits saturates.
-std::optional<int64_t> ParseWholeNumber(std::string_view text);
-
-/// [section] key as a whole number from `least` to `most`; `fallback` when the key is missing. A value that is not a
-/// number gives `fallback`, and one beyond the range what `beyond` says, each reported.
+/// [section] key as a whole number from `least` to `most` (util::NumberForm::signedOrHexadecimal); `fallback` when the
+/// key is missing. A value that is not a number gives `fallback`, and one beyond the range what `beyond` says, each
+/// reported.
 int64_t NumberSetting(const Settings& settings, std::string_view section, std::string_view key, int64_t fallback,
                       int64_t least, int64_t most, Beyond beyond = Beyond::nearestBound,
                       Notation notation = Notation::decimal);
