@@ -641,6 +641,93 @@ TEST(ControllerProgram, KeepsARegistryCutShortBeforeItWritesItAnew)
     EXPECT_EQ(test::ReadRootFile(folder + "/registry.damaged-2"), cut[1]);
 }
 
+namespace {
+
+/// A modules folder below the test's own folder that holds the driver alone, which writes the registry at start, and
+/// no configuration server, which would take its default port where the registry names none.
+std::string TheDriverAlone(const std::string& folder)
+{
+    const std::string modules = test::RootPath(folder + "/build/modules");
+    fs::create_directories(modules);
+    for (const char* module : {"vexa.out", "qvpixsvc.out"})
+        fs::create_symlink(test::BuildPath("modules/" + std::string(module)), modules + "/" + module);
+    // What the modules load comes from the lib/ beside their folder.
+    fs::create_directory_symlink(test::BuildPath("lib"), test::RootPath(folder + "/build/lib"));
+    return modules;
+}
+
+} // namespace
+
+TEST(ControllerProgram, ReadsARegistryWithCrLfLineEndsAndReportsAndKeepsOneThatItCannotTakeWhole)
+{
+    using namespace std::string_literals;
+    const std::string port = std::to_string(test::FreePort());
+    const std::string keys = "key :SOFTWARE :Corvane :QV-VEXA%20Configuration\n"
+                             "value :CurrentVersion 1 :2.5%00\n"
+                             "key :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\n"
+                             "value :RemotePort 4 " +
+                             port + "\n";
+    std::string crLf;
+    for (const char c : "qv-registry 1\n" + keys)
+        crLf += c == '\n' ? "\r\n"s : std::string(1, c);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        /// After "ksl: " and the registry's path, or nothing when it is read in silence.
+        std::string report;
+    };
+    const Case cases[] = {
+        {"CR LF line ends", crLf, ""},
+        {"a NUL in a key name", "qv-registry 1\n" + keys + "key :Made\0ByHand\n"s,
+         ":6: the line holds the raw control byte \\x00, which the registry writes as %00, and is left out"},
+        {"no first line", keys, ":1: the file does not begin with \"qv-registry 1\", the registry's first line"},
+    };
+    for (const Case& registry : cases) {
+        SCOPED_TRACE(registry.name);
+        const std::string folder = OwnFolder();
+        const std::string root = test::RootPath(folder);
+        test::WriteRootFile(folder + "/registry", registry.bytes);
+        test::GiveTheControllerItsOwnPort(folder);
+        test::ChildProcess program({Controller(), "--root", root, "--check"});
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        const std::string& output = program.Output();
+        EXPECT_NE(output.find("vexacfgs: serves the configuration tool on port " + port + "\n"), std::string::npos)
+            << "the port that the registry names is read\n"
+            << output;
+        const std::string rewritten = test::ReadRootFile(folder + "/registry");
+        EXPECT_TRUE(rewritten.starts_with("qv-registry 1\nkey :qvvexak\n")) << rewritten;
+        EXPECT_EQ(rewritten.find_first_of("\r"s + '\0'), std::string::npos) << rewritten;
+        EXPECT_NE(rewritten.find(keys), std::string::npos) << rewritten;
+        const std::string file = root + "/registry";
+        if (registry.report.empty()) {
+            EXPECT_EQ(output.find("ksl: "), std::string::npos) << output;
+            EXPECT_FALSE(fs::exists(file + ".damaged-1"));
+            continue;
+        }
+        const std::string reports = "ksl: " + file + registry.report + "\nksl: the registry " + file +
+                                    " is damaged (1 line left out); it is kept as " + file +
+                                    ".damaged-1 and written anew\n";
+        EXPECT_NE(output.find(reports), std::string::npos) << output;
+        EXPECT_NE(test::ReadRootFile(folder + "/system.log").find(reports), std::string::npos)
+            << "in the system log too";
+        EXPECT_EQ(test::ReadRootFile(folder + "/registry.damaged-1"), registry.bytes);
+    }
+
+    // An empty registry has nothing to keep, but whatever emptied it lost its keys.
+    const std::string folder = OwnFolder();
+    const std::string root = test::RootPath(folder);
+    test::WriteRootFile(folder + "/registry", "");
+    test::ChildProcess program({Controller(), "--root", root, "--check"}, {"QV_MODULES=" + TheDriverAlone(folder)});
+    program.Wait();
+    const std::string report = "ksl: the registry " + root +
+                               "/registry is empty, without even its first line \"qv-registry 1\"; the registry "
+                               "starts without keys\n";
+    EXPECT_NE(program.Output().find(report), std::string::npos) << program.Output();
+    EXPECT_NE(test::ReadRootFile(folder + "/system.log").find(report), std::string::npos);
+    EXPECT_TRUE(test::ReadRootFile(folder + "/registry").starts_with("qv-registry 1\nkey :qvvexak\n"));
+}
+
 TEST(ControllerProgram, StartsOnARegistryItCannotReadWithoutWritingOverIt)
 {
     const std::string folder = OwnFolder();
@@ -648,13 +735,8 @@ TEST(ControllerProgram, StartsOnARegistryItCannotReadWithoutWritingOverIt)
     // A folder in place of the file: it opens, but cannot be read.
     fs::create_directories(test::RootPath(folder + "/registry"));
     // The configuration server would take its default port, as the registry that names its own cannot be read, and
-    // so would meet the controllers of other tests: the driver alone is started, which writes the registry at start.
-    const std::string modules = test::RootPath(folder + "/build/modules");
-    fs::create_directories(modules);
-    for (const char* module : {"vexa.out", "qvpixsvc.out"})
-        fs::create_symlink(test::BuildPath("modules/" + std::string(module)), modules + "/" + module);
-    // What the modules load comes from the lib/ beside their folder.
-    fs::create_directory_symlink(test::BuildPath("lib"), test::RootPath(folder + "/build/lib"));
+    // so would meet the controllers of other tests.
+    const std::string modules = TheDriverAlone(folder);
 
     test::ChildProcess program({Controller(), "--root", root, "--check"}, {"QV_MODULES=" + modules});
     EXPECT_EQ(program.Wait(), 0) << program.Output();
@@ -934,7 +1016,10 @@ TEST(ControllerProgram, NamesTheFileAndTheSystemsErrorOfEachWriteThatFails)
         for (std::string line : failing.lines) {
             for (size_t at; (at = line.find("$ROOT")) != std::string::npos;)
                 line.replace(at, std::string_view("$ROOT").size(), root);
-            EXPECT_NE(program.Output().find(line), std::string::npos) << line << "in\n" << program.Output();
+            const size_t at = program.Output().find(line);
+            EXPECT_NE(at, std::string::npos) << line << "in\n" << program.Output();
+            EXPECT_EQ(program.Output().find(line, at + 1), std::string::npos) << "said once: " << line << "in\n"
+                                                                              << program.Output();
         }
         for (const auto& [file, content] : before)
             EXPECT_EQ(test::ReadRootFile(folder + "/" + file), content) << file << " is kept whole";

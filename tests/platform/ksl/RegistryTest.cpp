@@ -272,6 +272,109 @@ TEST_P(RegistryEnding, ALineWithoutItsEndIsReportedLeftOutAndKept)
 INSTANTIATE_TEST_SUITE_P(Registry, RegistryEnding, testing::ValuesIn(kEndings),
                          [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
+using namespace std::string_literals;
+
+namespace {
+
+/// A registry file that the writer would not have written so, as other programs leave one.
+struct Foreign
+{
+    const char* name;
+    std::string bytes;
+    /// What is reported, each line after "ksl: PATH" (the file's path).
+    std::vector<std::string> reports;
+    /// What the file holds when it is rewritten, before the key that rewrote it.
+    std::string rewritten;
+    /// Whether the file as it was is kept beside it.
+    bool kept;
+};
+
+const Foreign kForeigns[] = {
+    // As an editor saves it: the carriage returns belong to the line ends, and every key and value is read.
+    {"WithCrLfLineEnds",
+     "qv-registry 1\r\nkey :Mine\r\nvalue :Port 4 7750\r\nkey :Mine :Sub\r\nvalue : 1 :x%00\r\n",
+     {},
+     "qv-registry 1\nkey :Mine\nvalue :Port 4 7750\nkey :Mine :Sub\nvalue : 1 :x%00\n",
+     false},
+    // The writer escapes every such byte, so a raw one is damage; the values after a key line left out go to no key.
+    {"WithANulInAKeyName",
+     "qv-registry 1\nkey :Mine\nkey :Bad\0Name\nvalue :Stray 1 :x%00\nkey :Good\n"s,
+     {":3: the line holds the raw control byte \\x00, which the registry writes as %00, and is left out",
+      ":4: the line cannot be read and is left out"},
+     "qv-registry 1\nkey :Good\nkey :Mine\n",
+     true},
+    {"WithATabInAValue",
+     "qv-registry 1\nkey :Mine\nvalue :Name 1 :a\tb%00\nvalue :Kept 1 :yes%00\n",
+     {":3: the line holds the raw control byte \\x09, which the registry writes as %09, and is left out"},
+     "qv-registry 1\nkey :Mine\nvalue :Kept 1 :yes%00\n",
+     true},
+    {"WithACarriageReturnInsideALine",
+     "qv-registry 1\nkey :Mine\rkey :Other\nkey :Kept\n",
+     {":2: the line holds the raw control byte \\x0D, which the registry writes as %0D, and is left out"},
+     "qv-registry 1\nkey :Kept\n",
+     true},
+    // What it could read is read, and the file is kept whole: it may be no registry at all.
+    {"WithoutItsFirstLine",
+     "key :Mine\nvalue :Kept 1 :yes%00\n",
+     {":1: the file does not begin with \"qv-registry 1\", the registry's first line"},
+     "qv-registry 1\nkey :Mine\nvalue :Kept 1 :yes%00\n",
+     true},
+    {"WithAnotherFirstLine",
+     "qv-registry 2\nkey :Mine\n",
+     {":1: the file does not begin with \"qv-registry 1\", the registry's first line",
+      ":1: the line cannot be read and is left out"},
+     "qv-registry 1\nkey :Mine\n",
+     true},
+    // Nothing to keep, but not in silence.
+    {"Empty",
+     "",
+     {" is empty, without even its first line \"qv-registry 1\"; the registry starts without keys"},
+     "qv-registry 1\n",
+     false},
+};
+
+void PrintTo(const Foreign& foreign, std::ostream* out)
+{
+    *out << foreign.name;
+}
+
+class RegistryForeign : public testing::TestWithParam<Foreign>
+{};
+
+} // namespace
+
+TEST_P(RegistryForeign, IsReadAsFarAsItCanBeAndWhatIsLeftOutReportedAndKept)
+{
+    if (test::HandedToAProcessOfItsOwn())
+        return;
+    const Foreign& foreign = GetParam();
+    test::WriteRootFile("registry", foreign.bytes);
+    testing::internal::CaptureStderr();
+    RewriteTheFile();
+    const std::string messages = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(test::ReadRootFile("registry"), foreign.rewritten + "key :Written\n");
+    const std::string file = test::RootPath("registry");
+    std::string expected;
+    for (const std::string& report : foreign.reports)
+        expected += (report.starts_with(":") ? "ksl: " : "ksl: the registry ") + file + report + "\n";
+    if (foreign.kept) {
+        const std::string lines =
+            foreign.reports.size() == 1 ? "1 line" : std::to_string(foreign.reports.size()) + " lines";
+        expected += "ksl: the registry " + file + " is damaged (" + lines + " left out); it is kept as " + file +
+                    ".damaged-1 and written anew\n";
+        EXPECT_EQ(KeptCopies(), std::vector<std::string>{"registry.damaged-1"});
+        EXPECT_EQ(test::ReadRootFile("registry.damaged-1"), foreign.bytes);
+    } else {
+        EXPECT_TRUE(KeptCopies().empty());
+    }
+    EXPECT_EQ(messages, expected);
+    EXPECT_EQ(test::ReadRootFile("system.log"), expected) << "the reports are the system log's too";
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, RegistryForeign, testing::ValuesIn(kForeigns),
+                         [](const testing::TestParamInfo<Foreign>& info) { return std::string(info.param.name); });
+
 namespace {
 
 /// A registry file that is there but cannot be read, as a test can make one.
@@ -310,6 +413,9 @@ std::vector<std::string> RootListing()
 {
     std::vector<std::string> entries;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(test::RootPath())) {
+        // The log is no copy of the registry, and takes its report.
+        if (entry.path().filename() == "system.log")
+            continue;
         const std::filesystem::file_type type = entry.symlink_status().type();
         std::string line = entry.path().filename().string() + " " + std::to_string(static_cast<int>(type));
         if (type == std::filesystem::file_type::regular)
@@ -365,11 +471,16 @@ TEST(Registry, AFailedWriteChangesNeitherTheFileNorTheRegistry)
     ksl::SetRegistryWriter([](const std::filesystem::path&, std::string_view) {
         return std::make_error_code(std::errc::no_space_on_device);
     });
+    testing::internal::CaptureStderr();
     EXPECT_EQ(SetText(key, "Name", "new"), ERROR_WRITE_FAULT);
     EXPECT_EQ(RegDeleteValueA(key, "Name"), ERROR_WRITE_FAULT);
     HKEY sub = 0;
     EXPECT_EQ(RegCreateKeyA(key, "Unwritten", &sub), ERROR_WRITE_FAULT);
+    const std::string messages = testing::internal::GetCapturedStderr();
     ksl::SetRegistryWriter(nullptr);
+    EXPECT_EQ(messages, "ksl: the registry " + test::RootPath("registry") + " could not be written: " +
+                            std::make_error_code(std::errc::no_space_on_device).message() + "\n")
+        << "the same cause is said once";
 
     EXPECT_EQ(QueryText(key, "Name"), "old");
     EXPECT_EQ(RegOpenKeyExA(key, "Unwritten", 0, KEY_READ, &sub), ERROR_FILE_NOT_FOUND);
