@@ -100,18 +100,6 @@ std::optional<uint32_t> NumberOf(std::string_view token)
     return static_cast<uint32_t>(*number);
 }
 
-// The first byte of a line that the file never holds raw, as the writer escapes it: a control byte.
-std::optional<uint8_t> RawControlByte(std::string_view line)
-{
-    constexpr uint8_t kDelete = 0x7F;
-    for (const char c : line) {
-        const auto byte = static_cast<uint8_t>(c);
-        if (byte < ' ' || byte == kDelete)
-            return byte;
-    }
-    return std::nullopt;
-}
-
 uint32_t WordOf(const std::string& bytes)
 {
     uint32_t word = 0;
@@ -446,7 +434,8 @@ private:
             if (number == 1)
                 report(number, util::Printf("the file does not begin with \"%s\", the registry's first line",
                                             std::string(kFileHeader).c_str()));
-            if (const auto byte = RawControlByte(line)) {
+            // The writer escapes every control byte, so a raw one is damage.
+            if (const auto byte = util::FirstControlByte(line)) {
                 report(number, util::Printf("the line holds the raw control byte \\x%02X, which the registry writes "
                                             "as %%%02X, and is left out",
                                             *byte, *byte));

@@ -15,6 +15,29 @@ namespace os {
 namespace {
 
 constexpr std::string_view kFileName = "platform.ini";
+/// White space that a line may hold inside it: every other control byte is damage, or would end the text early.
+constexpr std::string_view kTab = "\t";
+
+/// The settings that the stand-ins read, by section, with their keys separated by blanks. A section name ending in
+/// "." stands for the numbered sections that it begins ("interface.2"); a section without keys takes any key, the name
+/// of a host or a user. A reader of a new setting adds it here, or the setting is reported as unknown.
+struct KnownSection
+{
+    std::string_view name;
+    std::string_view keys;
+};
+constexpr KnownSection kKnownSettings[] = {
+    {"rpc", "listen password"},
+    {"board", "count product serial"},
+    {"interface.", "name address netmask ethernet"},
+    {"network", "hostname"},
+    {"hosts", ""},
+    {"security", "machines"},
+    {"users", ""},
+    {"realtime", "service port"},
+    {"wirebench", "target_class"},
+    {"store", "fail_call"},
+};
 
 std::string Message(std::string_view source, unsigned line, std::string_view problem)
 {
@@ -59,6 +82,52 @@ Reported& TheReported()
     return *reported;
 }
 
+/// Logs a report the first time that the process makes it.
+void ReportOnce(const std::string& line)
+{
+    Reported& reported = TheReported();
+    {
+        const std::scoped_lock guard(reported.lock);
+        if (!reported.lines.insert(line).second)
+            return;
+    }
+    logMsg("%s\n", line.c_str());
+}
+
+const KnownSection* FindKnownSection(std::string_view name)
+{
+    for (const KnownSection& known : kKnownSettings) {
+        const bool numbered = known.name.ends_with('.');
+        if (numbered ? name.starts_with(known.name) && name.size() > known.name.size() : name == known.name)
+            return &known;
+    }
+    return nullptr;
+}
+
+/// A section or key that no stand-in reads is most often a misspelt one, which would otherwise look as if it took
+/// effect. The report names the line alone: what the user meant is theirs to say.
+void ReportUnknownSettings(const Settings& settings)
+{
+    std::vector<std::pair<unsigned, std::string>> reports;
+    for (const std::string& section : settings.Sections()) {
+        const KnownSection* known = FindKnownSection(section);
+        if (!known) {
+            reports.emplace_back(settings.SectionLine(section), "unknown section [" + util::Escaped(section) + "]");
+            continue;
+        }
+        if (known->keys.empty())
+            continue;
+        const auto keys = util::Split(known->keys, " ");
+        for (const auto& [key, value] : settings.Keys(section))
+            if (std::ranges::find(keys, key) == keys.end())
+                reports.emplace_back(settings.KeyLine(section, key),
+                                     "unknown key [" + util::Escaped(section) + "] " + util::Escaped(key));
+    }
+    std::ranges::sort(reports);
+    for (const auto& [line, what] : reports)
+        ReportOnce(Message(settings.Source(), line, what + ": ignored"));
+}
+
 } // namespace
 
 SettingsError::SettingsError(std::string_view source, unsigned line, std::string_view problem)
@@ -87,9 +156,17 @@ Settings Settings::Parse(std::string_view text, std::string_view source)
 
         if (line.empty() || IsComment(line))
             continue;
+        // A name or value that holds a control byte would be cut at a NUL, or hold what no text line holds.
+        const auto refuseControlBytes = [&](std::string_view text) {
+            if (const auto byte = util::FirstControlByte(text, kTab))
+                throw SettingsError(source, number,
+                                    util::Printf("the line holds the control byte \\x%02X: ", *byte) +
+                                        util::Quoted(line));
+        };
         if (line.starts_with('[')) {
             if (!line.ends_with(']'))
                 throw SettingsError(source, number, "a section header must end with \"]\"");
+            refuseControlBytes(line);
             const std::string name = util::ToLower(util::Trim(line.substr(1, line.size() - 2)));
             if (name.empty())
                 throw SettingsError(source, number, "a section needs a name");
@@ -102,6 +179,7 @@ Settings Settings::Parse(std::string_view text, std::string_view source)
         if (equals == std::string_view::npos)
             throw SettingsError(source, number,
                                 "expected \"key = value\" or \"[section]\", found " + util::Quoted(line));
+        refuseControlBytes(line);
         const std::string_view written = util::Trim(line.substr(0, equals));
         const std::string key = util::ToLower(written);
         if (key.empty())
@@ -162,7 +240,9 @@ Settings PlatformSettings()
     // A file that is there is the user's settings, whether it can be read or not: it is never taken for none.
     if (error)
         throw SettingsError(kFileName, "the file cannot be read: " + error.message());
-    return Settings::Parse(text.value_or(""), kFileName);
+    Settings settings = Settings::Parse(text.value_or(""), kFileName);
+    ReportUnknownSettings(settings);
+    return settings;
 }
 
 std::optional<std::string> PlatformSetting(std::string_view section, std::string_view key)
@@ -178,13 +258,7 @@ void ReportBadValue(const Settings& settings, std::string_view section, std::str
     if (!secret)
         line += " = " + util::Quoted(settings.Get(section, key).value_or(""));
     line += " " + std::string(problem) + ": " + std::string(instead);
-    Reported& reported = TheReported();
-    {
-        const std::scoped_lock guard(reported.lock);
-        if (!reported.lines.insert(line).second)
-            return;
-    }
-    logMsg("%s\n", line.c_str());
+    ReportOnce(line);
 }
 
 int64_t NumberSetting(const Settings& settings, std::string_view section, std::string_view key, int64_t fallback,

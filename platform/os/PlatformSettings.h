@@ -38,7 +38,8 @@ class Settings
 {
 public:
     /// Throws SettingsError for a line that is neither blank, a comment, a section header nor a key with "=", for a
-    /// key outside any section, and for a key given twice in one section.
+    /// name or value holding a control byte other than a tab (a NUL would end it early wherever it is passed on), for
+    /// a key outside any section, and for a key given twice in one section.
     static Settings Parse(std::string_view text, std::string_view source);
 
     /// The name that messages give the file: "platform.ini".
@@ -62,7 +63,9 @@ private:
     std::map<std::string, std::map<std::string, std::string>> m_sections;
 };
 
-/// $QV_ROOT/platform.ini as it is now, empty when there is none.
+/// $QV_ROOT/platform.ini as it is now, empty when there is none. Each section and key that no stand-in reads is
+/// reported once, as a misspelt setting would otherwise look as if it took effect,
+///     platform.ini:1: unknown section [bored]: ignored
 /// Throws SettingsError when the file is malformed, or is there but cannot be read.
 Settings PlatformSettings();
 

@@ -767,6 +767,9 @@ TEST(ControllerProgram, RefusesAtOnceToStartOnAPlatformIniItCannotRead)
         {"[board]\ncount = 2\nCount = 3\n", R"(platform.ini:3: key "Count" is given twice)"},
         {"[interface.2]\nname = gei0\naddress = ten\n",
          R"(platform.ini:3: [interface.2] address "ten" is not an IPv4 address)"},
+        // The address before the NUL is not taken for the whole value.
+        {"[rpc]\nlisten = 127.0.0.1\0junk\n"s,
+         R"(platform.ini:2: the line holds the control byte \x00: "listen = 127.0.0.1\x00junk")"},
     };
     const auto expectRefusal = [&](const std::string& refusal) {
         test::ChildProcess program({Controller(), "--root", root, "--check"});
@@ -829,7 +832,11 @@ TEST(ControllerProgram, NamesEachValueOfPlatformIniThatItCannotTakeAndWhatItUses
                                                   "[rpc]\n"
                                                   "listen = localhost\n"
                                                   "[network]\n"
-                                                  "hostname =\n");
+                                                  "hostname =\n"
+                                                  "[bored]\n"
+                                                  "cuont = 2\n"
+                                                  "[board]\n"
+                                                  "cuont = 2\n");
     test::GiveTheControllerItsOwnPort(folder);
     test::ChildProcess program({Controller(), "--root", root, "--check"});
     EXPECT_EQ(program.Wait(), 0) << program.Output();
@@ -841,6 +848,9 @@ TEST(ControllerProgram, NamesEachValueOfPlatformIniThatItCannotTakeAndWhatItUses
              "GetGuid: no call fails",
              R"(platform.ini:7: [rpc] listen = "localhost" is not a numeric address: 127.0.0.1 is used instead)",
              R"(platform.ini:9: [network] hostname = "" is empty: qv-controller is used instead)",
+             // Misspelt: neither is read.
+             "platform.ini:10: unknown section [bored]: ignored",
+             "platform.ini:13: unknown key [board] cuont: ignored",
          }) {
         const size_t at = output.find(warning + std::string("\n"));
         EXPECT_NE(at, std::string::npos) << warning << "\n" << output;
@@ -850,6 +860,23 @@ TEST(ControllerProgram, NamesEachValueOfPlatformIniThatItCannotTakeAndWhatItUses
     EXPECT_NE(output.find("vexacfgs: serves the configuration tool on port "), std::string::npos) << output;
     EXPECT_NE(output.find("qv_rovova_plugin_tqs: configuration loaded from the store: 0 items\n"), std::string::npos)
         << output;
+}
+
+TEST(ControllerProgram, NamesAHostNameThatIsNoneAndServesUnderItsOwn)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"caf\xE9", R"("caf\xE9" is not UTF-8)"},
+        {std::string(64, 'c'), "\"" + std::string(60, 'c') + "...\" has a label of more than 63 bytes"},
+    };
+    for (const auto& [name, report] : cases) {
+        const std::string folder = OwnFolder();
+        test::WriteRootFile(folder + "/platform.ini", "[network]\nhostname = " + name + "\n");
+        test::GiveTheControllerItsOwnPort(folder);
+        test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"});
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        const std::string line = "platform.ini:2: [network] hostname = " + report + ": qv-controller is used instead\n";
+        EXPECT_NE(program.Output().find(line), std::string::npos) << line << program.Output();
+    }
 }
 
 TEST(ControllerProgram, RemovesTheSideFilesOfWritesThatDidNotFinishAndNoFileOfTheUsers)
