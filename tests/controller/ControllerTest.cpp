@@ -879,6 +879,30 @@ TEST(ControllerProgram, NamesAHostNameThatIsNoneAndServesUnderItsOwn)
     }
 }
 
+TEST(ControllerProgram, ShowsAValueOfQvRtIniThatTheTimeSourceCannotTakeEscaped)
+{
+    if (!fs::exists(test::BuildPath("modules/sntpsource.out")))
+        GTEST_SKIP() << "the build has no time source";
+    const std::string folder = OwnFolder();
+    // An escape sequence that a terminal would act on, and a byte that is not UTF-8.
+    test::WriteRootFile(folder + "/disk/c/qv-rt.ini", "[TimeSync]\nsource.sntp.interval = 1\xFF\n"
+                                                      "source.sntp.port = 12\x1B[2J3\n");
+    test::GiveTheControllerItsOwnPort(folder);
+    test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"});
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    EXPECT_NE(program.Output().find("qv-rt.ini:3: the line holds the control byte \\x1B: "
+                                    "\"source.sntp.port = 12\\x1B[2J3\"\n"),
+              std::string::npos)
+        << program.Output();
+    test::WriteRootFile(folder + "/disk/c/qv-rt.ini", "[TimeSync]\nsource.sntp.interval = 1\xFF\n");
+    test::ChildProcess again({Controller(), "--root", test::RootPath(folder), "--check"});
+    EXPECT_EQ(again.Wait(), 0) << again.Output();
+    EXPECT_NE(again.Output().find(
+                  "qv-rt.ini:2: [TimeSync] source.sntp.interval = \"1\\xFF\" is not a number: 10 is used instead\n"),
+              std::string::npos)
+        << again.Output();
+}
+
 TEST(ControllerProgram, RemovesTheSideFilesOfWritesThatDidNotFinishAndNoFileOfTheUsers)
 {
     const std::string folder = OwnFolder();
