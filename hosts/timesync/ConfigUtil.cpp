@@ -1,7 +1,6 @@
 #include "hosts/timesync/ConfigUtil.h"
 
 #include "platform/os/Disk.h"
-#include "platform/os/Log.h"
 #include "platform/os/PlatformSettings.h"
 #include "platform/util/ReadFile.h"
 
@@ -24,13 +23,13 @@ std::optional<os::Settings> Settings()
     const std::optional<std::string> text = util::ReadFile(*path, error);
     // A file that is there but cannot be read gives the defaults too, but not in silence.
     if (error)
-        logMsg("%s: the file cannot be read: %s\n", kSettingsName, error.message().c_str());
+        os::ReportOnce(std::string(kSettingsName) + ": the file cannot be read: " + error.message());
     if (!text)
         return std::nullopt;
     try {
         return os::Settings::Parse(*text, kSettingsName);
     } catch (const os::SettingsError& error) {
-        logMsg("%s\n", error.what());
+        os::ReportOnce(error.what());
         return std::nullopt;
     }
 }

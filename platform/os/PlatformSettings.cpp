@@ -82,18 +82,6 @@ Reported& TheReported()
     return *reported;
 }
 
-/// Logs a report the first time that the process makes it.
-void ReportOnce(const std::string& line)
-{
-    Reported& reported = TheReported();
-    {
-        const std::scoped_lock guard(reported.lock);
-        if (!reported.lines.insert(line).second)
-            return;
-    }
-    logMsg("%s\n", line.c_str());
-}
-
 const KnownSection* FindKnownSection(std::string_view name)
 {
     for (const KnownSection& known : kKnownSettings) {
@@ -129,6 +117,17 @@ void ReportUnknownSettings(const Settings& settings)
 }
 
 } // namespace
+
+void ReportOnce(const std::string& line)
+{
+    Reported& reported = TheReported();
+    {
+        const std::scoped_lock guard(reported.lock);
+        if (!reported.lines.insert(line).second)
+            return;
+    }
+    logMsg("%s\n", line.c_str());
+}
 
 SettingsError::SettingsError(std::string_view source, unsigned line, std::string_view problem)
     : std::runtime_error(Message(source, line, problem)), m_line(line)

@@ -74,6 +74,10 @@ std::optional<std::string> PlatformSetting(std::string_view section, std::string
 
 // A reader that cannot take a value as it stands uses another in its place and says so, through ReportBadValue.
 
+/// Tells the system log of a settings file's problem the first time that the process meets it: a reader may run at
+/// every call, and its report is news only once.
+void ReportOnce(const std::string& line);
+
 /// Tells the system log of a value that its reader cannot take as it stands: the file, the line, the value, what is
 /// wrong with it and what is used in its place, once per process for each such line,
 ///     platform.ini:4: [board] count = "9" is more than 8: 8 is used instead

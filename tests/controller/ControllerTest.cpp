@@ -879,28 +879,37 @@ TEST(ControllerProgram, NamesAHostNameThatIsNoneAndServesUnderItsOwn)
     }
 }
 
-TEST(ControllerProgram, ShowsAValueOfQvRtIniThatTheTimeSourceCannotTakeEscaped)
+TEST(ControllerProgram, NamesOnceEachLineOfQvRtIniThatItsReadersCannotTakeAndShowsItEscaped)
 {
     if (!fs::exists(test::BuildPath("modules/sntpsource.out")))
         GTEST_SKIP() << "the build has no time source";
-    const std::string folder = OwnFolder();
-    // An escape sequence that a terminal would act on, and a byte that is not UTF-8.
-    test::WriteRootFile(folder + "/disk/c/qv-rt.ini", "[TimeSync]\nsource.sntp.interval = 1\xFF\n"
-                                                      "source.sntp.port = 12\x1B[2J3\n");
-    test::GiveTheControllerItsOwnPort(folder);
-    test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"});
-    EXPECT_EQ(program.Wait(), 0) << program.Output();
-    EXPECT_NE(program.Output().find("qv-rt.ini:3: the line holds the control byte \\x1B: "
-                                    "\"source.sntp.port = 12\\x1B[2J3\"\n"),
-              std::string::npos)
-        << program.Output();
-    test::WriteRootFile(folder + "/disk/c/qv-rt.ini", "[TimeSync]\nsource.sntp.interval = 1\xFF\n");
-    test::ChildProcess again({Controller(), "--root", test::RootPath(folder), "--check"});
-    EXPECT_EQ(again.Wait(), 0) << again.Output();
-    EXPECT_NE(again.Output().find(
-                  "qv-rt.ini:2: [TimeSync] source.sntp.interval = \"1\\xFF\" is not a number: 10 is used instead\n"),
-              std::string::npos)
-        << again.Output();
+    using namespace std::string_literals;
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        // The poll rate under a header that holds a NUL is not the network variables' own: taken for it, the round
+        // trip would not come back in time.
+        {"[WBRT\0junk]\nnetvar.pollrate=5000\n"s,
+         {"/c/qv-rt.ini:1: the line holds the control byte \\x00 and is left out, with the keys of its section: "
+          "\"[WBRT\\x00junk]\"\n",
+          "qv-rt.ini:1: the line holds the control byte \\x00: \"[WBRT\\x00junk]\"\n"}},
+        // An escape sequence that a terminal would act on, and a byte that is not UTF-8.
+        {"[TimeSync]\nsource.sntp.port = 12\x1B[2J3\n",
+         {"qv-rt.ini:2: the line holds the control byte \\x1B: \"source.sntp.port = 12\\x1B[2J3\"\n"}},
+        {"[TimeSync]\nsource.sntp.interval = 1\xFF\n",
+         {"qv-rt.ini:2: [TimeSync] source.sntp.interval = \"1\\xFF\" is not a number: 10 is used instead\n"}},
+    };
+    for (const auto& [bytes, lines] : cases) {
+        SCOPED_TRACE(lines.front());
+        const std::string folder = OwnFolder();
+        test::WriteRootFile(folder + "/disk/c/qv-rt.ini", bytes);
+        test::GiveTheControllerItsOwnPort(folder);
+        test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"});
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        for (const std::string& line : lines) {
+            const size_t at = program.Output().find(line);
+            EXPECT_NE(at, std::string::npos) << line << program.Output();
+            EXPECT_EQ(program.Output().find(line, at + 1), std::string::npos) << "said once: " << program.Output();
+        }
+    }
 }
 
 TEST(ControllerProgram, RemovesTheSideFilesOfWritesThatDidNotFinishAndNoFileOfTheUsers)
