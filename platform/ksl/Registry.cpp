@@ -22,6 +22,8 @@ namespace {
 
 constexpr std::string_view kFileName = "registry";
 constexpr std::string_view kFileHeader = "qv-registry 1";
+// The first word of the header, which every version of the format writes.
+constexpr std::string_view kFormatName = "qv-registry";
 
 struct CaseLess
 {
@@ -431,9 +433,13 @@ private:
                 break;
             }
             // The file may not be a registry at all: it is kept whole before a rewrite, and read as far as it can be.
-            if (number == 1)
+            // A first line of another version is no line of keys.
+            if (number == 1) {
                 report(number, util::Printf("the file does not begin with \"%s\", the registry's first line",
                                             std::string(kFileHeader).c_str()));
+                if (line.starts_with(kFormatName))
+                    continue;
+            }
             // The writer escapes every control byte, so a raw one is damage.
             if (const auto byte = util::FirstControlByte(line)) {
                 report(number, util::Printf("the line holds the raw control byte \\x%02X, which the registry writes "

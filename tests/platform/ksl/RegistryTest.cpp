@@ -208,76 +208,12 @@ TEST(Registry, AFileThatCannotBeKeptIsNotRewritten)
     EXPECT_EQ(test::ReadRootFile("registry"), "qv-registry 1\nkey :Mine\nkey :Written\n");
 }
 
-namespace {
-
-/// A registry file that ends, with its line end or without.
-struct Ending
-{
-    const char* name;
-    std::string bytes;
-    /// The line that lost its end, or 0.
-    unsigned cutLine;
-    /// What the file holds when it is rewritten, before the key that rewrote it.
-    std::string rewritten;
-};
-
-const std::string kWhole = "qv-registry 1\nkey :Mine\nvalue :Kept 1 :yes%00\n";
-
-const Ending kEndings[] = {
-    {"Whole", kWhole, 0, kWhole},
-    {"KeyLine", kWhole + "key :SOFTWARE :Co", 4, kWhole},
-    {"WordValue", kWhole + "value :Port 4 77", 4, kWhole},
-    {"TextValue", kWhole + "value :Name 1 :img0.v", 4, kWhole},
-    {"TextValueInAnEscape", kWhole + "value :Name 1 :img0.vif%0", 4, kWhole},
-    {"ValueWithoutData", kWhole + "value :Name 1", 4, kWhole},
-    {"CompleteLookingValue", kWhole + "value :Name 1 :img0.vif%00", 4, kWhole},
-    {"Header", "qv-regis", 1, "qv-registry 1\n"},
-};
-
-void PrintTo(const Ending& ending, std::ostream* out)
-{
-    *out << ending.name;
-}
-
-class RegistryEnding : public testing::TestWithParam<Ending>
-{};
-
-} // namespace
-
-TEST_P(RegistryEnding, ALineWithoutItsEndIsReportedLeftOutAndKept)
-{
-    if (test::HandedToAProcessOfItsOwn())
-        return;
-    const Ending& ending = GetParam();
-    test::WriteRootFile("registry", ending.bytes);
-    testing::internal::CaptureStderr();
-    RewriteTheFile();
-    const std::string messages = testing::internal::GetCapturedStderr();
-
-    EXPECT_EQ(test::ReadRootFile("registry"), ending.rewritten + "key :Written\n");
-    const std::string file = test::RootPath("registry");
-    if (ending.cutLine == 0) {
-        EXPECT_EQ(messages, "");
-        EXPECT_TRUE(KeptCopies().empty());
-        return;
-    }
-    EXPECT_NE(messages.find("ksl: " + file + ":" + std::to_string(ending.cutLine) +
-                            ": the line is cut short and is left out\n"),
-              std::string::npos)
-        << messages;
-    EXPECT_EQ(KeptCopies(), std::vector<std::string>{"registry.damaged-1"});
-    EXPECT_EQ(test::ReadRootFile("registry.damaged-1"), ending.bytes);
-}
-
-INSTANTIATE_TEST_SUITE_P(Registry, RegistryEnding, testing::ValuesIn(kEndings),
-                         [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
-
 using namespace std::string_literals;
 
 namespace {
 
-/// A registry file that the writer would not have written so, as other programs leave one.
-struct Foreign
+/// A registry file as a start may find it: whole, cut short where writing stopped, or not as the writer writes one.
+struct AsFound
 {
     const char* name;
     std::string bytes;
@@ -289,7 +225,19 @@ struct Foreign
     bool kept;
 };
 
-const Foreign kForeigns[] = {
+const std::string kWhole = "qv-registry 1\nkey :Mine\nvalue :Kept 1 :yes%00\n";
+const std::string kCutShort = ":4: the line is cut short and is left out";
+
+const AsFound kFiles[] = {
+    {"Whole", kWhole, {}, kWhole, false},
+    // Every line is written with its end: one without it is where the writing stopped, however whole it looks.
+    {"CutInAKeyLine", kWhole + "key :SOFTWARE :Co", {kCutShort}, kWhole, true},
+    {"CutInAWordValue", kWhole + "value :Port 4 77", {kCutShort}, kWhole, true},
+    {"CutInATextValue", kWhole + "value :Name 1 :img0.v", {kCutShort}, kWhole, true},
+    {"CutInAnEscape", kWhole + "value :Name 1 :img0.vif%0", {kCutShort}, kWhole, true},
+    {"CutBeforeTheData", kWhole + "value :Name 1", {kCutShort}, kWhole, true},
+    {"CutAfterACompleteLookingValue", kWhole + "value :Name 1 :img0.vif%00", {kCutShort}, kWhole, true},
+    {"CutInTheFirstLine", "qv-regis", {":1: the line is cut short and is left out"}, "qv-registry 1\n", true},
     // As an editor saves it: the carriage returns belong to the line ends, and every key and value is read.
     {"WithCrLfLineEnds",
      "qv-registry 1\r\nkey :Mine\r\nvalue :Port 4 7750\r\nkey :Mine :Sub\r\nvalue : 1 :x%00\r\n",
@@ -321,8 +269,7 @@ const Foreign kForeigns[] = {
      true},
     {"WithAnotherFirstLine",
      "qv-registry 2\nkey :Mine\n",
-     {":1: the file does not begin with \"qv-registry 1\", the registry's first line",
-      ":1: the line cannot be read and is left out"},
+     {":1: the file does not begin with \"qv-registry 1\", the registry's first line"},
      "qv-registry 1\nkey :Mine\n",
      true},
     // Nothing to keep, but not in silence.
@@ -333,38 +280,38 @@ const Foreign kForeigns[] = {
      false},
 };
 
-void PrintTo(const Foreign& foreign, std::ostream* out)
+void PrintTo(const AsFound& found, std::ostream* out)
 {
-    *out << foreign.name;
+    *out << found.name;
 }
 
-class RegistryForeign : public testing::TestWithParam<Foreign>
+class RegistryAsFound : public testing::TestWithParam<AsFound>
 {};
 
 } // namespace
 
-TEST_P(RegistryForeign, IsReadAsFarAsItCanBeAndWhatIsLeftOutReportedAndKept)
+TEST_P(RegistryAsFound, IsReadAsFarAsItCanBeAndWhatIsLeftOutReportedAndKept)
 {
     if (test::HandedToAProcessOfItsOwn())
         return;
-    const Foreign& foreign = GetParam();
-    test::WriteRootFile("registry", foreign.bytes);
+    const AsFound& found = GetParam();
+    test::WriteRootFile("registry", found.bytes);
     testing::internal::CaptureStderr();
     RewriteTheFile();
     const std::string messages = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(test::ReadRootFile("registry"), foreign.rewritten + "key :Written\n");
+    EXPECT_EQ(test::ReadRootFile("registry"), found.rewritten + "key :Written\n");
     const std::string file = test::RootPath("registry");
     std::string expected;
-    for (const std::string& report : foreign.reports)
+    for (const std::string& report : found.reports)
         expected += (report.starts_with(":") ? "ksl: " : "ksl: the registry ") + file + report + "\n";
-    if (foreign.kept) {
+    if (found.kept) {
         const std::string lines =
-            foreign.reports.size() == 1 ? "1 line" : std::to_string(foreign.reports.size()) + " lines";
+            found.reports.size() == 1 ? "1 line" : std::to_string(found.reports.size()) + " lines";
         expected += "ksl: the registry " + file + " is damaged (" + lines + " left out); it is kept as " + file +
                     ".damaged-1 and written anew\n";
         EXPECT_EQ(KeptCopies(), std::vector<std::string>{"registry.damaged-1"});
-        EXPECT_EQ(test::ReadRootFile("registry.damaged-1"), foreign.bytes);
+        EXPECT_EQ(test::ReadRootFile("registry.damaged-1"), found.bytes);
     } else {
         EXPECT_TRUE(KeptCopies().empty());
     }
@@ -372,8 +319,8 @@ TEST_P(RegistryForeign, IsReadAsFarAsItCanBeAndWhatIsLeftOutReportedAndKept)
     EXPECT_EQ(test::ReadRootFile("system.log"), expected) << "the reports are the system log's too";
 }
 
-INSTANTIATE_TEST_SUITE_P(Registry, RegistryForeign, testing::ValuesIn(kForeigns),
-                         [](const testing::TestParamInfo<Foreign>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Registry, RegistryAsFound, testing::ValuesIn(kFiles),
+                         [](const testing::TestParamInfo<AsFound>& info) { return std::string(info.param.name); });
 
 namespace {
 
