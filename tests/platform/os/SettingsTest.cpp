@@ -134,9 +134,14 @@ TEST_F(PlatformSettings, SaysOnceWhichSectionAndKeyNoStandInReads)
                                         "hostname = cam\n");
     for (int round = 0; round < 2; ++round)
         EXPECT_EQ(os::PlatformSetting("board", "count"), "2");
-    EXPECT_EQ(test::ReadRootFile("system.log"), "platform.ini:1: unknown section [bored]: ignored\n"
-                                                "platform.ini:5: unknown key [board] cuont: ignored\n"
-                                                "platform.ini:8: unknown key [interface.3] adress: ignored\n"
-                                                "platform.ini:11: unknown section [interface.]: ignored\n"
-                                                "platform.ini:14: unknown key [rpc] hostname: ignored\n");
+    // What this test logs is the log's last lines, once.
+    const std::string log = test::ReadRootFile("system.log");
+    const std::string reports = "platform.ini:1: unknown section [bored]: ignored\n"
+                                "platform.ini:5: unknown key [board] cuont: ignored\n"
+                                "platform.ini:8: unknown key [interface.3] adress: ignored\n"
+                                "platform.ini:11: unknown section [interface.]: ignored\n"
+                                "platform.ini:14: unknown key [rpc] hostname: ignored\n";
+    const size_t at = log.find(reports);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(at + reports.size(), log.size()) << log;
 }
