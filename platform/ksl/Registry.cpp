@@ -327,18 +327,22 @@ private:
         Write(changed, path, text);
         const std::filesystem::path file = util::StateRoot() / kFileName;
         if (const std::error_code error = m_writer(file, text)) {
-            // Every change fails alike on a folder that cannot be written: the cause is news once, until a write
-            // goes through again.
-            const std::string report =
-                util::Printf("ksl: the registry %s could not be written: %s\n", file.c_str(), error.message().c_str());
-            if (report != m_writeFailure)
-                logMsg("%s", report.c_str());
-            m_writeFailure = report;
+            ReportWriteFailure(
+                util::Printf("ksl: the registry %s could not be written: %s\n", file.c_str(), error.message().c_str()));
             return ERROR_WRITE_FAULT;
         }
         m_writeFailure.clear();
         m_root = std::move(changed);
         return ERROR_SUCCESS;
+    }
+
+    // Every change fails alike on a folder that cannot be written: the cause is news once, until a write goes
+    // through again.
+    void ReportWriteFailure(const std::string& report)
+    {
+        if (report != m_writeFailure)
+            logMsg("%s", report.c_str());
+        m_writeFailure = report;
     }
 
     static void Write(const Key& key, std::vector<std::string>& path, std::string& text)
@@ -374,9 +378,9 @@ private:
         const std::string lines = m_leftOut->lines == 1 ? "1 line" : std::to_string(m_leftOut->lines) + " lines";
         std::filesystem::path kept;
         if (const std::error_code error = util::KeepDamaged(path, m_leftOut->bytes, kept)) {
-            logMsg("ksl: the registry %s is damaged (%s left out) and could not be kept as %s: %s; it is not written "
-                   "over\n",
-                   path.c_str(), lines.c_str(), kept.c_str(), error.message().c_str());
+            ReportWriteFailure(util::Printf("ksl: the registry %s is damaged (%s left out) and could not be kept as "
+                                            "%s: %s; it is not written over\n",
+                                            path.c_str(), lines.c_str(), kept.c_str(), error.message().c_str()));
             return ERROR_WRITE_FAULT;
         }
         logMsg("ksl: the registry %s is damaged (%s left out); it is kept as %s and written anew\n", path.c_str(),

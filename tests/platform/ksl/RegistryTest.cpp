@@ -187,16 +187,18 @@ TEST(Registry, AFileThatCannotBeKeptIsNotRewritten)
     testing::internal::CaptureStderr();
     HKEY key = 0;
     EXPECT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Written", &key), ERROR_WRITE_FAULT);
+    EXPECT_EQ(SetWord(HKEY_LOCAL_MACHINE, "Word", 1), ERROR_WRITE_FAULT);
     const std::string messages = testing::internal::GetCapturedStderr();
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, handler);
 
     const std::string file = test::RootPath("registry");
-    EXPECT_NE(messages.find("ksl: the registry " + file + " is damaged (1 line left out) and could not be kept as " +
-                            file + ".damaged-1: " + std::make_error_code(std::errc::file_too_large).message() +
-                            "; it is not written over\n"),
-              std::string::npos)
-        << messages;
+    const std::string refusal =
+        "ksl: the registry " + file + " is damaged (1 line left out) and could not be kept as " + file +
+        ".damaged-1: " + std::make_error_code(std::errc::file_too_large).message() + "; it is not written over\n";
+    const size_t said = messages.find(refusal);
+    EXPECT_NE(said, std::string::npos) << messages;
+    EXPECT_EQ(messages.find(refusal, said + 1), std::string::npos) << "said once for both changes\n" << messages;
     EXPECT_EQ(test::ReadRootFile("registry"), original);
     EXPECT_TRUE(KeptCopies().empty()) << "a copy cut short is not left";
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Written", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
