@@ -905,6 +905,76 @@ TEST(ControllerProgram, KeepsARegistryCutShortBeforeItWritesItAnew)
     EXPECT_EQ(test::ReadRootFile(folder + "/registry.damaged-2"), cut[1]);
 }
 
+TEST(ControllerProgram, ReadsARegistryWithCrLfLineEndsAndReportsAndKeepsOneThatItCannotTakeWhole)
+{
+    using namespace std::string_literals;
+    const std::string port = std::to_string(test::FreePort());
+    const std::string keys = "key :SOFTWARE :Corvane :QV-VEXA%20Configuration\n"
+                             "value :CurrentVersion 1 :2.5%00\n"
+                             "key :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\n"
+                             "value :RemotePort 4 " +
+                             port + "\n";
+    std::string crLf;
+    for (const char c : "qv-registry 1\n" + keys)
+        crLf += c == '\n' ? "\r\n"s : std::string(1, c);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        /// After "ksl: " and the registry's path, or nothing when it is read in silence.
+        std::string report;
+    };
+    const Case cases[] = {
+        {"CR LF line ends", crLf, ""},
+        {"a NUL in a key name", "qv-registry 1\n" + keys + "key :Made\0ByHand\n"s,
+         ":6: the line holds the raw control byte \\x00, which the registry writes as %00, and is left out"},
+        {"no first line", keys, ":1: the file does not begin with \"qv-registry 1\", the registry's first line"},
+    };
+    for (const Case& registry : cases) {
+        SCOPED_TRACE(registry.name);
+        const std::string folder = OwnFolder();
+        const std::string root = test::RootPath(folder);
+        test::WriteRootFile(folder + "/registry", registry.bytes);
+        test::GiveTheControllerItsOwnPort(folder);
+        test::ChildProcess program({Controller(), "--root", root, "--check"});
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        const std::string& output = program.Output();
+        EXPECT_NE(output.find("vexacfgs: serves the configuration tool on port " + port + "\n"), std::string::npos)
+            << "the port that the registry names is read\n"
+            << output;
+        const std::string rewritten = test::ReadRootFile(folder + "/registry");
+        EXPECT_TRUE(rewritten.starts_with("qv-registry 1\nkey :qvvexak\n")) << rewritten;
+        EXPECT_EQ(rewritten.find_first_of("\r"s + '\0'), std::string::npos) << rewritten;
+        EXPECT_NE(rewritten.find(keys), std::string::npos) << rewritten;
+        const std::string file = root + "/registry";
+        if (registry.report.empty()) {
+            EXPECT_EQ(output.find("ksl: "), std::string::npos) << output;
+            EXPECT_FALSE(fs::exists(file + ".damaged-1"));
+            continue;
+        }
+        const std::string reports = "ksl: " + file + registry.report + "\nksl: the registry " + file +
+                                    " is damaged (1 line left out); it is kept as " + file +
+                                    ".damaged-1 and written anew\n";
+        EXPECT_NE(output.find(reports), std::string::npos) << output;
+        EXPECT_NE(test::ReadRootFile(folder + "/system.log").find(reports), std::string::npos)
+            << "in the system log too";
+        EXPECT_EQ(test::ReadRootFile(folder + "/registry.damaged-1"), registry.bytes);
+    }
+
+    // An empty registry has nothing to keep, but whatever emptied it lost its keys.
+    const std::string folder = OwnFolder();
+    const std::string root = test::RootPath(folder);
+    test::WriteRootFile(folder + "/registry", "");
+    test::ChildProcess program({Controller(), "--root", root, "--check"}, {"QV_MODULES=" + TheDriverAlone(folder)});
+    program.Wait();
+    const std::string report = "ksl: the registry " + root +
+                               "/registry is empty, without even its first line \"qv-registry 1\"; the registry "
+                               "starts without keys\n";
+    EXPECT_NE(program.Output().find(report), std::string::npos) << program.Output();
+    EXPECT_NE(test::ReadRootFile(folder + "/system.log").find(report), std::string::npos);
+    EXPECT_TRUE(test::ReadRootFile(folder + "/registry").starts_with("qv-registry 1\nkey :qvvexak\n"));
+}
+
 TEST(ControllerProgram, StartsOnARegistryItCannotReadWithoutWritingOverIt)
 {
     const std::string folder = OwnFolder();
@@ -942,6 +1012,9 @@ TEST(ControllerProgram, RefusesAtOnceToStartOnAPlatformIniItCannotRead)
         {"[board]\ncount = 2\nCount = 3\n", R"(platform.ini:3: key "Count" is given twice)"},
         {"[interface.2]\nname = gei0\naddress = ten\n",
          R"(platform.ini:3: [interface.2] address "ten" is not an IPv4 address)"},
+        // The address before the NUL is not taken for the whole value.
+        {"[rpc]\nlisten = 127.0.0.1\0junk\n"s,
+         R"(platform.ini:2: the line holds the control byte \x00: "listen = 127.0.0.1\x00junk")"},
     };
     const auto expectRefusal = [&](const std::string& refusal) {
         test::ChildProcess program({Controller(), "--root", root, "--check"});
@@ -1004,7 +1077,11 @@ TEST(ControllerProgram, NamesEachValueOfPlatformIniThatItCannotTakeAndWhatItUses
                                                   "[rpc]\n"
                                                   "listen = localhost\n"
                                                   "[network]\n"
-                                                  "hostname =\n");
+                                                  "hostname =\n"
+                                                  "[bored]\n"
+                                                  "cuont = 2\n"
+                                                  "[board]\n"
+                                                  "cuont = 2\n");
     test::GiveTheControllerItsOwnPort(folder);
     test::ChildProcess program({Controller(), "--root", root, "--check"});
     EXPECT_EQ(program.Wait(), 0) << program.Output();
@@ -1016,6 +1093,9 @@ TEST(ControllerProgram, NamesEachValueOfPlatformIniThatItCannotTakeAndWhatItUses
              "GetGuid: no call fails",
              R"(platform.ini:7: [rpc] listen = "localhost" is not a numeric address: 127.0.0.1 is used instead)",
              R"(platform.ini:9: [network] hostname = "" is empty: qv-controller is used instead)",
+             // Misspelt: neither is read.
+             "platform.ini:10: unknown section [bored]: ignored",
+             "platform.ini:13: unknown key [board] cuont: ignored",
          }) {
         const size_t at = output.find(warning + std::string("\n"));
         EXPECT_NE(at, std::string::npos) << warning << "\n" << output;
@@ -1025,6 +1105,56 @@ TEST(ControllerProgram, NamesEachValueOfPlatformIniThatItCannotTakeAndWhatItUses
     EXPECT_NE(output.find("vexacfgs: serves the configuration tool on port "), std::string::npos) << output;
     EXPECT_NE(output.find("qv_rovova_plugin_tqs: configuration loaded from the store: 0 items\n"), std::string::npos)
         << output;
+}
+
+TEST(ControllerProgram, NamesAHostNameThatIsNoneAndServesUnderItsOwn)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"caf\xE9", R"("caf\xE9" is not UTF-8)"},
+        {std::string(64, 'c'), "\"" + std::string(60, 'c') + "...\" has a label of more than 63 bytes"},
+    };
+    for (const auto& [name, report] : cases) {
+        const std::string folder = OwnFolder();
+        test::WriteRootFile(folder + "/platform.ini", "[network]\nhostname = " + name + "\n");
+        test::GiveTheControllerItsOwnPort(folder);
+        test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"});
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        const std::string line = "platform.ini:2: [network] hostname = " + report + ": qv-controller is used instead\n";
+        EXPECT_NE(program.Output().find(line), std::string::npos) << line << program.Output();
+    }
+}
+
+TEST(ControllerProgram, NamesOnceEachLineOfQvRtIniThatItsReadersCannotTakeAndShowsItEscaped)
+{
+    if (!fs::exists(test::BuildPath("modules/sntpsource.out")))
+        GTEST_SKIP() << "the build has no time source";
+    using namespace std::string_literals;
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        // The poll rate under a header that holds a NUL is not the network variables' own: taken for it, the round
+        // trip would not come back in time.
+        {"[WBRT\0junk]\nnetvar.pollrate=5000\n"s,
+         {"/c/qv-rt.ini:1: the line holds the control byte \\x00 and is left out, with the keys of its section: "
+          "\"[WBRT\\x00junk]\"\n",
+          "qv-rt.ini:1: the line holds the control byte \\x00: \"[WBRT\\x00junk]\"\n"}},
+        // An escape sequence that a terminal would act on, and a byte that is not UTF-8.
+        {"[TimeSync]\nsource.sntp.port = 12\x1B[2J3\n",
+         {"qv-rt.ini:2: the line holds the control byte \\x1B: \"source.sntp.port = 12\\x1B[2J3\"\n"}},
+        {"[TimeSync]\nsource.sntp.interval = 1\xFF\n",
+         {"qv-rt.ini:2: [TimeSync] source.sntp.interval = \"1\\xFF\" is not a number: 10 is used instead\n"}},
+    };
+    for (const auto& [bytes, lines] : cases) {
+        SCOPED_TRACE(lines.front());
+        const std::string folder = OwnFolder();
+        test::WriteRootFile(folder + "/disk/c/qv-rt.ini", bytes);
+        test::GiveTheControllerItsOwnPort(folder);
+        test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"});
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        for (const std::string& line : lines) {
+            const size_t at = program.Output().find(line);
+            EXPECT_NE(at, std::string::npos) << line << program.Output();
+            EXPECT_EQ(program.Output().find(line, at + 1), std::string::npos) << "said once: " << program.Output();
+        }
+    }
 }
 
 TEST(ControllerProgram, RemovesTheSideFilesOfWritesThatDidNotFinishAndNoFileOfTheUsers)
@@ -1197,7 +1327,10 @@ TEST(ControllerProgram, NamesTheFileAndTheSystemsErrorOfEachWriteThatFails)
         for (std::string line : failing.lines) {
             for (size_t at; (at = line.find("$ROOT")) != std::string::npos;)
                 line.replace(at, std::string_view("$ROOT").size(), root);
-            EXPECT_NE(program.Output().find(line), std::string::npos) << line << "in\n" << program.Output();
+            const size_t at = program.Output().find(line);
+            EXPECT_NE(at, std::string::npos) << line << "in\n" << program.Output();
+            EXPECT_EQ(program.Output().find(line, at + 1), std::string::npos) << "said once: " << line << "in\n"
+                                                                              << program.Output();
         }
         for (const auto& [file, content] : before)
             EXPECT_EQ(test::ReadRootFile(folder + "/" + file), content) << file << " is kept whole";
