@@ -145,7 +145,14 @@ int CreateLockedSideFile(const fs::path& folder, const fs::path& path, std::stri
         const int descriptor = mkostemp(name.data(), O_CLOEXEC);
         if (descriptor < 0)
             return -1;
-        if (LockRetrying(descriptor, LOCK_EX) != 0 && !LocksUnsupported(errno)) {
+        // Never waits: only a sweep that met the file before this lock can hold it, and that sweep removes it, so
+        // the writer makes another rather than wait on a process that may hang.
+        const bool refused = LockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0;
+        if (refused && errno == EWOULDBLOCK) {
+            close(descriptor);
+            continue;
+        }
+        if (refused && !LocksUnsupported(errno)) {
             const int error = errno;
             unlink(name.c_str());
             close(descriptor);
