@@ -1216,6 +1216,23 @@ TEST(ControllerProgram, AStoreLockThatAnotherProcessHoldsIsWaitedForAsLongAsSetT
     EXPECT_FALSE(fs::exists(root + "/store"));
 }
 
+TEST(ControllerProgram, AWriterWhoseSideFileAnotherProcessHoldsMakesAnotherInPlaceOfWaiting)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = fs::canonical(test::RootPath(folder)).string();
+    test::GiveTheControllerItsOwnPort(folder);
+    test::ChildProcess program({Controller(), "--root", root, "--check"},
+                               test::Preloading(test::BuildPath("lib/libqv_test_held_side_file.so")));
+    const std::optional<int> exit = program.WaitAtMost(std::chrono::seconds(20));
+    ASSERT_TRUE(exit.has_value()) << "still waiting:\n" << program.Output();
+    EXPECT_EQ(*exit, 0) << program.Output();
+    for (const char* failure : {"fail", "could not", "cannot"})
+        EXPECT_EQ(program.Output().find(failure), std::string::npos) << failure << " in\n" << program.Output();
+    const std::set<std::string> files = test::FilesBelow(root);
+    for (const char* written : {"disk/c/startup.png", "registry", "store"})
+        EXPECT_TRUE(files.contains(written)) << written;
+}
+
 TEST(ControllerProgram, SaysOnceThatTheStoredConfigurationIsDamaged)
 {
     const std::string folder = OwnFolder();
