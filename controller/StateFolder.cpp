@@ -22,12 +22,12 @@ std::unique_ptr<util::StateFolderLock> TakeStateFolder(std::ostream& out)
     const std::string folder = "the state folder " + util::StateRoot().string();
     auto lock = std::make_unique<util::StateFolderLock>(util::StateRoot() / kLockName);
     const char* advice = ": stop that one first, or give this one a state folder of its own with --root";
-    if (lock->Holder() > 0) {
-        out << "controller: " << folder << " is in use by the controller with pid " << lock->Holder() << advice
+    if (lock->HeldByAnother() && lock->HolderPid() > 0) {
+        out << "controller: " << folder << " is in use by the controller with pid " << lock->HolderPid() << advice
             << std::endl;
         return nullptr;
     }
-    if (lock->Holder() == 0) {
+    if (lock->HeldByAnother()) {
         out << "controller: " << folder << " is in use by a controller on another machine or in another container"
             << advice << std::endl;
         return nullptr;

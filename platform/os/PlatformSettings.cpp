@@ -36,7 +36,7 @@ constexpr KnownSection kKnownSettings[] = {
     {"users", ""},
     {"realtime", "service port"},
     {"wirebench", "target_class"},
-    {"store", "fail_call"},
+    {"store", "fail_call lock_wait_ms"},
 };
 
 std::string Message(std::string_view source, unsigned line, std::string_view problem)

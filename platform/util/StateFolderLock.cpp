@@ -60,11 +60,12 @@ StateFolderLock::StateFolderLock(const std::filesystem::path& path)
             break;
         }
         if (holder.l_type != F_UNLCK) {
-            m_holder = holder.l_pid > 0 ? holder.l_pid : 0;
+            m_heldByAnother = true;
+            m_holderPid = holder.l_pid > 0 ? holder.l_pid : 0;
             break;
         }
     }
-    if (m_holder < 0)
+    if (!m_heldByAnother)
         m_error = {error, std::generic_category()};
     ::close(descriptor);
 }

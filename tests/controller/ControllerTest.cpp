@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -1074,6 +1076,7 @@ TEST(ControllerProgram, NamesEachValueOfPlatformIniThatItCannotTakeAndWhatItUses
                                                   "product = 0x95g0\n"
                                                   "[store]\n"
                                                   "fail_call = Bogus\n"
+                                                  "lock_wait_ms = soon\n"
                                                   "[rpc]\n"
                                                   "listen = localhost\n"
                                                   "[network]\n"
@@ -1091,11 +1094,12 @@ TEST(ControllerProgram, NamesEachValueOfPlatformIniThatItCannotTakeAndWhatItUses
              R"(platform.ini:3: [board] product = "0x95g0" is not a number: 0x9560 is used instead)",
              "platform.ini:5: [store] fail_call = \"Bogus\" is not one of CreateObjectQuery, EnumObjects, Next and "
              "GetGuid: no call fails",
-             R"(platform.ini:7: [rpc] listen = "localhost" is not a numeric address: 127.0.0.1 is used instead)",
-             R"(platform.ini:9: [network] hostname = "" is empty: qv-controller is used instead)",
+             R"(platform.ini:6: [store] lock_wait_ms = "soon" is not a number: 10000 is used instead)",
+             R"(platform.ini:8: [rpc] listen = "localhost" is not a numeric address: 127.0.0.1 is used instead)",
+             R"(platform.ini:10: [network] hostname = "" is empty: qv-controller is used instead)",
              // Misspelt: neither is read.
-             "platform.ini:10: unknown section [bored]: ignored",
-             "platform.ini:13: unknown key [board] cuont: ignored",
+             "platform.ini:11: unknown section [bored]: ignored",
+             "platform.ini:14: unknown key [board] cuont: ignored",
          }) {
         const size_t at = output.find(warning + std::string("\n"));
         EXPECT_NE(at, std::string::npos) << warning << "\n" << output;
@@ -1288,6 +1292,99 @@ TEST(ControllerProgram, WritesThroughSideFilesBesideTheTargetsWhereNoRenameLeave
         << output;
     for (const std::string& file : test::FilesBelow(root))
         EXPECT_EQ(file.find(".replacing-"), std::string::npos) << file;
+}
+
+/// While it lives, this process holds the lock on `path` as another program on the state folder would.
+class HeldFileLock
+{
+public:
+    explicit HeldFileLock(const std::string& path) : m_file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+    {
+        m_held = m_file >= 0 && flock(m_file, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~HeldFileLock() { close(m_file); }
+    HeldFileLock(const HeldFileLock&) = delete;
+    HeldFileLock& operator=(const HeldFileLock&) = delete;
+
+    bool held() const { return m_held; }
+
+private:
+    int m_file;
+    bool m_held = false;
+};
+
+TEST(ControllerProgram, AStoreLockThatAnotherProcessHoldsIsWaitedForAsLongAsSetThenTheTagEngineIsNamed)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = fs::canonical(test::RootPath(folder)).string();
+    test::WriteRootFile(folder + "/platform.ini", "[store]\nlock_wait_ms = 1500\n");
+    test::GiveTheControllerItsOwnPort(folder);
+    const HeldFileLock held(root + "/store.lock");
+    ASSERT_TRUE(held.held());
+
+    test::ChildProcess program({Controller(), "--root", root, "--check"});
+    const std::optional<int> exit = program.WaitAtMost(std::chrono::seconds(20));
+    ASSERT_TRUE(exit.has_value()) << "still waiting:\n" << program.Output();
+    EXPECT_EQ(*exit, 1) << program.Output();
+    const std::string& output = program.Output();
+    const std::string pid = std::to_string(getpid());
+    const std::string waiting = "tqs: waiting for the lock " + root + "/store.lock, which process " + pid + " holds\n";
+    const size_t said = output.find(waiting);
+    EXPECT_NE(said, std::string::npos) << output;
+    EXPECT_EQ(output.find(waiting, said + 1), std::string::npos) << "said twice:\n" << output;
+    for (const std::string& line : {
+             "tqs: the configuration could not be committed: its lock " + root + "/store.lock was held by process " +
+                 pid + " for longer than 1500 ms\n",
+             std::string("tag engine: 2: Unable to load the TQS configuration plugIn: A CtqsException was encountered "
+                         "(0x8007001d): the store could not write the changes\n"),
+         })
+        EXPECT_NE(output.find(line), std::string::npos) << line << "in\n" << output;
+    const size_t last = output.rfind("controller: check failed; not started whole: ");
+    ASSERT_NE(last, std::string::npos) << output;
+    EXPECT_NE(output.find("qv_rovova_plugin_tqs", last), std::string::npos) << output;
+    // Nothing was committed without the lock.
+    EXPECT_FALSE(fs::exists(root + "/store"));
+}
+
+TEST(ControllerProgram, AWriterWhoseSideFileAnotherProcessHoldsMakesAnotherInPlaceOfWaiting)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = fs::canonical(test::RootPath(folder)).string();
+    test::GiveTheControllerItsOwnPort(folder);
+    test::ChildProcess program({Controller(), "--root", root, "--check"},
+                               test::Preloading(test::BuildPath("lib/libqv_test_held_side_file.so")));
+    const std::optional<int> exit = program.WaitAtMost(std::chrono::seconds(20));
+    ASSERT_TRUE(exit.has_value()) << "still waiting:\n" << program.Output();
+    EXPECT_EQ(*exit, 0) << program.Output();
+    for (const char* failure : {"fail", "could not", "cannot"})
+        EXPECT_EQ(program.Output().find(failure), std::string::npos) << failure << " in\n" << program.Output();
+    const std::set<std::string> files = test::FilesBelow(root);
+    for (const char* written : {"disk/c/startup.png", "registry", "store"})
+        EXPECT_TRUE(files.contains(written)) << written;
+}
+
+TEST(ControllerProgram, SaysOnceThatTheStoredConfigurationIsDamaged)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = fs::canonical(test::RootPath(folder)).string();
+    test::GiveTheControllerItsOwnPort(folder);
+    {
+        test::ChildProcess first({Controller(), "--root", root, "--check"});
+        ASSERT_EQ(first.Wait(), 0) << first.Output();
+    }
+    std::string stored = test::ReadRootFile(folder + "/store");
+    ASSERT_FALSE(stored.empty());
+    stored.back() = static_cast<char>(stored.back() ^ 1);
+    test::WriteRootFile(folder + "/store", stored);
+
+    test::ChildProcess program({Controller(), "--root", root, "--check"});
+    EXPECT_EQ(program.Wait(), 1) << program.Output();
+    const std::string& output = program.Output();
+    const std::string damaged = "tqs: the stored configuration " + root + "/store is damaged (";
+    const size_t said = output.find(damaged);
+    EXPECT_NE(said, std::string::npos) << output;
+    EXPECT_EQ(output.find(damaged, said + 1), std::string::npos) << "said again:\n" << output;
+    EXPECT_EQ(test::ReadRootFile(folder + "/store"), stored);
 }
 
 TEST(ControllerProgram, NamesTheFileAndTheSystemsErrorOfEachWriteThatFails)
