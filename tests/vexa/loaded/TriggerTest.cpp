@@ -99,6 +99,22 @@ TEST_F(Triggered, ATriggerBeforeTheNextTransferIsProgrammedStillGivesItsFrame)
     EXPECT_EQ(lost, 0u);
 }
 
+TEST_F(Triggered, AFrameHeldWhenTheAcquisitionStopsDoesNotReachTheNextOne)
+{
+    ASSERT_EQ(
+        driver.imgSessionTriggerConfigure2(sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kTimeoutMs, kEachBuffer),
+        0);
+    StartRing();
+    const auto trigger = [&] { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); };
+    model.HoldInterrupts(true);
+    EXPECT_EQ(FramesOf(trigger), 1u);
+    EXPECT_EQ(FramesOf(trigger), 0u) << "held in the board";
+    ASSERT_EQ(driver.imgSessionStopAcquisition(sessionId), 0);
+    model.HoldInterrupts(false);
+    EXPECT_EQ(FramesOf([&] { StartRing(); }), 0u) << "no frame without a trigger";
+    EXPECT_EQ(FramesOf(trigger), 1u);
+}
+
 TEST_F(Triggered, AnEdgeOnAnIsolatedInputGivesOneFrame)
 {
     ASSERT_EQ(
