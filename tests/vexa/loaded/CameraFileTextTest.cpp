@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -32,9 +33,21 @@ class CameraFileText : public loaded::SessionTest
 protected:
     void SetUp() override
     {
+        folderExisted = std::filesystem::exists(test::RootPath(kDataFolder));
         SessionTest::SetUp();
         ASSERT_NE(m.qvvexauLoadCameraConfig, nullptr);
         ASSERT_EQ(m.qvvexauChangeExecutionState(sessionId, kImgStatePreinitialized), 0);
+    }
+    // Later tests of the process may start from a disk without the folder of camera files.
+    void TearDown() override
+    {
+        SessionTest::TearDown();
+        for (const char* name : {"unit.vcf", "old.vcf"})
+            std::filesystem::remove(test::RootPath(std::string(kDataFolder) + name));
+        if (!folderExisted) {
+            std::error_code ignored;
+            std::filesystem::remove(test::RootPath(kDataFolder), ignored);
+        }
     }
 
     /// The unit's own interface section, as the driver saves it: a file loads into a unit only with one.
@@ -67,6 +80,7 @@ protected:
     }
 
     CameraFileExports m;
+    bool folderExisted = true;
 };
 
 TEST_F(CameraFileText, ATextEndingInABackslashAndANulSavesAndReadsBack)

@@ -26,6 +26,7 @@ protected:
     }
     void TearDown() override
     {
+        model.HoldInterrupts(false);
         if (interfaceId != 0) {
             EXPECT_EQ(driver.imgSessionStopAcquisition(sessionId), 0);
         }
