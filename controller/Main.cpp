@@ -8,11 +8,12 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <string>
 
 int main(int argc, char** argv)
-{
+try {
     CLI::App app("Loads the controller's modules, starts their hosts and serves until SIGINT or SIGTERM.");
     std::string root;
     bool check = false;
@@ -40,7 +41,14 @@ int main(int argc, char** argv)
                   << " was not made by the controller: nothing in it is removed, and side files are made beside their "
                      "targets, where no start removes one; move it away and the controller makes its own"
                   << std::endl;
+    if (sweep.lockError)
+        std::cout << "controller: warning: the side files in " << (util::StateRoot() / util::kSideFileFolder).string()
+                  << " cannot be locked (" << sweep.lockError.message()
+                  << "), so none is removed: a write under way cannot be told from one that was cut off" << std::endl;
 
     return controller::Run(
         check, [&] { return signals.Wait(); }, std::cout);
+} catch (const std::exception& error) {
+    std::cerr << "controller: stopped by an unexpected error: " << error.what() << std::endl;
+    return EXIT_FAILURE;
 }

@@ -83,7 +83,7 @@ enum class Found
 
 /// What stands at `folder`, the place of a side-file folder; `side` is its state when something does. A link is
 /// not followed: what it leads to was not made here.
-Found LookAt(const fs::path& folder, struct stat& side)
+Found WhatStandsAt(const fs::path& folder, struct stat& side)
 {
     if (lstat(folder.c_str(), &side) != 0)
         return errno == ENOENT ? Found::Nothing : Found::SomethingElse;
@@ -119,7 +119,7 @@ std::optional<fs::path> OwnSideFolderFor(const fs::path& folder)
     if (stat(folder.c_str(), &target) != 0)
         return std::nullopt;
     for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
-        switch (LookAt(own, side)) {
+        switch (WhatStandsAt(own, side)) {
         case Found::OwnFolder: return side.st_dev == target.st_dev ? std::optional(own) : std::nullopt;
         case Found::Nothing: MakeSideFolder(own); break;
         case Found::SomethingElse:
@@ -145,7 +145,14 @@ int CreateLockedSideFile(const fs::path& folder, const fs::path& path, std::stri
         const int descriptor = mkostemp(name.data(), O_CLOEXEC);
         if (descriptor < 0)
             return -1;
-        if (LockRetrying(descriptor, LOCK_EX) != 0 && !LocksUnsupported(errno)) {
+        // Never waits: only a sweep that met the file before this lock can hold it, and that sweep removes it, so
+        // the writer makes another rather than wait on a process that may hang.
+        const bool refused = LockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0;
+        if (refused && errno == EWOULDBLOCK) {
+            close(descriptor);
+            continue;
+        }
+        if (refused && !LocksUnsupported(errno)) {
             const int error = errno;
             unlink(name.c_str());
             close(descriptor);
@@ -190,15 +197,18 @@ std::error_code ReplaceThrough(const fs::path& folder, const fs::path& path, std
     return error;
 }
 
-/// Removes the side file unless its writer still holds it, or it cannot be locked at all.
-bool RemoveIfAbandoned(const fs::path& path)
+/// Removes the side file unless its writer still holds it, or it cannot be locked at all; `lockError` then says why.
+bool RemoveIfAbandoned(const fs::path& path, std::error_code& lockError)
 {
     const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (descriptor < 0)
         return false;
     ScopeExit closing([&] { close(descriptor); });
-    if (LockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0)
+    if (LockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        if (LocksUnsupported(errno))
+            lockError = LastError();
         return false;
+    }
     // A writer that was done in the meantime renamed the file into place: the name is gone, or another's.
     return StillNamed(descriptor, path.c_str()) && unlink(path.c_str()) == 0;
 }
@@ -225,7 +235,7 @@ SideFileSweep RemoveAbandonedSideFiles(const fs::path& stateFolder)
     struct stat side
     {};
     std::error_code error;
-    switch (LookAt(folder, side)) {
+    switch (WhatStandsAt(folder, side)) {
     case Found::Nothing: return {};
     case Found::SomethingElse:
         // An empty folder is no one's yet: the next write makes it its own.
@@ -236,7 +246,7 @@ SideFileSweep RemoveAbandonedSideFiles(const fs::path& stateFolder)
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         std::error_code statusError;
         if (entry->symlink_status(statusError).type() == fs::file_type::regular &&
-            IsSideFileName(entry->path().filename().native()) && RemoveIfAbandoned(entry->path()))
+            IsSideFileName(entry->path().filename().native()) && RemoveIfAbandoned(entry->path(), sweep.lockError))
             ++sweep.removed;
     }
     return sweep;

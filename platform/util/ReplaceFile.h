@@ -30,6 +30,9 @@ struct SideFileSweep
     /// Something that this system did not make stands where the side-file folder belongs: it was left alone, and
     /// writers make their side files beside their targets.
     bool foreignFolder = false;
+    /// Why the file system refused to lock a side file, where it keeps no locks: the sweep then removes none, as it
+    /// cannot tell a write under way from one that was cut off.
+    std::error_code lockError;
 };
 
 /// Removes from the side-file folder of the state folder `stateFolder` the side files that no writer holds any more:
