@@ -70,35 +70,60 @@ bool Controller::Start()
     return true;
 }
 
-bool Controller::StartOne(const ModuleRow& row)
+bool Controller::AllThere(const ModuleRow& row)
 {
     const auto inModulesFolder = [](std::string_view name) {
         const auto file = os::ModuleHostPath(kSystemFolder + std::string(name) + kModuleExtension);
         std::error_code error;
         return file && std::filesystem::exists(*file, error);
     };
-    const std::string path = kSystemFolder + std::string(row.name) + kModuleExtension;
+    const auto folder = [] {
+        const std::filesystem::path modules = os::ModuleFolder();
+        std::error_code error;
+        if (std::filesystem::is_directory(modules, error))
+            return modules.string();
+        return modules.string() +
+               (std::filesystem::exists(modules, error) ? ", which is not a folder" : ", which does not exist");
+    };
     if (!inModulesFolder(row.name)) {
-        m_out << row.name << ": not in the modules folder, skipped" << std::endl;
-        return true;
+        m_notWhole.push_back(std::string(row.name) + " (not in the modules folder)");
+        m_out << row.name << ": not in the modules folder " << folder() << ", skipped" << std::endl;
+        return false;
     }
-    if (!row.needs.empty() && !inModulesFolder(row.needs)) {
-        m_out << row.name << ": needs " << row.needs << ", which is not in the modules folder, skipped" << std::endl;
-        return true;
+    std::string lacking;
+    size_t lacks = 0;
+    for (const std::string_view needed : row.needs) {
+        if (needed.empty() || inModulesFolder(needed))
+            continue;
+        lacking += (lacks++ == 0 ? "" : " and ") + std::string(needed) + kModuleExtension;
     }
+    if (lacks == 0)
+        return true;
+    m_notWhole.push_back(std::string(row.name) + " (needs " + lacking + ")");
+    m_out << row.name << ": needs " << lacking << (lacks == 1 ? ", which is" : ", which are")
+          << " not in the modules folder " << folder() << ", skipped" << std::endl;
+    return false;
+}
+
+bool Controller::StartOne(const ModuleRow& row)
+{
+    // A plain start serves with the others; a check fails on the row.
+    if (!AllThere(row))
+        return true;
+    const std::string path = kSystemFolder + std::string(row.name) + kModuleExtension;
 
     const size_t failuresBefore = ksl::GetPackageLoadFailures().size();
     const size_t eventsBefore = ksl::GetPackageEvents().size();
     const MODULE_HANDLE handle = VxLoadLibraryFromPath(path.c_str(), 0);
     if (handle == 0) {
-        m_notWhole.push_back(row.name);
+        m_notWhole.emplace_back(row.name);
         m_out << row.name << ": failed with status " << StatusText(kLoadFailed) << ": " << os::LoadError() << std::endl;
         return false;
     }
     // A module that starts itself from its static constructors reports a failed start to the package framework.
     const auto failures = ksl::GetPackageLoadFailures();
     if (failures.size() > failuresBefore) {
-        m_notWhole.push_back(row.name);
+        m_notWhole.emplace_back(row.name);
         m_out << row.name << ": failed with status " << StatusText(failures[failuresBefore].status)
               << ": its start was reported as failed" << std::endl;
         VxFreeLibrary(handle, 0);
@@ -108,7 +133,7 @@ bool Controller::StartOne(const ModuleRow& row)
     const Outcome outcome = row.start(module);
     if (outcome.status != 0 && outcome.step != Step::Exercise) {
         const bool othersServe = outcome.step == Step::StartOnTheState;
-        m_notWhole.push_back(row.name);
+        m_notWhole.emplace_back(row.name);
         m_out << row.name << ": failed with status " << StatusText(outcome.status)
               << (othersServe ? " and does not serve, the other modules do: " : ": ") << outcome.line << std::endl;
         VxFreeLibrary(handle, 0);
@@ -117,7 +142,7 @@ bool Controller::StartOne(const ModuleRow& row)
     m_running.push_back({&row, module});
     // What a failed exercise met (a setting, a full disk) is mended remotely, through the modules that serve.
     if (outcome.status != 0) {
-        m_notWhole.push_back(row.name);
+        m_notWhole.emplace_back(row.name);
         m_out << row.name << ": started, but its start-up exercise failed with status " << StatusText(outcome.status)
               << ": " << outcome.line << std::endl;
         return true;
@@ -155,7 +180,7 @@ int Run(bool check, const std::function<const char*()>& awaitStop, std::ostream&
     if (check && !controller.NotWhole().empty()) {
         out << "controller: check failed; not started whole:";
         const char* separator = " ";
-        for (const std::string_view name : controller.NotWhole())
+        for (const std::string& name : controller.NotWhole())
             out << std::exchange(separator, ", ") << name;
         out << std::endl;
         return kExitFailure;

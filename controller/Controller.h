@@ -6,7 +6,7 @@
 #include <functional>
 #include <ostream>
 #include <span>
-#include <string_view>
+#include <string>
 #include <vector>
 
 namespace controller {
@@ -28,14 +28,17 @@ public:
     bool Start();
 
     /// The rows of the last start that did not start whole, in table order: the one that failed, those that do not
-    /// serve and those whose start-up exercise failed. Skipped rows are not among them.
-    std::span<const std::string_view> NotWhole() const { return m_notWhole; }
+    /// serve, those whose start-up exercise failed, and those skipped, which are named with what they lack:
+    /// "vexa (not in the modules folder)", "velnor (needs qvdhvxts.out)".
+    std::span<const std::string> NotWhole() const { return m_notWhole; }
 
     /// Stops and unloads the modules in reverse order.
     void Stop();
 
 private:
     bool StartOne(const ModuleRow& row);
+    /// Whether the row's module and those it needs are in the modules folder; if not, says so and notes it.
+    bool AllThere(const ModuleRow& row);
 
     struct Running
     {
@@ -46,11 +49,12 @@ private:
     std::span<const ModuleRow> m_rows;
     std::ostream& m_out;
     std::vector<Running> m_running;
-    std::vector<std::string_view> m_notWhole;
+    std::vector<std::string> m_notWhole;
 };
 
 /// The program: `controller [--check]` after its options are read. Returns the exit code: 1 when a module fails to
-/// start, and with `check` also when one did not start whole; the check then closes on a line that names them.
+/// start, and with `check` also when one did not start whole or is not there; the check then closes on a line that
+/// names them.
 int Run(bool check, const std::function<const char*()>& awaitStop, std::ostream& out);
 
 } // namespace controller

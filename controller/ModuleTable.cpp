@@ -15,16 +15,21 @@ namespace controller {
 namespace {
 
 constexpr ModuleRow kModules[] = {
-    {"vexa", &StartDriver, nullptr},
-    // After the driver, so that it unloads first: its sessions close the driver's interfaces.
-    {"vexacfgs", &StartConfigServer, nullptr},
+    // Loads the image services for the frames it saves.
+    {"vexa", &StartDriver, nullptr, {"qvpixsvc"}},
+    // After the driver, so that it unloads first: its sessions close the driver's interfaces. It drives the driver,
+    // which it loads by name.
+    {"vexacfgs", &StartConfigServer, nullptr, {"vexa"}},
+#if QV_BUILDS_MESSAGING_CORE
+    // A target that the messaging core is not built for (it runs on ACE) has no rows for it and those it carries.
     {"qvsxtcor", &StartMessagingCore, &StopMessagingCore},
     // After the core, whose interface it takes from the loaded module.
-    {"qvdhvxts", &StartPublishSubscribe, &StopPublishSubscribe, "qvsxtcor"},
+    {"qvdhvxts", &StartPublishSubscribe, &StopPublishSubscribe, {"qvsxtcor"}},
     // After the server, which the value it sends round goes through.
-    {"velnor", &StartNetworkVariables, nullptr, "qvsxtcor"},
+    {"velnor", &StartNetworkVariables, nullptr, {"qvsxtcor", "qvdhvxts"}},
+#endif
     // Reaches the configuration store's modules, which it loads itself.
-    {"qv_rovova_plugin_tqs", &StartTagEngine, &StopTagEngine, "tqs"},
+    {"qv_rovova_plugin_tqs", &StartTagEngine, &StopTagEngine, {"tqs", "tqsutils"}},
     {"sntpsource", &StartTimeSource, &StopTimeSource},
 };
 

@@ -5,6 +5,7 @@
 #include "platform/ksl/Package.h"
 #include "platform/os/Loader.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -54,8 +55,9 @@ struct ModuleRow
     Outcome (*start)(const LoadedModule& module);
     /// Stops what start started; runs before the module is unloaded. May be null.
     void (*stop)(const LoadedModule& module);
-    /// A module that this one reaches at run time; without it in the modules folder this row is skipped too.
-    std::string_view needs = {};
+    /// The modules that this one reaches at run time (their names without ".out"): without any of them in the modules
+    /// folder this row is skipped too, naming what it lacks.
+    std::array<std::string_view, 2> needs = {};
 };
 
 std::span<const ModuleRow> ModuleTable();

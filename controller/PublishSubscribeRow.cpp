@@ -1,10 +1,15 @@
 #include "controller/PublishSubscribeRow.h"
 
+#include "hosts/security/Advertising.h"
 #include "qv/bxl/SmartPtr.h"
 #include "qv/bxl/StatusChain.h"
 #include "qv/bxl/StringBase.h"
+#include "qv/bxl/osdep/INIFileManager.h"
+#include "qv/sarvoXT/Status.h"
 #include "qv/sarvoXT/dhvServer/IDHVXT.h"
+#include "qv/sarvoXT/qvsxtcor/protocol/Options.h"
 
+#include <optional>
 #include <string>
 
 namespace controller {
@@ -29,6 +34,65 @@ PublishSubscribeHost& Host()
     return host;
 }
 
+/// The ports that the messaging core tries for its listener, read from its options file as the core reads them.
+struct ListeningRange
+{
+    int32_t base;
+    int32_t count;
+};
+
+ListeningRange CoreListeningRange()
+{
+    using qv::sarvoXT::XTCore::Option;
+    using qv::sarvoXT::XTCore::Options;
+    qv::bxl::osdep::INIFileManager file(qv::bxl::NarrowString(qv::sarvoXT::XTCore::k_OptionsFile),
+                                        qv::bxl::NarrowString(qv::sarvoXT::XTCore::k_OptionsSection));
+    // The controller's own copy of the table, filled by the core's rules.
+    Options::load([&](const char* key) -> std::optional<std::string> {
+        qv::bxl::NarrowString value;
+        if (!file.getString(qv::bxl::NarrowString(qv::sarvoXT::XTCore::k_OptionsSection), qv::bxl::NarrowString(key),
+                            value))
+            return std::nullopt;
+        return std::string(value.c_str());
+    });
+    const ListeningRange range{Options::integer(Option::SarvoXT_PortBase),
+                               Options::integer(Option::SarvoXT_NumPortsToCheck)};
+    Options::unload();
+    return range;
+}
+
+/// Why no port could be had, with what was tried.
+std::string NoPortLine(const ListeningRange& range)
+{
+    std::string tried;
+    if (range.count <= 0)
+        tried = "none was tried, as SarvoXT_NumPortsToCheck is " + std::to_string(range.count);
+    else if (range.count == 1)
+        tried = "port " + std::to_string(range.base) + " was tried";
+    else
+        tried = "ports " + std::to_string(range.base) + " to " + std::to_string(int64_t(range.base) + range.count - 1) +
+                " were tried";
+    return "the control environment could not be registered: the messaging core could not find a port to listen on (" +
+           tried + ": SarvoXT_PortBase and SarvoXT_NumPortsToCheck in " + qv::sarvoXT::XTCore::k_OptionsFile + ")";
+}
+
+/// Where the server listens, when that is not the first port of the core's range: the core opens the first of the
+/// range that it can, so those before it could not be opened.
+std::string PortLine(const ListeningRange& range)
+{
+    const std::optional<uint32_t> port = qv::security::host::AdvertisedPort(
+        realtime::kControllerName, qv::sarvoXT::dhvServer::kControlEnvironmentServiceType);
+    if (!port || int64_t(*port) == range.base)
+        return {};
+    if (int64_t(*port) < range.base)
+        return " on port " + std::to_string(*port);
+    const std::string base = std::to_string(range.base) + " (SarvoXT_PortBase)";
+    const std::string before = int64_t(*port) == int64_t(range.base) + 1
+                                   ? "port " + base
+                                   : "ports " + base + " to " + std::to_string(*port - 1);
+    return " on port " + std::to_string(*port) + ": " + before + " could not be opened";
+}
+
 } // namespace
 
 Outcome StartPublishSubscribe(const LoadedModule& module)
@@ -49,12 +113,14 @@ Outcome StartPublishSubscribe(const LoadedModule& module)
     if (!host.server) {
         host.environment.reset();
         host.library.reset();
+        if (status.code() == qv::sarvoXT::status::k_NoListeningPort)
+            return {status.code(), NoPortLine(CoreListeningRange())};
         return {status.code(), "the control environment could not be registered"};
     }
     host.environment->attach(host.server);
     const std::string name = qv::bxl::WideToAnsi(realtime::kControllerName).c_str();
     return {0, "publishes the real-time items as " + name + "/" +
-                   qv::bxl::WideToAnsi(kControlEnvironmentServiceType).c_str()};
+                   qv::bxl::WideToAnsi(kControlEnvironmentServiceType).c_str() + PortLine(CoreListeningRange())};
 }
 
 void StopPublishSubscribe(const LoadedModule&)

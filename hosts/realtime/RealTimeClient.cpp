@@ -1,5 +1,6 @@
 #include "hosts/realtime/RealTimeClient.h"
 
+#include "hosts/security/Advertising.h"
 #include "platform/os/Network.h"
 #include "platform/os/PlatformSettings.h"
 #include "qv/bxl/Exception.h"
@@ -89,6 +90,33 @@ std::optional<uint32_t> Resolve(const std::u16string& host)
     if (looked == -1)
         return std::nullopt;
     return uint32_t(looked);
+}
+
+/// Whether `address` is one of this controller's own.
+bool IsThisController(uint32_t address)
+{
+    if (address == kLoopbackAddress)
+        return true;
+    try {
+        for (const os::NetworkInterface& interface : os::NetworkInterfaces())
+            if (interface.address == address)
+                return true;
+    } catch (const os::SettingsError&) {
+        // A malformed network table has no address of this controller's: the controller does not start on it.
+    }
+    return false;
+}
+
+/// The port of the server at `address`. This controller's own server listens where its core could open a port,
+/// which need not be the first of the core's range: the port its advertisement carries. Another host's is the
+/// configured one.
+uint16_t ServerPort(uint32_t address, const ClientSettings& settings)
+{
+    if (!IsThisController(address))
+        return settings.port;
+    const std::optional<uint32_t> advertised =
+        qv::security::host::AdvertisedPort(settings.service.c_str(), kServiceType);
+    return advertised && *advertised != 0 && *advertised <= UINT16_MAX ? uint16_t(*advertised) : settings.port;
 }
 
 } // namespace
@@ -302,14 +330,15 @@ void Subscription::OnUpdate(uint8_t flags, const char* cursor, const char* end)
 
 Link::Link(std::u16string host) : m_host(std::move(host)) {}
 
-bool Link::Connect(qv::sarvoXT::ISarvoXT& core, const ClientSettings& settings, uint32_t address, int32_t& status)
+bool Link::Connect(qv::sarvoXT::ISarvoXT& core, const ClientSettings& settings, uint32_t address, uint16_t port,
+                   int32_t& status)
 {
     qv::sarvoXT::ServiceInfo service;
     service.host = qv::bxl::WideString(m_host.c_str());
     service.name = qv::bxl::WideString(settings.service.c_str());
     service.type = qv::bxl::WideString(kServiceType);
     service.address = address;
-    service.port = settings.port;
+    service.port = port;
     qv::bxl::StatusChain chain;
     chain.setCode(client_status::kFailure);
     qv::bxl::SmartPtr<qv::sarvoXT::ISocket> socket =
@@ -660,7 +689,7 @@ int32_t Client::Subscribe(const char16_t* url, int32_t handle, const SarvoItemRe
                 return client_status::kFailure;
             link = qv::bxl::SmartPtr<Link>(new Link(host));
             int32_t status = client_status::kFailure;
-            if (!link->Connect(*core, m_settings, *address, status))
+            if (!link->Connect(*core, m_settings, *address, ServerPort(*address, m_settings), status))
                 return Failed(status) ? status : client_status::kFailure;
             m_links[host] = link;
         }

@@ -120,7 +120,8 @@ public:
     explicit Link(std::u16string host);
 
     /// False with the core's status when the socket could not be made.
-    bool Connect(qv::sarvoXT::ISarvoXT& core, const ClientSettings& settings, uint32_t address, int32_t& status);
+    bool Connect(qv::sarvoXT::ISarvoXT& core, const ClientSettings& settings, uint32_t address, uint16_t port,
+                 int32_t& status);
     bool IsDead();
 
     /// Enters the subscription and sends (or queues) its SUBSCRIBE.

@@ -175,23 +175,26 @@ TEST(Controller, StartsEachModuleThroughItsExportServesOneWhoseExerciseFailedAnd
     {
         controller::Controller controller(rows, out);
         ASSERT_TRUE(controller.Start());
-        EXPECT_EQ(std::vector<std::string_view>(controller.NotWhole().begin(), controller.NotWhole().end()),
-                  (std::vector<std::string_view>{"reporting", "positive", "stopped"}));
+        EXPECT_EQ(std::vector<std::string>(controller.NotWhole().begin(), controller.NotWhole().end()),
+                  (std::vector<std::string>{"absent (not in the modules folder)", "reporting", "positive", "stopped"}));
         controller.Stop();
     }
-    EXPECT_EQ(out.str(), "first: 2 + 3 = 5\n"
-                         "absent: not in the modules folder, skipped\n"
-                         "reporting: started, but its start-up exercise failed with status -1074396851 (0xBFF6014D): "
-                         "the snap failed\n"
-                         "positive: started, but its start-up exercise failed with status 42: the write variable could "
-                         "not be subscribed\n"
-                         "stopped: failed with status -3 and does not serve, the other modules do: the configuration "
-                         "could not be loaded: the store is unreadable\n"
-                         "second: 2 + 3 = 5\n"
-                         "second: unloaded\n"
-                         "positive: unloaded\n"
-                         "reporting: unloaded\n"
-                         "first: unloaded\n");
+    EXPECT_EQ(out.str(),
+              "first: 2 + 3 = 5\n"
+              "absent: not in the modules folder " +
+                  test::RootPath("modules") +
+                  ", skipped\n"
+                  "reporting: started, but its start-up exercise failed with status -1074396851 (0xBFF6014D): "
+                  "the snap failed\n"
+                  "positive: started, but its start-up exercise failed with status 42: the write variable could "
+                  "not be subscribed\n"
+                  "stopped: failed with status -3 and does not serve, the other modules do: the configuration "
+                  "could not be loaded: the store is unreadable\n"
+                  "second: 2 + 3 = 5\n"
+                  "second: unloaded\n"
+                  "positive: unloaded\n"
+                  "reporting: unloaded\n"
+                  "first: unloaded\n");
     const std::string log = test::ReadRootFile("system.log");
     EXPECT_LT(log.find("stopping second\nos_test_module: destroyed\nstopping positive\nos_test_module: destroyed\n"
                        "stopping reporting\nos_test_module: destroyed\nstopping first\n"),
@@ -220,8 +223,8 @@ TEST(Controller, AFailingModuleIsNamedWithItsStatusAndTheOthersAreUnloaded)
         std::ostringstream out;
         controller::Controller controller(rows, out);
         EXPECT_FALSE(controller.Start());
-        EXPECT_EQ(std::vector<std::string_view>(controller.NotWhole().begin(), controller.NotWhole().end()),
-                  std::vector<std::string_view>{failing.name});
+        EXPECT_EQ(std::vector<std::string>(controller.NotWhole().begin(), controller.NotWhole().end()),
+                  std::vector<std::string>{std::string(failing.name)});
         EXPECT_TRUE(out.str().starts_with("good: 2 + 3 = 5\n" + message)) << out.str();
         EXPECT_TRUE(out.str().ends_with("good: unloaded\n")) << out.str();
     }
@@ -286,6 +289,69 @@ TEST(ControllerProgram, StartUpSendsOneValueRoundThroughTheNetworkVariables)
         << program.Output();
 }
 
+TEST(ControllerProgram, TheRoundTripReachesTheCoreOnThePortItTookAndAPortItCouldNotTakeIsNamed)
+{
+    for (const char* module : {"qvsxtcor", "qvdhvxts", "velnor"})
+        if (!fs::exists(test::BuildPath("modules/" + std::string(module) + ".out")))
+            GTEST_SKIP() << "this build has no " << module;
+    const std::string folder = OwnFolder();
+    const std::string root = test::RootPath(folder);
+    const std::optional<uint16_t> configServer = test::GiveTheConfigServerItsOwnPort(folder);
+    ASSERT_TRUE(configServer);
+    // Two neighbouring ports, both free: the first of the core's range and the one after it.
+    uint16_t base = 0;
+    for (int tries = 0; tries < 100 && base == 0; ++tries) {
+        const uint16_t port = test::FreePort();
+        if (port < UINT16_MAX && port != *configServer && port + 1 != *configServer && HeldPort(port).held() &&
+            HeldPort(port + 1).held())
+            base = port;
+    }
+    ASSERT_NE(base, 0);
+    // The network variables look for a server on the first port, as for another host's.
+    test::WriteRootFile(folder + "/platform.ini", "[realtime]\nport = " + std::to_string(base) + "\n");
+    test::WriteRootFile(folder + "/disk/qv-rt.ini",
+                        "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(base) + "\nSarvoXT_NumPortsToCheck=2\n");
+    const std::string next = std::to_string(base + 1);
+
+    // Another program listens on the first port and never answers: the core takes the next.
+    {
+        const HeldPort first(base);
+        ASSERT_TRUE(first.held());
+        test::ChildProcess program({Controller(), "--root", root, "--check"});
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        const std::string& output = program.Output();
+        EXPECT_NE(output.find("qvdhvxts: publishes the real-time items as Controller/CONTROLENV_REALTIME on port " +
+                              next + ": port " + std::to_string(base) + " (SarvoXT_PortBase) could not be opened\n"),
+                  std::string::npos)
+            << output;
+        EXPECT_NE(output.find("velnor: one value went round through netvar_subscribe in "), std::string::npos)
+            << output;
+    }
+    // On the first port the line says nothing of ports.
+    {
+        test::ChildProcess program({Controller(), "--root", root, "--check"});
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        EXPECT_NE(program.Output().find("qvdhvxts: publishes the real-time items as Controller/CONTROLENV_REALTIME\n"),
+                  std::string::npos)
+            << program.Output();
+    }
+    // Every port of the range is held: the line names the cause and the ports tried.
+    {
+        const HeldPort first(base);
+        const HeldPort second(base + 1);
+        ASSERT_TRUE(first.held() && second.held());
+        test::ChildProcess program({Controller(), "--root", root, "--check"});
+        EXPECT_EQ(program.WaitAtMost(kListenWait * 2), 1) << program.Output();
+        EXPECT_NE(program.Output().find("qvdhvxts: failed with status -1967370234 (0x8ABC5006): the control "
+                                        "environment could not be registered: the messaging core could not find a "
+                                        "port to listen on (ports " +
+                                        std::to_string(base) + " to " + next +
+                                        " were tried: SarvoXT_PortBase and SarvoXT_NumPortsToCheck in /qv-rt.ini)\n"),
+                  std::string::npos)
+            << program.Output();
+    }
+}
+
 TEST(ControllerProgram, ServesUntilSigtermThenUnloads)
 {
     const std::string folder = OwnFolder();
@@ -324,17 +390,33 @@ std::map<std::string, std::string> FilesBelow(const std::string& folder)
     return files;
 }
 
+/// The seven modules of the controller and those they load themselves.
+constexpr const char* kEveryModule[] = {
+    "vexa",      "qvpixsvc", "vexacfgs", "qvsxtcor", "qvdhvxts", "velnor", "tqs", "tqsutils", "qv_rovova_plugin_tqs",
+    "sntpsource"};
+
+/// A modules folder of the test's own below `folder`, with the build's modules but those `leftOut` names, and the
+/// build's libraries in the lib/ beside it; its host path.
+std::string ModulesWithout(const std::string& folder, const std::set<std::string>& leftOut)
+{
+    const std::string modules = test::RootPath(folder + "/build/modules");
+    fs::create_directories(modules);
+    for (const char* module : kEveryModule)
+        if (!leftOut.contains(module))
+            fs::create_symlink(test::BuildPath("modules/" + std::string(module) + ".out"),
+                               modules + "/" + module + ".out");
+    fs::create_directory_symlink(test::BuildPath("lib"), test::RootPath(folder + "/build/lib"));
+    return modules;
+}
+
 /// A modules folder below the test's folder `folder` with the driver and what it loads alone, for a controller that
 /// must open no port: it has none of its own.
 std::string TheDriverAlone(const std::string& folder)
 {
-    const std::string modules = test::RootPath(folder + "/build/modules");
-    fs::create_directories(modules);
-    for (const char* module : {"vexa.out", "qvpixsvc.out"})
-        fs::create_symlink(test::BuildPath("modules/" + std::string(module)), modules + "/" + module);
-    // What the modules load comes from the lib/ beside their folder.
-    fs::create_directory_symlink(test::BuildPath("lib"), test::RootPath(folder + "/build/lib"));
-    return modules;
+    std::set<std::string> others(std::begin(kEveryModule), std::end(kEveryModule));
+    others.erase("vexa");
+    others.erase("qvpixsvc");
+    return ModulesWithout(folder, others);
 }
 
 /// The host path of the test's own folder, with ports of its own for the controllers started on it.
@@ -697,11 +779,100 @@ TEST(ControllerProgram, NamesTheFirstFolderOfTheDiskThatAnUnprivilegedUserCannot
 
 TEST(ControllerProgram, ExitsWithAFailureWhenAModuleFails)
 {
-    test::WriteRootFile("modules/vexa.out", "not a module");
-    test::ChildProcess program({Controller(), "--check"}, {"QV_MODULES=" + test::RootPath("modules")});
+    const std::string folder = OwnFolder();
+    const std::string modules = ModulesWithout(folder, {"vexa"});
+    test::WriteRootFile(folder + "/build/modules/vexa.out", "not a module");
+    test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"}, {"QV_MODULES=" + modules});
     EXPECT_EQ(program.Wait(), 1);
     EXPECT_NE(program.Output().find("vexa: failed with status -1: "), std::string::npos) << program.Output();
     EXPECT_TRUE(program.Output().ends_with("controller: check failed; not started whole: vexa\n")) << program.Output();
+}
+
+TEST(ControllerProgram, ACheckFailsNamingEachModuleThatIsNotThereOrLacksWhatItNeeds)
+{
+    for (const char* module : kEveryModule)
+        if (!fs::exists(test::BuildPath("modules/" + std::string(module) + ".out")))
+            GTEST_SKIP() << "this build has no " << module;
+    const std::string own = OwnFolder();
+    const std::string noneThere =
+        "vexa (not in the modules folder), vexacfgs (not in the modules folder), qvsxtcor (not in the modules "
+        "folder), qvdhvxts (not in the modules folder), velnor (not in the modules folder), qv_rovova_plugin_tqs "
+        "(not in the modules folder), sntpsource (not in the modules folder)";
+    const struct
+    {
+        std::set<std::string> leftOut;
+        /// The lines said, with $M for the modules folder.
+        std::vector<std::string> lines;
+        std::string notWhole;
+    } cases[] = {
+        {{"vexa"},
+         {"vexa: not in the modules folder $M, skipped\n",
+          "vexacfgs: needs vexa.out, which is not in the modules folder $M, skipped\n"},
+         "vexa (not in the modules folder), vexacfgs (needs vexa.out)"},
+        {{"qvdhvxts"},
+         {"qvdhvxts: not in the modules folder $M, skipped\n",
+          "velnor: needs qvdhvxts.out, which is not in the modules folder $M, skipped\n"},
+         "qvdhvxts (not in the modules folder), velnor (needs qvdhvxts.out)"},
+        {{"qvsxtcor"},
+         {"qvdhvxts: needs qvsxtcor.out, which is not in the modules folder $M, skipped\n",
+          "velnor: needs qvsxtcor.out, which is not in the modules folder $M, skipped\n"},
+         "qvsxtcor (not in the modules folder), qvdhvxts (needs qvsxtcor.out), velnor (needs qvsxtcor.out)"},
+        {{"qvsxtcor", "qvdhvxts"},
+         {"velnor: needs qvsxtcor.out and qvdhvxts.out, which are not in the modules folder $M, skipped\n"},
+         "qvsxtcor (not in the modules folder), qvdhvxts (not in the modules folder), velnor (needs qvsxtcor.out and "
+         "qvdhvxts.out)"},
+        {{"tqsutils"},
+         {"qv_rovova_plugin_tqs: needs tqsutils.out, which is not in the modules folder $M, skipped\n"},
+         "qv_rovova_plugin_tqs (needs tqsutils.out)"},
+        {{"qvpixsvc"},
+         {"vexa: needs qvpixsvc.out, which is not in the modules folder $M, skipped\n"},
+         "vexa (needs qvpixsvc.out)"},
+        {{std::begin(kEveryModule), std::end(kEveryModule)},
+         {"sntpsource: not in the modules folder $M, skipped\n"},
+         noneThere},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = own + "/" + std::to_string(&c - cases);
+        SCOPED_TRACE(folder);
+        test::GiveTheControllerItsOwnPort(folder);
+        const std::string root = test::RootPath(folder);
+        const std::string modules = ModulesWithout(folder, c.leftOut);
+        const auto said = [&](std::string line) {
+            for (size_t at; (at = line.find("$M")) != std::string::npos;)
+                line.replace(at, 2, modules);
+            return line;
+        };
+        test::ChildProcess check({Controller(), "--root", root, "--check"}, {"QV_MODULES=" + modules});
+        // What is not there is named at once: no module waits for one that is missing.
+        EXPECT_EQ(check.WaitAtMost(kListenWait), 1) << check.Output();
+        for (const std::string& line : c.lines)
+            EXPECT_NE(check.Output().find(said(line)), std::string::npos) << said(line) << check.Output();
+        EXPECT_TRUE(check.Output().ends_with("controller: check failed; not started whole: " + c.notWhole + "\n"))
+            << check.Output();
+        for (const char* module :
+             {"vexa", "vexacfgs", "qvsxtcor", "qvdhvxts", "velnor", "qv_rovova_plugin_tqs", "sntpsource"})
+            EXPECT_EQ(check.Output().find(module + std::string(": unloaded")) == std::string::npos,
+                      c.notWhole.find(module + std::string(" (")) != std::string::npos)
+                << module << "\n"
+                << check.Output();
+
+        // A plain start serves with the others.
+        test::ChildProcess plain({Controller(), "--root", root}, {"QV_MODULES=" + modules});
+        ASSERT_TRUE(plain.AwaitOutput("controller: serving until SIGINT or SIGTERM\n")) << plain.Output();
+        plain.Signal(SIGTERM);
+        EXPECT_EQ(plain.Wait(), 0) << plain.Output();
+        EXPECT_NE(plain.Output().find(said(c.lines.front())), std::string::npos) << plain.Output();
+    }
+    // A folder that is not there is named as such.
+    const std::string missing = test::RootPath(own + "/no-such-folder");
+    test::ChildProcess check({Controller(), "--root", test::RootPath(own + "/0"), "--check"},
+                             {"QV_MODULES=" + missing});
+    EXPECT_EQ(check.WaitAtMost(kAtOnce), 1) << check.Output();
+    EXPECT_NE(check.Output().find("vexa: not in the modules folder " + missing + ", which does not exist, skipped\n"),
+              std::string::npos)
+        << check.Output();
+    EXPECT_TRUE(check.Output().ends_with("controller: check failed; not started whole: " + noneThere + "\n"))
+        << check.Output();
 }
 
 TEST(ControllerProgram, ACheckFailsWhenAModuleDoesNotStartWholeAfterUnloadingTheOthers)
@@ -739,11 +910,12 @@ TEST(ControllerProgram, ACheckFailsWhenAModuleDoesNotStartWholeAfterUnloadingThe
          "qv_rovova_plugin_tqs: failed with status -2 and does not serve, the other modules do: ",
          "qv_rovova_plugin_tqs",
          {"qv_rovova_plugin_tqs.out", "tqs.out"}},
-        // The network variables look for the server on a port where a program listens that never answers, so
-        // nothing comes back.
+        // The network variables look for a service that this controller does not serve, so on the port of
+        // [realtime], where a program listens that never answers, and nothing comes back.
         {"network variables that reach a server that never answers",
          [&](const std::string& folder) {
-             test::WriteRootFile(folder + "/platform.ini", "[realtime]\nport = " + std::to_string(silentPort) + "\n");
+             test::WriteRootFile(folder + "/platform.ini",
+                                 "[realtime]\nservice = Elsewhere\nport = " + std::to_string(silentPort) + "\n");
          },
          // Whether the subscription or the value's way back gives up first depends on the machine's pace.
          "velnor: started, but its start-up exercise failed with status ",
@@ -986,8 +1158,14 @@ TEST(ControllerProgram, StartsOnARegistryItCannotReadWithoutWritingOverIt)
     // The configuration server would take its default port, as the registry that names its own cannot be read, and
     // so would meet the controllers of other tests: the driver alone is started, which writes the registry at start.
     test::ChildProcess program({Controller(), "--root", root, "--check"}, {"QV_MODULES=" + TheDriverAlone(folder)});
-    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    // The driver starts whole; the check fails on the modules left out alone.
+    EXPECT_EQ(program.Wait(), 1) << program.Output();
     const std::string& output = program.Output();
+    // The driver, the first module, is not named on the last line.
+    const size_t verdict = output.rfind("controller: check failed; not started whole: vexacfgs (not in the modules "
+                                        "folder), ");
+    EXPECT_NE(verdict, std::string::npos) << output;
+    EXPECT_EQ(output.find('\n', verdict), output.size() - 1) << output;
     const std::string refusal = "ksl: the registry " + root + "/registry cannot be read: " +
                                 std::make_error_code(std::errc::is_a_directory).message() +
                                 "; it is left as it is, and every change to the registry fails\n";

@@ -2,6 +2,7 @@
 
 #include "hosts/security/auth/ComObject.h"
 #include "platform/os/SymbolTable.h"
+#include "qv/bxl/CompareText.h"
 #include "qv/sarvoXT/ISarvoPublisher.h"
 
 #include <mutex>
@@ -48,9 +49,27 @@ int32_t AdvertiseNonSarvoService(const char16_t* name, const char16_t* type, con
 
 static_assert(std::is_same_v<decltype(AdvertiseNonSarvoService), AdvertiseNonSarvoServiceFunction>);
 
+bool AdvertisedServicePort(const char16_t* name, const char16_t* type, uint32_t* port)
+{
+    if (!name || !type || !port)
+        return false;
+    std::lock_guard lock(g_lock);
+    for (const auto& [handle, entry] : g_table) {
+        if (qv::bxl::osdep::CompareNoCase(entry.name.c_str(), name) == 0 &&
+            qv::bxl::osdep::CompareNoCase(entry.type.c_str(), type) == 0) {
+            *port = entry.port;
+            return true;
+        }
+    }
+    return false;
+}
+
+static_assert(std::is_same_v<decltype(AdvertisedServicePort), AdvertisedPortFunction>);
+
 // The core looks the service up by name whenever it advertises, so the name stands while this library is loaded.
 const os::SymbolRegistration g_registration(k_AdvertiseNonSarvoServiceSymbol,
                                             os::SymbolAddress(&AdvertiseNonSarvoService));
+const os::SymbolRegistration g_portQuery(kAdvertisedPortSymbol, os::SymbolAddress(&AdvertisedServicePort));
 
 } // namespace
 

@@ -12,11 +12,6 @@
 
 namespace qv::sarvoXT::XTCore {
 
-namespace {
-constexpr const char k_OptionsFile[] = "/qv-rt.ini";
-constexpr const char k_Section[] = "sarvoXT";
-} // namespace
-
 Options::Options()
 {
     ACE_Configuration_Heap heap;
@@ -26,7 +21,7 @@ Options::Options()
         const auto path = os::MapPath(k_OptionsFile);
         ACE_Ini_ImpExp importer(heap);
         found = path && importer.import_config(path->c_str()) == 0 &&
-                heap.open_section(heap.root_section(), k_Section, 0, section) == 0;
+                heap.open_section(heap.root_section(), k_OptionsSection, 0, section) == 0;
     }
     load([&](const char* key) -> std::optional<std::string> {
         ACE_TString value;

@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -414,6 +420,40 @@ TEST_F(RealTimeClient, ARefusedWriteShowsAsTheQualitysStatusUntilAWriteSucceeds)
     EXPECT_EQ(got.details.mask, 0x000Cu);
     EXPECT_EQ(got.details.value0008, 5u);
     EXPECT_EQ(got.details.value0004, 0x30u);
+}
+
+TEST_F(RealTimeClient, ReachesThisControllersServerWhereItsCoreListensAndAnotherHostsOnTheConfiguredPort)
+{
+    // Another host, listening on the configured port: an address of the loopback net that is none of the
+    // controller's interfaces.
+    const uint16_t configured = test::FreePort();
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(configured)};
+    address.sin_addr.s_addr = inet_addr("127.0.0.3");
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    // The configured port is not where this controller's core listens, as when another program held the first port
+    // of the core's range.
+    test::WriteRootFile("platform.ini", "[realtime]\nport=" + std::to_string(configured) + "\n");
+    ISarvoRealTime* configuredClient = nullptr;
+    ASSERT_NE(NewSarvoRealTime(0, &receiver, &configuredClient), 0);
+
+    ISarvoRealTimeSubscription* own = nullptr;
+    ISarvoRealTimeSubscription* other = nullptr;
+    SarvoItemRequest request;
+    request.mask = 0x41;
+    request.access = 4 + 1;
+    EXPECT_EQ(configuredClient->Subscribe(u"\\\\localhost\\netvar\\own", 1, &request, &own), 0);
+    EXPECT_TRUE(service->waitForSocket()) << "this controller's server is reached where its core listens";
+    EXPECT_EQ(configuredClient->Subscribe(u"\\\\127.0.0.3\\netvar\\other", 2, &request, &other), 0);
+    pollfd waiting{.fd = listener, .events = POLLIN};
+    EXPECT_EQ(poll(&waiting, 1, 10000), 1) << "the other host is dialled on the configured port";
+
+    for (ISarvoRealTimeSubscription* subscription : {own, other})
+        if (subscription)
+            subscription->Release();
+    configuredClient->Release();
+    close(listener);
 }
 
 TEST_F(RealTimeClient, URLsWithoutAMachineAreRefusedAsAddressingFailures)

@@ -40,6 +40,10 @@ enum class Option : uint32_t
 
 inline constexpr uint32_t k_OptionCount = 24;
 
+/// The file and section the options are read from.
+inline constexpr char k_OptionsFile[] = "/qv-rt.ini";
+inline constexpr char k_OptionsSection[] = "sarvoXT";
+
 struct OptionEntry
 {
     static constexpr uint32_t k_Integer = 1;
