@@ -1332,6 +1332,10 @@ TEST(ControllerProgram, NamesOnceEachLineOfQvRtIniThatItsReadersCannotTakeAndSho
         test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"});
         EXPECT_EQ(program.Wait(), 0) << program.Output();
         for (const std::string& line : lines) {
+            // The network variables' own reader says the lines with its disk path; a build without the messaging
+            // core has no network variables.
+            if (line.starts_with("/c/") && !fs::exists(test::BuildPath("modules/velnor.out")))
+                continue;
             const size_t at = program.Output().find(line);
             EXPECT_NE(at, std::string::npos) << line << program.Output();
             EXPECT_EQ(program.Output().find(line, at + 1), std::string::npos) << "said once: " << program.Output();
