@@ -15,9 +15,6 @@
 
 namespace {
 
-/// White space that a line may hold inside it.
-constexpr std::string_view kTab = "\t";
-
 struct Item
 {
     std::string key;
@@ -91,13 +88,10 @@ struct IniObject
             text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
             if (line.empty() || line.front() == ';' || line.front() == '#')
                 continue;
-            // A name would be cut at a NUL, and would put its keys into another section; no line of a text holds
-            // another control byte. The keys of a section whose header is left out belong to no section that is read.
-            if (const auto byte = util::FirstControlByte(line, kTab)) {
-                const bool header = line.front() == '[';
-                logMsg("%s:%u: the line holds the control byte \\x%02X and is left out%s: %s\n", path, number, *byte,
-                       header ? ", with the keys of its section" : "", util::Quoted(line).c_str());
-                if (header)
+            // The keys of a section whose header is left out belong to no section that is read.
+            if (const auto why = util::WhyLineLeftOut(line)) {
+                logMsg("%s:%u: %s\n", path, number, why->c_str());
+                if (line.front() == '[')
                     current = nullptr;
                 continue;
             }

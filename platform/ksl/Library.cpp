@@ -1,11 +1,11 @@
 #include "platform/ksl/Library.h"
 
 #include "platform/os/Loader.h"
+#include "platform/os/Log.h"
 
 #include <dlfcn.h>
 #include <link.h>
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -99,7 +99,7 @@ iLibrary* libLoad(const tLibLoadParam& param, tStatus* status)
     }
     const MODULE_HANDLE module = VxLoadLibraryFromPath(path->c_str(), 0);
     if (module == 0) {
-        std::fprintf(stderr, "ksl: %s cannot be loaded: %s\n", path->c_str(), os::LoadError().c_str());
+        logMsg("ksl: %s cannot be loaded: %s\n", path->c_str(), os::LoadError().c_str());
         ksl::SetError(status, kKslStatusFileError);
         return nullptr;
     }

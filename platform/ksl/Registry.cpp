@@ -375,16 +375,16 @@ private:
         if (!m_leftOut)
             return ERROR_SUCCESS;
         const auto path = util::StateRoot() / kFileName;
-        const std::string lines = m_leftOut->lines == 1 ? "1 line" : std::to_string(m_leftOut->lines) + " lines";
+        const std::string damage = m_leftOut->Damage();
         std::filesystem::path kept;
         if (const std::error_code error = util::KeepDamaged(path, m_leftOut->bytes, kept)) {
-            ReportWriteFailure(util::Printf("ksl: the registry %s is damaged (%s left out) and could not be kept as "
-                                            "%s: %s; it is not written over\n",
-                                            path.c_str(), lines.c_str(), kept.c_str(), error.message().c_str()));
+            ReportWriteFailure(util::Printf("ksl: the registry %s is damaged (%s) and could not be kept as %s: %s; it "
+                                            "is not written over\n",
+                                            path.c_str(), damage.c_str(), kept.c_str(), error.message().c_str()));
             return ERROR_WRITE_FAULT;
         }
-        logMsg("ksl: the registry %s is damaged (%s left out); it is kept as %s and written anew\n", path.c_str(),
-               lines.c_str(), kept.c_str());
+        logMsg("ksl: the registry %s is damaged (%s); it is kept as %s and written anew\n", path.c_str(),
+               damage.c_str(), kept.c_str());
         m_leftOut.reset();
         return ERROR_SUCCESS;
     }
@@ -416,8 +416,12 @@ private:
             return;
         }
         unsigned leftOut = 0;
-        const auto report = [&](unsigned number, const std::string& what) {
+        bool withoutFirstLine = false;
+        const auto say = [&](unsigned number, const std::string& what) {
             logMsg("ksl: %s:%u: %s\n", path.c_str(), number, what.c_str());
+        };
+        const auto report = [&](unsigned number, const std::string& what) {
+            say(number, what);
             ++leftOut;
         };
         Key* current = &m_root;
@@ -437,12 +441,16 @@ private:
                 break;
             }
             // The file may not be a registry at all: it is kept whole before a rewrite, and read as far as it can be.
-            // A first line of another version is no line of keys.
+            // A first line of another version is no line of keys; any other is read as the line it is.
             if (number == 1) {
-                report(number, util::Printf("the file does not begin with \"%s\", the registry's first line",
-                                            std::string(kFileHeader).c_str()));
-                if (line.starts_with(kFormatName))
+                const std::string what = util::Printf("the file does not begin with \"%s\", the registry's first line",
+                                                      std::string(kFileHeader).c_str());
+                if (line.starts_with(kFormatName)) {
+                    report(number, what);
                     continue;
+                }
+                say(number, what);
+                withoutFirstLine = true;
             }
             // The writer escapes every control byte, so a raw one is damage.
             if (const auto byte = util::FirstControlByte(line)) {
@@ -460,8 +468,8 @@ private:
             case LineRead::unreadable: report(number, "the line cannot be read and is left out"); break;
             }
         }
-        if (leftOut > 0)
-            m_leftOut = LeftOut{std::move(bytes), leftOut};
+        if (leftOut > 0 || withoutFirstLine)
+            m_leftOut = LeftOut{std::move(bytes), leftOut, withoutFirstLine};
     }
 
     enum class LineRead
@@ -520,6 +528,17 @@ private:
     {
         std::string bytes;
         unsigned lines;
+        bool withoutFirstLine;
+
+        /// What is wrong with the file, in the words of its report: "1 line left out", "without its first line".
+        std::string Damage() const
+        {
+            const std::string leftOut =
+                lines == 0 ? "" : (lines == 1 ? "1 line" : std::to_string(lines) + " lines") + " left out";
+            if (!withoutFirstLine)
+                return leftOut;
+            return leftOut.empty() ? "without its first line" : "without its first line, " + leftOut;
+        }
     };
 
     std::mutex m_lock;

@@ -1,12 +1,13 @@
 #include "platform/ksl/Thread.h"
 
+#include "platform/os/Log.h"
+
 #include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -99,9 +100,9 @@ private:
         try {
             controller->m_thread->threadMain(controller);
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "ksl: a thread ended by an exception: %s\n", error.what());
+            logMsg("ksl: a thread ended by an exception: %s\n", error.what());
         } catch (...) {
-            std::fprintf(stderr, "ksl: a thread ended by an exception\n");
+            logMsg("ksl: a thread ended by an exception\n");
         }
         controller->m_running.store(false);
         if (controller->m_freeOnExit)

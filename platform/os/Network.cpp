@@ -3,6 +3,7 @@
 #include "platform/os/Log.h"
 #include "platform/os/PlatformSettings.h"
 #include "platform/util/Text.h"
+#include "platform/util/WholeNumber.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -86,18 +87,17 @@ std::vector<NetworkInterface> ConfiguredInterfaces(const Settings& settings)
         if (!section.starts_with(kInterfacePrefix))
             continue;
         const std::string_view number = std::string_view(section).substr(kInterfacePrefix.size());
-        unsigned short index = 0;
-        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), index);
+        const auto index = util::ParseWholeNumber(number, util::NumberForm::digits);
         const auto name = settings.Get(section, "name");
-        if (error != std::errc{} || end != number.data() + number.size() || index == 0 || !name || name->empty() ||
+        if (!index || *index == 0 || *index > UINT16_MAX || !name || name->empty() ||
             name->size() >= kInterfaceNameLength) {
             throw SettingsError(kSettingsName, settings.SectionLine(section),
                                 "[" + util::Escaped(section) +
                                     "] needs an index from 1 and a name of up to 15 characters");
         }
-        NetworkInterface& interface =
-            interfaces.emplace_back(NetworkInterface{index, *name, AddressSetting(settings, section, "address", 0),
-                                                     AddressSetting(settings, section, "netmask", kDefaultNetmask), 0});
+        NetworkInterface& interface = interfaces.emplace_back(NetworkInterface{
+            static_cast<unsigned short>(*index), *name, AddressSetting(settings, section, "address", 0),
+            AddressSetting(settings, section, "netmask", kDefaultNetmask), 0});
         if (const auto text = settings.Get(section, "ethernet")) {
             const auto ethernet = ParseEthernet(*text);
             if (!ethernet) {

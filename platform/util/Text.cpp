@@ -86,6 +86,18 @@ std::optional<uint8_t> FirstControlByte(std::string_view text, std::string_view 
     return std::nullopt;
 }
 
+std::optional<std::string> WhyLineLeftOut(std::string_view line)
+{
+    // A name would be cut at a NUL wherever it is passed on as a C string, and would put its keys into another
+    // section; no line of a text holds another control byte than a tab.
+    const auto byte = FirstControlByte(line, "\t");
+    if (!byte)
+        return std::nullopt;
+    return Printf("the line holds the control byte \\x%02X and is left out%s: ", *byte,
+                  line.starts_with('[') ? ", with the keys of its section" : "") +
+           Quoted(line);
+}
+
 bool IsUtf8(std::string_view text)
 {
     constexpr unsigned char kContinuationMask = 0xC0;

@@ -32,6 +32,11 @@ std::string_view WithoutByteOrderMark(std::string_view text);
 /// of a text file holds, and that would end a text early where it is passed on as a C string.
 std::optional<uint8_t> FirstControlByte(std::string_view text, std::string_view allowed = {});
 
+/// Why an INI file's reader leaves out a line that holds a control byte other than a tab, in the words that follow
+/// "PATH:LINE: " in its report: "the line holds the control byte \x00 and is left out: "key\x00=1"", the header
+/// of a section with the keys of that section. Nothing for a line that holds none.
+std::optional<std::string> WhyLineLeftOut(std::string_view line);
+
 /// Whether the text is well-formed UTF-8: no stray or missing continuation byte, no overlong form, no surrogate and
 /// nothing past U+10FFFF.
 bool IsUtf8(std::string_view text);

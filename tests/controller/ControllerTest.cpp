@@ -1097,12 +1097,16 @@ TEST(ControllerProgram, ReadsARegistryWithCrLfLineEndsAndReportsAndKeepsOneThatI
         std::string bytes;
         /// After "ksl: " and the registry's path, or nothing when it is read in silence.
         std::string report;
+        /// What the report of the kept copy says of the file.
+        std::string damage;
     };
     const Case cases[] = {
-        {"CR LF line ends", crLf, ""},
+        {"CR LF line ends", crLf, "", ""},
         {"a NUL in a key name", "qv-registry 1\n" + keys + "key :Made\0ByHand\n"s,
-         ":6: the line holds the raw control byte \\x00, which the registry writes as %00, and is left out"},
-        {"no first line", keys, ":1: the file does not begin with \"qv-registry 1\", the registry's first line"},
+         ":6: the line holds the raw control byte \\x00, which the registry writes as %00, and is left out",
+         "1 line left out"},
+        {"no first line", keys, ":1: the file does not begin with \"qv-registry 1\", the registry's first line",
+         "without its first line"},
     };
     for (const Case& registry : cases) {
         SCOPED_TRACE(registry.name);
@@ -1126,9 +1130,8 @@ TEST(ControllerProgram, ReadsARegistryWithCrLfLineEndsAndReportsAndKeepsOneThatI
             EXPECT_FALSE(fs::exists(file + ".damaged-1"));
             continue;
         }
-        const std::string reports = "ksl: " + file + registry.report + "\nksl: the registry " + file +
-                                    " is damaged (1 line left out); it is kept as " + file +
-                                    ".damaged-1 and written anew\n";
+        const std::string reports = "ksl: " + file + registry.report + "\nksl: the registry " + file + " is damaged (" +
+                                    registry.damage + "); it is kept as " + file + ".damaged-1 and written anew\n";
         EXPECT_NE(output.find(reports), std::string::npos) << output;
         EXPECT_NE(test::ReadRootFile(folder + "/system.log").find(reports), std::string::npos)
             << "in the system log too";

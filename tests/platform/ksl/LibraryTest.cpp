@@ -1,4 +1,5 @@
 #include "platform/ksl/Library.h"
+#include "tests/support/Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -33,4 +34,6 @@ TEST(Library, RefusesAddressesThatNameNoModuleOfThisMachine)
     tStatus status = 0;
     EXPECT_EQ(libLoad({.address = "kslltp://localhost/qv_absent_module"}, &status), nullptr);
     EXPECT_EQ(status, kKslStatusFileError) << "absent";
+    EXPECT_NE(test::ReadRootFile("system.log").find("/qv_absent_module.out cannot be loaded: "), std::string::npos)
+        << "reported in the system log";
 }

@@ -225,6 +225,8 @@ struct AsFound
     std::string rewritten;
     /// Whether the file as it was is kept beside it.
     bool kept;
+    /// What the report of the kept copy says of the file, where it is not how many of the reported lines are lost.
+    std::string damage = {};
 };
 
 const std::string kWhole = "qv-registry 1\nkey :Mine\nvalue :Kept 1 :yes%00\n";
@@ -268,7 +270,15 @@ const AsFound kFiles[] = {
      "key :Mine\nvalue :Kept 1 :yes%00\n",
      {":1: the file does not begin with \"qv-registry 1\", the registry's first line"},
      "qv-registry 1\nkey :Mine\nvalue :Kept 1 :yes%00\n",
-     true},
+     true,
+     "without its first line"},
+    {"WithoutItsFirstLineAndCutShort",
+     "key :Mine\nvalue :Kept 1 :yes%00\nkey :Co",
+     {":1: the file does not begin with \"qv-registry 1\", the registry's first line",
+      ":3: the line is cut short and is left out"},
+     "qv-registry 1\nkey :Mine\nvalue :Kept 1 :yes%00\n",
+     true,
+     "without its first line, 1 line left out"},
     {"WithAnotherFirstLine",
      "qv-registry 2\nkey :Mine\n",
      {":1: the file does not begin with \"qv-registry 1\", the registry's first line"},
@@ -308,9 +318,12 @@ TEST_P(RegistryAsFound, IsReadAsFarAsItCanBeAndWhatIsLeftOutReportedAndKept)
     for (const std::string& report : found.reports)
         expected += (report.starts_with(":") ? "ksl: " : "ksl: the registry ") + file + report + "\n";
     if (found.kept) {
-        const std::string lines =
-            found.reports.size() == 1 ? "1 line" : std::to_string(found.reports.size()) + " lines";
-        expected += "ksl: the registry " + file + " is damaged (" + lines + " left out); it is kept as " + file +
+        const std::string damage =
+            !found.damage.empty()
+                ? found.damage
+                : (found.reports.size() == 1 ? "1 line" : std::to_string(found.reports.size()) + " lines") +
+                      " left out";
+        expected += "ksl: the registry " + file + " is damaged (" + damage + "); it is kept as " + file +
                     ".damaged-1 and written anew\n";
         EXPECT_EQ(KeptCopies(), std::vector<std::string>{"registry.damaged-1"});
         EXPECT_EQ(test::ReadRootFile("registry.damaged-1"), found.bytes);

@@ -1,4 +1,5 @@
 #include "platform/ksl/Thread.h"
+#include "tests/support/Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,8 @@ TEST(Thread, AnExceptionEndsOnlyItsThread)
     EXPECT_EQ(controller->getPriority(), kThreadPriorityHigh);
     tThreadControllerFactory::destroy(controller);
     EXPECT_NE(body.threadId, 0u);
+    EXPECT_NE(test::ReadRootFile("system.log").find("ksl: a thread ended by an exception: boom\n"), std::string::npos)
+        << "reported in the system log";
 }
 
 TEST(Thread, RefusesABlockWithoutThreadOrOfAnotherVersion)

@@ -14,8 +14,6 @@ namespace kz_fwk {
 namespace {
 
 constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
-/// White space that a line may hold inside it.
-constexpr std::string_view kTab = "\t";
 
 std::string_view Trim(std::string_view text)
 {
@@ -64,13 +62,10 @@ void IniFile::Parse(const std::string& text, sections& into, const std::string& 
 
         if (line.empty())
             continue;
-        // Names are compared as zero-terminated texts, so a NUL would put a section's keys into another, and no
-        // line of a text holds another control byte. A header left out leaves its keys without a section.
-        if (const auto byte = util::FirstControlByte(line, kTab)) {
-            const bool header = line.front() == '[';
-            logMsg("%s:%u: the line holds the control byte \\x%02X and is left out%s: %s\n", path.c_str(), number,
-                   *byte, header ? ", with the keys of its section" : "", util::Quoted(line).c_str());
-            if (header)
+        // Names are compared as zero-terminated texts. A header left out leaves its keys without a section.
+        if (const auto why = util::WhyLineLeftOut(line)) {
+            logMsg("%s:%u: %s\n", path.c_str(), number, why->c_str());
+            if (line.front() == '[')
                 current.clear();
             continue;
         }
