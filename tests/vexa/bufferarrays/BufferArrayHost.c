@@ -109,17 +109,30 @@ static int SetLines(uint32_t lines)
     return 0;
 }
 
-/* Examines a buffer of the second pass of the running ring: it is the array's buffer at its ring position and holds
- * its whole frame. Stops the ring. */
+/* Examines `frames` buffers of the session's running ring in turn, from buffer number `first` on: each is the array's
+ * buffer at its ring position and holds its whole frame. */
+static int CheckRingFrames(uint32_t session, void* const* buffers, uint32_t lines, uint32_t first, uint32_t frames)
+{
+    uint32_t wanted = first;
+    for (uint32_t k = 0; k < frames; ++k) {
+        uint32_t number = 0;
+        void* address = NULL;
+        CHECK(p_imgSessionExamineBuffer2(session, wanted, &number, &address));
+        EXPECT(number >= wanted);
+        EXPECT(address == buffers[number % kBuffers]);
+        const int wrong = CheckFrame(address, lines, number);
+        CHECK(p_imgSessionReleaseBuffer(session));
+        if (wrong != 0)
+            return 1;
+        wanted = number + 1;
+    }
+    return 0;
+}
+
+/* Examines a buffer of the second pass of the running ring, then stops the ring. */
 static int CheckRunningRing(void* const* buffers, uint32_t lines)
 {
-    uint32_t number = 0;
-    void* address = NULL;
-    CHECK(p_imgSessionExamineBuffer2(sessionId, kSecondPass, &number, &address));
-    EXPECT(number >= kSecondPass);
-    EXPECT(address == buffers[number % kBuffers]);
-    const int wrong = CheckFrame(address, lines, number);
-    CHECK(p_imgSessionReleaseBuffer(sessionId));
+    const int wrong = CheckRingFrames(sessionId, buffers, lines, kSecondPass, 1);
     CHECK(p_imgSessionStopAcquisition(sessionId));
     return wrong;
 }
@@ -379,6 +392,67 @@ static int SnapOfGrowingRegion(void)
     return CheckFrame(image, kLines, 0);
 }
 
+/* img0's ring on an array, stopped, then img1's ring on the same array, running; with `bothRun`, img0 then runs a
+ * ring on an array of new buffers too. The interface `closedFirst` (0 for img0) closes while they run, and the other
+ * session acquires on: every frame it gives is whole, in its own array. Then that one closes, and every buffer of
+ * both arrays is freed, once. */
+static int RingOfAnotherSession(int bothRun, int closedFirst)
+{
+    uint32_t interfaces[2] = {interfaceId, 0};
+    uint32_t sessions[2] = {sessionId, 0};
+    CHECK(p_imgInterfaceOpen("img1", &interfaces[1]));
+    CHECK(p_imgSessionOpen(interfaces[1], &sessions[1]));
+    void* shared[kBuffers] = {NULL};
+    void* fresh[kBuffers] = {NULL};
+    void** arrays[2] = {shared, shared};
+    if (Ring(shared, kLines) != 0)
+        return 1;
+    CHECK(p_imgRingSetup(sessions[1], kBuffers, shared, 0, 1));
+    if (bothRun) {
+        arrays[0] = fresh;
+        CHECK(p_imgRingSetup(sessions[0], kBuffers, fresh, 0, 1));
+        if (CheckRingFrames(sessions[0], fresh, kLines, 0, kBuffers) != 0)
+            return 1;
+    }
+    if (CheckRingFrames(sessions[1], shared, kLines, 0, kBuffers) != 0)
+        return 1;
+
+    CHECK(p_imgClose(interfaces[closedFirst], 1));
+    const int other = 1 - closedFirst;
+    /* img0's ring on the shared array was stopped: it runs again on the buffers its list kept. */
+    if (other == 0 && !bothRun)
+        CHECK(p_imgRingSetup(sessions[0], kBuffers, shared, 0, 1));
+    if (CheckRingFrames(sessions[other], arrays[other], kLines, 0, 2 * kBuffers) != 0)
+        return 1;
+    CHECK(p_imgClose(interfaces[other], 1));
+    sessionId = interfaceId = 0;
+    for (int i = 0; i < kBuffers; ++i) {
+        EXPECT(p_imgDisposeBuffer(shared[i]) == kErrUnknownBufferAddress);
+        EXPECT(p_imgDisposeBuffer(fresh[i]) == kErrUnknownBufferAddress || fresh[i] == NULL);
+    }
+    return 0;
+}
+
+static int RingOfAnotherSessionThatCloses(void)
+{
+    return RingOfAnotherSession(0, 0);
+}
+
+static int RingOfAnotherSessionClosedFirst(void)
+{
+    return RingOfAnotherSession(0, 1);
+}
+
+static int RingsOfTwoSessionsFirstClosesWhileAcquiring(void)
+{
+    return RingOfAnotherSession(1, 0);
+}
+
+static int RingsOfTwoSessionsSecondClosesWhileAcquiring(void)
+{
+    return RingOfAnotherSession(1, 1);
+}
+
 /* A case is a handover of one array or a function of its own. */
 struct Case
 {
@@ -403,6 +477,10 @@ static const struct Case kCases[] = {
     {"rings_on_buffers_disposed_of_after_each", NULL, RingsOnBuffersDisposedOfAfterEach},
     {"grab_of_growing_region", NULL, GrabOfGrowingRegion},
     {"snap_of_growing_region", NULL, SnapOfGrowingRegion},
+    {"ring_of_another_session_that_closes", NULL, RingOfAnotherSessionThatCloses},
+    {"ring_of_another_session_closed_first", NULL, RingOfAnotherSessionClosedFirst},
+    {"rings_of_two_sessions_first_closes_while_acquiring", NULL, RingsOfTwoSessionsFirstClosesWhileAcquiring},
+    {"rings_of_two_sessions_second_closes_while_acquiring", NULL, RingsOfTwoSessionsSecondClosesWhileAcquiring},
 };
 
 static int Fail(const char* what, const char* why)

@@ -61,6 +61,14 @@ constexpr Case kCases[] = {
      "rings on one array whose buffers the caller disposes of after each, asking for new ones"},
     {"grab_of_growing_region", "a grab of 240 lines, then a grab of 480 into the buffer that the first gave"},
     {"snap_of_growing_region", "a snap of 240 lines, then a snap of 480 into the buffer that the first gave"},
+    {"ring_of_another_session_that_closes",
+     "img1's ring on the array of img0's stopped ring, acquiring after img0 closes", 2},
+    {"ring_of_another_session_closed_first",
+     "img1's ring on the array of img0's stopped ring, closed before img0 runs its ring again", 2},
+    {"rings_of_two_sessions_first_closes_while_acquiring",
+     "img1's ring on the array of img0's earlier ring, img0 on new buffers, img0 closed while both acquire", 2},
+    {"rings_of_two_sessions_second_closes_while_acquiring",
+     "img1's ring on the array of img0's earlier ring, img0 on new buffers, img1 closed while both acquire", 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Driver, ReusedArray, testing::ValuesIn(kCases),

@@ -438,7 +438,7 @@ void VEXAAcqUnit::ReleaseRetainedList()
         std::exchange(m_retainedList, nullptr)->Release();
 }
 
-bool VEXAAcqUnit::ListHoldsBuffer(const void* address) const
+bool VEXAAcqUnit::ListReleasesBuffer(const void* address) const
 {
     return (m_bufferList != nullptr && m_bufferList->ReleasesBuffer(address)) ||
            (m_retainedList != nullptr && m_retainedList->ReleasesBuffer(address));

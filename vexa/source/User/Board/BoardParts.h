@@ -76,7 +76,7 @@ public:
     virtual void* GetElementAddress(uint32_t index) const = 0;
     /// The element's place among the receiving elements; false for one that receives no image.
     virtual bool GetReceivingPosition(uint32_t index, uint32_t& position) const = 0;
-    /// Some element frees the buffer at `address` when the list goes.
+    /// Some element frees the driver buffer at `address` when the list goes (its release flag).
     virtual bool ReleasesBuffer(const void* address) const = 0;
 
 protected:

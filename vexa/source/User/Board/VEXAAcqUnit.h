@@ -105,9 +105,9 @@ public:
     uint32_t GetBufferSize(int32_t& status);
     /// Attaches a caller's buffer list; with `dispose` the unit disposes it when it lets it go.
     void Configure(UnitBufferList* list, bool dispose, int32_t& status);
-    /// The list the unit uses, or the one it was last given to dispose of, frees the buffer at `address` when it goes:
-    /// when the driver made that buffer, the next setup may take it over.
-    bool ListHoldsBuffer(const void* address) const;
+    /// The list the unit uses, or the one it was last given to dispose of, frees the driver buffer at `address` when it
+    /// goes (its release flag): the driver made that buffer for the session, and the next setup may take it over.
+    bool ListReleasesBuffer(const void* address) const;
 
     // Waits.
     BufferNumber ResolveBufferNumber(BufferNumberGetter getter, BufferNumber& requested, bool mustExist,

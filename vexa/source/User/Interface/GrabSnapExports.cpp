@@ -86,9 +86,9 @@ int32_t BufferListSetup(uint32_t sessionId, uint32_t numberBuffers, void** buffe
             // list stays the driver's. The new list takes it over, or, when it is too small now, it goes with the old
             // list and the entry gets a new one.
             bool takenOver = false;
-            if (bufferArray[i] != nullptr && unit.ListHoldsBuffer(bufferArray[i])) {
-                if (const std::optional<uint32_t> held = BufferManager::BufferSize(bufferArray[i])) {
-                    takenOver = *held >= size;
+            if (bufferArray[i] != nullptr && unit.ListReleasesBuffer(bufferArray[i])) {
+                if (const std::optional<uint32_t> room = BufferManager::RoomFrom(bufferArray[i])) {
+                    takenOver = *room >= size;
                     if (!takenOver)
                         bufferArray[i] = nullptr;
                 }
