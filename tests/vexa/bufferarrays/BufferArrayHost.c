@@ -1,9 +1,11 @@
 /* A host that hands the buffer array of one setup to the next, as an application does after a stop or a change of
- * region, and checks every image against the frame that the board's camera makes. Usage:
+ * region or to another board's session, and hands driver buffers of the image's size and a line short of it to every
+ * export that writes an image; it checks every image against the frame that the board's camera makes. Usage:
  *   buffer-array-host PATH-OF-VEXA.OUT CASE
- * with CASE one of the names in kCases below. It prints "passed" and ends with code 0 when every check holds; a failed
- * check prints what it found and ends with code 1. What it opened is closed and the module unloaded before the end,
- * so that a leak checker sees everything the driver still holds. */
+ * with CASE one of the names in kCases below, or a name of kWriters followed by "/exact" or "/short". It prints
+ * "passed" and ends with code 0 when every check holds; a failed check prints what it found and ends with code 1. What
+ * it opened is closed and the module unloaded before the end, so that a leak checker sees everything the driver still
+ * holds. */
 #include "vexa/vexa.h"
 
 #include <dlfcn.h>
@@ -273,17 +275,25 @@ static const struct Handover kCallerBuffersMarkedForRelease = {
 static const struct Handover kMixedBuffers = {{1, 0, 1, 0},
                                               {{Ring, kLines, 0}, {Sequence, kLines, 1}, {Ring, kLines, 1}}};
 
-/* A one-element list of `buffer`, which the list frees. */
-static int ListOf(void* buffer, uint32_t* list)
+/* A one-element list of `buffer`, as large as the session's image, that stops after one image. */
+static int OneImageList(void* buffer, uint32_t* list)
 {
     uint32_t size = 0;
     CHECK(p_imgSessionGetBufferSize(sessionId, &size));
     CHECK(p_imgCreateBufList(1, list));
     CHECK(p_imgSetBufferElement2(*list, 0, kBufItemListBufferSize, size));
     CHECK(p_imgSetBufferElement2(*list, 0, kBufItemAddress, buffer));
+    CHECK(p_imgSetBufferElement2(*list, 0, kBufItemCommand, (uint32_t)kImgCommandStop));
+    return 0;
+}
+
+/* A one-element list of `buffer`, which the list frees. */
+static int ListOf(void* buffer, uint32_t* list)
+{
+    if (OneImageList(buffer, list) != 0)
+        return 1;
     CHECK(p_imgSetBufferElement2(*list, 0, kBufItemFreeAddress, buffer));
     CHECK(p_imgSetBufferElement2(*list, 0, kBufItemReleaseFlag, 1u));
-    CHECK(p_imgSetBufferElement2(*list, 0, kBufItemCommand, (uint32_t)kImgCommandStop));
     return 0;
 }
 
@@ -581,13 +591,9 @@ static int32_t SequenceWithBuffer(void* buffer)
 /* A list that the caller builds of the buffer, given to the session, which acquires one image into it. */
 static int32_t ListOfBuffer(void* buffer)
 {
-    uint32_t size = 0;
     uint32_t list = 0;
-    CHECK(p_imgSessionGetBufferSize(sessionId, &size));
-    CHECK(p_imgCreateBufList(1, &list));
-    CHECK(p_imgSetBufferElement2(list, 0, kBufItemListBufferSize, size));
-    CHECK(p_imgSetBufferElement2(list, 0, kBufItemAddress, buffer));
-    CHECK(p_imgSetBufferElement2(list, 0, kBufItemCommand, (uint32_t)kImgCommandStop));
+    if (OneImageList(buffer, &list) != 0)
+        return 1;
     int32_t status = p_imgSessionConfigure(sessionId, list);
     if (status >= 0)
         status = p_imgSessionAcquire(sessionId, 0, NULL);
@@ -662,10 +668,8 @@ static int ClearOfAShortBuffer(void)
     uint32_t list = 0;
     CHECK(p_imgCreateBuffer(0, kImgHostMemory, size, &buffer));
     memset(buffer, kCallersByte, size);
-    CHECK(p_imgCreateBufList(1, &list));
-    CHECK(p_imgSetBufferElement2(list, 0, kBufItemListBufferSize, kLines * kColumns));
-    CHECK(p_imgSetBufferElement2(list, 0, kBufItemAddress, buffer));
-    CHECK(p_imgSetBufferElement2(list, 0, kBufItemCommand, (uint32_t)kImgCommandStop));
+    if (OneImageList(buffer, &list) != 0)
+        return 1;
     EXPECT(p_imgSessionConfigure(sessionId, list) == kErrBufferTooSmall);
     EXPECT(p_imgSessionAcquire(sessionId, 0, NULL) == kErrBufferTooSmall);
     EXPECT(p_imgSessionClearBuffer(sessionId, 0, 0) == kErrBufferTooSmall);

@@ -1,7 +1,9 @@
-// A buffer array handed from one setup to the next, as an application does after a stop or a change of region: each
-// acquisition gets whole frames into the array's buffers, the driver's buffers are freed once, and the caller's are
-// left to the caller. Each case is a process of its own, a plain C host that loads the module with dlopen, so that a
-// write into freed memory fails one case rather than the program.
+// A buffer array handed from one setup to the next, as an application does after a stop, a change of region or to
+// another board's session: each acquisition gets whole frames into the array's buffers, the driver's buffers are freed
+// once, with the last list that holds them, and the caller's are left to the caller. And a driver buffer handed to
+// an export that writes an image: it gets the image whole, or is refused untouched when it is too small. Each case is a
+// process of its own, a plain C host that loads the module with dlopen, so that a write into freed memory fails one
+// case rather than the program.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Environment.h"
 
