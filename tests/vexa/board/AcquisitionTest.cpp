@@ -324,6 +324,40 @@ TEST_F(Acquisition, AnOnboardCopyThatGetsNoBufferLeavesTheDestinationAlone)
     EXPECT_EQ(std::count(copy.begin(), copy.end(), uint8_t{0x55}), static_cast<std::ptrdiff_t>(kImage));
 }
 
+TEST_F(Acquisition, AnOnboardCopyIntoADriverBufferTooSmallForTheImageIsRefusedBeforeItWaits)
+{
+    // The room that the buffer manager reports for the destination, a driver buffer.
+    static uint32_t room = 0;
+    AcquireIntoBoardMemory(*unit, MakeList(1, kImage, false));
+    // The copy out of the holding buffer of a configured unit, and a straight transfer, which is checked before the
+    // kernel is asked for anything.
+    for (uint32_t direct : {0u, 1u}) {
+        Set(*unit, kAttrDirectBuffers, direct);
+        int32_t status = 0;
+        if (direct == 0)
+            unit->ChangeExecutionState(AcquisitionConfigured, status);
+        ASSERT_EQ(status, 0);
+        for (const uint32_t bytes : {kImage - kWidth, kImage}) {
+            SCOPED_TRACE(testing::Message() << "straight transfer " << direct << ", room " << bytes);
+            room = bytes;
+            boardParts.driverBufferRoom = [](const void*) -> std::optional<uint32_t> { return room; };
+            std::vector<uint8_t> copy(kImage, 0x55);
+            BufferNumber number = 0;
+            uint32_t index = 0;
+            status = 0;
+            unit->CopyBufferArea(0, QVVEXAShared::Rect(0, 0, kWidth, kHeight), copy.data(), kWidth, number, index,
+                                 OverwriteMode::TakeOldest, status);
+            boardParts.driverBufferRoom = nullptr;
+            if (bytes < kImage)
+                EXPECT_EQ(status, kErrBufferTooSmall);
+            else
+                EXPECT_NE(status, kErrBufferTooSmall);
+            EXPECT_EQ(std::count(copy.begin(), copy.end(), uint8_t{0x55}), static_cast<std::ptrdiff_t>(kImage));
+        }
+        unit->ChangeExecutionState(Initialized, status);
+    }
+}
+
 TEST_F(Acquisition, AHoldingBufferThatTheBusCannotReachIsRefusedWhenDirectBuffersAreChecked)
 {
     AcquireIntoBoardMemory(*unit, MakeList(1, kImage, false));

@@ -47,6 +47,7 @@ TEST_F(Parts, TheModuleInstallsEveryBoardPartAndTheCheckNamesOneThatIsTakenAway)
         {"deletePulseImp", [] { boardParts.deletePulseImp = nullptr; }},
         {"disposePulses", [] { boardParts.disposePulses = nullptr; }},
         {"freeBuffersOfAcqUnit", [] { boardParts.freeBuffersOfAcqUnit = nullptr; }},
+        {"driverBufferRoom", [] { boardParts.driverBufferRoom = nullptr; }},
         {"removeSerialConnection", [] { boardParts.removeSerialConnection = nullptr; }},
         {"serialFlush", [] { boardParts.serialFlush = nullptr; }},
     };

@@ -1,9 +1,11 @@
 /* A host that hands the buffer array of one setup to the next, as an application does after a stop or a change of
- * region, and checks every image against the frame that the board's camera makes. Usage:
+ * region or to another board's session, and hands driver buffers of the image's size and a line short of it to every
+ * export that writes an image; it checks every image against the frame that the board's camera makes. Usage:
  *   buffer-array-host PATH-OF-VEXA.OUT CASE
- * with CASE one of the names in kCases below. It prints "passed" and ends with code 0 when every check holds; a failed
- * check prints what it found and ends with code 1. What it opened is closed and the module unloaded before the end,
- * so that a leak checker sees everything the driver still holds. */
+ * with CASE one of the names in kCases below, or a name of kWriters followed by "/exact" or "/short". It prints
+ * "passed" and ends with code 0 when every check holds; a failed check prints what it found and ends with code 1. What
+ * it opened is closed and the module unloaded before the end, so that a leak checker sees everything the driver still
+ * holds. */
 #include "vexa/vexa.h"
 
 #include <dlfcn.h>
@@ -48,7 +50,16 @@ enum
     X(imgDisposeBuffer)                                                                                                \
     X(imgCreateBufList)                                                                                                \
     X(imgDisposeBufList)                                                                                               \
-    X(imgSetBufferElement2)
+    X(imgSetBufferElement2)                                                                                            \
+    X(imgSnapArea)                                                                                                     \
+    X(imgGrabArea)                                                                                                     \
+    X(imgSessionCopyBuffer)                                                                                            \
+    X(imgSessionCopyArea)                                                                                              \
+    X(imgSessionCopyAreaWbHelper)                                                                                      \
+    X(imgSessionCopyBufferByNumber)                                                                                    \
+    X(qvvexauSessionCopyBufferByNumber)                                                                                \
+    X(imgSessionCopyAreaByNumber)                                                                                      \
+    X(imgSessionClearBuffer)
 
 #define DECLARE(name) static __typeof__(&name) p_##name;
 EXPORTS(DECLARE)
@@ -109,17 +120,30 @@ static int SetLines(uint32_t lines)
     return 0;
 }
 
-/* Examines a buffer of the second pass of the running ring: it is the array's buffer at its ring position and holds
- * its whole frame. Stops the ring. */
+/* Examines `frames` buffers of the session's running ring in turn, from buffer number `first` on: each is the array's
+ * buffer at its ring position and holds its whole frame. */
+static int CheckRingFrames(uint32_t session, void* const* buffers, uint32_t lines, uint32_t first, uint32_t frames)
+{
+    uint32_t wanted = first;
+    for (uint32_t k = 0; k < frames; ++k) {
+        uint32_t number = 0;
+        void* address = NULL;
+        CHECK(p_imgSessionExamineBuffer2(session, wanted, &number, &address));
+        EXPECT(number >= wanted);
+        EXPECT(address == buffers[number % kBuffers]);
+        const int wrong = CheckFrame(address, lines, number);
+        CHECK(p_imgSessionReleaseBuffer(session));
+        if (wrong != 0)
+            return 1;
+        wanted = number + 1;
+    }
+    return 0;
+}
+
+/* Examines a buffer of the second pass of the running ring, then stops the ring. */
 static int CheckRunningRing(void* const* buffers, uint32_t lines)
 {
-    uint32_t number = 0;
-    void* address = NULL;
-    CHECK(p_imgSessionExamineBuffer2(sessionId, kSecondPass, &number, &address));
-    EXPECT(number >= kSecondPass);
-    EXPECT(address == buffers[number % kBuffers]);
-    const int wrong = CheckFrame(address, lines, number);
-    CHECK(p_imgSessionReleaseBuffer(sessionId));
+    const int wrong = CheckRingFrames(sessionId, buffers, lines, kSecondPass, 1);
     CHECK(p_imgSessionStopAcquisition(sessionId));
     return wrong;
 }
@@ -153,6 +177,18 @@ static int SnapIntoSecond(void** buffers, uint32_t lines)
     CHECK(p_imgSnap(sessionId, &snapped));
     EXPECT(snapped == buffers[1]);
     return CheckFrame(snapped, lines, 0);
+}
+
+/* A snap into the array's second buffer, which a stopped ring of a smaller region made: refused, and the ring's
+ * frame stays in it. */
+static int SnapRefusedIntoSecond(void** buffers, uint32_t lines)
+{
+    (void)lines;
+    const uint8_t first = *(const uint8_t*)buffers[1];
+    void* snapped = buffers[1];
+    EXPECT(p_imgSnap(sessionId, &snapped) == kErrBufferTooSmall);
+    EXPECT(snapped == buffers[1]);
+    return CheckFrame(snapped, kHalfLines, (uint8_t)(kInverseOfSeven * first));
 }
 
 /* The session's list disposed of with its buffers, which marks the caller's own for release too, then a ring on the
@@ -230,6 +266,8 @@ static const struct Handover kRingOfGrowingRegion = {{0},
 static const struct Handover kRingThenSequence = {{0}, {{Ring, kLines, 0}, {Sequence, kLines, 1}, {Ring, kLines, 1}}};
 static const struct Handover kSnapIntoRingBuffer = {
     {0}, {{Ring, kLines, 0}, {SnapIntoSecond, kLines, 1}, {Ring, kLines, 1}}};
+static const struct Handover kSnapIntoSmallerRingBuffer = {
+    {0}, {{Ring, kHalfLines, 0}, {SnapRefusedIntoSecond, kLines, 1}, {Ring, kHalfLines, 1}}};
 static const struct Handover kCallerBuffers = {{1, 1, 1, 1},
                                                {{Ring, kLines, 1}, {Sequence, kLines, 1}, {Ring, kLines, 1}}};
 static const struct Handover kCallerBuffersMarkedForRelease = {
@@ -237,17 +275,25 @@ static const struct Handover kCallerBuffersMarkedForRelease = {
 static const struct Handover kMixedBuffers = {{1, 0, 1, 0},
                                               {{Ring, kLines, 0}, {Sequence, kLines, 1}, {Ring, kLines, 1}}};
 
-/* A one-element list of `buffer`, which the list frees. */
-static int ListOf(void* buffer, uint32_t* list)
+/* A one-element list of `buffer`, as large as the session's image, that stops after one image. */
+static int OneImageList(void* buffer, uint32_t* list)
 {
     uint32_t size = 0;
     CHECK(p_imgSessionGetBufferSize(sessionId, &size));
     CHECK(p_imgCreateBufList(1, list));
     CHECK(p_imgSetBufferElement2(*list, 0, kBufItemListBufferSize, size));
     CHECK(p_imgSetBufferElement2(*list, 0, kBufItemAddress, buffer));
+    CHECK(p_imgSetBufferElement2(*list, 0, kBufItemCommand, (uint32_t)kImgCommandStop));
+    return 0;
+}
+
+/* A one-element list of `buffer`, which the list frees. */
+static int ListOf(void* buffer, uint32_t* list)
+{
+    if (OneImageList(buffer, list) != 0)
+        return 1;
     CHECK(p_imgSetBufferElement2(*list, 0, kBufItemFreeAddress, buffer));
     CHECK(p_imgSetBufferElement2(*list, 0, kBufItemReleaseFlag, 1u));
-    CHECK(p_imgSetBufferElement2(*list, 0, kBufItemCommand, (uint32_t)kImgCommandStop));
     return 0;
 }
 
@@ -379,6 +425,261 @@ static int SnapOfGrowingRegion(void)
     return CheckFrame(image, kLines, 0);
 }
 
+/* img0's ring on an array, stopped, then img1's ring on the same array, running; with `bothRun`, img0 then runs a
+ * ring on an array of new buffers too. The interface `closedFirst` (0 for img0) closes while they run, and the other
+ * session acquires on: every frame it gives is whole, in its own array. Then that one closes, and every buffer of
+ * both arrays is freed, once. */
+static int RingOfAnotherSession(int bothRun, int closedFirst)
+{
+    uint32_t interfaces[2] = {interfaceId, 0};
+    uint32_t sessions[2] = {sessionId, 0};
+    CHECK(p_imgInterfaceOpen("img1", &interfaces[1]));
+    CHECK(p_imgSessionOpen(interfaces[1], &sessions[1]));
+    void* shared[kBuffers] = {NULL};
+    void* fresh[kBuffers] = {NULL};
+    void** arrays[2] = {shared, shared};
+    if (Ring(shared, kLines) != 0)
+        return 1;
+    CHECK(p_imgRingSetup(sessions[1], kBuffers, shared, 0, 1));
+    if (bothRun) {
+        arrays[0] = fresh;
+        CHECK(p_imgRingSetup(sessions[0], kBuffers, fresh, 0, 1));
+        if (CheckRingFrames(sessions[0], fresh, kLines, 0, kBuffers) != 0)
+            return 1;
+    }
+    if (CheckRingFrames(sessions[1], shared, kLines, 0, kBuffers) != 0)
+        return 1;
+
+    CHECK(p_imgClose(interfaces[closedFirst], 1));
+    const int other = 1 - closedFirst;
+    /* img0's ring on the shared array was stopped: it runs again on the buffers its list kept. */
+    if (other == 0 && !bothRun)
+        CHECK(p_imgRingSetup(sessions[0], kBuffers, shared, 0, 1));
+    if (CheckRingFrames(sessions[other], arrays[other], kLines, 0, 2 * kBuffers) != 0)
+        return 1;
+    CHECK(p_imgClose(interfaces[other], 1));
+    sessionId = interfaceId = 0;
+    for (int i = 0; i < kBuffers; ++i) {
+        EXPECT(p_imgDisposeBuffer(shared[i]) == kErrUnknownBufferAddress);
+        EXPECT(p_imgDisposeBuffer(fresh[i]) == kErrUnknownBufferAddress || fresh[i] == NULL);
+    }
+    return 0;
+}
+
+static int RingOfAnotherSessionThatCloses(void)
+{
+    return RingOfAnotherSession(0, 0);
+}
+
+static int RingOfAnotherSessionClosedFirst(void)
+{
+    return RingOfAnotherSession(0, 1);
+}
+
+static int RingsOfTwoSessionsFirstClosesWhileAcquiring(void)
+{
+    return RingOfAnotherSession(1, 0);
+}
+
+static int RingsOfTwoSessionsSecondClosesWhileAcquiring(void)
+{
+    return RingOfAnotherSession(1, 1);
+}
+
+/* The exports that write an image into a buffer they are handed, each given a driver buffer of exactly the bytes that
+ * its image takes or of one line less. The one of one line less is refused with kErrBufferTooSmall and nothing is
+ * written into it; the other gets the image, whole. */
+
+/* The acquisitions that the writers need: none, a running grab or a running ring of driver buffers. */
+static int Stopped(void)
+{
+    return 0;
+}
+
+static int RunningGrab(void)
+{
+    CHECK(p_imgGrabSetup(sessionId, 1));
+    return 0;
+}
+
+static int RunningRing(void)
+{
+    void* buffers[kBuffers] = {NULL};
+    CHECK(p_imgRingSetup(sessionId, kBuffers, buffers, 0, 1));
+    return 0;
+}
+
+/* A buffer number of the running ring that the copies by number wait for. */
+enum
+{
+    kCopiedNumber = 1,
+};
+
+static int32_t Snap(void* buffer)
+{
+    return p_imgSnap(sessionId, &buffer);
+}
+
+static int32_t SnapArea(void* buffer)
+{
+    return p_imgSnapArea(sessionId, &buffer, 0, 0, kHalfLines, kColumns, 0);
+}
+
+static int32_t Grab(void* buffer)
+{
+    return p_imgGrab(sessionId, &buffer, 1);
+}
+
+static int32_t GrabArea(void* buffer)
+{
+    return p_imgGrabArea(sessionId, &buffer, 1, 0, 0, kHalfLines, kColumns, kColumns);
+}
+
+static int32_t CopyBuffer(void* buffer)
+{
+    return p_imgSessionCopyBuffer(sessionId, 0, buffer, 1);
+}
+
+static int32_t CopyArea(void* buffer)
+{
+    return p_imgSessionCopyArea(sessionId, 0, 0, 0, kHalfLines, kColumns, buffer, kColumns, 1);
+}
+
+static int32_t CopyAreaThroughPointer(void* buffer)
+{
+    return p_imgSessionCopyAreaWbHelper(sessionId, 0, 0, 0, kHalfLines, kColumns, &buffer, kColumns, 1);
+}
+
+static int32_t CopyBufferByNumber(void* buffer)
+{
+    return p_imgSessionCopyBufferByNumber(sessionId, kCopiedNumber, buffer, kImgOverwriteGetNewest, NULL, NULL);
+}
+
+static int32_t CopyOldestBufferByNumber(void* buffer)
+{
+    return p_qvvexauSessionCopyBufferByNumber(sessionId, kCopiedNumber, buffer, NULL, NULL);
+}
+
+static int32_t CopyAreaByNumber(void* buffer)
+{
+    return p_imgSessionCopyAreaByNumber(sessionId, kCopiedNumber, 0, 0, kHalfLines, kColumns, buffer, kColumns,
+                                        kImgOverwriteGetNewest, NULL, NULL);
+}
+
+/* A ring whose first entry is the buffer: once it has a frame the ring stops, so that the frame stays. */
+static int32_t RingWithBuffer(void* buffer)
+{
+    void* buffers[kBuffers] = {buffer};
+    const int32_t status = p_imgRingSetup(sessionId, kBuffers, buffers, 0, 1);
+    if (status < 0)
+        return status;
+    uint32_t number = 0;
+    void* address = NULL;
+    CHECK(p_imgSessionExamineBuffer2(sessionId, 0, &number, &address));
+    CHECK(p_imgSessionReleaseBuffer(sessionId));
+    CHECK(p_imgSessionStopAcquisition(sessionId));
+    return status;
+}
+
+static int32_t SequenceWithBuffer(void* buffer)
+{
+    void* buffers[kBuffers] = {buffer};
+    const uint32_t values[kBuffers] = {0};
+    return p_imgSequenceSetup(sessionId, kBuffers, buffers, values, 1, 0);
+}
+
+/* A list that the caller builds of the buffer, given to the session, which acquires one image into it. */
+static int32_t ListOfBuffer(void* buffer)
+{
+    uint32_t list = 0;
+    if (OneImageList(buffer, &list) != 0)
+        return 1;
+    int32_t status = p_imgSessionConfigure(sessionId, list);
+    if (status >= 0)
+        status = p_imgSessionAcquire(sessionId, 0, NULL);
+    CHECK(p_imgDisposeBufList(list, 0));
+    return status;
+}
+
+struct Writer
+{
+    const char* name;
+    int (*prepare)(void);
+    int32_t (*write)(void* buffer);
+    /* The lines of the image that the export writes, from the buffer's start. */
+    uint32_t lines;
+};
+
+static const struct Writer kWriters[] = {
+    {"snap", Stopped, Snap, kLines},
+    {"snap_area", Stopped, SnapArea, kHalfLines},
+    {"grab", RunningGrab, Grab, kLines},
+    {"grab_area", RunningGrab, GrabArea, kHalfLines},
+    {"copy_buffer", RunningRing, CopyBuffer, kLines},
+    {"copy_area", RunningRing, CopyArea, kHalfLines},
+    {"copy_area_through_pointer", RunningRing, CopyAreaThroughPointer, kHalfLines},
+    {"copy_buffer_by_number", RunningRing, CopyBufferByNumber, kLines},
+    {"copy_oldest_buffer_by_number", RunningRing, CopyOldestBufferByNumber, kLines},
+    {"copy_area_by_number", RunningRing, CopyAreaByNumber, kHalfLines},
+    {"ring", Stopped, RingWithBuffer, kLines},
+    {"sequence", Stopped, SequenceWithBuffer, kLines},
+    {"list_of_the_caller", Stopped, ListOfBuffer, kLines},
+};
+
+/* The writer into a driver buffer of its image's size, or of one line less with `short`. */
+static int WriteIntoDriverBuffer(const struct Writer* writer, int tooShort)
+{
+    const uint32_t size = (writer->lines - (tooShort ? 1 : 0)) * kColumns;
+    void* buffer = NULL;
+    CHECK(p_imgCreateBuffer(0, kImgHostMemory, size, &buffer));
+    memset(buffer, kCallersByte, size);
+    if (writer->prepare() != 0)
+        return 1;
+    const int32_t status = writer->write(buffer);
+    p_imgSessionStopAcquisition(sessionId);
+    int wrong = 0;
+    if (tooShort) {
+        if (status != kErrBufferTooSmall) {
+            fprintf(stderr, "%s into %u bytes: 0x%08X\n", writer->name, (unsigned)size, (unsigned)status);
+            wrong = 1;
+        }
+        for (uint32_t i = 0; i < size && !wrong; ++i)
+            if (((const uint8_t*)buffer)[i] != kCallersByte) {
+                fprintf(stderr, "%s wrote byte %u of the buffer it refused\n", writer->name, (unsigned)i);
+                wrong = 1;
+            }
+    } else if (status < 0) {
+        fprintf(stderr, "%s into %u bytes: 0x%08X\n", writer->name, (unsigned)size, (unsigned)status);
+        wrong = 1;
+    } else {
+        /* Some frame, whole: its number modulo 256 follows from its first pixel. */
+        wrong = CheckFrame(buffer, writer->lines, (uint8_t)(kInverseOfSeven * *(const uint8_t*)buffer));
+    }
+    CHECK(p_imgDisposeBuffer(buffer));
+    return wrong;
+}
+
+/* A list of a driver buffer a line short of the image, given to the session, which refuses to acquire into it; the
+ * session's clearing of the list's buffer then leaves it as it was too. */
+static int ClearOfAShortBuffer(void)
+{
+    const uint32_t size = (kLines - 1) * kColumns;
+    void* buffer = NULL;
+    uint32_t list = 0;
+    CHECK(p_imgCreateBuffer(0, kImgHostMemory, size, &buffer));
+    memset(buffer, kCallersByte, size);
+    if (OneImageList(buffer, &list) != 0)
+        return 1;
+    EXPECT(p_imgSessionConfigure(sessionId, list) == kErrBufferTooSmall);
+    EXPECT(p_imgSessionAcquire(sessionId, 0, NULL) == kErrBufferTooSmall);
+    EXPECT(p_imgSessionClearBuffer(sessionId, 0, 0) == kErrBufferTooSmall);
+    for (uint32_t i = 0; i < size; ++i)
+        EXPECT(((const uint8_t*)buffer)[i] == kCallersByte);
+    CHECK(p_imgDisposeBufList(list, 0));
+    CHECK(p_imgDisposeBuffer(buffer));
+    return 0;
+}
+
 /* A case is a handover of one array or a function of its own. */
 struct Case
 {
@@ -396,6 +697,7 @@ static const struct Case kCases[] = {
     {"caller_buffers_marked_for_release", &kCallerBuffersMarkedForRelease, NULL},
     {"mixed_buffers", &kMixedBuffers, NULL},
     {"snap_into_ring_buffer", &kSnapIntoRingBuffer, NULL},
+    {"snap_into_smaller_ring_buffer", &kSnapIntoSmallerRingBuffer, NULL},
     {"lists_sharing_a_buffer", NULL, ListsSharingABuffer},
     {"disposed_list_in_use", NULL, DisposedListInUse},
     {"buffer_of_a_closed_session", NULL, BufferOfAClosedSession},
@@ -403,6 +705,11 @@ static const struct Case kCases[] = {
     {"rings_on_buffers_disposed_of_after_each", NULL, RingsOnBuffersDisposedOfAfterEach},
     {"grab_of_growing_region", NULL, GrabOfGrowingRegion},
     {"snap_of_growing_region", NULL, SnapOfGrowingRegion},
+    {"clear_of_a_short_buffer", NULL, ClearOfAShortBuffer},
+    {"ring_of_another_session_that_closes", NULL, RingOfAnotherSessionThatCloses},
+    {"ring_of_another_session_closed_first", NULL, RingOfAnotherSessionClosedFirst},
+    {"rings_of_two_sessions_first_closes_while_acquiring", NULL, RingsOfTwoSessionsFirstClosesWhileAcquiring},
+    {"rings_of_two_sessions_second_closes_while_acquiring", NULL, RingsOfTwoSessionsSecondClosesWhileAcquiring},
 };
 
 static int Fail(const char* what, const char* why)
@@ -419,7 +726,15 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < sizeof(kCases) / sizeof(kCases[0]); ++i)
         if (strcmp(kCases[i].name, argv[2]) == 0)
             chosen = &kCases[i];
-    if (chosen == NULL)
+    /* A writer's case is its name followed by "/exact" or "/short". */
+    const struct Writer* writer = NULL;
+    const char* slash = strchr(argv[2], '/');
+    for (size_t i = 0; slash != NULL && i < sizeof(kWriters) / sizeof(kWriters[0]); ++i)
+        if (strncmp(kWriters[i].name, argv[2], (size_t)(slash - argv[2])) == 0 &&
+            kWriters[i].name[slash - argv[2]] == '\0')
+            writer = &kWriters[i];
+    const int tooShort = slash != NULL && strcmp(slash, "/short") == 0;
+    if (chosen == NULL && (writer == NULL || (!tooShort && strcmp(slash, "/exact") != 0)))
         return Fail(argv[2], "no such case");
     void* driver = dlopen(argv[1], RTLD_NOW);
     if (driver == NULL)
@@ -433,7 +748,9 @@ int main(int argc, char** argv)
 
     CHECK(p_imgInterfaceOpen("img0", &interfaceId));
     CHECK(p_imgSessionOpen(interfaceId, &sessionId));
-    const int result = chosen->handover != NULL ? HandOver(chosen->handover) : chosen->run();
+    const int result = writer != NULL             ? WriteIntoDriverBuffer(writer, tooShort)
+                       : chosen->handover != NULL ? HandOver(chosen->handover)
+                                                  : chosen->run();
     if (sessionId != 0)
         CHECK(p_imgClose(sessionId, 1));
     if (interfaceId != 0)

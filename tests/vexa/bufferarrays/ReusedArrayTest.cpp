@@ -1,7 +1,9 @@
-// A buffer array handed from one setup to the next, as an application does after a stop or a change of region: each
-// acquisition gets whole frames into the array's buffers, the driver's buffers are freed once, and the caller's are
-// left to the caller. Each case is a process of its own, a plain C host that loads the module with dlopen, so that a
-// write into freed memory fails one case rather than the program.
+// A buffer array handed from one setup to the next, as an application does after a stop, a change of region or to
+// another board's session: each acquisition gets whole frames into the array's buffers, the driver's buffers are freed
+// once, with the last list that holds them, and the caller's are left to the caller. And a driver buffer handed to
+// an export that writes an image: it gets the image whole, or is refused untouched when it is too small. Each case is a
+// process of its own, a plain C host that loads the module with dlopen, so that a write into freed memory fails one
+// case rather than the program.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Environment.h"
 
@@ -10,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -27,19 +30,24 @@ void PrintTo(const Case& c, std::ostream* out)
     *out << c.what;
 }
 
+/// Runs the host's case on that many boards, in a root of its own: it passes and ends with code 0.
+void ExpectTheHostPasses(const std::string& name, int boards)
+{
+    const test::TemporaryRoot root;
+    test::WriteRootFile("platform.ini", "[board]\ncount = " + std::to_string(boards) + "\n");
+    test::ChildProcess host({test::BuildPath("bin/vexa_buffer_array_host"), test::BuildPath("modules/vexa.out"), name});
+    const std::optional<int> code = host.WaitAtMost(test::kPatience);
+    ASSERT_TRUE(code.has_value()) << host.Output();
+    EXPECT_EQ(*code, 0) << host.Output();
+    EXPECT_NE(host.Output().find("passed"), std::string::npos) << host.Output();
+}
+
 class ReusedArray : public testing::TestWithParam<Case>
 {};
 
 TEST_P(ReusedArray, GetsWholeFramesAndEndsCleanly)
 {
-    const test::TemporaryRoot root;
-    test::WriteRootFile("platform.ini", "[board]\ncount = " + std::to_string(GetParam().boards) + "\n");
-    test::ChildProcess host(
-        {test::BuildPath("bin/vexa_buffer_array_host"), test::BuildPath("modules/vexa.out"), GetParam().name});
-    const std::optional<int> code = host.WaitAtMost(test::kPatience);
-    ASSERT_TRUE(code.has_value()) << host.Output();
-    EXPECT_EQ(*code, 0) << host.Output();
-    EXPECT_NE(host.Output().find("passed"), std::string::npos) << host.Output();
+    ExpectTheHostPasses(GetParam().name, GetParam().boards);
 }
 
 constexpr Case kCases[] = {
@@ -52,6 +60,8 @@ constexpr Case kCases[] = {
      "rings on the caller's own buffers, after the session's list was disposed of with its buffers"},
     {"mixed_buffers", "rings and a sequence on an array of caller buffers and empty entries"},
     {"snap_into_ring_buffer", "a snap into a buffer of the stopped ring, then the ring again"},
+    {"snap_into_smaller_ring_buffer",
+     "a snap of 480 lines into a buffer of a stopped ring of 240, refused, then the ring again"},
     {"lists_sharing_a_buffer", "two lists that both free one buffer, given in turn to the session"},
     {"disposed_list_in_use", "a list disposed of with its buffers while the session still holds it"},
     {"buffer_of_a_closed_session",
@@ -61,9 +71,51 @@ constexpr Case kCases[] = {
      "rings on one array whose buffers the caller disposes of after each, asking for new ones"},
     {"grab_of_growing_region", "a grab of 240 lines, then a grab of 480 into the buffer that the first gave"},
     {"snap_of_growing_region", "a snap of 240 lines, then a snap of 480 into the buffer that the first gave"},
+    {"clear_of_a_short_buffer",
+     "a list of a driver buffer a line short of the image: the session acquires nothing into it and clears nothing"},
+    {"ring_of_another_session_that_closes",
+     "img1's ring on the array of img0's stopped ring, acquiring after img0 closes", 2},
+    {"ring_of_another_session_closed_first",
+     "img1's ring on the array of img0's stopped ring, closed before img0 runs its ring again", 2},
+    {"rings_of_two_sessions_first_closes_while_acquiring",
+     "img1's ring on the array of img0's earlier ring, img0 on new buffers, img0 closed while both acquire", 2},
+    {"rings_of_two_sessions_second_closes_while_acquiring",
+     "img1's ring on the array of img0's earlier ring, img0 on new buffers, img1 closed while both acquire", 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Driver, ReusedArray, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Every export that writes an image into a buffer it is handed, given a driver buffer: one of the image's size gets
+// the image whole, one a line short is refused with 0xBFF6000E and keeps every byte it had.
+class DriverBufferOfAWriter : public testing::TestWithParam<std::tuple<const char*, const char*>>
+{};
+
+TEST_P(DriverBufferOfAWriter, GetsTheWholeImageOrIsRefusedWhenItIsALineShort)
+{
+    ExpectTheHostPasses(std::string(std::get<0>(GetParam())) + "/" + std::get<1>(GetParam()), 1);
+}
+
+constexpr const char* kWriters[] = {
+    "snap",
+    "snap_area",
+    "grab",
+    "grab_area",
+    "copy_buffer",
+    "copy_area",
+    "copy_area_through_pointer",
+    "copy_buffer_by_number",
+    "copy_oldest_buffer_by_number",
+    "copy_area_by_number",
+    "ring",
+    "sequence",
+    "list_of_the_caller",
+};
+
+INSTANTIATE_TEST_SUITE_P(Driver, DriverBufferOfAWriter,
+                         testing::Combine(testing::ValuesIn(kWriters), testing::Values("exact", "short")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+                         });
 
 } // namespace

@@ -64,7 +64,13 @@ TEST_F(BufferManagement, ABuffersMemoryIsUsableUntilItIsFreed)
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer) % 8, 0u);
     std::memset(buffer, 0xA5, 4096);
+    // The room from an address inside the buffer is what is left of it.
+    EXPECT_EQ(BufferManager::RoomFrom(buffer), 4096u);
+    EXPECT_EQ(BufferManager::RoomFrom(buffer + 4000), 96u);
+    EXPECT_EQ(BufferManager::RoomFrom(buffer + 4096), std::nullopt);
+    EXPECT_FALSE(BufferManager::FreeBuffer(buffer + 8));
     EXPECT_TRUE(BufferManager::FreeBuffer(buffer));
+    EXPECT_EQ(BufferManager::RoomFrom(buffer), std::nullopt);
     EXPECT_FALSE(BufferManager::FreeBuffer(buffer));
     EXPECT_EQ(status, 0);
 }
@@ -93,21 +99,22 @@ TEST_F(BufferManagement, AUnitsBuffersGoTogetherAndOthersStay)
 
 TEST_F(BufferManagement, ABufferThatAListHoldsStaysUntilNoListHoldsIt)
 {
-    // Whoever lets go of the buffer first, its caller or its unit's close, a list that frees it keeps it allocated
-    // (and its address taken). The list's end, or a change that makes its element let go too, frees it then.
+    // Whoever drops the owner's hold first, its caller or its unit's close, a list that lists it keeps it allocated
+    // (and its address taken), with or without its release flag. The list's end, or a change that makes its element
+    // list other memory, frees it then.
     enum class ListLetsGo
     {
         Goes,
         DropsTheReleaseFlag,
+        ListsOtherMemory,
     };
     const struct
     {
         bool unitCloses;
         ListLetsGo how;
-    } cases[] = {{false, ListLetsGo::Goes},
-                 {false, ListLetsGo::DropsTheReleaseFlag},
-                 {true, ListLetsGo::Goes},
-                 {true, ListLetsGo::DropsTheReleaseFlag}};
+    } cases[] = {
+        {false, ListLetsGo::Goes}, {false, ListLetsGo::DropsTheReleaseFlag}, {false, ListLetsGo::ListsOtherMemory},
+        {true, ListLetsGo::Goes},  {true, ListLetsGo::DropsTheReleaseFlag},  {true, ListLetsGo::ListsOtherMemory}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "unit closes " << c.unitCloses << ", list " << static_cast<int>(c.how));
         int32_t status = 0;
@@ -122,14 +129,20 @@ TEST_F(BufferManagement, ABufferThatAListHoldsStaysUntilNoListHoldsIt)
         }
         // Gone for the caller, still there for the list.
         EXPECT_FALSE(BufferManager::FreeBuffer(buffer));
-        EXPECT_EQ(BufferManager::BufferSize(buffer), 64u);
+        EXPECT_EQ(BufferManager::RoomFrom(buffer), 64u);
         std::memset(buffer, 0x5A, 64);
 
-        if (c.how == ListLetsGo::DropsTheReleaseFlag)
+        if (c.how == ListLetsGo::DropsTheReleaseFlag) {
             list->SetElementValue(0, BufferData::Key::Release, 0, status);
+            EXPECT_EQ(BufferManager::RoomFrom(buffer), 64u);
+        } else if (c.how == ListLetsGo::ListsOtherMemory) {
+            list->SetElementValue(0, BufferData::Key::Address, 0, status);
+            list->SetElementValue(0, BufferData::Key::ReleaseAddress, 0, status);
+            EXPECT_EQ(BufferManager::RoomFrom(buffer), std::nullopt);
+        }
         list->Dispose(false);
         list->Release();
-        EXPECT_EQ(BufferManager::BufferSize(buffer), std::nullopt);
+        EXPECT_EQ(BufferManager::RoomFrom(buffer), std::nullopt);
     }
 }
 
@@ -147,13 +160,14 @@ TEST_F(BufferManagement, AListFreesABufferLetGoOfUnderItsLockWithoutWaitingForAB
     std::atomic<bool> changed{false};
     std::thread changer([&] {
         int32_t own = 0;
-        list->SetElementValue(0, BufferData::Key::Release, 0, own);
+        list->SetElementValue(0, BufferData::Key::Address, 0, own);
+        list->SetElementValue(0, BufferData::Key::ReleaseAddress, 0, own);
         changed = true;
     });
     EXPECT_TRUE(test::Eventually([&] { return changed.load(); }));
     unit.access.Release();
     changer.join();
-    EXPECT_EQ(BufferManager::BufferSize(buffer), std::nullopt);
+    EXPECT_EQ(BufferManager::RoomFrom(buffer), std::nullopt);
     list->Dispose(false);
     list->Release();
 }

@@ -33,7 +33,8 @@ VEXA_API int32_t qvvexauCloseAll(void);
 /* The number of open boards. */
 VEXA_API int32_t qvvexauGetNumOpenedInterfaces(uint32_t* count);
 
-/* Grab, snap, ring and sequence */
+/* Grab, snap, ring and sequence. A driver buffer (of imgCreateBuffer or a null entry) too small for the image is
+ * refused with kErrBufferTooSmall and nothing is written into it; a buffer of the caller's own must hold the image. */
 
 /* Builds a small ring of driver buffers for continuous grabbing and, with startNow, starts it. */
 VEXA_API int32_t imgGrabSetup(uint32_t sessionId, uint32_t startNow);

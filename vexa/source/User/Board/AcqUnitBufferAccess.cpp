@@ -179,29 +179,50 @@ void VEXAAcqUnit::GetOnboardBuffer(BufferNumber& requested, BufferNumber& result
     }
 }
 
-void VEXAAcqUnit::CopyRect(void* destination, uint32_t destinationRowPixels, const void* source, const Rect& area,
-                           int32_t& status)
+uint64_t VEXAAcqUnit::RectCopy::DestinationBytes() const
 {
-    if (GetAttributeValue<uint32_t>(kAttrDirectBuffers, status) != 0)
-        return vexa::SetError(status, kErrNotSupported);
+    return lines == 0 || rowBytes == 0 ? 0 : destinationStart + (lines - 1) * destinationStride + rowBytes;
+}
+
+VEXAAcqUnit::RectCopy VEXAAcqUnit::PlanRectCopy(const Rect& area, uint32_t destinationRowPixels, int32_t& status)
+{
     const uint32_t width = GetAttributeValue<uint32_t>(kAttrRoiWidth, status);
     const uint32_t height = GetAttributeValue<uint32_t>(kAttrRoiHeight, status);
     const Clipped clipped = Intersect(area, 0, 0, width, height);
     const uint64_t bytesPerPixel = GetAttributeValue<uint32_t>(kAttrBytesPerPixel, status);
-    const uint64_t rowBytes = uint64_t{clipped.width} * bytesPerPixel;
-    if (rowBytes == 0 || clipped.height == 0 || destination == nullptr || source == nullptr)
-        return;
-    const uint64_t destinationStride = uint64_t{destinationRowPixels} * bytesPerPixel;
-    const uint64_t sourceStride = uint64_t{GetAttributeValue<uint32_t>(kAttrRowPixels, status)} * bytesPerPixel;
+    RectCopy plan;
+    plan.rowBytes = uint64_t{clipped.width} * bytesPerPixel;
+    plan.lines = clipped.height;
+    plan.destinationStride = uint64_t{destinationRowPixels} * bytesPerPixel;
+    plan.sourceStride = uint64_t{GetAttributeValue<uint32_t>(kAttrRowPixels, status)} * bytesPerPixel;
     const uint64_t lines = GetAttributeValue<uint32_t>(kAttrImageOffsetY, status);
     const uint64_t pixels = GetAttributeValue<uint32_t>(kAttrImageOffsetX, status);
-    auto* to = static_cast<uint8_t*>(destination) + lines * destinationStride + pixels * bytesPerPixel;
-    const auto* from = static_cast<const uint8_t*>(source) + clipped.top * sourceStride + clipped.left * bytesPerPixel;
-    for (uint32_t row = 0; row < clipped.height; ++row) {
-        std::memcpy(to, from, rowBytes);
-        to += destinationStride;
-        from += sourceStride;
+    plan.destinationStart = lines * plan.destinationStride + pixels * bytesPerPixel;
+    plan.sourceStart = clipped.top * plan.sourceStride + clipped.left * bytesPerPixel;
+    return plan;
+}
+
+void VEXAAcqUnit::CopyRect(void* destination, const void* source, const RectCopy& plan, int32_t& status)
+{
+    if (GetAttributeValue<uint32_t>(kAttrDirectBuffers, status) != 0)
+        return vexa::SetError(status, kErrNotSupported);
+    if (plan.rowBytes == 0 || plan.lines == 0 || destination == nullptr || source == nullptr)
+        return;
+    auto* to = static_cast<uint8_t*>(destination) + plan.destinationStart;
+    const auto* from = static_cast<const uint8_t*>(source) + plan.sourceStart;
+    for (uint32_t row = 0; row < plan.lines; ++row) {
+        std::memcpy(to, from, plan.rowBytes);
+        to += plan.destinationStride;
+        from += plan.sourceStride;
     }
+}
+
+bool VEXAAcqUnit::DriverBufferHolds(const void* address, uint64_t bytes)
+{
+    if (boardParts.driverBufferRoom == nullptr)
+        return true;
+    const std::optional<uint32_t> room = boardParts.driverBufferRoom(address);
+    return !room || *room >= bytes;
 }
 
 void VEXAAcqUnit::CopyBufferArea(BufferNumber requested, const Rect& area, void* destination,
@@ -215,22 +236,30 @@ void VEXAAcqUnit::CopyBufferArea(BufferNumber requested, const Rect& area, void*
         return;
     }
     BufferNumber wanted = requested;
-    if (GetAttributeValue<uint32_t>(kAttrAcquireToSystemMemory, status) != 0) {
-        void* examined = ExamineBuffer(wanted, resultNumber, resultIndex, mode, status);
-        if (vexa::Failed(status) || examined == nullptr)
+    const bool toSystemMemory = GetAttributeValue<uint32_t>(kAttrAcquireToSystemMemory, status) != 0;
+    const bool direct = GetAttributeValue<uint32_t>(kAttrDirectBuffers, status) != 0;
+    if (toSystemMemory || !direct) {
+        // A driver buffer too small for the area is refused before anything is waited for or written.
+        const RectCopy plan = PlanRectCopy(area, destinationRowPixels, status);
+        if (vexa::Failed(status))
             return;
-        // The board wrote the image at the element's own address.
-        const void* image = m_bufferList != nullptr ? m_bufferList->GetElementAddress(resultIndex) : nullptr;
-        CopyRect(destination, destinationRowPixels, image, area, status);
-        ReleaseBuffer(status);
-        return;
-    }
-    if (GetAttributeValue<uint32_t>(kAttrDirectBuffers, status) == 0) {
+        if (!DriverBufferHolds(destination, plan.DestinationBytes()))
+            return vexa::SetError(status, kErrBufferTooSmall);
+        if (toSystemMemory) {
+            void* examined = ExamineBuffer(wanted, resultNumber, resultIndex, mode, status);
+            if (vexa::Failed(status) || examined == nullptr)
+                return;
+            // The board wrote the image at the element's own address.
+            const void* image = m_bufferList != nullptr ? m_bufferList->GetElementAddress(resultIndex) : nullptr;
+            CopyRect(destination, image, plan, status);
+            ReleaseBuffer(status);
+            return;
+        }
         GetOnboardBuffer(wanted, resultNumber, resultIndex, mode, status);
         // A failed transfer left nothing to copy; the holding buffer holds an older image or none.
         if (vexa::Failed(status))
             return;
-        CopyRect(destination, destinationRowPixels, m_holdingBuffer, area, status);
+        CopyRect(destination, m_holdingBuffer, plan, status);
         return;
     }
     const uint32_t left = GetAttributeValue<uint32_t>(kAttrRoiLeft, status);
@@ -246,6 +275,8 @@ void VEXAAcqUnit::CopyBufferArea(BufferNumber requested, const Rect& area, void*
     const uint32_t size = GetBufferSize(status);
     if (vexa::Failed(status))
         return;
+    if (!DriverBufferHolds(destination, size))
+        return vexa::SetError(status, kErrBufferTooSmall);
     const bool reachable =
         tKSLSysInfo::getPlatformPointerSizeInBytes() > 4 && m_board != nullptr && m_board->CanAddressAbove4GB();
     if (!ksl::BusCanReach(reinterpret_cast<uintptr_t>(destination), size) && !reachable)

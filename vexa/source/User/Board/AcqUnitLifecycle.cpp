@@ -246,6 +246,8 @@ void VEXAAcqUnit::ConfigureBoard(int32_t& status)
     const uint32_t size = GetBufferSize(status);
     if (!vexa::Failed(status) && spec.bufferSize < size)
         vexa::SetError(status, kErrBufferTooSmall);
+    if (!vexa::Failed(status) && toSystemMemory && !DriverBuffersHoldTheImage(size, status))
+        vexa::SetError(status, kErrBufferTooSmall);
     if (vexa::Failed(status)) {
         int32_t own = 0;
         spec.bufferList.free(&own);
@@ -438,10 +440,29 @@ void VEXAAcqUnit::ReleaseRetainedList()
         std::exchange(m_retainedList, nullptr)->Release();
 }
 
-bool VEXAAcqUnit::ListHoldsBuffer(const void* address) const
+bool VEXAAcqUnit::ListReleasesBuffer(const void* address) const
 {
     return (m_bufferList != nullptr && m_bufferList->ReleasesBuffer(address)) ||
            (m_retainedList != nullptr && m_retainedList->ReleasesBuffer(address));
+}
+
+bool VEXAAcqUnit::DriverBuffersHoldTheImage(uint32_t size, int32_t& status)
+{
+    if (m_bufferList == nullptr)
+        return true;
+    // The size counts from the buffer's start; an element's address is where the image begins in it.
+    const uint64_t origin = (uint64_t{GetAttributeValue<uint32_t>(kAttrImageOffsetY, status)} *
+                                 GetAttributeValue<uint32_t>(kAttrRowPixels, status) +
+                             GetAttributeValue<uint32_t>(kAttrImageOffsetX, status)) *
+                            GetAttributeValue<uint32_t>(kAttrBytesPerPixel, status);
+    const uint64_t fromImage = size > origin ? size - origin : 0;
+    for (uint32_t i = 0; i < m_bufferList->GetNumElements() && !vexa::Failed(status); ++i) {
+        uint32_t position = 0;
+        if (m_bufferList->GetReceivingPosition(i, position) &&
+            !DriverBufferHolds(m_bufferList->GetElementAddress(i), fromImage))
+            return false;
+    }
+    return true;
 }
 
 void VEXAAcqUnit::UnvalidateSteps(int32_t& status)

@@ -13,6 +13,7 @@
 #include "vexa/shared/Rect.h"
 
 #include <cstdint>
+#include <optional>
 
 class VEXABoard;
 class VEXABoardThirdGen;
@@ -76,7 +77,7 @@ public:
     virtual void* GetElementAddress(uint32_t index) const = 0;
     /// The element's place among the receiving elements; false for one that receives no image.
     virtual bool GetReceivingPosition(uint32_t index, uint32_t& position) const = 0;
-    /// Some element frees the buffer at `address` when the list goes.
+    /// Some element frees the driver buffer at `address` when the list goes (its release flag).
     virtual bool ReleasesBuffer(const void* address) const = 0;
 
 protected:
@@ -139,6 +140,9 @@ struct BoardParts
     void* (*allocateBuffer)(uint32_t size, uint32_t where, VEXAAcqUnit& unit, int32_t& status) = nullptr;
     void (*freeBuffer)(void* address, int32_t& status) = nullptr;
     void (*freeBuffersOfAcqUnit)(uint32_t interfaceId) = nullptr;
+    /// The bytes from `address` to the end of the buffer of the buffer manager that it lies in; nothing for memory
+    /// that the driver did not make, whose size only its caller knows.
+    std::optional<uint32_t> (*driverBufferRoom)(const void* address) = nullptr;
     /// The list a unit validates against when it has none of its own; the caller takes a reference.
     UnitBufferList* (*emptyBufferList)() = nullptr;
 

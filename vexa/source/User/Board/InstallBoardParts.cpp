@@ -240,6 +240,7 @@ void InstallBoardParts()
     boardParts.allocateBuffer = &AllocateUnitBuffer;
     boardParts.freeBuffer = &FreeUnitBuffer;
     boardParts.freeBuffersOfAcqUnit = &FreeBuffersOfUnit;
+    boardParts.driverBufferRoom = &BufferManager::RoomFrom;
     boardParts.emptyBufferList = &EmptyBufferList;
     boardParts.createCameraAttributeList = &CreateCameraAttributeList;
     boardParts.createCameraActionList = &CreateCameraActionList;
@@ -278,6 +279,7 @@ const char* MissingBoardPart()
         VEXA_PART(allocateBuffer),
         VEXA_PART(freeBuffer),
         VEXA_PART(freeBuffersOfAcqUnit),
+        VEXA_PART(driverBufferRoom),
         VEXA_PART(emptyBufferList),
         VEXA_PART(createSerialConnection),
         VEXA_PART(openSerialConnection),

@@ -105,9 +105,12 @@ public:
     uint32_t GetBufferSize(int32_t& status);
     /// Attaches a caller's buffer list; with `dispose` the unit disposes it when it lets it go.
     void Configure(UnitBufferList* list, bool dispose, int32_t& status);
-    /// The list the unit uses, or the one it was last given to dispose of, frees the buffer at `address` when it goes:
-    /// when the driver made that buffer, the next setup may take it over.
-    bool ListHoldsBuffer(const void* address) const;
+    /// The list the unit uses, or the one it was last given to dispose of, frees the driver buffer at `address` when it
+    /// goes (its release flag): the driver made that buffer for the session, and the next setup may take it over.
+    bool ListReleasesBuffer(const void* address) const;
+    /// False when `address` lies in a driver buffer with less than `bytes` from there to its end. The size of other
+    /// memory is known only to its caller, who must make it large enough.
+    static bool DriverBufferHolds(const void* address, uint64_t bytes);
 
     // Waits.
     BufferNumber ResolveBufferNumber(BufferNumberGetter getter, BufferNumber& requested, bool mustExist,
@@ -166,8 +169,18 @@ public:
     void ReleaseBuffer(int32_t& status);
     void GetOnboardBuffer(BufferNumber& requested, BufferNumber& resultNumber, uint32_t& resultIndex,
                           OverwriteMode::Enum mode, int32_t& status);
-    void CopyRect(void* destination, uint32_t destinationRowPixels, const void* source, const QVVEXAShared::Rect& area,
-                  int32_t& status);
+    /// Where a copy of an area of the image reads and writes, from the unit's attributes.
+    struct RectCopy
+    {
+        uint64_t rowBytes = 0;
+        uint32_t lines = 0;
+        uint64_t sourceStart = 0, sourceStride = 0;
+        uint64_t destinationStart = 0, destinationStride = 0;
+        /// The bytes from the destination's start to the end of the last row written.
+        uint64_t DestinationBytes() const;
+    };
+    RectCopy PlanRectCopy(const QVVEXAShared::Rect& area, uint32_t destinationRowPixels, int32_t& status);
+    void CopyRect(void* destination, const void* source, const RectCopy& plan, int32_t& status);
     void CopyBufferArea(BufferNumber requested, const QVVEXAShared::Rect& area, void* destination,
                         uint32_t destinationRowPixels, BufferNumber& resultNumber, uint32_t& resultIndex,
                         OverwriteMode::Enum mode, int32_t& status);
@@ -245,6 +258,9 @@ protected:
 
 private:
     void FreeHoldingBuffer();
+    /// No element that receives an image lies in a driver buffer too small for the image of `size` bytes, which the
+    /// acquisition would write past its end.
+    bool DriverBuffersHoldTheImage(uint32_t size, int32_t& status);
     void ReleaseBufferList();
     void ReleaseRetainedList();
     /// The trigger operations' gate; false when the trigger call must not follow.

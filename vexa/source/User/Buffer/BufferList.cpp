@@ -41,23 +41,16 @@ void StoreWord(uint8_t* element, uint32_t offset, uint32_t value)
     std::memcpy(element + offset, &value, sizeof(value));
 }
 
-/// The element frees its buffer when the list goes.
-bool HoldsBuffer(const BufferData& element)
+/// Has the element hold the driver buffer it lists now, and drops the hold it had before. The new hold is taken
+/// first, so that a buffer the element goes on listing is never freed in between.
+void UpdateHold(BufferData& element)
 {
-    return element.release != 0 && element.releaseAddress != 0;
-}
-
-/// Tells the buffer manager what an element's change did to the buffer it holds.
-void MoveHold(const BufferData& before, const BufferData& after)
-{
-    const bool held = HoldsBuffer(before);
-    const bool holds = HoldsBuffer(after);
-    if (held && holds && before.releaseAddress == after.releaseAddress)
-        return;
-    if (holds)
-        BufferManager::AddListHold(after.releaseAddress);
-    if (held)
-        BufferManager::DropListHold(before.releaseAddress);
+    const uintptr_t before = element.heldBuffer;
+    element.heldBuffer = BufferManager::AddListHold(element.address);
+    if (element.heldBuffer == 0)
+        element.heldBuffer = BufferManager::AddListHold(element.releaseAddress);
+    if (before != 0)
+        BufferManager::DropListHold(before);
 }
 
 } // namespace
@@ -175,9 +168,14 @@ BufferList::BufferList(uint32_t count, int32_t& status)
 BufferList::~BufferList()
 {
     // A counterpart list in an older driver would be unlocked and disposed here; this target has none.
-    for (const BufferData& element : m_elements)
-        if (HoldsBuffer(element))
-            BufferManager::ReleaseListHold(element.releaseAddress);
+    for (const BufferData& element : m_elements) {
+        if (element.heldBuffer == 0)
+            continue;
+        if (element.release != 0)
+            BufferManager::DropListAndOwnerHolds(element.heldBuffer);
+        else
+            BufferManager::DropListHold(element.heldBuffer);
+    }
     if (m_lock != nullptr)
         syncClose(m_lock);
 }
@@ -200,11 +198,10 @@ void BufferList::Dispose(bool releaseBuffers)
     if (releaseBuffers) {
         SyncLock guard(m_lock);
         for (BufferData& element : m_elements) {
-            const BufferData before = element;
             element.release = 1;
             if (element.releaseAddress == 0)
                 element.releaseAddress = element.address;
-            MoveHold(before, element);
+            UpdateHold(element);
         }
     }
     if (BufferListContainer* container = BufferListContainer::GetContainer())
@@ -241,9 +238,11 @@ void BufferList::SetElementValue(uint32_t index, BufferData::Key key, uintptr_t 
     if (index >= m_elements.size())
         return vexa::SetError(status, kErrNoBufferAtPosition);
     BufferData& element = m_elements[index];
-    const BufferData before = element;
+    const uintptr_t address = element.address;
+    const uintptr_t releaseAddress = element.releaseAddress;
     element.Set(key, value);
-    MoveHold(before, element);
+    if (element.address != address || element.releaseAddress != releaseAddress)
+        UpdateHold(element);
 }
 
 bool BufferList::ReleasesBuffer(const void* address) const
@@ -251,7 +250,7 @@ bool BufferList::ReleasesBuffer(const void* address) const
     const auto wanted = reinterpret_cast<uintptr_t>(address);
     SyncLock guard(m_lock);
     return std::any_of(m_elements.begin(), m_elements.end(), [wanted](const BufferData& element) {
-        return HoldsBuffer(element) && element.releaseAddress == wanted;
+        return element.release != 0 && element.heldBuffer == wanted;
     });
 }
 

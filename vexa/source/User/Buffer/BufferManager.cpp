@@ -114,50 +114,61 @@ bool BufferManager::FreeBuffer(uintptr_t address)
     if (address == kOnboardBufferAddress)
         return true;
     BufferManager* manager = theManager;
-    return manager != nullptr && manager->FreeBufferInternal(address, Release::Owner);
+    return manager != nullptr && manager->DropHolds(address, false, true);
 }
 
-std::optional<uint32_t> BufferManager::BufferSize(const void* address)
+std::optional<uint32_t> BufferManager::RoomFrom(const void* address)
 {
     BufferManager* manager = theManager;
     if (manager == nullptr)
         return std::nullopt;
     SyncLock guard(manager->m_lock);
-    const auto found = manager->FindRecord(reinterpret_cast<uintptr_t>(address));
+    const auto found = manager->FindRecordAround(reinterpret_cast<uintptr_t>(address));
     if (found == manager->m_records.end())
         return std::nullopt;
-    return found->size;
+    return static_cast<uint32_t>(
+        found->size - (reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(found->Address())));
 }
 
-void BufferManager::AddListHold(uintptr_t address)
+uintptr_t BufferManager::AddListHold(uintptr_t listed)
 {
     BufferManager* manager = theManager;
-    if (manager == nullptr)
-        return;
+    if (manager == nullptr || listed == 0 || listed == kOnboardBufferAddress)
+        return 0;
     SyncLock guard(manager->m_lock);
-    const auto found = manager->FindRecord(address);
-    if (found != manager->m_records.end())
-        ++found->listHolds;
+    const auto found = manager->FindRecordAround(listed);
+    if (found == manager->m_records.end())
+        return 0;
+    ++found->listHolds;
+    return reinterpret_cast<uintptr_t>(found->Address());
 }
 
-void BufferManager::DropListHold(uintptr_t address)
+void BufferManager::DropListHold(uintptr_t buffer)
 {
     BufferManager* manager = theManager;
-    if (manager != nullptr && address != kOnboardBufferAddress)
-        manager->FreeBufferInternal(address, Release::HoldDropped);
+    if (manager != nullptr && buffer != 0)
+        manager->DropHolds(buffer, true, false);
 }
 
-void BufferManager::ReleaseListHold(uintptr_t address)
+void BufferManager::DropListAndOwnerHolds(uintptr_t buffer)
 {
     BufferManager* manager = theManager;
-    if (manager != nullptr && address != kOnboardBufferAddress)
-        manager->FreeBufferInternal(address, Release::ListGone);
+    if (manager != nullptr && buffer != 0)
+        manager->DropHolds(buffer, true, true);
 }
 
 std::vector<BufferManager::Record>::iterator BufferManager::FindRecord(uintptr_t address)
 {
     return std::find_if(m_records.begin(), m_records.end(), [address](const Record& record) {
         return reinterpret_cast<uintptr_t>(record.Address()) == address;
+    });
+}
+
+std::vector<BufferManager::Record>::iterator BufferManager::FindRecordAround(uintptr_t address)
+{
+    return std::find_if(m_records.begin(), m_records.end(), [address](const Record& record) {
+        const auto start = reinterpret_cast<uintptr_t>(record.Address());
+        return address == start || (address > start && address - start < record.size);
     });
 }
 
@@ -171,43 +182,41 @@ void BufferManager::FreeMemory(Record& record)
     }
 }
 
-bool BufferManager::FreeBufferInternal(uintptr_t address, Release release)
+bool BufferManager::DropHolds(uintptr_t buffer, bool listHold, bool ownersHold)
 {
     uint32_t owner = 0;
     {
         SyncLock guard(m_lock);
-        const auto found = FindRecord(address);
+        const auto found = FindRecord(buffer);
         if (found == m_records.end())
             return false;
-        if (release == Release::Owner) {
-            // Let go of once already: the caller knows it no more.
-            if (found->letGo)
+        if (listHold) {
+            if (found->listHolds == 0)
                 return false;
-        } else {
-            // A held buffer is never freed, so a record that no list holds was not the manager's when this list took
-            // its address.
-            if (found->listHolds == 0 || --found->listHolds != 0)
-                return false;
-            if (release == Release::HoldDropped && !found->letGo)
-                return false;
+            --found->listHolds;
+        } else if (!found->ownerHolds) {
+            // Disposed of once already: the caller knows it no more.
+            return false;
         }
-        owner = std::exchange(found->owner, 0);
-        if (found->listHolds != 0) {
-            found->letGo = true;
-        } else {
+        if (ownersHold && found->ownerHolds) {
+            found->ownerHolds = false;
+            owner = std::exchange(found->owner, 0);
+        }
+        if (found->listHolds == 0 && !found->ownerHolds) {
             FreeMemory(*found);
             m_records.erase(found);
         }
     }
-    // The board is looked up only after the lock is given back: its holder may be waiting for this lock. A buffer
-    // let go of has no owner any more, so a list that frees it later, under its own lock, looks up no board.
+    // The board is looked up only after the lock is given back: its holder may be waiting for this lock. The owner's
+    // hold, the only one that names a unit, is never dropped under a list's lock: an element's change drops only its
+    // own hold.
     if (owner == 0)
         return true;
     if (std::unique_ptr<AcqUnitReference> reference = FindAcqUnit(owner)) {
         AcqUnitServices& unit = reference->GetUnit();
         for (auto mode : {SessionBufferMode::Snap, SessionBufferMode::Grab}) {
             SessionBuffer& kept = unit.GetSessionBuffer(mode);
-            if (reinterpret_cast<uintptr_t>(kept.address) == address) {
+            if (reinterpret_cast<uintptr_t>(kept.address) == buffer) {
                 kept = SessionBuffer{};
                 break;
             }
@@ -223,14 +232,13 @@ bool BufferManager::FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId)
         return false;
     SyncLock guard(manager->m_lock);
     const auto freed = std::remove_if(manager->m_records.begin(), manager->m_records.end(), [&](Record& record) {
-        if (record.owner != ownerInterfaceId)
+        if (record.owner != ownerInterfaceId || !record.ownerHolds)
             return false;
-        if (record.listHolds != 0) {
-            // A list of another unit, or of the caller, holds it: it goes with the last of them.
-            record.letGo = true;
-            record.owner = 0;
+        record.ownerHolds = false;
+        record.owner = 0;
+        // A list of another unit, or of the caller, holds it: it goes with the last of them.
+        if (record.listHolds != 0)
             return false;
-        }
         FreeMemory(record);
         return true;
     });

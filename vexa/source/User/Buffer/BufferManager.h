@@ -27,28 +27,32 @@ public:
     /// asks for onboard memory. Null with the allocator's error, or with an error held; 0xBFF60003 while the module
     /// is not loaded.
     static void* AllocateBuffer(uint32_t size, bool onboard, AcqUnitServices* unit, int32_t& status);
-    /// Frees a buffer that the manager allocated: true then, and for kOnboardBufferAddress; false for any other
-    /// address, which changes nothing. A buffer that a list holds is only let go of: it is freed with the last list
-    /// that holds it, and to this call it is unknown from now on.
+    // A buffer of the manager is held by its owner, the caller or the unit it was made for, until the caller disposes
+    // of it or the unit closes, and by every list element that lists it, whatever the element's release flag and
+    // whichever unit made it. It is freed once, with its last hold, and never while one is left, so its address is not
+    // handed out again meanwhile. An element whose release flag is set gives up the owner's hold too when its list
+    // goes: the list frees the buffer. Memory that the manager did not make is held by no one. A list tells the
+    // manager under its own lock; the manager's lock comes after it.
+
+    /// Drops the owner's hold of a buffer that the manager allocated: true then, and for kOnboardBufferAddress; false
+    /// for any other address and for a buffer whose owner's hold is gone, which changes nothing. A buffer that a list
+    /// holds stays for that list.
     static bool FreeBuffer(uintptr_t address);
     static bool FreeBuffer(const void* address) { return FreeBuffer(reinterpret_cast<uintptr_t>(address)); }
-    /// The size that a buffer of the manager was allocated with; nothing for any other address.
-    static std::optional<uint32_t> BufferSize(const void* address);
+    /// The bytes from `address` to the end of the manager's buffer that it lies in (the buffer's size, for the address
+    /// the manager handed out); nothing for memory that the manager did not make.
+    static std::optional<uint32_t> RoomFrom(const void* address);
 
-    // A list whose element frees a buffer when the list goes (release flag and free address set) holds that buffer.
-    // Several lists may hold one buffer: it is freed with the last of them, once, and never while one still holds
-    // it, so its address is not handed out again meanwhile. Addresses that the manager does not know are held by no
-    // list. A list tells the manager under its own lock; the manager's lock comes after it.
-
-    /// One more list holds the buffer.
-    static void AddListHold(uintptr_t address);
-    /// A list holds the buffer no longer, but leaves it allocated: its element was changed. A buffer already let go
-    /// of is freed with the last hold.
-    static void DropListHold(uintptr_t address);
-    /// A list that held the buffer goes: the buffer is freed when no other list holds it.
-    static void ReleaseListHold(uintptr_t address);
-    /// Frees every buffer recorded for the unit of that interface id; true when it freed one. The unit's session
-    /// buffer records go with them. A buffer that a list still holds is let go of and stays for that list.
+    /// One more list element holds the manager's buffer that `listed` lies in. The address of that buffer, which the
+    /// element hands back to drop the hold; 0 when the manager made none there and nothing is held.
+    static uintptr_t AddListHold(uintptr_t listed);
+    /// An element holds the buffer no longer; the buffer is freed when that was its last hold.
+    static void DropListHold(uintptr_t buffer);
+    /// An element that frees its buffer (release flag) goes with its list: its hold and the owner's are dropped, and
+    /// the buffer is freed when no other list holds it.
+    static void DropListAndOwnerHolds(uintptr_t buffer);
+    /// Drops the owner's hold of every buffer recorded for the unit of that interface id; true when that freed one. The
+    /// unit's session buffer records go with them. A buffer that a list still holds stays for that list.
     static bool FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId);
     /// The session buffer record of a mode that the manager keeps for a unit of that interface id, or null while no
     /// manager exists or no record can be made. Used under the unit's board hold.
@@ -63,10 +67,10 @@ private:
     {
         uint32_t owner = 0;
         uint32_t size = 0;
-        /// The lists that hold the buffer.
+        /// The list elements that hold the buffer.
         uint32_t listHolds = 0;
-        /// The caller disposed of the buffer, or its unit closed, while lists held it; the owner is 0 from then on.
-        bool letGo = false;
+        /// Until the caller disposes of the buffer, its unit closes or a list frees it; the owner is 0 from then on.
+        bool ownerHolds = true;
         bool kernelAllocated = false;
         tMemBlockReferenceBase block;
         PhysMemBlock physical;
@@ -74,20 +78,14 @@ private:
         void* Address() const;
     };
 
-    /// Who gives a buffer up: its caller or unit, a list that goes, or a list whose element no longer holds it.
-    enum class Release
-    {
-        Owner,
-        ListGone,
-        HoldDropped,
-    };
-
     explicit BufferManager(int32_t& status);
-    /// The record of that address, or the end; under the lock.
+    /// The record of the buffer that starts at the address, or the end; under the lock.
     std::vector<Record>::iterator FindRecord(uintptr_t address);
-    /// Frees the buffer when nothing keeps it any more: no list holds it after this release and, for a dropped hold,
-    /// its owner has let go of it. True when it was freed, or let go of by its owner.
-    bool FreeBufferInternal(uintptr_t address, Release release);
+    /// The record of the buffer that the address lies in, or the end; under the lock.
+    std::vector<Record>::iterator FindRecordAround(uintptr_t address);
+    /// Drops one list hold and, with `ownersHold`, the owner's hold of the buffer at that address, and frees it when no
+    /// hold is left. False when the buffer is unknown or lacks a hold that was to be dropped, which changes nothing.
+    bool DropHolds(uintptr_t buffer, bool listHold, bool ownersHold);
     static void FreeMemory(Record& record);
 
     static BufferManager* theManager;

@@ -188,6 +188,10 @@ int32_t imgSessionClearBuffer(uint32_t sessionId, uint32_t bufferIndex, uint32_t
     auto* row = reinterpret_cast<uint8_t*>(address);
     const size_t rowBytes = size_t{width} * bytesPerPixel;
     const size_t pitch = size_t{rowPixels} * bytesPerPixel;
+    // A driver buffer that the image does not fit is left alone; the caller sizes its own.
+    const std::optional<uint32_t> room = BufferManager::RoomFrom(row);
+    if (room && height != 0 && rowBytes != 0 && *room < uint64_t{height - 1} * pitch + rowBytes)
+        return kErrBufferTooSmall;
     for (uint32_t line = 0; line < height; ++line, row += pitch)
         std::memset(row, static_cast<uint8_t>(pixelValue), rowBytes);
     return 0;

@@ -84,11 +84,12 @@ int32_t BufferListSetup(uint32_t sessionId, uint32_t numberBuffers, void** buffe
         for (uint32_t i = 0; i < numberBuffers && status == 0; ++i) {
             // The caller hands back what an earlier setup wrote into the array: a driver buffer of the session's
             // list stays the driver's. The new list takes it over, or, when it is too small now, it goes with the old
-            // list and the entry gets a new one.
+            // list and the entry gets a new one. Any other driver buffer too small for the image is refused when the
+            // session configures the list.
             bool takenOver = false;
-            if (bufferArray[i] != nullptr && unit.ListHoldsBuffer(bufferArray[i])) {
-                if (const std::optional<uint32_t> held = BufferManager::BufferSize(bufferArray[i])) {
-                    takenOver = *held >= size;
+            if (bufferArray[i] != nullptr && unit.ListReleasesBuffer(bufferArray[i])) {
+                if (const std::optional<uint32_t> room = BufferManager::RoomFrom(bufferArray[i])) {
+                    takenOver = *room >= size;
                     if (!takenOver)
                         bufferArray[i] = nullptr;
                 }
