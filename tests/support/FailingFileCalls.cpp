@@ -123,9 +123,9 @@ bool RefuseChange(int at, const char* path)
 }
 
 /// Fails a rename from one side of the folder's edge to the other; true when it does, with errno set.
-bool RefuseCrossing(const char* from, const char* to)
+bool RefuseCrossing(int fromAt, const char* from, int toAt, const char* to)
 {
-    if (TheFailures().crossingError == 0 || Below(Absolute(AT_FDCWD, from)) == Below(Absolute(AT_FDCWD, to)))
+    if (TheFailures().crossingError == 0 || Below(Absolute(fromAt, from)) == Below(Absolute(toAt, to)))
         return false;
     errno = TheFailures().crossingError;
     return true;
@@ -293,9 +293,16 @@ int mkdir(const char* path, mode_t mode)
 
 int rename(const char* from, const char* to)
 {
-    if (RefuseChange(AT_FDCWD, from) || RefuseChange(AT_FDCWD, to) || RefuseCrossing(from, to))
+    if (RefuseChange(AT_FDCWD, from) || RefuseChange(AT_FDCWD, to) || RefuseCrossing(AT_FDCWD, from, AT_FDCWD, to))
         return -1;
     return Next<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+int renameat(int fromAt, const char* from, int toAt, const char* to)
+{
+    if (RefuseChange(fromAt, from) || RefuseChange(toAt, to) || RefuseCrossing(fromAt, from, toAt, to))
+        return -1;
+    return Next<int (*)(int, const char*, int, const char*)>("renameat")(fromAt, from, toAt, to);
 }
 
 int unlink(const char* path)
@@ -303,6 +310,13 @@ int unlink(const char* path)
     if (RefuseChange(AT_FDCWD, path))
         return -1;
     return Next<int (*)(const char*)>("unlink")(path);
+}
+
+int unlinkat(int at, const char* path, int flags)
+{
+    if (RefuseChange(at, path))
+        return -1;
+    return Next<int (*)(int, const char*, int)>("unlinkat")(at, path, flags);
 }
 
 int rmdir(const char* path)
