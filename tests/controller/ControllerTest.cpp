@@ -157,12 +157,16 @@ public:
     /// `command` as it runs in the namespace: a program of the build sees the file system mounted.
     std::vector<std::string> Inside(std::vector<std::string> command) const
     {
-        command.insert(command.begin(), {"nsenter", "--mount=/proc/" + std::to_string(m_holder.Pid()) + "/ns/mnt", "--"});
+        command.insert(command.begin(),
+                       {"nsenter", "--mount=/proc/" + std::to_string(m_holder.Pid()) + "/ns/mnt", "--"});
         return command;
     }
 
     /// Where this process finds what the namespace's programs find at `path`.
-    std::string Seen(const std::string& path) const { return "/proc/" + std::to_string(m_holder.Pid()) + "/root" + path; }
+    std::string Seen(const std::string& path) const
+    {
+        return "/proc/" + std::to_string(m_holder.Pid()) + "/root" + path;
+    }
 
     /// The files below `folder` as the namespace's programs find them, named relative to it.
     std::set<std::string> FilesBelow(const std::string& folder) const
