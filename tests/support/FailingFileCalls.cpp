@@ -16,7 +16,9 @@
 // Each call is defined under its own name: with 64-bit offsets asked for, the headers would rename open to open64.
 #undef _FILE_OFFSET_BITS
 
+#include "tests/support/OpenMode.h"
 #include <dirent.h>
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -198,17 +200,6 @@ int fcntl64(int descriptor, int command, ...)
 
 // The C library's fcntl64 takes every command of fcntl, with its own kind of argument.
 int fcntl(int descriptor, int command, ...) __attribute__((alias("fcntl64")));
-
-// An open's mode is passed only with O_CREAT or O_TMPFILE, whose bits include O_DIRECTORY's: a folder opened for
-// reading has none to read.
-#define QV_OPEN_MODE(flags)                                                                                            \
-    mode_t mode = 0;                                                                                                   \
-    if (((flags)&O_CREAT) != 0 || ((flags)&O_TMPFILE) == O_TMPFILE) {                                                  \
-        va_list arguments;                                                                                             \
-        va_start(arguments, flags);                                                                                    \
-        mode = static_cast<mode_t>(va_arg(arguments, int));                                                            \
-        va_end(arguments);                                                                                             \
-    }
 
 int open(const char* path, int flags, ...)
 {

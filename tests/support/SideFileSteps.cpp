@@ -13,6 +13,8 @@
 // Each call is defined under its own name: with 64-bit offsets asked for, the headers would rename open to open64.
 #undef _FILE_OFFSET_BITS
 
+#include "tests/support/OpenMode.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -88,15 +90,6 @@ std::string Absolute(int at, const char* path)
 } // namespace
 
 extern "C" {
-
-#define QV_OPEN_MODE(flags)                                                                                            \
-    mode_t mode = 0;                                                                                                   \
-    if (((flags)&O_CREAT) != 0 || ((flags)&O_TMPFILE) == O_TMPFILE) {                                                  \
-        va_list arguments;                                                                                             \
-        va_start(arguments, flags);                                                                                    \
-        mode = static_cast<mode_t>(va_arg(arguments, int));                                                            \
-        va_end(arguments);                                                                                             \
-    }
 
 int openat(int at, const char* path, int flags, ...)
 {
