@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -35,12 +36,16 @@ void ReportSweep(const util::SideFileSweep& sweep, std::ostream& out)
             out << (i == 0 ? "" : ", ") << beside.folders[i].string();
         out << (beside.folders.size() < beside.folderCount ? ", …" : "") << std::endl;
     }
+    if (sweep.lockError)
+        out << "controller: warning: the side files in " << sweep.lockRefusedIn.string() << " cannot be locked ("
+            << sweep.lockError.message()
+            << "), so none is removed: a write under way cannot be told from one that was cut off" << std::endl;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
-{
+try {
     CLI::App app("Loads the controller's modules, starts their hosts and serves until SIGINT or SIGTERM.");
     std::string root;
     bool check = false;
@@ -64,4 +69,7 @@ int main(int argc, char** argv)
 
     return controller::Run(
         check, [&] { return signals.Wait(); }, std::cout);
+} catch (const std::exception& error) {
+    std::cerr << "controller: stopped by an unexpected error: " << error.what() << std::endl;
+    return EXIT_FAILURE;
 }

@@ -22,22 +22,35 @@ std::unique_ptr<util::StateFolderLock> TakeStateFolder(std::ostream& out)
     const std::string folder = "the state folder " + util::StateRoot().string();
     auto lock = std::make_unique<util::StateFolderLock>(util::StateRoot() / kLockName);
     const char* advice = ": stop that one first, or give this one a state folder of its own with --root";
-    if (lock->Holder() > 0) {
-        out << "controller: " << folder << " is in use by the controller with pid " << lock->Holder() << advice
+    if (lock->HeldByAnother() && lock->HolderPid() > 0) {
+        out << "controller: " << folder << " is in use by the controller with pid " << lock->HolderPid() << advice
             << std::endl;
         return nullptr;
     }
-    if (lock->Holder() == 0) {
+    if (lock->HeldByAnother()) {
         out << "controller: " << folder << " is in use by a controller on another machine or in another container"
             << advice << std::endl;
         return nullptr;
     }
+    if (lock->Held())
+        return lock;
     // Where the file system keeps no locks the controller serves all the same: refusing would leave such a folder
     // without any controller, for the sake of a guard against starting a second one by mistake.
-    if (!lock->Held())
+    if (lock->LocksUnsupported()) {
         out << "controller: warning: " << folder << " cannot be locked (" << kLockName << ": "
             << lock->Error().message() << "), so a second controller started on it would not be refused" << std::endl;
-    return lock;
+        return lock;
+    }
+    // Any other failure could meet a second controller as well, which would then serve on this one's files.
+    if (lock->FolderReadOnly())
+        out << "controller: " << folder << " is read-only (" << lock->Error().message()
+            << "), so it cannot hold the controller's state" << std::endl;
+    else
+        out << "controller: " << folder << " cannot be locked (" << (util::StateRoot() / kLockName).string() << ": "
+            << lock->Error().message()
+            << "), so this controller does not start: move that away, or give it a state folder of its own with --root"
+            << std::endl;
+    return nullptr;
 }
 
 } // namespace controller

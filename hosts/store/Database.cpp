@@ -2,15 +2,18 @@
 
 #include "hosts/store/StoreFile.h"
 #include "platform/os/Log.h"
+#include "platform/os/PlatformSettings.h"
 #include "platform/util/FileLock.h"
 #include "platform/util/ReplaceFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace store {
 
@@ -24,6 +27,10 @@ struct Instance
     std::mutex mutex;
     std::weak_ptr<Database> current;
     std::shared_ptr<Database> held;
+    /// The damaged file last reported, so that each start, and each session that finds it so, does not say it
+    /// again; empty once a file reads.
+    std::mutex reportLock;
+    std::string reportedDamage;
 };
 
 Instance& TheInstance()
@@ -38,6 +45,44 @@ std::filesystem::path LockPath()
     std::filesystem::path path = StorePath();
     path += ".lock";
     return path;
+}
+
+/// How long a commit waits for the lock while another process holds it, by default: long enough for any commit of
+/// a process that works, short enough that one that hangs is soon named.
+constexpr int64_t kDefaultLockWaitMs = 10000;
+constexpr int64_t kLongestLockWaitMs = 600000;
+
+/// "[store] lock_wait_ms", or the default where the settings cannot be read (which the controller has said).
+std::chrono::milliseconds LockWaitLimit()
+{
+    int64_t limit = kDefaultLockWaitMs;
+    try {
+        limit = os::NumberSetting(os::PlatformSettings(), "store", "lock_wait_ms", kDefaultLockWaitMs, 0,
+                                  kLongestLockWaitMs);
+    } catch (const os::SettingsError&) {
+    }
+    return std::chrono::milliseconds(limit);
+}
+
+/// "process N", or "another process" when the system cannot tell which.
+std::string HolderNamed(int pid)
+{
+    return pid > 0 ? "process " + std::to_string(pid) : std::string("another process");
+}
+
+/// Whether the damage `reason` of the file `path`, holding `bytes`, is yet to be reported; nothing when the
+/// file reads, which makes a later damage news again.
+bool DamageIsNews(const std::filesystem::path& path, const std::optional<std::string>& bytes, std::string_view reason)
+{
+    Instance& instance = TheInstance();
+    std::string damage;
+    if (!reason.empty())
+        damage = path.string() + '\0' + std::string(reason) + '\0' + bytes.value_or("");
+    const std::lock_guard guard(instance.reportLock);
+    if (damage == instance.reportedDamage)
+        return false;
+    instance.reportedDamage = std::move(damage);
+    return !instance.reportedDamage.empty();
 }
 
 /// The file's bytes; nothing when there is no file, or when it cannot be read, which `reason` then says.
@@ -151,11 +196,13 @@ int32_t Database::Load()
         return result::kOk;
     if (bytes && Take(*bytes, m_records, reason)) {
         m_nextOrder = m_records.size();
+        DamageIsNews(path, bytes, {});
         return result::kOk;
     }
     m_damaged = true;
-    logMsg("tqs: the stored configuration %s is damaged (%s); it is left as it is and not opened\n", path.c_str(),
-           reason.c_str());
+    if (DamageIsNews(path, bytes, reason))
+        logMsg("tqs: the stored configuration %s is damaged (%s); it is left as it is and not opened\n", path.c_str(),
+               reason.c_str());
     return result::kDamaged;
 }
 
@@ -177,14 +224,16 @@ void Database::Refresh(Changes& changes)
     Records records;
     if (!Take(*bytes, records, reason)) {
         m_damaged = true;
-        logMsg("tqs: the stored configuration %s was replaced by a damaged one (%s); it is not written over\n",
-               path.c_str(), reason.c_str());
+        if (DamageIsNews(path, bytes, reason))
+            logMsg("tqs: the stored configuration %s was replaced by a damaged one (%s); it is not written over\n",
+                   path.c_str(), reason.c_str());
         return;
     }
     changes = Difference(m_records, records);
     m_records.swap(records);
     m_nextOrder = std::max<uint64_t>(m_nextOrder, m_records.size());
     m_damaged = false;
+    DamageIsNews(path, bytes, {});
 }
 
 bool Database::Exists(const Overlay& overlay, const Guid& id) const
@@ -269,10 +318,22 @@ int32_t Database::Commit(Overlay& overlay, Changes& outside, Changes& changes)
     outside = {};
     if (overlay.changes.empty() && overlay.removed.empty())
         return m_damaged ? result::kDamaged : result::kOk;
+    const std::filesystem::path lockPath = LockPath();
+    const std::chrono::milliseconds limit = LockWaitLimit();
+    const util::LockWait wait{limit, [&](int holder) {
+                                  logMsg("tqs: waiting for the lock %s, which %s holds\n", lockPath.c_str(),
+                                         HolderNamed(holder).c_str());
+                              }};
     std::error_code locked;
-    const util::FileLock lock(LockPath(), locked);
+    const util::FileLock lock(lockPath, wait, locked);
+    if (locked == std::errc::timed_out) {
+        logMsg("tqs: the configuration could not be committed: its lock %s was held by %s for "
+               "longer than %lld ms\n",
+               lockPath.c_str(), HolderNamed(lock.HolderPid()).c_str(), static_cast<long long>(limit.count()));
+        return result::kWriteFault;
+    }
     if (locked) {
-        logMsg("tqs: the configuration could not be committed: its lock %s: %s\n", LockPath().c_str(),
+        logMsg("tqs: the configuration could not be committed: its lock %s: %s\n", lockPath.c_str(),
                locked.message().c_str());
         return result::kWriteFault;
     }

@@ -1,7 +1,6 @@
 #include "hosts/timesync/ConfigUtil.h"
 
 #include "platform/os/Disk.h"
-#include "platform/os/Log.h"
 #include "platform/os/PlatformSettings.h"
 #include "platform/util/ReadFile.h"
 
@@ -14,7 +13,8 @@ namespace {
 /// The name that messages give the file.
 constexpr const char* kSettingsName = "qv-rt.ini";
 
-std::optional<std::string> Setting(const std::string& source, const std::string& key)
+/// The file's settings; none when it is missing or, said, cannot be read or is malformed.
+std::optional<os::Settings> Settings()
 {
     const auto path = os::MapPath(kSettingsFile);
     if (!path)
@@ -23,27 +23,36 @@ std::optional<std::string> Setting(const std::string& source, const std::string&
     const std::optional<std::string> text = util::ReadFile(*path, error);
     // A file that is there but cannot be read gives the defaults too, but not in silence.
     if (error)
-        logMsg("%s: the file cannot be read: %s\n", kSettingsName, error.message().c_str());
+        os::ReportOnce(std::string(kSettingsName) + ": the file cannot be read: " + error.message());
     if (!text)
         return std::nullopt;
     try {
-        return os::Settings::Parse(*text, kSettingsName).Get(kSettingsSection, "source." + source + "." + key);
+        return os::Settings::Parse(*text, kSettingsName);
     } catch (const os::SettingsError& error) {
-        logMsg("%s\n", error.what());
+        os::ReportOnce(error.what());
         return std::nullopt;
     }
+}
+
+std::string KeyOf(const std::string& source, const std::string& key)
+{
+    return "source." + source + "." + key;
 }
 
 } // namespace
 
 std::string getConfigString(const std::string& source, const std::string& key, const std::string& defaultValue)
 {
-    return Setting(source, key).value_or(defaultValue);
+    const auto settings = Settings();
+    if (!settings)
+        return defaultValue;
+    return settings->Get(kSettingsSection, KeyOf(source, key)).value_or(defaultValue);
 }
 
 int32_t getConfigInt(const std::string& source, const std::string& key, int32_t defaultValue)
 {
-    const auto text = Setting(source, key);
+    const auto settings = Settings();
+    const auto text = settings ? settings->Get(kSettingsSection, KeyOf(source, key)) : std::nullopt;
     if (!text)
         return defaultValue;
     // from_chars takes a minus sign but no plus sign.
@@ -54,8 +63,9 @@ int32_t getConfigInt(const std::string& source, const std::string& key, int32_t 
     int32_t value = 0;
     const auto [stop, error] = std::from_chars(begin, end, value);
     if (error != std::errc{} || stop != end || begin == end) {
-        logMsg("%s: [%s] source.%s.%s \"%s\" is not a number\n", kSettingsFile, kSettingsSection, source.c_str(),
-               key.c_str(), text->c_str());
+        // Shown as the stand-ins' own settings are: with its line, and escaped.
+        os::ReportBadValue(*settings, kSettingsSection, KeyOf(source, key), "is not a number",
+                           std::to_string(defaultValue) + " is used instead");
         return defaultValue;
     }
     return value;

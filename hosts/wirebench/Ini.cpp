@@ -1,6 +1,7 @@
 #include "hosts/wirebench/Ini.h"
 
 #include "platform/os/Files.h"
+#include "platform/os/Log.h"
 #include "platform/util/Text.h"
 
 #include <cerrno>
@@ -13,6 +14,9 @@
 #include <string_view>
 
 namespace {
+
+/// White space that a line may hold inside it.
+constexpr std::string_view kTab = "\t";
 
 struct Item
 {
@@ -77,15 +81,26 @@ struct IniObject
                 return &i;
         return nullptr;
     }
-    void parse(std::string_view text)
+    // `path` names the file in reports.
+    void parse(std::string_view text, const char* path)
     {
         Section* current = nullptr;
-        while (!text.empty()) {
+        for (unsigned number = 1; !text.empty(); ++number) {
             const auto end = text.find('\n');
             const std::string_view line = Trim(text.substr(0, end));
             text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
             if (line.empty() || line.front() == ';' || line.front() == '#')
                 continue;
+            // A name would be cut at a NUL, and would put its keys into another section; no line of a text holds
+            // another control byte. The keys of a section whose header is left out belong to no section that is read.
+            if (const auto byte = util::FirstControlByte(line, kTab)) {
+                const bool header = line.front() == '[';
+                logMsg("%s:%u: the line holds the control byte \\x%02X and is left out%s: %s\n", path, number, *byte,
+                       header ? ", with the keys of its section" : "", util::Quoted(line).c_str());
+                if (header)
+                    current = nullptr;
+                continue;
+            }
             if (line.front() == '[') {
                 const auto close = line.find(']');
                 const std::string_view name =
@@ -160,7 +175,7 @@ int32_t IniReadFromFile(IniHandle ini, const char* path)
     if (std::ferror(file.get()))
         return kIniFileFailed;
     // Some editors save a byte-order mark before the first line.
-    ini->parse(util::WithoutByteOrderMark(text));
+    ini->parse(util::WithoutByteOrderMark(text), path);
     return kIniFileOk;
 }
 

@@ -128,6 +128,8 @@ struct PowerOnState
     uint32_t stopFramesLeft = 0;
 
     bool transferPending = false;
+    // A frame that came while no transfer was programmed: the frame memory keeps it for the next transfer started.
+    bool frameHeld = false;
     bool overflowPending = false;
     uint64_t images = 0; // images transferred since the counts were zeroed
     uint32_t pioLower = 0;
@@ -187,6 +189,7 @@ struct BoardModel::State : PowerOnState
     bool stop = false;
     bool interruptDue = false;
     bool delivering = false;
+    bool interruptsHeld = false;
     uint64_t transfersDone = 0;
     uint64_t interruptsRaised = 0;
     bool plugged = true;
@@ -214,7 +217,7 @@ struct BoardModel::State : PowerOnState
 
     // Interrupts.
 
-    bool InterruptDeliverable() const { return interruptDue && port && plugged; }
+    bool InterruptDeliverable() const { return interruptDue && port && plugged && !interruptsHeld; }
 
     void Latch(uint32_t& status, uint32_t bits, uint32_t enabled)
     {
@@ -463,12 +466,15 @@ struct BoardModel::State : PowerOnState
         Reg(kArming) = value;
         if (value & (arming::kReset | arming::kInitialize)) {
             StopEngine(false);
+            frameHeld = false;
             lockRequest = LockRequest::None;
             lockHeld = false;
             Reg(kTransferControl) = 0;
         }
-        if (value & arming::kStop)
+        if (value & arming::kStop) {
             StopEngine(false);
+            frameHeld = false;
+        }
         if ((value & arming::kArm) && !armed) {
             armed = true;
             waitingStart = (Reg(kTriggerMode) & triggermode::kStartTrigger) != 0;
@@ -498,6 +504,8 @@ struct BoardModel::State : PowerOnState
         }
         if (transferPending)
             Transfer();
+        else
+            frameHeld = true;
         if (stopping && (stopFramesLeft == 0 || --stopFramesLeft == 0))
             StopEngine(true);
     }
@@ -569,8 +577,9 @@ struct BoardModel::State : PowerOnState
     void WriteDMAControl(uint32_t value)
     {
         if (value & dma::kAbort)
-            transferPending = false;
+            transferPending = frameHeld = false;
         if (value & dma::kZeroCounts) {
+            frameHeld = false;
             images = 0;
             pioLower = 0;
             lostFrames = 0;
@@ -578,8 +587,11 @@ struct BoardModel::State : PowerOnState
             ringWrapped = false;
             newestSlot = 0;
         }
-        if (value & dma::kStart)
+        if (value & dma::kStart) {
             transferPending = true;
+            if (std::exchange(frameHeld, false))
+                Transfer();
+        }
     }
 
     // The acquisition ring.
@@ -1164,6 +1176,16 @@ void BoardModel::Plug()
 bool BoardModel::IsPlugged() const
 {
     return Inspect([](const State& s) { return s.plugged; });
+}
+
+void BoardModel::HoldInterrupts(bool hold)
+{
+    std::unique_lock lock(m_mutex);
+    State& s = *m_state;
+    s.interruptsHeld = hold;
+    m_wake.notify_all();
+    if (!hold)
+        m_delivered.wait(lock, [&] { return s.stop || !(s.InterruptDeliverable() || s.delivering); });
 }
 
 void BoardModel::InjectNoVideo(bool noVideo)

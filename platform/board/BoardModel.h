@@ -82,6 +82,10 @@ public:
     void Plug();
     bool IsPlugged() const;
 
+    /// While held, the interrupt line stays quiet and what falls due waits, as when the host is late to serve it; a
+    /// manual clock moves on without it. Releasing raises what waited and returns once it has been handled.
+    void HoldInterrupts(bool hold);
+
     /// Without video the engine acquires nothing and video detection finds none.
     void InjectNoVideo(bool noVideo);
     /// The next transfer reports an overflow in its PIO word.

@@ -6,9 +6,8 @@
 #include "platform/util/ReplaceFile.h"
 #include "platform/util/StateRoot.h"
 #include "platform/util/Text.h"
+#include "platform/util/WholeNumber.h"
 
-#include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -23,6 +22,8 @@ namespace {
 
 constexpr std::string_view kFileName = "registry";
 constexpr std::string_view kFileHeader = "qv-registry 1";
+// The first word of the header, which every version of the format writes.
+constexpr std::string_view kFormatName = "qv-registry";
 
 struct CaseLess
 {
@@ -95,11 +96,10 @@ std::optional<std::string> Unescape(std::string_view token)
 // A decimal number as the file writes one: its digits alone, within 32 bits.
 std::optional<uint32_t> NumberOf(std::string_view token)
 {
-    uint32_t number = 0;
-    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), number);
-    if (error != std::errc() || end != token.data() + token.size() || token.empty())
+    const auto number = util::ParseWholeNumber(token, util::NumberForm::digits);
+    if (!number || *number > int64_t{UINT32_MAX})
         return std::nullopt;
-    return number;
+    return static_cast<uint32_t>(*number);
 }
 
 uint32_t WordOf(const std::string& bytes)
@@ -327,11 +327,22 @@ private:
         Write(changed, path, text);
         const std::filesystem::path file = util::StateRoot() / kFileName;
         if (const std::error_code error = m_writer(file, text)) {
-            logMsg("ksl: the registry %s could not be written: %s\n", file.c_str(), error.message().c_str());
+            ReportWriteFailure(
+                util::Printf("ksl: the registry %s could not be written: %s\n", file.c_str(), error.message().c_str()));
             return ERROR_WRITE_FAULT;
         }
+        m_writeFailure.clear();
         m_root = std::move(changed);
         return ERROR_SUCCESS;
+    }
+
+    // Every change fails alike on a folder that cannot be written: the cause is news once, until a write goes
+    // through again.
+    void ReportWriteFailure(const std::string& report)
+    {
+        if (report != m_writeFailure)
+            logMsg("%s", report.c_str());
+        m_writeFailure = report;
     }
 
     static void Write(const Key& key, std::vector<std::string>& path, std::string& text)
@@ -367,14 +378,13 @@ private:
         const std::string lines = m_leftOut->lines == 1 ? "1 line" : std::to_string(m_leftOut->lines) + " lines";
         std::filesystem::path kept;
         if (const std::error_code error = util::KeepDamaged(path, m_leftOut->bytes, kept)) {
-            std::fprintf(stderr,
-                         "ksl: the registry %s is damaged (%s left out) and could not be kept as %s: %s; it is not "
-                         "written over\n",
-                         path.c_str(), lines.c_str(), kept.c_str(), error.message().c_str());
+            ReportWriteFailure(util::Printf("ksl: the registry %s is damaged (%s left out) and could not be kept as "
+                                            "%s: %s; it is not written over\n",
+                                            path.c_str(), lines.c_str(), kept.c_str(), error.message().c_str()));
             return ERROR_WRITE_FAULT;
         }
-        std::fprintf(stderr, "ksl: the registry %s is damaged (%s left out); it is kept as %s and written anew\n",
-                     path.c_str(), lines.c_str(), kept.c_str());
+        logMsg("ksl: the registry %s is damaged (%s left out); it is kept as %s and written anew\n", path.c_str(),
+               lines.c_str(), kept.c_str());
         m_leftOut.reset();
         return ERROR_SUCCESS;
     }
@@ -390,32 +400,59 @@ private:
         const auto path = util::StateRoot() / kFileName;
         std::optional<std::string> read = util::ReadFile(path, m_unread);
         if (m_unread) {
-            std::fprintf(stderr,
-                         "ksl: the registry %s cannot be read: %s; it is left as it is, and every change to the "
-                         "registry fails\n",
-                         path.c_str(), m_unread.message().c_str());
+            logMsg("ksl: the registry %s cannot be read: %s; it is left as it is, and every change to the registry "
+                   "fails\n",
+                   path.c_str(), m_unread.message().c_str());
             return;
         }
         if (!read)
             return;
         std::string& bytes = *read;
+        // Nothing of it is lost, but whatever made it empty lost every key it held.
+        if (bytes.empty()) {
+            logMsg("ksl: the registry %s is empty, without even its first line \"%s\"; the registry starts without "
+                   "keys\n",
+                   path.c_str(), std::string(kFileHeader).c_str());
+            return;
+        }
         unsigned leftOut = 0;
-        const auto report = [&](unsigned number, const char* what) {
-            std::fprintf(stderr, "ksl: %s:%u: %s\n", path.c_str(), number, what);
+        const auto report = [&](unsigned number, const std::string& what) {
+            logMsg("ksl: %s:%u: %s\n", path.c_str(), number, what.c_str());
             ++leftOut;
         };
         Key* current = &m_root;
         unsigned number = 1;
         for (size_t start = 0; start < bytes.size(); ++number) {
             const size_t end = bytes.find('\n', start);
-            const std::string_view line = std::string_view(bytes).substr(start, end - start);
+            std::string_view line = std::string_view(bytes).substr(start, end - start);
             start = end == std::string::npos ? bytes.size() : end + 1;
+            // A carriage return before the line end belongs to the line end, as where an editor saved the file.
+            if (end != std::string::npos && line.ends_with('\r'))
+                line.remove_suffix(1);
             if (number == 1 && line == kFileHeader)
                 continue;
             // Every line is written with its end: a last line without one is where the writing stopped.
             if (end == std::string::npos) {
                 report(number, "the line is cut short and is left out");
                 break;
+            }
+            // The file may not be a registry at all: it is kept whole before a rewrite, and read as far as it can be.
+            // A first line of another version is no line of keys.
+            if (number == 1) {
+                report(number, util::Printf("the file does not begin with \"%s\", the registry's first line",
+                                            std::string(kFileHeader).c_str()));
+                if (line.starts_with(kFormatName))
+                    continue;
+            }
+            // The writer escapes every control byte, so a raw one is damage.
+            if (const auto byte = util::FirstControlByte(line)) {
+                report(number, util::Printf("the line holds the raw control byte \\x%02X, which the registry writes "
+                                            "as %%%02X, and is left out",
+                                            *byte, *byte));
+                // The values after a key line that cannot be read belong to no key that is read.
+                if (line.starts_with("key"))
+                    current = nullptr;
+                continue;
             }
             switch (ReadLine(line, current)) {
             case LineRead::taken: break;
@@ -490,6 +527,8 @@ private:
     std::optional<LeftOut> m_leftOut;
     // Why a file that is there could not be read.
     std::error_code m_unread;
+    // The last write failure reported, until a write goes through.
+    std::string m_writeFailure;
     Key m_root;
     uint64_t m_lastKeyId = 0;
     std::unordered_map<HKEY, Handle> m_handles;

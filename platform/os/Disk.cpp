@@ -1,5 +1,6 @@
 #include "platform/os/Disk.h"
 
+#include "platform/os/detail/UnmadeFolders.h"
 #include "platform/util/StateRoot.h"
 
 #include <sys/stat.h>
@@ -52,6 +53,8 @@ bool IsWithin(const fs::path& path, const fs::path& root)
 const fs::path& CanonicalDisk()
 {
     static const auto* disk = new fs::path([] {
+        if (const std::string fault = util::DiskRootFault(); !fault.empty())
+            detail::ReportUnmadeFolder(util::DiskRoot(), fault);
         std::error_code error;
         fs::path canonical = fs::canonical(util::DiskRoot(), error);
         return error ? util::DiskRoot() : canonical;

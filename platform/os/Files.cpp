@@ -2,7 +2,9 @@
 
 #include "platform/os/Disk.h"
 #include "platform/os/Log.h"
+#include "platform/os/detail/UnmadeFolders.h"
 #include "platform/util/ReplaceFile.h"
+#include "platform/util/StateRoot.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -139,7 +141,20 @@ int stat(const char* path, FileStatus* status)
 
 int mkdir(const char* path, int)
 {
-    return OnHostPath(path, -1, [](const char* host) { return ::mkdir(host, kFolderMode); });
+    return OnHostPath(path, -1, [](const char* host) {
+        if (::mkdir(host, kFolderMode) == 0)
+            return 0;
+        // A folder that is there already is what callers that make a whole path expect, and one whose parent is
+        // missing was named, where that could not be made, with the parent.
+        const int error = errno;
+        struct stat parent
+        {};
+        const fs::path folder(host);
+        if (error != EEXIST && ::stat(folder.parent_path().c_str(), &parent) == 0)
+            detail::ReportUnmadeFolder(folder, util::WhyNotMade(folder, {error, std::generic_category()}));
+        errno = error;
+        return -1;
+    });
 }
 
 int rmdir(const char* path)
@@ -218,7 +233,17 @@ std::error_code ReplaceFile(const char* path, std::string_view content)
     // The callers answer with a status of their own, which cannot say which file it was or why.
     if (error) {
         const std::string named = mapped ? mapped->string() : std::string(path ? path : "");
-        logMsg("disk: %s could not be written: %s\n", named.c_str(), error.message().c_str());
+        // A write into a folder that is missing, as one above it could not be made, fails for that cause alone.
+        struct stat folder
+        {};
+        const auto unmade = mapped && ::stat(mapped->parent_path().c_str(), &folder) != 0
+                                ? detail::UnmadeFolderAbove(mapped->parent_path())
+                                : std::nullopt;
+        if (unmade)
+            logMsg("disk: %s could not be written, as the folder %s could not be made\n", named.c_str(),
+                   unmade->c_str());
+        else
+            logMsg("disk: %s could not be written: %s\n", named.c_str(), error.message().c_str());
     }
     return error;
 }

@@ -25,6 +25,8 @@ constexpr unsigned short kPrimaryInterface = 2;
 constexpr std::string_view kInterfacePrefix = "interface.";
 constexpr std::string_view kSettingsName = "platform.ini";
 constexpr const char* kDefaultHostName = "qv-controller";
+constexpr const char* kNetworkSection = "network";
+constexpr const char* kHostNameKey = "hostname";
 
 struct Changes
 {
@@ -122,9 +124,27 @@ std::optional<NetworkInterface> FindInterface(const char* name)
     return std::nullopt;
 }
 
+/// What keeps a text from being a host name, or nothing.
+std::optional<std::string> NotAHostName(std::string_view name)
+{
+    constexpr size_t kLongestLabel = 63;
+    if (!util::IsUtf8(name))
+        return "is not UTF-8";
+    for (const std::string_view label : util::Split(name, "."))
+        if (label.size() > kLongestLabel)
+            return "has a label of more than " + std::to_string(kLongestLabel) + " bytes";
+    return std::nullopt;
+}
+
 std::string HostName(const Settings& settings)
 {
-    return TextSetting(settings, "network", "hostname", kDefaultHostName);
+    std::string name = TextSetting(settings, kNetworkSection, kHostNameKey, kDefaultHostName);
+    if (const auto problem = NotAHostName(name)) {
+        ReportBadValue(settings, kNetworkSection, kHostNameKey, *problem,
+                       std::string(kDefaultHostName) + " is used instead");
+        return kDefaultHostName;
+    }
+    return name;
 }
 
 /// Every name with its address, in the order in which names are looked up.

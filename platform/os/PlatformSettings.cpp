@@ -4,9 +4,9 @@
 #include "platform/util/ReadFile.h"
 #include "platform/util/StateRoot.h"
 #include "platform/util/Text.h"
+#include "platform/util/WholeNumber.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -15,6 +15,29 @@ namespace os {
 namespace {
 
 constexpr std::string_view kFileName = "platform.ini";
+/// White space that a line may hold inside it: every other control byte is damage, or would end the text early.
+constexpr std::string_view kTab = "\t";
+
+/// The settings that the stand-ins read, by section, with their keys separated by blanks. A section name ending in
+/// "." stands for the numbered sections that it begins ("interface.2"); a section without keys takes any key, the name
+/// of a host or a user. A reader of a new setting adds it here, or the setting is reported as unknown.
+struct KnownSection
+{
+    std::string_view name;
+    std::string_view keys;
+};
+constexpr KnownSection kKnownSettings[] = {
+    {"rpc", "listen password"},
+    {"board", "count product serial"},
+    {"interface.", "name address netmask ethernet"},
+    {"network", "hostname"},
+    {"hosts", ""},
+    {"security", "machines"},
+    {"users", ""},
+    {"realtime", "service port"},
+    {"wirebench", "target_class"},
+    {"store", "fail_call lock_wait_ms"},
+};
 
 std::string Message(std::string_view source, unsigned line, std::string_view problem)
 {
@@ -59,7 +82,52 @@ Reported& TheReported()
     return *reported;
 }
 
+const KnownSection* FindKnownSection(std::string_view name)
+{
+    for (const KnownSection& known : kKnownSettings) {
+        const bool numbered = known.name.ends_with('.');
+        if (numbered ? name.starts_with(known.name) && name.size() > known.name.size() : name == known.name)
+            return &known;
+    }
+    return nullptr;
+}
+
+/// A section or key that no stand-in reads is most often a misspelt one, which would otherwise look as if it took
+/// effect. The report names the line alone: what the user meant is theirs to say.
+void ReportUnknownSettings(const Settings& settings)
+{
+    std::vector<std::pair<unsigned, std::string>> reports;
+    for (const std::string& section : settings.Sections()) {
+        const KnownSection* known = FindKnownSection(section);
+        if (!known) {
+            reports.emplace_back(settings.SectionLine(section), "unknown section [" + util::Escaped(section) + "]");
+            continue;
+        }
+        if (known->keys.empty())
+            continue;
+        const auto keys = util::Split(known->keys, " ");
+        for (const auto& [key, value] : settings.Keys(section))
+            if (std::ranges::find(keys, key) == keys.end())
+                reports.emplace_back(settings.KeyLine(section, key),
+                                     "unknown key [" + util::Escaped(section) + "] " + util::Escaped(key));
+    }
+    std::ranges::sort(reports);
+    for (const auto& [line, what] : reports)
+        ReportOnce(Message(settings.Source(), line, what + ": ignored"));
+}
+
 } // namespace
+
+void ReportOnce(const std::string& line)
+{
+    Reported& reported = TheReported();
+    {
+        const std::scoped_lock guard(reported.lock);
+        if (!reported.lines.insert(line).second)
+            return;
+    }
+    logMsg("%s\n", line.c_str());
+}
 
 SettingsError::SettingsError(std::string_view source, unsigned line, std::string_view problem)
     : std::runtime_error(Message(source, line, problem)), m_line(line)
@@ -87,9 +155,17 @@ Settings Settings::Parse(std::string_view text, std::string_view source)
 
         if (line.empty() || IsComment(line))
             continue;
+        // A name or value that holds a control byte would be cut at a NUL, or hold what no text line holds.
+        const auto refuseControlBytes = [&](std::string_view text) {
+            if (const auto byte = util::FirstControlByte(text, kTab))
+                throw SettingsError(source, number,
+                                    util::Printf("the line holds the control byte \\x%02X: ", *byte) +
+                                        util::Quoted(line));
+        };
         if (line.starts_with('[')) {
             if (!line.ends_with(']'))
                 throw SettingsError(source, number, "a section header must end with \"]\"");
+            refuseControlBytes(line);
             const std::string name = util::ToLower(util::Trim(line.substr(1, line.size() - 2)));
             if (name.empty())
                 throw SettingsError(source, number, "a section needs a name");
@@ -102,6 +178,7 @@ Settings Settings::Parse(std::string_view text, std::string_view source)
         if (equals == std::string_view::npos)
             throw SettingsError(source, number,
                                 "expected \"key = value\" or \"[section]\", found " + util::Quoted(line));
+        refuseControlBytes(line);
         const std::string_view written = util::Trim(line.substr(0, equals));
         const std::string key = util::ToLower(written);
         if (key.empty())
@@ -162,7 +239,9 @@ Settings PlatformSettings()
     // A file that is there is the user's settings, whether it can be read or not: it is never taken for none.
     if (error)
         throw SettingsError(kFileName, "the file cannot be read: " + error.message());
-    return Settings::Parse(text.value_or(""), kFileName);
+    Settings settings = Settings::Parse(text.value_or(""), kFileName);
+    ReportUnknownSettings(settings);
+    return settings;
 }
 
 std::optional<std::string> PlatformSetting(std::string_view section, std::string_view key)
@@ -178,36 +257,7 @@ void ReportBadValue(const Settings& settings, std::string_view section, std::str
     if (!secret)
         line += " = " + util::Quoted(settings.Get(section, key).value_or(""));
     line += " " + std::string(problem) + ": " + std::string(instead);
-    Reported& reported = TheReported();
-    {
-        const std::scoped_lock guard(reported.lock);
-        if (!reported.lines.insert(line).second)
-            return;
-    }
-    logMsg("%s\n", line.c_str());
-}
-
-std::optional<int64_t> ParseWholeNumber(std::string_view text)
-{
-    constexpr int kDecimal = 10;
-    constexpr int kHexadecimal = 16;
-    const bool negative = text.starts_with('-');
-    if (negative)
-        text.remove_prefix(1);
-    int base = kDecimal;
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        base = kHexadecimal;
-        text.remove_prefix(2);
-    }
-    uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-    if (text.empty() || end != text.data() + text.size() ||
-        (error != std::errc{} && error != std::errc::result_out_of_range))
-        return std::nullopt;
-    constexpr auto kMost = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-    if (error == std::errc::result_out_of_range || magnitude > kMost)
-        return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    return negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    ReportOnce(line);
 }
 
 int64_t NumberSetting(const Settings& settings, std::string_view section, std::string_view key, int64_t fallback,
@@ -216,7 +266,7 @@ int64_t NumberSetting(const Settings& settings, std::string_view section, std::s
     const auto text = settings.Get(section, key);
     if (!text)
         return fallback;
-    const auto number = ParseWholeNumber(*text);
+    const auto number = util::ParseWholeNumber(*text, util::NumberForm::signedOrHexadecimal);
     if (!number) {
         ReportBadValue(settings, section, key, "is not a number", Shown(fallback, notation) + " is used instead");
         return fallback;

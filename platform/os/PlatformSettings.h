@@ -38,7 +38,8 @@ class Settings
 {
 public:
     /// Throws SettingsError for a line that is neither blank, a comment, a section header nor a key with "=", for a
-    /// key outside any section, and for a key given twice in one section.
+    /// name or value holding a control byte other than a tab (a NUL would end it early wherever it is passed on), for
+    /// a key outside any section, and for a key given twice in one section.
     static Settings Parse(std::string_view text, std::string_view source);
 
     /// The name that messages give the file: "platform.ini".
@@ -62,7 +63,9 @@ private:
     std::map<std::string, std::map<std::string, std::string>> m_sections;
 };
 
-/// $QV_ROOT/platform.ini as it is now, empty when there is none.
+/// $QV_ROOT/platform.ini as it is now, empty when there is none. Each section and key that no stand-in reads is
+/// reported once, as a misspelt setting would otherwise look as if it took effect,
+///     platform.ini:1: unknown section [bored]: ignored
 /// Throws SettingsError when the file is malformed, or is there but cannot be read.
 Settings PlatformSettings();
 
@@ -70,6 +73,10 @@ Settings PlatformSettings();
 std::optional<std::string> PlatformSetting(std::string_view section, std::string_view key);
 
 // A reader that cannot take a value as it stands uses another in its place and says so, through ReportBadValue.
+
+/// Tells the system log of a settings file's problem the first time that the process meets it: a reader may run at
+/// every call, and its report is news only once.
+void ReportOnce(const std::string& line);
 
 /// Tells the system log of a value that its reader cannot take as it stands: the file, the line, the value, what is
 /// wrong with it and what is used in its place, once per process for each such line,
@@ -92,11 +99,9 @@ enum class Notation
     hexadecimal,
 };
 
-/// A whole number, decimal or hexadecimal after "0x", with an optional minus sign; one beyond 64 bits saturates.
-std::optional<int64_t> ParseWholeNumber(std::string_view text);
-
-/// [section] key as a whole number from `least` to `most`; `fallback` when the key is missing. A value that is not a
-/// number gives `fallback`, and one beyond the range what `beyond` says, each reported.
+/// [section] key as a whole number from `least` to `most` (util::NumberForm::signedOrHexadecimal); `fallback` when the
+/// key is missing. A value that is not a number gives `fallback`, and one beyond the range what `beyond` says, each
+/// reported.
 int64_t NumberSetting(const Settings& settings, std::string_view section, std::string_view key, int64_t fallback,
                       int64_t least, int64_t most, Beyond beyond = Beyond::nearestBound,
                       Notation notation = Notation::decimal);

@@ -3,6 +3,7 @@
 #include "platform/os/PlatformSettings.h"
 #include "platform/rpc/Settings.h"
 #include "platform/util/Text.h"
+#include "platform/util/WholeNumber.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,7 +16,7 @@ constexpr const char* kPasswordKey = "password";
 /// A signed or unsigned 32-bit word.
 std::optional<int32_t> ParseWord(std::string_view text)
 {
-    const auto number = os::ParseWholeNumber(util::Trim(text));
+    const auto number = util::ParseWholeNumber(util::Trim(text), util::NumberForm::signedOrHexadecimal);
     if (!number || *number < INT32_MIN || *number > int64_t{UINT32_MAX})
         return std::nullopt;
     return static_cast<int32_t>(static_cast<uint32_t>(*number));

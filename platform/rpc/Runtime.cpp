@@ -1,8 +1,8 @@
 #include "platform/rpc/Runtime.h"
 
 #include "platform/rpc/Settings.h"
+#include "platform/util/WholeNumber.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -15,11 +15,10 @@ namespace {
 
 std::optional<uint16_t> ParsePort(std::string_view text)
 {
-    unsigned port = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || port == 0 || port > UINT16_MAX)
+    const auto port = util::ParseWholeNumber(text, util::NumberForm::digits);
+    if (!port || *port == 0 || *port > UINT16_MAX)
         return std::nullopt;
-    return static_cast<uint16_t>(port);
+    return static_cast<uint16_t>(*port);
 }
 
 struct EndpointFailures

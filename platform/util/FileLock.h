@@ -2,7 +2,9 @@
 // the folder holds. It is held by the open file, so a process that dies gives it back.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace util {
@@ -14,19 +16,40 @@ bool LocksUnsupported(int error);
 /// `flock`, made again when a signal cuts it short: 0, or -1 with errno set.
 int LockRetrying(int descriptor, int operation);
 
+/// The process that holds a `flock` lock on the file open as `descriptor`, as the kernel lists it; 0 when the
+/// system cannot tell (no such list, or a holder in another pid namespace or on another machine).
+int FlockHolderPid(int descriptor);
+
+/// How long a take waits while another process holds the lock, and whom it tells when that is long.
+struct LockWait
+{
+    std::chrono::milliseconds limit;
+    /// Told once, when the wait has lasted `kLongLockWait`, of the holder's pid (0 when the system cannot tell it).
+    std::function<void(int holderPid)> onLongWait;
+};
+
+/// How long a wait for a lock lasts before it is said.
+inline constexpr std::chrono::milliseconds kLongLockWait{1000};
+
 class FileLock
 {
 public:
-    /// Waits until the lock on `path` is held, making the file when there is none; on failure `error` says why and
-    /// nothing is held. Where the file system keeps no locks, the file is made and nothing is held, without an error:
-    /// the processes of the folder then cannot keep each other out, but they still work.
-    FileLock(const std::filesystem::path& path, std::error_code& error);
+    /// Takes the lock on `path`, making the file when there is none, waiting at most `wait.limit` while another
+    /// process holds it; on failure `error` says why and nothing is held: std::errc::timed_out when the wait ran
+    /// out, and HolderPid() then names the holder. Where the file system keeps no locks, the file is made and
+    /// nothing is held, without an error: the processes of the folder then cannot keep each other out, but they
+    /// still work.
+    FileLock(const std::filesystem::path& path, const LockWait& wait, std::error_code& error);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
+    /// After a wait that ran out: the process that held the lock, 0 when the system cannot tell it.
+    int HolderPid() const { return m_holderPid; }
+
 private:
     int m_descriptor = -1;
+    int m_holderPid = 0;
 };
 
 } // namespace util

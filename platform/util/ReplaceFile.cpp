@@ -249,7 +249,14 @@ int CreateLockedSideFile(int folder, const fs::path& path, std::string& name)
             continue;
         if (descriptor < 0)
             return -1;
-        if (LockRetrying(descriptor, LOCK_EX) != 0 && !LocksUnsupported(errno)) {
+        // Never waits: only a sweep that met the file before this lock can hold it, and that sweep removes it, so
+        // the writer makes another rather than wait on a process that may hang.
+        const bool refused = LockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0;
+        if (refused && errno == EWOULDBLOCK) {
+            close(descriptor);
+            continue;
+        }
+        if (refused && !LocksUnsupported(errno)) {
             const int error = errno;
             unlinkat(folder, name.c_str(), 0);
             close(descriptor);
@@ -296,15 +303,19 @@ std::error_code ReplaceThrough(int folder, const fs::path& path, std::string_vie
 }
 
 /// Removes the side file `name` of the folder open as `folder` unless its writer still holds it, or it cannot be
-/// locked at all.
-bool RemoveIfAbandoned(int folder, const char* name)
+/// locked at all; `lockError` then says why.
+bool RemoveIfAbandoned(int folder, const char* name, std::error_code& lockError)
 {
     const Descriptor side(openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat status
     {};
-    if (!side || fstat(side.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        LockRetrying(side.get(), LOCK_EX | LOCK_NB) != 0)
+    if (!side || fstat(side.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
+    if (LockRetrying(side.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (LocksUnsupported(errno))
+            lockError = LastError();
+        return false;
+    }
     // A writer that was done in the meantime renamed the file into place: the name is gone, or another's.
     return StillNamed(side.get(), folder, name) && unlinkat(folder, name, 0) == 0;
 }
@@ -327,7 +338,7 @@ public:
             const Descriptor side(openat(top, kSideFileFolder.data(), kFolderFlags));
             if (side && Marked(side.get())) {
                 own = true;
-                RemoveAbandoned(side.get());
+                RemoveAbandoned(side.get(), shown / kSideFileFolder);
             } else if (side ? !IsEmpty(side.get()) : errno != ENOENT) {
                 // An empty folder is no one's yet: the next write makes it its own.
                 m_sweep.foreignFolders.push_back(shown / kSideFileFolder);
@@ -344,11 +355,17 @@ public:
     SideFileSweep Result() { return std::move(m_sweep); }
 
 private:
-    void RemoveAbandoned(int side)
+    void RemoveAbandoned(int side, const fs::path& shown)
     {
         ForEachEntry(side, [&](const char* name, unsigned char type) {
-            if ((type == DT_REG || type == DT_UNKNOWN) && IsSideFileName(name) && RemoveIfAbandoned(side, name))
+            std::error_code lockError;
+            if ((type == DT_REG || type == DT_UNKNOWN) && IsSideFileName(name) &&
+                RemoveIfAbandoned(side, name, lockError))
                 ++m_sweep.removed;
+            if (lockError && !m_sweep.lockError) {
+                m_sweep.lockError = lockError;
+                m_sweep.lockRefusedIn = shown;
+            }
         });
     }
 

@@ -44,6 +44,10 @@ struct SideFileSweep
         std::vector<std::filesystem::path> folders;
     };
     std::vector<Beside> besideTargets;
+    /// Why the file system refused to lock a side file in the side-file folder `lockRefusedIn`, where it keeps no
+    /// locks: the sweep then removes none there, as it cannot tell a write under way from one that was cut off.
+    std::error_code lockError;
+    std::filesystem::path lockRefusedIn;
 };
 
 /// Removes from the side-file folders of the state folder `stateFolder` (its own, and those at the top of each file

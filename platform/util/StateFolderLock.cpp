@@ -1,6 +1,9 @@
 #include "platform/util/StateFolderLock.h"
 
+#include "platform/util/FileLock.h"
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,7 +34,13 @@ StateFolderLock::StateFolderLock(const std::filesystem::path& path)
     // this process must open the file nowhere else, or closing that descriptor would drop the lock.
     const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (descriptor < 0) {
-        m_error = {errno, std::generic_category()};
+        const int error = errno;
+        m_error = {error, std::generic_category()};
+        // Refused where the file is missing and could only be made in a folder that this user may not write to.
+        struct stat file
+        {};
+        m_folderReadOnly = error == EROFS || (error == EACCES && ::lstat(path.c_str(), &file) != 0 &&
+                                              ::access(path.parent_path().c_str(), W_OK) != 0);
         return;
     }
     int error = EAGAIN;
@@ -51,13 +60,19 @@ StateFolderLock::StateFolderLock(const std::filesystem::path& path)
             break;
         }
         if (holder.l_type != F_UNLCK) {
-            m_holder = holder.l_pid > 0 ? holder.l_pid : 0;
+            m_heldByAnother = true;
+            m_holderPid = holder.l_pid > 0 ? holder.l_pid : 0;
             break;
         }
     }
-    if (m_holder < 0)
+    if (!m_heldByAnother)
         m_error = {error, std::generic_category()};
     ::close(descriptor);
+}
+
+bool StateFolderLock::LocksUnsupported() const
+{
+    return m_error && util::LocksUnsupported(m_error.value());
 }
 
 StateFolderLock::~StateFolderLock()

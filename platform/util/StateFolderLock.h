@@ -18,17 +18,26 @@ public:
     StateFolderLock& operator=(const StateFolderLock&) = delete;
 
     bool Held() const { return m_descriptor >= 0; }
+    /// Whether another process holds the lock.
+    bool HeldByAnother() const { return m_heldByAnother; }
     /// The process that holds the lock when another one does, as the kernel reports it; 0 when it cannot name it
-    /// (a holder on another machine or in another pid namespace), and -1 when no other process holds it.
-    int Holder() const { return m_holder; }
+    /// (a holder on another machine or in another pid namespace) or none holds it.
+    int HolderPid() const { return m_holderPid; }
     /// Why the lock could be neither taken nor found held: the file could not be opened, or its file system keeps
     /// no locks.
     std::error_code Error() const { return m_error; }
+    /// Whether the lock failed only because the file system keeps no locks at all, so that no process could take it.
+    bool LocksUnsupported() const;
+    /// Whether the lock failed because the folder can only be read: a read-only file system, or a folder without the
+    /// file that this user may not write to.
+    bool FolderReadOnly() const { return m_folderReadOnly; }
 
 private:
     int m_descriptor = -1;
-    int m_holder = -1;
+    bool m_heldByAnother = false;
+    int m_holderPid = 0;
     std::error_code m_error;
+    bool m_folderReadOnly = false;
 };
 
 } // namespace util

@@ -1,5 +1,9 @@
 #include "platform/util/StateRoot.h"
 
+#include "platform/util/WriteAll.h"
+
+#include <unistd.h>
+
 #include <cstdlib>
 #include <system_error>
 
@@ -8,6 +12,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// Where the state goes when the environment names no home: the system's folder for temporary files.
+constexpr const char* kTemporaryFolder = "/tmp";
+constexpr const char* kFolderName = "qv-controller";
+
 struct Folder
 {
     fs::path path;
@@ -15,15 +23,32 @@ struct Folder
     std::error_code error;
 };
 
+/// A variable of the base-directory rules that holds a relative path is to be ignored, not taken against the
+/// working folder of whoever started the program.
+const char* AbsoluteFolderIn(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    if (!value || !*value)
+        return nullptr;
+    if (fs::path(value).is_absolute())
+        return value;
+    WriteAll(STDERR_FILENO, std::string("state folder: warning: $") + variable + " is not an absolute path (" + value +
+                                "): ignored, as the XDG base directory rules ask\n");
+    return nullptr;
+}
+
 fs::path FindStateRoot()
 {
     if (const char* root = std::getenv("QV_ROOT"); root && *root)
         return root;
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
-        return fs::path(state) / "qv-controller";
+    if (const char* state = AbsoluteFolderIn("XDG_STATE_HOME"))
+        return fs::path(state) / kFolderName;
     if (const char* home = std::getenv("HOME"); home && *home)
-        return fs::path(home) / ".local/state/qv-controller";
-    return fs::temp_directory_path() / "qv-controller";
+        return fs::path(home) / ".local/state" / kFolderName;
+    // Taken as it stands and made on first use, as the folders above are: a $TMPDIR that names no folder yet is no
+    // reason to fail before anything could say why.
+    const char* temporary = std::getenv("TMPDIR");
+    return fs::path(temporary && *temporary ? temporary : kTemporaryFolder) / kFolderName;
 }
 
 /// A folder that could not be made shows at the first file call that needs it, or where a program asks why.
@@ -42,21 +67,53 @@ const Folder& Root()
     return *root;
 }
 
-/// The nearest of `path` and the folders above it that exists, when that one is no folder.
-fs::path NotAFolderOnTheWay(const fs::path& path)
+const Folder& Disk()
+{
+    static const auto* disk = new Folder(Made(Root().path / "disk"));
+    return *disk;
+}
+
+/// What stands in the way of a folder at `path`, in words that follow its name: the nearest of it and the folders
+/// above it that exists, when that one is no folder or a link that leads nowhere. Empty when nothing does.
+std::string InTheWay(const fs::path& path)
 {
     for (fs::path at = path; !at.empty(); at = at.parent_path()) {
         std::error_code error;
-        const fs::file_status status = fs::status(at, error);
-        if (fs::exists(status))
-            return fs::is_directory(status) ? fs::path() : at;
+        const fs::file_status entry = fs::symlink_status(at, error);
+        if (fs::exists(entry)) {
+            const fs::file_status target = fs::status(at, error);
+            std::string blocker;
+            if (fs::is_symlink(entry) && !fs::exists(target))
+                blocker = " is a link to " + fs::read_symlink(at, error).string() + ", which does not exist";
+            else if (!fs::is_directory(target))
+                blocker = " is not a folder";
+            else
+                return {};
+            return at == path ? blocker : " cannot be made: " + at.string() + blocker;
+        }
         if (at == at.parent_path())
             break;
     }
     return {};
 }
 
+/// Why `folder` is none, in the words of WhyNotMade; empty when it is a folder.
+std::string Fault(const Folder& folder)
+{
+    std::error_code error;
+    if (fs::is_directory(folder.path, error))
+        return {};
+    return WhyNotMade(folder.path, folder.error ? folder.error : error);
+}
+
 } // namespace
+
+std::string WhyNotMade(const std::filesystem::path& folder, std::error_code error)
+{
+    if (const std::string blocker = InTheWay(folder); !blocker.empty())
+        return blocker;
+    return " cannot be made: " + error.message();
+}
 
 const std::filesystem::path& StateRoot()
 {
@@ -65,17 +122,8 @@ const std::filesystem::path& StateRoot()
 
 std::string StateRootFault()
 {
-    const Folder& root = Root();
-    std::error_code error;
-    if (fs::is_directory(root.path, error))
-        return {};
-    const std::string named = "the state folder " + root.path.string();
-    const fs::path blocker = NotAFolderOnTheWay(root.path);
-    if (blocker == root.path)
-        return named + " is not a folder";
-    if (!blocker.empty())
-        return named + " cannot be made: " + blocker.string() + " is not a folder";
-    return named + " cannot be made: " + (root.error ? root.error : error).message();
+    const std::string fault = Fault(Root());
+    return fault.empty() ? fault : "the state folder " + Root().path.string() + fault;
 }
 
 void SetStateRoot(const std::filesystem::path& path)
@@ -85,8 +133,12 @@ void SetStateRoot(const std::filesystem::path& path)
 
 const std::filesystem::path& DiskRoot()
 {
-    static const auto* disk = new std::filesystem::path(Made(StateRoot() / "disk").path);
-    return *disk;
+    return Disk().path;
+}
+
+std::string DiskRootFault()
+{
+    return Fault(Disk());
 }
 
 } // namespace util

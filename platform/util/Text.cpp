@@ -76,6 +76,57 @@ std::string_view WithoutByteOrderMark(std::string_view text)
     return text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
 }
 
+std::optional<uint8_t> FirstControlByte(std::string_view text, std::string_view allowed)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < kFirstPrintable || byte == kDelete) && allowed.find(c) == std::string_view::npos)
+            return byte;
+    }
+    return std::nullopt;
+}
+
+bool IsUtf8(std::string_view text)
+{
+    constexpr unsigned char kContinuationMask = 0xC0;
+    constexpr unsigned char kContinuation = 0x80;
+    constexpr unsigned kContinuationBits = 6;
+    constexpr char32_t kFirstSurrogate = 0xD800;
+    constexpr char32_t kLastSurrogate = 0xDFFF;
+    constexpr char32_t kLastCodePoint = 0x10FFFF;
+    // By the lead byte: the bits that it gives the code point, how many bytes follow, and the least code point that
+    // needs that many.
+    struct Form
+    {
+        unsigned char mask;
+        unsigned char lead;
+        size_t following;
+        char32_t least;
+    };
+    constexpr Form kForms[] = {{0xE0, 0xC0, 1, 0x80}, {0xF0, 0xE0, 2, 0x800}, {0xF8, 0xF0, 3, 0x10000}};
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < kContinuation) {
+            ++i;
+            continue;
+        }
+        const Form* form = std::ranges::find_if(kForms, [&](const Form& f) { return (lead & f.mask) == f.lead; });
+        if (form == std::end(kForms) || text.size() - i <= form->following)
+            return false;
+        char32_t point = lead & static_cast<unsigned char>(~form->mask);
+        for (size_t k = 1; k <= form->following; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & kContinuationMask) != kContinuation)
+                return false;
+            point = point << kContinuationBits | (next & static_cast<unsigned char>(~kContinuationMask));
+        }
+        if (point < form->least || (point >= kFirstSurrogate && point <= kLastSurrogate) || point > kLastCodePoint)
+            return false;
+        i += 1 + form->following;
+    }
+    return true;
+}
+
 std::string Escaped(std::string_view text, size_t limit)
 {
     std::string escaped;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,14 @@ std::vector<std::string_view> Split(std::string_view text, std::string_view sepa
 
 /// The text without the UTF-8 byte-order mark that some editors put before a file's first line.
 std::string_view WithoutByteOrderMark(std::string_view text);
+
+/// The first control byte of the text (below the space, or delete) that is not one of `allowed`: a byte that no line
+/// of a text file holds, and that would end a text early where it is passed on as a C string.
+std::optional<uint8_t> FirstControlByte(std::string_view text, std::string_view allowed = {});
+
+/// Whether the text is well-formed UTF-8: no stray or missing continuation byte, no overlong form, no surrogate and
+/// nothing past U+10FFFF.
+bool IsUtf8(std::string_view text);
 
 /// The text as a message may show it whatever bytes it holds: a byte that is not printable ASCII, a double quote and a
 /// backslash are written as "\xNN", and a text longer than `limit` bytes ends in "...".

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -182,6 +185,13 @@ public:
 private:
     test::ChildProcess m_holder;
     bool m_mounted = false;
+};
+
+/// The errors with which a file system that keeps no locks refuses one, by the names that FailingFileCalls takes.
+constexpr std::pair<const char*, std::errc> kNoLocks[] = {
+    {"ENOLCK", std::errc::no_lock_available},
+    {"EOPNOTSUPP", std::errc::operation_not_supported},
+    {"ENOSYS", std::errc::function_not_supported},
 };
 
 controller::Outcome Refuse(const controller::LoadedModule&)
@@ -373,6 +383,19 @@ std::map<std::string, std::string> FilesBelow(const std::string& folder)
     return files;
 }
 
+/// A modules folder below the test's folder `folder` with the driver and what it loads alone, for a controller that
+/// must open no port: it has none of its own.
+std::string TheDriverAlone(const std::string& folder)
+{
+    const std::string modules = test::RootPath(folder + "/build/modules");
+    fs::create_directories(modules);
+    for (const char* module : {"vexa.out", "qvpixsvc.out"})
+        fs::create_symlink(test::BuildPath("modules/" + std::string(module)), modules + "/" + module);
+    // What the modules load comes from the lib/ beside their folder.
+    fs::create_directory_symlink(test::BuildPath("lib"), test::RootPath(folder + "/build/lib"));
+    return modules;
+}
+
 /// The host path of the test's own folder, with ports of its own for the controllers started on it.
 std::string OwnStateFolder()
 {
@@ -433,12 +456,7 @@ TEST(ControllerProgram, AProgramThatLoadsTheDriverRunsBesideAServingController)
 TEST(ControllerProgram, ServesWithAWarningOnAFileSystemThatKeepsNoLocks)
 {
     const std::string root = OwnStateFolder();
-    const std::pair<const char*, std::errc> refusals[] = {
-        {"ENOLCK", std::errc::no_lock_available},
-        {"EOPNOTSUPP", std::errc::operation_not_supported},
-        {"ENOSYS", std::errc::function_not_supported},
-    };
-    for (const auto& [name, error] : refusals) {
+    for (const auto& [name, error] : kNoLocks) {
         test::ChildProcess program({Controller(), "--root", root, "--check"},
                                    FailingFileCalls({"QV_TEST_REFUSE_RECORD_LOCKS=" + std::string(name)}));
         EXPECT_EQ(program.Wait(), 0) << program.Output();
@@ -485,6 +503,254 @@ TEST(ControllerProgram, AStateFolderThatIsNoFolderIsRefusedAndTheFileLeftAsItWas
         EXPECT_EQ(fs::last_write_time(file), written) << each.line;
         EXPECT_EQ(std::distance(fs::directory_iterator(test::RootPath(folder)), fs::directory_iterator()), 1)
             << "nothing is made beside it";
+    }
+}
+
+namespace {
+
+/// Each entry below `folder` at any depth, files, folders and links alike, by its path relative to it. A link is
+/// not followed.
+std::set<std::string> EntriesBelow(const std::string& folder, const std::string& prefix = {})
+{
+    std::set<std::string> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string name = prefix + entry.path().filename().string();
+        entries.insert(name);
+        if (fs::is_directory(entry.symlink_status()))
+            entries.merge(EntriesBelow(entry.path().string(), name + "/"));
+    }
+    return entries;
+}
+
+constexpr const char* kNoUser = "the controller has to run as an unprivileged user, and this test may not start one";
+
+/// An unprivileged user that may reach the folders below the test's root, which only its owner could enter before.
+std::optional<test::User> UnprivilegedUserReachingTheRoot()
+{
+    const std::optional<test::User> user = test::Unprivileged();
+    if (user)
+        fs::permissions(test::RootPath(), fs::perms::others_exec, fs::perm_options::add);
+    return user;
+}
+
+/// Starts a controller on the state folder `root` and expects it to refuse at once with `line` alone, leaving the
+/// folder as it found it.
+void ExpectRefusedUntouched(const std::string& root, const std::string& line,
+                            const std::vector<std::string>& environment = {},
+                            std::optional<test::User> user = std::nullopt)
+{
+    const std::set<std::string> before = EntriesBelow(root);
+    test::ChildProcess program({Controller(), "--root", root, "--check"}, environment, user);
+    EXPECT_EQ(program.Wait(), 1) << program.Output();
+    EXPECT_EQ(program.Output(), line);
+    EXPECT_EQ(EntriesBelow(root), before) << "nothing is made, changed or removed";
+}
+
+std::string LockRefusal(const std::string& root, std::errc error)
+{
+    return "controller: the state folder " + root + " cannot be locked (" + root +
+           "/controller.lock: " + std::make_error_code(error).message() +
+           "), so this controller does not start: move that away, or give it a state folder of its own with --root\n";
+}
+
+std::string ReadOnlyRefusal(const std::string& root, std::errc error)
+{
+    return "controller: the state folder " + root + " is read-only (" + std::make_error_code(error).message() +
+           "), so it cannot hold the controller's state\n";
+}
+
+} // namespace
+
+TEST(ControllerProgram, RefusesAtOnceALockThatCannotBeTakenOnAFileSystemThatKeepsLocks)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string& root)> make;
+        std::vector<std::string> environment;
+        std::errc error;
+        bool readOnly;
+    } cases[] = {
+        {"a folder",
+         [](const std::string& root) { fs::create_directory(root + "/controller.lock"); },
+         {},
+         std::errc::is_a_directory,
+         false},
+        {"a link that loops",
+         [](const std::string& root) { fs::create_symlink("controller.lock", root + "/controller.lock"); },
+         {},
+         std::errc::too_many_symbolic_link_levels,
+         false},
+        {"a state folder on a read-only file system",
+         [](const std::string&) {},
+         {"EROFS"},
+         std::errc::read_only_file_system,
+         true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const std::string folder = OwnFolder();
+        const std::string root = fs::canonical(test::RootPath(folder)).string();
+        test::GiveTheControllerItsOwnPort(folder);
+        each.make(root);
+        const std::vector<std::string> environment =
+            each.environment.empty()
+                ? std::vector<std::string>{}
+                : FailingFileCalls({"QV_TEST_FAILING_FOLDER=" + root, "QV_TEST_FAILING_ERROR=" + each.environment[0]});
+        ExpectRefusedUntouched(root, each.readOnly ? ReadOnlyRefusal(root, each.error) : LockRefusal(root, each.error),
+                               environment);
+    }
+}
+
+TEST(ControllerProgram, RefusesAtOnceAStateFolderOrLockThatTheUserMayNotWrite)
+{
+    const std::optional<test::User> user = UnprivilegedUserReachingTheRoot();
+    if (!user)
+        GTEST_SKIP() << kNoUser;
+    for (const bool lockFile : {true, false}) {
+        SCOPED_TRACE(lockFile ? "a controller.lock of another user's" : "no controller.lock yet");
+        const std::string folder = OwnFolder();
+        const std::string root = fs::canonical(test::RootPath(folder)).string();
+        test::GiveTheControllerItsOwnPort(folder);
+        if (lockFile)
+            test::WriteRootFile(folder + "/controller.lock", "");
+        ExpectRefusedUntouched(root,
+                               lockFile ? LockRefusal(root, std::errc::permission_denied)
+                                        : ReadOnlyRefusal(root, std::errc::permission_denied),
+                               {}, user);
+    }
+}
+
+TEST(ControllerProgram, NamesAStateFolderThatIsALinkToNothingAsOne)
+{
+    const std::string folder = OwnFolder();
+    const std::string base = fs::canonical(test::RootPath(folder)).string();
+    const std::string link = base + "/state";
+    const std::string nowhere = base + "/gone";
+    fs::create_symlink(nowhere, link);
+    const std::string dangling = link + " is a link to " + nowhere + ", which does not exist";
+    for (const auto& [root, line] :
+         {std::pair{link, "the state folder " + dangling},
+          std::pair{link + "/below", "the state folder " + link + "/below cannot be made: " + dangling}}) {
+        test::ChildProcess program({Controller(), "--root", root, "--check"});
+        EXPECT_EQ(program.Wait(), 1) << program.Output();
+        EXPECT_EQ(program.Output(), "controller: " + line + "\n");
+        EXPECT_FALSE(fs::exists(nowhere)) << "the link's target is not made";
+    }
+}
+
+TEST(ControllerProgram, FindsItsStateFolderInEveryEnvironmentWithoutAFault)
+{
+    const std::string folder = OwnFolder();
+    const std::string base = fs::canonical(test::RootPath(folder)).string();
+    const std::string modules = TheDriverAlone(folder);
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> environment;
+        std::string lines;
+        std::string root;
+    } cases[] = {
+        {"a TMPDIR that names no folder yet",
+         {"TMPDIR=" + base + "/no/such/folder"},
+         "",
+         base + "/no/such/folder/qv-controller"},
+        {"a relative XDG_STATE_HOME",
+         {"XDG_STATE_HOME=relative/state", "HOME=" + base + "/home"},
+         "state folder: warning: $XDG_STATE_HOME is not an absolute path (relative/state): ignored, as the XDG base "
+         "directory rules ask\n",
+         base + "/home/.local/state/qv-controller"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        // As a user's shell may leave them: no state folder named, and nothing but what the case sets.
+        std::vector<std::string> environment{
+            "QV_ROOT=", "XDG_STATE_HOME=", "HOME=", "TMPDIR=", "QV_MODULES=" + modules};
+        environment.insert(environment.end(), each.environment.begin(), each.environment.end());
+        test::ChildProcess program({Controller(), "--check"}, environment);
+        program.Wait();
+        EXPECT_TRUE(program.Output().starts_with(each.lines + "controller: state in " + each.root + "\n"))
+            << program.Output();
+        EXPECT_NE(program.Output().find("saved as " + each.root + "/disk/c/startup.png\n"), std::string::npos)
+            << program.Output();
+        EXPECT_TRUE(program.Output().ends_with("vexa: unloaded\n") ||
+                    program.Output().find("controller: check failed") != std::string::npos)
+            << "ends as a check does\n"
+            << program.Output();
+        EXPECT_FALSE(fs::exists("relative")) << "nothing is made against the working folder";
+    }
+}
+
+namespace {
+
+/// Starts a controller on `root` and expects the first of its disk's folders that cannot be made to be named once,
+/// by `line`, with no line that blames a missing folder after it.
+void ExpectTheUnmadeFolderNamedOnce(const std::string& root, const std::string& line,
+                                    const std::vector<std::string>& environment,
+                                    std::optional<test::User> user = std::nullopt)
+{
+    test::ChildProcess program({Controller(), "--root", root, "--check"}, environment, user);
+    program.Wait();
+    const std::string& output = program.Output();
+    const size_t named = output.find(line);
+    ASSERT_NE(named, std::string::npos) << output;
+    EXPECT_EQ(output.find(line, named + 1), std::string::npos) << "named once\n" << output;
+    EXPECT_EQ(output.find("disk: the folder "), named) << "no other folder\n" << output;
+    EXPECT_EQ(output.find(std::make_error_code(std::errc::no_such_file_or_directory).message()), std::string::npos)
+        << output;
+    const std::string unmade = line.substr(std::string_view("disk: the folder ").size(),
+                                           line.find(' ', std::string_view("disk: the folder ").size()) -
+                                               std::string_view("disk: the folder ").size());
+    EXPECT_NE(output.find(" could not be written, as the folder " + unmade + " could not be made\n"), std::string::npos)
+        << output;
+}
+
+} // namespace
+
+TEST(ControllerProgram, NamesTheFirstFolderOfTheDiskThatCannotBeMadeOnce)
+{
+    {
+        SCOPED_TRACE("a disk on a read-only file system");
+        const std::string folder = OwnFolder();
+        const std::string root = fs::canonical(test::RootPath(folder)).string();
+        test::GiveTheControllerItsOwnPort(folder);
+        ExpectTheUnmadeFolderNamedOnce(
+            root, "disk: the folder " + root + "/disk/c cannot be made: Read-only file system\n",
+            FailingFileCalls({"QV_TEST_FAILING_FOLDER=" + root + "/disk", "QV_TEST_FAILING_ERROR=EROFS"}));
+    }
+    {
+        SCOPED_TRACE("a disk that is a link to nothing");
+        const std::string folder = OwnFolder();
+        const std::string root = fs::canonical(test::RootPath(folder)).string();
+        fs::create_symlink(root + "/gone", root + "/disk");
+        ExpectTheUnmadeFolderNamedOnce(
+            root, "disk: the folder " + root + "/disk is a link to " + root + "/gone, which does not exist\n",
+            {"QV_MODULES=" + TheDriverAlone(folder)});
+        EXPECT_FALSE(fs::exists(root + "/gone"));
+    }
+}
+
+TEST(ControllerProgram, NamesTheFirstFolderOfTheDiskThatAnUnprivilegedUserCannotMakeOnce)
+{
+    const std::optional<test::User> user = UnprivilegedUserReachingTheRoot();
+    if (!user)
+        GTEST_SKIP() << kNoUser;
+    // A state folder of another user's, as after a first start as root, with a lock file that anyone may lock.
+    for (const bool disk : {true, false}) {
+        SCOPED_TRACE(disk ? "with its disk" : "without its disk");
+        const std::string folder = OwnFolder();
+        const std::string root = fs::canonical(test::RootPath(folder)).string();
+        std::vector<std::string> environment;
+        if (disk)
+            test::GiveTheControllerItsOwnPort(folder);
+        else
+            environment.push_back("QV_MODULES=" + TheDriverAlone(folder));
+        test::WriteRootFile(folder + "/controller.lock", "");
+        fs::permissions(root + "/controller.lock",
+                        fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec & ~fs::perms::others_exec);
+        ExpectTheUnmadeFolderNamedOnce(
+            root, "disk: the folder " + root + (disk ? "/disk/c" : "/disk") + " cannot be made: Permission denied\n",
+            environment, user);
     }
 }
 
@@ -700,6 +966,76 @@ TEST(ControllerProgram, KeepsARegistryCutShortBeforeItWritesItAnew)
     EXPECT_EQ(test::ReadRootFile(folder + "/registry.damaged-2"), cut[1]);
 }
 
+TEST(ControllerProgram, ReadsARegistryWithCrLfLineEndsAndReportsAndKeepsOneThatItCannotTakeWhole)
+{
+    using namespace std::string_literals;
+    const std::string port = std::to_string(test::FreePort());
+    const std::string keys = "key :SOFTWARE :Corvane :QV-VEXA%20Configuration\n"
+                             "value :CurrentVersion 1 :2.5%00\n"
+                             "key :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\n"
+                             "value :RemotePort 4 " +
+                             port + "\n";
+    std::string crLf;
+    for (const char c : "qv-registry 1\n" + keys)
+        crLf += c == '\n' ? "\r\n"s : std::string(1, c);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        /// After "ksl: " and the registry's path, or nothing when it is read in silence.
+        std::string report;
+    };
+    const Case cases[] = {
+        {"CR LF line ends", crLf, ""},
+        {"a NUL in a key name", "qv-registry 1\n" + keys + "key :Made\0ByHand\n"s,
+         ":6: the line holds the raw control byte \\x00, which the registry writes as %00, and is left out"},
+        {"no first line", keys, ":1: the file does not begin with \"qv-registry 1\", the registry's first line"},
+    };
+    for (const Case& registry : cases) {
+        SCOPED_TRACE(registry.name);
+        const std::string folder = OwnFolder();
+        const std::string root = test::RootPath(folder);
+        test::WriteRootFile(folder + "/registry", registry.bytes);
+        test::GiveTheControllerItsOwnPort(folder);
+        test::ChildProcess program({Controller(), "--root", root, "--check"});
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        const std::string& output = program.Output();
+        EXPECT_NE(output.find("vexacfgs: serves the configuration tool on port " + port + "\n"), std::string::npos)
+            << "the port that the registry names is read\n"
+            << output;
+        const std::string rewritten = test::ReadRootFile(folder + "/registry");
+        EXPECT_TRUE(rewritten.starts_with("qv-registry 1\nkey :qvvexak\n")) << rewritten;
+        EXPECT_EQ(rewritten.find_first_of("\r"s + '\0'), std::string::npos) << rewritten;
+        EXPECT_NE(rewritten.find(keys), std::string::npos) << rewritten;
+        const std::string file = root + "/registry";
+        if (registry.report.empty()) {
+            EXPECT_EQ(output.find("ksl: "), std::string::npos) << output;
+            EXPECT_FALSE(fs::exists(file + ".damaged-1"));
+            continue;
+        }
+        const std::string reports = "ksl: " + file + registry.report + "\nksl: the registry " + file +
+                                    " is damaged (1 line left out); it is kept as " + file +
+                                    ".damaged-1 and written anew\n";
+        EXPECT_NE(output.find(reports), std::string::npos) << output;
+        EXPECT_NE(test::ReadRootFile(folder + "/system.log").find(reports), std::string::npos)
+            << "in the system log too";
+        EXPECT_EQ(test::ReadRootFile(folder + "/registry.damaged-1"), registry.bytes);
+    }
+
+    // An empty registry has nothing to keep, but whatever emptied it lost its keys.
+    const std::string folder = OwnFolder();
+    const std::string root = test::RootPath(folder);
+    test::WriteRootFile(folder + "/registry", "");
+    test::ChildProcess program({Controller(), "--root", root, "--check"}, {"QV_MODULES=" + TheDriverAlone(folder)});
+    program.Wait();
+    const std::string report = "ksl: the registry " + root +
+                               "/registry is empty, without even its first line \"qv-registry 1\"; the registry "
+                               "starts without keys\n";
+    EXPECT_NE(program.Output().find(report), std::string::npos) << program.Output();
+    EXPECT_NE(test::ReadRootFile(folder + "/system.log").find(report), std::string::npos);
+    EXPECT_TRUE(test::ReadRootFile(folder + "/registry").starts_with("qv-registry 1\nkey :qvvexak\n"));
+}
+
 TEST(ControllerProgram, StartsOnARegistryItCannotReadWithoutWritingOverIt)
 {
     const std::string folder = OwnFolder();
@@ -708,14 +1044,7 @@ TEST(ControllerProgram, StartsOnARegistryItCannotReadWithoutWritingOverIt)
     fs::create_directories(test::RootPath(folder + "/registry"));
     // The configuration server would take its default port, as the registry that names its own cannot be read, and
     // so would meet the controllers of other tests: the driver alone is started, which writes the registry at start.
-    const std::string modules = test::RootPath(folder + "/build/modules");
-    fs::create_directories(modules);
-    for (const char* module : {"vexa.out", "qvpixsvc.out"})
-        fs::create_symlink(test::BuildPath("modules/" + std::string(module)), modules + "/" + module);
-    // What the modules load comes from the lib/ beside their folder.
-    fs::create_directory_symlink(test::BuildPath("lib"), test::RootPath(folder + "/build/lib"));
-
-    test::ChildProcess program({Controller(), "--root", root, "--check"}, {"QV_MODULES=" + modules});
+    test::ChildProcess program({Controller(), "--root", root, "--check"}, {"QV_MODULES=" + TheDriverAlone(folder)});
     EXPECT_EQ(program.Wait(), 0) << program.Output();
     const std::string& output = program.Output();
     const std::string refusal = "ksl: the registry " + root + "/registry cannot be read: " +
@@ -744,6 +1073,9 @@ TEST(ControllerProgram, RefusesAtOnceToStartOnAPlatformIniItCannotRead)
         {"[board]\ncount = 2\nCount = 3\n", R"(platform.ini:3: key "Count" is given twice)"},
         {"[interface.2]\nname = gei0\naddress = ten\n",
          R"(platform.ini:3: [interface.2] address "ten" is not an IPv4 address)"},
+        // The address before the NUL is not taken for the whole value.
+        {"[rpc]\nlisten = 127.0.0.1\0junk\n"s,
+         R"(platform.ini:2: the line holds the control byte \x00: "listen = 127.0.0.1\x00junk")"},
     };
     const auto expectRefusal = [&](const std::string& refusal) {
         test::ChildProcess program({Controller(), "--root", root, "--check"});
@@ -803,10 +1135,15 @@ TEST(ControllerProgram, NamesEachValueOfPlatformIniThatItCannotTakeAndWhatItUses
                                                   "product = 0x95g0\n"
                                                   "[store]\n"
                                                   "fail_call = Bogus\n"
+                                                  "lock_wait_ms = soon\n"
                                                   "[rpc]\n"
                                                   "listen = localhost\n"
                                                   "[network]\n"
-                                                  "hostname =\n");
+                                                  "hostname =\n"
+                                                  "[bored]\n"
+                                                  "cuont = 2\n"
+                                                  "[board]\n"
+                                                  "cuont = 2\n");
     test::GiveTheControllerItsOwnPort(folder);
     test::ChildProcess program({Controller(), "--root", root, "--check"});
     EXPECT_EQ(program.Wait(), 0) << program.Output();
@@ -816,8 +1153,12 @@ TEST(ControllerProgram, NamesEachValueOfPlatformIniThatItCannotTakeAndWhatItUses
              R"(platform.ini:3: [board] product = "0x95g0" is not a number: 0x9560 is used instead)",
              "platform.ini:5: [store] fail_call = \"Bogus\" is not one of CreateObjectQuery, EnumObjects, Next and "
              "GetGuid: no call fails",
-             R"(platform.ini:7: [rpc] listen = "localhost" is not a numeric address: 127.0.0.1 is used instead)",
-             R"(platform.ini:9: [network] hostname = "" is empty: qv-controller is used instead)",
+             R"(platform.ini:6: [store] lock_wait_ms = "soon" is not a number: 10000 is used instead)",
+             R"(platform.ini:8: [rpc] listen = "localhost" is not a numeric address: 127.0.0.1 is used instead)",
+             R"(platform.ini:10: [network] hostname = "" is empty: qv-controller is used instead)",
+             // Misspelt: neither is read.
+             "platform.ini:11: unknown section [bored]: ignored",
+             "platform.ini:14: unknown key [board] cuont: ignored",
          }) {
         const size_t at = output.find(warning + std::string("\n"));
         EXPECT_NE(at, std::string::npos) << warning << "\n" << output;
@@ -827,6 +1168,56 @@ TEST(ControllerProgram, NamesEachValueOfPlatformIniThatItCannotTakeAndWhatItUses
     EXPECT_NE(output.find("vexacfgs: serves the configuration tool on port "), std::string::npos) << output;
     EXPECT_NE(output.find("qv_rovova_plugin_tqs: configuration loaded from the store: 0 items\n"), std::string::npos)
         << output;
+}
+
+TEST(ControllerProgram, NamesAHostNameThatIsNoneAndServesUnderItsOwn)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"caf\xE9", R"("caf\xE9" is not UTF-8)"},
+        {std::string(64, 'c'), "\"" + std::string(60, 'c') + "...\" has a label of more than 63 bytes"},
+    };
+    for (const auto& [name, report] : cases) {
+        const std::string folder = OwnFolder();
+        test::WriteRootFile(folder + "/platform.ini", "[network]\nhostname = " + name + "\n");
+        test::GiveTheControllerItsOwnPort(folder);
+        test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"});
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        const std::string line = "platform.ini:2: [network] hostname = " + report + ": qv-controller is used instead\n";
+        EXPECT_NE(program.Output().find(line), std::string::npos) << line << program.Output();
+    }
+}
+
+TEST(ControllerProgram, NamesOnceEachLineOfQvRtIniThatItsReadersCannotTakeAndShowsItEscaped)
+{
+    if (!fs::exists(test::BuildPath("modules/sntpsource.out")))
+        GTEST_SKIP() << "the build has no time source";
+    using namespace std::string_literals;
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        // The poll rate under a header that holds a NUL is not the network variables' own: taken for it, the round
+        // trip would not come back in time.
+        {"[WBRT\0junk]\nnetvar.pollrate=5000\n"s,
+         {"/c/qv-rt.ini:1: the line holds the control byte \\x00 and is left out, with the keys of its section: "
+          "\"[WBRT\\x00junk]\"\n",
+          "qv-rt.ini:1: the line holds the control byte \\x00: \"[WBRT\\x00junk]\"\n"}},
+        // An escape sequence that a terminal would act on, and a byte that is not UTF-8.
+        {"[TimeSync]\nsource.sntp.port = 12\x1B[2J3\n",
+         {"qv-rt.ini:2: the line holds the control byte \\x1B: \"source.sntp.port = 12\\x1B[2J3\"\n"}},
+        {"[TimeSync]\nsource.sntp.interval = 1\xFF\n",
+         {"qv-rt.ini:2: [TimeSync] source.sntp.interval = \"1\\xFF\" is not a number: 10 is used instead\n"}},
+    };
+    for (const auto& [bytes, lines] : cases) {
+        SCOPED_TRACE(lines.front());
+        const std::string folder = OwnFolder();
+        test::WriteRootFile(folder + "/disk/c/qv-rt.ini", bytes);
+        test::GiveTheControllerItsOwnPort(folder);
+        test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"});
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        for (const std::string& line : lines) {
+            const size_t at = program.Output().find(line);
+            EXPECT_NE(at, std::string::npos) << line << program.Output();
+            EXPECT_EQ(program.Output().find(line, at + 1), std::string::npos) << "said once: " << program.Output();
+        }
+    }
 }
 
 TEST(ControllerProgram, RemovesTheSideFilesOfWritesThatDidNotFinishAndNoFileOfTheUsers)
@@ -897,21 +1288,32 @@ TEST(ControllerProgram, LeavesAFolderOfTheUsersWhereItKeepsItsSideFilesAsItFinds
 
 TEST(ControllerProgram, WritesWithoutLocksWhereTheFileSystemKeepsNone)
 {
-    for (const std::string refusal : {"ENOLCK", "EOPNOTSUPP", "ENOSYS"}) {
+    for (const auto& [refusal, error] : kNoLocks) {
         SCOPED_TRACE(refusal);
         const std::string folder = OwnFolder();
         const std::string root = fs::canonical(test::RootPath(folder)).string();
         test::GiveTheControllerItsOwnPort(folder);
-        const std::string left = "side-files/store.replacing-K1lled";
-        // A first start on the fresh folder makes its files; before the second one a writer is killed before its
-        // rename, and the sweep cannot tell its side file from a live writer's where nothing can be locked.
+        const std::set<std::string> left{"side-files/store.replacing-K1lled", "side-files/registry.replacing-K1lled"};
+        // A first start on the fresh folder makes its files; before the second one two writers are killed before
+        // their renames, and the sweep cannot tell their side files from a live writer's where nothing can be locked.
         for (const bool killed : {false, true}) {
             if (killed)
-                test::WriteRootFile(folder + "/" + left, "half a store");
+                for (const std::string& file : left)
+                    test::WriteRootFile(folder + "/" + file, "half a file");
             test::ChildProcess program({Controller(), "--root", root, "--check"},
-                                       FailingFileCalls({"QV_TEST_REFUSE_LOCKS=" + refusal}));
+                                       FailingFileCalls({"QV_TEST_REFUSE_LOCKS=" + std::string(refusal)}));
             EXPECT_EQ(program.Wait(), 0) << program.Output();
-            const std::string& output = program.Output();
+            std::string output = program.Output();
+            // That the sweep stays off is said once, where there is something that it would have to remove.
+            const std::string sweepOff = "controller: warning: the side files in " + root +
+                                         "/side-files cannot be locked (" + std::make_error_code(error).message() +
+                                         "), so none is removed: a write under way cannot be told from one that "
+                                         "was cut off\n";
+            const size_t said = output.find(sweepOff);
+            EXPECT_EQ(said != std::string::npos, killed) << output;
+            if (said != std::string::npos)
+                output.erase(said, sweepOff.size());
+            EXPECT_EQ(output.find(sweepOff), std::string::npos) << "said once\n" << output;
             for (const char* failure : {"fail", "could not", "cannot", "removed", "warning"})
                 EXPECT_EQ(output.find(failure), std::string::npos) << failure << " in\n" << output;
             EXPECT_NE(output.find("saved as " + root + "/disk/c/startup.png\n"), std::string::npos) << output;
@@ -923,8 +1325,9 @@ TEST(ControllerProgram, WritesWithoutLocksWhereTheFileSystemKeepsNone)
             for (const char* kept : {"disk/c/startup.png", "registry", "store"})
                 EXPECT_TRUE(files.contains(kept)) << kept;
             for (const std::string& file : files)
-                EXPECT_TRUE(file == left || file.find(".replacing-") == std::string::npos) << file;
-            EXPECT_EQ(files.contains(left), killed);
+                EXPECT_TRUE(left.contains(file) || file.find(".replacing-") == std::string::npos) << file;
+            for (const std::string& file : left)
+                EXPECT_EQ(files.contains(file), killed) << file;
         }
     }
 }
@@ -1048,6 +1451,99 @@ TEST(ControllerProgram, TheSweepRemovesNothingThroughALinkPutInPlaceOfItsFolderA
         << program.Output();
 }
 
+/// While it lives, this process holds the lock on `path` as another program on the state folder would.
+class HeldFileLock
+{
+public:
+    explicit HeldFileLock(const std::string& path) : m_file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+    {
+        m_held = m_file >= 0 && flock(m_file, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~HeldFileLock() { close(m_file); }
+    HeldFileLock(const HeldFileLock&) = delete;
+    HeldFileLock& operator=(const HeldFileLock&) = delete;
+
+    bool held() const { return m_held; }
+
+private:
+    int m_file;
+    bool m_held = false;
+};
+
+TEST(ControllerProgram, AStoreLockThatAnotherProcessHoldsIsWaitedForAsLongAsSetThenTheTagEngineIsNamed)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = fs::canonical(test::RootPath(folder)).string();
+    test::WriteRootFile(folder + "/platform.ini", "[store]\nlock_wait_ms = 1500\n");
+    test::GiveTheControllerItsOwnPort(folder);
+    const HeldFileLock held(root + "/store.lock");
+    ASSERT_TRUE(held.held());
+
+    test::ChildProcess program({Controller(), "--root", root, "--check"});
+    const std::optional<int> exit = program.WaitAtMost(std::chrono::seconds(20));
+    ASSERT_TRUE(exit.has_value()) << "still waiting:\n" << program.Output();
+    EXPECT_EQ(*exit, 1) << program.Output();
+    const std::string& output = program.Output();
+    const std::string pid = std::to_string(getpid());
+    const std::string waiting = "tqs: waiting for the lock " + root + "/store.lock, which process " + pid + " holds\n";
+    const size_t said = output.find(waiting);
+    EXPECT_NE(said, std::string::npos) << output;
+    EXPECT_EQ(output.find(waiting, said + 1), std::string::npos) << "said twice:\n" << output;
+    for (const std::string& line : {
+             "tqs: the configuration could not be committed: its lock " + root + "/store.lock was held by process " +
+                 pid + " for longer than 1500 ms\n",
+             std::string("tag engine: 2: Unable to load the TQS configuration plugIn: A CtqsException was encountered "
+                         "(0x8007001d): the store could not write the changes\n"),
+         })
+        EXPECT_NE(output.find(line), std::string::npos) << line << "in\n" << output;
+    const size_t last = output.rfind("controller: check failed; not started whole: ");
+    ASSERT_NE(last, std::string::npos) << output;
+    EXPECT_NE(output.find("qv_rovova_plugin_tqs", last), std::string::npos) << output;
+    // Nothing was committed without the lock.
+    EXPECT_FALSE(fs::exists(root + "/store"));
+}
+
+TEST(ControllerProgram, AWriterWhoseSideFileAnotherProcessHoldsMakesAnotherInPlaceOfWaiting)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = fs::canonical(test::RootPath(folder)).string();
+    test::GiveTheControllerItsOwnPort(folder);
+    test::ChildProcess program({Controller(), "--root", root, "--check"},
+                               test::Preloading(test::BuildPath("lib/libqv_test_held_side_file.so")));
+    const std::optional<int> exit = program.WaitAtMost(std::chrono::seconds(20));
+    ASSERT_TRUE(exit.has_value()) << "still waiting:\n" << program.Output();
+    EXPECT_EQ(*exit, 0) << program.Output();
+    for (const char* failure : {"fail", "could not", "cannot"})
+        EXPECT_EQ(program.Output().find(failure), std::string::npos) << failure << " in\n" << program.Output();
+    const std::set<std::string> files = test::FilesBelow(root);
+    for (const char* written : {"disk/c/startup.png", "registry", "store"})
+        EXPECT_TRUE(files.contains(written)) << written;
+}
+
+TEST(ControllerProgram, SaysOnceThatTheStoredConfigurationIsDamaged)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = fs::canonical(test::RootPath(folder)).string();
+    test::GiveTheControllerItsOwnPort(folder);
+    {
+        test::ChildProcess first({Controller(), "--root", root, "--check"});
+        ASSERT_EQ(first.Wait(), 0) << first.Output();
+    }
+    std::string stored = test::ReadRootFile(folder + "/store");
+    ASSERT_FALSE(stored.empty());
+    stored.back() = static_cast<char>(stored.back() ^ 1);
+    test::WriteRootFile(folder + "/store", stored);
+
+    test::ChildProcess program({Controller(), "--root", root, "--check"});
+    EXPECT_EQ(program.Wait(), 1) << program.Output();
+    const std::string& output = program.Output();
+    const std::string damaged = "tqs: the stored configuration " + root + "/store is damaged (";
+    const size_t said = output.find(damaged);
+    EXPECT_NE(said, std::string::npos) << output;
+    EXPECT_EQ(output.find(damaged, said + 1), std::string::npos) << "said again:\n" << output;
+    EXPECT_EQ(test::ReadRootFile(folder + "/store"), stored);
+}
+
 TEST(ControllerProgram, NamesTheFileAndTheSystemsErrorOfEachWriteThatFails)
 {
     struct Case
@@ -1063,12 +1559,6 @@ TEST(ControllerProgram, NamesTheFileAndTheSystemsErrorOfEachWriteThatFails)
           "disk: $ROOT/disk/c/startup.png could not be written: No space left on device\n",
           "saving the frame as $ROOT/disk/c/startup.png failed\n",
           "tqs: the configuration could not be committed to $ROOT/store: No space left on device\n"}},
-        {"EROFS",
-         {"system.log: $ROOT/system.log cannot be opened: Read-only file system; the log goes to standard error only\n",
-          "ksl: the registry $ROOT/registry could not be written: Read-only file system\n",
-          "disk: $ROOT/disk/c/startup.png could not be written: Read-only file system\n",
-          "saving the frame as $ROOT/disk/c/startup.png failed\n",
-          "tqs: the configuration could not be committed: its lock $ROOT/store.lock: Read-only file system\n"}},
     };
     for (const Case& failing : cases) {
         SCOPED_TRACE(failing.error);
@@ -1083,7 +1573,7 @@ TEST(ControllerProgram, NamesTheFileAndTheSystemsErrorOfEachWriteThatFails)
         for (const char* file : {"disk/c/startup.png", "registry", "store"})
             before[file] = test::ReadRootFile(folder + "/" + file);
 
-        // A full disk, or a state folder that can only be read.
+        // A full disk. (A state folder that can only be read is refused before anything is written.)
         test::ChildProcess program({Controller(), "--root", root, "--check"},
                                    FailingFileCalls({"QV_TEST_FAILING_FOLDER=" + root,
                                                      "QV_TEST_FAILING_ERROR=" + std::string(failing.error)}));
@@ -1091,7 +1581,10 @@ TEST(ControllerProgram, NamesTheFileAndTheSystemsErrorOfEachWriteThatFails)
         for (std::string line : failing.lines) {
             for (size_t at; (at = line.find("$ROOT")) != std::string::npos;)
                 line.replace(at, std::string_view("$ROOT").size(), root);
-            EXPECT_NE(program.Output().find(line), std::string::npos) << line << "in\n" << program.Output();
+            const size_t at = program.Output().find(line);
+            EXPECT_NE(at, std::string::npos) << line << "in\n" << program.Output();
+            EXPECT_EQ(program.Output().find(line, at + 1), std::string::npos) << "said once: " << line << "in\n"
+                                                                              << program.Output();
         }
         for (const auto& [file, content] : before)
             EXPECT_EQ(test::ReadRootFile(folder + "/" + file), content) << file << " is kept whole";

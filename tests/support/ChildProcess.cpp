@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,10 +20,15 @@ namespace {
 
 constexpr int kSignalledExitBase = 128;
 
-std::vector<std::string> Launcher(const std::string& program, const std::vector<std::string>& environment)
+std::vector<std::string> Launcher(const std::string& program, const std::vector<std::string>& environment,
+                                  const std::optional<User>& user)
 {
     // A test that crashes or times out must leave no process behind.
-    std::vector<std::string> words{"setpriv", "--pdeathsig=KILL", "env"};
+    std::vector<std::string> words{"setpriv", "--pdeathsig=KILL"};
+    if (user)
+        words.insert(words.end(), {"--reuid=" + std::to_string(user->id), "--regid=" + std::to_string(user->group),
+                                   "--clear-groups"});
+    words.push_back("env");
     words.insert(words.end(), environment.begin(), environment.end());
     // Only the programs this build made are of the target; peers such as a server from a package are the host's.
     if (program.starts_with(BuildPath("bin/"))) {
@@ -34,6 +40,14 @@ std::vector<std::string> Launcher(const std::string& program, const std::vector<
 
 } // namespace
 
+std::optional<User> Unprivileged()
+{
+    const passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
+    if (!nobody || nobody->pw_uid == 0)
+        return std::nullopt;
+    return User{.id = nobody->pw_uid, .group = nobody->pw_gid};
+}
+
 std::vector<std::string> Preloading(const std::string& library)
 {
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
@@ -43,9 +57,10 @@ std::vector<std::string> Preloading(const std::string& library)
             "ASAN_OPTIONS=" + options};
 }
 
-ChildProcess::ChildProcess(std::vector<std::string> command, const std::vector<std::string>& environment)
+ChildProcess::ChildProcess(std::vector<std::string> command, const std::vector<std::string>& environment,
+                           std::optional<User> user)
 {
-    const auto launcher = Launcher(command.front(), environment);
+    const auto launcher = Launcher(command.front(), environment, user);
     command.insert(command.begin(), launcher.begin(), launcher.end());
     std::vector<char*> arguments;
     for (std::string& word : command)

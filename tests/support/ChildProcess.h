@@ -14,12 +14,24 @@ namespace test {
 /// environment: under the emulator into the program, not into the emulator. A sanitizer's runtime then comes second.
 std::vector<std::string> Preloading(const std::string& library);
 
+/// A user and group to run a program as, by their ids.
+struct User
+{
+    unsigned id = 0;
+    unsigned group = 0;
+};
+
+/// The user "nobody", which owns no file, for a program that must meet files as an unprivileged user does; nothing
+/// where this process may not start a program as another user, or the system has no such user.
+std::optional<User> Unprivileged();
+
 class ChildProcess
 {
 public:
-    /// Starts `command`, with `environment` ("NAME=value") laid over this process's own. A program of this build's
-    /// bin/ folder (see `BuildPath`) runs under the emulator where there is one.
-    explicit ChildProcess(std::vector<std::string> command, const std::vector<std::string>& environment = {});
+    /// Starts `command`, with `environment` ("NAME=value") laid over this process's own, as `user` where one is
+    /// given. A program of this build's bin/ folder (see `BuildPath`) runs under the emulator where there is one.
+    explicit ChildProcess(std::vector<std::string> command, const std::vector<std::string>& environment = {},
+                          std::optional<User> user = std::nullopt);
 
     /// Kills the process if it still runs.
     ~ChildProcess();

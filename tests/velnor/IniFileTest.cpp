@@ -113,6 +113,36 @@ TEST(IniFile, ReadsTheTextFormat)
     EXPECT_TRUE(Keys(*file, "missing").empty());
 }
 
+TEST(IniFile, ALineWithAControlByteIsLoggedAndLeftOutWithTheKeysOfAHeaderThatHoldsOne)
+{
+    using namespace std::string_literals;
+    const FreshFile ini;
+    test::WriteRootFile(ini.disk, "[WBRT]\n"
+                                  "netvar.pollrate=20\n"
+                                  "[WBRT\0junk]\n"
+                                  "netvar.pollrate=99\n"
+                                  "other=1\n"
+                                  "[Q]\n"
+                                  "cut=a\0b\n"
+                                  "ke\0y=1\n"
+                                  "esc=\x1B[2J\n"
+                                  "tab=a\tb\n"s);
+    const auto file = Open(ini.path);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(Sections(*file), (std::vector<std::string>{"Q", "WBRT"}));
+    EXPECT_EQ(file->getValue("WBRT", "netvar.pollrate"), "20") << "no key goes to another section";
+    EXPECT_EQ(Keys(*file, "Q"), (std::vector<std::pair<std::string, std::string>>{{"tab", "a\tb"}}));
+    const std::string log = test::ReadRootFile("system.log");
+    for (const std::string report : {
+             ":3: the line holds the control byte \\x00 and is left out, with the keys of its section: "
+             "\"[WBRT\\x00junk]\"",
+             ":7: the line holds the control byte \\x00 and is left out: \"cut=a\\x00b\"",
+             ":8: the line holds the control byte \\x00 and is left out: \"ke\\x00y=1\"",
+             ":9: the line holds the control byte \\x1B and is left out: \"esc=\\x1B[2J\"",
+         })
+        EXPECT_NE(log.find(ini.path + report + "\n"), std::string::npos) << report << "\n" << log;
+}
+
 TEST(IniFile, WritesSortedWithoutCommentsAndKeepsFirstLetterCase)
 {
     const FreshFile ini;

@@ -1,6 +1,7 @@
 // The store stand-in through its module: sessions, typed properties, commits that survive a restart, observers.
 #include "hosts/security/credentials/Credentials.h"
 #include "platform/util/ReplaceFile.h"
+#include "platform/util/ScopeExit.h"
 #include "qv/rovova/config/tqs/PropertyAccess.h"
 #include "qv/rovova/config/tqs/QexLoader.h"
 #include "qv/rovova/config/tqs/StoreEntryPoints.h"
@@ -9,10 +10,17 @@
 #include <boost/crc.hpp>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace qv::tagger::config::tqs;
@@ -321,6 +329,33 @@ TEST_F(Store, ACommitThatCannotBeMadeDurableChangesNothingAndCanBeRepeated)
     EXPECT_FALSE(reader.Get(IdOf(node)));
     EXPECT_EQ(NameOf(node), u"n") << "still pending";
     std::filesystem::remove(test::RootPath("store"));
+    EXPECT_EQ(writer.Commit(), 0);
+    EXPECT_TRUE(reader.Get(IdOf(node)));
+}
+
+TEST_F(Store, ACommitWaitsForALockThatAnotherHoldsNoLongerThanSetAndWritesNothingWithoutIt)
+{
+    test::WriteRootFile("platform.ini", "[store]\nlock_wait_ms = 50\n");
+    const util::ScopeExit settings([] { std::filesystem::remove(test::RootPath("platform.ini")); });
+    Session writer;
+    Session reader;
+    const ItqsObjectPtr node = writer.Create(kNode, u"n");
+    // Another open file of the lock is another holder, as another process on the folder would be.
+    int held = open(test::RootPath("store.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    const util::ScopeExit release([&] { close(held); });
+
+    std::future<int32_t> commit = std::async(std::launch::async, [&] { return writer.Commit(); });
+    const bool ended = commit.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!ended)
+        close(std::exchange(held, -1)); // so that the commit ends and the test with it
+    ASSERT_TRUE(ended) << "the commit still waits";
+    EXPECT_EQ(commit.get(), int32_t(0x8007001D));
+    EXPECT_FALSE(std::filesystem::exists(test::RootPath("store")));
+    EXPECT_FALSE(reader.Get(IdOf(node)));
+    EXPECT_EQ(NameOf(node), u"n") << "still pending";
+
+    close(std::exchange(held, -1));
     EXPECT_EQ(writer.Commit(), 0);
     EXPECT_TRUE(reader.Get(IdOf(node)));
 }

@@ -81,6 +81,7 @@ TEST(SoftwareTimingEngine, LeavesTheMachineClockAlone)
 
 TEST(TimeSyncSettings, ReadsTheSourcesKeysOfQvRtIni)
 {
+    using namespace std::string_literals;
     EXPECT_EQ(nConfigUtil::getConfigString("sntp", "address", "0.0.0.0"), "0.0.0.0") << "no file";
     test::WriteRootFile("disk/c/qv-rt.ini", "[WBRT]\nnetvar.pollrate = 5\n"
                                             "[TimeSync]\n"
@@ -89,7 +90,8 @@ TEST(TimeSyncSettings, ReadsTheSourcesKeysOfQvRtIni)
                                             "source.sntp.interval = -3\n"
                                             "source.sntp.verbose = +1\n"
                                             "source.sntp.bad = 12x\n"
-                                            "source.sntp.huge = 4294967296\n");
+                                            "source.sntp.huge = 4294967296\n"
+                                            "source.sntp.raw = 1\xFF\"\n");
     EXPECT_EQ(nConfigUtil::getConfigString("sntp", "address", "0.0.0.0"), "10.0.0.5");
     EXPECT_EQ(nConfigUtil::getConfigString("gps", "address", "none"), "none");
     EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "port", 123), 1123);
@@ -98,6 +100,19 @@ TEST(TimeSyncSettings, ReadsTheSourcesKeysOfQvRtIni)
     EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "bad", 7), 7);
     EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "huge", 7), 7);
     EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "absent", 7), 7);
+    // Said once, as the stand-ins' own settings are: with its line, and escaped.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "raw", 7), 7);
+    EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "raw", 7), 7);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "qv-rt.ini:10: [TimeSync] source.sntp.raw = \"1\\xFF\\x22\" is not a number: 7 is used instead\n");
+
+    // A NUL would cut the value short, so the line is bad, and a bad line gives the defaults.
+    test::WriteRootFile("disk/c/qv-rt.ini", "[TimeSync]\nsource.sntp.port = 1123\0junk\n"s);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "port", 123), 123);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "qv-rt.ini:2: the line holds the control byte \\x00: \"source.sntp.port = 1123\\x00junk\"\n");
 
     test::WriteRootFile("disk/c/qv-rt.ini", "[TimeSync]\nsource.sntp.port = 1\nsource.sntp.port = 2\n");
     EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "port", 123), 123) << "a malformed file gives the defaults";

@@ -68,6 +68,46 @@ TEST(IniFile, ReadsAFileThatBeginsWithAByteOrderMark)
     EXPECT_EQ(rate, 25);
 }
 
+TEST(IniFile, ALineWithAControlByteIsSaidAndLeftOutWithTheKeysOfAHeaderThatHoldsOne)
+{
+    using namespace std::string_literals;
+    test::WriteRootFile("disk/c/bytes.ini", "[WBRT]\n"
+                                            "netvar.pollrate = 25\n"
+                                            "[WBRT\0junk]\n"
+                                            "netvar.pollrate = 99\n"
+                                            "[Net\rWork]\n"
+                                            "port = 1\n"
+                                            "[Net]\n"
+                                            "name = cam\0junk\n"
+                                            "ke\0y = 2\n"
+                                            "bell = \a\n"
+                                            "tab = a\tb\r\n"
+                                            "port = 8\n"s);
+    INIFileManager ini(N("/c/bytes.ini"), N("WBRT"));
+    int32_t number = 0;
+    EXPECT_TRUE(ini.getInt(N("WBRT"), N("netvar.pollrate"), number));
+    EXPECT_EQ(number, 25) << "the keys of a section whose name holds a NUL go to no other";
+    EXPECT_TRUE(ini.getInt(N("Net"), N("port"), number));
+    EXPECT_EQ(number, 8);
+    NarrowString text;
+    EXPECT_TRUE(ini.getString(N("Net"), N("tab"), text));
+    EXPECT_EQ(text, N("a\tb")) << "a tab is white space";
+    for (const char* left : {"name", "ke", "bell"})
+        EXPECT_FALSE(ini.getString(N("Net"), N(left), text)) << left;
+
+    const std::string log = test::ReadRootFile("system.log");
+    for (
+        const char* report : {
+            R"(/c/bytes.ini:3: the line holds the control byte \x00 and is left out, with the keys of its section: "[WBRT\x00junk]")",
+            R"(/c/bytes.ini:5: the line holds the control byte \x0D and is left out, with the keys of its section: "[Net\x0DWork]")",
+            R"(/c/bytes.ini:8: the line holds the control byte \x00 and is left out: "name = cam\x00junk")",
+            R"(/c/bytes.ini:9: the line holds the control byte \x00 and is left out: "ke\x00y = 2")",
+            R"(/c/bytes.ini:10: the line holds the control byte \x07 and is left out: "bell = \x07")",
+        })
+        EXPECT_NE(log.find(report + "\n"s), std::string::npos) << report << "\n" << log;
+    EXPECT_EQ(log.find("bytes.ini:11:"), std::string::npos) << log;
+}
+
 TEST(IniFile, ChangesStayInMemoryUntilSaved)
 {
     test::WriteRootFile("disk/c/other.ini", ""); // the folder

@@ -187,16 +187,18 @@ TEST(Registry, AFileThatCannotBeKeptIsNotRewritten)
     testing::internal::CaptureStderr();
     HKEY key = 0;
     EXPECT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Written", &key), ERROR_WRITE_FAULT);
+    EXPECT_EQ(SetWord(HKEY_LOCAL_MACHINE, "Word", 1), ERROR_WRITE_FAULT);
     const std::string messages = testing::internal::GetCapturedStderr();
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, handler);
 
     const std::string file = test::RootPath("registry");
-    EXPECT_NE(messages.find("ksl: the registry " + file + " is damaged (1 line left out) and could not be kept as " +
-                            file + ".damaged-1: " + std::make_error_code(std::errc::file_too_large).message() +
-                            "; it is not written over\n"),
-              std::string::npos)
-        << messages;
+    const std::string refusal =
+        "ksl: the registry " + file + " is damaged (1 line left out) and could not be kept as " + file +
+        ".damaged-1: " + std::make_error_code(std::errc::file_too_large).message() + "; it is not written over\n";
+    const size_t said = messages.find(refusal);
+    EXPECT_NE(said, std::string::npos) << messages;
+    EXPECT_EQ(messages.find(refusal, said + 1), std::string::npos) << "said once for both changes\n" << messages;
     EXPECT_EQ(test::ReadRootFile("registry"), original);
     EXPECT_TRUE(KeptCopies().empty()) << "a copy cut short is not left";
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Written", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
@@ -208,69 +210,119 @@ TEST(Registry, AFileThatCannotBeKeptIsNotRewritten)
     EXPECT_EQ(test::ReadRootFile("registry"), "qv-registry 1\nkey :Mine\nkey :Written\n");
 }
 
+using namespace std::string_literals;
+
 namespace {
 
-/// A registry file that ends, with its line end or without.
-struct Ending
+/// A registry file as a start may find it: whole, cut short where writing stopped, or not as the writer writes one.
+struct AsFound
 {
     const char* name;
     std::string bytes;
-    /// The line that lost its end, or 0.
-    unsigned cutLine;
+    /// What is reported, each line after "ksl: PATH" (the file's path).
+    std::vector<std::string> reports;
     /// What the file holds when it is rewritten, before the key that rewrote it.
     std::string rewritten;
+    /// Whether the file as it was is kept beside it.
+    bool kept;
 };
 
 const std::string kWhole = "qv-registry 1\nkey :Mine\nvalue :Kept 1 :yes%00\n";
+const std::string kCutShort = ":4: the line is cut short and is left out";
 
-const Ending kEndings[] = {
-    {"Whole", kWhole, 0, kWhole},
-    {"KeyLine", kWhole + "key :SOFTWARE :Co", 4, kWhole},
-    {"WordValue", kWhole + "value :Port 4 77", 4, kWhole},
-    {"TextValue", kWhole + "value :Name 1 :img0.v", 4, kWhole},
-    {"TextValueInAnEscape", kWhole + "value :Name 1 :img0.vif%0", 4, kWhole},
-    {"ValueWithoutData", kWhole + "value :Name 1", 4, kWhole},
-    {"CompleteLookingValue", kWhole + "value :Name 1 :img0.vif%00", 4, kWhole},
-    {"Header", "qv-regis", 1, "qv-registry 1\n"},
+const AsFound kFiles[] = {
+    {"Whole", kWhole, {}, kWhole, false},
+    // Every line is written with its end: one without it is where the writing stopped, however whole it looks.
+    {"CutInAKeyLine", kWhole + "key :SOFTWARE :Co", {kCutShort}, kWhole, true},
+    {"CutInAWordValue", kWhole + "value :Port 4 77", {kCutShort}, kWhole, true},
+    {"CutInATextValue", kWhole + "value :Name 1 :img0.v", {kCutShort}, kWhole, true},
+    {"CutInAnEscape", kWhole + "value :Name 1 :img0.vif%0", {kCutShort}, kWhole, true},
+    {"CutBeforeTheData", kWhole + "value :Name 1", {kCutShort}, kWhole, true},
+    {"CutAfterACompleteLookingValue", kWhole + "value :Name 1 :img0.vif%00", {kCutShort}, kWhole, true},
+    {"CutInTheFirstLine", "qv-regis", {":1: the line is cut short and is left out"}, "qv-registry 1\n", true},
+    // As an editor saves it: the carriage returns belong to the line ends, and every key and value is read.
+    {"WithCrLfLineEnds",
+     "qv-registry 1\r\nkey :Mine\r\nvalue :Port 4 7750\r\nkey :Mine :Sub\r\nvalue : 1 :x%00\r\n",
+     {},
+     "qv-registry 1\nkey :Mine\nvalue :Port 4 7750\nkey :Mine :Sub\nvalue : 1 :x%00\n",
+     false},
+    // The writer escapes every such byte, so a raw one is damage; the values after a key line left out go to no key.
+    {"WithANulInAKeyName",
+     "qv-registry 1\nkey :Mine\nkey :Bad\0Name\nvalue :Stray 1 :x%00\nkey :Good\n"s,
+     {":3: the line holds the raw control byte \\x00, which the registry writes as %00, and is left out",
+      ":4: the line cannot be read and is left out"},
+     "qv-registry 1\nkey :Good\nkey :Mine\n",
+     true},
+    {"WithATabInAValue",
+     "qv-registry 1\nkey :Mine\nvalue :Name 1 :a\tb%00\nvalue :Kept 1 :yes%00\n",
+     {":3: the line holds the raw control byte \\x09, which the registry writes as %09, and is left out"},
+     "qv-registry 1\nkey :Mine\nvalue :Kept 1 :yes%00\n",
+     true},
+    {"WithACarriageReturnInsideALine",
+     "qv-registry 1\nkey :Mine\rkey :Other\nkey :Kept\n",
+     {":2: the line holds the raw control byte \\x0D, which the registry writes as %0D, and is left out"},
+     "qv-registry 1\nkey :Kept\n",
+     true},
+    // What it could read is read, and the file is kept whole: it may be no registry at all.
+    {"WithoutItsFirstLine",
+     "key :Mine\nvalue :Kept 1 :yes%00\n",
+     {":1: the file does not begin with \"qv-registry 1\", the registry's first line"},
+     "qv-registry 1\nkey :Mine\nvalue :Kept 1 :yes%00\n",
+     true},
+    {"WithAnotherFirstLine",
+     "qv-registry 2\nkey :Mine\n",
+     {":1: the file does not begin with \"qv-registry 1\", the registry's first line"},
+     "qv-registry 1\nkey :Mine\n",
+     true},
+    // Nothing to keep, but not in silence.
+    {"Empty",
+     "",
+     {" is empty, without even its first line \"qv-registry 1\"; the registry starts without keys"},
+     "qv-registry 1\n",
+     false},
 };
 
-void PrintTo(const Ending& ending, std::ostream* out)
+void PrintTo(const AsFound& found, std::ostream* out)
 {
-    *out << ending.name;
+    *out << found.name;
 }
 
-class RegistryEnding : public testing::TestWithParam<Ending>
+class RegistryAsFound : public testing::TestWithParam<AsFound>
 {};
 
 } // namespace
 
-TEST_P(RegistryEnding, ALineWithoutItsEndIsReportedLeftOutAndKept)
+TEST_P(RegistryAsFound, IsReadAsFarAsItCanBeAndWhatIsLeftOutReportedAndKept)
 {
     if (test::HandedToAProcessOfItsOwn())
         return;
-    const Ending& ending = GetParam();
-    test::WriteRootFile("registry", ending.bytes);
+    const AsFound& found = GetParam();
+    test::WriteRootFile("registry", found.bytes);
     testing::internal::CaptureStderr();
     RewriteTheFile();
     const std::string messages = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(test::ReadRootFile("registry"), ending.rewritten + "key :Written\n");
+    EXPECT_EQ(test::ReadRootFile("registry"), found.rewritten + "key :Written\n");
     const std::string file = test::RootPath("registry");
-    if (ending.cutLine == 0) {
-        EXPECT_EQ(messages, "");
+    std::string expected;
+    for (const std::string& report : found.reports)
+        expected += (report.starts_with(":") ? "ksl: " : "ksl: the registry ") + file + report + "\n";
+    if (found.kept) {
+        const std::string lines =
+            found.reports.size() == 1 ? "1 line" : std::to_string(found.reports.size()) + " lines";
+        expected += "ksl: the registry " + file + " is damaged (" + lines + " left out); it is kept as " + file +
+                    ".damaged-1 and written anew\n";
+        EXPECT_EQ(KeptCopies(), std::vector<std::string>{"registry.damaged-1"});
+        EXPECT_EQ(test::ReadRootFile("registry.damaged-1"), found.bytes);
+    } else {
         EXPECT_TRUE(KeptCopies().empty());
-        return;
     }
-    EXPECT_NE(messages.find("ksl: " + file + ":" + std::to_string(ending.cutLine) +
-                            ": the line is cut short and is left out\n"),
-              std::string::npos)
-        << messages;
-    EXPECT_EQ(KeptCopies(), std::vector<std::string>{"registry.damaged-1"});
-    EXPECT_EQ(test::ReadRootFile("registry.damaged-1"), ending.bytes);
+    EXPECT_EQ(messages, expected);
+    EXPECT_EQ(test::ReadRootFile("system.log"), expected) << "the reports are the system log's too";
 }
 
-INSTANTIATE_TEST_SUITE_P(Registry, RegistryEnding, testing::ValuesIn(kEndings),
-                         [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Registry, RegistryAsFound, testing::ValuesIn(kFiles),
+                         [](const testing::TestParamInfo<AsFound>& info) { return std::string(info.param.name); });
 
 namespace {
 
@@ -310,6 +362,9 @@ std::vector<std::string> RootListing()
 {
     std::vector<std::string> entries;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(test::RootPath())) {
+        // The log is no copy of the registry, and takes its report.
+        if (entry.path().filename() == "system.log")
+            continue;
         const std::filesystem::file_type type = entry.symlink_status().type();
         std::string line = entry.path().filename().string() + " " + std::to_string(static_cast<int>(type));
         if (type == std::filesystem::file_type::regular)
@@ -365,11 +420,16 @@ TEST(Registry, AFailedWriteChangesNeitherTheFileNorTheRegistry)
     ksl::SetRegistryWriter([](const std::filesystem::path&, std::string_view) {
         return std::make_error_code(std::errc::no_space_on_device);
     });
+    testing::internal::CaptureStderr();
     EXPECT_EQ(SetText(key, "Name", "new"), ERROR_WRITE_FAULT);
     EXPECT_EQ(RegDeleteValueA(key, "Name"), ERROR_WRITE_FAULT);
     HKEY sub = 0;
     EXPECT_EQ(RegCreateKeyA(key, "Unwritten", &sub), ERROR_WRITE_FAULT);
+    const std::string messages = testing::internal::GetCapturedStderr();
     ksl::SetRegistryWriter(nullptr);
+    EXPECT_EQ(messages, "ksl: the registry " + test::RootPath("registry") + " could not be written: " +
+                            std::make_error_code(std::errc::no_space_on_device).message() + "\n")
+        << "the same cause is said once";
 
     EXPECT_EQ(QueryText(key, "Name"), "old");
     EXPECT_EQ(RegOpenKeyExA(key, "Unwritten", 0, KEY_READ, &sub), ERROR_FILE_NOT_FOUND);

@@ -177,3 +177,39 @@ TEST_F(Network, BadSettingsNameTheirSection)
     EXPECT_NE(log.find("platform.ini:3: [hosts] camera \"10.1.0.x\" is not an IPv4 address\n"), std::string::npos);
     EXPECT_NE(log.find("platform.ini:1: [interface.1] needs an index"), std::string::npos);
 }
+
+TEST_F(Network, AHostNameThatIsNoneIsSaidAndTheDefaultUsed)
+{
+    const std::string longest(63, 'a');
+    struct Case
+    {
+        std::string name;
+        /// What the report says after "[network] hostname = ", or nothing for a name that is taken.
+        std::string report;
+    };
+    const Case cases[] = {
+        {"cam-1722.plant", ""},
+        {"caf\xC3\xA9", ""},
+        {longest + "." + longest, ""},
+        {"caf\xE9", R"("caf\xE9" is not UTF-8)"},
+        {"cam\xC0\xAF", R"("cam\xC0\xAF" is not UTF-8)"},         // an overlong "/"
+        {"cam\xED\xA0\x80", R"("cam\xED\xA0\x80" is not UTF-8)"}, // a surrogate
+        {"cam\xF4\x90\x80\x80", R"("cam\xF4\x90\x80\x80" is not UTF-8)"},
+        {"cam\xC3", R"("cam\xC3" is not UTF-8)"},
+        {"plant." + longest + "a", "\"plant." + std::string(54, 'a') + "...\" has a label of more than 63 bytes"},
+    };
+    for (const Case& host : cases) {
+        SCOPED_TRACE(host.name);
+        test::WriteRootFile("platform.ini", "[network]\nhostname = " + host.name + "\n");
+        char name[256] = {};
+        ASSERT_EQ(os::gethostname(name, sizeof name), 0);
+        if (host.report.empty()) {
+            EXPECT_EQ(name, host.name);
+            continue;
+        }
+        EXPECT_STREQ(name, "qv-controller");
+        const std::string report =
+            "platform.ini:2: [network] hostname = " + host.report + ": qv-controller is used instead\n";
+        EXPECT_NE(test::ReadRootFile("system.log").find(report), std::string::npos) << report;
+    }
+}

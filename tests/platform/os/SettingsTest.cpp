@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+using namespace std::string_literals;
+
 // Each test begins without the settings file that an earlier test of the process wrote.
 class PlatformSettings : public testing::Test
 {
@@ -46,6 +48,14 @@ TEST_F(PlatformSettings, AMalformedFileNamesTheLine)
          "platform.ini:2: expected \"key = value\" or \"[section]\", found \"" + std::string(60, 'z') + "...\""},
         {"[]\n", "platform.ini:1: a section needs a name"},
         {"[a]\n = 1\n", "platform.ini:2: a key needs a name"},
+        // A byte that would end the text early where it is passed on, or that no line of a text holds.
+        {"[a]\nx = 127.0.0.1\0junk\n"s,
+         R"(platform.ini:2: the line holds the control byte \x00: "x = 127.0.0.1\x00junk")"},
+        {"[a\0b]\nx = 1\n"s, R"(platform.ini:1: the line holds the control byte \x00: "[a\x00b]")"},
+        {"[a]\nx\0y = 1\n"s, R"(platform.ini:2: the line holds the control byte \x00: "x\x00y = 1")"},
+        {"[a\rb]\nx = 1\n", R"(platform.ini:1: the line holds the control byte \x0D: "[a\x0Db]")"},
+        {"[a]\nx = 1\x1B[2J\n", R"(platform.ini:2: the line holds the control byte \x1B: "x = 1\x1B[2J")"},
+        {"[a]\nx = 1\x7F\n", R"(platform.ini:2: the line holds the control byte \x7F: "x = 1\x7F")"},
     };
     for (const auto& [text, message] : cases) {
         test::WriteRootFile("platform.ini", text);
@@ -103,4 +113,35 @@ TEST_F(PlatformSettings, AReaderSaysOnceWhichValueItCannotTakeAndWhatItUsesInste
     }
     for (const char* taken : {"small", "hex", "pick"})
         EXPECT_EQ(log.find(std::string("] ") + taken + " ="), std::string::npos) << taken;
+}
+
+TEST_F(PlatformSettings, SaysOnceWhichSectionAndKeyNoStandInReads)
+{
+    // Tabs are white space, and the numbered interface sections are all known.
+    test::WriteRootFile("platform.ini", "[bored]\n"
+                                        "cuont = 2\n"
+                                        "[board]\n"
+                                        "count\t=\t2\n"
+                                        "cuont = 2\n"
+                                        "[interface.3]\n"
+                                        "name = gei1\n"
+                                        "adress = 10.0.0.3\n"
+                                        "[Hosts]\n"
+                                        "camera-7 = 10.1.0.7\n"
+                                        "[interface.]\n"
+                                        "[rpc]\n"
+                                        "listen = 127.0.0.1\n"
+                                        "hostname = cam\n");
+    for (int round = 0; round < 2; ++round)
+        EXPECT_EQ(os::PlatformSetting("board", "count"), "2");
+    // What this test logs is the log's last lines, once.
+    const std::string log = test::ReadRootFile("system.log");
+    const std::string reports = "platform.ini:1: unknown section [bored]: ignored\n"
+                                "platform.ini:5: unknown key [board] cuont: ignored\n"
+                                "platform.ini:8: unknown key [interface.3] adress: ignored\n"
+                                "platform.ini:11: unknown section [interface.]: ignored\n"
+                                "platform.ini:14: unknown key [rpc] hostname: ignored\n";
+    const size_t at = log.find(reports);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(at + reports.size(), log.size()) << log;
 }

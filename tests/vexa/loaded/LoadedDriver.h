@@ -70,6 +70,8 @@ public:
     LOADED_EXPORT(imgSessionStopAcquisition);
     LOADED_EXPORT(imgSessionWaitSignal);
     LOADED_EXPORT(imgSessionCopyBufferByNumber);
+    LOADED_EXPORT(imgSessionWaitBuffer);
+    LOADED_EXPORT(imgSessionGetLostFramesList);
     LOADED_EXPORT(imgGetAttribute);
     LOADED_EXPORT(imgSetAttribute);
     LOADED_EXPORT(imgSetAttribute2);

@@ -26,6 +26,7 @@ protected:
     }
     void TearDown() override
     {
+        model.HoldInterrupts(false);
         if (interfaceId != 0) {
             EXPECT_EQ(driver.imgSessionStopAcquisition(sessionId), 0);
         }
@@ -61,6 +62,58 @@ TEST_F(Triggered, ThreeSoftwareTriggersGiveThreeFrames)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(FramesOf([&] { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); }), 1u)
             << "trigger " << i;
+}
+
+// The engine finishes a transfer and the driver programs the next one from its interrupt: the frame of a trigger in
+// between waits in the board for that transfer instead of going nowhere.
+TEST_F(Triggered, ATriggerBeforeTheNextTransferIsProgrammedStillGivesItsFrame)
+{
+    constexpr uint32_t kRingSize = 3;
+    ASSERT_EQ(
+        driver.imgSessionTriggerConfigure2(sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kTimeoutMs, kEachBuffer),
+        0);
+    void* ring[kRingSize] = {};
+    ASSERT_EQ(driver.imgRingSetup(sessionId, kRingSize, ring, 0, 1), 0);
+    const auto trigger = [&] { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); };
+
+    EXPECT_EQ(FramesOf(trigger), 1u);
+    ASSERT_EQ(driver.imgSessionWaitBuffer(sessionId, 0, kTimeoutMs), 0);
+
+    // Frame 1 is moved, but its interrupt is not served yet, so nothing is programmed for frame 2.
+    model.HoldInterrupts(true);
+    EXPECT_EQ(FramesOf(trigger), 1u);
+    EXPECT_EQ(FramesOf(trigger), 0u) << "nowhere to put the frame yet";
+    EXPECT_EQ(FramesOf([&] { model.HoldInterrupts(false); }), 1u) << "the frame goes to the transfer programmed since";
+
+    for (uint32_t number = 1; number < 8; ++number) {
+        if (number > 2) {
+            EXPECT_EQ(FramesOf(trigger), 1u) << "trigger " << number;
+        }
+        ASSERT_EQ(driver.imgSessionWaitBuffer(sessionId, number, kTimeoutMs), 0) << "buffer " << number;
+        EXPECT_EQ(FirstDifference(static_cast<const uint8_t*>(ring[number % kRingSize]), kColumns, 0, 0, kColumns,
+                                  kLines, number),
+                  "")
+            << "buffer " << number;
+    }
+    uint32_t lost = 0;
+    EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrLostFrames, &lost), 0);
+    EXPECT_EQ(lost, 0u);
+}
+
+TEST_F(Triggered, AFrameHeldWhenTheAcquisitionStopsDoesNotReachTheNextOne)
+{
+    ASSERT_EQ(
+        driver.imgSessionTriggerConfigure2(sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kTimeoutMs, kEachBuffer),
+        0);
+    StartRing();
+    const auto trigger = [&] { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); };
+    model.HoldInterrupts(true);
+    EXPECT_EQ(FramesOf(trigger), 1u);
+    EXPECT_EQ(FramesOf(trigger), 0u) << "held in the board";
+    ASSERT_EQ(driver.imgSessionStopAcquisition(sessionId), 0);
+    model.HoldInterrupts(false);
+    EXPECT_EQ(FramesOf([&] { StartRing(); }), 0u) << "no frame without a trigger";
+    EXPECT_EQ(FramesOf(trigger), 1u);
 }
 
 TEST_F(Triggered, AnEdgeOnAnIsolatedInputGivesOneFrame)

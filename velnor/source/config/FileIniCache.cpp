@@ -154,7 +154,7 @@ void tIniFile::reRead(sections& into)
     }
     if (std::ferror(file.get()) != 0)
         throw FileIOError();
-    Parse(text, into);
+    Parse(text, into, path());
     m_modifiedTime = TimeOr(path(), m_modifiedTime);
 }
 

@@ -2,6 +2,9 @@
 
 #include "velnor/source/config/FileIniCache.h"
 
+#include "platform/os/Log.h"
+#include "platform/util/Text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -11,6 +14,8 @@ namespace kz_fwk {
 namespace {
 
 constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+/// White space that a line may hold inside it.
+constexpr std::string_view kTab = "\t";
 
 std::string_view Trim(std::string_view text)
 {
@@ -46,11 +51,11 @@ bool IniFile::stricmp_less::operator()(const std::string& a, const std::string& 
 
 IniFile::IniFile(const std::string& path) : m_path(path) {}
 
-void IniFile::Parse(const std::string& text, sections& into)
+void IniFile::Parse(const std::string& text, sections& into, const std::string& path)
 {
     std::string current;
     size_t start = 0;
-    while (start < text.size()) {
+    for (unsigned number = 1; start < text.size(); ++number) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
@@ -59,6 +64,16 @@ void IniFile::Parse(const std::string& text, sections& into)
 
         if (line.empty())
             continue;
+        // Names are compared as zero-terminated texts, so a NUL would put a section's keys into another, and no
+        // line of a text holds another control byte. A header left out leaves its keys without a section.
+        if (const auto byte = util::FirstControlByte(line, kTab)) {
+            const bool header = line.front() == '[';
+            logMsg("%s:%u: the line holds the control byte \\x%02X and is left out%s: %s\n", path.c_str(), number,
+                   *byte, header ? ", with the keys of its section" : "", util::Quoted(line).c_str());
+            if (header)
+                current.clear();
+            continue;
+        }
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
             current = std::string(line.substr(1, line.size() - 2));
             continue;

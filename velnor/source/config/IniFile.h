@@ -54,8 +54,9 @@ public:
 
     const std::string& path() const { return m_path; }
 
-    /// Parses INI text: lines trimmed, "#" comments, "[name]" headers, "key=value" split at the first "=".
-    static void Parse(const std::string& text, sections& into);
+    /// Parses INI text: lines trimmed, "#" comments, "[name]" headers, "key=value" split at the first "=". A line
+    /// holding a control byte other than a tab is left out and logged, as "PATH:LINE: …", `path` naming the file.
+    static void Parse(const std::string& text, sections& into, const std::string& path);
     /// The text a flush writes: sections with keys, sorted, each followed by an empty line.
     static std::string Format(const sections& content);
 

@@ -1,12 +1,25 @@
 #include "qv/rovova/config/tqs/TQSException.h"
 
 #include "platform/util/Text.h"
+#include "qv/rovova/config/tqs/StoreInterfaces.h"
 
 namespace qv::tagger::config::tqs {
 
 bxl::NarrowString describeCtqsException(uint32_t code)
 {
     return bxl::NarrowString(util::Printf("A CtqsException was encountered (0x%0x)", unsigned(code)).c_str());
+}
+
+const char* describeStoreResult(int32_t code)
+{
+    switch (code) {
+    case result::kWriteFault: return "the store could not write the changes";
+    case result::kDamaged: return "the stored configuration is damaged";
+    case result::kOutOfMemory: return "the store ran out of memory";
+    case result::kNotFound: return "no such object in the configuration";
+    case result::kTypeMismatch: return "the value is not of the property's kind";
+    default: return nullptr;
+    }
 }
 
 bxl::NarrowString appendResultCode(const bxl::NarrowString& text, uint32_t code)

@@ -8,6 +8,9 @@ namespace qv::tagger::config::tqs {
 
 /// "A CtqsException was encountered (0x%0x)" with the code.
 bxl::NarrowString describeCtqsException(uint32_t code);
+/// What a store result names, for the store's results that say more than that a call failed: "the store could not
+/// write the changes" for result::kWriteFault; null for any other.
+const char* describeStoreResult(int32_t code);
 /// `text` followed by ": 0x%0x" with the code.
 bxl::NarrowString appendResultCode(const bxl::NarrowString& text, uint32_t code);
 

@@ -1,6 +1,9 @@
 // The module's one export, through which the tag engine gets the plug-in.
 #include "platform/util/Export.h"
+#include "qv/rovova/config/tqs/TQSException.h"
 #include "qv/rovova/plugin/tqs/PlugInManager.h"
+
+#include <string>
 
 using namespace qv::tagger;
 using namespace qv::tagger::plugin;
@@ -8,6 +11,16 @@ using namespace qv::tagger::plugin;
 namespace {
 
 constexpr const char16_t* kLoadFailed = u"Unable to load the TQS configuration plugIn: ";
+
+/// What `e` says, and for a store failure what its result names.
+std::string WhatFailed(const std::exception& e)
+{
+    std::string text = e.what();
+    const auto* store = dynamic_cast<const config::tqs::TQSException*>(&e);
+    if (const char* meaning = store ? config::tqs::describeStoreResult(store->getErrorCode()) : nullptr)
+        text += std::string(": ") + meaning;
+    return text;
+}
 
 /// Null when the engine offers no such interface.
 template <typename Wanted, typename Offered>
@@ -29,7 +42,7 @@ IPlugIn* MakePlugIn(IPlugInRx* host)
     try {
         return new tqs::PlugInManager(rx2, security2);
     } catch (const std::exception& e) {
-        rx2->report(uint32_t(ReportLevel::Failure), kLoadFailed + qv::bxl::AnsiToWide(e.what()));
+        rx2->report(uint32_t(ReportLevel::Failure), kLoadFailed + qv::bxl::AnsiToWide(WhatFailed(e).c_str()));
         return nullptr;
     }
 }

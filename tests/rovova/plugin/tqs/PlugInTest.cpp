@@ -445,7 +445,8 @@ TEST_F(PlugIn, ADamagedStoreIsReportedAndNotReplacedByANewRoot)
     EXPECT_EQ(Start(engine), nullptr);
     ASSERT_EQ(engine.reports().size(), 1u);
     EXPECT_EQ(engine.reports()[0],
-              "2: Unable to load the TQS configuration plugIn: Failed to get QEX Configuration interface: 0x80070570");
+              "2: Unable to load the TQS configuration plugIn: Failed to get QEX Configuration interface: 0x80070570: "
+              "the stored configuration is damaged");
     EXPECT_EQ(test::ReadRootFile("store"), damaged);
 }
 

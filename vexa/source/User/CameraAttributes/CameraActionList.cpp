@@ -170,7 +170,8 @@ void CameraActionList::PrintHeader(FILE* file, uint32_t& level) const
     const uint32_t at = level;
     level = at + 1;
     PrintIndent(file, at);
-    std::fprintf(file, "Name (%s) {\n", EscapeCameraFileText(GetName()).c_str());
+    PrintTextStatement(file, "Name", GetName());
+    std::fprintf(file, " {\n");
     PrintActions(file, at + 1);
 }
 

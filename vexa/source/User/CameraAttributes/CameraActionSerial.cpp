@@ -102,11 +102,13 @@ void CameraActionSerial::Print(FILE* file, uint32_t level) const
     std::fprintf(file, "Action (Serial) {\n");
     if (m_commandSet) {
         PrintIndent(file, level + 1);
-        std::fprintf(file, "Command (%s)\n", EscapeCameraFileText(GetCommand()).c_str());
+        PrintTextStatement(file, "Command", GetCommand());
+        std::fprintf(file, "\n");
     }
     if (m_responseSet) {
         PrintIndent(file, level + 1);
-        std::fprintf(file, "Response (%s)\n", EscapeCameraFileText(GetResponse()).c_str());
+        PrintTextStatement(file, "Response", GetResponse());
+        std::fprintf(file, "\n");
     }
     if (m_timeoutSet) {
         PrintIndent(file, level + 1);

@@ -153,7 +153,8 @@ void CameraAttributeNumeric::PrintHeader(FILE* file, uint32_t& level) const
         std::fprintf(file, "Offset (%f)\n", m_offset);
     };
     line(0);
-    std::fprintf(file, "Attribute (%s) {\n", EscapeCameraFileText(GetName()).c_str());
+    PrintTextStatement(file, "Attribute", GetName());
+    std::fprintf(file, " {\n");
     line(1);
     std::fprintf(file, "Value (Integer) {\n");
     line(2);
@@ -174,7 +175,8 @@ void CameraAttributeNumeric::PrintHeader(FILE* file, uint32_t& level) const
     line(3);
     std::fprintf(file, "Precision (%lu)\n", static_cast<unsigned long>(m_precision));
     line(3);
-    std::fprintf(file, "Units (%s)\n", EscapeCameraFileText(GetUnits()).c_str());
+    PrintTextStatement(file, "Units", GetUnits());
+    std::fprintf(file, "\n");
     line(2);
     std::fprintf(file, "}\n");
     line(2);

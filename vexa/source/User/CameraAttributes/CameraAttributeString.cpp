@@ -170,7 +170,8 @@ void CameraAttributeString::PrintHeader(FILE* file, uint32_t& level) const
 {
     const uint32_t at = level;
     PrintIndent(file, at);
-    std::fprintf(file, "Attribute (%s) {\n", EscapeCameraFileText(GetName()).c_str());
+    PrintTextStatement(file, "Attribute", GetName());
+    std::fprintf(file, " {\n");
     PrintIndent(file, at + 1);
     std::fprintf(file, "Value (List) {\n");
     level = at + 2;
@@ -182,9 +183,11 @@ void CameraAttributeString::PrintFooter(FILE* file, uint32_t& level) const
     const uint32_t inner = level;
     PrintActions(file, inner);
     PrintIndent(file, inner);
-    std::fprintf(file, "Default (%s)\n", EscapeCameraFileText(TextOf(m_default)).c_str());
+    PrintTextStatement(file, "Default", TextOf(m_default));
+    std::fprintf(file, "\n");
     PrintIndent(file, inner);
-    std::fprintf(file, "Current (%s)\n", EscapeCameraFileText(TextOf(m_current)).c_str());
+    PrintTextStatement(file, "Current", TextOf(m_current));
+    std::fprintf(file, "\n");
     PrintIndent(file, inner - 1);
     std::fprintf(file, "}\n");
     PrintIndent(file, inner - 2);

@@ -53,7 +53,7 @@ public:
         if constexpr (std::is_same_v<T, uint32_t>)
             std::fprintf(file, "%lu", static_cast<unsigned long>(m_value));
         else
-            std::fprintf(file, "(%s)", EscapeCameraFileText(m_value.c_str()).c_str());
+            PrintCameraFileText(file, m_value.c_str());
     }
 
 protected:

@@ -22,6 +22,20 @@ std::string EscapeCameraFileText(std::string_view text)
     return escaped;
 }
 
+void PrintCameraFileText(std::FILE* file, std::string_view text)
+{
+    const std::string escaped = EscapeCameraFileText(text);
+    std::fputc('(', file);
+    std::fwrite(escaped.data(), 1, escaped.size(), file);
+    std::fputc(')', file);
+}
+
+void PrintTextStatement(std::FILE* file, const char* keyword, std::string_view text)
+{
+    std::fprintf(file, "%s ", keyword);
+    PrintCameraFileText(file, text);
+}
+
 int32_t ReadDecimal32(const char* text)
 {
     if (text == nullptr)

@@ -18,6 +18,13 @@ void PrintIndent(std::FILE* file, uint32_t level);
 /// read from a file is written back unchanged.
 std::string EscapeCameraFileText(std::string_view text);
 
+/// Writes `text` escaped between parentheses, byte for byte: the scanner takes any byte into a text, a NUL too, so
+/// the escape is decided on the bytes that are written and the text reads back as it was.
+void PrintCameraFileText(std::FILE* file, std::string_view text);
+
+/// Writes `keyword (text)`, the text as PrintCameraFileText writes it.
+void PrintTextStatement(std::FILE* file, const char* keyword, std::string_view text);
+
 /// A decimal number as the target's 32-bit strtol and atoi read it: leading white space, an optional sign, the digits
 /// up to the first other character, 0 when there are none. Beyond 32 bits the value is the nearer limit, so that
 /// every build reads a file alike.

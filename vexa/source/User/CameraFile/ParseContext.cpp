@@ -722,7 +722,8 @@ void ParseContext::Print(std::FILE* file) const
         {"Manufacturer", &m_manufacturer}, {"Model", &m_model}, {"CreationDate", &m_creationDate}};
     for (const auto& [keyword, text] : texts) {
         PrintIndent(file, 1);
-        std::fprintf(file, "%s (%s)\n", keyword, EscapeCameraFileText(*text).c_str());
+        PrintTextStatement(file, keyword, *text);
+        std::fprintf(file, "\n");
     }
     for (uint32_t i = 0; i < m_cameraModel->GetNumInterfaceInfos(); ++i)
         m_cameraModel->PrintInterfaceInfo(file, i, 1);

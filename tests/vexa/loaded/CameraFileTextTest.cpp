@@ -1,0 +1,128 @@
+// Texts in a camera file through the loaded driver: a file that loads saves, and what it saves reads back as it
+// was, whatever bytes a text ends in.
+#include "tests/support/Environment.h"
+#include "tests/vexa/loaded/Session.h"
+
+#include "vexa/VexaAttributes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr const char* kDataFolder = "disk/c/qv-vexa/data/";
+
+#define FILE_EXPORT(name) decltype(&::name) name = loaded::Bind<decltype(::name)>(#name)
+
+struct CameraFileExports
+{
+    FILE_EXPORT(qvvexauChangeExecutionState);
+    FILE_EXPORT(qvvexauStoreCameraConfig);
+    FILE_EXPORT(qvvexauLoadCameraConfig);
+    FILE_EXPORT(qvvexauGetCameraHeaderInfo);
+};
+
+#undef FILE_EXPORT
+
+class CameraFileText : public loaded::SessionTest
+{
+protected:
+    void SetUp() override
+    {
+        folderExisted = std::filesystem::exists(test::RootPath(kDataFolder));
+        SessionTest::SetUp();
+        ASSERT_NE(m.qvvexauLoadCameraConfig, nullptr);
+        ASSERT_EQ(m.qvvexauChangeExecutionState(sessionId, kImgStatePreinitialized), 0);
+    }
+    // Later tests of the process may start from a disk without the folder of camera files.
+    void TearDown() override
+    {
+        SessionTest::TearDown();
+        for (const char* name : {"unit.vcf", "old.vcf"})
+            std::filesystem::remove(test::RootPath(std::string(kDataFolder) + name));
+        if (!folderExisted) {
+            std::error_code ignored;
+            std::filesystem::remove(test::RootPath(kDataFolder), ignored);
+        }
+    }
+
+    /// The unit's own interface section, as the driver saves it: a file loads into a unit only with one.
+    std::string InterfaceSection()
+    {
+        EXPECT_EQ(m.qvvexauStoreCameraConfig(sessionId, "unit.vcf"), 0);
+        const std::string unit = test::ReadRootFile(std::string(kDataFolder) + "unit.vcf");
+        const size_t start = unit.find("   InterfaceInfo");
+        const size_t end = unit.rfind('}');
+        EXPECT_TRUE(start != std::string::npos && end != std::string::npos && start < end) << unit;
+        return start < end && end != std::string::npos ? unit.substr(start, end - start) : std::string();
+    }
+
+    /// Writes `content` as a camera file of an older version, has the driver bring it to the current version, which
+    /// loads and saves it, and loads what it saved into the unit; the saved text, or empty when a step failed.
+    std::string UpgradedAndLoaded(const std::string& content)
+    {
+        test::WriteRootFile(std::string(kDataFolder) + "old.vcf", content);
+        uint32_t supported = 0;
+        char manufacturer[256] = {};
+        char model[256] = {};
+        const int32_t upgraded = m.qvvexauGetCameraHeaderInfo(sessionId, "old.vcf", 1, &supported, manufacturer, model);
+        EXPECT_EQ(upgraded, 0);
+        EXPECT_EQ(supported, 1u);
+        const std::string saved = test::ReadRootFile(std::string(kDataFolder) + "old.vcf");
+        if (upgraded != 0 || saved == content)
+            return {};
+        EXPECT_EQ(m.qvvexauLoadCameraConfig(sessionId, "old.vcf"), 0) << "the saved file reads back";
+        return saved;
+    }
+
+    CameraFileExports m;
+    bool folderExisted = true;
+};
+
+TEST_F(CameraFileText, ATextEndingInABackslashAndANulSavesAndReadsBack)
+{
+    // The bytes that fuzzing found, with the section that lets them load into the unit.
+    const std::string saved = UpgradedAndLoaded("CameraFile(0){CreationDate(\\\0)"s + InterfaceSection() + "}");
+    ASSERT_NE(saved, "");
+    EXPECT_NE(saved.find("CreationDate (\\\0)\n"s), std::string::npos) << saved;
+}
+
+TEST_F(CameraFileText, TextsEndingInNulsBackslashesAndBracketsReadBackAsSaved)
+{
+    struct Case
+    {
+        const char* what;
+        std::string inFile; // between the parentheses of the file read
+        std::string saved;  // between the parentheses of the file saved
+    };
+    const Case cases[] = {
+        {"a NUL alone", "\0"s, "\0"s},
+        {"a NUL first", "\0x"s, "\0x"s},
+        {"a backslash and a NUL", "x\\\0"s, "x\\\0"s},
+        {"a NUL and a backslash", "x\0\\ "s, "x\0\\ "s},
+        {"a final backslash", "x\\ ", "x\\ "},
+        {"a backslash alone", "\\ ", "\\ "},
+        {"an escaped closing bracket", "x\\)", "x\\)"},
+        {"a NUL and a closing bracket", "x\0\\)"s, "x\0\\)"s},
+        {"a closing bracket and a NUL", "\\)\0"s, "\\)\0"s},
+        {"an opening bracket", "x(", "x("},
+        {"an escaped opening bracket", "x\\(", "x\\("},
+        {"a NUL and an opening bracket", "\0("s, "\0("s},
+    };
+    const std::string section = InterfaceSection();
+    for (const Case& c : cases) {
+        const std::string file = "CameraFile (4.00) {\n   Manufacturer (" + c.inFile + ")\n   Model (m" + c.inFile +
+                                 ")\n   CreationDate (" + c.inFile + ")\n" + section + "}\n";
+        const std::string saved = UpgradedAndLoaded(file);
+        ASSERT_NE(saved, "") << c.what;
+        for (const std::string keyword : {"Manufacturer", "CreationDate"})
+            EXPECT_NE(saved.find(keyword + " (" + c.saved + ")\n"), std::string::npos) << c.what << ":\n" << saved;
+        EXPECT_NE(saved.find("Model (m" + c.saved + ")\n"), std::string::npos) << c.what << ":\n" << saved;
+    }
+}
+
+} // namespace
