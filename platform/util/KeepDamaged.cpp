@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/util/LastError.h"
 #include "platform/util/ScopeExit.h"
 #include "platform/util/WriteAll.h"
 
@@ -15,11 +16,6 @@ namespace {
 constexpr std::string_view kKeptMark = ".damaged-";
 /// More copies than anyone keeps: past it a name is refused rather than sought on.
 constexpr unsigned kMostCopies = 9999;
-
-std::error_code LastError()
-{
-    return {errno, std::generic_category()};
-}
 
 } // namespace
 

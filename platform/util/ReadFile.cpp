@@ -1,5 +1,6 @@
 #include "platform/util/ReadFile.h"
 
+#include "platform/util/LastError.h"
 #include "platform/util/ScopeExit.h"
 
 #include <fcntl.h>
@@ -21,7 +22,7 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, std::erro
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         if (errno != ENOENT)
-            error = {errno, std::generic_category()};
+            error = LastError();
         return std::nullopt;
     }
     const ScopeExit closing([descriptor] { ::close(descriptor); });
@@ -37,7 +38,7 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, std::erro
         if (count > 0)
             size += static_cast<size_t>(count);
         else if (errno != EINTR) {
-            error = {errno, std::generic_category()};
+            error = LastError();
             return std::nullopt;
         }
     }

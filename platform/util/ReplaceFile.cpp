@@ -1,10 +1,12 @@
 #include "platform/util/ReplaceFile.h"
 
 #include "platform/util/FileLock.h"
+#include "platform/util/LastError.h"
 #include "platform/util/ScopeExit.h"
 #include "platform/util/StateRoot.h"
 #include "platform/util/WriteAll.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,14 +16,17 @@
 #include <cctype>
 #include <cerrno>
 #include <optional>
+#include <random>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
 namespace util {
 namespace {
 
-/// What follows the target's name in a side file's name; mkostemp puts six letters or digits in place of the Xs.
+/// What follows the target's name in a side file's name; six letters or digits stand in place of the Xs.
 constexpr std::string_view kSideMark = ".replacing-";
 constexpr std::string_view kUniquePart = "XXXXXX";
 /// A side file's name starts with this much of the target's name at most, which is only there to tell a person
@@ -41,19 +46,49 @@ constexpr std::string_view kSideFileFolderNote =
     "This folder holds the side files of writes that are under way: each is renamed over the file that it replaces\n"
     "once it is written whole. A start of the controller removes those that no writer holds any more.\n";
 
-std::error_code LastError()
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+/// What a side file's unique part is drawn from.
+constexpr std::string_view kUniqueLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+/// The folders named in a report of side files beside their targets, at most.
+constexpr size_t kFoldersNamed = 5;
+
+/// An open file or folder, closed when this goes.
+class Descriptor
 {
-    return {errno, std::generic_category()};
+public:
+    explicit Descriptor(int value = -1) : m_value(value) {}
+    ~Descriptor()
+    {
+        if (m_value >= 0)
+            close(m_value);
+    }
+    Descriptor(Descriptor&& other) noexcept : m_value(std::exchange(other.m_value, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        std::swap(m_value, other.m_value);
+        return *this;
+    }
+
+    int get() const { return m_value; }
+    explicit operator bool() const { return m_value >= 0; }
+
+private:
+    int m_value;
+};
+
+bool SameFile(const struct stat& one, const struct stat& other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-/// Whether the open file is the one that `path` names now.
-bool StillNamed(int descriptor, const char* path)
+/// Whether the open file is the one that `name` names in the folder open as `folder` now.
+bool StillNamed(int descriptor, int folder, const char* name)
 {
     struct stat opened
     {
     }, named{};
-    return fstat(descriptor, &opened) == 0 && lstat(path, &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
+    return fstat(descriptor, &opened) == 0 && fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           SameFile(opened, named);
 }
 
 bool IsSideFileName(std::string_view name)
@@ -74,75 +109,144 @@ fs::path FolderOf(const fs::path& path)
     return folder.empty() ? fs::path(".") : folder;
 }
 
-enum class Found
+/// Whether the folder open as `folder` holds the mark of a side-file folder of the system's own. The mark is looked
+/// at in the folder that is open, so that what the name leads to a moment later does not matter.
+bool Marked(int folder)
 {
-    Nothing,
-    OwnFolder,
-    SomethingElse,
-};
-
-/// What stands at `folder`, the place of a side-file folder; `side` is its state when something does. A link is
-/// not followed: what it leads to was not made here.
-Found WhatStandsAt(const fs::path& folder, struct stat& side)
-{
-    if (lstat(folder.c_str(), &side) != 0)
-        return errno == ENOENT ? Found::Nothing : Found::SomethingElse;
     struct stat mark
     {};
-    const bool marked =
-        S_ISDIR(side.st_mode) && lstat((folder / kSideFileFolderMark).c_str(), &mark) == 0 && S_ISREG(mark.st_mode);
-    return marked ? Found::OwnFolder : Found::SomethingElse;
+    return fstatat(folder, kSideFileFolderMark.data(), &mark, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(mark.st_mode);
 }
 
-/// Makes the side-file folder and its mark. A process that makes it at the same time may win; its mark does as well.
+/// Calls `each` with the name and type (a `DT_` value) of each entry of the folder open as `folder`, but . and ..
+template <typename Each>
+void ForEachEntry(int folder, Each&& each)
+{
+    // A listing of its own, so that its position is not the folder's descriptor's.
+    const int listing = openat(folder, ".", kFolderFlags);
+    if (listing < 0)
+        return;
+    DIR* entries = fdopendir(listing);
+    if (entries == nullptr) {
+        close(listing);
+        return;
+    }
+    while (const dirent* entry = readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            each(entry->d_name, entry->d_type);
+    }
+    closedir(entries);
+}
+
+bool IsEmpty(int folder)
+{
+    bool empty = true;
+    ForEachEntry(folder, [&](const char*, unsigned char) { empty = false; });
+    return empty;
+}
+
+/// The top of the file system `device` on the way from `folder` up to the state folder, where that file system's
+/// side-file folder lies: the state folder itself when it is on that file system. Nothing when `folder` lies outside
+/// the state folder, where the system makes no folder of its own.
+std::optional<fs::path> TopOfFileSystem(const fs::path& folder, dev_t device)
+{
+    std::error_code error;
+    fs::path root = fs::absolute(StateRoot(), error).lexically_normal();
+    fs::path at = fs::absolute(folder, error).lexically_normal();
+    if (error)
+        return std::nullopt;
+    for (fs::path* path : {&root, &at})
+        if (!path->has_filename() && path->has_relative_path())
+            *path = path->parent_path();
+    struct stat status
+    {};
+    if (stat(root.c_str(), &status) == 0 && status.st_dev == device)
+        return root;
+    const fs::path relative = at.lexically_relative(root);
+    if (relative.empty() || relative == "." || *relative.begin() == "..")
+        return std::nullopt;
+    fs::path top = at;
+    for (fs::path up = at.parent_path(); up != root; up = up.parent_path()) {
+        if (stat(up.c_str(), &status) != 0 || status.st_dev != device)
+            break;
+        top = up;
+    }
+    return top;
+}
+
+/// Makes the side-file folder `folder` and its mark. A process that makes it at the same time may win; its mark does
+/// as well.
 void MakeSideFolder(const fs::path& folder)
 {
     if (mkdir(folder.c_str(), kSideFolderMode) != 0)
         return;
-    const fs::path mark = folder / kSideFileFolderMark;
-    const int descriptor = open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
-    if (descriptor < 0)
+    const Descriptor made(open(folder.c_str(), kFolderFlags));
+    if (!made)
         return;
+    const Descriptor mark(openat(made.get(), kSideFileFolderMark.data(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode));
     // The mark is its name: a note that a full disk cuts short marks the folder all the same.
-    WriteAll(descriptor, kSideFileFolderNote);
-    close(descriptor);
+    if (mark)
+        WriteAll(mark.get(), kSideFileFolderNote);
 }
 
-/// The state folder's side-file folder, made when it is missing, when it lies on the file system of `folder`;
-/// nothing when it does not, or when what stands in its place is not the system's own.
-std::optional<fs::path> OwnSideFolderFor(const fs::path& folder)
+/// The side-file folder of the system's own on the file system of `folder`, open, and made when it is missing; none
+/// when there can be none there, or when what stands in its place is not the system's own.
+Descriptor OwnSideFolderFor(const fs::path& folder)
 {
-    const fs::path own = StateRoot() / kSideFileFolder;
     struct stat target
-    {
-    }, side{};
+    {};
     if (stat(folder.c_str(), &target) != 0)
-        return std::nullopt;
+        return Descriptor();
+    const std::optional<fs::path> top = TopOfFileSystem(folder, target.st_dev);
+    if (!top)
+        return Descriptor();
+    const fs::path own = *top / kSideFileFolder;
     for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
-        switch (WhatStandsAt(own, side)) {
-        case Found::OwnFolder: return side.st_dev == target.st_dev ? std::optional(own) : std::nullopt;
-        case Found::Nothing: MakeSideFolder(own); break;
-        case Found::SomethingElse:
-            // Only an empty folder is made anew, such as one whose making was cut off before its mark: rmdir
-            // leaves a link, a file and a folder that holds anything.
-            if (rmdir(own.c_str()) != 0)
-                return std::nullopt;
-            break;
+        Descriptor side(open(own.c_str(), kFolderFlags));
+        if (!side) {
+            // A link, a file, or a folder that cannot be opened is not the system's own.
+            if (errno != ENOENT)
+                return Descriptor();
+            MakeSideFolder(own);
+            continue;
         }
+        struct stat opened
+        {};
+        if (Marked(side.get()))
+            return fstat(side.get(), &opened) == 0 && opened.st_dev == target.st_dev ? std::move(side) : Descriptor();
+        // Only an empty folder is made anew, such as one whose making was cut off before its mark: rmdir leaves a
+        // folder that holds anything.
+        if (rmdir(own.c_str()) != 0)
+            return Descriptor();
     }
-    return std::nullopt;
+    return Descriptor();
 }
 
-/// Creates a side file for `path` in `folder` and locks it, where the file system keeps locks; the descriptor, or
-/// -1 with errno set.
-int CreateLockedSideFile(const fs::path& folder, const fs::path& path, std::string& name)
+/// A name for a side file of `target`, with a unique part drawn afresh.
+std::string SideFileName(const std::string& target)
+{
+    thread_local std::mt19937 draw{std::random_device{}()};
+    std::uniform_int_distribution<size_t> letter(0, kUniqueLetters.size() - 1);
+    std::string name = target.substr(0, kTargetNameKept);
+    name += kSideMark;
+    for (size_t i = 0; i < kUniquePart.size(); ++i)
+        name += kUniqueLetters[letter(draw)];
+    return name;
+}
+
+/// Creates a side file for `path` in the folder open as `folder` and locks it, where the file system keeps locks;
+/// the descriptor, or -1 with errno set.
+int CreateLockedSideFile(int folder, const fs::path& path, std::string& name)
 {
     const std::string target = path.filename().string();
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        name = (folder / target.substr(0, kTargetNameKept)).string();
-        name += kSideMark;
-        name += kUniquePart;
-        const int descriptor = mkostemp(name.data(), O_CLOEXEC);
+        name = SideFileName(target);
+        const int descriptor =
+            openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+        if (descriptor < 0 && errno == EEXIST)
+            continue;
         if (descriptor < 0)
             return -1;
         // Never waits: only a sweep that met the file before this lock can hold it, and that sweep removes it, so
@@ -154,14 +258,14 @@ int CreateLockedSideFile(const fs::path& folder, const fs::path& path, std::stri
         }
         if (refused && !LocksUnsupported(errno)) {
             const int error = errno;
-            unlink(name.c_str());
+            unlinkat(folder, name.c_str(), 0);
             close(descriptor);
             errno = error;
             return -1;
         }
         // Once the lock is held and the name is still ours, no sweep removes the file. Without locks no sweep
         // removes it either, as no sweep can lock it.
-        if (StillNamed(descriptor, name.c_str()))
+        if (StillNamed(descriptor, folder, name.c_str()))
             return descriptor;
         close(descriptor);
     }
@@ -169,8 +273,9 @@ int CreateLockedSideFile(const fs::path& folder, const fs::path& path, std::stri
     return -1;
 }
 
-/// Replaces `path` through a side file in `folder`; `made` tells whether the side file could be made there.
-std::error_code ReplaceThrough(const fs::path& folder, const fs::path& path, std::string_view content, bool& made)
+/// Replaces `path` through a side file in the folder open as `folder`; `made` tells whether the side file could be
+/// made there.
+std::error_code ReplaceThrough(int folder, const fs::path& path, std::string_view content, bool& made)
 {
     std::string temporary;
     const int descriptor = CreateLockedSideFile(folder, path, temporary);
@@ -181,7 +286,7 @@ std::error_code ReplaceThrough(const fs::path& folder, const fs::path& path, std
     // The lock goes with the descriptor, so it is closed after the rename (or the removal).
     ScopeExit cleanup([&] {
         if (!renamed)
-            unlink(temporary.c_str());
+            unlinkat(folder, temporary.c_str(), 0);
         close(descriptor);
     });
 
@@ -191,65 +296,145 @@ std::error_code ReplaceThrough(const fs::path& folder, const fs::path& path, std
         error = LastError();
     if (!error && fchmod(descriptor, kFileMode) != 0)
         error = LastError();
-    if (!error && rename(temporary.c_str(), path.c_str()) != 0)
+    if (!error && renameat(folder, temporary.c_str(), AT_FDCWD, path.c_str()) != 0)
         error = LastError();
     renamed = !error;
     return error;
 }
 
-/// Removes the side file unless its writer still holds it, or it cannot be locked at all; `lockError` then says why.
-bool RemoveIfAbandoned(const fs::path& path, std::error_code& lockError)
+/// Removes the side file `name` of the folder open as `folder` unless its writer still holds it, or it cannot be
+/// locked at all; `lockError` then says why.
+bool RemoveIfAbandoned(int folder, const char* name, std::error_code& lockError)
 {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (descriptor < 0)
+    const Descriptor side(openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat status
+    {};
+    if (!side || fstat(side.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
-    ScopeExit closing([&] { close(descriptor); });
-    if (LockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    if (LockRetrying(side.get(), LOCK_EX | LOCK_NB) != 0) {
         if (LocksUnsupported(errno))
             lockError = LastError();
         return false;
     }
     // A writer that was done in the meantime renamed the file into place: the name is gone, or another's.
-    return StillNamed(descriptor, path.c_str()) && unlink(path.c_str()) == 0;
+    return StillNamed(side.get(), folder, name) && unlinkat(folder, name, 0) == 0;
 }
+
+/// Goes down the state folder through open folders, never by a path that a link could turn elsewhere: it sweeps the
+/// side-file folder at the top of each file system it meets, and counts the files named as side files on those
+/// that have none of the system's own.
+class Sweeper
+{
+public:
+    /// Sweeps the file system whose top folder is open as `top`, and those below it.
+    void FileSystem(int top, const fs::path& shown)
+    {
+        struct stat status
+        {};
+        if (fstat(top, &status) != 0 || !m_seen.emplace(status.st_dev, status.st_ino).second)
+            return;
+        bool own = false;
+        {
+            const Descriptor side(openat(top, kSideFileFolder.data(), kFolderFlags));
+            if (side && Marked(side.get())) {
+                own = true;
+                RemoveAbandoned(side.get(), shown / kSideFileFolder);
+            } else if (side ? !IsEmpty(side.get()) : errno != ENOENT) {
+                // An empty folder is no one's yet: the next write makes it its own.
+                m_sweep.foreignFolders.push_back(shown / kSideFileFolder);
+            }
+        }
+        SideFileSweep::Beside beside{.fileSystem = shown};
+        Walk(top, shown, status.st_dev, own ? nullptr : &beside, true);
+        if (beside.count != 0) {
+            std::sort(beside.folders.begin(), beside.folders.end());
+            m_sweep.besideTargets.push_back(std::move(beside));
+        }
+    }
+
+    SideFileSweep Result() { return std::move(m_sweep); }
+
+private:
+    void RemoveAbandoned(int side, const fs::path& shown)
+    {
+        ForEachEntry(side, [&](const char* name, unsigned char type) {
+            std::error_code lockError;
+            if ((type == DT_REG || type == DT_UNKNOWN) && IsSideFileName(name) &&
+                RemoveIfAbandoned(side, name, lockError))
+                ++m_sweep.removed;
+            if (lockError && !m_sweep.lockError) {
+                m_sweep.lockError = lockError;
+                m_sweep.lockRefusedIn = shown;
+            }
+        });
+    }
+
+    /// Goes through the folder open as `folder`, `shown`, of the file system `device`, `atTop` when it is that file
+    /// system's top; counts into `beside` unless that file system has a side-file folder of the system's own.
+    void Walk(int folder, const fs::path& shown, dev_t device, SideFileSweep::Beside* beside, bool atTop)
+    {
+        bool counted = false;
+        ForEachEntry(folder, [&](const char* name, unsigned char type) {
+            // The file system's side-file folder is swept above, or is the user's.
+            if (type == DT_LNK || (atTop && name == kSideFileFolder))
+                return;
+            struct stat status
+            {};
+            if (type != DT_REG && fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+                return;
+            if (type == DT_REG || S_ISREG(status.st_mode)) {
+                if (beside != nullptr && IsSideFileName(name)) {
+                    ++beside->count;
+                    if (!counted && beside->folderCount++ < kFoldersNamed)
+                        beside->folders.push_back(shown);
+                    counted = true;
+                }
+                return;
+            }
+            if (!S_ISDIR(status.st_mode))
+                return;
+            const Descriptor inner(openat(folder, name, kFolderFlags));
+            struct stat opened
+            {};
+            if (!inner || fstat(inner.get(), &opened) != 0)
+                return;
+            if (opened.st_dev != device)
+                FileSystem(inner.get(), shown / name);
+            else if (m_seen.emplace(opened.st_dev, opened.st_ino).second)
+                Walk(inner.get(), shown / name, device, beside, false);
+        });
+    }
+
+    SideFileSweep m_sweep;
+    /// The folders gone through, so that one mounted below itself is gone through once.
+    std::set<std::pair<dev_t, ino_t>> m_seen;
+};
 
 } // namespace
 
 std::error_code ReplaceFile(const fs::path& path, std::string_view content)
 {
     const fs::path beside = FolderOf(path);
-    if (const std::optional<fs::path> own = OwnSideFolderFor(beside)) {
+    if (const Descriptor own = OwnSideFolderFor(beside)) {
         bool made = false;
-        const std::error_code error = ReplaceThrough(*own, path, content, made);
+        const std::error_code error = ReplaceThrough(own.get(), path, content, made);
         // One file system can be mounted at two places, and a rename does not cross from one to the other.
         if (made && error != std::errc::cross_device_link)
             return error;
     }
+    const Descriptor folder(open(beside.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return LastError();
     bool made = false;
-    return ReplaceThrough(beside, path, content, made);
+    return ReplaceThrough(folder.get(), path, content, made);
 }
 
 SideFileSweep RemoveAbandonedSideFiles(const fs::path& stateFolder)
 {
-    const fs::path folder = stateFolder / kSideFileFolder;
-    struct stat side
-    {};
-    std::error_code error;
-    switch (WhatStandsAt(folder, side)) {
-    case Found::Nothing: return {};
-    case Found::SomethingElse:
-        // An empty folder is no one's yet: the next write makes it its own.
-        return {.foreignFolder = !(S_ISDIR(side.st_mode) && fs::is_empty(folder, error))};
-    case Found::OwnFolder: break;
-    }
-    SideFileSweep sweep;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        std::error_code statusError;
-        if (entry->symlink_status(statusError).type() == fs::file_type::regular &&
-            IsSideFileName(entry->path().filename().native()) && RemoveIfAbandoned(entry->path(), sweep.lockError))
-            ++sweep.removed;
-    }
-    return sweep;
+    Sweeper sweeper;
+    if (const Descriptor root(open(stateFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); root)
+        sweeper.FileSystem(root.get(), stateFolder);
+    return sweeper.Result();
 }
 
 } // namespace util

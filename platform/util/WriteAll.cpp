@@ -1,5 +1,7 @@
 #include "platform/util/WriteAll.h"
 
+#include "platform/util/LastError.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +15,7 @@ std::error_code WriteAll(int descriptor, std::string_view content)
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0)
-            return {errno, std::generic_category()};
+            return LastError();
         // A file that takes nothing would keep the loop going for ever.
         if (written == 0)
             return std::make_error_code(std::errc::io_error);

@@ -128,6 +128,65 @@ std::vector<std::string> FailingFileCalls(const std::vector<std::string>& settin
     return environment;
 }
 
+/// The settings that preload the steps of tests/support/SideFileSteps.cpp into a started program.
+std::vector<std::string> SideFileSteps(const std::vector<std::string>& settings)
+{
+    std::vector<std::string> environment = test::Preloading(test::BuildPath("lib/libqv_test_side_file_steps.so"));
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    return environment;
+}
+
+/// Whether the programs of this build run under an emulator, which a program started through another one does not.
+bool UnderAnEmulator()
+{
+    return test::Preloading("")[0].starts_with("QEMU_SET_ENV=");
+}
+
+/// A file system of its own mounted on a folder, as a card or a second disk is, in a mount namespace of its own that
+/// only the programs started through `Inside` share; it goes with the namespace when this ends.
+class OwnFileSystem
+{
+public:
+    explicit OwnFileSystem(const std::string& folder)
+        : m_holder({"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                    "mount -t tmpfs -o size=16m qv-test \"$0\" && echo mounted && exec sleep 600", folder})
+    {
+        m_mounted = m_holder.AwaitOutput("mounted\n");
+    }
+
+    /// Why there is none, when there is none.
+    std::string Fault() const { return m_mounted ? std::string() : m_holder.Output(); }
+
+    /// `command` as it runs in the namespace: a program of the build sees the file system mounted.
+    std::vector<std::string> Inside(std::vector<std::string> command) const
+    {
+        command.insert(command.begin(),
+                       {"nsenter", "--mount=/proc/" + std::to_string(m_holder.Pid()) + "/ns/mnt", "--"});
+        return command;
+    }
+
+    /// Where this process finds what the namespace's programs find at `path`.
+    std::string Seen(const std::string& path) const
+    {
+        return "/proc/" + std::to_string(m_holder.Pid()) + "/root" + path;
+    }
+
+    /// The files below `folder` as the namespace's programs find them, named relative to it.
+    std::set<std::string> FilesBelow(const std::string& folder) const
+    {
+        const fs::path seen = Seen(folder);
+        std::set<std::string> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(seen))
+            if (entry.is_regular_file())
+                files.insert(entry.path().lexically_relative(seen).string());
+        return files;
+    }
+
+private:
+    test::ChildProcess m_holder;
+    bool m_mounted = false;
+};
+
 /// The errors with which a file system that keeps no locks refuses one, by the names that FailingFileCalls takes.
 constexpr std::pair<const char*, std::errc> kNoLocks[] = {
     {"ENOLCK", std::errc::no_lock_available},
@@ -1366,7 +1425,7 @@ TEST(ControllerProgram, RemovesTheSideFilesOfWritesThatDidNotFinishAndNoFileOfTh
 
     test::ChildProcess program({Controller(), "--root", root, "--check"});
     EXPECT_EQ(program.Wait(), 0) << program.Output();
-    EXPECT_NE(program.Output().find("controller: removed 1 side files of writes that did not finish\n"),
+    EXPECT_NE(program.Output().find("controller: removed 1 side file of writes that did not finish\n"),
               std::string::npos)
         << program.Output();
     for (const std::string& name : users)
@@ -1477,6 +1536,104 @@ TEST(ControllerProgram, WritesThroughSideFilesBesideTheTargetsWhereNoRenameLeave
         << output;
     for (const std::string& file : test::FilesBelow(root))
         EXPECT_EQ(file.find(".replacing-"), std::string::npos) << file;
+}
+
+TEST(ControllerProgram, RemovesWhatAKilledWriterLeftOnADiskOfItsOwnAndCountsWhatItCannotRemove)
+{
+    if (UnderAnEmulator())
+        GTEST_SKIP() << "the programs of an emulated build cannot be started in another mount namespace";
+    struct Case
+    {
+        const char* name;
+        bool usersFolder; ///< a folder of the user's stands where the disk's side-file folder belongs
+    };
+    for (const Case c : {Case{"the disk's own side-file folder", false}, Case{"a user's side-files folder", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = OwnFolder();
+        const std::string root = fs::canonical(test::RootPath(folder)).string();
+        test::GiveTheControllerItsOwnPort(folder);
+        fs::create_directories(root + "/disk");
+        const OwnFileSystem disk(root + "/disk");
+        if (!disk.Fault().empty())
+            GTEST_SKIP() << "no file system of its own can be mounted here: " << disk.Fault();
+        const std::string seen = disk.Seen(root + "/disk");
+        // The settings of the messaging core's port lie on the disk, below the file system laid over it.
+        fs::copy_file(root + "/disk/qv-rt.ini", seen + "/qv-rt.ini");
+        // A file of the user's named as a side file is, and, in the second case, the user's folder.
+        const std::string notes = "c/notes.replacing-ABC123";
+        fs::create_directories(seen + "/c");
+        std::ofstream(seen + "/" + notes) << "the user's notes";
+        if (c.usersFolder) {
+            fs::create_directories(seen + "/side-files");
+            std::ofstream(seen + "/side-files/mine.txt") << "the user's";
+        }
+
+        // The first write to the disk is cut off after its side file is made.
+        test::ChildProcess killed(disk.Inside({Controller(), "--root", root, "--check"}),
+                                  SideFileSteps({"QV_TEST_KILL_AFTER_SIDE_FILE_BELOW=" + root + "/disk"}));
+        ASSERT_EQ(killed.Wait(), 128 + SIGKILL) << killed.Output();
+        std::set<std::string> left;
+        for (const std::string& file : disk.FilesBelow(root + "/disk"))
+            if (file.find(".replacing-") != std::string::npos && file != notes)
+                left.insert(file);
+        ASSERT_EQ(left.size(), 1u) << "the killed writer's side file";
+
+        test::ChildProcess program(disk.Inside({Controller(), "--root", root, "--check"}));
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        const std::string& output = program.Output();
+        std::ifstream kept(seen + "/" + notes);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's notes");
+        EXPECT_TRUE(fs::is_regular_file(seen + "/c/startup.png"));
+        const std::set<std::string> after = disk.FilesBelow(root + "/disk");
+        if (!c.usersFolder) {
+            EXPECT_EQ(*left.begin(), "side-files/" + fs::path(*left.begin()).filename().string());
+            EXPECT_TRUE(after.contains("side-files/.qv-side-files"));
+            EXPECT_NE(output.find("controller: removed 1 side file of writes that did not finish\n"), std::string::npos)
+                << output;
+            for (const std::string& file : after)
+                EXPECT_TRUE(file == notes || file.find(".replacing-") == std::string::npos) << file;
+        } else {
+            // Nothing is removed, and the start says what lies where.
+            EXPECT_EQ(output.find("controller: removed"), std::string::npos) << output;
+            EXPECT_TRUE(after.contains(*left.begin())) << *left.begin();
+            EXPECT_TRUE(after.contains("side-files/mine.txt"));
+            EXPECT_NE(output.find("controller: warning: " + root + "/disk/side-files was not made by the controller"),
+                      std::string::npos)
+                << output;
+            EXPECT_NE(output.find("controller: warning: files named as side files lie beside their targets on the file "
+                                  "system of " +
+                                  root +
+                                  "/disk, which has no side-file folder of the controller's own, and are not "
+                                  "removed, as they cannot be told from the user's files: 2, in " +
+                                  root + "/disk/c, " + root + "/disk/c/qv-vexa/data\n"),
+                      std::string::npos)
+                << output;
+        }
+    }
+}
+
+TEST(ControllerProgram, TheSweepRemovesNothingThroughALinkPutInPlaceOfItsFolderAfterItsCheck)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = fs::canonical(test::RootPath(folder)).string();
+    test::GiveTheControllerItsOwnPort(folder + "/state");
+    {
+        test::ChildProcess first({Controller(), "--root", root + "/state", "--check"});
+        ASSERT_EQ(first.Wait(), 0) << first.Output();
+    }
+    test::WriteRootFile(folder + "/state/side-files/img0.vcf.replacing-K1lled", "half a camera file");
+    test::WriteRootFile(folder + "/elsewhere/notes.replacing-ABC123", "the user's notes");
+
+    test::ChildProcess program({Controller(), "--root", root + "/state", "--check"},
+                               SideFileSteps({"QV_TEST_SWAP_SIDE_FOLDER_FOR=" + root + "/elsewhere"}));
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    ASSERT_TRUE(fs::is_symlink(root + "/state/side-files")) << "the folder was swapped";
+    EXPECT_EQ(test::ReadRootFile(folder + "/elsewhere/notes.replacing-ABC123"), "the user's notes");
+    // What the sweep opened before the swap, it swept.
+    EXPECT_FALSE(fs::exists(root + "/state/side-files.moved/img0.vcf.replacing-K1lled"));
+    EXPECT_NE(program.Output().find("controller: removed 1 side file of writes that did not finish\n"),
+              std::string::npos)
+        << program.Output();
 }
 
 /// While it lives, this process holds the lock on `path` as another program on the state folder would.

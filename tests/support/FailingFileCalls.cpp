@@ -16,7 +16,9 @@
 // Each call is defined under its own name: with 64-bit offsets asked for, the headers would rename open to open64.
 #undef _FILE_OFFSET_BITS
 
+#include "tests/support/OpenMode.h"
 #include <dirent.h>
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -123,9 +125,9 @@ bool RefuseChange(int at, const char* path)
 }
 
 /// Fails a rename from one side of the folder's edge to the other; true when it does, with errno set.
-bool RefuseCrossing(const char* from, const char* to)
+bool RefuseCrossing(int fromAt, const char* from, int toAt, const char* to)
 {
-    if (TheFailures().crossingError == 0 || Below(Absolute(AT_FDCWD, from)) == Below(Absolute(AT_FDCWD, to)))
+    if (TheFailures().crossingError == 0 || Below(Absolute(fromAt, from)) == Below(Absolute(toAt, to)))
         return false;
     errno = TheFailures().crossingError;
     return true;
@@ -198,17 +200,6 @@ int fcntl64(int descriptor, int command, ...)
 
 // The C library's fcntl64 takes every command of fcntl, with its own kind of argument.
 int fcntl(int descriptor, int command, ...) __attribute__((alias("fcntl64")));
-
-// An open's mode is passed only with O_CREAT or O_TMPFILE, whose bits include O_DIRECTORY's: a folder opened for
-// reading has none to read.
-#define QV_OPEN_MODE(flags)                                                                                            \
-    mode_t mode = 0;                                                                                                   \
-    if (((flags)&O_CREAT) != 0 || ((flags)&O_TMPFILE) == O_TMPFILE) {                                                  \
-        va_list arguments;                                                                                             \
-        va_start(arguments, flags);                                                                                    \
-        mode = static_cast<mode_t>(va_arg(arguments, int));                                                            \
-        va_end(arguments);                                                                                             \
-    }
 
 int open(const char* path, int flags, ...)
 {
@@ -293,9 +284,16 @@ int mkdir(const char* path, mode_t mode)
 
 int rename(const char* from, const char* to)
 {
-    if (RefuseChange(AT_FDCWD, from) || RefuseChange(AT_FDCWD, to) || RefuseCrossing(from, to))
+    if (RefuseChange(AT_FDCWD, from) || RefuseChange(AT_FDCWD, to) || RefuseCrossing(AT_FDCWD, from, AT_FDCWD, to))
         return -1;
     return Next<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+int renameat(int fromAt, const char* from, int toAt, const char* to)
+{
+    if (RefuseChange(fromAt, from) || RefuseChange(toAt, to) || RefuseCrossing(fromAt, from, toAt, to))
+        return -1;
+    return Next<int (*)(int, const char*, int, const char*)>("renameat")(fromAt, from, toAt, to);
 }
 
 int unlink(const char* path)
@@ -303,6 +301,13 @@ int unlink(const char* path)
     if (RefuseChange(AT_FDCWD, path))
         return -1;
     return Next<int (*)(const char*)>("unlink")(path);
+}
+
+int unlinkat(int at, const char* path, int flags)
+{
+    if (RefuseChange(at, path))
+        return -1;
+    return Next<int (*)(int, const char*, int)>("unlinkat")(at, path, flags);
 }
 
 int rmdir(const char* path)

@@ -193,7 +193,7 @@ TEST(ReplaceFile, TheSweepRemovesTheSideFilesOfWritersThatAreGoneAndNoFileOfTheU
 
     const util::SideFileSweep sweep = util::RemoveAbandonedSideFiles(root);
     EXPECT_EQ(sweep.removed, 1u);
-    EXPECT_FALSE(sweep.foreignFolder);
+    EXPECT_TRUE(sweep.foreignFolders.empty());
     EXPECT_FALSE(fs::exists(*abandoned));
     EXPECT_TRUE(fs::exists(*writing)) << "a live writer's side file stays";
     for (const std::string& name : users)
@@ -279,7 +279,7 @@ TEST(ReplaceFile, TakesForItsSideFileFolderOnlyAFolderThatItMadeOrThatHoldsNothi
             << "a side file beside the target is gone once the write is done";
         const util::SideFileSweep sweep = util::RemoveAbandonedSideFiles(root);
         EXPECT_EQ(sweep.removed, 0u);
-        EXPECT_EQ(sweep.foreignFolder, !c.taken);
+        EXPECT_EQ(sweep.foreignFolders.empty(), c.taken);
         EXPECT_EQ(Entries(sideFolder), kept) << "what is not the system's own is left as it was";
     }
     fs::remove_all(sideFolder);
