@@ -3,21 +3,27 @@
  * files, and unloads the driver with all of it still open. Usage: cycling-host PATH-OF-VEXA.OUT CYCLES
  * After each unload it counts the process's descriptors and threads and looks for the module in its address space.
  * The first unload sets the counts (the platform beneath the driver stays loaded, with what it opened); every later
- * one must end with the same counts and the module gone. It prints "cycled N times" and exits 0 when all held,
- * otherwise it names the first cycle that broke a rule and exits 1. */
+ * one must end with the same counts (no more threads, once those that ended have left the list) and the module gone. It
+ * prints "cycled N times" and exits 0 when all held, otherwise it names the first cycle that broke a rule and exits 1.
+ */
 #include "tests/vexa/teardown/HostSupport.h"
 #include "vexa/vexa.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 enum
 {
     kRingBuffers = 3,
     kNameSize = 256,
+    /* How long a thread that has ended may still be listed: a task's thread leaves after the unload has returned,
+     * and the kernel drops its entry after a join has returned, which under load can take a while. */
+    kThreadGoneMs = 2000,
 };
 
 /* The entries of a /proc folder, without "." and "..". */
@@ -33,6 +39,18 @@ static int CountEntries(const char* folder)
     closedir(dir);
     /* The listing's own descriptor was open while it was read. */
     return strcmp(folder, "/proc/self/fd") == 0 ? count - 1 : count;
+}
+
+/* The process's threads, once there are at most `expected` or `kThreadGoneMs` have passed. */
+static int CountThreadsSettled(int expected)
+{
+    const struct timespec step = {0, 1000000};
+    int threads = CountEntries("/proc/self/task");
+    for (int waited = 0; threads > expected && waited < kThreadGoneMs; ++waited) {
+        nanosleep(&step, NULL);
+        threads = CountEntries("/proc/self/task");
+    }
+    return threads;
 }
 
 /* Whether a mapping of the process names the module's file. */
@@ -92,7 +110,7 @@ int main(int argc, char** argv)
             return 1;
         }
         const int nowDescriptors = CountEntries("/proc/self/fd");
-        const int nowThreads = CountEntries("/proc/self/task");
+        const int nowThreads = CountThreadsSettled(cycle == 1 ? INT_MAX : threads);
         if (nowDescriptors < 1 || nowThreads < 1)
             return Fail("/proc/self", "cannot be read");
         if (IsMapped(argv[1]) != 0) {
@@ -103,10 +121,13 @@ int main(int argc, char** argv)
             descriptors = nowDescriptors;
             threads = nowThreads;
             printf("after the first unload: %d descriptors, %d threads\n", descriptors, threads);
-        } else if (nowDescriptors != descriptors || nowThreads != threads) {
+        } else if (nowDescriptors != descriptors || nowThreads > threads) {
             fprintf(stderr, "cycle %d: %d descriptors and %d threads, %d and %d after the first\n", cycle,
                     nowDescriptors, nowThreads, descriptors, threads);
             return 1;
+        } else if (nowThreads < threads) {
+            /* One that was still leaving after the first unload. */
+            threads = nowThreads;
         }
     }
     printf("cycled %d times\n", cycles);
