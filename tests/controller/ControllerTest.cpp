@@ -1394,9 +1394,9 @@ TEST(ControllerProgram, NamesOnceEachLineOfQvRtIniThatItsReadersCannotTakeAndSho
         test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"});
         EXPECT_EQ(program.Wait(), 0) << program.Output();
         for (const std::string& line : lines) {
-            // The network variables' own reader says the lines with its disk path; a build without the messaging
-            // core has no network variables.
-            if (line.starts_with("/c/") && !fs::exists(test::BuildPath("modules/velnor.out")))
+            // The network variables' own reader says the lines with its disk path; a controller built without the
+            // messaging core loads no network variables.
+            if (line.starts_with("/c/") && !fs::exists(test::BuildPath("modules/qvsxtcor.out")))
                 continue;
             const size_t at = program.Output().find(line);
             EXPECT_NE(at, std::string::npos) << line << program.Output();
