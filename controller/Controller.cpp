@@ -6,6 +6,7 @@
 #include "platform/os/Network.h"
 #include "platform/os/PlatformSettings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -90,13 +91,27 @@ bool Controller::AllThere(const ModuleRow& row)
         m_out << row.name << ": not in the modules folder " << folder() << ", skipped" << std::endl;
         return false;
     }
+    // A module that is a row of its own loads what it needs in turn: the configuration server loads the driver,
+    // which loads the image services.
+    std::vector<std::string_view> missing;
+    const auto lookFor = [&](const auto& self, const ModuleRow& needing) -> void {
+        for (const std::string_view needed : needing.needs) {
+            if (needed.empty() || std::find(missing.begin(), missing.end(), needed) != missing.end())
+                continue;
+            if (!inModulesFolder(needed)) {
+                missing.push_back(needed);
+                continue;
+            }
+            for (const ModuleRow& other : m_rows)
+                if (other.name == needed)
+                    self(self, other);
+        }
+    };
+    lookFor(lookFor, row);
     std::string lacking;
-    size_t lacks = 0;
-    for (const std::string_view needed : row.needs) {
-        if (needed.empty() || inModulesFolder(needed))
-            continue;
-        lacking += (lacks++ == 0 ? "" : " and ") + std::string(needed) + kModuleExtension;
-    }
+    for (const std::string_view needed : missing)
+        lacking += (lacking.empty() ? "" : " and ") + std::string(needed) + kModuleExtension;
+    const size_t lacks = missing.size();
     if (lacks == 0)
         return true;
     m_notWhole.push_back(std::string(row.name) + " (needs " + lacking + ")");

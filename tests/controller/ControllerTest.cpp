@@ -883,9 +883,11 @@ TEST(ControllerProgram, ACheckFailsNamingEachModuleThatIsNotThereOrLacksWhatItNe
         {{"tqsutils"},
          {"qv_rovova_plugin_tqs: needs tqsutils.out, which is not in the modules folder $M, skipped\n"},
          "qv_rovova_plugin_tqs (needs tqsutils.out)"},
+        // The configuration server loads the driver, which loads the image services.
         {{"qvpixsvc"},
-         {"vexa: needs qvpixsvc.out, which is not in the modules folder $M, skipped\n"},
-         "vexa (needs qvpixsvc.out)"},
+         {"vexa: needs qvpixsvc.out, which is not in the modules folder $M, skipped\n",
+          "vexacfgs: needs qvpixsvc.out, which is not in the modules folder $M, skipped\n"},
+         "vexa (needs qvpixsvc.out), vexacfgs (needs qvpixsvc.out)"},
         {{std::begin(kEveryModule), std::end(kEveryModule)},
          {"sntpsource: not in the modules folder $M, skipped\n"},
          noneThere},
