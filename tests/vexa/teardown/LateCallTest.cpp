@@ -20,6 +20,8 @@ struct Case
     const char* call;
     /// What the call reaches first after the teardown.
     const char* state;
+    /// What it reaches next, refused too, or null.
+    const char* then = nullptr;
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -52,19 +54,27 @@ TEST_P(LateCall, IsCaughtAndNotQuietlyBuiltAgain)
     EXPECT_EQ(Count(output, report), 1u) << output;
     EXPECT_EQ(Count(output, "late call 1:"), 0u) << output;
 #else
-    // The host calls twice; the second use finds the state built again and is not reported again.
+    // The host calls twice; the second use finds the state built again, or refused again, and is not reported again.
     EXPECT_EQ(code, 0) << output;
     EXPECT_EQ(Count(output, report), 1u) << output;
-    EXPECT_EQ(Count(output, "used after the module's teardown"), 1u) << output;
+    if (GetParam().then != nullptr) {
+        const std::string refused =
+            std::string("vexa: the ") + GetParam().then + " was used after the module's teardown; the call is refused";
+        EXPECT_EQ(Count(output, refused), 1u) << output;
+    }
+    EXPECT_EQ(Count(output, "used after the module's teardown"), GetParam().then != nullptr ? 2u : 1u) << output;
     EXPECT_EQ(Count(output, "late call 2:"), 1u) << output;
     EXPECT_EQ(Count(test::ReadRootFile("system.log"), report), 1u);
 #endif
 }
 
 constexpr Case kCases[] = {
-    {"names", "interface-file manager"},
-    {"open", "interface-file manager"},
+    // The interface-file manager is built again, and the kernel call that follows finds no dispatcher.
+    {"names", "interface-file manager", "kernel-side dispatcher"},
+    {"open", "interface-file manager", "kernel-side dispatcher"},
     {"close", "board registry"},
+    {"buffer", "buffer manager"},
+    {"list", "buffer-list container"},
 };
 
 std::string Name(const testing::TestParamInfo<Case>& info)

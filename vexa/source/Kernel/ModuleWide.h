@@ -8,9 +8,16 @@
 #include <mutex>
 #include <type_traits>
 
+/// What a use after the teardown gets in a release build: the state built again, which nothing frees, or nothing.
+enum class LateUse
+{
+    BuiltAgain,
+    Refused,
+};
+
 /// Reports a use of the named state after its teardown. A debug or sanitizer build stops the program here; a release
-/// build logs the first such use of each holder, and the caller builds the state again, which nothing frees.
-void ReportUseAfterTeardown(const char* name, bool& reported);
+/// build logs the first such use of each holder, and the caller goes on as `late` says.
+void ReportUseAfterTeardown(const char* name, bool& reported, LateUse late);
 
 template <typename T>
 class ModuleWide
@@ -44,8 +51,21 @@ public:
             return *made;
         const std::lock_guard guard(m_lock);
         if (m_destroyed && m_object.load(std::memory_order_relaxed) == nullptr)
-            ReportUseAfterTeardown(m_name, m_reported);
+            ReportUseAfterTeardown(m_name, m_reported, LateUse::BuiltAgain);
         return Make();
+    }
+
+    /// As Get, but a use after the teardown is refused: it is reported, and null, with nothing built again.
+    T* Find()
+    {
+        if (T* made = m_object.load(std::memory_order_acquire))
+            return made;
+        const std::lock_guard guard(m_lock);
+        if (m_destroyed && m_object.load(std::memory_order_relaxed) == nullptr) {
+            ReportUseAfterTeardown(m_name, m_reported, LateUse::Refused);
+            return nullptr;
+        }
+        return &Make();
     }
 
     T* operator->() { return &Get(); }
@@ -68,3 +88,41 @@ private:
 
 // Nothing of it is registered for static destruction: its own destructor does nothing.
 static_assert(std::is_trivially_destructible_v<ModuleWide<int>>);
+
+/// Module-wide state that a load step makes and an unload step destroys, held by pointer: null before the load,
+/// after one that failed and after the unload, and a caller that finds none refuses. The pointer itself lives from
+/// the module's start-up to its teardown, as a ModuleWide does; a use after the teardown is reported and finds null.
+template <typename T>
+class ModuleWidePointer
+{
+public:
+    explicit constexpr ModuleWidePointer(const char* name) : m_slot(name) {}
+
+    void Build() { m_slot.Build(); }
+    /// After the object's own unload step has taken it out.
+    void Destroy() { m_slot.Destroy(); }
+
+    T* Get()
+    {
+        Slot* slot = m_slot.Find();
+        return slot != nullptr ? slot->object.load(std::memory_order_acquire) : nullptr;
+    }
+
+    /// Puts `object` in place and gives back the one it replaces, which the caller destroys. After the teardown
+    /// nothing is put in place and `object` comes back.
+    T* Exchange(T* object)
+    {
+        Slot* slot = m_slot.Find();
+        return slot != nullptr ? slot->object.exchange(object, std::memory_order_acq_rel) : object;
+    }
+
+private:
+    struct Slot
+    {
+        std::atomic<T*> object{nullptr};
+    };
+
+    ModuleWide<Slot> m_slot;
+};
+
+static_assert(std::is_trivially_destructible_v<ModuleWidePointer<int>>);
