@@ -2,7 +2,7 @@
 // kernel operation.
 #pragma once
 
-#include "vexa/source/Kernel/ModuleWide.h"
+#include "vexa/shared/ModuleWide.h"
 
 #include "platform/util/Export.h"
 

@@ -1,7 +1,7 @@
 // The process-wide set of the buffer lists that callers created: one reference to each, found by public id.
 #pragma once
 
-#include "vexa/source/Kernel/ModuleWide.h"
+#include "vexa/shared/ModuleWide.h"
 
 #include "platform/ksl/Sync.h"
 

@@ -2,8 +2,8 @@
 // allocation with the interface id of the unit it was made for, freed by address or all of a unit at once.
 #pragma once
 
+#include "vexa/shared/ModuleWide.h"
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
-#include "vexa/source/Kernel/ModuleWide.h"
 #include "vexa/source/User/Interrupt/AcqUnitServices.h"
 
 #include "platform/ksl/MemBlock.h"

@@ -3,7 +3,7 @@
 // the pool grows by one worker whenever a request arrives while none is idle, and never owns a request.
 #pragma once
 
-#include "vexa/source/Kernel/ModuleWide.h"
+#include "vexa/shared/ModuleWide.h"
 
 #include "platform/ksl/Sync.h"
 #include "platform/ksl/Thread.h"

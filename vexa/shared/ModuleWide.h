@@ -1,7 +1,8 @@
-// Module-wide state that the detach and the unload use: registries, lists, tables and their locks. The module's
-// start-up builds each one before the first event and its teardown destroys it after the last (ModuleGlue.cpp), so the
-// order of static destruction never reaches them. A program that links the driver's code without the module's start-up
-// gets each one built on first use, and kept until it destroys it itself.
+// Module-wide state that a module's teardown uses: registries, lists, tables and their locks. The module's start-up
+// builds each one before the first event and its teardown destroys it after the last (the driver's ModuleGlue.cpp, the
+// configuration server's ModuleEntry.cpp), so the order of static destruction never reaches them. A program that
+// links a module's code without the module's start-up gets each one built on first use, and kept until it destroys it
+// itself.
 #pragma once
 
 #include <atomic>
@@ -16,8 +17,11 @@ enum class LateUse
 };
 
 /// Reports a use of the named state after its teardown. A debug or sanitizer build stops the program here; a release
-/// build logs the first such use of each holder, and the caller goes on as `late` says.
+/// build logs the first such use of each holder, and the caller goes on as `late` says. Each module defines it, as
+/// LogUseAfterTeardown with its own name.
 void ReportUseAfterTeardown(const char* name, bool& reported, LateUse late);
+/// The report, opened by the name of the module whose state it is.
+void LogUseAfterTeardown(const char* module, const char* name, bool& reported, LateUse late);
 
 template <typename T>
 class ModuleWide
