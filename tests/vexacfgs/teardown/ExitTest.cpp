@@ -10,16 +10,9 @@
 #include <csignal>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
-
-size_t Count(std::string_view text, std::string_view part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 // The teardown at exit closes the session and ends the grab while the images it holds are still there: before, the
 // image library's registry went first, and the grab thread wrote into an image freed under it.
@@ -29,7 +22,7 @@ TEST(Exit, WithASessionOpenAndALiveGrabRunningEndsCleanly)
     test::ChildProcess host({test::BuildPath("bin/vexacfgs_server_host"), "leave", std::to_string(test::FreePort())});
     ASSERT_TRUE(host.AwaitOutput("in use")) << host.Output();
     EXPECT_EQ(host.Wait(), 0) << host.Output();
-    EXPECT_EQ(Count(host.Output(), "used after the module's teardown"), 0u) << host.Output();
+    EXPECT_EQ(test::Occurrences(host.Output(), "used after the module's teardown"), 0u) << host.Output();
 }
 
 TEST(LateUnload, IsCaughtAndNotQuietlyServedFromStateThatIsGone)
@@ -43,19 +36,21 @@ TEST(LateUnload, IsCaughtAndNotQuietlyServedFromStateThatIsGone)
     const std::string sessions = "vexacfgs: the session map was used after the module's teardown";
     const std::string lists = "vexacfgs: the table of device lists was used after the module's teardown";
 #ifdef QV_FAIL_FAST
+    // The first use stops the program before the event returns.
     EXPECT_EQ(code, 128 + SIGABRT) << output;
-    EXPECT_EQ(Count(output, sessions), 1u) << output;
-    EXPECT_EQ(Count(output, "late unload 1:"), 0u) << output;
+    const std::pair<std::string, size_t> expected[] = {{sessions, 1}, {"late unload 1:", 0}};
 #else
     // The second event finds both built again, and reports nothing more.
     EXPECT_EQ(code, 0) << output;
-    EXPECT_EQ(Count(output, sessions), 1u) << output;
-    EXPECT_EQ(Count(output, lists), 1u) << output;
-    EXPECT_EQ(Count(output, "used after the module's teardown"), 2u) << output;
-    EXPECT_EQ(Count(output, "late unload 1: 0"), 1u) << output;
-    EXPECT_EQ(Count(output, "late unload 2: 0"), 1u) << output;
-    EXPECT_EQ(Count(test::ReadRootFile("system.log"), sessions), 1u);
+    EXPECT_EQ(test::Occurrences(test::ReadRootFile("system.log"), sessions), 1u);
+    const std::pair<std::string, size_t> expected[] = {{sessions, 1},
+                                                       {lists, 1},
+                                                       {"used after the module's teardown", 2},
+                                                       {"late unload 1: 0", 1},
+                                                       {"late unload 2: 0", 1}};
 #endif
+    for (const auto& [text, count] : expected)
+        EXPECT_EQ(test::Occurrences(output, text), count) << text << "\n" << output;
 }
 
 } // namespace

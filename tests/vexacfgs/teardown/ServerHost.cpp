@@ -11,6 +11,10 @@
 //     it does for a program that ends without closing what it opened. It prints "in use" once the grab runs.
 //   late: leaves as above; after the teardown, a handler that the host registered before it loaded the modules sends
 //     the server its unload event twice, as a framework that is late does.
+#include "vexacfgs/source/ConfigSession/ConfigStatus.h"
+#include "vexacfgs/source/Sessions/ConfigCommandCode.h"
+#include "vexacfgs/source/Sessions/LocalDeviceConfigSession.h"
+
 #include "platform/os/Loader.h"
 #include "platform/os/SymbolTable.h"
 #include "platform/rpc/Remote.h"
@@ -42,12 +46,6 @@ namespace {
 
 constexpr const char* kDriverPath = "/c/qv-rt/system/vexa.out";
 constexpr const char* kServerPath = "/c/qv-rt/system/vexacfgs.out";
-constexpr int32_t kInvalidSession = static_cast<int32_t>(0xBFFF8009);
-constexpr int32_t kCommandInit = 1;
-constexpr int32_t kCommandSetupGrab = 11;
-constexpr int32_t kCommandGrabImage = 12;
-/// A grab thread that keeps each frame for the tool.
-constexpr uint32_t kGrabModeKeepFrame = 0x1;
 /// The buffer number that a grab request answers before any frame.
 constexpr uint32_t kNumberSize = 4;
 /// How long the server may take to listen, or the grab thread to keep its first frame.
@@ -137,7 +135,7 @@ int Load(const std::string& port, Loaded& loaded)
         // The server starts listening on a thread of its own once it is loaded.
         const bool serving = Within([&] {
             try {
-                return rpc::remote::ConfigPing(binding, 0) == kInvalidSession;
+                return rpc::remote::ConfigPing(binding, 0) == kCfgErrInvalidSession;
             } catch (const rpc::CallFailed&) {
                 return false;
             }
