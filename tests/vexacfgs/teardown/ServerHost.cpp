@@ -202,6 +202,8 @@ int Leave(const std::string& port, bool late)
     if (symFindByName(sysSymTbl, "kpMain", &entry, nullptr) != OK)
         return Fail("the server's kpMain is not found");
     lateEntry = reinterpret_cast<EntryFunction*>(entry);
+    // The tool goes away; its session stays open on the server, with the grab running.
+    RpcBindingFree(&loaded.binding);
     std::printf("in use\n");
     std::fflush(stdout);
     return 0;
