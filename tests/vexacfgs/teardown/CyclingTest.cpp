@@ -15,7 +15,8 @@ namespace {
 TEST(Cycling, AHundredLoadsAndUnloadsWithASessionAndALiveGrabLeaveNothingBehind)
 {
     const test::TemporaryRoot root;
-    test::ChildProcess host({test::BuildPath("bin/vexacfgs_cycling_host"), "100", std::to_string(test::FreePort())});
+    test::ChildProcess host(
+        {test::BuildPath("bin/vexacfgs_server_host"), "cycle", "100", std::to_string(test::FreePort())});
     const auto code = host.WaitAtMost(std::chrono::minutes(8));
     ASSERT_TRUE(code.has_value()) << host.Output();
     EXPECT_EQ(*code, 0) << host.Output();
