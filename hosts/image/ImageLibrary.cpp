@@ -33,9 +33,12 @@ struct Registry
     std::map<const GRImage_struct*, std::unique_ptr<ImageObject>> images;
 };
 
+/// Built when the library is loaded, so before any module that uses it and destroyed after the last such module's
+/// teardown, which may still release the images it holds; one built on first use would go before that teardown.
+Registry registry;
+
 Registry& TheRegistry()
 {
-    static Registry registry;
     return registry;
 }
 

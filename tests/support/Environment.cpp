@@ -66,6 +66,14 @@ std::string RootPath(std::string_view relative)
     return relative.empty() ? root : root / relative;
 }
 
+size_t Occurrences(std::string_view text, std::string_view part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 std::string ReadRootFile(std::string_view relative)
 {
     std::ostringstream content;

@@ -33,6 +33,9 @@ std::string RootPath(std::string_view relative = {});
 
 /// Reads and writes below the root without going through the platform. Writing makes the missing folders.
 std::string ReadRootFile(std::string_view relative);
+
+/// How many times `part` stands in `text`, none overlapping another.
+size_t Occurrences(std::string_view text, std::string_view part);
 void WriteRootFile(std::string_view relative, std::string_view content);
 
 /// The files below the host folder `folder`, at any depth, by their paths relative to it.

@@ -166,7 +166,7 @@ TEST_F(Gate, NarrowResultsFillOnlyTheirBytesOfTheResultField)
     Kernel::RequestBlock<uint8_t, VEXADeviceHandle, ChipCode, uint32_t> block(4, status, handle, ChipCode::BAR, 0);
     auto* bytes = static_cast<unsigned char*>(block.Data());
     std::memset(bytes + offsetof(Kernel::RequestHeader, result), 0xEE, 4);
-    theDispatcher->libDispatch(block.Data());
+    theDispatcher.Get()->libDispatch(block.Data());
     const unsigned char* result = bytes + offsetof(Kernel::RequestHeader, result);
     EXPECT_EQ(result[0], 0xAB);
     EXPECT_EQ(result[1], 0xEE);
@@ -179,7 +179,7 @@ TEST_F(Gate, ACodeOutsideTheTableRunsNothing)
     Table();
     int32_t status = 0;
     Kernel::RequestBlock<uint32_t> block(kKernelOperationCount, status);
-    theDispatcher->libDispatch(block.Data());
+    theDispatcher.Get()->libDispatch(block.Data());
     EXPECT_EQ(status, 0);
     EXPECT_EQ(block.Result(), 0u);
     EXPECT_EQ(table->references, 0);

@@ -204,7 +204,7 @@ TEST(ModuleEvents, WithoutMemoryForTheDispatcherTheLoadFails)
     // The allocator fails the dispatcher: the load stops there with its status.
     ksl::AllocationFailure noMemory;
     EXPECT_EQ(kpMain(kModuleEventLoad), kErrOutOfMemory);
-    EXPECT_EQ(theDispatcher, nullptr);
+    EXPECT_EQ(theDispatcher.Get(), nullptr);
 }
 
 } // namespace

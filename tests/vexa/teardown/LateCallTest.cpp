@@ -20,19 +20,13 @@ struct Case
     const char* call;
     /// What the call reaches first after the teardown.
     const char* state;
+    /// What it reaches next, refused too, or null.
+    const char* then = nullptr;
 };
 
 void PrintTo(const Case& c, std::ostream* out)
 {
     *out << c.call << " after teardown";
-}
-
-size_t Count(std::string_view text, std::string_view part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
 }
 
 class LateCall : public testing::TestWithParam<Case>
@@ -49,22 +43,31 @@ TEST_P(LateCall, IsCaughtAndNotQuietlyBuiltAgain)
     const std::string& output = host.Output();
 #ifdef QV_FAIL_FAST
     EXPECT_EQ(code, 128 + SIGABRT) << output;
-    EXPECT_EQ(Count(output, report), 1u) << output;
-    EXPECT_EQ(Count(output, "late call 1:"), 0u) << output;
+    EXPECT_EQ(test::Occurrences(output, report), 1u) << output;
+    EXPECT_EQ(test::Occurrences(output, "late call 1:"), 0u) << output;
 #else
-    // The host calls twice; the second use finds the state built again and is not reported again.
+    // The host calls twice; the second use finds the state built again, or refused again, and is not reported again.
     EXPECT_EQ(code, 0) << output;
-    EXPECT_EQ(Count(output, report), 1u) << output;
-    EXPECT_EQ(Count(output, "used after the module's teardown"), 1u) << output;
-    EXPECT_EQ(Count(output, "late call 2:"), 1u) << output;
-    EXPECT_EQ(Count(test::ReadRootFile("system.log"), report), 1u);
+    EXPECT_EQ(test::Occurrences(output, report), 1u) << output;
+    if (GetParam().then != nullptr) {
+        const std::string refused =
+            std::string("vexa: the ") + GetParam().then + " was used after the module's teardown; the call is refused";
+        EXPECT_EQ(test::Occurrences(output, refused), 1u) << output;
+    }
+    EXPECT_EQ(test::Occurrences(output, "used after the module's teardown"), GetParam().then != nullptr ? 2u : 1u)
+        << output;
+    EXPECT_EQ(test::Occurrences(output, "late call 2:"), 1u) << output;
+    EXPECT_EQ(test::Occurrences(test::ReadRootFile("system.log"), report), 1u);
 #endif
 }
 
 constexpr Case kCases[] = {
-    {"names", "interface-file manager"},
-    {"open", "interface-file manager"},
+    // The interface-file manager is built again, and the kernel call that follows finds no dispatcher.
+    {"names", "interface-file manager", "kernel-side dispatcher"},
+    {"open", "interface-file manager", "kernel-side dispatcher"},
     {"close", "board registry"},
+    {"buffer", "buffer manager"},
+    {"list", "buffer-list container"},
 };
 
 std::string Name(const testing::TestParamInfo<Case>& info)

@@ -13,7 +13,7 @@
 #include <shared_mutex>
 #include <utility>
 
-KernelSideDispatch* theDispatcher = nullptr;
+constinit ModuleWidePointer<KernelSideDispatch> theDispatcher{"kernel-side dispatcher"};
 
 namespace {
 
@@ -56,12 +56,13 @@ void SingleModeDispatch(void* block, unsigned long /*size*/, int32_t& status)
 {
     if (status < 0)
         return;
-    if (theDispatcher == nullptr) {
+    KernelSideDispatch* dispatcher = theDispatcher.Get();
+    if (dispatcher == nullptr) {
         // After a failed load, or after unload: there is no kernel side to run anything.
         vexa::SetError(*Kernel::RequestHeaderStatus(block), kErrUnknown);
         return;
     }
-    theDispatcher->libDispatch(block);
+    dispatcher->libDispatch(block);
 }
 
 namespace Kernel {

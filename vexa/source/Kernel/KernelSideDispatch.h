@@ -2,6 +2,8 @@
 // kernel operation.
 #pragma once
 
+#include "vexa/shared/ModuleWide.h"
+
 #include "platform/util/Export.h"
 
 #include <cstdint>
@@ -20,7 +22,7 @@ public:
 };
 
 /// The dispatcher of the loaded module; null before load, after unload and after a failed creation.
-extern KernelSideDispatch* theDispatcher;
+extern ModuleWidePointer<KernelSideDispatch> theDispatcher;
 
 /// Waits until no kernel call runs and keeps new ones waiting while the lock lives: for tearing the kernel down.
 std::unique_lock<std::shared_mutex> HoldOffKernelCalls();

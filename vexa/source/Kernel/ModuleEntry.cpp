@@ -44,9 +44,11 @@ int32_t Load()
     if (vexa::Failed(status))
         return status;
 
-    theDispatcher = Kernel::New<KernelSideDispatch>();
-    if (theDispatcher == nullptr)
+    KernelSideDispatch* dispatcher = Kernel::New<KernelSideDispatch>();
+    if (dispatcher == nullptr)
         return kErrOutOfMemory;
+    // After the teardown the new one comes back, and none is kept.
+    Kernel::Delete(theDispatcher.Exchange(dispatcher));
 
     if (userSideSteps.startBufferManager != nullptr)
         userSideSteps.startBufferManager(status);
@@ -73,8 +75,7 @@ int32_t Unload()
         userSideSteps.stopBufferListContainer();
     if (userSideSteps.stopBufferManager != nullptr)
         userSideSteps.stopBufferManager();
-    Kernel::Delete(theDispatcher);
-    theDispatcher = nullptr;
+    Kernel::Delete(theDispatcher.Exchange(nullptr));
     return 0;
 }
 

@@ -3,6 +3,8 @@
 // Everything that the events use is built here before the first one and taken down here after the last, in an order
 // that is written out below rather than left to the order of static construction and destruction.
 #include "vexa/source/Kernel/Devices/DeviceTable.h"
+#include "vexa/source/Kernel/KernelMemory.h"
+#include "vexa/source/Kernel/KernelSideDispatch.h"
 #include "vexa/source/Kernel/ModuleEntry.h"
 #include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
@@ -47,13 +49,19 @@ void Log(tKPMainEvent event)
 }
 
 /// The registries that the detach walks and the unload empties: the boards by public id, the serial connections,
-/// the pulses, the detached camera-value copies and the host's requests; and what the exports use beside them: the
-/// interface-file manager, the file formats' key tables and the interface builder's tables. Built before the first
-/// event, destroyed after the last, so that an exit or an unload with boards, sessions, rings, pulses, copies or
-/// interface files still in use finds them all in place, and a call that comes later is caught (ModuleWide.h).
+/// the pulses, the detached camera-value copies and the host's requests; the places of what the start and the load
+/// make and the unload destroys: the dispatcher, the buffer manager, the buffer-list container and the thread pool; and
+/// what the exports use beside them: the interface-file manager, the file formats' key tables and the interface
+/// builder's tables. Built before the first event, destroyed after the last, so that an exit or an unload with boards,
+/// sessions, rings, pulses, copies or interface files still in use finds them all in place, and a call that comes later
+/// is caught (ModuleWide.h).
 void BuildModuleState()
 {
     VEXABoard::BuildRegistry();
+    theDispatcher.Build();
+    BufferManager::BuildModuleWide();
+    BufferListContainer::BuildModuleWide();
+    ThreadPool::BuildModuleWide();
     SerialConnection::BuildRegistry();
     PulseList::Build();
     BuildDetachedCopies();
@@ -72,6 +80,7 @@ void DestroyModuleState()
     WirebenchHelper::Destroy();
     BufferListContainer::Shutdown();
     BufferManager::Shutdown();
+    Kernel::Delete(theDispatcher.Exchange(nullptr));
     InterfaceFileManager::Destroy();
     InterfaceBuilder::DestroyTables();
     OldStyleCameraFile::DestroyKeys();
@@ -80,6 +89,10 @@ void DestroyModuleState()
     DestroyDetachedCopies();
     PulseList::Destroy();
     SerialConnection::DestroyRegistry();
+    ThreadPool::DestroyModuleWide();
+    BufferListContainer::DestroyModuleWide();
+    BufferManager::DestroyModuleWide();
+    theDispatcher.Destroy();
     VEXABoard::DestroyRegistry();
 }
 

@@ -1,18 +1,6 @@
-#include "vexa/source/Kernel/ModuleWide.h"
+#include "vexa/shared/ModuleWide.h"
 
-#include "platform/os/Log.h"
-
-#include <cstdlib>
-#include <utility>
-
-void ReportUseAfterTeardown(const char* name, bool& reported)
+void ReportUseAfterTeardown(const char* name, bool& reported, LateUse late)
 {
-#ifdef QV_FAIL_FAST
-    (void)reported;
-    logMsg("vexa: the %s was used after the module's teardown\n", name);
-    std::abort();
-#else
-    if (!std::exchange(reported, true))
-        logMsg("vexa: the %s was used after the module's teardown; it is built again and never freed\n", name);
-#endif
+    LogUseAfterTeardown("vexa", name, reported, late);
 }

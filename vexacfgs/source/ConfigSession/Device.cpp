@@ -3,6 +3,8 @@
 #include "vexacfgs/source/ConfigSession/AssertionReport.h"
 #include "vexacfgs/source/ConfigSession/ListStream.h"
 
+#include "vexa/shared/ModuleWide.h"
+
 namespace {
 
 /// The address that stands for this controller.
@@ -23,10 +25,32 @@ ConfigStatus ReadField(util::ByteReader& reader, SuperKSLString& field)
     return reader.Ok() ? kCfgOk : kCfgErrLoadStream;
 }
 
-std::mutex s_enumeratorLock;
-DeviceEnumerator s_enumerator;
+} // namespace
+
+/// The module's maps, one per engine in engine order, and the enumeration they share.
+struct DeviceListMap::Maps
+{
+    std::array<DeviceListMap, kSessionTypeCount> table{
+        DeviceListMap(SESSION_TYPE_VEXA), DeviceListMap(SESSION_TYPE_VEXA1394), DeviceListMap(SESSION_TYPE_VEXAjx)};
+    std::mutex enumeratorLock;
+    DeviceEnumerator enumerator;
+};
+
+namespace {
+
+constinit ModuleWide<DeviceListMap::Maps> maps{"table of device lists"};
 
 } // namespace
+
+void DeviceListMap::BuildMaps()
+{
+    maps.Build();
+}
+
+void DeviceListMap::DestroyMaps()
+{
+    maps.Destroy();
+}
 
 ConfigStatus Device::Save(ByteStream_struct& stream) const
 {
@@ -77,9 +101,7 @@ DeviceListMap::DeviceListMap(SESSION_TYPE engine, DeviceEnumerator enumerate)
 
 DeviceListMap& DeviceListMap::GetSingleton(SESSION_TYPE engine)
 {
-    // Built on first use, in engine order, and destroyed at module exit in reverse order.
-    static std::array<DeviceListMap, kSessionTypeCount> table{
-        DeviceListMap(SESSION_TYPE_VEXA), DeviceListMap(SESSION_TYPE_VEXA1394), DeviceListMap(SESSION_TYPE_VEXAjx)};
+    auto& table = maps->table;
     constexpr size_t tableSize = kSessionTypeCount;
     const size_t index = engine;
     if (!CheckConsistency(index < tableSize, "index < tableSize", kDeviceSource, 394))
@@ -90,8 +112,9 @@ DeviceListMap& DeviceListMap::GetSingleton(SESSION_TYPE engine)
 void DeviceListMap::SetEnumerator(DeviceEnumerator enumerate)
 {
     {
-        std::lock_guard hold(s_enumeratorLock);
-        s_enumerator = std::move(enumerate);
+        Maps& shared = maps.Get();
+        std::lock_guard hold(shared.enumeratorLock);
+        shared.enumerator = std::move(enumerate);
     }
     // What the enumeration bound before found is no answer of this one: a server started again enumerates afresh.
     // Each map is emptied after the change, so an enumeration under way with the old binding is dropped too.
@@ -109,8 +132,9 @@ ConfigStatus DeviceListMap::Enumerate(const char* address, DeviceList& list)
 {
     DeviceEnumerator enumerate = m_enumerate;
     if (!enumerate) {
-        std::lock_guard hold(s_enumeratorLock);
-        enumerate = s_enumerator;
+        Maps& shared = maps.Get();
+        std::lock_guard hold(shared.enumeratorLock);
+        enumerate = shared.enumerator;
     }
     if (!enumerate)
         return kCfgErrInternal;

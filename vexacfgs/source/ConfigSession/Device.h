@@ -93,6 +93,12 @@ public:
     /// How the module's maps enumerate; the server binds its session enumeration here when it starts. Until then
     /// an enumeration gives kCfgErrInternal. The lists the maps cached are dropped.
     static void SetEnumerator(DeviceEnumerator enumerate);
+    /// Builds the module's maps at its start-up, before its first event; DestroyMaps destroys them after its last
+    /// (ModuleWide.h).
+    static void BuildMaps();
+    static void DestroyMaps();
+
+    struct Maps;
 
     /// A copy of the host's cached list, enumerating first when there is none. A failing enumeration caches nothing.
     ConfigStatus GetDeviceList(const char* address, DeviceList& list);

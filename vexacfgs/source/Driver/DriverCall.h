@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <utility>
 
-/// The library object over "vexa.out", made when the module starts and gone when it stops.
+/// The library object over "vexa.out": built when the module loads, before its first session, and destroyed when it
+/// unloads, after its last session has closed, so the addresses it found never outlive a driver that goes with it.
 DynamicLibrary& DriverLibrary();
 void StartDriverLibrary();
 void StopDriverLibrary();

@@ -2,13 +2,13 @@
 
 #include "vexacfgs/source/Driver/ExecutionState.h"
 
+#include "vexa/shared/ModuleWide.h"
 #include "vexa/vexa.h"
 
 #include "platform/os/Files.h"
 
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -23,7 +23,12 @@ constexpr size_t kErrorTextSize = 256;
 /// The driver module whose exports the sessions call.
 constexpr const char* vexaLibName = "vexa.out";
 
-std::optional<DynamicLibrary> sDriverLibrary;
+struct DriverModule
+{
+    DynamicLibrary library{vexaLibName};
+};
+
+constinit ModuleWide<DriverModule> driverLibrary{"driver binding"};
 
 std::string CutAtExtension(const std::string& fileName)
 {
@@ -34,19 +39,17 @@ std::string CutAtExtension(const std::string& fileName)
 
 DynamicLibrary& DriverLibrary()
 {
-    if (!sDriverLibrary)
-        sDriverLibrary.emplace(vexaLibName);
-    return *sDriverLibrary;
+    return driverLibrary->library;
 }
 
 void StartDriverLibrary()
 {
-    DriverLibrary();
+    driverLibrary.Build();
 }
 
 void StopDriverLibrary()
 {
-    sDriverLibrary.reset();
+    driverLibrary.Destroy();
 }
 
 LocalVEXAConfigSession::LocalVEXAConfigSession(const char* name, int& status) : LocalDeviceConfigSession(name, status)

@@ -1,5 +1,5 @@
-// The module's entry and its own start-up and teardown: the platform version check, the plug-in list, and the
-// sessions that must be closed while the driver is still there.
+// The module's entry and its own start-up and teardown: the module-wide state, the platform version check, the plug-in
+// list, and the sessions that must be closed while the driver is still there.
 #include "vexacfgs/source/Driver/LocalVEXAConfigSession.h"
 #include "vexacfgs/source/Server/ConfigServerPlugin.h"
 #include "vexacfgs/source/Server/ModuleVersion.h"
@@ -63,15 +63,29 @@ void CheckPlatformVersion(int32_t& status)
         static_cast<int>(compared), oldest, newest, installedOldest, installedCurrent);
 }
 
-/// What the sessions need before the first request: the driver binding, the driver's error texts and the device
-/// lists' enumeration.
+/// The module-wide state: the session table, the error-text handlers and the device lists. Built before the first
+/// event and destroyed after the last, in this order and its reverse, so that an unload with sessions still open finds
+/// it all in place and no static destructor of the module ever reaches it.
+void BuildModuleState()
+{
+    ConfigSession::BuildTables();
+    DeviceListMap::BuildMaps();
+    // The driver session's texts come after the server's own.
+    ConfigSession::RegisterErrorHandler(&LocalVEXAConfigSession::GetErrorText);
+}
+
+void DestroyModuleState()
+{
+    // After a load that failed part-way no unload follows; after an unload the binding is gone already.
+    StopDriverLibrary();
+    DeviceListMap::DestroyMaps();
+    ConfigSession::DestroyTables();
+}
+
+/// What the sessions need before the first request: the driver binding and the device lists' enumeration.
 void StartSessions()
 {
     StartDriverLibrary();
-    // The module's tables must outlive the unload that closes the sessions, so they are made now.
-    ConfigSession::MakeTables();
-    static bool registered = ConfigSession::RegisterErrorHandler(&LocalVEXAConfigSession::GetErrorText);
-    (void)registered;
     DeviceListMap::SetEnumerator([](SESSION_TYPE engine, const char* address, DeviceList& list) {
         return ConfigSession::Enumerate(engine, address, list);
     });
@@ -113,6 +127,7 @@ class ModuleGlue
 public:
     ModuleGlue()
     {
+        BuildModuleState();
         Log(kKPMainLoad);
         int32_t status = kpMain(kKPMainLoad);
         if (status < 0) {
@@ -131,12 +146,13 @@ public:
 
     ~ModuleGlue()
     {
-        if (!m_loaded)
-            return;
-        kpMain(kKPMainClientGoing);
-        Log(kKPMainClientGoing);
-        kpMain(kKPMainUnload);
-        Log(kKPMainUnload);
+        if (m_loaded) {
+            kpMain(kKPMainClientGoing);
+            Log(kKPMainClientGoing);
+            kpMain(kKPMainUnload);
+            Log(kKPMainUnload);
+        }
+        DestroyModuleState();
     }
 
     ModuleGlue(const ModuleGlue&) = delete;
@@ -146,6 +162,7 @@ private:
     bool m_loaded = false;
 };
 
+// The only static object with a constructor that does work; everything the server starts, it starts from here.
 ModuleGlue sModuleGlue;
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "vexacfgs/source/Sessions/DeviceConfigSession.h"
 #include "vexacfgs/source/Sessions/DriverVersion.h"
 
+#include "vexa/shared/ModuleWide.h"
+
 #include "platform/os/Network.h"
 
 #include <atomic>
@@ -62,16 +64,23 @@ struct ConfigSessionMap
     }
 };
 
+/// The handlers that give a status code its text, asked in order: the server's own table first.
+struct ErrorHandlers
+{
+    std::vector<ErrorTextHandler> list{&ConfigSession::GetErrorText};
+};
+
+constinit ModuleWide<ConfigSessionMap> sessionMap{"session map"};
+constinit ModuleWide<ErrorHandlers> errorHandlerList{"list of error-text handlers"};
+
 ConfigSessionMap& SessionMap()
 {
-    static ConfigSessionMap sessionMap;
-    return sessionMap;
+    return sessionMap.Get();
 }
 
 std::vector<ErrorTextHandler>& ErrorHandlerList()
 {
-    static std::vector<ErrorTextHandler> errorHandlerList{&ConfigSession::GetErrorText};
-    return errorHandlerList;
+    return errorHandlerList->list;
 }
 
 /// The deleter of every session in the table: a session is closed before it goes, whoever lets go of it last.
@@ -238,10 +247,16 @@ void ConfigSession::CloseAll()
     }
 }
 
-void ConfigSession::MakeTables()
+void ConfigSession::BuildTables()
 {
-    SessionMap();
-    ErrorHandlerList();
+    sessionMap.Build();
+    errorHandlerList.Build();
+}
+
+void ConfigSession::DestroyTables()
+{
+    errorHandlerList.Destroy();
+    sessionMap.Destroy();
 }
 
 ConfigStatus ConfigSession::Enumerate(SESSION_TYPE engine, const char* address, DeviceList& list)

@@ -48,8 +48,10 @@ public:
     static ConfigStatus CloseId(int32_t id);
     /// Closes every session still open, as at module exit.
     static void CloseAll();
-    /// Makes the session table and the error-text handlers, which the unload still uses, without touching a session.
-    static void MakeTables();
+    /// Builds the session table and the error-text handlers at the module's start-up, before its first event, with
+    /// only the server's own handler; DestroyTables destroys them after its last (ModuleWide.h).
+    static void BuildTables();
+    static void DestroyTables();
     /// Lists the devices of an engine through a session opened for it alone.
     static ConfigStatus Enumerate(SESSION_TYPE engine, const char* address, DeviceList& list);
 

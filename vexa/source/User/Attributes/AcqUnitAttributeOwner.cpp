@@ -1,6 +1,6 @@
 #include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
 
-#include "vexa/source/Kernel/ModuleWide.h"
+#include "vexa/shared/ModuleWide.h"
 #include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Attributes/AttributeMap.h"
 

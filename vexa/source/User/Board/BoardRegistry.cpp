@@ -1,8 +1,8 @@
 // The registry of boards by public id: the live and dead maps, the board-class table, opening, resolving, closing and
 // the release that destroys a retired board.
+#include "vexa/shared/ModuleWide.h"
 #include "vexa/source/Kernel/KernelCall.h"
 #include "vexa/source/Kernel/ModuleEntry.h"
-#include "vexa/source/Kernel/ModuleWide.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 

@@ -1,7 +1,7 @@
 #include "vexa/source/User/Board/SerialConnection.h"
 
+#include "vexa/shared/ModuleWide.h"
 #include "vexa/source/Kernel/KernelCall.h"
-#include "vexa/source/Kernel/ModuleWide.h"
 #include "vexa/source/Kernel/StatusRules.h"
 
 #include "vexa/shared/KPAtomic.h"

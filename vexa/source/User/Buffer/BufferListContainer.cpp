@@ -12,7 +12,7 @@
 #include <new>
 #include <utility>
 
-BufferListContainer* BufferListContainer::theContainer = nullptr;
+constinit ModuleWidePointer<BufferListContainer> BufferListContainer::theContainer{"buffer-list container"};
 
 void BufferListContainer::Initialize(int32_t& status)
 {
@@ -28,13 +28,18 @@ void BufferListContainer::Initialize(int32_t& status)
         _memDelete(memory);
         return;
     }
-    theContainer = container;
+    if (BufferListContainer* replaced = theContainer.Exchange(container)) {
+        // After the teardown the new one comes back, and none is kept.
+        replaced->~BufferListContainer();
+        _memDelete(replaced);
+        return;
+    }
     BufferList::CreateEmptyBufferList(status);
 }
 
 void BufferListContainer::Shutdown()
 {
-    BufferListContainer* container = std::exchange(theContainer, nullptr);
+    BufferListContainer* container = theContainer.Exchange(nullptr);
     if (container != nullptr) {
         container->~BufferListContainer();
         _memDelete(container);

@@ -1,6 +1,8 @@
 // The process-wide set of the buffer lists that callers created: one reference to each, found by public id.
 #pragma once
 
+#include "vexa/shared/ModuleWide.h"
+
 #include "platform/ksl/Sync.h"
 
 #include <cstdint>
@@ -16,7 +18,10 @@ public:
     static void Initialize(int32_t& status);
     /// Releases every list left, clears theContainer and destroys BufferList::emptyBufferList.
     static void Shutdown();
-    static BufferListContainer* GetContainer() { return theContainer; }
+    static BufferListContainer* GetContainer() { return theContainer.Get(); }
+    /// The place of theContainer, from the module's start-up to its teardown (ModuleWide.h).
+    static void BuildModuleWide() { theContainer.Build(); }
+    static void DestroyModuleWide() { theContainer.Destroy(); }
 
     ~BufferListContainer();
     BufferListContainer(const BufferListContainer&) = delete;
@@ -32,7 +37,7 @@ public:
 private:
     explicit BufferListContainer(int32_t& status);
 
-    static BufferListContainer* theContainer;
+    static ModuleWidePointer<BufferListContainer> theContainer;
 
     iSync* m_lock = nullptr;
     std::vector<BufferList*> m_lists;

@@ -16,7 +16,7 @@
 #include <new>
 #include <utility>
 
-BufferManager* BufferManager::theManager = nullptr;
+constinit ModuleWidePointer<BufferManager> BufferManager::theManager{"buffer manager"};
 
 namespace {
 
@@ -44,12 +44,16 @@ void BufferManager::Initialize(int32_t& status)
         _memDelete(memory);
         return;
     }
-    theManager = manager;
+    if (BufferManager* replaced = theManager.Exchange(manager)) {
+        // After the teardown the new one comes back, and none is kept.
+        replaced->~BufferManager();
+        _memDelete(replaced);
+    }
 }
 
 void BufferManager::Shutdown()
 {
-    BufferManager* manager = std::exchange(theManager, nullptr);
+    BufferManager* manager = theManager.Exchange(nullptr);
     if (manager == nullptr)
         return;
     manager->~BufferManager();
@@ -77,7 +81,7 @@ void* BufferManager::AllocateBuffer(uint32_t size, bool onboard, AcqUnitServices
         return nullptr;
     if (onboard)
         return reinterpret_cast<void*>(kOnboardBufferAddress);
-    BufferManager* manager = theManager;
+    BufferManager* manager = GetManager();
     if (manager == nullptr) {
         vexa::SetError(status, kErrOutOfMemory);
         return nullptr;
@@ -113,13 +117,13 @@ bool BufferManager::FreeBuffer(uintptr_t address)
 {
     if (address == kOnboardBufferAddress)
         return true;
-    BufferManager* manager = theManager;
+    BufferManager* manager = GetManager();
     return manager != nullptr && manager->DropHolds(address, false, true);
 }
 
 std::optional<uint32_t> BufferManager::RoomFrom(const void* address)
 {
-    BufferManager* manager = theManager;
+    BufferManager* manager = GetManager();
     if (manager == nullptr)
         return std::nullopt;
     SyncLock guard(manager->m_lock);
@@ -132,7 +136,7 @@ std::optional<uint32_t> BufferManager::RoomFrom(const void* address)
 
 uintptr_t BufferManager::AddListHold(uintptr_t listed)
 {
-    BufferManager* manager = theManager;
+    BufferManager* manager = GetManager();
     if (manager == nullptr || listed == 0 || listed == kOnboardBufferAddress)
         return 0;
     SyncLock guard(manager->m_lock);
@@ -145,14 +149,14 @@ uintptr_t BufferManager::AddListHold(uintptr_t listed)
 
 void BufferManager::DropListHold(uintptr_t buffer)
 {
-    BufferManager* manager = theManager;
+    BufferManager* manager = GetManager();
     if (manager != nullptr && buffer != 0)
         manager->DropHolds(buffer, true, false);
 }
 
 void BufferManager::DropListAndOwnerHolds(uintptr_t buffer)
 {
-    BufferManager* manager = theManager;
+    BufferManager* manager = GetManager();
     if (manager != nullptr && buffer != 0)
         manager->DropHolds(buffer, true, true);
 }
@@ -227,7 +231,7 @@ bool BufferManager::DropHolds(uintptr_t buffer, bool listHold, bool ownersHold)
 
 bool BufferManager::FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId)
 {
-    BufferManager* manager = theManager;
+    BufferManager* manager = GetManager();
     if (manager == nullptr)
         return false;
     SyncLock guard(manager->m_lock);
@@ -250,7 +254,7 @@ bool BufferManager::FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId)
 
 SessionBuffer* BufferManager::FindSessionBuffer(uint32_t interfaceId, SessionBufferMode::Enum mode)
 {
-    BufferManager* manager = theManager;
+    BufferManager* manager = GetManager();
     if (manager == nullptr)
         return nullptr;
     SyncLock guard(manager->m_lock);

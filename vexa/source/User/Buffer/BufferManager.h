@@ -2,6 +2,7 @@
 // allocation with the interface id of the unit it was made for, freed by address or all of a unit at once.
 #pragma once
 
+#include "vexa/shared/ModuleWide.h"
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
 #include "vexa/source/User/Interrupt/AcqUnitServices.h"
 
@@ -21,7 +22,10 @@ public:
     static void Initialize(int32_t& status);
     /// Frees the platform blocks left (kernel allocations are the kernel's) and clears theManager.
     static void Shutdown();
-    static BufferManager* GetManager() { return theManager; }
+    static BufferManager* GetManager() { return theManager.Get(); }
+    /// The place of theManager, from the module's start-up to its teardown (ModuleWide.h).
+    static void BuildModuleWide() { theManager.Build(); }
+    static void DestroyModuleWide() { theManager.Destroy(); }
 
     /// A buffer of `size` bytes recorded for the unit (which may be null), or kOnboardBufferAddress when `onboard`
     /// asks for onboard memory. Null with the allocator's error, or with an error held; 0xBFF60003 while the module
@@ -88,7 +92,7 @@ private:
     bool DropHolds(uintptr_t buffer, bool listHold, bool ownersHold);
     static void FreeMemory(Record& record);
 
-    static BufferManager* theManager;
+    static ModuleWidePointer<BufferManager> theManager;
 
     std::vector<Record> m_records;
     iSync* m_lock = nullptr;

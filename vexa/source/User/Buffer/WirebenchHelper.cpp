@@ -1,6 +1,6 @@
 #include "vexa/source/User/Buffer/WirebenchHelper.h"
 
-#include "vexa/source/Kernel/ModuleWide.h"
+#include "vexa/shared/ModuleWide.h"
 #include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/Buffer/BufferList.h"

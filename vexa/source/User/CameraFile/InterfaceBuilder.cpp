@@ -1,5 +1,5 @@
 #include "vexa/source/User/CameraFile/InterfaceBuilder.h"
-#include "vexa/source/Kernel/ModuleWide.h"
+#include "vexa/shared/ModuleWide.h"
 #include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
 

@@ -3,8 +3,8 @@
 #include "vexa/source/User/CameraFile/CameraFilePath.h"
 #include "vexa/source/User/CameraFile/CameraFileText.h"
 
+#include "vexa/shared/ModuleWide.h"
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
-#include "vexa/source/Kernel/ModuleWide.h"
 
 #include "platform/ksl/Status.h"
 #include "vexa/vexa.h"

@@ -1,8 +1,8 @@
 #include "vexa/source/User/CameraFile/InterfaceFileManager.h"
 
+#include "vexa/shared/ModuleWide.h"
 #include "vexa/shared/SetAsideFile.h"
 #include "vexa/source/Kernel/KernelCall.h"
-#include "vexa/source/Kernel/ModuleWide.h"
 #include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"

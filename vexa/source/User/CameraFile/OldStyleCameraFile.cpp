@@ -9,7 +9,7 @@
 #include "platform/os/Files.h"
 
 #include "vexa/VexaAttributes.h"
-#include "vexa/source/Kernel/ModuleWide.h"
+#include "vexa/shared/ModuleWide.h"
 #include "vexa/source/User/CameraFile/CameraFileText.h"
 #include "vexa/source/User/CameraFile/LocaleManager.h"
 

@@ -1,6 +1,6 @@
 // The camera-attribute exports: a unit's camera attributes read and set by name, and the camera model walked and
 // edited by its ids. Edits by id need a preinitialized unit and never initialise it again; sets by name do.
-#include "vexa/source/Kernel/ModuleWide.h"
+#include "vexa/shared/ModuleWide.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeList.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeNumeric.h"
 #include "vexa/source/User/CameraAttributes/CameraAttributeString.h"

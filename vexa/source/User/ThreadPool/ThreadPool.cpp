@@ -5,25 +5,26 @@
 
 #include <new>
 
-std::atomic<ThreadPool*> ThreadPool::singleton{nullptr};
+constinit ModuleWidePointer<ThreadPool> ThreadPool::singleton{"thread pool"};
 
 void ThreadPool::Start()
 {
-    if (singleton.load() != nullptr)
+    if (singleton.Get() != nullptr)
         return;
-    singleton = new (std::nothrow) ThreadPool(kInitialWorkers);
+    // After the teardown the new one comes back, and none is kept.
+    delete singleton.Exchange(new (std::nothrow) ThreadPool(kInitialWorkers));
 }
 
 void ThreadPool::Stop()
 {
-    delete singleton.exchange(nullptr);
+    delete singleton.Exchange(nullptr);
 }
 
 void ThreadPool::QueueRequest(ThreadPoolRequest* request, int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    ThreadPool* pool = singleton.load();
+    ThreadPool* pool = singleton.Get();
     if (pool == nullptr)
         return vexa::SetError(status, kKslStatusInvalidHandle);
     pool->Enqueue(request, true, status);

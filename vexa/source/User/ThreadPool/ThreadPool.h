@@ -3,6 +3,8 @@
 // the pool grows by one worker whenever a request arrives while none is idle, and never owns a request.
 #pragma once
 
+#include "vexa/shared/ModuleWide.h"
+
 #include "platform/ksl/Sync.h"
 #include "platform/ksl/Thread.h"
 
@@ -29,6 +31,9 @@ public:
     static void Start();
     /// Ends every worker, waiting for the requests they perform, and destroys the pool.
     static void Stop();
+    /// The place of the module's pool, from the module's start-up to its teardown (ModuleWide.h).
+    static void BuildModuleWide() { singleton.Build(); }
+    static void DestroyModuleWide() { singleton.Destroy(); }
 
     /// Queues the request on the module's pool, starting a worker when none is idle. Nothing with an error held; a
     /// worker that cannot start leaves its error and the request unqueued; -50352 when the queue cannot grow; -50004
@@ -49,7 +54,7 @@ public:
 private:
     int32_t threadMain(iThreadController* controller) override;
 
-    static std::atomic<ThreadPool*> singleton;
+    static ModuleWidePointer<ThreadPool> singleton;
 
     iSync* m_mutex = nullptr;
     iSync* m_semaphore = nullptr;

@@ -5,8 +5,8 @@
 #include "vexa/source/User/Interface/OldDriverCalls.h"
 #include "vexa/source/User/Interface/SignalNumbers.h"
 
+#include "vexa/shared/ModuleWide.h"
 #include "vexa/source/Kernel/KernelCall.h"
-#include "vexa/source/Kernel/ModuleWide.h"
 
 #include "vexa/shared/KPAtomic.h"
 
