@@ -6,52 +6,20 @@
  * one must end with the same counts (no more threads, once those that ended have left the list) and the module gone. It
  * prints "cycled N times" and exits 0 when all held, otherwise it names the first cycle that broke a rule and exits 1.
  */
+#include "tests/support/ProcessCounts.h"
 #include "tests/vexa/teardown/HostSupport.h"
 #include "vexa/vexa.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 enum
 {
     kRingBuffers = 3,
     kNameSize = 256,
-    /* How long a thread that has ended may still be listed: a task's thread leaves after the unload has returned,
-     * and the kernel drops its entry after a join has returned, which under load can take a while. */
-    kThreadGoneMs = 2000,
 };
-
-/* The entries of a /proc folder, without "." and "..". */
-static int CountEntries(const char* folder)
-{
-    DIR* dir = opendir(folder);
-    if (dir == NULL)
-        return -1;
-    int count = 0;
-    for (struct dirent* entry = readdir(dir); entry != NULL; entry = readdir(dir))
-        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-            ++count;
-    closedir(dir);
-    /* The listing's own descriptor was open while it was read. */
-    return strcmp(folder, "/proc/self/fd") == 0 ? count - 1 : count;
-}
-
-/* The process's threads, once there are at most `expected` or `kThreadGoneMs` have passed. */
-static int CountThreadsSettled(int expected)
-{
-    const struct timespec step = {0, 1000000};
-    int threads = CountEntries("/proc/self/task");
-    for (int waited = 0; threads > expected && waited < kThreadGoneMs; ++waited) {
-        nanosleep(&step, NULL);
-        threads = CountEntries("/proc/self/task");
-    }
-    return threads;
-}
 
 /* Whether a mapping of the process names the module's file. */
 static int IsMapped(const char* path)

@@ -5,8 +5,8 @@
 //     the server and then the driver unloaded with the session still open and the grab running. After each unload it
 //     counts the process's descriptors and threads and looks for both modules in its address space. The first unload
 //     sets the counts (the platform beneath the modules stays loaded, with what it opened); every later one must end
-//     with the same counts and both modules gone. It prints "cycled N times" and exits 0 when all held, otherwise it
-//     names the first cycle that broke a rule and exits 1.
+//     with the same counts (no more threads, once those that ended have left the list) and both modules gone. It prints
+//     "cycled N times" and exits 0 when all held, otherwise it names the first cycle that broke a rule and exits 1.
 //   leave: returns from main with the session open and the grab running, so the modules' teardown runs at exit, as
 //     it does for a program that ends without closing what it opened. It prints "in use" once the grab runs.
 //   late: leaves as above; after the teardown, a handler that the host registered before it loaded the modules sends
@@ -20,6 +20,7 @@
 #include "platform/rpc/Remote.h"
 #include "platform/rpc/Runtime.h"
 
+#include "tests/support/ProcessCounts.h"
 #include "tests/vexacfgs/support/RemoteTool.h"
 
 #include <chrono>
@@ -55,16 +56,6 @@ int Fail(const std::string& what)
 {
     std::fprintf(stderr, "%s\n", what.c_str());
     return 1;
-}
-
-/// The entries of a /proc folder; -1 when it cannot be read.
-int CountEntries(const char* folder)
-{
-    std::error_code error;
-    int count = 0;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
-        ++count;
-    return error ? -1 : count;
 }
 
 /// Whether a mapping of the process names the module's file.
@@ -216,7 +207,7 @@ int CycleAll(int cycles, const std::string& port)
         if (Cycle(port) != 0)
             return Fail("cycle " + std::to_string(cycle) + " failed");
         const int nowDescriptors = CountEntries("/proc/self/fd");
-        const int nowThreads = CountEntries("/proc/self/task");
+        const int nowThreads = CountThreadsSettled(cycle == 1 ? INT_MAX : threads);
         if (nowDescriptors < 1 || nowThreads < 1)
             return Fail("/proc/self cannot be read");
         if (IsMapped("/vexacfgs.out") || IsMapped("/vexa.out"))
@@ -225,10 +216,13 @@ int CycleAll(int cycles, const std::string& port)
             descriptors = nowDescriptors;
             threads = nowThreads;
             std::printf("after the first unload: %d descriptors, %d threads\n", descriptors, threads);
-        } else if (nowDescriptors != descriptors || nowThreads != threads) {
+        } else if (nowDescriptors != descriptors || nowThreads > threads) {
             return Fail("cycle " + std::to_string(cycle) + ": " + std::to_string(nowDescriptors) + " descriptors and " +
                         std::to_string(nowThreads) + " threads, " + std::to_string(descriptors) + " and " +
                         std::to_string(threads) + " after the first");
+        } else if (nowThreads < threads) {
+            // One that was still leaving after the first unload.
+            threads = nowThreads;
         }
     }
     std::printf("cycled %d times\n", cycles);
