@@ -1636,6 +1636,22 @@ TEST(ControllerProgram, TheSweepRemovesNothingThroughALinkPutInPlaceOfItsFolderA
         << program.Output();
 }
 
+TEST(ControllerProgram, TheStartGoesThroughNoFolderOfTheDiskWhenItsSideFilesHaveAFolderOfTheirOwn)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = fs::canonical(test::RootPath(folder)).string();
+    test::GiveTheControllerItsOwnPort(folder);
+    {
+        test::ChildProcess first({Controller(), "--root", root, "--check"});
+        ASSERT_EQ(first.Wait(), 0) << first.Output();
+    }
+    // A folder of the user's whose name is that of a side file: a start that opened it would end at once.
+    fs::create_directories(root + "/disk/u/deep/photos.replacing-ABC123");
+    test::ChildProcess program({Controller(), "--root", root, "--check"},
+                               SideFileSteps({"QV_TEST_KILL_AFTER_SIDE_FILE_BELOW=" + root + "/disk/u"}));
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+}
+
 /// While it lives, this process holds the lock on `path` as another program on the state folder would.
 class HeldFileLock
 {
