@@ -429,9 +429,8 @@ private:
     bool LeadsToAMount(const fs::path& relative) const
     {
         return !m_mounts || std::any_of(m_mounts->begin(), m_mounts->end(), [&](const fs::path& mount) {
-                   return std::mismatch(relative.begin(), relative.end(), mount.begin(), mount.end()).first ==
-                          relative.end();
-               });
+            return std::mismatch(relative.begin(), relative.end(), mount.begin(), mount.end()).first == relative.end();
+        });
     }
 
     /// Goes through the folder open as `folder`, `shown`, `relative` to the state folder, of the file system
