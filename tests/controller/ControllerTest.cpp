@@ -1612,6 +1612,44 @@ TEST(ControllerProgram, RemovesWhatAKilledWriterLeftOnADiskOfItsOwnAndCountsWhat
     }
 }
 
+TEST(ControllerProgram, RemovesWhatAKilledWriterLeftOnACardThatAFolderOfTheDiskLinksInto)
+{
+    if (UnderAnEmulator())
+        GTEST_SKIP() << "the programs of an emulated build cannot be started in another mount namespace";
+    const std::string folder = OwnFolder();
+    const std::string root = fs::canonical(test::RootPath(folder)).string();
+    test::GiveTheControllerItsOwnPort(folder);
+    fs::create_directories(root + "/disk/card");
+    const OwnFileSystem card(root + "/disk/card");
+    if (!card.Fault().empty())
+        GTEST_SKIP() << "no file system of its own can be mounted here: " << card.Fault();
+    // The controller's folder c/ is a folder of the card's, by a link within the disk.
+    const std::string seen = card.Seen(root + "/disk");
+    fs::create_directories(seen + "/card/x");
+    fs::create_directory_symlink("card/x", seen + "/c");
+
+    test::ChildProcess killed(card.Inside({Controller(), "--root", root, "--check"}),
+                              SideFileSteps({"QV_TEST_KILL_AFTER_SIDE_FILE_BELOW=" + root + "/disk/card"}));
+    ASSERT_EQ(killed.Wait(), 128 + SIGKILL) << killed.Output();
+    const auto sideFiles = [&] {
+        std::set<std::string> left;
+        for (const std::string& file : card.FilesBelow(root + "/disk/card"))
+            if (file.find(".replacing-") != std::string::npos)
+                left.insert(file);
+        return left;
+    };
+    const std::set<std::string> left = sideFiles();
+    ASSERT_EQ(left.size(), 1u) << "the killed writer's side file";
+    EXPECT_EQ(fs::path(*left.begin()).parent_path(), "side-files") << "at the top of the card";
+
+    test::ChildProcess program(card.Inside({Controller(), "--root", root, "--check"}));
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    EXPECT_NE(program.Output().find("controller: removed 1 side file of writes that did not finish\n"),
+              std::string::npos)
+        << program.Output();
+    EXPECT_EQ(sideFiles(), std::set<std::string>{});
+}
+
 TEST(ControllerProgram, TheSweepRemovesNothingThroughALinkPutInPlaceOfItsFolderAfterItsCheck)
 {
     const std::string folder = OwnFolder();
