@@ -182,6 +182,16 @@ public:
         return files;
     }
 
+    /// Those of them named as side files.
+    std::set<std::string> SideFilesBelow(const std::string& folder) const
+    {
+        std::set<std::string> files;
+        for (const std::string& file : FilesBelow(folder))
+            if (file.find(".replacing-") != std::string::npos)
+                files.insert(file);
+        return files;
+    }
+
 private:
     test::ChildProcess m_holder;
     bool m_mounted = false;
@@ -1572,10 +1582,8 @@ TEST(ControllerProgram, RemovesWhatAKilledWriterLeftOnADiskOfItsOwnAndCountsWhat
         test::ChildProcess killed(disk.Inside({Controller(), "--root", root, "--check"}),
                                   SideFileSteps({"QV_TEST_KILL_AFTER_SIDE_FILE_BELOW=" + root + "/disk"}));
         ASSERT_EQ(killed.Wait(), 128 + SIGKILL) << killed.Output();
-        std::set<std::string> left;
-        for (const std::string& file : disk.FilesBelow(root + "/disk"))
-            if (file.find(".replacing-") != std::string::npos && file != notes)
-                left.insert(file);
+        std::set<std::string> left = disk.SideFilesBelow(root + "/disk");
+        left.erase(notes);
         ASSERT_EQ(left.size(), 1u) << "the killed writer's side file";
 
         test::ChildProcess program(disk.Inside({Controller(), "--root", root, "--check"}));
@@ -1631,14 +1639,7 @@ TEST(ControllerProgram, RemovesWhatAKilledWriterLeftOnACardThatAFolderOfTheDiskL
     test::ChildProcess killed(card.Inside({Controller(), "--root", root, "--check"}),
                               SideFileSteps({"QV_TEST_KILL_AFTER_SIDE_FILE_BELOW=" + root + "/disk/card"}));
     ASSERT_EQ(killed.Wait(), 128 + SIGKILL) << killed.Output();
-    const auto sideFiles = [&] {
-        std::set<std::string> left;
-        for (const std::string& file : card.FilesBelow(root + "/disk/card"))
-            if (file.find(".replacing-") != std::string::npos)
-                left.insert(file);
-        return left;
-    };
-    const std::set<std::string> left = sideFiles();
+    const std::set<std::string> left = card.SideFilesBelow(root + "/disk/card");
     ASSERT_EQ(left.size(), 1u) << "the killed writer's side file";
     EXPECT_EQ(fs::path(*left.begin()).parent_path(), "side-files") << "at the top of the card";
 
@@ -1647,7 +1648,7 @@ TEST(ControllerProgram, RemovesWhatAKilledWriterLeftOnACardThatAFolderOfTheDiskL
     EXPECT_NE(program.Output().find("controller: removed 1 side file of writes that did not finish\n"),
               std::string::npos)
         << program.Output();
-    EXPECT_EQ(sideFiles(), std::set<std::string>{});
+    EXPECT_EQ(card.SideFilesBelow(root + "/disk/card"), std::set<std::string>{});
 }
 
 TEST(ControllerProgram, TheSweepRemovesNothingThroughALinkPutInPlaceOfItsFolderAfterItsCheck)
