@@ -31,7 +31,7 @@ void ReportSweep(const util::SideFileSweep& sweep, std::ostream& out)
             << beside.fileSystem.string()
             << ", which has no side-file folder of the controller's own, and are not removed, as they cannot be told "
                "from the user's files: "
-            << beside.count << ", in ";
+            << (beside.cut ? "at least " : "") << beside.count << ", in ";
         for (size_t i = 0; i < beside.folders.size(); ++i)
             out << (i == 0 ? "" : ", ") << beside.folders[i].string();
         out << (beside.folders.size() < beside.folderCount ? ", …" : "") << std::endl;

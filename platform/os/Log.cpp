@@ -1,5 +1,6 @@
 #include "platform/os/Log.h"
 
+#include "platform/util/LastError.h"
 #include "platform/util/StateRoot.h"
 #include "platform/util/Text.h"
 #include "platform/util/WriteAll.h"
@@ -25,7 +26,7 @@ public:
     {
         m_descriptor = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (m_descriptor < 0)
-            Report("cannot be opened", {errno, std::generic_category()});
+            Report("cannot be opened", util::LastError());
     }
 
     void Write(const std::string& text)

@@ -1,5 +1,7 @@
 #include "platform/util/FileLock.h"
 
+#include "platform/util/LastError.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -74,7 +76,7 @@ FileLock::FileLock(const std::filesystem::path& path, const LockWait& wait, std:
     error.clear();
     m_descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (m_descriptor < 0) {
-        error = {errno, std::generic_category()};
+        error = LastError();
         return;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -84,7 +86,7 @@ FileLock::FileLock(const std::filesystem::path& path, const LockWait& wait, std:
         if (LocksUnsupported(errno))
             return;
         if (errno != EWOULDBLOCK) {
-            error = {errno, std::generic_category()};
+            error = LastError();
             break;
         }
         const auto waited = std::chrono::steady_clock::now() - start;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <set>
@@ -51,6 +52,16 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::string_view kUniqueLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 /// The folders named in a report of side files beside their targets, at most.
 constexpr size_t kFoldersNamed = 5;
+/// The folders that a sweep goes through at most to count the files named as side files beside their targets, so that
+/// a start on a big disk without a side-file folder of the system's own stays short. A controller's disk holds a few
+/// dozen.
+constexpr size_t kMostFoldersCounted = 1000;
+/// The system's table of mounts: a line for each, its mount point the fifth field.
+constexpr const char* kMountTable = "/proc/self/mountinfo";
+constexpr size_t kMountPointField = 4;
+/// A byte that cannot stand in a field of the table is written as a backslash and three octal digits.
+constexpr size_t kEscapeDigits = 3;
+constexpr int kOctal = 8;
 
 /// An open file or folder, closed when this goes.
 class Descriptor
@@ -173,6 +184,44 @@ std::optional<fs::path> TopOfFileSystem(const fs::path& folder, dev_t device)
         top = up;
     }
     return top;
+}
+
+/// A mount point as the table of mounts writes it, its escaped bytes read back.
+std::string Unescaped(std::string_view field)
+{
+    std::string path;
+    for (size_t i = 0; i < field.size(); ++i) {
+        const std::string_view digits = field.substr(i + 1, kEscapeDigits);
+        if (field[i] == '\\' && digits.size() == kEscapeDigits &&
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
+            path += static_cast<char>(std::stoi(std::string(digits), nullptr, kOctal));
+            i += kEscapeDigits;
+        } else {
+            path += field[i];
+        }
+    }
+    return path;
+}
+
+/// Where file systems are mounted below the folder `folder`, relative to it; nothing when the system's table of
+/// mounts cannot be read.
+std::optional<std::vector<fs::path>> MountsBelow(const fs::path& folder)
+{
+    std::error_code error;
+    const fs::path real = fs::canonical(folder, error);
+    std::ifstream table(kMountTable);
+    if (error || !table)
+        return std::nullopt;
+    std::vector<fs::path> mounts;
+    for (std::string line; std::getline(table, line);) {
+        std::string_view rest = line;
+        for (size_t field = 0; field < kMountPointField && !rest.empty(); ++field)
+            rest.remove_prefix(std::min(rest.size(), rest.find(' ') + 1));
+        const fs::path relative = fs::path(Unescaped(rest.substr(0, rest.find(' ')))).lexically_relative(real);
+        if (!relative.empty() && relative != "." && *relative.begin() != "..")
+            mounts.push_back(relative);
+    }
+    return mounts;
 }
 
 /// Makes the side-file folder `folder` and its mark. A process that makes it at the same time may win; its mark does
@@ -326,8 +375,14 @@ bool RemoveIfAbandoned(int folder, const char* name, std::error_code& lockError)
 class Sweeper
 {
 public:
-    /// Sweeps the file system whose top folder is open as `top`, and those below it.
-    void FileSystem(int top, const fs::path& shown)
+    /// `mounts` are where file systems are mounted below the state folder, when the system can tell: the sweep then
+    /// goes only through the folders that lead to one, and to files named as side files on a file system with no
+    /// side-file folder of the system's own, so that a big disk does not slow a start.
+    explicit Sweeper(std::optional<std::vector<fs::path>> mounts) : m_mounts(std::move(mounts)) {}
+
+    /// Sweeps the file system whose top folder is open as `top`, `shown`, which is `relative` to the state folder,
+    /// and those below it.
+    void FileSystem(int top, const fs::path& shown, const fs::path& relative)
     {
         struct stat status
         {};
@@ -345,7 +400,7 @@ public:
             }
         }
         SideFileSweep::Beside beside{.fileSystem = shown};
-        Walk(top, shown, status.st_dev, own ? nullptr : &beside, true);
+        Walk(top, shown, relative, status.st_dev, own ? nullptr : &beside, true);
         if (beside.count != 0) {
             std::sort(beside.folders.begin(), beside.folders.end());
             m_sweep.besideTargets.push_back(std::move(beside));
@@ -369,9 +424,20 @@ private:
         });
     }
 
-    /// Goes through the folder open as `folder`, `shown`, of the file system `device`, `atTop` when it is that file
-    /// system's top; counts into `beside` unless that file system has a side-file folder of the system's own.
-    void Walk(int folder, const fs::path& shown, dev_t device, SideFileSweep::Beside* beside, bool atTop)
+    /// Whether a file system is mounted at the folder `relative` to the state folder or below it; when the system
+    /// cannot tell, any may be.
+    bool LeadsToAMount(const fs::path& relative) const
+    {
+        return !m_mounts || std::any_of(m_mounts->begin(), m_mounts->end(), [&](const fs::path& mount) {
+            return std::mismatch(relative.begin(), relative.end(), mount.begin(), mount.end()).first == relative.end();
+        });
+    }
+
+    /// Goes through the folder open as `folder`, `shown`, `relative` to the state folder, of the file system
+    /// `device`, `atTop` when it is that file system's top; counts into `beside` unless that file system has a
+    /// side-file folder of the system's own.
+    void Walk(int folder, const fs::path& shown, const fs::path& relative, dev_t device, SideFileSweep::Beside* beside,
+              bool atTop)
     {
         bool counted = false;
         ForEachEntry(folder, [&](const char* name, unsigned char type) {
@@ -393,18 +459,27 @@ private:
             }
             if (!S_ISDIR(status.st_mode))
                 return;
+            SideFileSweep::Beside* counting = beside;
+            if (counting != nullptr && ++m_foldersCounted > kMostFoldersCounted) {
+                counting->cut = true;
+                counting = nullptr;
+            }
+            if (counting == nullptr && !LeadsToAMount(relative / name))
+                return;
             const Descriptor inner(openat(folder, name, kFolderFlags));
             struct stat opened
             {};
             if (!inner || fstat(inner.get(), &opened) != 0)
                 return;
             if (opened.st_dev != device)
-                FileSystem(inner.get(), shown / name);
+                FileSystem(inner.get(), shown / name, relative / name);
             else if (m_seen.emplace(opened.st_dev, opened.st_ino).second)
-                Walk(inner.get(), shown / name, device, beside, false);
+                Walk(inner.get(), shown / name, relative / name, device, counting, false);
         });
     }
 
+    std::optional<std::vector<fs::path>> m_mounts;
+    size_t m_foldersCounted = 0;
     SideFileSweep m_sweep;
     /// The folders gone through, so that one mounted below itself is gone through once.
     std::set<std::pair<dev_t, ino_t>> m_seen;
@@ -431,9 +506,9 @@ std::error_code ReplaceFile(const fs::path& path, std::string_view content)
 
 SideFileSweep RemoveAbandonedSideFiles(const fs::path& stateFolder)
 {
-    Sweeper sweeper;
+    Sweeper sweeper(MountsBelow(stateFolder));
     if (const Descriptor root(open(stateFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); root)
-        sweeper.FileSystem(root.get(), stateFolder);
+        sweeper.FileSystem(root.get(), stateFolder, fs::path());
     return sweeper.Result();
 }
 

@@ -42,6 +42,9 @@ struct SideFileSweep
         /// How many folders hold them, and the first few of those.
         size_t folderCount = 0;
         std::vector<std::filesystem::path> folders;
+        /// Whether the sweep stopped counting before it had gone through every folder, so that a big disk does not
+        /// slow a start: there may be more.
+        bool cut = false;
     };
     std::vector<Beside> besideTargets;
     /// Why the file system refused to lock a side file in the side-file folder `lockRefusedIn`, where it keeps no

@@ -182,6 +182,16 @@ public:
         return files;
     }
 
+    /// Those of them named as side files.
+    std::set<std::string> SideFilesBelow(const std::string& folder) const
+    {
+        std::set<std::string> files;
+        for (const std::string& file : FilesBelow(folder))
+            if (file.find(".replacing-") != std::string::npos)
+                files.insert(file);
+        return files;
+    }
+
 private:
     test::ChildProcess m_holder;
     bool m_mounted = false;
@@ -1574,10 +1584,8 @@ TEST(ControllerProgram, RemovesWhatAKilledWriterLeftOnADiskOfItsOwnAndCountsWhat
         test::ChildProcess killed(disk.Inside({Controller(), "--root", root, "--check"}),
                                   SideFileSteps({"QV_TEST_KILL_AFTER_SIDE_FILE_BELOW=" + root + "/disk"}));
         ASSERT_EQ(killed.Wait(), 128 + SIGKILL) << killed.Output();
-        std::set<std::string> left;
-        for (const std::string& file : disk.FilesBelow(root + "/disk"))
-            if (file.find(".replacing-") != std::string::npos && file != notes)
-                left.insert(file);
+        std::set<std::string> left = disk.SideFilesBelow(root + "/disk");
+        left.erase(notes);
         ASSERT_EQ(left.size(), 1u) << "the killed writer's side file";
 
         test::ChildProcess program(disk.Inside({Controller(), "--root", root, "--check"}));
@@ -1614,6 +1622,37 @@ TEST(ControllerProgram, RemovesWhatAKilledWriterLeftOnADiskOfItsOwnAndCountsWhat
     }
 }
 
+TEST(ControllerProgram, RemovesWhatAKilledWriterLeftOnACardThatAFolderOfTheDiskLinksInto)
+{
+    if (UnderAnEmulator())
+        GTEST_SKIP() << "the programs of an emulated build cannot be started in another mount namespace";
+    const std::string folder = OwnFolder();
+    const std::string root = fs::canonical(test::RootPath(folder)).string();
+    test::GiveTheControllerItsOwnPort(folder);
+    fs::create_directories(root + "/disk/card");
+    const OwnFileSystem card(root + "/disk/card");
+    if (!card.Fault().empty())
+        GTEST_SKIP() << "no file system of its own can be mounted here: " << card.Fault();
+    // The controller's folder c/ is a folder of the card's, by a link within the disk.
+    const std::string seen = card.Seen(root + "/disk");
+    fs::create_directories(seen + "/card/x");
+    fs::create_directory_symlink("card/x", seen + "/c");
+
+    test::ChildProcess killed(card.Inside({Controller(), "--root", root, "--check"}),
+                              SideFileSteps({"QV_TEST_KILL_AFTER_SIDE_FILE_BELOW=" + root + "/disk/card"}));
+    ASSERT_EQ(killed.Wait(), 128 + SIGKILL) << killed.Output();
+    const std::set<std::string> left = card.SideFilesBelow(root + "/disk/card");
+    ASSERT_EQ(left.size(), 1u) << "the killed writer's side file";
+    EXPECT_EQ(fs::path(*left.begin()).parent_path(), "side-files") << "at the top of the card";
+
+    test::ChildProcess program(card.Inside({Controller(), "--root", root, "--check"}));
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    EXPECT_NE(program.Output().find("controller: removed 1 side file of writes that did not finish\n"),
+              std::string::npos)
+        << program.Output();
+    EXPECT_EQ(card.SideFilesBelow(root + "/disk/card"), std::set<std::string>{});
+}
+
 TEST(ControllerProgram, TheSweepRemovesNothingThroughALinkPutInPlaceOfItsFolderAfterItsCheck)
 {
     const std::string folder = OwnFolder();
@@ -1636,6 +1675,22 @@ TEST(ControllerProgram, TheSweepRemovesNothingThroughALinkPutInPlaceOfItsFolderA
     EXPECT_NE(program.Output().find("controller: removed 1 side file of writes that did not finish\n"),
               std::string::npos)
         << program.Output();
+}
+
+TEST(ControllerProgram, TheStartGoesThroughNoFolderOfTheDiskWhenItsSideFilesHaveAFolderOfTheirOwn)
+{
+    const std::string folder = OwnFolder();
+    const std::string root = fs::canonical(test::RootPath(folder)).string();
+    test::GiveTheControllerItsOwnPort(folder);
+    {
+        test::ChildProcess first({Controller(), "--root", root, "--check"});
+        ASSERT_EQ(first.Wait(), 0) << first.Output();
+    }
+    // A folder of the user's whose name is that of a side file: a start that opened it would end at once.
+    fs::create_directories(root + "/disk/u/deep/photos.replacing-ABC123");
+    test::ChildProcess program({Controller(), "--root", root, "--check"},
+                               SideFileSteps({"QV_TEST_KILL_AFTER_SIDE_FILE_BELOW=" + root + "/disk/u"}));
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
 }
 
 /// While it lives, this process holds the lock on `path` as another program on the state folder would.

@@ -234,6 +234,34 @@ TEST(ReplaceFile, ATargetOnAnotherFileSystemIsReplacedThroughASideFileBesideItTh
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "whole");
 }
 
+TEST(ReplaceFile, TheSweepCountsTheSideFilesBesideTheirTargetsInABoundedNumberOfFolders)
+{
+    std::string made = test::RootPath() + "/counted-XXXXXX";
+    ASSERT_TRUE(mkdtemp(made.data()));
+    const fs::path root = made;
+    const util::ScopeExit removing([&] { fs::remove_all(root); });
+    // A folder of the user's in place of the side-file folder, so that none of the system's own can be made.
+    fs::create_directories(root / util::kSideFileFolder);
+    std::ofstream(root / util::kSideFileFolder / "mine.txt") << "the user's";
+    constexpr size_t kFolders = 1200;
+    for (size_t i = 0; i < kFolders; ++i) {
+        const fs::path folder = root / "disk" / ("f" + std::to_string(i));
+        fs::create_directories(folder);
+        std::ofstream(folder / "img0.vcf.replacing-Ab12Cd") << "half";
+    }
+
+    const util::SideFileSweep sweep = util::RemoveAbandonedSideFiles(root);
+    EXPECT_EQ(sweep.removed, 0u);
+    ASSERT_EQ(sweep.besideTargets.size(), 1u);
+    const util::SideFileSweep::Beside& beside = sweep.besideTargets.front();
+    EXPECT_TRUE(beside.cut);
+    EXPECT_GT(beside.count, 0u);
+    EXPECT_LT(beside.count, kFolders) << "the sweep went through every folder";
+    EXPECT_EQ(beside.count, beside.folderCount);
+    for (size_t i = 0; i < kFolders; ++i)
+        EXPECT_TRUE(fs::exists(root / "disk" / ("f" + std::to_string(i)) / "img0.vcf.replacing-Ab12Cd"));
+}
+
 TEST(ReplaceFile, TakesForItsSideFileFolderOnlyAFolderThatItMadeOrThatHoldsNothing)
 {
     const fs::path root = test::RootPath();
