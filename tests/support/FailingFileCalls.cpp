@@ -247,34 +247,6 @@ FILE* fopen64(const char* path, const char* mode)
     return Next<FILE* (*)(const char*, const char*)>("fopen64")(path, mode);
 }
 
-int mkostemp(char* pattern, int flags)
-{
-    if (RefuseChange(AT_FDCWD, pattern))
-        return -1;
-    return Next<int (*)(char*, int)>("mkostemp")(pattern, flags);
-}
-
-int mkostemp64(char* pattern, int flags)
-{
-    if (RefuseChange(AT_FDCWD, pattern))
-        return -1;
-    return Next<int (*)(char*, int)>("mkostemp64")(pattern, flags);
-}
-
-int mkstemp(char* pattern)
-{
-    if (RefuseChange(AT_FDCWD, pattern))
-        return -1;
-    return Next<int (*)(char*)>("mkstemp")(pattern);
-}
-
-int mkstemp64(char* pattern)
-{
-    if (RefuseChange(AT_FDCWD, pattern))
-        return -1;
-    return Next<int (*)(char*)>("mkstemp64")(pattern);
-}
-
 int mkdir(const char* path, mode_t mode)
 {
     if (RefuseChange(AT_FDCWD, path))

@@ -2,8 +2,7 @@
 // through a second open file, as by a sweep that met it before its writer's lock and then hangs, and held until the
 // program ends.
 
-// Each call is defined under its own name: with 64-bit offsets asked for, the headers would rename mkostemp and
-// openat.
+// Each call is defined under its own name: with 64-bit offsets asked for, the headers would rename openat.
 #undef _FILE_OFFSET_BITS
 
 #include "tests/support/OpenMode.h"
@@ -43,16 +42,6 @@ int HoldTheFirst(int descriptor, int at, const char* name)
 } // namespace
 
 extern "C" {
-
-int mkostemp(char* pattern, int flags)
-{
-    return HoldTheFirst(Next<int (*)(char*, int)>("mkostemp")(pattern, flags), AT_FDCWD, pattern);
-}
-
-int mkostemp64(char* pattern, int flags)
-{
-    return HoldTheFirst(Next<int (*)(char*, int)>("mkostemp64")(pattern, flags), AT_FDCWD, pattern);
-}
 
 int openat(int at, const char* path, int flags, ...)
 {

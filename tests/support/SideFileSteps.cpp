@@ -107,20 +107,6 @@ int openat64(int at, const char* path, int flags, ...)
     return descriptor;
 }
 
-int mkostemp(char* pattern, int flags)
-{
-    const int descriptor = Next<int (*)(char*, int)>("mkostemp")(pattern, flags);
-    KillAfterSideFile(descriptor);
-    return descriptor;
-}
-
-int mkostemp64(char* pattern, int flags)
-{
-    const int descriptor = Next<int (*)(char*, int)>("mkostemp64")(pattern, flags);
-    KillAfterSideFile(descriptor);
-    return descriptor;
-}
-
 int fstatat(int at, const char* path, struct stat* status, int flags)
 {
     const int result = Next<int (*)(int, const char*, struct stat*, int)>("fstatat")(at, path, status, flags);
