@@ -100,6 +100,42 @@ TEST_F(Triggered, ATriggerBeforeTheNextTransferIsProgrammedStillGivesItsFrame)
     EXPECT_EQ(lost, 0u);
 }
 
+// The board keeps one frame for the transfer not yet programmed; a second frame in that window has nowhere to go and
+// is reported lost, never dropped in silence.
+TEST_F(Triggered, ASecondTriggerBeforeTheNextTransferIsProgrammedIsReportedLost)
+{
+    constexpr uint32_t kRingSize = 3;
+    ASSERT_EQ(
+        driver.imgSessionTriggerConfigure2(sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kTimeoutMs, kEachBuffer),
+        0);
+    void* ring[kRingSize] = {};
+    ASSERT_EQ(driver.imgRingSetup(sessionId, kRingSize, ring, 0, 1), 0);
+    const auto trigger = [&] { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); };
+
+    model.HoldInterrupts(true);
+    EXPECT_EQ(FramesOf(trigger), 1u);
+    EXPECT_EQ(FramesOf(trigger), 0u) << "held in the board";
+    EXPECT_EQ(FramesOf(trigger), 0u) << "lost: the board holds one frame only";
+    EXPECT_EQ(FramesOf([&] { model.HoldInterrupts(false); }), 1u) << "the held frame goes to the next transfer";
+
+    uint32_t lost = 0;
+    EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrLostFrames, &lost), 0);
+    EXPECT_EQ(lost, 1u);
+    uint32_t lostList[4] = {};
+    EXPECT_EQ(driver.imgSessionGetLostFramesList(sessionId, lostList, 4), 0);
+    EXPECT_EQ(lostList[0], 1u) << "the frame after the last one transferred when it was lost";
+
+    // The acquisition goes on: the next trigger gives the next buffer.
+    EXPECT_EQ(FramesOf(trigger), 1u);
+    for (uint32_t number = 0; number < 3; ++number) {
+        ASSERT_EQ(driver.imgSessionWaitBuffer(sessionId, number, kTimeoutMs), 0) << "buffer " << number;
+        EXPECT_EQ(FirstDifference(static_cast<const uint8_t*>(ring[number % kRingSize]), kColumns, 0, 0, kColumns,
+                                  kLines, number),
+                  "")
+            << "buffer " << number;
+    }
+}
+
 TEST_F(Triggered, AFrameHeldWhenTheAcquisitionStopsDoesNotReachTheNextOne)
 {
     ASSERT_EQ(
