@@ -502,10 +502,13 @@ struct BoardModel::State : PowerOnState
             strobeOn = true;
             strobeUntil = frameActiveUntil;
         }
-        if (transferPending)
+        if (transferPending) {
             Transfer();
-        else
-            frameHeld = true;
+        } else if (std::exchange(frameHeld, true)) {
+            // The frame memory already keeps one for the transfer not yet programmed: this one is lost.
+            ++lostFrames;
+            LatchUnit(irq::kLostFrame);
+        }
         if (stopping && (stopFramesLeft == 0 || --stopFramesLeft == 0))
             StopEngine(true);
     }

@@ -24,6 +24,7 @@ struct CameraFileExports
     FILE_EXPORT(qvvexauStoreCameraConfig);
     FILE_EXPORT(qvvexauLoadCameraConfig);
     FILE_EXPORT(qvvexauGetCameraHeaderInfo);
+    FILE_EXPORT(imgGetCameraAttributeString);
 };
 
 #undef FILE_EXPORT
@@ -42,7 +43,7 @@ protected:
     void TearDown() override
     {
         SessionTest::TearDown();
-        for (const char* name : {"unit.vcf", "old.vcf"})
+        for (const char* name : {"unit.vcf", "old.vcf", "stored.vcf"})
             std::filesystem::remove(test::RootPath(std::string(kDataFolder) + name));
         if (!folderExisted) {
             std::error_code ignored;
@@ -122,6 +123,34 @@ TEST_F(CameraFileText, TextsEndingInNulsBackslashesAndBracketsReadBackAsSaved)
         for (const std::string keyword : {"Manufacturer", "CreationDate"})
             EXPECT_NE(saved.find(keyword + " (" + c.saved + ")\n"), std::string::npos) << c.what << ":\n" << saved;
         EXPECT_NE(saved.find("Model (m" + c.saved + ")\n"), std::string::npos) << c.what << ":\n" << saved;
+    }
+}
+
+// A unit keeps a text up to its first NUL, and stores what it keeps: the stored file loads into the unit again as
+// the same, and stores again byte for byte.
+TEST_F(CameraFileText, AUnitStoresTheTextsItHoldsSoThatTheyLoadBackTheSame)
+{
+    const std::string section = InterfaceSection();
+    for (const std::string& name : {"Gain"s, "Gain\\\0x"s, "Gain\\)\0\\ "s, "Gain\0\\)"s, "Gain(\0"s}) {
+        SCOPED_TRACE(name);
+        const std::string held = name.substr(0, name.find('\0'));
+        const std::string file = "CameraFile (6.00) {\n" + section + "   Attribute (" + name +
+                                 ") {\n      Value (List) {\n         Name (Full) {\n         }\n"
+                                 "         Default (Full)\n         Current (Full)\n      }\n   }\n}\n";
+        test::WriteRootFile(std::string(kDataFolder) + "old.vcf", file);
+        ASSERT_EQ(m.qvvexauLoadCameraConfig(sessionId, "old.vcf"), 0);
+        char value[16] = {};
+        EXPECT_EQ(m.imgGetCameraAttributeString(sessionId, held.c_str(), value, sizeof value), 0);
+        EXPECT_STREQ(value, "Full");
+        ASSERT_EQ(m.qvvexauStoreCameraConfig(sessionId, "stored.vcf"), 0);
+        const std::string stored = test::ReadRootFile(std::string(kDataFolder) + "stored.vcf");
+        EXPECT_EQ(stored.find('\0'), std::string::npos) << stored;
+
+        ASSERT_EQ(m.qvvexauLoadCameraConfig(sessionId, "stored.vcf"), 0) << stored;
+        EXPECT_EQ(m.imgGetCameraAttributeString(sessionId, held.c_str(), value, sizeof value), 0);
+        EXPECT_STREQ(value, "Full");
+        ASSERT_EQ(m.qvvexauStoreCameraConfig(sessionId, "stored.vcf"), 0);
+        EXPECT_EQ(test::ReadRootFile(std::string(kDataFolder) + "stored.vcf"), stored);
     }
 }
 

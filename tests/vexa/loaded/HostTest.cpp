@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -138,6 +139,40 @@ TEST_F(Host, AQueuedCopyFiresOnceAndItsResultIsCollectedOnce)
     EXPECT_EQ(driver.imgGetOccurData(&occurrence, &number, &index, &image, &notReady), kErrInvalidArgument);
     EXPECT_EQ(notReady, 0u);
     wirebench::DisposeOccurrence(occurrence);
+}
+
+// A queued copy into a driver buffer a line short of the area fires with kErrBufferTooSmall and writes nothing; one
+// of the area's size gets the frame.
+TEST_F(Host, AQueuedCopyIntoADriverBufferTooSmallForTheAreaIsRefusedUntouched)
+{
+    constexpr uint8_t kUntouched = 0x5A;
+    StartRing();
+    for (const uint32_t lines : {kLines - 1, kLines}) {
+        SCOPED_TRACE(testing::Message() << "a buffer of " << lines << " lines");
+        const uint32_t bytes = lines * kColumns;
+        void* buffer = nullptr;
+        ASSERT_EQ(driver.imgCreateBuffer(0, kImgHostMemory, bytes, &buffer), 0);
+        std::memset(buffer, kUntouched, bytes);
+        uint32_t occurrence = wirebench::NewOccurrence();
+        ASSERT_EQ(driver.imgSessionCopyAreaWithOccur(sessionId, kLast, 0, 0, kLines, kColumns, buffer, kColumns,
+                                                     kImgOverwriteGetNewest, &occurrence),
+                  0);
+        ASSERT_TRUE(wirebench::WaitOnOccurrence(occurrence, 0, kWaitMs));
+        uint32_t number = 0, index = 0, notReady = 0;
+        const int32_t status = driver.imgGetOccurData(&occurrence, &number, &index, nullptr, &notReady);
+        const auto* pixels = static_cast<const uint8_t*>(buffer);
+        if (lines < kLines) {
+            EXPECT_EQ(status, kErrBufferTooSmall);
+            EXPECT_EQ(std::count(pixels, pixels + bytes, kUntouched), static_cast<std::ptrdiff_t>(bytes));
+        } else {
+            ASSERT_EQ(status, 0);
+            for (uint32_t y = 0; y < kLines; ++y)
+                for (uint32_t x = 0; x < kColumns; ++x)
+                    ASSERT_EQ(pixels[y * kColumns + x], ModelPixel(x, y, number)) << "column " << x << " line " << y;
+        }
+        wirebench::DisposeOccurrence(occurrence);
+        EXPECT_EQ(driver.imgDisposeBuffer(buffer), 0);
+    }
 }
 
 TEST_F(Host, AHostImageReceivesOnePendingCopyAtATime)

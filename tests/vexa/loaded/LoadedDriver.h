@@ -60,6 +60,9 @@ public:
     LOADED_EXPORT(imgSessionOpen);
     LOADED_EXPORT(imgClose);
     LOADED_EXPORT(imgSnap);
+    LOADED_EXPORT(imgCreateBuffer);
+    LOADED_EXPORT(imgDisposeBuffer);
+    LOADED_EXPORT(imgSessionSaveBufferEx);
     LOADED_EXPORT(imgSnapArea);
     LOADED_EXPORT(imgRingSetup);
     LOADED_EXPORT(imgSequenceSetup);

@@ -38,6 +38,23 @@ protected:
         void* ring[4] = {};
         ASSERT_EQ(driver.imgRingSetup(sessionId, 4, ring, 0, 1), 0);
     }
+    /// A ring of kRingSize driver buffers, each started by a software trigger.
+    void StartTriggeredRing()
+    {
+        ASSERT_EQ(driver.imgSessionTriggerConfigure2(sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kTimeoutMs,
+                                                     kEachBuffer),
+                  0);
+        ASSERT_EQ(driver.imgRingSetup(sessionId, kRingSize, ring, 0, 1), 0);
+    }
+    /// The buffer of that number arrives and holds its frame whole.
+    void ExpectFrame(uint32_t number)
+    {
+        ASSERT_EQ(driver.imgSessionWaitBuffer(sessionId, number, kTimeoutMs), 0) << "buffer " << number;
+        EXPECT_EQ(FirstDifference(static_cast<const uint8_t*>(ring[number % kRingSize]), kColumns, 0, 0, kColumns,
+                                  kLines, number),
+                  "")
+            << "buffer " << number;
+    }
     /// The frames transferred for `cause` and the time of a few frames after it.
     template <typename Cause>
     uint64_t FramesOf(Cause&& cause)
@@ -49,6 +66,8 @@ protected:
         return model.TransfersDone() - before;
     }
 
+    static constexpr uint32_t kRingSize = 3;
+    void* ring[kRingSize] = {};
     board::BoardModel& model = *board::Boards().front();
 };
 
@@ -68,12 +87,7 @@ TEST_F(Triggered, ThreeSoftwareTriggersGiveThreeFrames)
 // between waits in the board for that transfer instead of going nowhere.
 TEST_F(Triggered, ATriggerBeforeTheNextTransferIsProgrammedStillGivesItsFrame)
 {
-    constexpr uint32_t kRingSize = 3;
-    ASSERT_EQ(
-        driver.imgSessionTriggerConfigure2(sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kTimeoutMs, kEachBuffer),
-        0);
-    void* ring[kRingSize] = {};
-    ASSERT_EQ(driver.imgRingSetup(sessionId, kRingSize, ring, 0, 1), 0);
+    ASSERT_NO_FATAL_FAILURE(StartTriggeredRing());
     const auto trigger = [&] { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); };
 
     EXPECT_EQ(FramesOf(trigger), 1u);
@@ -89,15 +103,38 @@ TEST_F(Triggered, ATriggerBeforeTheNextTransferIsProgrammedStillGivesItsFrame)
         if (number > 2) {
             EXPECT_EQ(FramesOf(trigger), 1u) << "trigger " << number;
         }
-        ASSERT_EQ(driver.imgSessionWaitBuffer(sessionId, number, kTimeoutMs), 0) << "buffer " << number;
-        EXPECT_EQ(FirstDifference(static_cast<const uint8_t*>(ring[number % kRingSize]), kColumns, 0, 0, kColumns,
-                                  kLines, number),
-                  "")
-            << "buffer " << number;
+        ASSERT_NO_FATAL_FAILURE(ExpectFrame(number));
     }
     uint32_t lost = 0;
     EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrLostFrames, &lost), 0);
     EXPECT_EQ(lost, 0u);
+}
+
+// The board keeps one frame for the transfer not yet programmed; a second frame in that window has nowhere to go and
+// is reported lost, never dropped in silence.
+TEST_F(Triggered, ASecondTriggerBeforeTheNextTransferIsProgrammedIsReportedLost)
+{
+    ASSERT_NO_FATAL_FAILURE(StartTriggeredRing());
+    const auto trigger = [&] { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); };
+
+    model.HoldInterrupts(true);
+    EXPECT_EQ(FramesOf(trigger), 1u);
+    EXPECT_EQ(FramesOf(trigger), 0u) << "held in the board";
+    EXPECT_EQ(FramesOf(trigger), 0u) << "lost: the board holds one frame only";
+    EXPECT_EQ(FramesOf([&] { model.HoldInterrupts(false); }), 1u) << "the held frame goes to the next transfer";
+
+    uint32_t lost = 0;
+    EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrLostFrames, &lost), 0);
+    EXPECT_EQ(lost, 1u);
+    uint32_t lostList[4] = {};
+    EXPECT_EQ(driver.imgSessionGetLostFramesList(sessionId, lostList, 4), 0);
+    EXPECT_EQ(lostList[0], 1u) << "the frame after the last one transferred when it was lost";
+
+    // The acquisition goes on: the next trigger gives the next buffer.
+    EXPECT_EQ(FramesOf(trigger), 1u);
+    for (uint32_t number = 0; number < 3; ++number) {
+        ASSERT_NO_FATAL_FAILURE(ExpectFrame(number));
+    }
 }
 
 TEST_F(Triggered, AFrameHeldWhenTheAcquisitionStopsDoesNotReachTheNextOne)

@@ -138,7 +138,8 @@ VEXA_API int32_t imgBayerColorDecode(uintptr_t a1, uintptr_t a2, uintptr_t a3, u
                                      uintptr_t a12);
 VEXA_API int32_t imgCalculateBayerColorLUT(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, double a5, double a6,
                                            double a7);
-/* Saves a buffer of the session's geometry to a file. */
+/* Saves a buffer of the session's geometry to a file; a driver buffer too small for that image gives kErrBufferTooSmall
+ * and nothing is read or written. */
 VEXA_API int32_t imgSessionSaveBufferEx(uint32_t sessionId, const void* buffer, const char* fileName);
 VEXA_API int32_t imgPlotDC2(uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5, uintptr_t a6,
                             uintptr_t a7, uintptr_t a8, uintptr_t a9);

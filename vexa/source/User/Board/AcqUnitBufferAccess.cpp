@@ -217,7 +217,7 @@ void VEXAAcqUnit::CopyRect(void* destination, const void* source, const RectCopy
     }
 }
 
-bool VEXAAcqUnit::DriverBufferHolds(const void* address, uint64_t bytes)
+bool VEXAAcqUnit::DriverBufferHasRoom(const void* address, uint64_t bytes)
 {
     if (boardParts.driverBufferRoom == nullptr)
         return true;
@@ -243,7 +243,7 @@ void VEXAAcqUnit::CopyBufferArea(BufferNumber requested, const Rect& area, void*
         const RectCopy plan = PlanRectCopy(area, destinationRowPixels, status);
         if (vexa::Failed(status))
             return;
-        if (!DriverBufferHolds(destination, plan.DestinationBytes()))
+        if (!DriverBufferHasRoom(destination, plan.DestinationBytes()))
             return vexa::SetError(status, kErrBufferTooSmall);
         if (toSystemMemory) {
             void* examined = ExamineBuffer(wanted, resultNumber, resultIndex, mode, status);
@@ -275,7 +275,7 @@ void VEXAAcqUnit::CopyBufferArea(BufferNumber requested, const Rect& area, void*
     const uint32_t size = GetBufferSize(status);
     if (vexa::Failed(status))
         return;
-    if (!DriverBufferHolds(destination, size))
+    if (!DriverBufferHasRoom(destination, size))
         return vexa::SetError(status, kErrBufferTooSmall);
     const bool reachable =
         tKSLSysInfo::getPlatformPointerSizeInBytes() > 4 && m_board != nullptr && m_board->CanAddressAbove4GB();

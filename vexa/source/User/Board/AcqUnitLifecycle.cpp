@@ -246,7 +246,7 @@ void VEXAAcqUnit::ConfigureBoard(int32_t& status)
     const uint32_t size = GetBufferSize(status);
     if (!vexa::Failed(status) && spec.bufferSize < size)
         vexa::SetError(status, kErrBufferTooSmall);
-    if (!vexa::Failed(status) && toSystemMemory && !DriverBuffersHoldTheImage(size, status))
+    if (!vexa::Failed(status) && toSystemMemory && !DriverBuffersFitTheImage(size, status))
         vexa::SetError(status, kErrBufferTooSmall);
     if (vexa::Failed(status)) {
         int32_t own = 0;
@@ -446,7 +446,7 @@ bool VEXAAcqUnit::ListReleasesBuffer(const void* address) const
            (m_retainedList != nullptr && m_retainedList->ReleasesBuffer(address));
 }
 
-bool VEXAAcqUnit::DriverBuffersHoldTheImage(uint32_t size, int32_t& status)
+bool VEXAAcqUnit::DriverBuffersFitTheImage(uint32_t size, int32_t& status)
 {
     if (m_bufferList == nullptr)
         return true;
@@ -459,7 +459,7 @@ bool VEXAAcqUnit::DriverBuffersHoldTheImage(uint32_t size, int32_t& status)
     for (uint32_t i = 0; i < m_bufferList->GetNumElements() && !vexa::Failed(status); ++i) {
         uint32_t position = 0;
         if (m_bufferList->GetReceivingPosition(i, position) &&
-            !DriverBufferHolds(m_bufferList->GetElementAddress(i), fromImage))
+            !DriverBufferHasRoom(m_bufferList->GetElementAddress(i), fromImage))
             return false;
     }
     return true;

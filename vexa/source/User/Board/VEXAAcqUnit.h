@@ -110,7 +110,7 @@ public:
     bool ListReleasesBuffer(const void* address) const;
     /// False when `address` lies in a driver buffer with less than `bytes` from there to its end. The size of other
     /// memory is known only to its caller, who must make it large enough.
-    static bool DriverBufferHolds(const void* address, uint64_t bytes);
+    static bool DriverBufferHasRoom(const void* address, uint64_t bytes);
 
     // Waits.
     BufferNumber ResolveBufferNumber(BufferNumberGetter getter, BufferNumber& requested, bool mustExist,
@@ -260,7 +260,7 @@ private:
     void FreeHoldingBuffer();
     /// No element that receives an image lies in a driver buffer too small for the image of `size` bytes, which the
     /// acquisition would write past its end.
-    bool DriverBuffersHoldTheImage(uint32_t size, int32_t& status);
+    bool DriverBuffersFitTheImage(uint32_t size, int32_t& status);
     void ReleaseBufferList();
     void ReleaseRetainedList();
     /// The trigger operations' gate; false when the trigger call must not follow.

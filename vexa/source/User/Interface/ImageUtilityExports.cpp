@@ -1,5 +1,6 @@
 // Image helpers: the driver's own colour quantizer, and calls that only forward to the image-services module
 // (Bayer decoding, saving a buffer, plotting). The services function is looked up by name on every call.
+#include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/Interface/ImageServices.h"
 
 #include "vexa/vexa.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -209,6 +211,14 @@ int32_t imgSessionSaveBufferEx(uint32_t sessionId, const void* buffer, const cha
     uint32_t height = 0;
     if (const int32_t status = ReadAttribute(sessionId, kAttrRoiHeight, height); status < 0)
         return status;
+    uint32_t bytesPerPixel = 0;
+    if (const int32_t status = ReadAttribute(sessionId, kAttrBytesPerPixel, bytesPerPixel); status < 0)
+        return status;
+    // The services read the session's image out of the buffer: a driver buffer too small for it is not read past
+    // its end. The caller sizes its own.
+    const std::optional<uint32_t> room = BufferManager::RoomFrom(buffer);
+    if (room && *room < uint64_t{rowPixels} * height * bytesPerPixel)
+        return kErrBufferTooSmall;
     return CallServices<SaveBufferFunction>("Gen_SaveBuffer", fileName, buffer, bitDepth, formatCode, rowPixels,
                                             height);
 }
