@@ -20,6 +20,8 @@ struct Case
     const char* call;
     /// What the call reaches first after the teardown.
     const char* state;
+    /// Whether that state refuses the call, rather than being built again.
+    bool refused;
     /// What it reaches next, refused too, or null.
     const char* then = nullptr;
 };
@@ -49,6 +51,10 @@ TEST_P(LateCall, IsCaughtAndNotQuietlyBuiltAgain)
     // The host calls twice; the second use finds the state built again, or refused again, and is not reported again.
     EXPECT_EQ(code, 0) << output;
     EXPECT_EQ(test::Occurrences(output, report), 1u) << output;
+    const char* const goesOn = GetParam().refused ? "; the call is refused" : "; it is built again and never freed";
+    EXPECT_EQ(test::Occurrences(output, report + goesOn), 1u) << output;
+    // Neither call is served, whichever way the state went.
+    EXPECT_EQ(test::Occurrences(output, ": 0x00000000"), 0u) << output;
     if (GetParam().then != nullptr) {
         const std::string refused =
             std::string("vexa: the ") + GetParam().then + " was used after the module's teardown; the call is refused";
@@ -63,11 +69,11 @@ TEST_P(LateCall, IsCaughtAndNotQuietlyBuiltAgain)
 
 constexpr Case kCases[] = {
     // The interface-file manager is built again, and the kernel call that follows finds no dispatcher.
-    {"names", "interface-file manager", "kernel-side dispatcher"},
-    {"open", "interface-file manager", "kernel-side dispatcher"},
-    {"close", "board registry"},
-    {"buffer", "buffer manager"},
-    {"list", "buffer-list container"},
+    {"names", "interface-file manager", false, "kernel-side dispatcher"},
+    {"open", "interface-file manager", false, "kernel-side dispatcher"},
+    {"close", "board registry", false},
+    {"buffer", "buffer manager", true},
+    {"list", "buffer-list container", true},
 };
 
 std::string Name(const testing::TestParamInfo<Case>& info)

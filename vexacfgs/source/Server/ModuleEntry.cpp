@@ -63,9 +63,10 @@ void CheckPlatformVersion(int32_t& status)
         static_cast<int>(compared), oldest, newest, installedOldest, installedCurrent);
 }
 
-/// The module-wide state: the session table, the error-text handlers and the device lists. Built before the first
-/// event and destroyed after the last, in this order and its reverse, so that an unload with sessions still open finds
-/// it all in place and no static destructor of the module ever reaches it.
+/// The module-wide state: the session table, the error-text handlers and the device lists, then the driver binding that
+/// the load event builds (StartSessions). Built before the first event and destroyed after the last, in this order and
+/// its reverse, so that an unload with sessions still open finds it all in place and no static destructor of the
+/// module ever reaches it.
 void BuildModuleState()
 {
     ConfigSession::BuildTables();
