@@ -324,9 +324,9 @@ TEST_F(Acquisition, AnOnboardCopyThatGetsNoBufferLeavesTheDestinationAlone)
     EXPECT_EQ(std::count(copy.begin(), copy.end(), uint8_t{0x55}), static_cast<std::ptrdiff_t>(kImage));
 }
 
-TEST_F(Acquisition, AnOnboardCopyIntoADriverBufferTooSmallForTheImageIsRefusedBeforeItWaits)
+TEST_F(Acquisition, AnOnboardCopyIntoADestinationTooSmallForTheImageIsRefusedBeforeItWaits)
 {
-    // The room that the buffer manager reports for the destination, a driver buffer.
+    // The room that the buffer manager reports for a driver buffer, or that the caller gives for memory of its own.
     static uint32_t room = 0;
     AcquireIntoBoardMemory(*unit, MakeList(1, kImage, false));
     // The copy out of the holding buffer of a configured unit, and a straight transfer, which is checked before the
@@ -337,22 +337,27 @@ TEST_F(Acquisition, AnOnboardCopyIntoADriverBufferTooSmallForTheImageIsRefusedBe
         if (direct == 0)
             unit->ChangeExecutionState(AcquisitionConfigured, status);
         ASSERT_EQ(status, 0);
-        for (const uint32_t bytes : {kImage - kWidth, kImage}) {
-            SCOPED_TRACE(testing::Message() << "straight transfer " << direct << ", room " << bytes);
-            room = bytes;
-            boardParts.driverBufferRoom = [](const void*) -> std::optional<uint32_t> { return room; };
-            std::vector<uint8_t> copy(kImage, 0x55);
-            BufferNumber number = 0;
-            uint32_t index = 0;
-            status = 0;
-            unit->CopyBufferArea(0, QVVEXAShared::Rect(0, 0, kWidth, kHeight), copy.data(), kWidth, number, index,
-                                 OverwriteMode::TakeOldest, status);
-            boardParts.driverBufferRoom = nullptr;
-            if (bytes < kImage)
-                EXPECT_EQ(status, kErrBufferTooSmall);
-            else
-                EXPECT_NE(status, kErrBufferTooSmall);
-            EXPECT_EQ(std::count(copy.begin(), copy.end(), uint8_t{0x55}), static_cast<std::ptrdiff_t>(kImage));
+        for (const bool callersOwn : {false, true}) {
+            for (const uint32_t bytes : {kImage - kWidth, kImage}) {
+                SCOPED_TRACE(testing::Message() << "straight transfer " << direct << ", caller's own " << callersOwn
+                                                << ", room " << bytes);
+                room = bytes;
+                if (!callersOwn)
+                    boardParts.driverBufferRoom = [](const void*) -> std::optional<uint32_t> { return room; };
+                std::vector<uint8_t> copy(kImage, 0x55);
+                BufferNumber number = 0;
+                uint32_t index = 0;
+                status = 0;
+                unit->CopyBufferArea(0, QVVEXAShared::Rect(0, 0, kWidth, kHeight), copy.data(), kWidth, number, index,
+                                     OverwriteMode::TakeOldest, status,
+                                     callersOwn ? std::optional<uint64_t>{bytes} : std::nullopt);
+                boardParts.driverBufferRoom = nullptr;
+                if (bytes < kImage)
+                    EXPECT_EQ(status, kErrBufferTooSmall);
+                else
+                    EXPECT_NE(status, kErrBufferTooSmall);
+                EXPECT_EQ(std::count(copy.begin(), copy.end(), uint8_t{0x55}), static_cast<std::ptrdiff_t>(kImage));
+            }
         }
         unit->ChangeExecutionState(Initialized, status);
     }

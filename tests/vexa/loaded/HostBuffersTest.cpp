@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -107,6 +108,33 @@ TEST_F(HostBuffers, TheHostsImagesServeAsTheListsBuffersAndComeBackWithTheirFram
     EXPECT_EQ(driver.imgDisposeBufList(listId, 0), kErrBufferListNotFound);
 }
 
+TEST_F(HostBuffers, AGrabOrACopyIntoAnImageOfTheListIsRefusedAndLeavesItsPixelsInPlace)
+{
+    MakeImageList();
+    ASSERT_EQ(driver.imgSessionConfigure(sessionId, listId), 0);
+    ASSERT_EQ(driver.imgSessionStartAcquisition(sessionId), 0);
+    // Reshaping the image would free the memory the acquisition goes on filling.
+    const uint8_t* pixels = images[0]->image().pixels;
+    UHandle rectangle = DSNewHandle(5 * sizeof(uint32_t));
+    const uint32_t whole[5] = {0, 0, 0, 0, 0};
+    std::memcpy(*rectangle, whole, sizeof whole);
+    uint32_t number = 7, index = 7;
+    EXPECT_EQ(driver.imgGrabAcquire_WB(sessionId, 0, images[0]->cluster(), &number), kErrImageAlreadyBuffer);
+    EXPECT_EQ(number, 0u);
+    number = 7;
+    EXPECT_EQ(driver.imgCopyAcquiredBuffer_WB(sessionId, kLast, kImgOverwriteGetNewest, rectangle, images[0]->cluster(),
+                                              &number, &index),
+              kErrImageAlreadyBuffer);
+    EXPECT_EQ(number, 0u);
+    EXPECT_EQ(images[0]->image().pixels, pixels);
+    EXPECT_EQ(images[0]->image().width, kColumns);
+    DSDisposeHandle(rectangle);
+
+    // An image outside the list is still filled.
+    HostImage spare("spare");
+    ASSERT_EQ(driver.imgGrabAcquire_WB(sessionId, 0, spare.cluster(), &number), 0);
+    EXPECT_EQ(FirstDifference(spare.Row(0), spare.image().lineWidth, 0, 0, kColumns, kLines, number), "");
+}
 TEST_F(HostBuffers, AnOnboardAcquisitionLeavesTheHostImageAlone)
 {
     ASSERT_EQ(driver.imgSetAttribute(sessionId, kAttrAcquireToSystemMemory, 0), 0);

@@ -62,6 +62,30 @@ TEST_F(Host, CopyingSixtyColumnsFillsAPaddedImageAndLeavesThePaddingAlone)
     DSDisposeHandle(rectangle);
 }
 
+TEST_F(Host, AnImageOffsetThatWouldRunPastAHostImageIsRefusedUntouched)
+{
+    // The copy starts at the session's image offsets, and the host image holds only the copied area.
+    constexpr uint32_t kOffsetPixels = 8, kOffsetLines = 2;
+    ASSERT_EQ(driver.imgSetAttribute(sessionId, kAttrImageOffsetX, kOffsetPixels), 0);
+    ASSERT_EQ(driver.imgSetAttribute(sessionId, kAttrImageOffsetY, kOffsetLines), 0);
+    StartRing();
+    UHandle rectangle = Rectangle(4, 40, 0, 100, 10000);
+    for (const bool grab : {true, false}) {
+        HostImage host;
+        uint32_t number = 7, index = 7;
+        const int32_t status = grab ? driver.imgGrabAcquire_WB(sessionId, 0, host.cluster(), &number)
+                                    : driver.imgCopyAcquiredBuffer_WB(sessionId, kLast, kImgOverwriteGetNewest,
+                                                                      rectangle, host.cluster(), &number, &index);
+        EXPECT_EQ(status, kErrBufferTooSmall) << (grab ? "grab" : "copy");
+        EXPECT_EQ(number, 0u) << (grab ? "grab" : "copy");
+        for (uint32_t y = 0; y < host.image().height; ++y)
+            for (uint32_t x = 0; x < host.image().lineWidth; ++x)
+                ASSERT_EQ(host.Row(y)[x], 0) << (grab ? "grab" : "copy") << " column " << x << " line " << y;
+        EXPECT_EQ(host.image().external, 0u) << "the image is unmarked and unlocked";
+    }
+    DSDisposeHandle(rectangle);
+}
+
 TEST_F(Host, TheCopyHelperTakesItsDestinationThroughThePointer)
 {
     constexpr uint32_t kNone = 0xFFFFFFFF;

@@ -60,7 +60,9 @@ VEXA_API int32_t qvvexauGetFilteredIDs_WB(uint32_t* enabled, VexaHostHandle* ids
 /* Lets the acquisition write into the pixel memory of a host image. */
 VEXA_API int32_t imgConfigureBuffer_WB(uint32_t sessionId, uint32_t element, WB_GRImage* hostImage,
                                        uint32_t attributeOverride, uint32_t valueA);
-/* Copies the newest buffer into a host image reshaped to the image size. */
+/* Copies the newest buffer into a host image reshaped to the image size. This and imgCopyAcquiredBuffer_WB refuse an
+ * image that is a buffer of the interface's list with kErrImageAlreadyBuffer, leaving it as it is, and one that the
+ * session's image offsets would run past with kErrBufferTooSmall, writing none of its pixels. */
 VEXA_API int32_t imgGrabAcquire_WB(uint32_t sessionId, uint32_t waitForNext, WB_GRImage* hostImage,
                                    uint32_t* copiedNumber);
 /* Copies an area, described by a host handle of five words (kind, left, top, right, bottom), of one buffer number

@@ -227,10 +227,13 @@ bool VEXAAcqUnit::DriverBufferHasRoom(const void* address, uint64_t bytes)
 
 void VEXAAcqUnit::CopyBufferArea(BufferNumber requested, const Rect& area, void* destination,
                                  uint32_t destinationRowPixels, BufferNumber& resultNumber, uint32_t& resultIndex,
-                                 OverwriteMode::Enum mode, int32_t& status)
+                                 OverwriteMode::Enum mode, int32_t& status, std::optional<uint64_t> destinationBytes)
 {
     if (vexa::Failed(status))
         return;
+    const auto hasRoom = [&](uint64_t bytes) {
+        return DriverBufferHasRoom(destination, bytes) && (!destinationBytes || *destinationBytes >= bytes);
+    };
     if (vexa::Failed(m_acquisitionError)) {
         status = m_acquisitionError;
         return;
@@ -239,11 +242,11 @@ void VEXAAcqUnit::CopyBufferArea(BufferNumber requested, const Rect& area, void*
     const bool toSystemMemory = GetAttributeValue<uint32_t>(kAttrAcquireToSystemMemory, status) != 0;
     const bool direct = GetAttributeValue<uint32_t>(kAttrDirectBuffers, status) != 0;
     if (toSystemMemory || !direct) {
-        // A driver buffer too small for the area is refused before anything is waited for or written.
+        // A destination too small for the area is refused before anything is waited for or written.
         const RectCopy plan = PlanRectCopy(area, destinationRowPixels, status);
         if (vexa::Failed(status))
             return;
-        if (!DriverBufferHasRoom(destination, plan.DestinationBytes()))
+        if (!hasRoom(plan.DestinationBytes()))
             return vexa::SetError(status, kErrBufferTooSmall);
         if (toSystemMemory) {
             void* examined = ExamineBuffer(wanted, resultNumber, resultIndex, mode, status);
@@ -275,7 +278,7 @@ void VEXAAcqUnit::CopyBufferArea(BufferNumber requested, const Rect& area, void*
     const uint32_t size = GetBufferSize(status);
     if (vexa::Failed(status))
         return;
-    if (!DriverBufferHasRoom(destination, size))
+    if (!hasRoom(size))
         return vexa::SetError(status, kErrBufferTooSmall);
     const bool reachable =
         tKSLSysInfo::getPlatformPointerSizeInBytes() > 4 && m_board != nullptr && m_board->CanAddressAbove4GB();

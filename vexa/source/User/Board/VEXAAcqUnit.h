@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class VEXABoard;
@@ -181,9 +182,12 @@ public:
     };
     RectCopy PlanRectCopy(const QVVEXAShared::Rect& area, uint32_t destinationRowPixels, int32_t& status);
     void CopyRect(void* destination, const void* source, const RectCopy& plan, int32_t& status);
+    /// A destination whose size the caller knows (`destinationBytes`) is refused like a driver buffer too small for
+    /// what the copy would write.
     void CopyBufferArea(BufferNumber requested, const QVVEXAShared::Rect& area, void* destination,
                         uint32_t destinationRowPixels, BufferNumber& resultNumber, uint32_t& resultIndex,
-                        OverwriteMode::Enum mode, int32_t& status);
+                        OverwriteMode::Enum mode, int32_t& status,
+                        std::optional<uint64_t> destinationBytes = std::nullopt);
     void CopyArea(uint32_t index, const QVVEXAShared::Rect& area, void* destination, uint32_t destinationRowPixels,
                   int32_t& status);
     void CopyBuffer(uint32_t index, void* destination, int32_t& status);

@@ -52,15 +52,26 @@ private:
     uint8_t m_bytes[kSourceOffset + sizeof(void*)] = {};
 };
 
+/// Whether a host image already serves as a buffer of the interface's list. Reshaping such an image would move the
+/// memory an acquisition fills.
+bool IsListBuffer(uint32_t interfaceId, const WB_GRImage* hostImage)
+{
+    auto& helper = WirebenchHelper::Get();
+    int32_t trackStatus = 0;
+    const uint32_t listId = helper.GetBufList(interfaceId, false, trackStatus);
+    return !Failed(trackStatus) && listId != 0 && helper.IsImageInBufList(listId, hostImage, trackStatus);
+}
+
 /// A host image locked and reshaped for one copy; on every way out its pixels are unmarked and it is unlocked.
 class PreparedImage
 {
 public:
     PreparedImage(VEXAAcqUnit& unit, WB_GRImage* hostImage, uint32_t width, uint32_t height, int32_t& status)
-        : m_hostImage(hostImage)
+        : m_hostImage(hostImage), m_height(height)
     {
         const uint32_t imageType = ReadWhileClear(unit, kAttrImageType, status);
         const uint32_t bits = ReadWhileClear(unit, kAttrBitsPerComponent, status);
+        m_bytesPerPixel = ReadWhileClear(unit, kAttrBytesPerPixel, status);
         if (Failed(status))
             return;
         if (width == 0 || height == 0) {
@@ -95,10 +106,14 @@ public:
 
     void* pixels() const { return m_pixels; }
     uint32_t rowPixels() const { return m_rowPixels; }
+    /// The bytes the reshaped image holds: its rows at its pitch.
+    uint64_t bytes() const { return uint64_t{m_rowPixels} * m_bytesPerPixel * m_height; }
 
 private:
     static constexpr uint32_t kWriteLock = 1;
     WB_GRImage* m_hostImage;
+    uint32_t m_height;
+    uint32_t m_bytesPerPixel = 0;
     bool m_locked = false;
     void* m_pixels = nullptr;
     uint32_t m_rowPixels = 0;
@@ -227,6 +242,8 @@ int32_t imgGrabAcquire_WB(uint32_t sessionId, uint32_t waitForNext, WB_GRImage* 
     *copiedNumber = 0;
     return WithHostSession(sessionId, [&](ExportCall& call, int32_t& status) {
         VEXAAcqUnit& unit = call.unit();
+        if (IsListBuffer(unit.GetInterfaceId(), hostImage))
+            return SetError(status, kErrImageAlreadyBuffer);
         const auto [width, height, timeout] = ImageGeometry::Read(unit, status);
         // The host's flag: non-zero takes the last buffer, 0 waits for the next.
         BufferNumber wanted = static_cast<uint32_t>(waitForNext != 0 ? kImgBufferLast : kImgBufferNext);
@@ -239,7 +256,8 @@ int32_t imgGrabAcquire_WB(uint32_t sessionId, uint32_t waitForNext, WB_GRImage* 
         uint32_t index = 0;
         unit.CopyBufferArea(static_cast<uint32_t>(kImgBufferLast),
                             QVVEXAShared::Rect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)),
-                            image.pixels(), image.rowPixels(), copied, index, OverwriteMode::TakeOldest, status);
+                            image.pixels(), image.rowPixels(), copied, index, OverwriteMode::TakeOldest, status,
+                            image.bytes());
         *copiedNumber = copied;
     });
 }
@@ -257,6 +275,8 @@ int32_t imgCopyAcquiredBuffer_WB(uint32_t sessionId, uint32_t bufferNumber, uint
         return kErrInvalidArgument;
     return WithHostSession(sessionId, [&](ExportCall& call, int32_t& status) {
         VEXAAcqUnit& unit = call.unit();
+        if (IsListBuffer(unit.GetInterfaceId(), hostImage))
+            return SetError(status, kErrImageAlreadyBuffer);
         const auto [width, height, timeout] = ImageGeometry::Read(unit, status);
         if (Failed(status))
             return;
@@ -274,7 +294,7 @@ int32_t imgCopyAcquiredBuffer_WB(uint32_t sessionId, uint32_t bufferNumber, uint
         BufferNumber copied = 0;
         uint32_t index = 0;
         unit.CopyBufferArea(copyNumber, area, image.pixels(), image.rowPixels(), copied, index,
-                            OverwriteMode::Enum{overwriteMode}, status);
+                            OverwriteMode::Enum{overwriteMode}, status, image.bytes());
         *copiedNumber = copied;
         *copiedIndex = index;
     });
@@ -343,12 +363,8 @@ int32_t imgConfigureBuffer_WB(uint32_t sessionId, uint32_t element, WB_GRImage* 
         if (toSystemMemory != 0) {
             if (hostImage == nullptr)
                 return kErrInvalidArgument;
-            // Reshaping an image that already serves as a buffer would move the memory an acquisition fills.
-            auto& helper = WirebenchHelper::Get();
             uint32_t interfaceId = 0;
-            int32_t trackStatus = imgInterfaceFromSession(sessionId, &interfaceId);
-            const uint32_t listId = helper.GetBufList(interfaceId, false, trackStatus);
-            if (!Failed(trackStatus) && listId != 0 && helper.IsImageInBufList(listId, hostImage, trackStatus))
+            if (!Failed(imgInterfaceFromSession(sessionId, &interfaceId)) && IsListBuffer(interfaceId, hostImage))
                 return kErrImageAlreadyBuffer;
             uint32_t boardType = 0;
             uint32_t bits = 0;
