@@ -9,9 +9,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace controller {
 namespace {
@@ -34,6 +38,15 @@ std::string StatusText(int32_t status)
         text += hexadecimal;
     }
     return text;
+}
+
+/// Names as a sentence lists them: "a", "a and b", "a, b and c".
+std::string AsList(std::span<const std::string_view> names)
+{
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + std::string(names[i]);
+    return list;
 }
 
 /// What keeps platform.ini from being read, naming its line. The stand-ins would each take a broken file their own way
@@ -62,12 +75,30 @@ Controller::~Controller()
 bool Controller::Start()
 {
     m_notWhole.clear();
-    for (const ModuleRow& row : m_rows) {
-        if (!StartOne(row)) {
-            Stop();
-            return false;
+    m_served = 0;
+    for (auto row = m_rows.begin(); row != m_rows.end(); ++row) {
+        std::string reason;
+        if (StartOne(*row, reason))
+            continue;
+        std::vector<std::string_view> unloaded;
+        for (auto running = m_running.rbegin(); running != m_running.rend(); ++running)
+            unloaded.push_back(running->module.name);
+        std::vector<std::string_view> notStarted;
+        for (auto later = std::next(row); later != m_rows.end(); ++later) {
+            notStarted.push_back(later->name);
+            m_notWhole.push_back(std::string(later->name) + " (not started, as " + std::string(row->name) + " failed)");
         }
+        Stop();
+        m_out << "controller: " << row->name << " failed (" << reason << "), so the controller does not start";
+        if (!unloaded.empty())
+            m_out << ": " << AsList(unloaded) << (unloaded.size() == 1 ? " was" : " were") << " unloaded again";
+        if (!notStarted.empty())
+            m_out << (unloaded.empty() ? ": " : ", and ") << AsList(notStarted)
+                  << (notStarted.size() == 1 ? " was" : " were") << " not started";
+        m_out << std::endl;
+        return false;
     }
+    m_served = m_running.size();
     return true;
 }
 
@@ -120,7 +151,7 @@ bool Controller::AllThere(const ModuleRow& row)
     return false;
 }
 
-bool Controller::StartOne(const ModuleRow& row)
+bool Controller::StartOne(const ModuleRow& row, std::string& reason)
 {
     // A plain start serves with the others; a check fails on the row.
     if (!AllThere(row))
@@ -131,14 +162,16 @@ bool Controller::StartOne(const ModuleRow& row)
     const size_t eventsBefore = ksl::GetPackageEvents().size();
     const MODULE_HANDLE handle = VxLoadLibraryFromPath(path.c_str(), 0);
     if (handle == 0) {
-        m_notWhole.emplace_back(row.name);
+        reason = "could not be loaded: " + os::LoadError();
+        m_notWhole.push_back(std::string(row.name) + " (failed: " + reason + ")");
         m_out << row.name << ": failed with status " << StatusText(kLoadFailed) << ": " << os::LoadError() << std::endl;
         return false;
     }
     // A module that starts itself from its static constructors reports a failed start to the package framework.
     const auto failures = ksl::GetPackageLoadFailures();
     if (failures.size() > failuresBefore) {
-        m_notWhole.emplace_back(row.name);
+        reason = "its start was reported as failed";
+        m_notWhole.push_back(std::string(row.name) + " (failed: " + reason + ")");
         m_out << row.name << ": failed with status " << StatusText(failures[failuresBefore].status)
               << ": its start was reported as failed" << std::endl;
         VxFreeLibrary(handle, 0);
@@ -148,7 +181,9 @@ bool Controller::StartOne(const ModuleRow& row)
     const Outcome outcome = row.start(module);
     if (outcome.status != 0 && outcome.step != Step::Exercise) {
         const bool othersServe = outcome.step == Step::StartOnTheState;
-        m_notWhole.emplace_back(row.name);
+        reason = outcome.line;
+        m_notWhole.push_back(std::string(row.name) + (othersServe ? " (does not serve: " : " (failed: ") + reason +
+                             ")");
         m_out << row.name << ": failed with status " << StatusText(outcome.status)
               << (othersServe ? " and does not serve, the other modules do: " : ": ") << outcome.line << std::endl;
         VxFreeLibrary(handle, 0);
@@ -157,7 +192,7 @@ bool Controller::StartOne(const ModuleRow& row)
     m_running.push_back({&row, module});
     // What a failed exercise met (a setting, a full disk) is mended remotely, through the modules that serve.
     if (outcome.status != 0) {
-        m_notWhole.emplace_back(row.name);
+        m_notWhole.push_back(std::string(row.name) + " (start-up exercise failed: " + outcome.line + ")");
         m_out << row.name << ": started, but its start-up exercise failed with status " << StatusText(outcome.status)
               << ": " << outcome.line << std::endl;
         return true;
@@ -200,6 +235,10 @@ int Run(bool check, const std::function<const char*()>& awaitStop, std::ostream&
         out << std::endl;
         return kExitFailure;
     }
+    if (check)
+        out << "controller: check passed; " << controller.Served()
+            << (controller.Served() == 1 ? " module started whole and served" : " modules started whole and served")
+            << std::endl;
     return started ? 0 : kExitFailure;
 }
 

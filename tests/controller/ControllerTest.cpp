@@ -72,6 +72,18 @@ void LogStop(const controller::LoadedModule& module)
     logMsg("stopping %.*s\n", static_cast<int>(module.name.size()), module.name.data());
 }
 
+/// The controller's modules, in the order it starts them; a build without the messaging core has none of those that
+/// run on it.
+std::vector<std::string> ControllerModules()
+{
+    std::vector<std::string> modules;
+    for (const char* module :
+         {"vexa", "vexacfgs", "qvsxtcor", "qvdhvxts", "velnor", "qv_rovova_plugin_tqs", "sntpsource"})
+        if (fs::exists(test::BuildPath("modules/" + std::string(module) + ".out")))
+            modules.emplace_back(module);
+    return modules;
+}
+
 /// A listening TCP socket on a loopback port, as another program serving it would hold it.
 class HeldPort
 {
@@ -245,7 +257,11 @@ TEST(Controller, StartsEachModuleThroughItsExportServesOneWhoseExerciseFailedAnd
         controller::Controller controller(rows, out);
         ASSERT_TRUE(controller.Start());
         EXPECT_EQ(std::vector<std::string>(controller.NotWhole().begin(), controller.NotWhole().end()),
-                  (std::vector<std::string>{"absent (not in the modules folder)", "reporting", "positive", "stopped"}));
+                  (std::vector<std::string>{
+                      "absent (not in the modules folder)", "reporting (start-up exercise failed: the snap failed)",
+                      "positive (start-up exercise failed: the write variable could not be subscribed)",
+                      "stopped (does not serve: the configuration could not be loaded: the store is unreadable)"}));
+        EXPECT_EQ(controller.Served(), 4u);
         controller.Stop();
     }
     EXPECT_EQ(out.str(),
@@ -281,21 +297,35 @@ TEST(Controller, AFailingModuleIsNamedWithItsStatusAndTheOthersAreUnloaded)
     fs::copy_file(test::BuildPath("modules/controller_failing_module.out"), test::RootPath("modules/failing.out"));
     const test::ModulesFolder modules(test::RootPath("modules"));
 
-    const std::pair<controller::ModuleRow, std::string> cases[] = {
-        {{"refusing", &Refuse, nullptr}, "refusing: failed with status -50352: out of memory\n"},
-        {{"broken", &AddThroughTheExport, nullptr}, "broken: failed with status -1: "},
+    const struct
+    {
+        controller::ModuleRow failing;
+        std::string message;
+        /// Why it failed, as the last line says.
+        std::string reason;
+    } cases[] = {
+        {{"refusing", &Refuse, nullptr}, "refusing: failed with status -50352: out of memory\n", "out of memory"},
+        {{"broken", &AddThroughTheExport, nullptr}, "broken: failed with status -1: ", "could not be loaded: "},
         {{"failing", &AddThroughTheExport, nullptr},
-         "failing: failed with status -1074397149 (0xBFF60023): its start was reported as failed\n"},
+         "failing: failed with status -1074397149 (0xBFF60023): its start was reported as failed\n",
+         "its start was reported as failed"},
     };
-    for (const auto& [failing, message] : cases) {
-        const controller::ModuleRow rows[] = {{"good", &AddThroughTheExport, nullptr}, failing};
+    for (const auto& [failing, message, reason] : cases) {
+        const controller::ModuleRow rows[] = {
+            {"good", &AddThroughTheExport, nullptr}, failing, {"later", &AddThroughTheExport, nullptr}};
         std::ostringstream out;
         controller::Controller controller(rows, out);
         EXPECT_FALSE(controller.Start());
-        EXPECT_EQ(std::vector<std::string>(controller.NotWhole().begin(), controller.NotWhole().end()),
-                  std::vector<std::string>{std::string(failing.name)});
+        ASSERT_EQ(controller.NotWhole().size(), 2u);
+        EXPECT_TRUE(controller.NotWhole()[0].starts_with(std::string(failing.name) + " (failed: " + reason))
+            << controller.NotWhole()[0];
+        EXPECT_EQ(controller.NotWhole()[1], "later (not started, as " + std::string(failing.name) + " failed)");
         EXPECT_TRUE(out.str().starts_with("good: 2 + 3 = 5\n" + message)) << out.str();
-        EXPECT_TRUE(out.str().ends_with("good: unloaded\n")) << out.str();
+        const std::string unloaded = "good: unloaded\ncontroller: " + std::string(failing.name) + " failed (" + reason;
+        EXPECT_NE(out.str().find(unloaded), std::string::npos) << out.str();
+        EXPECT_TRUE(out.str().ends_with(
+            "), so the controller does not start: good was unloaded again, and later was not started\n"))
+            << out.str();
     }
 }
 
@@ -340,7 +370,12 @@ TEST(ControllerProgram, ChecksTheModulesOfTheBuild)
                                                  'H',  'D', 'R', 0,   0,    0x02, 0x80, 0,    0, 1, 0xE0, 8,  0};
     EXPECT_EQ(head, expected);
     EXPECT_FALSE(fs::exists(saved + ".part"));
-    EXPECT_NE(program.Output().find("vexa: unloaded"), std::string::npos);
+    for (const std::string& module : ControllerModules())
+        EXPECT_NE(program.Output().find("\n" + module + ": unloaded\n"), std::string::npos) << module;
+    EXPECT_TRUE(program.Output().ends_with("vexa: unloaded\ncontroller: check passed; " +
+                                           std::to_string(ControllerModules().size()) +
+                                           " modules started whole and served\n"))
+        << program.Output();
     EXPECT_EQ(program.Output().find("serving"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(root + "/disk"));
 }
@@ -853,8 +888,29 @@ TEST(ControllerProgram, ExitsWithAFailureWhenAModuleFails)
     test::WriteRootFile(folder + "/build/modules/vexa.out", "not a module");
     test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"}, {"QV_MODULES=" + modules});
     EXPECT_EQ(program.Wait(), 1);
-    EXPECT_NE(program.Output().find("vexa: failed with status -1: "), std::string::npos) << program.Output();
-    EXPECT_TRUE(program.Output().ends_with("controller: check failed; not started whole: vexa\n")) << program.Output();
+    const std::string& output = program.Output();
+    EXPECT_NE(output.find("vexa: failed with status -1: "), std::string::npos) << output;
+    // Every module after it is named as not started, on the start's line and on the check's.
+    std::string notStarted;
+    std::string notWhole;
+    const std::vector<std::string> rows = ControllerModules();
+    for (size_t i = 1; i < rows.size(); ++i) {
+        notStarted += (i == 1 ? "" : i + 1 == rows.size() ? " and " : ", ") + rows[i];
+        notWhole += ", " + rows[i] + " (not started, as vexa failed)";
+    }
+    EXPECT_NE(output.find("\ncontroller: vexa failed (could not be loaded: "), std::string::npos) << output;
+    EXPECT_NE(output.find("), so the controller does not start: " + notStarted +
+                          " were not started\n"
+                          "controller: check failed; not started whole: vexa (failed: could not be loaded: "),
+              std::string::npos)
+        << output;
+    EXPECT_TRUE(output.ends_with(")" + notWhole + "\n")) << output;
+    EXPECT_EQ(output.find(": unloaded"), std::string::npos) << output;
+
+    test::ChildProcess plain({Controller(), "--root", test::RootPath(folder)}, {"QV_MODULES=" + modules});
+    EXPECT_EQ(plain.Wait(), 1);
+    EXPECT_TRUE(plain.Output().ends_with("), so the controller does not start: " + notStarted + " were not started\n"))
+        << plain.Output();
 }
 
 TEST(ControllerProgram, ACheckFailsNamingEachModuleThatIsNotThereOrLacksWhatItNeeds)
@@ -971,7 +1027,7 @@ TEST(ControllerProgram, ACheckFailsWhenAModuleDoesNotStartWholeAfterUnloadingThe
              test::WriteRootFile(file, text.replace(gain, 8, "Gain (600)"));
          },
          "vexa: started, but its start-up exercise failed with status -1074396851 (0xBFF6014D): the snap failed\n",
-         "vexa",
+         "vexa (start-up exercise failed: the snap failed)",
          {"vexa.out"}},
         {"a configuration store whose every session fails",
          [](const std::string& folder) {
@@ -979,7 +1035,7 @@ TEST(ControllerProgram, ACheckFailsWhenAModuleDoesNotStartWholeAfterUnloadingThe
              test::WriteRootFile(file, test::ReadRootFile(file) + "\n[store]\nfail_call = EnumObjects\n");
          },
          "qv_rovova_plugin_tqs: failed with status -2 and does not serve, the other modules do: ",
-         "qv_rovova_plugin_tqs",
+         "qv_rovova_plugin_tqs (does not serve: ",
          {"qv_rovova_plugin_tqs.out", "tqs.out"}},
         // The network variables look for a service that this controller does not serve, so on the port of
         // [realtime], where a program listens that never answers, and nothing comes back.
@@ -990,7 +1046,7 @@ TEST(ControllerProgram, ACheckFailsWhenAModuleDoesNotStartWholeAfterUnloadingThe
          },
          // Whether the subscription or the value's way back gives up first depends on the machine's pace.
          "velnor: started, but its start-up exercise failed with status ",
-         "velnor",
+         "velnor (start-up exercise failed: ",
          {"velnor.out", "qvsxtcor.out"}},
     };
     const std::string own = OwnFolder();
@@ -1014,9 +1070,13 @@ TEST(ControllerProgram, ACheckFailsWhenAModuleDoesNotStartWholeAfterUnloadingThe
         const std::string& output = program.Output();
         EXPECT_NE(output.find(c.line), std::string::npos) << output;
         // Every module that started is unloaded, the driver last, before the check names what did not start whole.
-        EXPECT_TRUE(output.ends_with(
-            "vexa: unloaded\ncontroller: check failed; not started whole: " + std::string(c.notWhole) + "\n"))
-            << output;
+        // Its line names that module with its reason.
+        const std::string last =
+            "vexa: unloaded\ncontroller: check failed; not started whole: " + std::string(c.notWhole);
+        const size_t at = output.rfind(last);
+        ASSERT_NE(at, std::string::npos) << output;
+        EXPECT_EQ(output.find('\n', at + last.size()), output.size() - 1) << output;
+        EXPECT_TRUE(output.ends_with(")\n")) << output;
         EXPECT_EQ(output.find("serving"), std::string::npos) << output;
     }
 }
@@ -1053,13 +1113,31 @@ TEST(ControllerProgram, FailsWhenTheConfigurationServerCannotTakeItsPort)
         << output;
     EXPECT_EQ(output.find("within"), std::string::npos) << output;
     EXPECT_EQ(output.find("vexacfgs: serves"), std::string::npos) << output;
-    EXPECT_TRUE(output.ends_with("vexa: unloaded\ncontroller: check failed; not started whole: vexacfgs\n"))
-        << "the driver started before it is unloaded again\n"
+    // The start names the server, why it failed, and every module that does not serve: the driver, started before
+    // it, unloaded again, and those after it not started.
+    std::string notStarted;
+    std::string notWhole = "vexacfgs (failed: port " + text + " is in use)";
+    const std::vector<std::string> rows = ControllerModules();
+    for (size_t i = 2; i < rows.size(); ++i) {
+        notStarted += (i == 2 ? "" : i + 1 == rows.size() ? " and " : ", ") + rows[i];
+        notWhole += ", " + rows[i] + " (not started, as vexacfgs failed)";
+    }
+    const std::string verdict = "vexa: unloaded\ncontroller: vexacfgs failed (port " + text +
+                                " is in use), so the controller does not start: vexa was unloaded again, and " +
+                                notStarted + " were not started\n";
+    EXPECT_TRUE(output.ends_with(verdict + "controller: check failed; not started whole: " + notWhole + "\n"))
         << output;
+    for (size_t i = 2; i < rows.size(); ++i)
+        EXPECT_EQ(output.find(rows[i] + ": "), std::string::npos) << output;
     // The server reports its failed call too, on a thread of its own, so before or after the controller's verdict.
     EXPECT_NE(output.find("[vexacfgs] RpcServerUseProtseqEp on port " + text + " failed with status = 1740\n"),
               std::string::npos)
         << output;
+
+    test::ChildProcess plain({Controller()}, root);
+    EXPECT_EQ(plain.Wait(), 1) << plain.Output();
+    EXPECT_TRUE(plain.Output().ends_with(verdict)) << plain.Output();
+    EXPECT_EQ(plain.Output().find("serving"), std::string::npos) << plain.Output();
 }
 
 TEST(ControllerProgram, LoadsTheTagEngineConfigurationAtStartUp)
