@@ -1,7 +1,9 @@
 #include "controller/DriverRow.h"
 
+#include "platform/board/Boards.h"
 #include "platform/os/Disk.h"
 #include "platform/os/Files.h"
+#include "platform/os/PlatformSettings.h"
 #include "vexa/vexa.h"
 
 #include <algorithm>
@@ -90,9 +92,24 @@ private:
     uint32_t m_session = 0;
 };
 
-Outcome Failed(int32_t status, const std::string& what)
+Outcome Failed(int32_t status, const std::string& what, const std::string& why = {})
 {
-    return {status, what + " failed", Step::Exercise};
+    return {status, what + " failed" + why, Step::Exercise};
+}
+
+/// Why there is no interface to open when platform.ini puts no board on the bus, after " failed"; empty otherwise.
+std::string NoBoard()
+{
+    if (board::ReadBoardSettings().count != 0)
+        return {};
+    try {
+        const os::Settings settings = os::PlatformSettings();
+        return ": " + settings.Source() + ":" +
+               std::to_string(settings.KeyLine(board::kBoardSection, board::kBoardCountKey)) + ": [" +
+               board::kBoardSection + "] " + board::kBoardCountKey + " = 0 names no board";
+    } catch (const os::SettingsError&) {
+        return {};
+    }
 }
 
 /// Snaps one frame and checks that it has the size the session advises and that it holds a picture, not one
@@ -101,7 +118,7 @@ Outcome SnapOneFrame(const SnapExports& driver)
 {
     OpenInterface opened(driver);
     if (const int32_t status = opened.Open(kStartInterface); status < 0)
-        return Failed(status, "opening img0");
+        return Failed(status, "opening img0", NoBoard());
     uint32_t size = 0, width = 0, height = 0;
     if (const int32_t status = driver.bufferSize(opened.Session(), &size); status < 0)
         return Failed(status, "reading the buffer size");

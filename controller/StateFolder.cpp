@@ -46,8 +46,9 @@ std::unique_ptr<util::StateFolderLock> TakeStateFolder(std::ostream& out)
         out << "controller: " << folder << " is read-only (" << lock->Error().message()
             << "), so it cannot hold the controller's state" << std::endl;
     else
-        out << "controller: " << folder << " cannot be locked (" << (util::StateRoot() / kLockName).string() << ": "
-            << lock->Error().message()
+        out << "controller: " << folder << " cannot be locked (" << (util::StateRoot() / kLockName).string()
+            << (lock->IsLink() ? " is a symbolic link, which the controller does not follow"
+                               : ": " + lock->Error().message())
             << "), so this controller does not start: move that away, or give it a state folder of its own with --root"
             << std::endl;
     return nullptr;

@@ -21,8 +21,6 @@ namespace board {
 
 namespace {
 
-constexpr const char* kSection = "board";
-
 /// PCI bus 1, device `index`, function 0.
 uint32_t BusLocation(uint32_t index)
 {
@@ -87,10 +85,10 @@ BoardSettings ReadBoardSettings()
         const os::Settings file = os::PlatformSettings();
         // A count beyond the bus is cut to what fits; an identity beyond its range is no identity, so the default
         // stands in for it.
-        settings.count =
-            static_cast<uint32_t>(os::NumberSetting(file, kSection, "count", settings.count, 0, kMaxBoards));
+        settings.count = static_cast<uint32_t>(
+            os::NumberSetting(file, kBoardSection, kBoardCountKey, settings.count, 0, kMaxBoards));
         const auto identity = [&](const char* key, uint32_t fallback) {
-            return static_cast<uint32_t>(os::NumberSetting(file, kSection, key, fallback, 0, UINT32_MAX,
+            return static_cast<uint32_t>(os::NumberSetting(file, kBoardSection, key, fallback, 0, UINT32_MAX,
                                                            os::Beyond::fallback, os::Notation::hexadecimal));
         };
         settings.product = identity("product", settings.product);

@@ -18,6 +18,9 @@ struct BoardSettings
 };
 
 inline constexpr uint32_t kMaxBoards = 8;
+/// Where platform.ini holds BoardSettings, and the key of their count.
+inline constexpr const char* kBoardSection = "board";
+inline constexpr const char* kBoardCountKey = "count";
 
 BoardSettings ReadBoardSettings();
 

@@ -41,6 +41,7 @@ StateFolderLock::StateFolderLock(const std::filesystem::path& path)
         {};
         m_folderReadOnly = error == EROFS || (error == EACCES && ::lstat(path.c_str(), &file) != 0 &&
                                               ::access(path.parent_path().c_str(), W_OK) != 0);
+        m_isLink = error == ELOOP && ::lstat(path.c_str(), &file) == 0 && S_ISLNK(file.st_mode);
         return;
     }
     int error = EAGAIN;

@@ -28,6 +28,9 @@ public:
     std::error_code Error() const { return m_error; }
     /// Whether the lock failed only because the file system keeps no locks at all, so that no process could take it.
     bool LocksUnsupported() const;
+    /// Whether the lock failed because the file is a symbolic link, wherever it points: the lock does not follow one,
+    /// as the file it leads to may be another folder's.
+    bool IsLink() const { return m_isLink; }
     /// Whether the lock failed because the folder can only be read: a read-only file system, or a folder without the
     /// file that this user may not write to.
     bool FolderReadOnly() const { return m_folderReadOnly; }
@@ -38,6 +41,7 @@ private:
     int m_holderPid = 0;
     std::error_code m_error;
     bool m_folderReadOnly = false;
+    bool m_isLink = false;
 };
 
 } // namespace util

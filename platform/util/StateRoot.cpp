@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -37,10 +38,23 @@ const char* AbsoluteFolderIn(const char* variable)
     return nullptr;
 }
 
+/// `path` from the root, so that every line that names a file of the state folder names it whole, wherever the
+/// program was started. Only "." is dropped: ".." after a link leads elsewhere than its text says.
+fs::path Whole(const fs::path& path)
+{
+    std::error_code error;
+    fs::path whole = fs::absolute(path, error);
+    if (error)
+        return path;
+    if (std::ranges::find(whole, "..") != whole.end())
+        return whole;
+    return whole.lexically_normal();
+}
+
 fs::path FindStateRoot()
 {
     if (const char* root = std::getenv("QV_ROOT"); root && *root)
-        return root;
+        return Whole(root);
     if (const char* state = AbsoluteFolderIn("XDG_STATE_HOME"))
         return fs::path(state) / kFolderName;
     if (const char* home = std::getenv("HOME"); home && *home)
@@ -128,7 +142,7 @@ std::string StateRootFault()
 
 void SetStateRoot(const std::filesystem::path& path)
 {
-    setenv("QV_ROOT", path.c_str(), 1);
+    setenv("QV_ROOT", Whole(path).c_str(), 1);
 }
 
 const std::filesystem::path& DiskRoot()

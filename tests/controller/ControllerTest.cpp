@@ -673,11 +673,16 @@ void ExpectRefusedUntouched(const std::string& root, const std::string& line,
     EXPECT_EQ(EntriesBelow(root), before) << "nothing is made, changed or removed";
 }
 
+/// The refusal of a lock that cannot be taken, for `cause`: the system's error, or what else keeps the lock.
+std::string LockRefusal(const std::string& root, const std::string& cause)
+{
+    return "controller: the state folder " + root + " cannot be locked (" + root + "/controller.lock" + cause +
+           "), so this controller does not start: move that away, or give it a state folder of its own with --root\n";
+}
+
 std::string LockRefusal(const std::string& root, std::errc error)
 {
-    return "controller: the state folder " + root + " cannot be locked (" + root +
-           "/controller.lock: " + std::make_error_code(error).message() +
-           "), so this controller does not start: move that away, or give it a state folder of its own with --root\n";
+    return LockRefusal(root, ": " + std::make_error_code(error).message());
 }
 
 std::string ReadOnlyRefusal(const std::string& root, std::errc error)
@@ -690,29 +695,29 @@ std::string ReadOnlyRefusal(const std::string& root, std::errc error)
 
 TEST(ControllerProgram, RefusesAtOnceALockThatCannotBeTakenOnAFileSystemThatKeepsLocks)
 {
+    // A link is not followed, wherever it points: the lock would be taken on a file that other folders may share.
+    const std::string link = " is a symbolic link, which the controller does not follow";
+    const auto linkTo = [](std::string target) {
+        return [target](const std::string& root) { fs::create_symlink(target, root + "/controller.lock"); };
+    };
     const struct
     {
         const char* name;
         std::function<void(const std::string& root)> make;
         std::vector<std::string> environment;
-        std::errc error;
-        bool readOnly;
+        std::string refusal;
     } cases[] = {
         {"a folder",
          [](const std::string& root) { fs::create_directory(root + "/controller.lock"); },
          {},
-         std::errc::is_a_directory,
-         false},
-        {"a link that loops",
-         [](const std::string& root) { fs::create_symlink("controller.lock", root + "/controller.lock"); },
-         {},
-         std::errc::too_many_symbolic_link_levels,
-         false},
+         LockRefusal("$R", std::errc::is_a_directory)},
+        {"a link that loops", linkTo("controller.lock"), {}, LockRefusal("$R", link)},
+        {"a link to nothing", linkTo("gone"), {}, LockRefusal("$R", link)},
+        {"a link to a file", linkTo("registry"), {}, LockRefusal("$R", link)},
         {"a state folder on a read-only file system",
          [](const std::string&) {},
          {"EROFS"},
-         std::errc::read_only_file_system,
-         true},
+         ReadOnlyRefusal("$R", std::errc::read_only_file_system)},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
@@ -724,8 +729,10 @@ TEST(ControllerProgram, RefusesAtOnceALockThatCannotBeTakenOnAFileSystemThatKeep
             each.environment.empty()
                 ? std::vector<std::string>{}
                 : FailingFileCalls({"QV_TEST_FAILING_FOLDER=" + root, "QV_TEST_FAILING_ERROR=" + each.environment[0]});
-        ExpectRefusedUntouched(root, each.readOnly ? ReadOnlyRefusal(root, each.error) : LockRefusal(root, each.error),
-                               environment);
+        std::string refusal = each.refusal;
+        for (size_t at; (at = refusal.find("$R")) != std::string::npos;)
+            refusal.replace(at, 2, root);
+        ExpectRefusedUntouched(root, refusal, environment);
     }
 }
 
@@ -1456,6 +1463,36 @@ TEST(ControllerProgram, NamesAHostNameThatIsNoneAndServesUnderItsOwn)
         const std::string line = "platform.ini:2: [network] hostname = " + report + ": qv-controller is used instead\n";
         EXPECT_NE(program.Output().find(line), std::string::npos) << line << program.Output();
     }
+}
+
+TEST(ControllerProgram, SaysThatAPlatformIniWithoutBoardsNamesNone)
+{
+    const std::string folder = OwnFolder();
+    test::WriteRootFile(folder + "/platform.ini", "[board]\ncount = 0\n");
+    test::GiveTheControllerItsOwnPort(folder);
+    test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"});
+    EXPECT_EQ(program.Wait(), 1) << program.Output();
+    EXPECT_NE(program.Output().find("vexa: started, but its start-up exercise failed with status -1074397163 "
+                                    "(0xBFF60015): opening img0 failed: platform.ini:2: [board] count = 0 names no "
+                                    "board\n"),
+              std::string::npos)
+        << program.Output();
+}
+
+TEST(ControllerProgram, NamesARelativeStateFolderByItsWholePath)
+{
+    const std::string folder = OwnFolder();
+    const std::string base = fs::canonical(test::RootPath(folder)).string();
+    test::GiveTheControllerItsOwnPort(folder + "/state");
+    const fs::path here = fs::current_path();
+    // The program starts in the folder it is given; this process goes back at once.
+    fs::current_path(base);
+    test::ChildProcess program({Controller(), "--root", "state", "--check"});
+    fs::current_path(here);
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    EXPECT_TRUE(program.Output().starts_with("controller: state in " + base + "/state\n")) << program.Output();
+    EXPECT_NE(program.Output().find("saved as " + base + "/state/disk/c/startup.png\n"), std::string::npos)
+        << program.Output();
 }
 
 TEST(ControllerProgram, NamesOnceEachLineOfQvRtIniThatItsReadersCannotTakeAndShowsItEscaped)
