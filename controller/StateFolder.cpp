@@ -1,5 +1,6 @@
 #include "controller/StateFolder.h"
 
+#include "platform/util/FileLock.h"
 #include "platform/util/StateRoot.h"
 
 #include <string>
@@ -22,14 +23,9 @@ std::unique_ptr<util::StateFolderLock> TakeStateFolder(std::ostream& out)
     const std::string folder = "the state folder " + util::StateRoot().string();
     auto lock = std::make_unique<util::StateFolderLock>(util::StateRoot() / kLockName);
     const char* advice = ": stop that one first, or give this one a state folder of its own with --root";
-    if (lock->HeldByAnother() && lock->HolderPid() > 0) {
-        out << "controller: " << folder << " is in use by the controller with pid " << lock->HolderPid() << advice
-            << std::endl;
-        return nullptr;
-    }
     if (lock->HeldByAnother()) {
-        out << "controller: " << folder << " is in use by a controller on another machine or in another container"
-            << advice << std::endl;
+        out << "controller: " << folder << " is in use by " << util::HolderNamed(lock->HolderPid()) << advice
+            << std::endl;
         return nullptr;
     }
     if (lock->Held())

@@ -65,11 +65,6 @@ std::chrono::milliseconds LockWaitLimit()
 }
 
 /// "process N", or "another process" when the system cannot tell which.
-std::string HolderNamed(int pid)
-{
-    return pid > 0 ? "process " + std::to_string(pid) : std::string("another process");
-}
-
 /// Whether the damage `reason` of the file `path`, holding `bytes`, is yet to be reported; nothing when the
 /// file reads, which makes a later damage news again.
 bool DamageIsNews(const std::filesystem::path& path, const std::optional<std::string>& bytes, std::string_view reason)
@@ -322,14 +317,14 @@ int32_t Database::Commit(Overlay& overlay, Changes& outside, Changes& changes)
     const std::chrono::milliseconds limit = LockWaitLimit();
     const util::LockWait wait{limit, [&](int holder) {
                                   logMsg("tqs: waiting for the lock %s, which %s holds\n", lockPath.c_str(),
-                                         HolderNamed(holder).c_str());
+                                         util::HolderNamed(holder).c_str());
                               }};
     std::error_code locked;
     const util::FileLock lock(lockPath, wait, locked);
     if (locked == std::errc::timed_out) {
         logMsg("tqs: the configuration could not be committed: its lock %s was held by %s for "
                "longer than %lld ms\n",
-               lockPath.c_str(), HolderNamed(lock.HolderPid()).c_str(), static_cast<long long>(limit.count()));
+               lockPath.c_str(), util::HolderNamed(lock.HolderPid()).c_str(), static_cast<long long>(limit.count()));
         return result::kWriteFault;
     }
     if (locked) {

@@ -71,6 +71,12 @@ int FlockHolderPid(int descriptor)
     return 0;
 }
 
+std::string HolderNamed(int pid)
+{
+    return pid > 0 ? "process " + std::to_string(pid)
+                   : std::string("a process on another machine or in another container");
+}
+
 FileLock::FileLock(const std::filesystem::path& path, const LockWait& wait, std::error_code& error)
 {
     error.clear();

@@ -1,10 +1,12 @@
 // An exclusive lock that processes sharing a state folder take on a file of it, so that one at a time changes what
-// the folder holds. It is held by the open file, so a process that dies gives it back.
+// the folder holds. It is a flock() lock, held by the open file: a process that dies gives it back, and two opens of
+// the file in one process keep each other out as two processes do. Every lock of the state folder is of this kind.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <system_error>
 
 namespace util {
@@ -19,6 +21,10 @@ int LockRetrying(int descriptor, int operation);
 /// The process that holds a `flock` lock on the file open as `descriptor`, as the kernel lists it; 0 when the
 /// system cannot tell (no such list, or a holder in another pid namespace or on another machine).
 int FlockHolderPid(int descriptor);
+
+/// The holder of a lock as every line that names one says it: "process 4242", or, for 0, "a process on another
+/// machine or in another container", where the system cannot tell it.
+std::string HolderNamed(int pid);
 
 /// How long a take waits while another process holds the lock, and whom it tells when that is long.
 struct LockWait

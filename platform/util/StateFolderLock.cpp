@@ -3,6 +3,7 @@
 #include "platform/util/FileLock.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,23 +16,10 @@ namespace {
 /// lose to another starter in turn, so the two are tried a few times.
 constexpr int kAttempts = 4;
 
-struct flock WholeFile(short type)
-{
-    struct flock range
-    {};
-    range.l_type = type;
-    range.l_whence = SEEK_SET;
-    range.l_start = 0;
-    range.l_len = 0;
-    return range;
-}
-
 } // namespace
 
 StateFolderLock::StateFolderLock(const std::filesystem::path& path)
 {
-    // A record lock, not flock(): only a record lock has the kernel report the holder's pid. It is the process's, so
-    // this process must open the file nowhere else, or closing that descriptor would drop the lock.
     const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (descriptor < 0) {
         const int error = errno;
@@ -44,30 +32,22 @@ StateFolderLock::StateFolderLock(const std::filesystem::path& path)
         m_isLink = error == ELOOP && ::lstat(path.c_str(), &file) == 0 && S_ISLNK(file.st_mode);
         return;
     }
-    int error = EAGAIN;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        struct flock take = WholeFile(F_WRLCK);
-        if (::fcntl(descriptor, F_SETLK, &take) == 0) {
+        if (LockRetrying(descriptor, LOCK_EX | LOCK_NB) == 0) {
             m_descriptor = descriptor;
+            m_heldByAnother = false;
             return;
         }
-        if (errno != EACCES && errno != EAGAIN) {
-            error = errno;
+        if (errno != EWOULDBLOCK) {
+            m_error = {errno, std::generic_category()};
+            m_heldByAnother = false;
             break;
         }
-        struct flock holder = WholeFile(F_WRLCK);
-        if (::fcntl(descriptor, F_GETLK, &holder) != 0) {
-            error = errno;
+        m_heldByAnother = true;
+        m_holderPid = FlockHolderPid(descriptor);
+        if (m_holderPid > 0)
             break;
-        }
-        if (holder.l_type != F_UNLCK) {
-            m_heldByAnother = true;
-            m_holderPid = holder.l_pid > 0 ? holder.l_pid : 0;
-            break;
-        }
     }
-    if (!m_heldByAnother)
-        m_error = {error, std::generic_category()};
     ::close(descriptor);
 }
 

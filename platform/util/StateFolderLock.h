@@ -1,5 +1,7 @@
-// The lock by which one program at a time may hold a state folder as its own. The kernel keeps it with the holder's
-// process and drops it when that process ends however it ends, so no stale lock outlives a killed holder.
+// The lock by which one program at a time may hold a state folder as its own. It is the lock of FileLock, taken on
+// the open file and found held the same way, but never waited for. The kernel drops it when the holder's file is
+// closed, so no stale lock outlives a killed holder; the file is opened close-on-exec, so no program that the holder
+// starts keeps it.
 #pragma once
 
 #include <filesystem>
@@ -20,8 +22,8 @@ public:
     bool Held() const { return m_descriptor >= 0; }
     /// Whether another process holds the lock.
     bool HeldByAnother() const { return m_heldByAnother; }
-    /// The process that holds the lock when another one does, as the kernel reports it; 0 when it cannot name it
-    /// (a holder on another machine or in another pid namespace) or none holds it.
+    /// The process that holds the lock when another one does, as FlockHolderPid finds it; 0 when the system cannot
+    /// tell it or none holds it. HolderNamed words it.
     int HolderPid() const { return m_holderPid; }
     /// Why the lock could be neither taken nor found held: the file could not be opened, or its file system keeps
     /// no locks.

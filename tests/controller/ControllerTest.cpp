@@ -547,8 +547,7 @@ TEST(ControllerProgram, ASecondControllerOnTheSameStateFolderIsRefusedBeforeItTo
         test::ChildProcess second(command, {"QV_ROOT=" + root});
         EXPECT_EQ(second.Wait(), 1) << second.Output();
         EXPECT_EQ(second.Output(),
-                  "controller: the state folder " + root + " is in use by the controller with pid " +
-                      std::to_string(first.Pid()) +
+                  "controller: the state folder " + root + " is in use by process " + std::to_string(first.Pid()) +
                       ": stop that one first, or give this one a state folder of its own with --root\n");
     }
     EXPECT_EQ(FilesBelow(root), files) << "the first controller's files are untouched";
@@ -585,7 +584,7 @@ TEST(ControllerProgram, ServesWithAWarningOnAFileSystemThatKeepsNoLocks)
     const std::string root = OwnStateFolder();
     for (const auto& [name, error] : kNoLocks) {
         test::ChildProcess program({Controller(), "--root", root, "--check"},
-                                   FailingFileCalls({"QV_TEST_REFUSE_RECORD_LOCKS=" + std::string(name)}));
+                                   FailingFileCalls({"QV_TEST_REFUSE_LOCKS=" + std::string(name)}));
         EXPECT_EQ(program.Wait(), 0) << program.Output();
         const std::string warning = "controller: warning: the state folder " + root +
                                     " cannot be locked (controller.lock: " + std::make_error_code(error).message() +
@@ -593,7 +592,10 @@ TEST(ControllerProgram, ServesWithAWarningOnAFileSystemThatKeepsNoLocks)
         EXPECT_TRUE(program.Output().starts_with(warning)) << "said first\n" << program.Output();
         EXPECT_NE(program.Output().find("vexacfgs: serves the configuration tool on port "), std::string::npos)
             << program.Output();
-        EXPECT_TRUE(program.Output().ends_with("vexa: unloaded\n")) << program.Output();
+        EXPECT_TRUE(program.Output().ends_with("vexa: unloaded\ncontroller: check passed; " +
+                                               std::to_string(ControllerModules().size()) +
+                                               " modules started whole and served\n"))
+            << program.Output();
     }
 }
 
@@ -807,7 +809,7 @@ TEST(ControllerProgram, FindsItsStateFolderInEveryEnvironmentWithoutAFault)
             << program.Output();
         EXPECT_NE(program.Output().find("saved as " + each.root + "/disk/c/startup.png\n"), std::string::npos)
             << program.Output();
-        EXPECT_TRUE(program.Output().ends_with("vexa: unloaded\n") ||
+        EXPECT_TRUE(program.Output().find("controller: check passed; ") != std::string::npos ||
                     program.Output().find("controller: check failed") != std::string::npos)
             << "ends as a check does\n"
             << program.Output();
@@ -1616,6 +1618,14 @@ TEST(ControllerProgram, WritesWithoutLocksWhereTheFileSystemKeepsNone)
                                        FailingFileCalls({"QV_TEST_REFUSE_LOCKS=" + std::string(refusal)}));
             EXPECT_EQ(program.Wait(), 0) << program.Output();
             std::string output = program.Output();
+            // The state folder cannot be locked either, which is said first.
+            const std::string unlocked =
+                "controller: warning: the state folder " + root +
+                " cannot be locked (controller.lock: " + std::make_error_code(error).message() +
+                "), so a second controller started on it would not be refused\n";
+            EXPECT_TRUE(output.starts_with(unlocked)) << output;
+            if (output.starts_with(unlocked))
+                output.erase(0, unlocked.size());
             // That the sweep stays off is said once, where there is something that it would have to remove.
             const std::string sweepOff = "controller: warning: the side files in " + root +
                                          "/side-files cannot be locked (" + std::make_error_code(error).message() +
@@ -1858,6 +1868,22 @@ TEST(ControllerProgram, AStoreLockThatAnotherProcessHoldsIsWaitedForAsLongAsSetT
     EXPECT_NE(output.find("qv_rovova_plugin_tqs", last), std::string::npos) << output;
     // Nothing was committed without the lock.
     EXPECT_FALSE(fs::exists(root + "/store"));
+}
+
+TEST(ControllerProgram, AStateFolderLockThatAnotherProgramHoldsIsFoundAndItsHolderNamedAsTheStoreLocksIs)
+{
+    // Every lock of the state folder is of one kind: a program that holds controller.lock as the store's lock is
+    // held keeps a controller out, and is named the same way.
+    const std::string folder = OwnFolder();
+    const std::string root = fs::canonical(test::RootPath(folder)).string();
+    test::GiveTheControllerItsOwnPort(folder);
+    const HeldFileLock held(root + "/controller.lock");
+    ASSERT_TRUE(held.held());
+    test::ChildProcess program({Controller(), "--root", root, "--check"});
+    EXPECT_EQ(program.WaitAtMost(kAtOnce), 1) << program.Output();
+    EXPECT_EQ(program.Output(), "controller: the state folder " + root + " is in use by process " +
+                                    std::to_string(getpid()) +
+                                    ": stop that one first, or give this one a state folder of its own with --root\n");
 }
 
 TEST(ControllerProgram, AWriterWhoseSideFileAnotherProcessHoldsMakesAnotherInPlaceOfWaiting)

@@ -3,7 +3,6 @@
 //
 //   QV_TEST_REFUSE_LOCKS=ENOLCK       flock fails so everywhere (ENOLCK, EOPNOTSUPP or ENOSYS), as on file systems
 //                                     that keep no locks
-//   QV_TEST_REFUSE_RECORD_LOCKS=ENOLCK  taking one of fcntl's record locks fails so everywhere (the same three)
 //   QV_TEST_FAILING_FOLDER=/a/folder  below that folder (by the path named, not resolved)
 //   QV_TEST_FAILING_ERROR=ENOSPC      writing to a file fails so, as on a full disk,
 //                          EROFS      every call that would change the folder's content fails so, as on a
@@ -39,7 +38,6 @@ namespace {
 struct Failures
 {
     int lockError = 0;
-    int recordLockError = 0;
     std::string folder;
     int writeError = 0;    ///< ENOSPC: writes to files below the folder fail
     int readOnlyError = 0; ///< EROFS: changes below the folder fail
@@ -70,7 +68,6 @@ const Failures& TheFailures()
     static const Failures failures = [] {
         Failures made;
         made.lockError = ErrorNamed(std::getenv("QV_TEST_REFUSE_LOCKS"));
-        made.recordLockError = ErrorNamed(std::getenv("QV_TEST_REFUSE_RECORD_LOCKS"));
         if (const char* folder = std::getenv("QV_TEST_FAILING_FOLDER"); folder && *folder) {
             made.folder = folder;
             while (made.folder.size() > 1 && made.folder.back() == '/')
@@ -156,21 +153,6 @@ bool FopenChanges(const char* mode)
     return mode != nullptr && std::strpbrk(mode, "wa+") != nullptr;
 }
 
-bool TakesARecordLock(int command)
-{
-    switch (command) {
-    case F_SETLK:
-    case F_SETLKW:
-#if F_SETLK64 != F_SETLK
-    case F_SETLK64:
-    case F_SETLKW64:
-#endif
-    case F_OFD_SETLK:
-    case F_OFD_SETLKW: return true;
-    default: return false;
-    }
-}
-
 } // namespace
 
 extern "C" {
@@ -183,23 +165,6 @@ int flock(int descriptor, int operation)
     }
     return Next<int (*)(int, int)>("flock")(descriptor, operation);
 }
-
-// The argument is passed on as a pointer whatever the command, as the C library's own fcntl takes it.
-int fcntl64(int descriptor, int command, ...)
-{
-    va_list arguments;
-    va_start(arguments, command);
-    void* argument = va_arg(arguments, void*);
-    va_end(arguments);
-    if (const int error = TheFailures().recordLockError; error != 0 && TakesARecordLock(command)) {
-        errno = error;
-        return -1;
-    }
-    return Next<int (*)(int, int, ...)>("fcntl64")(descriptor, command, argument);
-}
-
-// The C library's fcntl64 takes every command of fcntl, with its own kind of argument.
-int fcntl(int descriptor, int command, ...) __attribute__((alias("fcntl64")));
 
 int open(const char* path, int flags, ...)
 {
