@@ -1,6 +1,7 @@
 #include "platform/os/Log.h"
 
 #include "platform/util/LastError.h"
+#include "platform/util/SaidOnce.h"
 #include "platform/util/StateRoot.h"
 #include "platform/util/Text.h"
 #include "platform/util/WriteAll.h"
@@ -34,10 +35,8 @@ public:
         if (m_descriptor < 0)
             return;
         const std::error_code error = util::WriteAll(m_descriptor, text);
-        if (error && !m_writeFailed) {
-            m_writeFailed = true;
+        if (error && m_writeFailed.First())
             Report("could not be written", error);
-        }
     }
 
 private:
@@ -49,7 +48,7 @@ private:
 
     std::filesystem::path m_path;
     int m_descriptor = -1;
-    bool m_writeFailed = false;
+    util::SaidOnce m_writeFailed;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/util/FileLock.h"
 
 #include "platform/util/LastError.h"
+#include "platform/util/SaidOnce.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -87,7 +88,7 @@ FileLock::FileLock(const std::filesystem::path& path, const LockWait& wait, std:
     }
     const auto start = std::chrono::steady_clock::now();
     auto poll = kFirstPoll;
-    bool told = false;
+    SaidOnce told;
     while (LockRetrying(m_descriptor, LOCK_EX | LOCK_NB) != 0) {
         if (LocksUnsupported(errno))
             return;
@@ -101,8 +102,7 @@ FileLock::FileLock(const std::filesystem::path& path, const LockWait& wait, std:
             error = std::make_error_code(std::errc::timed_out);
             break;
         }
-        if (!told && waited >= kLongLockWait) {
-            told = true;
+        if (waited >= kLongLockWait && told.First()) {
             if (wait.onLongWait)
                 wait.onLongWait(FlockHolderPid(m_descriptor));
         }

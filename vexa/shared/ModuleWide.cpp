@@ -3,9 +3,8 @@
 #include "platform/os/Log.h"
 
 #include <cstdlib>
-#include <utility>
 
-void LogUseAfterTeardown(const char* module, const char* name, bool& reported, LateUse late)
+void LogUseAfterTeardown(const char* module, const char* name, util::SaidOnce& reported, LateUse late)
 {
 #ifdef QV_FAIL_FAST
     (void)reported;
@@ -13,7 +12,7 @@ void LogUseAfterTeardown(const char* module, const char* name, bool& reported, L
     logMsg("%s: the %s was used after the module's teardown\n", module, name);
     std::abort();
 #else
-    if (std::exchange(reported, true))
+    if (!reported.First())
         return;
     if (late == LateUse::Refused)
         logMsg("%s: the %s was used after the module's teardown; the call is refused\n", module, name);

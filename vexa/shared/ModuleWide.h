@@ -5,6 +5,8 @@
 // itself.
 #pragma once
 
+#include "platform/util/SaidOnce.h"
+
 #include <atomic>
 #include <mutex>
 #include <type_traits>
@@ -19,9 +21,9 @@ enum class LateUse
 /// Reports a use of the named state after its teardown. A debug or sanitizer build stops the program here; a release
 /// build logs the first such use of each holder, and the caller goes on as `late` says. Each module defines it, as
 /// LogUseAfterTeardown with its own name.
-void ReportUseAfterTeardown(const char* name, bool& reported, LateUse late);
+void ReportUseAfterTeardown(const char* name, util::SaidOnce& reported, LateUse late);
 /// The report, opened by the name of the module whose state it is.
-void LogUseAfterTeardown(const char* module, const char* name, bool& reported, LateUse late);
+void LogUseAfterTeardown(const char* module, const char* name, util::SaidOnce& reported, LateUse late);
 
 template <typename T>
 class ModuleWide
@@ -87,7 +89,7 @@ private:
     std::mutex m_lock;
     std::atomic<T*> m_object{nullptr};
     bool m_destroyed = false;
-    bool m_reported = false;
+    util::SaidOnce m_reported;
 };
 
 // Nothing of it is registered for static destruction: its own destructor does nothing.

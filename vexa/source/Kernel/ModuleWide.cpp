@@ -1,6 +1,6 @@
 #include "vexa/shared/ModuleWide.h"
 
-void ReportUseAfterTeardown(const char* name, bool& reported, LateUse late)
+void ReportUseAfterTeardown(const char* name, util::SaidOnce& reported, LateUse late)
 {
     LogUseAfterTeardown("vexa", name, reported, late);
 }

@@ -211,7 +211,7 @@ void StorageObserver::loadObject(const Object& object)
 
 void StorageObserver::reportStoreFailure()
 {
-    if (std::exchange(m_failureReported, true))
+    if (!m_failureReported.First())
         return;
     reportMessage(k_TQSFailureMsg);
 }
@@ -334,7 +334,7 @@ void StorageObserver::notifyBeginObservation()
 void StorageObserver::notifyEndObservation()
 {
     m_configurationRx->endObservation(kPlugInId);
-    m_failureReported = false;
+    m_failureReported.Again();
 }
 
 void StorageObserver::notifyObjectAdded(const Object& object)

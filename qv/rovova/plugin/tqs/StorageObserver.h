@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hosts/tags/PlugInInterfaces.h"
+#include "platform/util/SaidOnce.h"
 #include "qv/rovova/plugin/tqs/ItemIdMap.h"
 #include "qv/rovova/plugin/tqs/ObserverImpl.h"
 
@@ -91,7 +92,7 @@ private:
     IConfigurationRx* m_configurationRx;
     config::tqs::ObserverImpl* m_listener = nullptr;
     ItemIdMap m_ids;
-    bool m_failureReported = false;
+    util::SaidOnce m_failureReported;
 };
 
 } // namespace qv::tagger::plugin::tqs
