@@ -72,16 +72,13 @@ void LogStop(const controller::LoadedModule& module)
     logMsg("stopping %.*s\n", static_cast<int>(module.name.size()), module.name.data());
 }
 
-/// The controller's modules, in the order it starts them; a build without the messaging core has none of those that
-/// run on it.
+/// The controller's modules, in the order it starts them; a build without the messaging core has no rows for it and
+/// the two that run on it.
 std::vector<std::string> ControllerModules()
 {
-    std::vector<std::string> modules;
-    for (const char* module :
-         {"vexa", "vexacfgs", "qvsxtcor", "qvdhvxts", "velnor", "qv_rovova_plugin_tqs", "sntpsource"})
-        if (fs::exists(test::BuildPath("modules/" + std::string(module) + ".out")))
-            modules.emplace_back(module);
-    return modules;
+    if (fs::exists(test::BuildPath("modules/qvsxtcor.out")))
+        return {"vexa", "vexacfgs", "qvsxtcor", "qvdhvxts", "velnor", "qv_rovova_plugin_tqs", "sntpsource"};
+    return {"vexa", "vexacfgs", "qv_rovova_plugin_tqs", "sntpsource"};
 }
 
 /// A listening TCP socket on a loopback port, as another program serving it would hold it.
