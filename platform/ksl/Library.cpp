@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -84,6 +86,15 @@ private:
     void* m_base = nullptr;
 };
 
+// Set once the process has begun to exit. Each load registers the handler that sets it, so at exit it runs before the
+// teardown of whoever loaded, which was registered earlier; an unload without the exit never runs it.
+std::atomic<bool> exiting{false};
+
+void NoteExit()
+{
+    exiting.store(true, std::memory_order_release);
+}
+
 } // namespace
 
 iLibrary* libLoad(const tLibLoadParam& param, tStatus* status)
@@ -112,6 +123,7 @@ iLibrary* libLoad(const tLibLoadParam& param, tStatus* status)
         ksl::SetError(status, kKslStatusOutOfMemory);
         return nullptr;
     }
+    std::atexit(NoteExit);
     return library;
 }
 
@@ -120,6 +132,11 @@ void libUnload(iLibrary* library, tStatus* status)
     if (library == nullptr)
         return ksl::SetError(status, kKslStatusInvalidHandle);
     auto* own = static_cast<Library*>(library);
+    // At exit the loader may be gone already, and the exit unloads every module itself.
+    if (exiting.load(std::memory_order_acquire)) {
+        delete own;
+        return;
+    }
     const MODULE_HANDLE module = own->Release();
     delete own;
     VxFreeLibrary(module, 0);

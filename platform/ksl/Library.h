@@ -30,5 +30,6 @@ struct tLibLoadParam
 /// Loads the module (counted, as the module loader counts), or null: kKslStatusBadParameter for an address that does
 /// not name a module of this machine, kKslStatusFileError when the module cannot be loaded.
 iLibrary* libLoad(const tLibLoadParam& param, tStatus* status = nullptr);
-/// Counts one load less; the last one unloads the module.
+/// Counts one load less; the last one unloads the module. Once the process has begun to exit, it only frees the
+/// library object: the exit unloads the module, and the loader may be gone already.
 void libUnload(iLibrary* library, tStatus* status = nullptr);

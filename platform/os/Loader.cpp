@@ -41,8 +41,6 @@ Modules& TheModules()
 }
 
 thread_local std::string t_loadError;
-// How many VxFreeLibrary calls this thread is inside: a module's destructors may free the modules it loaded.
-thread_local unsigned t_unloading = 0;
 
 SYM_TYPE TypeOf(void* address)
 {
@@ -90,11 +88,6 @@ std::optional<fs::path> ModuleHostPath(std::string_view controllerPath)
 std::string LoadError()
 {
     return t_loadError;
-}
-
-bool UnloadingModule()
-{
-    return t_unloading != 0;
 }
 
 namespace detail {
@@ -165,8 +158,5 @@ int VxFreeLibrary(MODULE_HANDLE handle, int)
         return ERROR;
     }
     // Every load opened the library once, so the last close runs the module's static destructors.
-    ++t_unloading;
-    const int closed = dlclose(library);
-    --t_unloading;
-    return closed == 0 ? OK : ERROR;
+    return dlclose(library) == 0 ? OK : ERROR;
 }

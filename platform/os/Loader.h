@@ -33,8 +33,4 @@ std::optional<std::filesystem::path> ModuleHostPath(std::string_view controllerP
 /// Why the last load on this thread failed.
 std::string LoadError();
 
-/// True while this thread is inside VxFreeLibrary, which is where a module's static destructors run when it is
-/// unloaded. They also run at process exit for a module still loaded, but then this is false.
-bool UnloadingModule();
-
 } // namespace os

@@ -11,7 +11,10 @@
 #include <mutex>
 #include <type_traits>
 
-/// What a use after the teardown gets in a release build: the state built again, which nothing frees, or nothing.
+/// What a use after the teardown gets in a release build. A late use is a fault either way, and each holder has one
+/// answer: a ModuleWide builds its object again, which nothing frees, as its users hold a reference and have no way
+/// to refuse; a ModuleWidePointer is refused, as its users already refuse when they find no object, and building
+/// nothing leaks nothing.
 enum class LateUse
 {
     BuiltAgain,
@@ -51,6 +54,7 @@ public:
         delete m_object.exchange(nullptr, std::memory_order_acq_rel);
     }
 
+    /// The object; a use after the teardown is reported and builds it again.
     T& Get()
     {
         if (T* made = m_object.load(std::memory_order_acquire))
@@ -59,19 +63,6 @@ public:
         if (m_destroyed && m_object.load(std::memory_order_relaxed) == nullptr)
             ReportUseAfterTeardown(m_name, m_reported, LateUse::BuiltAgain);
         return Make();
-    }
-
-    /// As Get, but a use after the teardown is refused: it is reported, and null, with nothing built again.
-    T* Find()
-    {
-        if (T* made = m_object.load(std::memory_order_acquire))
-            return made;
-        const std::lock_guard guard(m_lock);
-        if (m_destroyed && m_object.load(std::memory_order_relaxed) == nullptr) {
-            ReportUseAfterTeardown(m_name, m_reported, LateUse::Refused);
-            return nullptr;
-        }
-        return &Make();
     }
 
     T* operator->() { return &Get(); }
@@ -102,33 +93,50 @@ template <typename T>
 class ModuleWidePointer
 {
 public:
-    explicit constexpr ModuleWidePointer(const char* name) : m_slot(name) {}
+    explicit constexpr ModuleWidePointer(const char* name) : m_name(name) {}
+    ModuleWidePointer(const ModuleWidePointer&) = delete;
+    ModuleWidePointer& operator=(const ModuleWidePointer&) = delete;
 
-    void Build() { m_slot.Build(); }
+    void Build() { m_destroyed.store(false, std::memory_order_release); }
     /// After the object's own unload step has taken it out.
-    void Destroy() { m_slot.Destroy(); }
+    void Destroy()
+    {
+        m_destroyed.store(true, std::memory_order_release);
+        m_object.store(nullptr, std::memory_order_release);
+    }
 
     T* Get()
     {
-        Slot* slot = m_slot.Find();
-        return slot != nullptr ? slot->object.load(std::memory_order_acquire) : nullptr;
+        if (T* object = m_object.load(std::memory_order_acquire))
+            return object;
+        RefusedAfterTeardown();
+        return nullptr;
     }
 
     /// Puts `object` in place and gives back the one it replaces, which the caller destroys. After the teardown
     /// nothing is put in place and `object` comes back.
     T* Exchange(T* object)
     {
-        Slot* slot = m_slot.Find();
-        return slot != nullptr ? slot->object.exchange(object, std::memory_order_acq_rel) : object;
+        if (RefusedAfterTeardown())
+            return object;
+        return m_object.exchange(object, std::memory_order_acq_rel);
     }
 
 private:
-    struct Slot
+    bool RefusedAfterTeardown()
     {
-        std::atomic<T*> object{nullptr};
-    };
+        if (!m_destroyed.load(std::memory_order_acquire))
+            return false;
+        const std::lock_guard guard(m_lock);
+        ReportUseAfterTeardown(m_name, m_reported, LateUse::Refused);
+        return true;
+    }
 
-    ModuleWide<Slot> m_slot;
+    const char* m_name;
+    std::mutex m_lock; // the report's
+    std::atomic<T*> m_object{nullptr};
+    std::atomic<bool> m_destroyed{false};
+    util::SaidOnce m_reported;
 };
 
 static_assert(std::is_trivially_destructible_v<ModuleWidePointer<int>>);

@@ -137,6 +137,44 @@ TEST_F(Triggered, ASecondTriggerBeforeTheNextTransferIsProgrammedIsReportedLost)
     }
 }
 
+// The board counts a lost frame at once and the driver lists it when it serves the interrupt. A reader between the
+// two, and a reader after two losses that the board reported with one interrupt, sees as many entries as the count.
+TEST_F(Triggered, ALostFrameIsListedAsSoonAsItIsCounted)
+{
+    ASSERT_NO_FATAL_FAILURE(StartTriggeredRing());
+    const auto trigger = [&] { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); };
+    for (uint32_t number = 0; number < kRingSize; ++number) {
+        EXPECT_EQ(FramesOf(trigger), 1u);
+        ASSERT_NO_FATAL_FAILURE(ExpectFrame(number));
+    }
+    uint32_t examined = 0;
+    void* address = nullptr;
+    ASSERT_EQ(driver.imgSessionExamineBuffer2(sessionId, 0, &examined, &address), 0);
+    ASSERT_EQ(examined, 0u);
+
+    constexpr uint32_t kUnwritten = 0xA5A5A5A5;
+    const auto expectListed = [&](uint32_t count) {
+        uint32_t lost = 0;
+        ASSERT_EQ(driver.imgGetAttribute(sessionId, kAttrLostFrames, &lost), 0);
+        ASSERT_EQ(lost, count);
+        uint32_t list[4] = {kUnwritten, kUnwritten, kUnwritten, kUnwritten};
+        ASSERT_EQ(driver.imgSessionGetLostFramesList(sessionId, list, 4), 0);
+        for (uint32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(list[i], i < count ? kRingSize : kUnwritten)
+                << "entry " << i << " of " << count << ": the frame due for the held buffer 0";
+    };
+    // The interrupt of each loss waits: the board has counted them, the driver has not served them.
+    model.HoldInterrupts(true);
+    EXPECT_EQ(FramesOf(trigger), 0u) << "buffer 0 is held";
+    ASSERT_NO_FATAL_FAILURE(expectListed(1));
+    EXPECT_EQ(FramesOf(trigger), 0u) << "buffer 0 is held";
+    ASSERT_NO_FATAL_FAILURE(expectListed(2));
+    // Serving the interrupt now lists nothing twice.
+    model.HoldInterrupts(false);
+    ASSERT_NO_FATAL_FAILURE(expectListed(2));
+    EXPECT_EQ(driver.imgSessionReleaseBuffer(sessionId), 0);
+}
+
 TEST_F(Triggered, AFrameHeldWhenTheAcquisitionStopsDoesNotReachTheNextOne)
 {
     ASSERT_EQ(

@@ -1,5 +1,6 @@
 #include "tests/vexa/kernel/FakeDevices.h"
 
+#include "vexa/source/Kernel/Chips/Registers.h"
 #include "vexa/source/Kernel/PhysMemMap.h"
 #include "vexa/source/Kernel/Units/AcqTrans/AcqTransUnitZavennaBased.h"
 #include "vexa/source/Kernel/Units/AcqTrans/BufferNumbers.h"
@@ -23,6 +24,9 @@
 namespace {
 
 constexpr int32_t kSomeError = -1;
+/// Unit 0's: its registers lie at their plain offsets.
+constexpr uint32_t kLostFramesCounter = Registers::ThirdGenFPGA::LostFramesCount;
+constexpr uint32_t kLostFrameInterrupt = Registers::ThirdGenFPGA::IntBits::kLostFrame;
 
 /// An FPGA whose registers hold what a test puts there; status registers clear when read. Like the driver's
 /// reader/writer it touches nothing once the status holds an error.
@@ -340,8 +344,10 @@ TEST_F(InterruptUnits, TheLostFrameRingKeepsTheNewest128OldestFirst)
 {
     for (uint64_t count = 0; count < 130; ++count) {
         camera.transfer->SetCount(count);
-        camera.transfer->AcqUnitInterrupt(0x10);
+        camera.fpga.registers[kLostFramesCounter] = static_cast<uint32_t>(count + 1);
+        camera.transfer->AcqUnitInterrupt(kLostFrameInterrupt);
     }
+    EXPECT_EQ(camera.transfer->GetAcquisitionStopCount(status), 130u);
     BufferNumber lost[200] = {};
     ASSERT_EQ(camera.transfer->GetLostFrames(lost, 200, status), 128u);
     EXPECT_EQ(lost[0], 2u) << "the buffer after the last transferred one, from ring entry 2 on";
@@ -349,6 +355,29 @@ TEST_F(InterruptUnits, TheLostFrameRingKeepsTheNewest128OldestFirst)
     EXPECT_EQ(camera.transfer->GetLostFrames(lost, 5, status), 5u);
     int32_t failed = kSomeError;
     EXPECT_EQ(camera.transfer->GetLostFrames(lost, 5, failed), 0u);
+}
+
+// The count starts again from 0 at a reset, whatever the FPGA's counter holds, one interrupt may stand for more than
+// one loss, and a board that has gone adds none.
+TEST_F(InterruptUnits, TheLostFrameCountStartsFromTheResetAndListsEveryCountedLoss)
+{
+    camera.fpga.registers[kLostFramesCounter] = 5;
+    camera.transfer->ResetAcquisition(status);
+    EXPECT_EQ(camera.transfer->GetAcquisitionStopCount(status), 0u);
+    camera.transfer->SetCount(7);
+    camera.fpga.registers[kLostFramesCounter] = 8;
+    camera.transfer->AcqUnitInterrupt(kLostFrameInterrupt);
+    EXPECT_EQ(camera.transfer->GetAcquisitionStopCount(status), 3u);
+    BufferNumber lost[8] = {};
+    ASSERT_EQ(camera.transfer->GetLostFrames(lost, 8, status), 3u);
+    EXPECT_EQ(lost[0], 7u);
+    EXPECT_EQ(lost[2], 7u);
+    EXPECT_EQ(status, 0);
+
+    camera.fpga.registers[kLostFramesCounter] = 0xFFFFFFFF; // what a board that has gone reads
+    camera.transfer->AcqUnitInterrupt(kLostFrameInterrupt);
+    EXPECT_EQ(camera.transfer->GetAcquisitionStopCount(status), 3u);
+    EXPECT_EQ(camera.transfer->GetLostFrames(lost, 8, status), 3u);
 }
 
 TEST(BufferNumbers, ANumberExtendsToTheNearestCountWithItsLow28Bits)

@@ -28,7 +28,6 @@
 #include "vexa/vexa.h"
 
 #include "platform/ksl/Package.h"
-#include "platform/os/Loader.h"
 #include "platform/os/Log.h"
 
 namespace {
@@ -164,10 +163,9 @@ public:
             ThreadPool::Stop();
             // The host's pending requests ran on the pool; their registry goes once no worker is left.
             WirebenchHelper::Destroy();
-            // The pool and the exports were the services' only callers. At process exit the driver is not
-            // unloaded: its code stays, and the loader that would free the services may be gone already.
-            if (os::UnloadingModule())
-                KillServicesDLL();
+            // The pool and the exports were the services' only callers. Whoever unloads the driver, the loader or
+            // the host itself, the services go with it; at process exit the platform leaves them to the exit.
+            KillServicesDLL();
             kpMain(kModuleEventUnload);
             Log(kKPMainUnload);
         }

@@ -6,7 +6,8 @@
 /// callers then fail with 0xBFF600E8).
 void* GetImageServicesFunction(const char* name);
 
-/// Unloads the module once per counted load. Called as the driver is unloaded, once nothing calls the services any
-/// more; never at process exit, where the platform loader may be gone already and nothing needs releasing. (A
-/// registration with atexit would outlive the driver's code once the driver is unloaded.)
+/// Unloads the module once per counted load. Called at the driver's teardown, once nothing calls the services any
+/// more, whether the loader or the host unloads the driver or the process ends; at process exit the platform frees
+/// only its handle and leaves the module to the exit. (A registration with atexit would outlive the driver's code
+/// once the driver is unloaded.)
 void KillServicesDLL();

@@ -20,6 +20,8 @@ namespace {
 constexpr uint32_t kCountBlockSize = 8;
 constexpr tMemAllocationFlags kSmallBlockFlags = kMemAllocNonPaged | kMemAllocContiguous | kMemAllocCacheCoherent;
 constexpr uint32_t kSmallBlockAlignment = 8;
+/// What every register of a board that has gone reads.
+constexpr uint32_t kAbsentBoardWord = 0xFFFFFFFF;
 
 /// Releases the sync object's lock, when it was taken, at the end of a scope.
 class RingGuard
@@ -267,17 +269,41 @@ void AcqTransUnitThirdGen::RedirectTransfer(uint32_t, tMemBlockReferenceExPartit
 
 uint32_t AcqTransUnitThirdGen::GetAcquisitionStopCount(int32_t&)
 {
-    int32_t local = 0;
-    return ReadRegister(Fpga::LostFramesCount, local);
+    RingGuard guard(m_ringLock);
+    ListLostFrames();
+    return m_lostFrameCount;
 }
 
 void AcqTransUnitThirdGen::LostFrameInterrupt()
 {
-    int32_t local = 0;
-    const BufferNumber lost = (GetLastTransferredBufferNum(local) + 1) & kMask;
     RingGuard guard(m_ringLock);
-    m_lostFrames[m_lostFrameCount % kLostFrameRingSize] = lost;
-    ++m_lostFrameCount;
+    ListLostFrames();
+}
+
+void AcqTransUnitThirdGen::ListLostFrames()
+{
+    int32_t local = 0;
+    const uint32_t counted = ReadRegister(Fpga::LostFramesCount, local);
+    if (vexa::Failed(local) || counted == kAbsentBoardWord)
+        return;
+    // A counter below the one last seen was zeroed since, and counts from 0 again.
+    const uint32_t losses = counted >= m_lostFramesCounted ? counted - m_lostFramesCounted : counted;
+    m_lostFramesCounted = counted;
+    if (losses == 0)
+        return;
+    const BufferNumber lost = (GetLastTransferredBufferNum(local) + 1) & kMask;
+    // Only the newest entries stay in the ring.
+    for (uint32_t i = losses - std::min(losses, kLostFrameRingSize); i < losses; ++i)
+        m_lostFrames[(m_lostFrameCount + i) % kLostFrameRingSize] = lost;
+    m_lostFrameCount += losses;
+}
+
+void AcqTransUnitThirdGen::ForgetLostFrames()
+{
+    RingGuard guard(m_ringLock);
+    int32_t local = 0;
+    m_lostFramesCounted = ReadRegister(Fpga::LostFramesCount, local);
+    m_lostFrameCount = 0;
 }
 
 uint32_t AcqTransUnitThirdGen::GetLostFrames(BufferNumber* numbers, uint32_t maxCount, int32_t& status)
@@ -285,6 +311,7 @@ uint32_t AcqTransUnitThirdGen::GetLostFrames(BufferNumber* numbers, uint32_t max
     if (vexa::Failed(status) || numbers == nullptr)
         return 0;
     RingGuard guard(m_ringLock);
+    ListLostFrames();
     const uint32_t count = std::min({m_lostFrameCount, maxCount, kLostFrameRingSize});
     const uint32_t start = m_lostFrameCount < kLostFrameRingSize ? 0 : m_lostFrameCount % kLostFrameRingSize;
     for (uint32_t i = 0; i < count; ++i)
@@ -360,10 +387,7 @@ void AcqTransUnitThirdGen::Run(int32_t& status)
     AcqTransUnit::Run(status);
     if (vexa::Failed(status))
         return;
-    {
-        RingGuard guard(m_ringLock);
-        m_lostFrameCount = 0;
-    }
+    ForgetLostFrames();
     if (InterruptUnitThirdGen* interrupts = Interrupts())
         for (uint32_t source : {Fpga::IntBits::kAcqError1, Fpga::IntBits::kLostFrame, Fpga::IntBits::kAcqError3,
                                 Fpga::IntBits::kAcqError5})
@@ -384,8 +408,7 @@ void AcqTransUnitThirdGen::ResetAcquisition(int32_t& status)
     AcqTransUnit::ResetAcquisition(status);
     if (vexa::Failed(status))
         return;
-    RingGuard guard(m_ringLock);
-    m_lostFrameCount = 0;
+    ForgetLostFrames();
 }
 
 void AcqTransUnitThirdGen::UnconfigureBoard(int32_t& status)

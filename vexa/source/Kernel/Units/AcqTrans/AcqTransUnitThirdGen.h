@@ -76,6 +76,11 @@ private:
     uint64_t WaitForTransfer(BufferNumber wanted, bool acceptNewest, int32_t& status);
     void TransferControlInterrupt();
     void LostFrameInterrupt();
+    /// Under the ring lock: lists every loss that the FPGA's counter holds and the ring does not yet, so the count
+    /// that a reader gets never runs ahead of the list, and losses that one interrupt reported all get their entry.
+    void ListLostFrames();
+    /// A new count from 0, from what the FPGA's counter holds now.
+    void ForgetLostFrames();
     uint32_t ReadRegister(uint32_t offset, int32_t& status) const;
     void WriteRegister(uint32_t offset, uint32_t value, int32_t& status) const;
     void FreeConfiguredBlocks();
@@ -90,9 +95,12 @@ private:
     std::atomic<uint32_t*> m_countWords{nullptr};
     std::atomic<uint32_t*> m_snapshotWords{nullptr};
 
+    // The ring, its count of recorded losses and the FPGA's lost-frame counter as last listed, under the ring lock.
+    // The count answers the lost-frames attribute, so it and the list are published together.
     iSync* m_ringLock = nullptr;
     BufferNumber m_lostFrames[kLostFrameRingSize] = {};
     uint32_t m_lostFrameCount = 0;
+    uint32_t m_lostFramesCounted = 0;
 
     bool m_extracted = false;
 
