@@ -148,7 +148,8 @@ TEST(IniFile, WhatAPutStoresReadsBackFromTheFile)
         {"S", "k\t", "v", false},   // trimmed
         {"S", "k\x01", "v", false}, // the line is left out
         {"S", "k\x7F", "v", false}, // the line is left out
-        {" S", "k", "v", false},    // trimmed
+        {" S", "k", "v", false},
+        {"S]", "k", "v", false},    // trimmed
         {"S\x1B", "k", "v", false}, // the header is left out
         {"S", "k",
          "a\x01"
@@ -196,7 +197,7 @@ TEST(IniFile, WhatAPutStoresReadsBackFromTheFile)
 // A value that a read took out of quotes keeps its white space when the file is written again.
 TEST(IniFile, AQuotedValueOfAFileKeepsItsSpacesWhenSavedAgain)
 {
-    test::WriteRootFile("disk/c/quoted.ini", "[S]\nkept = \" a \"\nplain = \"b\"\nempty=\"\"\n");
+    test::WriteRootFile("disk/c/quoted.ini", "[S]\nkept = \" a \"\nplain = \"b\"\nempty=\"\"\n=5\n");
     {
         INIFileManager ini(N("/c/quoted.ini"), N("S"));
         ASSERT_TRUE(ini.putInt(N("S"), N("n"), 1));
