@@ -7,6 +7,7 @@
 #include "fuzz/Root.h"
 
 #include "hosts/wirebench/Ini.h"
+#include "platform/util/Text.h"
 #include "velnor/source/config/IniFile.h"
 
 #include <algorithm>
@@ -58,7 +59,8 @@ void PutIntoTheHostsFile(const std::string& section, const std::string& key, con
                     "a stored put reads back");
         fuzz::Check(text == std::string_view(value.c_str()), "a stored put reads back its value");
     }
-    if (!stored || !(std::string_view(section.c_str()) == "S" && std::string_view(key.c_str()) == "k")) {
+    // Names match without regard to case.
+    if (!stored || !(util::EqualsIgnoringCase(section.c_str(), "S") && util::EqualsIgnoringCase(key.c_str(), "k"))) {
         fuzz::Check(IniGetPointerToString(again.get(), "S", "k", &text) == kIniDone && text == std::string_view("1"),
                     "a put leaves the other items as they were");
     }
