@@ -48,9 +48,35 @@ std::string_view Trim(std::string_view s)
     return s.substr(first, last - first + 1);
 }
 
-bool BreaksLines(std::string_view s)
+constexpr char kQuote = '"';
+
+// What `IniObject::parse` does to a line, turned round: a name that it would read otherwise, or a value that no
+// writing of it brings back, is refused by the put, so that what a put stored is what the next read of the file
+// gives. A byte that leaves its line out (any control byte other than a tab, line breaks among them) fits nowhere.
+bool FitsALine(std::string_view s)
 {
-    return s.find_first_of("\r\n") != std::string_view::npos;
+    return !util::FirstControlByte(s, "\t");
+}
+
+// "[name]": the name ends at the first ']' and is trimmed. An empty name reads back.
+bool FitsASectionName(std::string_view name)
+{
+    return FitsALine(name) && name.find(']') == std::string_view::npos && Trim(name) == name;
+}
+
+// "key=value": a line that begins with ';' or '#' is a comment and one that begins with '[' a header, the key ends
+// at the first '=' and is trimmed.
+bool FitsAKey(std::string_view key)
+{
+    return FitsALine(key) && !key.empty() && key.find('=') == std::string_view::npos && Trim(key) == key &&
+           key.find_first_of(";#[") != 0;
+}
+
+// A read trims a value and then takes off one pair of double quotes around it, so a value with white space at an
+// end, or in quotes of its own, is written in one more pair.
+bool NeedsQuotes(std::string_view value)
+{
+    return Trim(value) != value || (value.size() >= 2 && value.front() == kQuote && value.back() == kQuote);
 }
 
 } // namespace
@@ -109,9 +135,10 @@ struct IniObject
                 continue;
             const std::string_view key = Trim(line.substr(0, equals));
             std::string_view value = Trim(line.substr(equals + 1));
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            if (value.size() >= 2 && value.front() == kQuote && value.back() == kQuote)
                 value = value.substr(1, value.size() - 2);
-            put(current->name.c_str(), std::string(key).c_str(), std::string(value));
+            if (!key.empty())
+                store(*current, key, std::string(value));
         }
     }
     std::string text() const
@@ -120,26 +147,30 @@ struct IniObject
         for (const auto& s : sections) {
             out += "[" + s.name + "]\n";
             for (const auto& i : s.items)
-                out += i.key + "=" + i.value + "\n";
+                out += i.key + "=" + (NeedsQuotes(i.value) ? kQuote + i.value + kQuote : i.value) + "\n";
             out += "\n";
         }
         return out;
     }
     int32_t put(const char* sectionName, const char* key, std::string value)
     {
-        if (!sectionName || !key || !*key || BreaksLines(sectionName) || BreaksLines(key) || BreaksLines(value) ||
-            std::string_view(sectionName).find(']') != std::string_view::npos ||
-            std::string_view(key).find('=') != std::string_view::npos)
+        if (!sectionName || !key || !FitsASectionName(sectionName) || !FitsAKey(key) || !FitsALine(value))
             return kIniNotDone;
-        if (Item* i = item(sectionName, key)) {
-            i->value = std::move(value);
-            return kIniDone;
-        }
         Section* s = section(sectionName);
         if (!s)
             s = &sections.emplace_back(Section{sectionName, {}});
-        s->items.push_back(Item{key, std::move(value)});
+        store(*s, key, std::move(value));
         return kIniDone;
+    }
+    // A key met again keeps its first spelling and takes the new value.
+    static void store(Section& s, std::string_view key, std::string value)
+    {
+        for (auto& i : s.items)
+            if (SameName(i.key, key)) {
+                i.value = std::move(value);
+                return;
+            }
+        s.items.push_back(Item{std::string(key), std::move(value)});
     }
 };
 

@@ -27,8 +27,10 @@ QV_EXPORT int32_t IniWriteToFile(IniHandle ini, const char* path);
 QV_EXPORT int32_t IniItemExists(IniHandle ini, const char* section, const char* key);
 QV_EXPORT int32_t IniRemoveItem(IniHandle ini, const char* section, const char* key);
 
-/// A name or value that would change the file's lines (a line break, a section name holding ']', a key holding '=')
-/// is refused.
+/// What a put stores, the next read of the written file gives back. Refused: a control byte other than a tab anywhere
+/// (a line break among them); a section name holding ']' or with white space at an end; a key that is empty, holds
+/// '=', has white space at an end or begins with ';', '#' or '[' (a comment or a header). A value with white space at
+/// an end, or in double quotes of its own, is written in one more pair of double quotes, which a read takes off.
 QV_EXPORT int32_t IniPutString(IniHandle ini, const char* section, const char* key, const char* value);
 /// Written as "TRUE" or "FALSE".
 QV_EXPORT int32_t IniPutBoolean(IniHandle ini, const char* section, const char* key, int32_t value);

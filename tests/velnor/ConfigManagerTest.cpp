@@ -36,9 +36,9 @@ TEST(ConfigManager, MissingFileGivesDefaultsAndWritesCreateIt)
 TEST(ConfigManager, ReadsIntegersAsAStreamWould)
 {
     const std::pair<const char*, int> cases[] = {
-        {" 25 ", 25}, {"'25'", 25},       {"25ms", 25}, {"0x19", 0}, {"abc", -1},
-        {"", -1},     {"2147483648", -1}, {"-7", -7},   {"+7", 7},   {"2147483647", 2147483647},
-        {"+-7", -1},  {"-", -1},
+        {" 25", 25}, {"'25'", 25},       {"25ms", 25}, {"0x19", 0}, {"abc", -1},
+        {"", -1},    {"2147483648", -1}, {"-7", -7},   {"+7", 7},   {"2147483647", 2147483647},
+        {"+-7", -1}, {"-", -1},
     };
     test::WriteRootFile("disk/c/.keep", "");
     kz_fwk::ConfigManager_file_io config("/c/ints.ini");

@@ -1,5 +1,6 @@
 #include "platform/os/Clock.h"
 #include "platform/os/Files.h"
+#include "platform/util/Text.h"
 #include "tests/support/Environment.h"
 #include "velnor/source/config/FileIniCache.h"
 
@@ -10,8 +11,19 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace kz_fwk {
+
+// For the messages of the tests below.
+void PrintTo(const IniFile::ini_val& value, std::ostream* out)
+{
+    *out << util::Quoted(value.text);
+}
+
+} // namespace kz_fwk
 
 namespace {
 
@@ -282,6 +294,79 @@ TEST(IniFile, WriteCutShortLeavesTheOldFileWhole)
     EXPECT_EQ(test::ReadRootFile(ini.disk), old);
     EXPECT_EQ(file->getValue("S", "k"), "1");
     EXPECT_EQ(FilesIn(ini.folder), std::vector<std::string>{"qv-rt.ini"});
+}
+
+// Each change is refused, with the file and the model as they were, or written as lines that a read of the file
+// takes as the same section, key and stored text.
+TEST(IniFile, WhatASetWritesReadsBackFromTheFile)
+{
+    using namespace std::string_literals;
+    struct Case
+    {
+        std::string section, key, value;
+        bool written;
+    };
+    const Case cases[] = {
+        {"", "k", "v", false},         // keys outside a section are skipped
+        {"S\nT", "k", "v", false},     // a line of its own
+        {"S\x01", "k", "v", false},    // the header is left out
+        {"S\0T"s, "k", "v", false},    // names are cut at a NUL
+        {"S", "", "v", false},         // skipped
+        {"S", "#k", "v", false},       // a comment
+        {"S", " k", "v", false},       // trimmed
+        {"S", "k\t", "v", false},      // trimmed
+        {"S", "k=1", "v", false},      // split at the first "="
+        {"S", "k\n", "v", false},      // a line of its own
+        {"S", "k\x7F", "v", false},    // the line is left out
+        {"S", "[k", "v]", false},      // a section header
+        {"S", "k", "trail ", false},   // trimmed
+        {"S", "k", "tab\t", false},    // trimmed
+        {"S", "k", "a\nb=1", false},   // a line of its own
+        {"S", "k", "a\x1B[2J", false}, // the line is left out
+        {"S", "k", "a\0b"s, false},    // the line is left out
+        {" S ", "k", "v", true},       // a header is not trimmed
+        {"a]b", "k", "v", true},
+        {"[S", "k", "v", true},
+        {"S=1", "k", "v", true},
+        {"S", ";k", "v", true},
+        {"S", "[k", "v", true},
+        {"S", "k]", "v]", true},
+        {"S", "k\tk", "a\tb", true},
+        {"S", "k", " lead", true},      // white space after the "=" stays
+        {"S", "k", "\"quoted\"", true}, // stored as it is, quotes and all
+        {"S", "k", "b=c", true},
+        {"S", "k", "", true},
+        {"\xC3\xA9t\xC3\xA9", "cl\xC3\xA9", "\xC3\xA9", true},
+    };
+    const std::string before = "[Other]\nafter=1\n\n";
+    for (const auto& [section, key, value, written] : cases) {
+        const std::string shown = "[" + util::Escaped(section) + "] " + util::Escaped(key) + "=" + util::Escaped(value);
+        const FreshFile ini;
+        test::WriteRootFile(ini.disk, before);
+        const auto file = Open(ini.path);
+        ASSERT_NE(file, nullptr);
+        if (written) {
+            EXPECT_NO_THROW(file->setValue(section, key, value)) << shown;
+        } else {
+            EXPECT_THROW(file->setValue(section, key, value), IniFile::FileIOError) << shown;
+            EXPECT_EQ(test::ReadRootFile(ini.disk), before) << shown;
+            EXPECT_NE(
+                test::ReadRootFile("system.log").find(ini.path + ": not written, as a read would take it otherwise: "),
+                std::string::npos)
+                << shown;
+        }
+        IniFile::sections read;
+        IniFile::Parse(test::ReadRootFile(ini.disk), read, ini.path);
+        IniFile::sections held;
+        for (const auto& name : Sections(*file))
+            for (const auto& [k, v] : Keys(*file, name))
+                held[name][k].text = v;
+        EXPECT_EQ(read, held) << shown;
+        if (written && read.count(section) && read[section].count(key))
+            EXPECT_EQ(read[section][key].text, value) << shown;
+        else
+            EXPECT_FALSE(written) << shown << ": not read back";
+    }
 }
 
 TEST(FileInfoErrors, MessagesAreCutTo255)

@@ -1,4 +1,5 @@
 // INI files on the controller's disk through the manager, and the switch that shows release assertions.
+#include "platform/util/Text.h"
 #include "qv/bxl/osdep/INIFileManager.h"
 #include "qv/bxl/osdep/ReleaseAssert.h"
 #include "tests/support/Environment.h"
@@ -129,6 +130,84 @@ TEST(IniFile, ChangesStayInMemoryUntilSaved)
     int32_t count = 0;
     EXPECT_TRUE(ini.getInt(N("S"), N("count"), count));
     EXPECT_EQ(count, -3);
+}
+
+// Each put is refused or saved as a line that the next read of the file takes as the same section, key and value.
+TEST(IniFile, WhatAPutStoresReadsBackFromTheFile)
+{
+    struct Case
+    {
+        std::string section, key, value;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"S", "#k", "v", false},    // a comment
+        {"S", ";k", "v", false},    // a comment
+        {"S", "[k", "v", false},    // a section header
+        {"S", " k", "v", false},    // trimmed
+        {"S", "k\t", "v", false},   // trimmed
+        {"S", "k\x01", "v", false}, // the line is left out
+        {"S", "k\x7F", "v", false}, // the line is left out
+        {" S", "k", "v", false},
+        {"S]", "k", "v", false},    // trimmed
+        {"S\x1B", "k", "v", false}, // the header is left out
+        {"S", "k",
+         "a\x01"
+         "b",
+         false},                        // the line is left out
+        {"S", "k", "\"quoted\"", true}, // quotes taken off
+        {"S", "k", " padded ", true},   // trimmed
+        {"S", "k", "\tlead", true},     // trimmed
+        {"S", "k", "\"\"", true},       // quotes taken off
+        {"S", "k", "\" a \"", true},    // trimmed, then quotes taken off
+        {"S", "k", "\"", true},
+        {"S", "k", "\"open", true},
+        {"S", "k", "'single'", true},
+        {"S", "k", "a\tb", true},
+        {"S", "k", "", true},
+        {"S", "k]", "v]", true},
+        {"S", "k\"", "=v", true},
+        {"S", "k;#[", "v", true},
+        {"S[", "k", "v", true},
+        {"S=1", "k", "v", true},
+        {"S\tT", "k\tl", "a b", true},
+        {"\xC3\xA9t\xC3\xA9", "cl\xC3\xA9", "\xC3\xA9", true},
+    };
+    test::WriteRootFile("disk/c/puts/.keep", "");
+    for (const auto& [section, key, value, stored] : cases) {
+        const std::string shown = "[" + util::Escaped(section) + "] " + util::Escaped(key) + "=" + util::Escaped(value);
+        test::RemoveRootFile("disk/c/puts/put.ini");
+        {
+            INIFileManager ini(N("/c/puts/put.ini"), N("S"));
+            EXPECT_EQ(ini.putString(N(section.c_str()), N(key.c_str()), N(value.c_str())), stored) << shown;
+            ASSERT_TRUE(ini.putString(N("Other"), N("after"), N("1"))) << shown;
+            ASSERT_TRUE(ini.save()) << shown;
+        }
+        INIFileManager again(N("/c/puts/put.ini"), N("S"));
+        NarrowString text;
+        if (stored) {
+            EXPECT_TRUE(again.getString(N(section.c_str()), N(key.c_str()), text)) << shown;
+            EXPECT_EQ(std::string(text.c_str()), value) << shown;
+        }
+        EXPECT_TRUE(again.getString(N("Other"), N("after"), text)) << shown;
+        EXPECT_EQ(std::string(text.c_str()), "1") << shown;
+    }
+}
+
+// A value that a read took out of quotes keeps its white space when the file is written again.
+TEST(IniFile, AQuotedValueOfAFileKeepsItsSpacesWhenSavedAgain)
+{
+    test::WriteRootFile("disk/c/quoted.ini", "[S]\nkept = \" a \"\nplain = \"b\"\nempty=\"\"\n=5\n");
+    {
+        INIFileManager ini(N("/c/quoted.ini"), N("S"));
+        ASSERT_TRUE(ini.putInt(N("S"), N("n"), 1));
+        ASSERT_TRUE(ini.save());
+    }
+    EXPECT_EQ(test::ReadRootFile("disk/c/quoted.ini"), "[S]\nkept=\" a \"\nplain=b\nempty=\nn=1\n\n");
+    INIFileManager again(N("/c/quoted.ini"), N("S"));
+    NarrowString text;
+    EXPECT_TRUE(again.getString(N("S"), N("kept"), text));
+    EXPECT_EQ(std::string(text.c_str()), " a ");
 }
 
 TEST(ReleaseAssertSwitch, OffWithoutTheFile)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 namespace kz_fwk {
@@ -162,7 +163,8 @@ void tIniFile::reRead(sections& into)
 // failed write leaves the old file, and the time it was read at, as they were.
 bool tIniFile::flush(const sections& content)
 {
-    if (os::ReplaceFile(path().c_str(), Format(content)))
+    const std::optional<std::string> text = Format(content);
+    if (!text || os::ReplaceFile(path().c_str(), *text))
         return false;
     m_modifiedTime = TimeOr(path(), m_modifiedTime);
     return true;

@@ -87,7 +87,34 @@ void IniFile::Parse(const std::string& text, sections& into, const std::string& 
     }
 }
 
-std::string IniFile::Format(const sections& content)
+std::optional<std::string> IniFile::WhyNotWritable(const std::string& section, const std::string& key,
+                                                   const std::string& value)
+{
+    // What Parse does to the lines "[section]" and "key=value", turned round.
+    const auto shows = [](const char* what, const std::string& text) {
+        return util::Printf("the %s %s", what, util::Quoted(text).c_str());
+    };
+    for (const auto& [what, text] : {std::pair{"section name", &section}, {"key", &key}, {"value", &value}})
+        if (const auto byte = util::FirstControlByte(*text, "\t"))
+            return shows(what, *text) + util::Printf(" holds the control byte \\x%02X", *byte);
+    if (section.empty())
+        return std::string("the section name is empty");
+    if (key.empty())
+        return std::string("the key is empty");
+    if (key.find('=') != std::string::npos)
+        return shows("key", key) + " holds \"=\"";
+    if (Trim(key) != key)
+        return shows("key", key) + " has white space at an end";
+    if (key.front() == '#')
+        return shows("key", key) + " begins with \"#\", as a comment does";
+    if (!value.empty() && kWhiteSpace.find(value.back()) != std::string_view::npos)
+        return shows("value", value) + " ends in white space";
+    if (key.front() == '[' && !value.empty() && value.back() == ']')
+        return shows("line", key + "=" + value) + " is a section header";
+    return std::nullopt;
+}
+
+std::optional<std::string> IniFile::Format(const sections& content)
 {
     std::string text;
     for (const auto& [name, entries] : content) {
@@ -97,6 +124,8 @@ std::string IniFile::Format(const sections& content)
         text += name;
         text += "]\n";
         for (const auto& [key, value] : entries) {
+            if (WhyNotWritable(name, key, value.text))
+                return std::nullopt;
             text += key;
             text += '=';
             text += value.text;
@@ -144,6 +173,10 @@ std::string IniFile::getValue(const std::string& section, const std::string& key
 void IniFile::setValue(const std::string& section, const std::string& key, const std::string& value)
 {
     mthread::ScopedLock hold(m_lock);
+    if (const auto why = WhyNotWritable(section, key, value)) {
+        logMsg("%s: not written, as a read would take it otherwise: %s\n", m_path.c_str(), why->c_str());
+        throw FileIOError();
+    }
     refreshIfModified();
     const auto found = m_sections.find(section);
     if (found != m_sections.end()) {

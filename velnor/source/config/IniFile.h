@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kz_fwk {
@@ -43,6 +44,8 @@ public:
 
     /// Trimmed, and without one pair of enclosing quotes.
     std::string getValue(const std::string& section, const std::string& key);
+    /// An entry that would not read back as it is (WhyNotWritable) is logged and refused with FileIOError, and
+    /// neither the file nor the model changes.
     void setValue(const std::string& section, const std::string& key, const std::string& value);
     void deleteSection(const std::string& section);
     /// The section stays in memory, also when left without keys.
@@ -57,8 +60,15 @@ public:
     /// Parses INI text: lines trimmed, "#" comments, "[name]" headers, "key=value" split at the first "=". A line
     /// holding a control byte other than a tab is left out and logged, as "PATH:LINE: …", `path` naming the file.
     static void Parse(const std::string& text, sections& into, const std::string& path);
-    /// The text a flush writes: sections with keys, sorted, each followed by an empty line.
-    static std::string Format(const sections& content);
+    /// Why Parse would not read the entry back as it is: a control byte other than a tab in any of the three (a line
+    /// break among them), an empty section name, a key that is empty, holds "=", has white space at an end or begins
+    /// with "#", a value with white space at its end, or a key beginning with "[" whose value ends with "]" (a
+    /// header). Nothing when it reads back the same.
+    static std::optional<std::string> WhyNotWritable(const std::string& section, const std::string& key,
+                                                     const std::string& value);
+    /// The text a flush writes: sections with keys, sorted, each followed by an empty line. Nothing when an entry
+    /// would not read back as it is (WhyNotWritable), so that no flush writes a line that reads back otherwise.
+    static std::optional<std::string> Format(const sections& content);
 
 protected:
     /// True when the file must be read again.
