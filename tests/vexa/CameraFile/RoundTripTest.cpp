@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace test {
 extern const char* const kEveryKeywordFile;
@@ -77,6 +78,132 @@ TEST_F(CameraFileRoundTrip, AnOlderFileIsBroughtUpToTheCurrentVersion)
     for (const char* line :
          {"      BinaryThreshold (5, 976)\n", "      NumComponents (1)\n", "      NumPhantomComponents (0)\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << text;
+}
+
+} // namespace
+
+namespace {
+
+using namespace std::string_view_literals;
+
+struct SaveCase
+{
+    const char* what;
+    std::string_view file;
+    std::string_view saved; ///< what the first save writes, and every save after it
+};
+
+// The header every saved file of these cases begins with.
+#define SAVED_HEADER "CameraFile (6.00) {\n   Manufacturer ()\n   Model ()\n   CreationDate ()\n"
+
+const SaveCase kSaveCases[] = {
+    {"a blank before a NUL that ends a text",
+     "CameraFile(0){Attribute(){Value(List){Name(){Action(Serial){Command(E \0)}}}}}"sv,
+     SAVED_HEADER "   Attribute () {\n"
+                  "      Value (List) {\n"
+                  "         Name () {\n"
+                  "            Action (Serial) {\n"
+                  "               Command (E)\n"
+                  "            }\n"
+                  "         }\n"
+                  "         Default ()\n"
+                  "         Current ()\n"
+                  "      }\n"
+                  "   }\n"
+                  "}\n"sv},
+    {"a tab before a NUL, after a backslash", "CameraFile(0){Attribute(){Value(Integer){Display{Units(\\\t\0)}}}}"sv,
+     SAVED_HEADER "   Attribute () {\n"
+                  "      Value (Integer) {\n"
+                  "         Min (0)\n"
+                  "         Max (0)\n"
+                  "         Increment (0)\n"
+                  "         Display {\n"
+                  "            Multiplier (0.000000)\n"
+                  "            Offset (0.000000)\n"
+                  "            Precision (0)\n"
+                  "            Units (\\ )\n"
+                  "         }\n"
+                  "         Default (0)\n"
+                  "         Current (0)\n"
+                  "      }\n"
+                  "   }\n"
+                  "}\n"sv},
+    {"two values of one name, the attribute below the second",
+     "CameraFile(6){Attribute(){Value(List){Name(4){}Name(4){Attribute(){Value(Integer){Increment(2)}}}}}}"sv,
+     SAVED_HEADER "   Attribute () {\n"
+                  "      Value (List) {\n"
+                  "         Name (4) {\n"
+                  "            Attribute () {\n"
+                  "               Value (Integer) {\n"
+                  "                  Min (0)\n"
+                  "                  Max (0)\n"
+                  "                  Increment (2)\n"
+                  "                  Display {\n"
+                  "                     Multiplier (0.000000)\n"
+                  "                     Offset (0.000000)\n"
+                  "                     Precision (0)\n"
+                  "                     Units ()\n"
+                  "                  }\n"
+                  "                  Default (0)\n"
+                  "                  Current (0)\n"
+                  "               }\n"
+                  "            }\n"
+                  "         }\n"
+                  "         Name (4) {\n"
+                  "         }\n"
+                  "         Default ()\n"
+                  "         Current ()\n"
+                  "      }\n"
+                  "   }\n"
+                  "}\n"sv},
+    {"a pattern-generator action of an empty line", "CameraFile(6){Pattern{Action(PG){Line(3){}}}}"sv,
+     SAVED_HEADER "   Pattern {\n"
+                  "      Action (PG) {\n"
+                  "         Line (0) {\n"
+                  "         }\n"
+                  "      }\n"
+                  "   }\n"
+                  "}\n"sv},
+    {"a negative precision", "CameraFile(6){Attribute(a){Value(Integer){Display{Precision(-1)}}}}"sv,
+     SAVED_HEADER "   Attribute (a) {\n"
+                  "      Value (Integer) {\n"
+                  "         Min (0)\n"
+                  "         Max (0)\n"
+                  "         Increment (0)\n"
+                  "         Display {\n"
+                  "            Multiplier (0.000000)\n"
+                  "            Offset (0.000000)\n"
+                  "            Precision (4294967295)\n"
+                  "            Units ()\n"
+                  "         }\n"
+                  "         Default (0)\n"
+                  "         Current (0)\n"
+                  "      }\n"
+                  "   }\n"
+                  "}\n"sv},
+    {"a negative gain", "CameraFile(6){InterfaceInfo(8XXX){SensorData{Gain(-1)}}}"sv,
+     SAVED_HEADER "   InterfaceInfo (8xxx) {\n"
+                  "      SensorData {\n"
+                  "         Gain (4294967295)\n"
+                  "      }\n"
+                  "   }\n"
+                  "}\n"sv},
+};
+
+#undef SAVED_HEADER
+
+TEST_F(CameraFileRoundTrip, EachSaveWritesTheBytesTheFileLoadedAs)
+{
+    for (const SaveCase& c : kSaveCases) {
+        SCOPED_TRACE(c.what);
+        test::WriteRootFile("disk/c/cams/case.vcf", c.file);
+        std::string error;
+        for (const char* save : {"first", "second"}) {
+            SCOPED_TRACE(save);
+            ASSERT_EQ(LoadAndSave("/c/cams/case.vcf", error), 0) << error;
+            EXPECT_EQ(test::ReadRootFile("disk/c/cams/case.vcf"), c.saved);
+        }
+    }
 }
 
 } // namespace
