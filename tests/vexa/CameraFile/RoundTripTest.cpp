@@ -188,6 +188,56 @@ const SaveCase kSaveCases[] = {
                   "      }\n"
                   "   }\n"
                   "}\n"sv},
+    {"a trigger number and an encoder delay beyond 32 signed bits",
+     "CameraFile(6){InterfaceInfo(8XXX){AcquisitionTriggers{"
+     "Trigger(IsoIn, -1, High, Buffer, 1e300, ScaledEncoder)}}}"sv,
+     SAVED_HEADER "   InterfaceInfo (8xxx) {\n"
+                  "      AcquisitionTriggers {\n"
+                  "         Trigger (IsoIn, 4294967295, High, Buffer, 2147483647, ScaledEncoder)\n"
+                  "      }\n"
+                  "   }\n"
+                  "}\n"sv},
+    {"an empty light head with limits",
+     "CameraFile(6){InterfaceInfo(8XXX){LightingData{Mode(Off) LightHead() CurrentLimitContinuous(1.5)}}}"sv,
+     SAVED_HEADER "   InterfaceInfo (8xxx) {\n"
+                  "      LightingData {\n"
+                  "         Mode (Off)\n"
+                  "         LightHead (Other)\n"
+                  "         CurrentLimitContinuous (1.500000)\n"
+                  "      }\n"
+                  "   }\n"
+                  "}\n"sv},
+    {"lighting data without a mode", "CameraFile(6){InterfaceInfo(8XXX){LightingData{LightHead(Acme)}}}"sv,
+     SAVED_HEADER "   InterfaceInfo (8xxx) {\n"
+                  "      LightingData {\n"
+                  "         LightHead (Acme)\n"
+                  "      }\n"
+                  "   }\n"
+                  "}\n"sv},
+    {"a section of settings that are read and not kept", "CameraFile(6){InterfaceInfo(8XXX){QuadratureEncoder(1)}}"sv,
+     SAVED_HEADER "   InterfaceInfo (8xxx) {\n"
+                  "      AcquisitionBitstreamCompressed (No)\n"
+                  "   }\n"
+                  "}\n"sv},
+    {"polarities without a level",
+     "CameraFile(6){InterfaceInfo(8XXX){SignalLevels{EnableB(RS422, High) VSyncIn(TTL, Low) EnableD(RS422, High)}}}"sv,
+     SAVED_HEADER "   InterfaceInfo (8xxx) {\n"
+                  "      SignalLevels {\n"
+                  "         VSyncIn (TTL, Low)\n"
+                  "         HSyncIn (TTL, High)\n"
+                  "         EnableD (TTL, High)\n"
+                  "      }\n"
+                  "   }\n"
+                  "}\n"sv},
+    {"control line sources without the default flag",
+     "CameraFile(6){InterfaceInfo(8XXX){ControlLinesSource{CCSourceLine0(IsoOut, 3) CCSourceLine2(Software, 1)}}}"sv,
+     SAVED_HEADER "   InterfaceInfo (8xxx) {\n"
+                  "      ControlLinesSource {\n"
+                  "         CCSourceLine0 (IsoOut, 3)\n"
+                  "         CCSourceLine2 (Software, 1)\n"
+                  "      }\n"
+                  "   }\n"
+                  "}\n"sv},
 };
 
 #undef SAVED_HEADER
@@ -200,7 +250,10 @@ TEST_F(CameraFileRoundTrip, EachSaveWritesTheBytesTheFileLoadedAs)
         std::string error;
         for (const char* save : {"first", "second"}) {
             SCOPED_TRACE(save);
-            ASSERT_EQ(LoadAndSave("/c/cams/case.vcf", error), 0) << error;
+            const int32_t status = LoadAndSave("/c/cams/case.vcf", error);
+            EXPECT_EQ(status, 0) << error;
+            if (status != 0)
+                break;
             EXPECT_EQ(test::ReadRootFile("disk/c/cams/case.vcf"), c.saved);
         }
     }

@@ -644,8 +644,9 @@ acquisition_trigger_value
 trigger_source
     : trigger_type comma int
       {
+          /* The number is unsigned and written unsigned: its 32-bit pattern. */
           $$.first = static_cast<uint32_t>($1.integer);
-          $$.second = static_cast<uint32_t>($3.integer);
+          $$.second = $3.first;
       }
     | IDENT
       {
