@@ -427,6 +427,18 @@ void ReadLightHeadFile(IniFile& file, std::vector<LightFileData>& records, const
     }
 }
 
+namespace {
+
+/// A section written anew replaces every section of its name: the reader keeps them all, and the keys of one left
+/// behind would read back into the record with those just written.
+void RemoveEverySection(IniFile& file, const char* section)
+{
+    while (file.HasSection(section))
+        file.RemoveSection(section);
+}
+
+} // namespace
+
 void IniFile::WriteLightRecord(IniFile& file, const LightFileData& record, int32_t& status)
 {
     if (status < 0)
@@ -440,7 +452,7 @@ void IniFile::WriteLightRecord(IniFile& file, const LightFileData& record, int32
         if (record.signerName[0] || record.signerPublicKey[0] || record.masterSignerName[0] ||
             record.keyStoreSignature[0]) {
             const char* keyStore = Keys::KeyStoreEntryLabel;
-            file.RemoveSection(keyStore);
+            RemoveEverySection(file, keyStore);
             file.SetValue(keyStore, Keys::SignerNameKey, record.signerName, status);
             file.SetValue(keyStore, Keys::SignerPublicKeyKey, record.signerPublicKey, status);
             file.SetValue(keyStore, Keys::MasterSignerNameKey, record.masterSignerName, status);
@@ -448,7 +460,7 @@ void IniFile::WriteLightRecord(IniFile& file, const LightFileData& record, int32
         }
         const std::string section =
             util::Printf("[%s::%s::%s::%s]", record.IdField1, record.IdField2, record.IdField3, record.IdField4);
-        file.RemoveSection(section.c_str());
+        RemoveEverySection(file, section.c_str());
         file.SetValue(section.c_str(), Keys::VersionKey, util::Printf("%.2f", record.version).c_str(), status);
         if (record.HasBinaryBlob()) {
             file.SetValue(section.c_str(), Keys::BinaryBlobKey, record.binaryBlob, status);
