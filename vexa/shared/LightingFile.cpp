@@ -437,6 +437,32 @@ void RemoveEverySection(IniFile& file, const char* section)
         file.RemoveSection(section);
 }
 
+/// Whether `section` names the head of `record`, as the reader takes a section name: the text after its closing
+/// bracket is not part of it, and neither is the signer.
+bool NamesHeadOf(const char* section, const LightFileData& record)
+{
+    LightFileData named;
+    if (!SplitSectionName(section, named))
+        return false;
+    std::memcpy(named.digitalSigner, record.digitalSigner, sizeof named.digitalSigner);
+    return named.IsSameLightHead(record);
+}
+
+/// A record written anew replaces every section that reads as its head.
+void RemoveSectionsOfHead(IniFile& file, const LightFileData& record)
+{
+    for (uint32_t i = 0; i < file.GetNumSections();) {
+        const std::string name = file.GetSectionName(i);
+        if (!NamesHeadOf(name.c_str(), record)) {
+            ++i;
+            continue;
+        }
+        // The first section of that name goes, which names the same head; the scan starts again.
+        file.RemoveSection(name.c_str());
+        i = 0;
+    }
+}
+
 } // namespace
 
 void IniFile::WriteLightRecord(IniFile& file, const LightFileData& record, int32_t& status)
@@ -460,7 +486,7 @@ void IniFile::WriteLightRecord(IniFile& file, const LightFileData& record, int32
         }
         const std::string section =
             util::Printf("[%s::%s::%s::%s]", record.IdField1, record.IdField2, record.IdField3, record.IdField4);
-        RemoveEverySection(file, section.c_str());
+        RemoveSectionsOfHead(file, record);
         file.SetValue(section.c_str(), Keys::VersionKey, util::Printf("%.2f", record.version).c_str(), status);
         if (record.HasBinaryBlob()) {
             file.SetValue(section.c_str(), Keys::BinaryBlobKey, record.binaryBlob, status);

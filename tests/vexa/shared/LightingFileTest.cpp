@@ -382,7 +382,8 @@ TEST(LightingFile, ARecordWrittenIntoTheFileReplacesEverySectionOfItsHead)
     test::WriteRootFile("disk/c/twice.vlf", "[A::B::C::D]\nVersion = 5\n"
                                             "[KeyStoreEntry]\nSignerName = old\n"
                                             "[a::b::c::d]\nVersion = 2\nLightingCurvePoints = (2,2)\n"
-                                            "[keystoreentry]\nMasterSignerName = old\n");
+                                            "[keystoreentry]\nMasterSignerName = old\n"
+                                            "[A::B::C::D] old\nAlgorithm = 2\n");
     LightFileData record = Named("a", "b", "c", "d");
     record.version = 2;
     Set(record.signerName, "signer");
