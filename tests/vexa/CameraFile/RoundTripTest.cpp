@@ -90,11 +90,26 @@ struct SaveCase
 {
     const char* what;
     std::string_view file;
-    std::string_view saved; ///< what the first save writes, and every save after it
+    std::string saved; ///< what the first save writes, and every save after it
 };
 
-// The header every saved file of these cases begins with.
+// The header every saved file of these cases begins with, and the end of a list attribute at level 1 that the file
+// gave no default or current value.
 #define SAVED_HEADER "CameraFile (6.00) {\n   Manufacturer ()\n   Model ()\n   CreationDate ()\n"
+#define LIST_END "         Default ()\n         Current ()\n      }\n   }\n"
+
+/// A numeric attribute at indent `level` as it is written when the file gave it no more than an increment, a
+/// precision and units.
+std::string NumericAttribute(int level, const char* name, const char* increment, const char* precision,
+                             const char* units)
+{
+    const auto at = [level](int more) { return std::string(3 * (level + more), ' '); };
+    return at(0) + "Attribute (" + name + ") {\n" + at(1) + "Value (Integer) {\n" + at(2) + "Min (0)\n" + at(2) +
+           "Max (0)\n" + at(2) + "Increment (" + increment + ")\n" + at(2) + "Display {\n" + at(3) +
+           "Multiplier (0.000000)\n" + at(3) + "Offset (0.000000)\n" + at(3) + "Precision (" + precision + ")\n" +
+           at(3) + "Units (" + units + ")\n" + at(2) + "}\n" + at(2) + "Default (0)\n" + at(2) + "Current (0)\n" +
+           at(1) + "}\n" + at(0) + "}\n";
+}
 
 const SaveCase kSaveCases[] = {
     {"a blank before a NUL that ends a text",
@@ -105,57 +120,18 @@ const SaveCase kSaveCases[] = {
                   "            Action (Serial) {\n"
                   "               Command (E)\n"
                   "            }\n"
-                  "         }\n"
-                  "         Default ()\n"
-                  "         Current ()\n"
-                  "      }\n"
-                  "   }\n"
-                  "}\n"sv},
+                  "         }\n" LIST_END "}\n"},
     {"a tab before a NUL, after a backslash", "CameraFile(0){Attribute(){Value(Integer){Display{Units(\\\t\0)}}}}"sv,
-     SAVED_HEADER "   Attribute () {\n"
-                  "      Value (Integer) {\n"
-                  "         Min (0)\n"
-                  "         Max (0)\n"
-                  "         Increment (0)\n"
-                  "         Display {\n"
-                  "            Multiplier (0.000000)\n"
-                  "            Offset (0.000000)\n"
-                  "            Precision (0)\n"
-                  "            Units (\\ )\n"
-                  "         }\n"
-                  "         Default (0)\n"
-                  "         Current (0)\n"
-                  "      }\n"
-                  "   }\n"
-                  "}\n"sv},
+     SAVED_HEADER + NumericAttribute(1, "", "0", "0", "\\ ") + "}\n"},
     {"two values of one name, the attribute below the second",
      "CameraFile(6){Attribute(){Value(List){Name(4){}Name(4){Attribute(){Value(Integer){Increment(2)}}}}}}"sv,
      SAVED_HEADER "   Attribute () {\n"
                   "      Value (List) {\n"
-                  "         Name (4) {\n"
-                  "            Attribute () {\n"
-                  "               Value (Integer) {\n"
-                  "                  Min (0)\n"
-                  "                  Max (0)\n"
-                  "                  Increment (2)\n"
-                  "                  Display {\n"
-                  "                     Multiplier (0.000000)\n"
-                  "                     Offset (0.000000)\n"
-                  "                     Precision (0)\n"
-                  "                     Units ()\n"
-                  "                  }\n"
-                  "                  Default (0)\n"
-                  "                  Current (0)\n"
-                  "               }\n"
-                  "            }\n"
-                  "         }\n"
-                  "         Name (4) {\n"
-                  "         }\n"
-                  "         Default ()\n"
-                  "         Current ()\n"
-                  "      }\n"
-                  "   }\n"
-                  "}\n"sv},
+                  "         Name (4) {\n" +
+         NumericAttribute(4, "", "2", "0", "") +
+         "         }\n"
+         "         Name (4) {\n"
+         "         }\n" LIST_END "}\n"},
     {"a pattern-generator action of an empty line", "CameraFile(6){Pattern{Action(PG){Line(3){}}}}"sv,
      SAVED_HEADER "   Pattern {\n"
                   "      Action (PG) {\n"
@@ -163,31 +139,16 @@ const SaveCase kSaveCases[] = {
                   "         }\n"
                   "      }\n"
                   "   }\n"
-                  "}\n"sv},
+                  "}\n"},
     {"a negative precision", "CameraFile(6){Attribute(a){Value(Integer){Display{Precision(-1)}}}}"sv,
-     SAVED_HEADER "   Attribute (a) {\n"
-                  "      Value (Integer) {\n"
-                  "         Min (0)\n"
-                  "         Max (0)\n"
-                  "         Increment (0)\n"
-                  "         Display {\n"
-                  "            Multiplier (0.000000)\n"
-                  "            Offset (0.000000)\n"
-                  "            Precision (4294967295)\n"
-                  "            Units ()\n"
-                  "         }\n"
-                  "         Default (0)\n"
-                  "         Current (0)\n"
-                  "      }\n"
-                  "   }\n"
-                  "}\n"sv},
+     SAVED_HEADER + NumericAttribute(1, "a", "0", "4294967295", "") + "}\n"},
     {"a negative gain", "CameraFile(6){InterfaceInfo(8XXX){SensorData{Gain(-1)}}}"sv,
      SAVED_HEADER "   InterfaceInfo (8xxx) {\n"
                   "      SensorData {\n"
                   "         Gain (4294967295)\n"
                   "      }\n"
                   "   }\n"
-                  "}\n"sv},
+                  "}\n"},
     {"a trigger number and an encoder delay beyond 32 signed bits",
      "CameraFile(6){InterfaceInfo(8XXX){AcquisitionTriggers{"
      "Trigger(IsoIn, -1, High, Buffer, 1e300, ScaledEncoder)}}}"sv,
@@ -196,7 +157,7 @@ const SaveCase kSaveCases[] = {
                   "         Trigger (IsoIn, 4294967295, High, Buffer, 2147483647, ScaledEncoder)\n"
                   "      }\n"
                   "   }\n"
-                  "}\n"sv},
+                  "}\n"},
     {"an empty light head with limits",
      "CameraFile(6){InterfaceInfo(8XXX){LightingData{Mode(Off) LightHead() CurrentLimitContinuous(1.5)}}}"sv,
      SAVED_HEADER "   InterfaceInfo (8xxx) {\n"
@@ -206,19 +167,19 @@ const SaveCase kSaveCases[] = {
                   "         CurrentLimitContinuous (1.500000)\n"
                   "      }\n"
                   "   }\n"
-                  "}\n"sv},
+                  "}\n"},
     {"lighting data without a mode", "CameraFile(6){InterfaceInfo(8XXX){LightingData{LightHead(Acme)}}}"sv,
      SAVED_HEADER "   InterfaceInfo (8xxx) {\n"
                   "      LightingData {\n"
                   "         LightHead (Acme)\n"
                   "      }\n"
                   "   }\n"
-                  "}\n"sv},
+                  "}\n"},
     {"a section of settings that are read and not kept", "CameraFile(6){InterfaceInfo(8XXX){QuadratureEncoder(1)}}"sv,
      SAVED_HEADER "   InterfaceInfo (8xxx) {\n"
                   "      AcquisitionBitstreamCompressed (No)\n"
                   "   }\n"
-                  "}\n"sv},
+                  "}\n"},
     {"polarities without a level",
      "CameraFile(6){InterfaceInfo(8XXX){SignalLevels{EnableB(RS422, High) VSyncIn(TTL, Low) EnableD(RS422, High)}}}"sv,
      SAVED_HEADER "   InterfaceInfo (8xxx) {\n"
@@ -228,7 +189,7 @@ const SaveCase kSaveCases[] = {
                   "         EnableD (TTL, High)\n"
                   "      }\n"
                   "   }\n"
-                  "}\n"sv},
+                  "}\n"},
     {"control line sources without the default flag",
      "CameraFile(6){InterfaceInfo(8XXX){ControlLinesSource{CCSourceLine0(IsoOut, 3) CCSourceLine2(Software, 1)}}}"sv,
      SAVED_HEADER "   InterfaceInfo (8xxx) {\n"
@@ -237,10 +198,11 @@ const SaveCase kSaveCases[] = {
                   "         CCSourceLine2 (Software, 1)\n"
                   "      }\n"
                   "   }\n"
-                  "}\n"sv},
+                  "}\n"},
 };
 
 #undef SAVED_HEADER
+#undef LIST_END
 
 TEST_F(CameraFileRoundTrip, EachSaveWritesTheBytesTheFileLoadedAs)
 {
