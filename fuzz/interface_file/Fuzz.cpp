@@ -1,5 +1,5 @@
 // An interface file as the driver opens it: read with the table of its board kind, upgraded from older versions,
-// its settings looked up by name and port, and saved. What saved must open again.
+// its settings looked up by name and port, and saved. What saved must open again and save to the same bytes.
 #include "fuzz/Input.h"
 #include "fuzz/Root.h"
 #include "vexa/source/Kernel/ModuleEntry.h"
@@ -8,13 +8,22 @@
 #include "vexa/vexa.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 namespace {
 
 constexpr const char* kName = "fuzz.vif";
 constexpr const char* kDiskPath = "disk/c/qv-vexa/data/fuzz.vif";
 constexpr int32_t kPortsToAsk = 4;
+
+std::string ReadSaved()
+{
+    std::ifstream in(fuzz::Root::Path() / kDiskPath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 } // namespace
 
@@ -47,6 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (status < 0)
         return 0;
     file.reset();
-    fuzz::Check(InterfaceFile::Open(kName, status) != nullptr, "a saved interface file opens again");
+    const std::string first = ReadSaved();
+    file = InterfaceFile::Open(kName, status);
+    fuzz::Check(file != nullptr, "a saved interface file opens again");
+    file->Save(status);
+    fuzz::Check(status >= 0, "a saved interface file saves again");
+    fuzz::Check(ReadSaved() == first, "a saved interface file saves to the same bytes");
     return 0;
 }

@@ -427,6 +427,44 @@ void ReadLightHeadFile(IniFile& file, std::vector<LightFileData>& records, const
     }
 }
 
+namespace {
+
+/// A section written anew replaces every section of its name: the reader keeps them all, and the keys of one left
+/// behind would read back into the record with those just written.
+void RemoveEverySection(IniFile& file, const char* section)
+{
+    while (file.HasSection(section))
+        file.RemoveSection(section);
+}
+
+/// Whether `section` names the head of `record`, as the reader takes a section name: the text after its closing
+/// bracket is not part of it, and neither is the signer.
+bool NamesHeadOf(const char* section, const LightFileData& record)
+{
+    LightFileData named;
+    if (!SplitSectionName(section, named))
+        return false;
+    std::memcpy(named.digitalSigner, record.digitalSigner, sizeof named.digitalSigner);
+    return named.IsSameLightHead(record);
+}
+
+/// A record written anew replaces every section that reads as its head.
+void RemoveSectionsOfHead(IniFile& file, const LightFileData& record)
+{
+    for (uint32_t i = 0; i < file.GetNumSections();) {
+        const std::string name = file.GetSectionName(i);
+        if (!NamesHeadOf(name.c_str(), record)) {
+            ++i;
+            continue;
+        }
+        // The first section of that name goes, which names the same head; the scan starts again.
+        file.RemoveSection(name.c_str());
+        i = 0;
+    }
+}
+
+} // namespace
+
 void IniFile::WriteLightRecord(IniFile& file, const LightFileData& record, int32_t& status)
 {
     if (status < 0)
@@ -440,7 +478,7 @@ void IniFile::WriteLightRecord(IniFile& file, const LightFileData& record, int32
         if (record.signerName[0] || record.signerPublicKey[0] || record.masterSignerName[0] ||
             record.keyStoreSignature[0]) {
             const char* keyStore = Keys::KeyStoreEntryLabel;
-            file.RemoveSection(keyStore);
+            RemoveEverySection(file, keyStore);
             file.SetValue(keyStore, Keys::SignerNameKey, record.signerName, status);
             file.SetValue(keyStore, Keys::SignerPublicKeyKey, record.signerPublicKey, status);
             file.SetValue(keyStore, Keys::MasterSignerNameKey, record.masterSignerName, status);
@@ -448,7 +486,7 @@ void IniFile::WriteLightRecord(IniFile& file, const LightFileData& record, int32
         }
         const std::string section =
             util::Printf("[%s::%s::%s::%s]", record.IdField1, record.IdField2, record.IdField3, record.IdField4);
-        file.RemoveSection(section.c_str());
+        RemoveSectionsOfHead(file, record);
         file.SetValue(section.c_str(), Keys::VersionKey, util::Printf("%.2f", record.version).c_str(), status);
         if (record.HasBinaryBlob()) {
             file.SetValue(section.c_str(), Keys::BinaryBlobKey, record.binaryBlob, status);

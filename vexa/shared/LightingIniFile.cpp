@@ -91,7 +91,9 @@ void IniFile::Read(int32_t& status)
             const size_t end = rest.find('\n');
             const std::string_view line = rest.substr(0, end);
             rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-            ParseLine(line, current, status);
+            // A line is a text: it ends at a NUL, as the line reader's text does, and the bytes after it up to the
+            // line end are not part of a name or a value, which are written back as texts.
+            ParseLine(line.substr(0, line.find('\0')), current, status);
         }
     } catch (const std::bad_alloc&) {
         SetError(status, kOutOfMemory);

@@ -47,8 +47,10 @@ TEST(InterfaceInfoPrint, SectionHeaderAndIndentation)
     EXPECT_EQ(Printed(info, false, 2), "      BitDepth (8)\n"
                                        "      SwapColumns (No)\n");
 
-    EXPECT_EQ(Printed(InterfaceInfo()), "   InterfaceInfo (xxxx) {\n   }\n");
-    EXPECT_EQ(Printed(InterfaceInfo(InterfaceType{0x8350, 0xFFF0}), true, 0), "InterfaceInfo (835x) {\n}\n");
+    // A section needs a setting to be read back: one that the reader takes and does not keep.
+    EXPECT_EQ(Printed(InterfaceInfo()), "   InterfaceInfo (xxxx) {\n      AcquisitionBitstreamCompressed (No)\n   }\n");
+    EXPECT_EQ(Printed(InterfaceInfo(InterfaceType{0x8350, 0xFFF0}), true, 0),
+              "InterfaceInfo (835x) {\n   AcquisitionBitstreamCompressed (No)\n}\n");
     EXPECT_EQ(Printed(InterfaceInfo(), false), "");
 
     InterfaceInfo wrongType;

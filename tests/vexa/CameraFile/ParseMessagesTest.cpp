@@ -72,6 +72,10 @@ TEST(CameraFileParseMessages, NameTheSettingThatIsWrong)
         {InSection("BitDepth 8"), "Expected '('.  Found 8"},
         {InSection("BitDepth (8 8)"), "Expected ')'.  Found 8"},
         {InSection("OnboardClock (fast)"), "Expected a floating-point value.  Found fast"},
+        // Beyond the range of a double: no number that could be written back.
+        {InSection("OnboardClock (1e999)"), "Expected a floating-point value.  Found 1e999"},
+        {InFile("CameraReset { Action (Clock) { Frequency (-1.5e400) } }"),
+         "Expected a floating-point value.  Found -1.5e400"},
         {InSection("DetectPclk (Maybe)"), "Expected yes or no, found \"Maybe\""},
         {"CameraFile (6) { InterfaceInfo (83XX) { DetectPclk (", "Premature end of file.  Expected yes or no"},
         {InSection("Interlaced (Maybe)"), "Expected yes or no, found \"Maybe\""},

@@ -145,7 +145,8 @@ TEST_F(Actions, ExpressionNodesAnswerTheEditingQueries)
 TEST_F(Actions, APatternGeneratorPrintsTheLinesItUses)
 {
     CameraActionPG pg(&unit, status);
-    EXPECT_EQ(Printed([&](FILE* f) { pg.Print(f, 0); }), "Action (PG) {\n}\n");
+    // The reader makes no action of an empty body: an empty line keeps it.
+    EXPECT_EQ(Printed([&](FILE* f) { pg.Print(f, 0); }), "Action (PG) {\n   Line (0) {\n   }\n}\n");
 
     pg.SetIdleState(1, PGLineState::High, status);
     const uint32_t first = pg.CreateExpression(3, status);

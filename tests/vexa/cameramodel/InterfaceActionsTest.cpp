@@ -102,7 +102,7 @@ TEST_F(InterfaceActions, ActionsAreMadeByKind)
               }),
               "Action (Clock) {\n   Frequency (0.000000)\n}\n"
               "Action (Interface, Digital) {\n}\n"
-              "Action (PG) {\n}\n"
+              "Action (PG) {\n   Line (0) {\n   }\n}\n"
               "Action (Serial) {\n}\n");
     for (uint32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(list.GetAction(i)->GetId(), ids[i]);

@@ -376,6 +376,34 @@ TEST(LightingFile, WritesARecordIntoTheFile)
     std::filesystem::remove(test::RootPath("disk/c/img0.vlf"));
 }
 
+TEST(LightingFile, ARecordWrittenIntoTheFileReplacesEverySectionOfItsHead)
+{
+    std::filesystem::create_directories(test::RootPath("disk/c"));
+    test::WriteRootFile("disk/c/twice.vlf", "[A::B::C::D]\nVersion = 5\n"
+                                            "[KeyStoreEntry]\nSignerName = old\n"
+                                            "[a::b::c::d]\nVersion = 2\nLightingCurvePoints = (2,2)\n"
+                                            "[keystoreentry]\nMasterSignerName = old\n"
+                                            "[A::B::C::D] old\nAlgorithm = 2\n");
+    LightFileData record = Named("a", "b", "c", "d");
+    record.version = 2;
+    Set(record.signerName, "signer");
+    Set(record.binaryBlob, kBlob);
+    ASSERT_TRUE(IniFile::WriteLightFile("/c/twice.vlf", record, true));
+    EXPECT_EQ(test::ReadRootFile("disk/c/twice.vlf"), "[KeyStoreEntry]\n"
+                                                      "SignerName = signer\n"
+                                                      "SignerPublicKey = \n"
+                                                      "MasterSignerName = \n"
+                                                      "DigitalSignature = \n"
+                                                      "\n"
+                                                      "[a::b::c::d]\n"
+                                                      "Version = 2.00\n"
+                                                      "BinaryBlob = " +
+                                                          std::string(kBlob) +
+                                                          "\n"
+                                                          "\n");
+    std::filesystem::remove(test::RootPath("disk/c/twice.vlf"));
+}
+
 TEST(LightingFile, SplitsTokensAndCopiesRecordsAsPassed)
 {
     const char* cursor = "ab::cd";

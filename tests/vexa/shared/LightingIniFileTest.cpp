@@ -7,6 +7,7 @@
 #include <string>
 
 using QVVEXAShared::IniFile;
+using namespace std::string_literals;
 
 namespace {
 
@@ -53,6 +54,8 @@ TEST(LightingIniFile, ReadsLinesAsTheStoredFilesAreWritten)
         {"\n  \n=orphan\n[C]\n", 0, "[C]{}"},
         // A line is read whole, so the tail of a long value never becomes a section of its own.
         {"[C]\nBlob = " + longValue + "\nAfter = 1\n", 0, "[C]{Blob=" + longValue + ";After=1;}"},
+        // A line ends at a NUL, so that a value holds no text past it that a write would not keep.
+        {"[C]\nName = \"img0.vif\"\0\0Type = 2\nNext = 1\n"s, 0, "[C]{Name=img0.vif;Next=1;}"},
     };
     for (const auto& c : cases) {
         const Loaded loaded = Load(c.text);

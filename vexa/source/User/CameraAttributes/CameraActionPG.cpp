@@ -253,10 +253,12 @@ void CameraActionPG::Print(FILE* file, uint32_t level) const
 {
     PrintIndent(file, level);
     std::fprintf(file, "Action (PG) {\n");
+    bool anyItem = false;
     for (uint32_t line = 0; line < kNumLines; ++line) {
         const auto& expressions = m_expressions[line];
         if (!m_initialState[line].isSet && !m_idleState[line].isSet && expressions.empty())
             continue;
+        anyItem = true;
         PrintIndent(file, level + 1);
         std::fprintf(file, "Line (%ld) {\n", static_cast<long>(line));
         PrintIndent(file, level + 2);
@@ -277,21 +279,32 @@ void CameraActionPG::Print(FILE* file, uint32_t level) const
     }
     // The reader knows only the codes of sources 1 to 3; another source is left out so that the file still loads.
     if (m_clockSource.isSet && m_clockSource.value >= 1 && m_clockSource.value < std::size(kPGClockCodes)) {
+        anyItem = true;
         PrintIndent(file, level + 1);
         std::fprintf(file, "Clock (0x%02lX)\n", static_cast<unsigned long>(kPGClockCodes[m_clockSource.value]));
     }
     if (m_pulseMode.isSet) {
+        anyItem = true;
         PrintIndent(file, level + 1);
         std::fprintf(file, "PulseMode (0x%02X)\n", static_cast<unsigned int>(m_pulseMode.value));
     }
     if (m_minWaveformTicks.isSet) {
+        anyItem = true;
         PrintIndent(file, level + 1);
         std::fprintf(file, "RepeatSource (Fixed, %ld)\n",
                      static_cast<long>(static_cast<int32_t>(m_minWaveformTicks.value)));
     }
     if (m_captureFollowsPG.isSet) {
+        anyItem = true;
         PrintIndent(file, level + 1);
         std::fprintf(file, "CaptureFollowsPG (%s)\n", m_captureFollowsPG.value != 0 ? "Yes" : "No");
+    }
+    // The reader makes no action of an empty body; an empty line block sets nothing and keeps the action.
+    if (!anyItem) {
+        PrintIndent(file, level + 1);
+        std::fprintf(file, "Line (0) {\n");
+        PrintIndent(file, level + 1);
+        std::fprintf(file, "}\n");
     }
     PrintIndent(file, level);
     std::fprintf(file, "}\n");

@@ -468,6 +468,17 @@ void CameraAttributeList::CleanupInterfaceActions(const InterfaceInfo* const* in
         node.attribute->CleanupInterfaceActions(infos, count, status);
 }
 
+/// Whether a value before `index` has the name `name`, compared as connections compare it.
+static bool HasEarlierValueNamed(const CameraAttribute& attribute, uint32_t index, const char* name)
+{
+    for (uint32_t i = 0; i < index; ++i) {
+        const CameraActionList* earlier = attribute.GetValue(i);
+        if (earlier != nullptr && SameCameraName(earlier->GetName(), name))
+            return true;
+    }
+    return false;
+}
+
 void CameraAttributeList::PrintNode(FILE* file, const Node& node, uint32_t level) const
 {
     uint32_t at = level;
@@ -478,9 +489,12 @@ void CameraAttributeList::PrintNode(FILE* file, const Node& node, uint32_t level
             if (value == nullptr)
                 continue;
             value->PrintHeader(file, at);
-            for (const Connection& connection : node.out)
-                if (SameCameraName(connection.label.c_str(), value->GetName()))
-                    PrintNode(file, *connection.child, at);
+            // Attributes hang below a value by its name, so values of one name share them: they are written once,
+            // below the first, or each reading would hang them below every value of that name again.
+            if (!HasEarlierValueNamed(*node.attribute, i, value->GetName()))
+                for (const Connection& connection : node.out)
+                    if (SameCameraName(connection.label.c_str(), value->GetName()))
+                        PrintNode(file, *connection.child, at);
             value->PrintFooter(file, at);
         }
     node.attribute->PrintFooter(file, at);

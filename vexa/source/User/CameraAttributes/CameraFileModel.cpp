@@ -15,6 +15,19 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
+
+namespace {
+
+/// What the camera model keeps of a text of the file: the part before its first NUL, without the blanks that end
+/// that part. The reader removes the blanks that end a text, so a text kept with them would read back without.
+std::string Held(const std::string& text)
+{
+    const std::string part = text.substr(0, text.find('\0'));
+    return part.substr(0, part.find_last_not_of(" \t") + 1);
+}
+
+} // namespace
 
 CameraFileModel::CameraFileModel(AcqUnitAttributeOwner* unit, int32_t& status)
     : m_unit(unit), m_attributes(unit, status),
@@ -101,7 +114,7 @@ void CameraFileModel::SetBinderValue(const InterfaceInfoRef& info, uint32_t key,
 void CameraFileModel::SetBinderValue(const InterfaceInfoRef& info, uint32_t key, const std::string& value,
                                      int32_t& status)
 {
-    const KPString text(value.c_str());
+    const KPString text(Held(value).c_str());
     if (text.failed())
         return vexa::SetError(status, kErrOutOfMemory);
     SetSetting(info, key, text, status);
@@ -248,7 +261,7 @@ void CameraFileModel::AddStringExpression(uint32_t actionId, uint32_t line, uint
                                           const std::string& attributeName, int32_t& status)
 {
     if (PGExpressionList* expression = ExpressionOf(actionId, line, expressionId, status))
-        expression->AddStringExpression(operation, attributeName.c_str(), status);
+        expression->AddStringExpression(operation, Held(attributeName).c_str(), status);
 }
 
 void CameraFileModel::SetInitialState(uint32_t actionId, uint32_t line, uint32_t state, int32_t& status)
@@ -267,12 +280,12 @@ void CameraFileModel::SetIdleState(uint32_t actionId, uint32_t line, uint32_t st
 
 uint32_t CameraFileModel::CreateNumericAttribute(const std::string& name, int32_t& status)
 {
-    return m_attributes.CreateNumericAttribute(name.c_str(), status);
+    return m_attributes.CreateNumericAttribute(Held(name).c_str(), status);
 }
 
 uint32_t CameraFileModel::CreateStringAttribute(const std::string& name, int32_t& status)
 {
-    return m_attributes.CreateStringAttribute(name.c_str(), status);
+    return m_attributes.CreateStringAttribute(Held(name).c_str(), status);
 }
 
 void CameraFileModel::ConnectAttributes(uint32_t parentId, uint32_t childId, uint32_t valueId, int32_t& status)
@@ -283,7 +296,7 @@ void CameraFileModel::ConnectAttributes(uint32_t parentId, uint32_t childId, uin
 uint32_t CameraFileModel::CreateValue(uint32_t attributeId, const std::string& name, int32_t& status)
 {
     auto* attribute = AttributeOf<CameraAttributeString>(attributeId, status);
-    return attribute != nullptr ? attribute->CreateValue(name.c_str(), status) : 0;
+    return attribute != nullptr ? attribute->CreateValue(Held(name).c_str(), status) : 0;
 }
 
 // Fields.
@@ -370,8 +383,9 @@ void CameraFileModel::SetNumber(uint32_t itemId, CameraItemNumber field, double 
     attribute->SetOffsetFirst(offsetFirst);
 }
 
-void CameraFileModel::SetText(uint32_t itemId, CameraItemText field, const std::string& value, int32_t& status)
+void CameraFileModel::SetText(uint32_t itemId, CameraItemText field, const std::string& text, int32_t& status)
 {
+    const std::string value = Held(text);
     switch (field) {
     case CameraItemText::SerialCommand:
     case CameraItemText::SerialResponse:

@@ -644,8 +644,9 @@ acquisition_trigger_value
 trigger_source
     : trigger_type comma int
       {
+          /* The number is unsigned and written unsigned: its 32-bit pattern. */
           $$.first = static_cast<uint32_t>($1.integer);
-          $$.second = static_cast<uint32_t>($3.integer);
+          $$.second = $3.first;
       }
     | IDENT
       {
@@ -693,7 +694,8 @@ sensor_item
     : SCANMODE scan_mode_value { SET(kAttrScanMode, $2.integer); }
     | BINNINGMODE binning_mode_value { SET(kAttrBinningMode, $2.integer); }
     | EXPOSURETIME number_value { SET_DOUBLE(kAttrExposure, $2.number); }
-    | GAIN int_value { SET(kAttrGain, $2.integer); }
+    /* Unsigned and written unsigned, as the precision of a display. */
+    | GAIN int_value { SET(kAttrGain, $2.first); }
     | FRAMERATE number_value { SET_DOUBLE(kAttrFrameRate, $2.number); }
     | FIXEDFRAMERATEMODE yes_no_value { SET(kAttrFixedFrameRateMode, $2.flag); }
     | IDENT { FAIL("\"%s\" is not a valid SensorData parameter", LEX->YYText()); }
@@ -1078,7 +1080,8 @@ display_item_list: display_item display_item_list | display_item ;
 display_item
     : MULTIPLIER number_value { CHECK(CTX->SetDisplayMultiplier($2.number)); }
     | OFFSET number_value { CHECK(CTX->SetDisplayOffset($2.number)); }
-    | PRECISION int_value { CHECK(CTX->SetDisplayPrecision(static_cast<uint32_t>($2.integer))); }
+    /* Unsigned and written unsigned, so read as its 32-bit pattern: -1 is saved as 4294967295 and reads back. */
+    | PRECISION int_value { CHECK(CTX->SetDisplayPrecision($2.first)); }
     | UNITS text_value { CHECK(CTX->SetDisplayUnits(TEXT($2))); }
     | IDENT { FAIL("\"%s\" is not a valid statement in describing display", LEX->YYText()); }
     ;

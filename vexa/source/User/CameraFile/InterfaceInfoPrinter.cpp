@@ -4,11 +4,13 @@
 #include "vexa/source/User/CameraFile/InterfaceInfo.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
 
+#include "vexa/shared/LightingIniFile.h"
 #include "vexa/source/User/CameraFile/CameraFileText.h"
 #include "vexa/source/User/CameraFile/SerialBaudRates.h"
 
 #include "platform/util/SaturatingCast.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <optional>
 #include <span>
@@ -33,9 +35,29 @@ constexpr uint32_t possibleAttributes[] = {
     kAttrCSyncOutLevel,   kAttrPgOutputLevel, kAttrMasterClockLevel, kAttrDataLinesLevel,
     kAttrTrigger0Level,   kAttrTrigger1Level, kAttrTrigger2Level,    kAttrTrigger3Level,
 };
+// The polarities that a statement of the block sets without a level: EnableB, EnableD, HSyncIn and VSyncIn read their
+// kind and keep only the polarity.
+constexpr uint32_t lonePolarities[] = {kAttrEnableAPolarity, kAttrEnableBPolarity, kAttrEnableDPolarity};
 // The settings of a SensorData block besides the sensor code that opens it.
 constexpr uint32_t sensorSettings[] = {kAttrFrameRate,   kAttrFixedFrameRateMode, kAttrScanMode,
                                        kAttrBinningMode, kAttrExposure,           kAttrGain};
+
+// The settings of a LightingData block.
+constexpr uint32_t lightingSettings[] = {
+    kAttrLightingMode,
+    kAttrLightingUserSetCurrent,
+    kAttrLightingDesiredCurrent,
+    kAttrLightingExternalOutput0,
+    kAttrLightingExternalOutput1,
+    kAttrLightingRampUpDelay,
+    kAttrLightingHead,
+    kAttrLightingCurrentLimitContinuous,
+    kAttrLightingCurrentLimitStrobed,
+    kAttrLightingMaxStrobeDutyCycle,
+    kAttrLightingMaxStrobeDuration,
+};
+/// The light head of the limits written in the file itself.
+constexpr const char* kOtherLightHead = "Other";
 
 // Special values of the synchronisation source.
 constexpr uint32_t kSyncSourceExternal = 0xFFFFFFFE;
@@ -200,6 +222,7 @@ private:
     void PrintSignalLevels(std::string& out) const;
     void PrintSignalLevelAndPolarity(std::string& out, uint32_t level, const char* name, uint32_t levelId,
                                      uint32_t polarityId) const;
+    void PrintLonePolarity(std::string& out, uint32_t level, const char* name, uint32_t polarityId) const;
     void PrintCSyncOut(std::string& out, uint32_t level) const;
     void PrintPGOutput(std::string& out, uint32_t level) const;
     void PrintSignalLevel(std::string& out, uint32_t level, const char* name, uint32_t id) const;
@@ -690,6 +713,8 @@ void InterfaceInfo::Printer::PrintSignalLevels(std::string& out) const
     bool any = false;
     for (uint32_t id : possibleAttributes)
         any = any || Held(id);
+    for (uint32_t id : lonePolarities)
+        any = any || Held(id);
     if (!any)
         return;
     const uint32_t in = m_level + 1;
@@ -710,6 +735,13 @@ void InterfaceInfo::Printer::PrintSignalLevels(std::string& out) const
     PrintSignalLevel(inner, in, "Trigger1", kAttrTrigger1Level);
     PrintSignalLevel(inner, in, "Trigger2", kAttrTrigger2Level);
     PrintSignalLevel(inner, in, "Trigger3", kAttrTrigger3Level);
+    // A polarity whose pair has no level is written through a statement that keeps no level either.
+    if (!Held(kAttrEnableABLevel) && !Held(kAttrSyncInLevel)) {
+        PrintLonePolarity(inner, in, "VSyncIn", kAttrEnableAPolarity);
+        PrintLonePolarity(inner, in, "HSyncIn", kAttrEnableBPolarity);
+    }
+    if (!Held(kAttrEnableCDLevel))
+        PrintLonePolarity(inner, in, "EnableD", kAttrEnableDPolarity);
     // Opened by any of its levels, also one whose polarity is missing: such a block is empty, and the check of a
     // save refuses it rather than losing the level unnoticed.
     Block(out, m_level, "SignalLevels", inner);
@@ -722,6 +754,13 @@ void InterfaceInfo::Printer::PrintSignalLevelAndPolarity(std::string& out, uint3
     auto p = U32(polarityId);
     if (l && p)
         Line(out, level, Format("%s (%s, %s)\n", name, SignalLevelName(*l), PolarityName(*p)));
+}
+
+void InterfaceInfo::Printer::PrintLonePolarity(std::string& out, uint32_t level, const char* name,
+                                               uint32_t polarityId) const
+{
+    if (auto p = U32(polarityId))
+        Line(out, level, Format("%s (%s, %s)\n", name, SignalLevelName(0), PolarityName(*p)));
 }
 
 void InterfaceInfo::Printer::PrintCSyncOut(std::string& out, uint32_t level) const
@@ -753,14 +792,13 @@ void InterfaceInfo::Printer::PrintSignalLevel(std::string& out, uint32_t level, 
 
 void InterfaceInfo::Printer::PrintControlLinesSource(std::string& out) const
 {
-    if (!Held(kAttrUseDefaultControlLineSource))
-        return;
+    // A line's source is read without UseDefaultSource too.
     const uint32_t in = m_level + 1;
     std::string inner;
     PrintYesNo(inner, in, "UseDefaultSource", kAttrUseDefaultControlLineSource);
     for (uint32_t line = 0; line < kControlLines; ++line)
         PrintLineSource(inner, in, line);
-    Block(out, m_level, "ControlLinesSource", inner);
+    BlockIfAny(out, m_level, "ControlLinesSource", inner);
 }
 
 void InterfaceInfo::Printer::PrintLineSource(std::string& out, uint32_t level, uint32_t line) const
@@ -772,6 +810,8 @@ void InterfaceInfo::Printer::PrintLineSource(std::string& out, uint32_t level, u
     const char* name = *type == 0                 ? "External"
                        : *type == 1               ? "QLNK"
                        : *type == 2               ? "IsoIn"
+                       : *type == 3               ? "IsoOut"
+                       : *type == 6               ? "Software"
                        : *type == kLineSourceNone ? "None"
                                                   : "";
     Line(out, level, Format("CCSourceLine%u (%s, %d)\n", line, name, Signed(*number)));
@@ -811,19 +851,24 @@ void InterfaceInfo::Printer::PrintBinningMode(std::string& out, uint32_t level) 
 
 void InterfaceInfo::Printer::PrintLightingData(std::string& out) const
 {
-    auto mode = U32(kAttrLightingMode);
-    if (!mode)
+    // The block is read without a Mode too.
+    bool any = false;
+    for (uint32_t id : lightingSettings)
+        any = any || m_info.HasSetting(id);
+    if (!any)
         return;
     const uint32_t in = m_level + 1;
     std::string inner;
-    PrintLightingMode(inner, in, *mode);
+    if (auto mode = U32(kAttrLightingMode))
+        PrintLightingMode(inner, in, *mode);
     PrintDouble(inner, in, "OutputCurrent", kAttrLightingUserSetCurrent);
     PrintDouble(inner, in, "DesiredOutputCurrent", kAttrLightingDesiredCurrent);
     PrintEdge(inner, in, "ExternalLightingTTL", kAttrLightingExternalOutput0);
     PrintEdge(inner, in, "ExternalLighting24V", kAttrLightingExternalOutput1);
     PrintDouble(inner, in, "LightingRampUpDelay", kAttrLightingRampUpDelay);
+    // "Other" is how an empty name is written, and names the same limits when it is read.
     auto head = Get<KPString>(kAttrLightingHead);
-    if (!head || head->empty()) {
+    if (!head || head->empty() || QVVEXAShared::CompareNoCase(TextOf(*head), kOtherLightHead) == 0) {
         Line(inner, in, "LightHead (Other)\n");
         PrintDouble(inner, in, "CurrentLimitContinuous", kAttrLightingCurrentLimitContinuous);
         PrintDouble(inner, in, "CurrentLimitStrobed", kAttrLightingCurrentLimitStrobed);
@@ -864,9 +909,11 @@ void InterfaceInfo::Printer::PrintAcquisitionTriggers(std::string& out) const
                                                                         : nullptr;
         if (type == nullptr || action == nullptr || units == nullptr)
             continue;
-        const std::string delay = t.delayUnits == kTriggerUnitsEncoder
-                                      ? Format("%u, ", util::SaturatingCast<uint32_t>(t.delay))
-                                      : Format("%f, ", t.delay);
+        // The reader takes a whole delay in 32 signed bits, so a larger one is written as the largest it reads.
+        const std::string delay =
+            t.delayUnits == kTriggerUnitsEncoder
+                ? Format("%u", util::SaturatingCast<uint32_t>(std::min(t.delay, double{INT32_MAX}))) + ", "
+                : Format("%f, ", t.delay);
         Line(inner, in,
              Format("Trigger (%s, %u, %s, %s, %s%s)\n", type, t.number, t.polarity == 1 ? "High" : "Low", action,
                     delay.c_str(), units));
@@ -907,7 +954,11 @@ void InterfaceInfo::Print(std::FILE* file, bool header, uint32_t level) const
     std::string text;
     if (header)
         text += Indent(level) + "InterfaceInfo (" + InterfaceTypeText(m_type) + ") {\n";
-    text += Printer(*this, body).Body();
+    std::string settings = Printer(*this, body).Body();
+    // The reader takes no section without a setting; this one is read and not kept, so the section reads back empty.
+    if (header && settings.empty())
+        settings = Indent(body) + "AcquisitionBitstreamCompressed (No)\n";
+    text += settings;
     if (header)
         text += Indent(level) + "}\n";
     std::fputs(text.c_str(), file);
