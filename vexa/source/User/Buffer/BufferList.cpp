@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 BufferList* BufferList::emptyBufferList = nullptr;
 
@@ -45,12 +46,10 @@ void StoreWord(uint8_t* element, uint32_t offset, uint32_t value)
 /// first, so that a buffer the element goes on listing is never freed in between.
 void UpdateHold(BufferData& element)
 {
-    const uintptr_t before = element.heldBuffer;
-    element.heldBuffer = BufferManager::AddListHold(element.address);
-    if (element.heldBuffer == 0)
-        element.heldBuffer = BufferManager::AddListHold(element.releaseAddress);
-    if (before != 0)
-        BufferManager::DropListHold(before);
+    BufferHold hold = BufferManager::Hold(element.address);
+    if (hold.Empty())
+        hold = BufferManager::Hold(element.releaseAddress);
+    element.heldBuffer = std::move(hold);
 }
 
 } // namespace
@@ -168,13 +167,11 @@ BufferList::BufferList(uint32_t count, int32_t& status)
 BufferList::~BufferList()
 {
     // A counterpart list in an older driver would be unlocked and disposed here; this target has none.
-    for (const BufferData& element : m_elements) {
-        if (element.heldBuffer == 0)
-            continue;
+    for (BufferData& element : m_elements) {
         if (element.release != 0)
-            BufferManager::DropListAndOwnerHolds(element.heldBuffer);
+            element.heldBuffer.DropWithOwnersHold();
         else
-            BufferManager::DropListHold(element.heldBuffer);
+            element.heldBuffer.Drop();
     }
     if (m_lock != nullptr)
         syncClose(m_lock);
@@ -250,7 +247,7 @@ bool BufferList::ReleasesBuffer(const void* address) const
     const auto wanted = reinterpret_cast<uintptr_t>(address);
     SyncLock guard(m_lock);
     return std::any_of(m_elements.begin(), m_elements.end(), [wanted](const BufferData& element) {
-        return element.release != 0 && element.heldBuffer == wanted;
+        return element.release != 0 && element.heldBuffer.Buffer() == wanted;
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
 #include "vexa/source/User/Board/BoardParts.h"
+#include "vexa/source/User/Buffer/BufferManager.h"
 
 #include "platform/ksl/Sync.h"
 
@@ -63,9 +64,9 @@ struct BufferData
     uint32_t key4Default = 0;
     uint8_t receivesData = 0;
     uint8_t release = 0;
-    /// The driver buffer that the element holds while it lists it (BufferManager::AddListHold), 0 for none: the one
-    /// its address lies in, else the one at its release address.
-    uintptr_t heldBuffer = 0;
+    /// The driver buffer that the element holds while it lists it, empty for none: the one its address lies in, else
+    /// the one at its release address.
+    BufferHold heldBuffer;
 
     /// The field of a word key; key 4 yields the default while unset; a key above 8 reads the address.
     uintptr_t GetWord(Key key) const;
@@ -117,7 +118,7 @@ public:
     uint32_t GetPublicId() const override { return m_publicId; }
 
     /// With `releaseBuffers`, every element frees its driver buffer when the list is destroyed, unless another list
-    /// still holds it (BufferManager::DropListAndOwnerHolds).
+    /// still holds it (BufferHold::DropWithOwnersHold).
     /// Takes the list out of the container, dropping the container's reference.
     void Dispose(bool releaseBuffers) override;
 
