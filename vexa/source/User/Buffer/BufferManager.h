@@ -4,6 +4,7 @@
 
 #include "vexa/shared/ModuleWide.h"
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
+#include "vexa/source/User/Buffer/BufferHold.h"
 #include "vexa/source/User/Interrupt/AcqUnitServices.h"
 
 #include "platform/ksl/MemBlock.h"
@@ -13,35 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <utility>
 #include <vector>
-
-/// One hold of a buffer that the buffer manager made, taken with BufferManager::Hold. Empty for memory that the
-/// manager did not make. Dropped when it goes, or before with Drop; moved, never copied.
-class BufferHold
-{
-public:
-    BufferHold() = default;
-    BufferHold(BufferHold&& other) noexcept : m_buffer(std::exchange(other.m_buffer, 0)) {}
-    BufferHold& operator=(BufferHold&& other) noexcept;
-    BufferHold(const BufferHold&) = delete;
-    BufferHold& operator=(const BufferHold&) = delete;
-    ~BufferHold() { Drop(); }
-
-    /// The start of the held buffer, 0 for an empty hold.
-    uintptr_t Buffer() const { return m_buffer; }
-    bool Empty() const { return m_buffer == 0; }
-    /// Lets go; the buffer is freed when that was its last hold.
-    void Drop();
-    /// Lets go and takes the owner's hold with it (a list element with its release flag set): the buffer is freed
-    /// unless something else still holds it.
-    void DropWithOwnersHold();
-
-private:
-    friend class BufferManager;
-    explicit BufferHold(uintptr_t buffer) : m_buffer(buffer) {}
-    uintptr_t m_buffer = 0;
-};
 
 class BufferManager
 {
