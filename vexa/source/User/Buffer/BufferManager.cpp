@@ -331,7 +331,7 @@ void* AllocateSessionBuffer(uint32_t size, SessionBufferMode::Enum mode, AcqUnit
     void* fresh = BufferManager::AllocateBuffer(size, false, &unit, status);
     if (vexa::Failed(status))
         return fresh;
-    BufferManager::FreeBuffer(kept.address);
+    // The buffer it replaces stays the unit's: the caller may still hold its address and hand it in again.
     kept = SessionBuffer{fresh, size};
     return fresh;
 }
