@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <utility>
 
+class BufferManager;
+
 /// One hold of a buffer that the buffer manager made, taken with BufferManager::Hold. Empty for memory that the
 /// manager did not make. Dropped when it goes, or before with Drop; moved, never copied.
 class BufferHold
@@ -29,5 +31,6 @@ public:
 private:
     friend class BufferManager;
     explicit BufferHold(uintptr_t buffer) : m_buffer(buffer) {}
+    void LetGo(void (BufferManager::*drop)(uintptr_t));
     uintptr_t m_buffer = 0;
 };

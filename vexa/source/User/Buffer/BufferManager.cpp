@@ -172,20 +172,21 @@ BufferHold& BufferHold::operator=(BufferHold&& other) noexcept
 
 void BufferHold::Drop()
 {
-    const uintptr_t buffer = std::exchange(m_buffer, 0);
-    if (buffer == 0)
-        return;
-    if (BufferManager* manager = BufferManager::GetManager())
-        manager->DropHold(buffer);
+    LetGo(&BufferManager::DropHold);
 }
 
 void BufferHold::DropWithOwnersHold()
+{
+    LetGo(&BufferManager::DropHoldAndOwnersHold);
+}
+
+void BufferHold::LetGo(void (BufferManager::*drop)(uintptr_t))
 {
     const uintptr_t buffer = std::exchange(m_buffer, 0);
     if (buffer == 0)
         return;
     if (BufferManager* manager = BufferManager::GetManager())
-        manager->DropHoldAndOwnersHold(buffer);
+        (manager->*drop)(buffer);
 }
 
 std::vector<BufferManager::Record>::iterator BufferManager::FindRecord(uintptr_t address)

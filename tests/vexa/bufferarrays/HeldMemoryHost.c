@@ -12,19 +12,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-enum
-{
-    kColumns = 640,
-    kLines = 480,
-    kHalfLines = 240,
-    kImageBytes = kColumns * kLines,
-    /* Frames that a running list is left to write after the step under test. */
-    kFramesAfter = 6,
-    kInverseOfSeven = 183,
-    /* What the caller writes over its buffers to see whether the driver wrote them. */
-    kCallersByte = 0x5A,
-};
-
 #define EXPORTS(X)                                                                                                     \
     X(imgInterfaceOpen)                                                                                                \
     X(imgSessionOpen)                                                                                                  \
@@ -50,92 +37,23 @@ enum
 EXPORTS(DECLARE)
 #undef DECLARE
 
-/* Leaves the case with 1 when the call fails. */
-#define CHECK(call)                                                                                                    \
-    do {                                                                                                               \
-        int32_t status_ = (call);                                                                                      \
-        if (status_ < 0) {                                                                                             \
-            fprintf(stderr, "line %d: %s failed: 0x%08X\n", __LINE__, #call, (unsigned)status_);                       \
-            return 1;                                                                                                  \
-        }                                                                                                              \
-    } while (0)
+#include "HostChecks.h"
 
-/* Leaves the case with 1 when the call does not answer that status. */
-#define EXPECT_STATUS(call, expected)                                                                                  \
-    do {                                                                                                               \
-        int32_t status_ = (call);                                                                                      \
-        if (status_ != (int32_t)(expected)) {                                                                          \
-            fprintf(stderr, "line %d: %s answered 0x%08X, not 0x%08X\n", __LINE__, #call, (unsigned)status_,           \
-                    (unsigned)(expected));                                                                             \
-            return 1;                                                                                                  \
-        }                                                                                                              \
-    } while (0)
-
-/* Leaves the case with 1 when the condition does not hold. */
-#define EXPECT(condition)                                                                                              \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            fprintf(stderr, "line %d: %s does not hold\n", __LINE__, #condition);                                      \
-            return 1;                                                                                                  \
-        }                                                                                                              \
-    } while (0)
+enum
+{
+    kColumns = kFrameColumns,
+    kLines = 480,
+    kHalfLines = 240,
+    kImageBytes = kColumns * kLines,
+    /* Frames that a running list is left to write after the step under test. */
+    kFramesAfter = 6,
+    /* What the caller writes over its buffers to see whether the driver wrote them. */
+    kCallersByte = 0x5A,
+};
 
 /* img0 and img1, a session each; the second only when the case asks for two boards. */
 static uint32_t interfaces[2];
 static uint32_t sessions[2];
-
-/* The byte that the camera writes at column x of line y of the acquisition's frame n. */
-static uint8_t FramePixel(uint32_t x, uint32_t y, uint32_t n)
-{
-    return (uint8_t)(x + 3 * y + 7 * n);
-}
-
-/* 0 when `lines` whole lines of frame n lie in the buffer. */
-static int CheckFrame(const void* buffer, uint32_t lines, uint32_t n)
-{
-    const uint8_t* image = (const uint8_t*)buffer;
-    for (uint32_t y = 0; y < lines; ++y)
-        for (uint32_t x = 0; x < kColumns; ++x)
-            if (image[y * kColumns + x] != FramePixel(x, y, n)) {
-                fprintf(stderr, "frame %u: line %u column %u reads %u\n", (unsigned)n, (unsigned)y, (unsigned)x,
-                        (unsigned)image[y * kColumns + x]);
-                return 1;
-            }
-    return 0;
-}
-
-/* 0 when the buffer holds some whole frame: its number modulo 256 follows from its first pixel, 7 n. */
-static int CheckSomeFrame(const void* buffer, uint32_t lines)
-{
-    return CheckFrame(buffer, lines, (uint8_t)(kInverseOfSeven * *(const uint8_t*)buffer));
-}
-
-static int OpenSecondBoard(void)
-{
-    CHECK(p_imgInterfaceOpen("img1", &interfaces[1]));
-    CHECK(p_imgSessionOpen(interfaces[1], &sessions[1]));
-    return 0;
-}
-
-/* Examines `frames` buffers of the session's running list in turn from buffer number `first` on, each of which is
- * one of `count` buffers and holds its whole frame. */
-static int CheckRunningFrames(uint32_t session, void* const* buffers, uint32_t count, uint32_t first, uint32_t frames)
-{
-    uint32_t wanted = first;
-    for (uint32_t k = 0; k < frames; ++k) {
-        uint32_t number = 0;
-        void* address = NULL;
-        CHECK(p_imgSessionExamineBuffer2(session, wanted, &number, &address));
-        EXPECT(number >= wanted);
-        EXPECT(address == buffers[number % count]);
-        const int wrong = CheckFrame(address, kLines, number);
-        CHECK(p_imgSessionReleaseBuffer(session));
-        if (wrong != 0)
-            return 1;
-        wanted = number + 1;
-    }
-    return 0;
-}
 
 /* A looping list of two new driver buffers of the image's size: commands Next and Loop. */
 static int LoopOfTwo(void** buffers, uint32_t* list)
@@ -151,21 +69,30 @@ static int LoopOfTwo(void** buffers, uint32_t* list)
     return 0;
 }
 
+/* img1 opened, and a looping list of two driver buffers running in img0's session; `other` is one more driver buffer
+ * of the image's size. */
+static int RunningInTheFirstSession(void** buffers, void** other, uint32_t* list)
+{
+    CHECK(p_imgInterfaceOpen("img1", &interfaces[1]));
+    CHECK(p_imgSessionOpen(interfaces[1], &sessions[1]));
+    if (LoopOfTwo(buffers, list) != 0)
+        return 1;
+    CHECK(p_imgCreateBuffer(0, kImgHostMemory, kImageBytes, other));
+    CHECK(p_imgSessionConfigure(sessions[0], *list));
+    CHECK(p_imgSessionStartAcquisition(sessions[0]));
+    return 0;
+}
+
 /* One list configured in img0's session, which runs on it, and then in img1's. While img0 runs, no element of the list
  * is written, and the buffer that img0's board writes stays when the caller disposes of it; once img0 has stopped,
  * the element write goes through. */
 static int OneListTwoSessions(void)
 {
-    if (OpenSecondBoard() != 0)
-        return 1;
     void* buffers[2] = {NULL, NULL};
     void* other = NULL;
     uint32_t list = 0;
-    if (LoopOfTwo(buffers, &list) != 0)
+    if (RunningInTheFirstSession(buffers, &other, &list) != 0)
         return 1;
-    CHECK(p_imgCreateBuffer(0, kImgHostMemory, kImageBytes, &other));
-    CHECK(p_imgSessionConfigure(sessions[0], list));
-    CHECK(p_imgSessionStartAcquisition(sessions[0]));
     CHECK(p_imgSessionConfigure(sessions[1], list));
 
     EXPECT_STATUS(p_imgSetBufferElement2(list, 0, kBufItemAddress, other), kErrAcquisitionInProgress);
@@ -175,7 +102,7 @@ static int OneListTwoSessions(void)
     /* The caller gives the buffer up; img0's board goes on writing it, and it stays until no one holds it. */
     CHECK(p_imgDisposeBuffer(buffers[0]));
     EXPECT_STATUS(p_imgDisposeBuffer(buffers[0]), kErrUnknownBufferAddress);
-    if (CheckRunningFrames(sessions[0], buffers, 2, 0, kFramesAfter) != 0)
+    if (CheckRunningFrames(sessions[0], buffers, 2, kLines, 0, kFramesAfter) != 0)
         return 1;
     CHECK(p_imgSessionStopAcquisition(sessions[0]));
 
@@ -184,7 +111,7 @@ static int OneListTwoSessions(void)
     CHECK(p_imgSessionConfigure(sessions[1], list));
     CHECK(p_imgSessionStartAcquisition(sessions[1]));
     void* const now[2] = {other, buffers[1]};
-    if (CheckRunningFrames(sessions[1], now, 2, 0, 2) != 0)
+    if (CheckRunningFrames(sessions[1], now, 2, kLines, 0, 2) != 0)
         return 1;
     CHECK(p_imgSessionStopAcquisition(sessions[1]));
     CHECK(p_imgDisposeBufList(list, 0));
@@ -198,17 +125,12 @@ static int OneListTwoSessions(void)
  * its frames go into the buffer that the list names now, and none into the one that the caller disposed of. */
 static int OneListTwoSessionsFirstStopped(void)
 {
-    if (OpenSecondBoard() != 0)
-        return 1;
     void* buffers[2] = {NULL, NULL};
     void* other = NULL;
     uint32_t list = 0;
-    if (LoopOfTwo(buffers, &list) != 0)
+    if (RunningInTheFirstSession(buffers, &other, &list) != 0)
         return 1;
-    CHECK(p_imgCreateBuffer(0, kImgHostMemory, kImageBytes, &other));
-    CHECK(p_imgSessionConfigure(sessions[0], list));
-    CHECK(p_imgSessionStartAcquisition(sessions[0]));
-    if (CheckRunningFrames(sessions[0], buffers, 2, 0, 2) != 0)
+    if (CheckRunningFrames(sessions[0], buffers, 2, kLines, 0, 2) != 0)
         return 1;
     CHECK(p_imgSessionStopAcquisition(sessions[0]));
     CHECK(p_imgSessionConfigure(sessions[1], list));
@@ -220,7 +142,7 @@ static int OneListTwoSessionsFirstStopped(void)
     CHECK(p_imgSessionConfigure(sessions[0], list));
     CHECK(p_imgSessionStartAcquisition(sessions[0]));
     void* const now[2] = {other, buffers[1]};
-    if (CheckRunningFrames(sessions[0], now, 2, 0, kFramesAfter) != 0)
+    if (CheckRunningFrames(sessions[0], now, 2, kLines, 0, kFramesAfter) != 0)
         return 1;
     CHECK(p_imgSessionStopAcquisition(sessions[0]));
     CHECK(p_imgDisposeBufList(list, 0));
@@ -365,12 +287,6 @@ static const struct Case kCases[] = {
     {"replaced_grab_buffer", ReplacedGrabBuffer, 0},
 };
 
-static int Fail(const char* what, const char* why)
-{
-    fprintf(stderr, "%s: %s\n", what, why != NULL ? why : "not found");
-    return 1;
-}
-
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -384,12 +300,7 @@ int main(int argc, char** argv)
     void* driver = dlopen(argv[1], RTLD_NOW);
     if (driver == NULL)
         return Fail(argv[1], dlerror());
-#define BIND(name)                                                                                                     \
-    p_##name = (__typeof__(&name))dlsym(driver, #name);                                                                \
-    if (p_##name == NULL)                                                                                              \
-        return Fail(#name, dlerror());
-    EXPORTS(BIND)
-#undef BIND
+    EXPORTS(BIND_EXPORT)
 
     CHECK(p_imgInterfaceOpen("img0", &interfaces[0]));
     CHECK(p_imgSessionOpen(interfaces[0], &sessions[0]));

@@ -2,44 +2,22 @@
 // write can reach it, a call that would leave it unheld is refused, and whatever the caller gives up is freed once.
 // Each case is a process of its own, a plain C host that loads the module with dlopen, so that a write into freed
 // memory fails one case rather than the program.
-#include "tests/support/ChildProcess.h"
-#include "tests/support/Environment.h"
+#include "tests/vexa/bufferarrays/HostCase.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <ostream>
 #include <string>
 
 namespace {
 
-struct Case
-{
-    /// The host's name for the case, which is the test's too.
-    const char* name;
-    const char* what;
-    /// The simulated boards on the bus; the second is "img1".
-    int boards = 1;
-};
-
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << c.what;
-}
+using Case = test::HostCase;
 
 class HeldMemory : public testing::TestWithParam<Case>
 {};
 
 TEST_P(HeldMemory, StaysWhileTheBoardMayWriteItAndIsFreedOnce)
 {
-    const test::TemporaryRoot root;
-    test::WriteRootFile("platform.ini", "[board]\ncount = " + std::to_string(GetParam().boards) + "\n");
-    test::ChildProcess host(
-        {test::BuildPath("bin/vexa_held_memory_host"), test::BuildPath("modules/vexa.out"), GetParam().name});
-    const std::optional<int> code = host.WaitAtMost(test::kPatience);
-    ASSERT_TRUE(code.has_value()) << host.Output();
-    EXPECT_EQ(*code, 0) << host.Output();
-    EXPECT_NE(host.Output().find("passed"), std::string::npos) << host.Output();
+    test::ExpectTheHostPasses("vexa_held_memory_host", GetParam().name, GetParam().boards);
 }
 
 constexpr Case kCases[] = {
