@@ -3,7 +3,6 @@
 #include "vexa/source/Kernel/KernelCall.h"
 #include "vexa/source/User/Board/ROI.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
-
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
 

@@ -66,7 +66,8 @@ public:
     /// The session buffer record of a mode that the manager keeps for a unit of that interface id, or null while no
     /// manager exists or no record can be made. Used under the unit's board hold.
     static SessionBuffer* FindSessionBuffer(uint32_t interfaceId, SessionBufferMode::Enum mode);
-    /// The number of buffers the manager still records, freed or not yet; 0 without a manager.
+    /// The buffers that the manager made and has not freed yet, whether their owners gave them up or not; 0 without a
+    /// manager.
     static size_t CountBuffers();
 
     ~BufferManager();
