@@ -44,7 +44,12 @@ public:
     void AddRef() override { ++references; }
     void Release() override { --references; }
     void Dispose(bool) override { ++disposals; }
-    void SetOwner(uint32_t id) override { owner = id; }
+    void AttachUnit(uint32_t id) override { owner = id; }
+    void DetachUnit(uint32_t id) override
+    {
+        if (owner == id)
+            owner = 0;
+    }
     void Validate(AcqUnitServices&, int32_t& status) override;
     void FillKernelDescription(ImageSpec& spec, int32_t& status) override;
     uint32_t GetBufferSize() const override { return bufferSize; }

@@ -13,21 +13,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-enum
-{
-    kBuffers = 4,
-    kColumns = 640,
-    kLines = 480,
-    kHalfLines = 240,
-    /* A buffer number on the second pass of a ring of kBuffers. */
-    kSecondPass = kBuffers + 1,
-    kInverseOfSeven = 183,
-    /* Setups in a row on one array. */
-    kRounds = 8,
-    /* What the caller writes over its own buffers once the driver is done with them. */
-    kCallersByte = 0x5A,
-};
-
 #define EXPORTS(X)                                                                                                     \
     X(imgInterfaceOpen)                                                                                                \
     X(imgSessionOpen)                                                                                                  \
@@ -65,47 +50,24 @@ enum
 EXPORTS(DECLARE)
 #undef DECLARE
 
-/* Leaves the case with 1 when the call fails. */
-#define CHECK(call)                                                                                                    \
-    do {                                                                                                               \
-        int32_t status_ = (call);                                                                                      \
-        if (status_ < 0) {                                                                                             \
-            fprintf(stderr, "line %d: %s failed: 0x%08X\n", __LINE__, #call, (unsigned)status_);                       \
-            return 1;                                                                                                  \
-        }                                                                                                              \
-    } while (0)
+#include "HostChecks.h"
 
-/* Leaves the case with 1 when the condition does not hold. */
-#define EXPECT(condition)                                                                                              \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            fprintf(stderr, "line %d: %s does not hold\n", __LINE__, #condition);                                      \
-            return 1;                                                                                                  \
-        }                                                                                                              \
-    } while (0)
+enum
+{
+    kBuffers = 4,
+    kColumns = kFrameColumns,
+    kLines = 480,
+    kHalfLines = 240,
+    /* A buffer number on the second pass of a ring of kBuffers. */
+    kSecondPass = kBuffers + 1,
+    /* Setups in a row on one array. */
+    kRounds = 8,
+    /* What the caller writes over its own buffers once the driver is done with them. */
+    kCallersByte = 0x5A,
+};
 
 static uint32_t interfaceId;
 static uint32_t sessionId;
-
-/* The byte that the camera writes at column x of line y of the acquisition's frame n. */
-static uint8_t FramePixel(uint32_t x, uint32_t y, uint32_t n)
-{
-    return (uint8_t)(x + 3 * y + 7 * n);
-}
-
-/* 0 when `lines` whole lines of frame n lie in the buffer, the session's region starting at its first line. */
-static int CheckFrame(const void* buffer, uint32_t lines, uint32_t n)
-{
-    const uint8_t* image = (const uint8_t*)buffer;
-    for (uint32_t y = 0; y < lines; ++y)
-        for (uint32_t x = 0; x < kColumns; ++x)
-            if (image[y * kColumns + x] != FramePixel(x, y, n)) {
-                fprintf(stderr, "frame %u: line %u column %u reads %u\n", (unsigned)n, (unsigned)y, (unsigned)x,
-                        (unsigned)image[y * kColumns + x]);
-                return 1;
-            }
-    return 0;
-}
 
 /* The session's region is kLines high until a case changes it. */
 static uint32_t regionLines = kLines;
@@ -120,30 +82,10 @@ static int SetLines(uint32_t lines)
     return 0;
 }
 
-/* Examines `frames` buffers of the session's running ring in turn, from buffer number `first` on: each is the array's
- * buffer at its ring position and holds its whole frame. */
-static int CheckRingFrames(uint32_t session, void* const* buffers, uint32_t lines, uint32_t first, uint32_t frames)
-{
-    uint32_t wanted = first;
-    for (uint32_t k = 0; k < frames; ++k) {
-        uint32_t number = 0;
-        void* address = NULL;
-        CHECK(p_imgSessionExamineBuffer2(session, wanted, &number, &address));
-        EXPECT(number >= wanted);
-        EXPECT(address == buffers[number % kBuffers]);
-        const int wrong = CheckFrame(address, lines, number);
-        CHECK(p_imgSessionReleaseBuffer(session));
-        if (wrong != 0)
-            return 1;
-        wanted = number + 1;
-    }
-    return 0;
-}
-
 /* Examines a buffer of the second pass of the running ring, then stops the ring. */
 static int CheckRunningRing(void* const* buffers, uint32_t lines)
 {
-    const int wrong = CheckRingFrames(sessionId, buffers, lines, kSecondPass, 1);
+    const int wrong = CheckRunningFrames(sessionId, buffers, kBuffers, lines, kSecondPass, 1);
     CHECK(p_imgSessionStopAcquisition(sessionId));
     return wrong;
 }
@@ -444,10 +386,10 @@ static int RingOfAnotherSession(int bothRun, int closedFirst)
     if (bothRun) {
         arrays[0] = fresh;
         CHECK(p_imgRingSetup(sessions[0], kBuffers, fresh, 0, 1));
-        if (CheckRingFrames(sessions[0], fresh, kLines, 0, kBuffers) != 0)
+        if (CheckRunningFrames(sessions[0], fresh, kBuffers, kLines, 0, kBuffers) != 0)
             return 1;
     }
-    if (CheckRingFrames(sessions[1], shared, kLines, 0, kBuffers) != 0)
+    if (CheckRunningFrames(sessions[1], shared, kBuffers, kLines, 0, kBuffers) != 0)
         return 1;
 
     CHECK(p_imgClose(interfaces[closedFirst], 1));
@@ -455,7 +397,7 @@ static int RingOfAnotherSession(int bothRun, int closedFirst)
     /* img0's ring on the shared array was stopped: it runs again on the buffers its list kept. */
     if (other == 0 && !bothRun)
         CHECK(p_imgRingSetup(sessions[0], kBuffers, shared, 0, 1));
-    if (CheckRingFrames(sessions[other], arrays[other], kLines, 0, 2 * kBuffers) != 0)
+    if (CheckRunningFrames(sessions[other], arrays[other], kBuffers, kLines, 0, 2 * kBuffers) != 0)
         return 1;
     CHECK(p_imgClose(interfaces[other], 1));
     sessionId = interfaceId = 0;
@@ -712,12 +654,6 @@ static const struct Case kCases[] = {
     {"rings_of_two_sessions_second_closes_while_acquiring", NULL, RingsOfTwoSessionsSecondClosesWhileAcquiring},
 };
 
-static int Fail(const char* what, const char* why)
-{
-    fprintf(stderr, "%s: %s\n", what, why != NULL ? why : "not found");
-    return 1;
-}
-
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -739,12 +675,7 @@ int main(int argc, char** argv)
     void* driver = dlopen(argv[1], RTLD_NOW);
     if (driver == NULL)
         return Fail(argv[1], dlerror());
-#define BIND(name)                                                                                                     \
-    p_##name = (__typeof__(&name))dlsym(driver, #name);                                                                \
-    if (p_##name == NULL)                                                                                              \
-        return Fail(#name, dlerror());
-    EXPORTS(BIND)
-#undef BIND
+    EXPORTS(BIND_EXPORT)
 
     CHECK(p_imgInterfaceOpen("img0", &interfaceId));
     CHECK(p_imgSessionOpen(interfaceId, &sessionId));

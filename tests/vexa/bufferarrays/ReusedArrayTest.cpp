@@ -4,42 +4,20 @@
 // an export that writes an image: it gets the image whole, or is refused untouched when it is too small. Each case is a
 // process of its own, a plain C host that loads the module with dlopen, so that a write into freed memory fails one
 // case rather than the program.
-#include "tests/support/ChildProcess.h"
-#include "tests/support/Environment.h"
+#include "tests/vexa/bufferarrays/HostCase.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <ostream>
 #include <string>
 #include <tuple>
 
 namespace {
 
-struct Case
-{
-    /// The host's name for the case, which is the test's too.
-    const char* name;
-    const char* what;
-    /// The simulated boards on the bus; the second is "img1".
-    int boards = 1;
-};
+using Case = test::HostCase;
 
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << c.what;
-}
-
-/// Runs the host's case on that many boards, in a root of its own: it passes and ends with code 0.
 void ExpectTheHostPasses(const std::string& name, int boards)
 {
-    const test::TemporaryRoot root;
-    test::WriteRootFile("platform.ini", "[board]\ncount = " + std::to_string(boards) + "\n");
-    test::ChildProcess host({test::BuildPath("bin/vexa_buffer_array_host"), test::BuildPath("modules/vexa.out"), name});
-    const std::optional<int> code = host.WaitAtMost(test::kPatience);
-    ASSERT_TRUE(code.has_value()) << host.Output();
-    EXPECT_EQ(*code, 0) << host.Output();
-    EXPECT_NE(host.Output().find("passed"), std::string::npos) << host.Output();
+    test::ExpectTheHostPasses("vexa_buffer_array_host", name, boards);
 }
 
 class ReusedArray : public testing::TestWithParam<Case>

@@ -47,7 +47,7 @@ protected:
             list->SetElementValue(i, Key::Address, 0x10000 * (i + 1), status);
         }
         EXPECT_EQ(status, 0);
-        list->SetOwner(owner);
+        list->AttachUnit(owner);
         return list;
     }
 
@@ -237,8 +237,9 @@ TEST_F(BufferLists, AChangeStepsAnIdleOwnerDownAndIsRefusedWhileItRuns)
     EXPECT_EQ(list->GetElementWord(0, Key::Key3, status), 7u);
     EXPECT_EQ(list->GetBufferSize(), 0u);
 
-    // An owner that has gone leaves the list alone.
-    list->SetOwner(0x7777);
+    // A unit that let the list go, and one that has gone, leave it alone.
+    list->DetachUnit(unit.GetInterfaceId());
+    list->AttachUnit(0x7777);
     list->SetElementValue(0, Key::Key3, 9, status);
     EXPECT_EQ(status, 0);
     list->Release();
@@ -251,7 +252,7 @@ TEST_F(BufferLists, TheElementHeightComesFromTheOwner)
     EXPECT_EQ(list->GetElementValue(1, status), 0u);
     EXPECT_EQ(status, kErrBufferOverwritten);
 
-    list->SetOwner(unit.GetInterfaceId());
+    list->AttachUnit(unit.GetInterfaceId());
     status = 0;
     EXPECT_EQ(list->GetElementValue(1, status), 480u);
     unit.Set(kAttrControlFlagC4, 1);

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -146,6 +147,44 @@ TEST_F(BufferManagement, ABufferThatAListHoldsStaysUntilNoListHoldsIt)
     }
 }
 
+TEST_F(BufferManagement, AHoldKeepsItsBufferUntilTheLastHolderLetsGo)
+{
+    int32_t status = 0;
+    auto* buffer = static_cast<uint8_t*>(BufferManager::AllocateBuffer(64, false, &unit, status));
+    ASSERT_NE(buffer, nullptr);
+    // A hold of an address inside the buffer holds the whole buffer; a moved hold is dropped once.
+    BufferHold inner = BufferManager::Hold(buffer + 40);
+    EXPECT_EQ(inner.Buffer(), reinterpret_cast<uintptr_t>(buffer));
+    BufferHold moved = std::move(inner);
+    EXPECT_TRUE(inner.Empty());
+    BufferHold second = BufferManager::Hold(buffer);
+    EXPECT_TRUE(BufferManager::FreeBuffer(buffer));
+    EXPECT_FALSE(BufferManager::FreeBuffer(buffer));
+    moved.Drop();
+    inner.Drop();
+    EXPECT_EQ(BufferManager::RoomFrom(buffer), 64u);
+    std::memset(buffer, 0x5A, 64);
+    second.Drop();
+    EXPECT_EQ(BufferManager::RoomFrom(buffer), std::nullopt);
+
+    // A holder that frees its buffer takes the owner's hold along, and the buffer goes with the last other hold.
+    void* released = BufferManager::AllocateBuffer(64, false, &unit, status);
+    BufferHold freeing = BufferManager::Hold(released);
+    BufferHold other = BufferManager::Hold(released);
+    freeing.DropWithOwnersHold();
+    EXPECT_FALSE(BufferManager::FreeBuffer(released));
+    EXPECT_EQ(BufferManager::RoomFrom(released), 64u);
+    other.Drop();
+    EXPECT_EQ(BufferManager::RoomFrom(released), std::nullopt);
+
+    // Memory that the manager did not make is held by no one here.
+    uint8_t callers[16] = {};
+    EXPECT_TRUE(BufferManager::Hold(callers).Empty());
+    EXPECT_TRUE(BufferManager::Hold(nullptr).Empty());
+    EXPECT_TRUE(BufferManager::Hold(kOnboardBufferAddress).Empty());
+    EXPECT_EQ(BufferManager::CountBuffers(), 0u);
+}
+
 TEST_F(BufferManagement, AListFreesABufferLetGoOfUnderItsLockWithoutWaitingForABoard)
 {
     // The buffer's unit cleared its session records when the caller disposed of it, so the element change that
@@ -201,10 +240,10 @@ TEST_F(BufferManagement, ASessionBufferIsKeptWhileItIsLargeEnough)
     ASSERT_EQ(status, 0);
     EXPECT_EQ(unit.sessionBuffers[SessionBufferMode::Snap].address, larger);
     EXPECT_EQ(unit.sessionBuffers[SessionBufferMode::Snap].size, 2000u);
-    // The smaller one was freed when it was replaced.
-    if (larger != snap) {
-        EXPECT_FALSE(BufferManager::FreeBuffer(snap));
-    }
+    // The smaller one stays the unit's, for a caller that still has its address, until it is given up.
+    ASSERT_NE(larger, snap);
+    EXPECT_TRUE(BufferManager::FreeBuffer(snap));
+    EXPECT_FALSE(BufferManager::FreeBuffer(snap));
 
     // Freeing a kept buffer by address clears the unit's record of it, and only that one.
     EXPECT_TRUE(BufferManager::FreeBuffer(grab));

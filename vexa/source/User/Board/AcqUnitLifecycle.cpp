@@ -4,6 +4,7 @@
 #include "vexa/source/User/Board/ROI.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
+#include "vexa/source/User/Buffer/BufferManager.h"
 
 #include "vexa/VexaAttributes.h"
 
@@ -280,6 +281,7 @@ void VEXAAcqUnit::ConfigureBoard(int32_t& status)
         spec.bufferListValue = StagedFrames(spec, acquisition, tap, status);
     ConfigurationData configuration;
     GetConfigurationData(configuration, status);
+    HoldProgrammedBuffers(toSystemMemory, status);
     Kernel::LockImageBuffers(m_handle, m_number, spec, status);
     Kernel::ConfigureBoard(m_handle, m_number, spec, acquisition, configuration, status);
 
@@ -303,6 +305,7 @@ void VEXAAcqUnit::ConfigureBoard(int32_t& status)
         own = 0;
         if (m_triggerList != nullptr)
             m_triggerList->UnconfigureBoardAll(m_handle, own);
+        m_programmed.clear();
         FreeHoldingBuffer();
         unconfigureCamera();
     }
@@ -394,6 +397,8 @@ void VEXAAcqUnit::UnconfigureBoard(int32_t& status)
 {
     CleanUp(status, [this](int32_t& s) { Kernel::UnconfigureBoard(m_handle, m_number, s); });
     CleanUp(status, [this](int32_t& s) { Kernel::UnlockImageBuffers(m_handle, m_number, s); });
+    // Unlocked, no buffer is reachable by the board any more.
+    m_programmed.clear();
     CleanUp(status, [this](int32_t& s) {
         if (m_roi != nullptr)
             m_roi->UnconfigureBoard(m_handle, s);
@@ -405,6 +410,32 @@ void VEXAAcqUnit::UnconfigureBoard(int32_t& status)
     int32_t own = 0;
     if (GetAttributeValue<uint32_t>(kAttrAcquireToSystemMemory, own) == 0 && !vexa::Failed(own))
         FreeHoldingBuffer();
+}
+
+void VEXAAcqUnit::HoldProgrammedBuffers(bool toSystemMemory, int32_t& status)
+{
+    if (vexa::Failed(status))
+        return;
+    // The holds of a configuration before are gone with its unlock; these last until this one's unlock.
+    m_programmed.clear();
+    const uint32_t count = toSystemMemory && m_bufferList != nullptr ? m_bufferList->GetNumElements() : 0;
+    try {
+        m_programmed.reserve(count + 1);
+    } catch (const std::bad_alloc&) {
+        return vexa::SetError(status, kErrOutOfMemory);
+    }
+    // What the kernel locks: the receiving elements of a list that the board writes into, else the holding buffer.
+    const auto hold = [this](const void* address) {
+        if (BufferHold held = BufferManager::Hold(address); !held.Empty())
+            m_programmed.push_back(std::move(held));
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t position = 0;
+        if (m_bufferList->GetReceivingPosition(i, position))
+            hold(m_bufferList->GetElementAddress(i));
+    }
+    if (!toSystemMemory)
+        hold(m_holdingBuffer);
 }
 
 void VEXAAcqUnit::FreeHoldingBuffer()
@@ -422,7 +453,7 @@ void VEXAAcqUnit::ReleaseBufferList()
 {
     if (m_bufferList == nullptr)
         return;
-    m_bufferList->SetOwner(0);
+    m_bufferList->DetachUnit(GetInterfaceId());
     if (m_disposeList) {
         m_bufferList->Dispose(false);
         ReleaseRetainedList();
@@ -555,7 +586,7 @@ void VEXAAcqUnit::Configure(UnitBufferList* list, bool dispose, int32_t& status)
     }
     m_disposeList = dispose;
     if (m_bufferList != nullptr)
-        m_bufferList->SetOwner(GetInterfaceId());
+        m_bufferList->AttachUnit(GetInterfaceId());
     // The new list holds whatever buffers of the retained one it took over; the others go with it.
     if (dispose)
         ReleaseRetainedList();

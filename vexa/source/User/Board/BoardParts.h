@@ -58,8 +58,9 @@ public:
     virtual void Release() = 0;
     /// Takes the list out of use; with `freeBuffers` the driver's buffers of its elements are freed.
     virtual void Dispose(bool freeBuffers) = 0;
-    /// The interface id of the unit that holds the list, 0 for none.
-    virtual void SetOwner(uint32_t interfaceId) = 0;
+    /// A unit uses the list from its configure until it lets the list go; several units may use one list at once.
+    virtual void AttachUnit(uint32_t interfaceId) = 0;
+    virtual void DetachUnit(uint32_t interfaceId) = 0;
     virtual void Validate(AcqUnitServices& unit, int32_t& status) = 0;
     /// The kernel copy of the elements, the receiving count, the loop flag and the buffer size.
     virtual void FillKernelDescription(ImageSpec& spec, int32_t& status) = 0;

@@ -6,6 +6,7 @@
 #include "vexa/source/User/Attributes/AcqUnitAttributeOwner.h"
 #include "vexa/source/User/Attributes/AttributeMap.h"
 #include "vexa/source/User/Board/BoardParts.h"
+#include "vexa/source/User/Buffer/BufferHold.h"
 #include "vexa/source/User/Interrupt/AcqUnitServices.h"
 #include "vexa/source/User/Interrupt/UMIWaits.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
@@ -261,6 +262,9 @@ protected:
     uint32_t StagedFrames(const ImageSpec& spec, const AcquisitionData& data, const TapData& tapData, int32_t& status);
 
 private:
+    /// Holds every driver buffer that the coming lock gives the board to write: the receiving elements of the list
+    /// when the board writes into it, else the holding buffer.
+    void HoldProgrammedBuffers(bool toSystemMemory, int32_t& status);
     void FreeHoldingBuffer();
     /// No element that receives an image lies in a driver buffer too small for the image of `size` bytes, which the
     /// acquisition would write past its end.
@@ -293,6 +297,8 @@ private:
     UnitBufferList* m_retainedList = nullptr;
     bool m_hasHoldingBuffer = false;
     void* m_holdingBuffer = nullptr;
+    /// What the board may write, from before the kernel locks it until after it is unlocked.
+    std::vector<BufferHold> m_programmed;
     int32_t m_acquisitionError = 0;
     TimeoutTimer<tTimerTimebaseEfficient> m_settleTimer;
     uint32_t m_serialConnectionId = 0;

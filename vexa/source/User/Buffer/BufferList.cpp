@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 BufferList* BufferList::emptyBufferList = nullptr;
 
@@ -41,16 +42,14 @@ void StoreWord(uint8_t* element, uint32_t offset, uint32_t value)
     std::memcpy(element + offset, &value, sizeof(value));
 }
 
-/// Has the element hold the driver buffer it lists now, and drops the hold it had before. The new hold is taken
-/// first, so that a buffer the element goes on listing is never freed in between.
-void UpdateHold(BufferData& element)
+/// Has the element hold the driver buffers it names now, and drops the holds it had before. The new holds are taken
+/// first, so that a buffer the element goes on naming is never freed in between.
+void UpdateHolds(BufferData& element)
 {
-    const uintptr_t before = element.heldBuffer;
-    element.heldBuffer = BufferManager::AddListHold(element.address);
-    if (element.heldBuffer == 0)
-        element.heldBuffer = BufferManager::AddListHold(element.releaseAddress);
-    if (before != 0)
-        BufferManager::DropListHold(before);
+    BufferHold address = BufferManager::Hold(element.address);
+    BufferHold release = BufferManager::Hold(element.releaseAddress);
+    element.addressHold = std::move(address);
+    element.releaseHold = std::move(release);
 }
 
 } // namespace
@@ -168,13 +167,12 @@ BufferList::BufferList(uint32_t count, int32_t& status)
 BufferList::~BufferList()
 {
     // A counterpart list in an older driver would be unlocked and disposed here; this target has none.
-    for (const BufferData& element : m_elements) {
-        if (element.heldBuffer == 0)
-            continue;
+    for (BufferData& element : m_elements) {
+        element.addressHold.Drop();
         if (element.release != 0)
-            BufferManager::DropListAndOwnerHolds(element.heldBuffer);
+            element.releaseHold.DropWithOwnersHold();
         else
-            BufferManager::DropListHold(element.heldBuffer);
+            element.releaseHold.Drop();
     }
     if (m_lock != nullptr)
         syncClose(m_lock);
@@ -201,26 +199,70 @@ void BufferList::Dispose(bool releaseBuffers)
             element.release = 1;
             if (element.releaseAddress == 0)
                 element.releaseAddress = element.address;
-            UpdateHold(element);
+            UpdateHolds(element);
         }
     }
     if (BufferListContainer* container = BufferListContainer::GetContainer())
         container->Remove(this);
 }
 
+uint32_t BufferList::GetOwner() const
+{
+    SyncLock guard(m_lock);
+    return m_units.empty() ? 0 : m_units.back();
+}
+
+void BufferList::AttachUnit(uint32_t interfaceId)
+{
+    if (interfaceId == 0)
+        return;
+    SyncLock guard(m_lock);
+    std::erase(m_units, interfaceId);
+    try {
+        m_units.push_back(interfaceId);
+    } catch (const std::bad_alloc&) {
+        // Unrecorded, the unit only misses being stepped down by a change; what it programmed it holds itself.
+    }
+}
+
+void BufferList::DetachUnit(uint32_t interfaceId)
+{
+    SyncLock guard(m_lock);
+    std::erase(m_units, interfaceId);
+}
+
 void BufferList::NotifyOwner(int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    std::unique_ptr<AcqUnitReference> owner = FindAcqUnit(GetOwner());
-    if (owner == nullptr)
-        return;
-    AcqUnitServices& unit = owner->GetUnit();
-    const uint32_t state = unit.GetExecutionState();
-    if (state == ExecutionState::Running || state == ExecutionState::Paused)
-        return vexa::SetError(status, kErrAcquisitionInProgress);
-    // Undoes validation and board configuration, so that the changed list is validated before the next run.
-    unit.ChangeExecutionState(ExecutionState::Initialized, status);
+    std::vector<uint32_t> units;
+    {
+        SyncLock guard(m_lock);
+        try {
+            units = m_units;
+        } catch (const std::bad_alloc&) {
+            return vexa::SetError(status, kErrOutOfMemory);
+        }
+    }
+    // One unit at a time, each with its own board hold: holding two boards at once could meet another caller who
+    // takes them the other way round. All are asked before any is stepped down, so a refusal changes nothing.
+    const auto runs = [](AcqUnitServices& unit) {
+        const uint32_t state = unit.GetExecutionState();
+        return state == ExecutionState::Running || state == ExecutionState::Paused;
+    };
+    for (const uint32_t id : units)
+        if (std::unique_ptr<AcqUnitReference> found = FindAcqUnit(id); found != nullptr && runs(found->GetUnit()))
+            return vexa::SetError(status, kErrAcquisitionInProgress);
+    for (const uint32_t id : units) {
+        std::unique_ptr<AcqUnitReference> found = FindAcqUnit(id);
+        if (found == nullptr)
+            continue;
+        AcqUnitServices& unit = found->GetUnit();
+        if (runs(unit))
+            return vexa::SetError(status, kErrAcquisitionInProgress);
+        // Undoes validation and board configuration, so that the changed list is validated before the next run.
+        unit.ChangeExecutionState(ExecutionState::Initialized, status);
+    }
 }
 
 uint32_t BufferList::GetElementCount() const
@@ -242,7 +284,7 @@ void BufferList::SetElementValue(uint32_t index, BufferData::Key key, uintptr_t 
     const uintptr_t releaseAddress = element.releaseAddress;
     element.Set(key, value);
     if (element.address != address || element.releaseAddress != releaseAddress)
-        UpdateHold(element);
+        UpdateHolds(element);
 }
 
 bool BufferList::ReleasesBuffer(const void* address) const
@@ -250,7 +292,7 @@ bool BufferList::ReleasesBuffer(const void* address) const
     const auto wanted = reinterpret_cast<uintptr_t>(address);
     SyncLock guard(m_lock);
     return std::any_of(m_elements.begin(), m_elements.end(), [wanted](const BufferData& element) {
-        return element.release != 0 && element.heldBuffer == wanted;
+        return element.release != 0 && element.releaseHold.Buffer() == wanted;
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
 #include "vexa/source/User/Board/BoardParts.h"
+#include "vexa/source/User/Buffer/BufferHold.h"
 
 #include "platform/ksl/Sync.h"
 
@@ -63,9 +64,10 @@ struct BufferData
     uint32_t key4Default = 0;
     uint8_t receivesData = 0;
     uint8_t release = 0;
-    /// The driver buffer that the element holds while it lists it (BufferManager::AddListHold), 0 for none: the one
-    /// its address lies in, else the one at its release address.
-    uintptr_t heldBuffer = 0;
+    /// The driver buffers that the element holds while it names them, each empty for other memory: the one its
+    /// address lies in, and the one at its free address, which the release flag frees.
+    BufferHold addressHold;
+    BufferHold releaseHold;
 
     /// The field of a word key; key 4 yields the default while unset; a key above 8 reads the address.
     uintptr_t GetWord(Key key) const;
@@ -117,16 +119,18 @@ public:
     uint32_t GetPublicId() const override { return m_publicId; }
 
     /// With `releaseBuffers`, every element frees its driver buffer when the list is destroyed, unless another list
-    /// still holds it (BufferManager::DropListAndOwnerHolds).
+    /// still holds it (BufferHold::DropWithOwnersHold).
     /// Takes the list out of the container, dropping the container's reference.
     void Dispose(bool releaseBuffers) override;
 
-    /// The interface id of the unit that uses the list; 0 while none has attached it.
-    uint32_t GetOwner() const { return m_owner.get(); }
-    void SetOwner(uint32_t interfaceId) override { m_owner = interfaceId; }
+    /// The interface id of the unit that attached the list last and still uses it; 0 while none does.
+    uint32_t GetOwner() const;
+    void AttachUnit(uint32_t interfaceId) override;
+    void DetachUnit(uint32_t interfaceId) override;
 
-    /// The owning unit is told that the list is about to change: a running or paused owner refuses (0xBFF60021), any
-    /// other is stepped down to initialized so that the changed list is validated again.
+    /// Every unit that uses the list is told that it is about to change: while any of them runs or is paused the
+    /// change is refused (0xBFF60021), else each is stepped down to initialized so that it validates and programs the
+    /// changed list again.
     void NotifyOwner(int32_t& status);
 
     // Element writes: NotifyOwner, then the field under the list lock.
@@ -173,8 +177,9 @@ public:
     uint32_t GetLegacyListFromOldDriver();
 
 private:
-    // Read by other threads than the writer (the owner and the size are written by the unit and the exports).
-    tSyncAtomicU32 m_owner{0};
+    /// The units that use the list, in the order they attached it; under the lock.
+    std::vector<uint32_t> m_units;
+    // Read by other threads than the writer (the size is written by the unit and the exports).
     std::vector<BufferData> m_elements;
     tSyncAtomicU32 m_bufferSize{0};
     tSyncAtomicU32 m_referenceCount{0};

@@ -118,7 +118,7 @@ bool BufferManager::FreeBuffer(uintptr_t address)
     if (address == kOnboardBufferAddress)
         return true;
     BufferManager* manager = GetManager();
-    return manager != nullptr && manager->DropHolds(address, false, true);
+    return manager != nullptr && manager->DropOwnersHold(address);
 }
 
 std::optional<uint32_t> BufferManager::RoomFrom(const void* address)
@@ -134,31 +134,59 @@ std::optional<uint32_t> BufferManager::RoomFrom(const void* address)
         found->size - (reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(found->Address())));
 }
 
-uintptr_t BufferManager::AddListHold(uintptr_t listed)
+BufferHold BufferManager::Hold(uintptr_t address)
 {
     BufferManager* manager = GetManager();
-    if (manager == nullptr || listed == 0 || listed == kOnboardBufferAddress)
+    if (manager == nullptr || address == 0 || address == kOnboardBufferAddress)
+        return {};
+    SyncLock guard(manager->m_lock);
+    const auto found = manager->FindRecordAround(address);
+    if (found == manager->m_records.end())
+        return {};
+    ++found->holds;
+    return BufferHold(reinterpret_cast<uintptr_t>(found->Address()));
+}
+
+BufferHold BufferManager::Hold(const void* address)
+{
+    return Hold(reinterpret_cast<uintptr_t>(address));
+}
+
+size_t BufferManager::CountBuffers()
+{
+    BufferManager* manager = GetManager();
+    if (manager == nullptr)
         return 0;
     SyncLock guard(manager->m_lock);
-    const auto found = manager->FindRecordAround(listed);
-    if (found == manager->m_records.end())
-        return 0;
-    ++found->listHolds;
-    return reinterpret_cast<uintptr_t>(found->Address());
+    return manager->m_records.size();
 }
 
-void BufferManager::DropListHold(uintptr_t buffer)
+BufferHold& BufferHold::operator=(BufferHold&& other) noexcept
 {
-    BufferManager* manager = GetManager();
-    if (manager != nullptr && buffer != 0)
-        manager->DropHolds(buffer, true, false);
+    if (this != &other) {
+        Drop();
+        m_buffer = std::exchange(other.m_buffer, 0);
+    }
+    return *this;
 }
 
-void BufferManager::DropListAndOwnerHolds(uintptr_t buffer)
+void BufferHold::Drop()
 {
-    BufferManager* manager = GetManager();
-    if (manager != nullptr && buffer != 0)
-        manager->DropHolds(buffer, true, true);
+    LetGo(&BufferManager::DropHold);
+}
+
+void BufferHold::DropWithOwnersHold()
+{
+    LetGo(&BufferManager::DropHoldAndOwnersHold);
+}
+
+void BufferHold::LetGo(void (BufferManager::*drop)(uintptr_t))
+{
+    const uintptr_t buffer = std::exchange(m_buffer, 0);
+    if (buffer == 0)
+        return;
+    if (BufferManager* manager = BufferManager::GetManager())
+        (manager->*drop)(buffer);
 }
 
 std::vector<BufferManager::Record>::iterator BufferManager::FindRecord(uintptr_t address)
@@ -186,36 +214,66 @@ void BufferManager::FreeMemory(Record& record)
     }
 }
 
-bool BufferManager::DropHolds(uintptr_t buffer, bool listHold, bool ownersHold)
+uint32_t BufferManager::FreeIfUnheld(std::vector<Record>::iterator found, bool ownersHoldWent)
+{
+    uint32_t owner = 0;
+    if (ownersHoldWent) {
+        found->ownerHolds = false;
+        owner = std::exchange(found->owner, 0);
+    }
+    if (found->holds == 0 && !found->ownerHolds) {
+        FreeMemory(*found);
+        m_records.erase(found);
+    }
+    return owner;
+}
+
+bool BufferManager::DropOwnersHold(uintptr_t buffer)
 {
     uint32_t owner = 0;
     {
         SyncLock guard(m_lock);
         const auto found = FindRecord(buffer);
-        if (found == m_records.end())
+        // Disposed of once already: the caller knows it no more.
+        if (found == m_records.end() || !found->ownerHolds)
             return false;
-        if (listHold) {
-            if (found->listHolds == 0)
-                return false;
-            --found->listHolds;
-        } else if (!found->ownerHolds) {
-            // Disposed of once already: the caller knows it no more.
-            return false;
-        }
-        if (ownersHold && found->ownerHolds) {
-            found->ownerHolds = false;
-            owner = std::exchange(found->owner, 0);
-        }
-        if (found->listHolds == 0 && !found->ownerHolds) {
-            FreeMemory(*found);
-            m_records.erase(found);
-        }
+        owner = FreeIfUnheld(found, true);
     }
-    // The board is looked up only after the lock is given back: its holder may be waiting for this lock. The owner's
-    // hold, the only one that names a unit, is never dropped under a list's lock: an element's change drops only its
-    // own hold.
+    ForgetSessionBuffer(owner, buffer);
+    return true;
+}
+
+void BufferManager::DropHold(uintptr_t buffer)
+{
+    SyncLock guard(m_lock);
+    const auto found = FindRecord(buffer);
+    if (found == m_records.end() || found->holds == 0)
+        return;
+    --found->holds;
+    FreeIfUnheld(found, false);
+}
+
+void BufferManager::DropHoldAndOwnersHold(uintptr_t buffer)
+{
+    uint32_t owner = 0;
+    {
+        SyncLock guard(m_lock);
+        const auto found = FindRecord(buffer);
+        if (found == m_records.end() || found->holds == 0)
+            return;
+        --found->holds;
+        owner = FreeIfUnheld(found, found->ownerHolds);
+    }
+    ForgetSessionBuffer(owner, buffer);
+}
+
+void BufferManager::ForgetSessionBuffer(uint32_t owner, uintptr_t buffer)
+{
+    // The board is looked up only after the manager's lock is given back: its holder may be waiting for this lock.
+    // The owner's hold, the only one that names a unit, is never dropped under a list's lock by an element's change:
+    // an element's change drops only its own hold.
     if (owner == 0)
-        return true;
+        return;
     if (std::unique_ptr<AcqUnitReference> reference = FindAcqUnit(owner)) {
         AcqUnitServices& unit = reference->GetUnit();
         for (auto mode : {SessionBufferMode::Snap, SessionBufferMode::Grab}) {
@@ -226,7 +284,6 @@ bool BufferManager::DropHolds(uintptr_t buffer, bool listHold, bool ownersHold)
             }
         }
     }
-    return true;
 }
 
 bool BufferManager::FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId)
@@ -240,8 +297,8 @@ bool BufferManager::FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId)
             return false;
         record.ownerHolds = false;
         record.owner = 0;
-        // A list of another unit, or of the caller, holds it: it goes with the last of them.
-        if (record.listHolds != 0)
+        // A list, a unit or a request holds it: it goes with the last of them.
+        if (record.holds != 0)
             return false;
         FreeMemory(record);
         return true;
@@ -275,7 +332,7 @@ void* AllocateSessionBuffer(uint32_t size, SessionBufferMode::Enum mode, AcqUnit
     void* fresh = BufferManager::AllocateBuffer(size, false, &unit, status);
     if (vexa::Failed(status))
         return fresh;
-    BufferManager::FreeBuffer(kept.address);
+    // The buffer it replaces stays the unit's: the caller may still hold its address and hand it in again.
     kept = SessionBuffer{fresh, size};
     return fresh;
 }
