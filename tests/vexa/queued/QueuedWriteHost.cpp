@@ -11,12 +11,19 @@
 #include "hosts/wirebench/RealTimeHost.h"
 
 #include <dlfcn.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -257,6 +264,95 @@ int CancelledCopiesIntoCallerMemory()
     return host.Close();
 }
 
+/// Spins until the flag is set or the time is up; true when it was set.
+bool WaitFor(const std::atomic<bool>& flag, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!flag.load()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        sched_yield();
+    }
+    return true;
+}
+
+/// The page of the ring's first buffer that the copy reads last: made unreadable, so that the copy stops in the middle
+/// of its write, in the fault handler below, until the host lets it go on.
+uint8_t* stalledPage = nullptr;
+size_t pageBytes = 0;
+std::atomic<bool> copyStalled{false};
+std::atomic<bool> copyMayGoOn{false};
+
+void OnStalledRead(int, siginfo_t* info, void*)
+{
+    auto* address = static_cast<uint8_t*>(info->si_addr);
+    if (stalledPage == nullptr || address < stalledPage || address >= stalledPage + pageBytes)
+        _exit(2);
+    copyStalled.store(true);
+    while (!copyMayGoOn.load())
+        sched_yield();
+    mprotect(stalledPage, pageBytes, PROT_READ | PROT_WRITE);
+}
+
+// A cancel while a copy into the caller's memory is halfway through its write, held there by a page of the source
+// that faults: the cancel does not return until the write is over, so the caller may free its memory at once.
+int CancelDuringTheWrite()
+{
+    HostSession host;
+    CHECK(host.Open("img0"));
+    CHECK(p_imgSessionTriggerConfigure2(host.sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kWaitMs,
+                                        kTriggerEachBuffer));
+    pageBytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t bytes = (kColumns * kLines + pageBytes - 1) / pageBytes * pageBytes;
+    void* ring[kRingSize] = {};
+    for (void*& buffer : ring) {
+        buffer = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT(buffer != MAP_FAILED);
+    }
+    CHECK(p_imgRingSetup(host.sessionId, kRingSize, ring, 0, 1));
+    CHECK(p_imgSetAttribute(host.sessionId, kAttrSendSoftwareTrigger, 1));
+    CHECK(p_imgSessionWaitBuffer(host.sessionId, 0, kWaitMs));
+
+    struct sigaction action
+    {};
+    action.sa_sigaction = OnStalledRead;
+    action.sa_flags = SA_SIGINFO;
+    struct sigaction previous
+    {};
+    EXPECT(sigaction(SIGSEGV, &action, &previous) == 0);
+    stalledPage = static_cast<uint8_t*>(ring[0]) + bytes - pageBytes;
+    EXPECT(mprotect(stalledPage, pageBytes, PROT_NONE) == 0);
+
+    std::vector<uint8_t> memory(kColumns * kLines, kHostsByte);
+    const uint32_t occurrence = wirebench::NewOccurrence();
+    CHECK(p_imgSessionCopyAreaWithOccur(host.sessionId, 0, 0, 0, kLines, kColumns, memory.data(), kColumns,
+                                        kImgOverwriteGetNewest, &occurrence));
+    EXPECT(WaitFor(copyStalled, std::chrono::milliseconds(kWaitMs)));
+    std::atomic<bool> cancelReturned{false};
+    std::thread cancel([&] {
+        p_imgSessionCancelOccurrences(host.sessionId, 0);
+        cancelReturned.store(true);
+    });
+    // A cancel that did not wait for the write would return well within this; this one must not return at all.
+    const bool returnedDuringTheWrite = WaitFor(cancelReturned, std::chrono::milliseconds(1000));
+    copyMayGoOn.store(true);
+    cancel.join();
+    sigaction(SIGSEGV, &previous, nullptr);
+    EXPECT(!returnedDuringTheWrite);
+
+    // The write that had begun was finished before the cancel returned.
+    Outcome outcome;
+    CHECK(Collect(occurrence, outcome));
+    EXPECT_STATUS(outcome.status, 0);
+    CHECK(CheckFrame(memory.data(), 0));
+    wirebench::DisposeOccurrence(occurrence);
+    CHECK(p_imgSessionStopAcquisition(host.sessionId));
+    CHECK(host.Close());
+    for (void* buffer : ring)
+        munmap(buffer, bytes);
+    return 0;
+}
+
 // img0 acquires into a list of four host images; img1's grab and copy are handed one of those images, and img1's
 // own list one of them too: each is refused with 0xBFF60106 and the image keeps its shape and its pixels, which
 // img0's board goes on filling.
@@ -321,6 +417,7 @@ struct Case
 constexpr Case kCases[] = {
     {"queued_copy_into_a_disposed_buffer", QueuedCopyIntoADisposedBuffer},
     {"cancelled_copies_into_caller_memory", CancelledCopiesIntoCallerMemory},
+    {"cancel_during_the_write", CancelDuringTheWrite},
     {"host_image_of_another_boards_running_list", HostImageOfAnotherBoardsRunningList},
 };
 
