@@ -66,34 +66,44 @@ constexpr uint32_t kTriggerEachBuffer = 3;
 EXPORTS(DECLARE)
 #undef DECLARE
 
-/// Leaves the case with 1 when the call fails.
+/// True, after saying what went wrong, when a check of the line failed: a call that failed, a condition that does
+/// not hold, or a status other than the one expected.
+bool CallFailed(int32_t status, const char* call, int line)
+{
+    if (status >= 0)
+        return false;
+    std::fprintf(stderr, "line %d: %s failed: 0x%08X\n", line, call, static_cast<unsigned>(status));
+    return true;
+}
+bool DoesNotHold(bool holds, const char* condition, int line)
+{
+    if (!holds)
+        std::fprintf(stderr, "line %d: %s does not hold\n", line, condition);
+    return !holds;
+}
+bool AnswersOtherwise(int32_t status, int32_t expected, const char* call, int line)
+{
+    if (status != expected)
+        std::fprintf(stderr, "line %d: %s answered 0x%08X, not 0x%08X\n", line, call, static_cast<unsigned>(status),
+                     static_cast<unsigned>(expected));
+    return status != expected;
+}
+
+// Each leaves the case with 1 when its check fails.
 #define CHECK(call)                                                                                                    \
     do {                                                                                                               \
-        const int32_t status_ = (call);                                                                                \
-        if (status_ < 0) {                                                                                             \
-            std::fprintf(stderr, "line %d: %s failed: 0x%08X\n", __LINE__, #call, static_cast<unsigned>(status_));     \
+        if (CallFailed((call), #call, __LINE__))                                                                       \
             return 1;                                                                                                  \
-        }                                                                                                              \
     } while (0)
-
-/// Leaves the case with 1 when the condition does not hold.
 #define EXPECT(condition)                                                                                              \
     do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            std::fprintf(stderr, "line %d: %s does not hold\n", __LINE__, #condition);                                 \
+        if (DoesNotHold((condition), #condition, __LINE__))                                                            \
             return 1;                                                                                                  \
-        }                                                                                                              \
     } while (0)
-
-/// Leaves the case with 1 when the call does not answer `expected`.
 #define EXPECT_STATUS(call, expected)                                                                                  \
     do {                                                                                                               \
-        const int32_t status_ = (call);                                                                                \
-        if (status_ != static_cast<int32_t>(expected)) {                                                               \
-            std::fprintf(stderr, "line %d: %s answered 0x%08X, not 0x%08X\n", __LINE__, #call,                         \
-                         static_cast<unsigned>(status_), static_cast<unsigned>(expected));                             \
+        if (AnswersOtherwise((call), static_cast<int32_t>(expected), #call, __LINE__))                                 \
             return 1;                                                                                                  \
-        }                                                                                                              \
     } while (0)
 
 /// The byte that the camera writes at column x of line y of the acquisition's frame n.
