@@ -3,6 +3,7 @@
 #include "vexa/source/Kernel/KernelCall.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
+#include "vexa/source/User/Buffer/WriteGate.h"
 
 #include "vexa/VexaAttributes.h"
 
@@ -227,10 +228,20 @@ bool VEXAAcqUnit::DriverBufferHasRoom(const void* address, uint64_t bytes)
 
 void VEXAAcqUnit::CopyBufferArea(BufferNumber requested, const Rect& area, void* destination,
                                  uint32_t destinationRowPixels, BufferNumber& resultNumber, uint32_t& resultIndex,
-                                 OverwriteMode::Enum mode, int32_t& status, std::optional<uint64_t> destinationBytes)
+                                 OverwriteMode::Enum mode, int32_t& status, std::optional<uint64_t> destinationBytes,
+                                 WriteGate* gate)
 {
     if (vexa::Failed(status))
         return;
+    // Held from just before the destination is written until the write is over.
+    const auto enter = [&]() -> std::optional<WriteGate::Pass> {
+        if (gate == nullptr)
+            return std::nullopt;
+        WriteGate::Pass pass = gate->Enter();
+        if (!pass)
+            vexa::SetError(status, kErrBufferNotAvailable);
+        return pass;
+    };
     const auto hasRoom = [&](uint64_t bytes) {
         return DriverBufferHasRoom(destination, bytes) && (!destinationBytes || *destinationBytes >= bytes);
     };
@@ -254,7 +265,8 @@ void VEXAAcqUnit::CopyBufferArea(BufferNumber requested, const Rect& area, void*
                 return;
             // The board wrote the image at the element's own address.
             const void* image = m_bufferList != nullptr ? m_bufferList->GetElementAddress(resultIndex) : nullptr;
-            CopyRect(destination, image, plan, status);
+            if (const auto pass = enter(); !vexa::Failed(status))
+                CopyRect(destination, image, plan, status);
             ReleaseBuffer(status);
             return;
         }
@@ -262,7 +274,8 @@ void VEXAAcqUnit::CopyBufferArea(BufferNumber requested, const Rect& area, void*
         // A failed transfer left nothing to copy; the holding buffer holds an older image or none.
         if (vexa::Failed(status))
             return;
-        CopyRect(destination, m_holdingBuffer, plan, status);
+        if (const auto pass = enter(); !vexa::Failed(status))
+            CopyRect(destination, m_holdingBuffer, plan, status);
         return;
     }
     const uint32_t left = GetAttributeValue<uint32_t>(kAttrRoiLeft, status);
@@ -284,6 +297,10 @@ void VEXAAcqUnit::CopyBufferArea(BufferNumber requested, const Rect& area, void*
         tKSLSysInfo::getPlatformPointerSizeInBytes() > 4 && m_board != nullptr && m_board->CanAddressAbove4GB();
     if (!ksl::BusCanReach(reinterpret_cast<uintptr_t>(destination), size) && !reachable)
         return vexa::SetError(status, kErrBufferAbove4GB);
+    // The board writes the destination itself here: the gate is held until the transfer into it is over.
+    const auto pass = enter();
+    if (vexa::Failed(status))
+        return;
     Kernel::RedirectTransfer(m_handle, m_number, 0, destination, size, true, status);
     GetOnboardBuffer(wanted, resultNumber, resultIndex, mode, status);
 }

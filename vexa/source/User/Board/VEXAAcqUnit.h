@@ -23,6 +23,8 @@
 #include <optional>
 #include <vector>
 
+class WriteGate;
+
 class VEXABoard;
 class ROI;
 
@@ -184,11 +186,12 @@ public:
     RectCopy PlanRectCopy(const QVVEXAShared::Rect& area, uint32_t destinationRowPixels, int32_t& status);
     void CopyRect(void* destination, const void* source, const RectCopy& plan, int32_t& status);
     /// A destination whose size the caller knows (`destinationBytes`) is refused like a driver buffer too small for
-    /// what the copy would write.
+    /// what the copy would write. With a `gate` the destination is written only through it: a gate closed before the
+    /// image could be written leaves the destination untouched and fails with 0xBFF6001E.
     void CopyBufferArea(BufferNumber requested, const QVVEXAShared::Rect& area, void* destination,
                         uint32_t destinationRowPixels, BufferNumber& resultNumber, uint32_t& resultIndex,
                         OverwriteMode::Enum mode, int32_t& status,
-                        std::optional<uint64_t> destinationBytes = std::nullopt);
+                        std::optional<uint64_t> destinationBytes = std::nullopt, WriteGate* gate = nullptr);
     void CopyArea(uint32_t index, const QVVEXAShared::Rect& area, void* destination, uint32_t destinationRowPixels,
                   int32_t& status);
     void CopyBuffer(uint32_t index, void* destination, int32_t& status);

@@ -385,6 +385,16 @@ bool WirebenchHelper::IsImageInBufList(uint32_t bufferListId, const WB_GRImage* 
     return reference != nullptr && tracking->bufferImages.Contains(reference->image);
 }
 
+bool WirebenchHelper::IsImageInAnyBufList(const WB_GRImage* reference)
+{
+    if (reference == nullptr)
+        return false;
+    std::lock_guard guard(m_lock);
+    return std::any_of(m_interfaces.begin(), m_interfaces.end(), [&](const InterfaceTracking& tracking) {
+        return tracking.bufferImages.Contains(reference->image);
+    });
+}
+
 int32_t WirebenchHelper::ConfigureBuffer(uint32_t sessionId, uint32_t index, const WB_GRImage* reference,
                                          uint32_t itemValue, uint32_t command, uintptr_t externalState)
 {
@@ -426,7 +436,7 @@ int32_t WirebenchHelper::ConfigureBuffer(uint32_t sessionId, uint32_t index, con
         if (Failed(status = imgCreateBuffer(sessionId, kImgOnboardMemory, size, &address)))
             return vexa::NormalizeStatus(status);
     } else {
-        if (IsImageInBufList(list, reference, status))
+        if (IsImageInAnyBufList(reference))
             return kErrImageAlreadyBuffer;
         image = ImageReference(Image::Create(reference, externalState, status));
         if (Failed(status))
@@ -562,14 +572,24 @@ void WirebenchHelper::RemoveOccurrenceRequest(OccurrenceRequest* request)
 
 void WirebenchHelper::CancelOccurrences(uint32_t interfaceId, bool fire)
 {
-    std::lock_guard guard(m_lock);
-    std::erase_if(m_pending, [&](const Pending& p) {
-        if (p.request->GetId() != interfaceId || p.request->KeepsResult())
-            return false;
-        if (fire)
-            Occur(p.request->GetOccurrence());
-        return true;
-    });
+    std::vector<std::shared_ptr<WriteGate>> gates;
+    {
+        std::lock_guard guard(m_lock);
+        std::erase_if(m_pending, [&](const Pending& p) {
+            // A request that keeps its result stays to be collected, but writes nothing for the caller any more.
+            if (p.request->GetInterfaceId() == interfaceId && !p.fired)
+                if (std::shared_ptr<WriteGate> gate = p.request->GetWriteGate())
+                    gates.push_back(std::move(gate));
+            if (p.request->GetId() != interfaceId || p.request->KeepsResult())
+                return false;
+            if (fire)
+                Occur(p.request->GetOccurrence());
+            return true;
+        });
+    }
+    // Outside the lock: a copy that is writing finishes its write first, and it needs the lock to fire.
+    for (const std::shared_ptr<WriteGate>& gate : gates)
+        gate->Close();
 }
 
 void WirebenchHelper::GetOccurrenceData(uint32_t occurrence, uint32_t& word1, uint32_t& word2, WB_GRImage* image,

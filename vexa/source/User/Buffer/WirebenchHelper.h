@@ -133,6 +133,9 @@ public:
     ImageReference GetImageForBuffer(uint32_t bufferListId, uint32_t index, bool remove, int32_t& status);
     void* SetBufferImage(uint32_t bufferListId, uint32_t index, ImageReference image, int32_t& status);
     bool IsImageInBufList(uint32_t bufferListId, const WB_GRImage* reference, int32_t& status);
+    /// Whether the host image is a buffer of the list of any interface, whichever board acquires into it and whether
+    /// or not it runs: such an image is not reshaped or written by anyone else.
+    bool IsImageInAnyBufList(const WB_GRImage* reference);
     /// Gives one element of the session's list a buffer: a driver buffer, or the pixels of the host image when the
     /// session acquires into system memory. Returns the normalised status.
     int32_t ConfigureBuffer(uint32_t sessionId, uint32_t index, const WB_GRImage* reference, uint32_t itemValue,

@@ -52,14 +52,11 @@ private:
     uint8_t m_bytes[kSourceOffset + sizeof(void*)] = {};
 };
 
-/// Whether a host image already serves as a buffer of the interface's list. Reshaping such an image would move the
-/// memory an acquisition fills.
-bool IsListBuffer(uint32_t interfaceId, const WB_GRImage* hostImage)
+/// Whether a host image already serves as a buffer of a list, this session's or another board's. Reshaping such an
+/// image would move the memory an acquisition fills.
+bool IsListBuffer(const WB_GRImage* hostImage)
 {
-    auto& helper = WirebenchHelper::Get();
-    int32_t trackStatus = 0;
-    const uint32_t listId = helper.GetBufList(interfaceId, false, trackStatus);
-    return !Failed(trackStatus) && listId != 0 && helper.IsImageInBufList(listId, hostImage, trackStatus);
+    return WirebenchHelper::Get().IsImageInAnyBufList(hostImage);
 }
 
 /// A host image locked and reshaped for one copy; on every way out its pixels are unmarked and it is unlocked.
@@ -242,7 +239,7 @@ int32_t imgGrabAcquire_WB(uint32_t sessionId, uint32_t waitForNext, WB_GRImage* 
     *copiedNumber = 0;
     return WithHostSession(sessionId, [&](ExportCall& call, int32_t& status) {
         VEXAAcqUnit& unit = call.unit();
-        if (IsListBuffer(unit.GetInterfaceId(), hostImage))
+        if (IsListBuffer(hostImage))
             return SetError(status, kErrImageAlreadyBuffer);
         const auto [width, height, timeout] = ImageGeometry::Read(unit, status);
         // The host's flag: non-zero takes the last buffer, 0 waits for the next.
@@ -275,7 +272,7 @@ int32_t imgCopyAcquiredBuffer_WB(uint32_t sessionId, uint32_t bufferNumber, uint
         return kErrInvalidArgument;
     return WithHostSession(sessionId, [&](ExportCall& call, int32_t& status) {
         VEXAAcqUnit& unit = call.unit();
-        if (IsListBuffer(unit.GetInterfaceId(), hostImage))
+        if (IsListBuffer(hostImage))
             return SetError(status, kErrImageAlreadyBuffer);
         const auto [width, height, timeout] = ImageGeometry::Read(unit, status);
         if (Failed(status))
@@ -363,8 +360,7 @@ int32_t imgConfigureBuffer_WB(uint32_t sessionId, uint32_t element, WB_GRImage* 
         if (toSystemMemory != 0) {
             if (hostImage == nullptr)
                 return kErrInvalidArgument;
-            uint32_t interfaceId = 0;
-            if (!Failed(imgInterfaceFromSession(sessionId, &interfaceId)) && IsListBuffer(interfaceId, hostImage))
+            if (IsListBuffer(hostImage))
                 return kErrImageAlreadyBuffer;
             uint32_t boardType = 0;
             uint32_t bits = 0;

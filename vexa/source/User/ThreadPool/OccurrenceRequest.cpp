@@ -4,6 +4,7 @@
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/Buffer/BufferList.h"
+#include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/Interface/OverwriteModes.h"
 
 #include "vexa/vexa.h"
@@ -105,12 +106,17 @@ CopyBufferRequest::CopyBufferRequest(uint32_t id, const WB_GRImage* hostImage, u
       m_hostImage(hostImage != nullptr ? *hostImage : WB_GRImage{}), m_hasHostImage(hostImage != nullptr),
       m_bufferNumber(bufferNumber), m_area(static_cast<int32_t>(left), static_cast<int32_t>(top),
                                            static_cast<int32_t>(width), static_cast<int32_t>(height)),
-      m_destination(destination), m_rowPixels(rowPixels), m_overwriteMode(overwriteMode)
-{}
+      m_destination(destination), m_rowPixels(rowPixels), m_overwriteMode(overwriteMode),
+      m_destinationHold(BufferManager::Hold(destination)), m_gate(std::make_shared<WriteGate>())
+{
+    // An interface id is its own interface; an id that names none leaves 0, which no cancel names.
+    imgInterfaceFromSession(id, &m_interfaceId);
+}
 
 void CopyBufferRequest::Perform()
 {
     CopyArea();
+    m_destinationHold.Drop();
     Complete();
 }
 
@@ -118,6 +124,10 @@ void CopyBufferRequest::CopyArea()
 {
     if (m_destination == nullptr) {
         m_status = kErrInvalidArgument;
+        return;
+    }
+    if (m_gate->IsClosed()) {
+        m_status = kErrBufferNotAvailable;
         return;
     }
     uint32_t interfaceId = 0;
@@ -150,7 +160,8 @@ void CopyBufferRequest::CopyArea()
             m_status = kErrInvalidArgument;
         else
             board.GetAcqUnit()->CopyBufferArea(m_bufferNumber, m_area, m_destination, m_rowPixels, m_resultNumber,
-                                               m_resultIndex, OverwriteMode::Enum{m_overwriteMode}, m_status);
+                                               m_resultIndex, OverwriteMode::Enum{m_overwriteMode}, m_status,
+                                               std::nullopt, m_gate.get());
         m_status = vexa::NormalizeStatus(m_status);
         return releaseImage();
     }
@@ -198,6 +209,9 @@ void CopyBufferRequest::CopyThroughExports(uint32_t interfaceId, uint32_t sessio
         if (m_status == 0)
             m_status = imgSessionWaitBuffer(sessionId, wanted, (wanted - last) * frameTimeout);
     }
+    const WriteGate::Pass pass = m_gate->Enter();
+    if (!pass)
+        SetError(m_status, kErrBufferNotAvailable);
     if (m_status == 0)
         m_status = imgSessionCopyArea(sessionId, wanted % count, static_cast<uint32_t>(m_area.top),
                                       static_cast<uint32_t>(m_area.left), static_cast<uint32_t>(m_area.height),

@@ -5,7 +5,9 @@
 // its result belongs to the helper until the host collects it; any other deletes itself once it is unregistered.
 #pragma once
 
+#include "vexa/source/User/Buffer/BufferHold.h"
 #include "vexa/source/User/Buffer/WirebenchHelper.h"
+#include "vexa/source/User/Buffer/WriteGate.h"
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
 
 #include "vexa/shared/Rect.h"
@@ -13,6 +15,7 @@
 #include "vexa/VexaTypes.h"
 
 #include <cstdint>
+#include <memory>
 
 class OccurrenceRequest : public ThreadPoolRequest
 {
@@ -26,6 +29,10 @@ public:
     uint32_t GetResultNumber() const { return m_resultNumber; }
     uint32_t GetResultIndex() const { return m_resultIndex; }
     const WirebenchHelper::ImageReference& GetImage() const { return m_image; }
+    /// The interface whose cancel abandons the request's writes.
+    virtual uint32_t GetInterfaceId() const { return m_id; }
+    /// The gate of the memory that the request writes for the caller; null for a request that writes none.
+    virtual std::shared_ptr<WriteGate> GetWriteGate() const { return nullptr; }
 
 protected:
     /// Registers the request with the helper unless the status holds an error.
@@ -79,6 +86,8 @@ public:
                       uint32_t height, uint32_t width, void* destination, uint32_t rowPixels, uint32_t overwriteMode,
                       uint32_t occurrence, int32_t& status);
     void Perform() override;
+    uint32_t GetInterfaceId() const override { return m_interfaceId; }
+    std::shared_ptr<WriteGate> GetWriteGate() const override { return m_gate; }
 
 private:
     void CopyArea();
@@ -93,6 +102,11 @@ private:
     void* m_destination;
     uint32_t m_rowPixels;
     uint32_t m_overwriteMode;
+    uint32_t m_interfaceId = 0;
+    /// A driver buffer as the destination stays until the copy has run, whoever disposes of it meanwhile.
+    BufferHold m_destinationHold;
+    /// Closed by a cancel of the interface's requests: no write into the destination begins or goes on after it.
+    std::shared_ptr<WriteGate> m_gate;
 };
 
 class ExamineBufferRequest final : public OccurrenceRequest

@@ -1,0 +1,467 @@
+// A Wirebench-style host that loads the driver with dlopen and gives memory up while the driver's worker or another
+// board may still write it: a driver buffer disposed of under a queued copy, caller memory whose copies are
+// cancelled, a host image of one board's running list handed to another board's grab and copy. Usage:
+//   queued-write-host PATH-OF-VEXA.OUT CASE
+// It prints "passed" and ends with code 0 when every check holds; a failed check prints what it found and ends with
+// code 1. Everything it opened is closed and the module unloaded before the end, so that a leak checker sees what the
+// driver still holds.
+#include "vexa/vexa.h"
+
+#include "hosts/image/ImageLibrary.h"
+#include "hosts/wirebench/RealTimeHost.h"
+
+#include <dlfcn.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kColumns = 640;
+constexpr uint32_t kLines = 480;
+constexpr uint32_t kRingSize = 4;
+constexpr uint32_t kWaitMs = 20000;
+constexpr uint32_t kNoOverride = 0xFFFFFFFF;
+/// What the host writes over its own memory before it hands it to the driver.
+constexpr uint8_t kHostsByte = 0x5A;
+/// The trigger action that starts each buffer.
+constexpr uint32_t kTriggerEachBuffer = 3;
+
+#define EXPORTS(X)                                                                                                     \
+    X(imgInterfaceOpen_WB)                                                                                             \
+    X(imgClose_WB)                                                                                                     \
+    X(imgSessionOpen)                                                                                                  \
+    X(imgClose)                                                                                                        \
+    X(imgRingSetup)                                                                                                    \
+    X(imgSessionStopAcquisition)                                                                                       \
+    X(imgSessionStartAcquisition)                                                                                      \
+    X(imgSessionConfigure)                                                                                             \
+    X(imgSessionTriggerConfigure2)                                                                                     \
+    X(imgSetAttribute)                                                                                                 \
+    X(imgGetAttribute)                                                                                                 \
+    X(imgCreateBuffer)                                                                                                 \
+    X(imgDisposeBuffer)                                                                                                \
+    X(imgCreateBufList_WB)                                                                                             \
+    X(imgConfigureBuffer_WB)                                                                                           \
+    X(imgSetBufferElement2)                                                                                            \
+    X(imgGrabAcquire_WB)                                                                                               \
+    X(imgCopyAcquiredBuffer_WB)                                                                                        \
+    X(imgSessionCopyAreaWithOccur)                                                                                     \
+    X(imgSessionCancelOccurrences)                                                                                     \
+    X(imgSessionWaitBuffer)                                                                                            \
+    X(imgGetOccurData)
+
+#define DECLARE(name) decltype(&::name) p_##name = nullptr;
+EXPORTS(DECLARE)
+#undef DECLARE
+
+/// True, after saying what went wrong, when a check of the line failed: a call that failed, a condition that does
+/// not hold, or a status other than the one expected.
+bool CallFailed(int32_t status, const char* call, int line)
+{
+    if (status >= 0)
+        return false;
+    std::fprintf(stderr, "line %d: %s failed: 0x%08X\n", line, call, static_cast<unsigned>(status));
+    return true;
+}
+bool DoesNotHold(bool holds, const char* condition, int line)
+{
+    if (!holds)
+        std::fprintf(stderr, "line %d: %s does not hold\n", line, condition);
+    return !holds;
+}
+bool AnswersOtherwise(int32_t status, int32_t expected, const char* call, int line)
+{
+    if (status != expected)
+        std::fprintf(stderr, "line %d: %s answered 0x%08X, not 0x%08X\n", line, call, static_cast<unsigned>(status),
+                     static_cast<unsigned>(expected));
+    return status != expected;
+}
+
+// Each leaves the case with 1 when its check fails.
+#define CHECK(call)                                                                                                    \
+    do {                                                                                                               \
+        if (CallFailed((call), #call, __LINE__))                                                                       \
+            return 1;                                                                                                  \
+    } while (0)
+#define EXPECT(condition)                                                                                              \
+    do {                                                                                                               \
+        if (DoesNotHold((condition), #condition, __LINE__))                                                            \
+            return 1;                                                                                                  \
+    } while (0)
+#define EXPECT_STATUS(call, expected)                                                                                  \
+    do {                                                                                                               \
+        if (AnswersOtherwise((call), static_cast<int32_t>(expected), #call, __LINE__))                                 \
+            return 1;                                                                                                  \
+    } while (0)
+
+/// The byte that the camera writes at column x of line y of the acquisition's frame n.
+uint8_t FramePixel(uint32_t x, uint32_t y, uint32_t n)
+{
+    return static_cast<uint8_t>(x + 3 * y + 7 * n);
+}
+
+/// 0 when the buffer holds frame n whole.
+int CheckFrame(const uint8_t* image, uint32_t n)
+{
+    for (uint32_t y = 0; y < kLines; ++y)
+        for (uint32_t x = 0; x < kColumns; ++x)
+            if (image[y * kColumns + x] != FramePixel(x, y, n)) {
+                std::fprintf(stderr, "frame %u: line %u column %u reads %u\n", n, y, x, image[y * kColumns + x]);
+                return 1;
+            }
+    return 0;
+}
+
+/// 0 when every byte is still the host's own.
+int CheckUntouched(const std::vector<uint8_t>& memory)
+{
+    for (size_t i = 0; i < memory.size(); ++i)
+        if (memory[i] != kHostsByte) {
+            std::fprintf(stderr, "byte %zu was written after the cancel: %u\n", i, memory[i]);
+            return 1;
+        }
+    return 0;
+}
+
+/// An interface of the host with one session; both closed when it goes, unless the case closed them.
+struct HostSession
+{
+    uint32_t interfaceId = 0;
+    uint32_t sessionId = 0;
+
+    int Open(const char* name)
+    {
+        CHECK(p_imgInterfaceOpen_WB(name, &interfaceId));
+        CHECK(p_imgSessionOpen(interfaceId, &sessionId));
+        return 0;
+    }
+    int Close()
+    {
+        if (sessionId != 0)
+            CHECK(p_imgClose(sessionId, 1));
+        if (interfaceId != 0)
+            CHECK(p_imgClose_WB(interfaceId, 1));
+        sessionId = interfaceId = 0;
+        return 0;
+    }
+};
+
+/// A host image with a name, disposed of with the case.
+struct HostImage
+{
+    GRImage_struct* image = nullptr;
+    WB_GRImage cluster{};
+
+    explicit HostImage(const std::string& name)
+    {
+        grimage::NewImage(&image, 0, 0, 0, 0);
+        cluster = {wirebench::NewStringHandle(name), image};
+    }
+    ~HostImage()
+    {
+        DSDisposeHandle(static_cast<UHandle>(cluster.name));
+        grimage::DisposeImage(image);
+    }
+    HostImage(const HostImage&) = delete;
+    HostImage& operator=(const HostImage&) = delete;
+};
+
+/// The outcome of a queued request once its occurrence fired.
+struct Outcome
+{
+    int32_t status = 0;
+    uint32_t number = 0;
+    uint32_t index = 0;
+};
+
+/// Waits for the occurrence and collects what its request left.
+int Collect(uint32_t occurrence, Outcome& outcome)
+{
+    EXPECT(wirebench::WaitOnOccurrence(occurrence, 0, kWaitMs));
+    uint32_t notReady = 1;
+    outcome.status = p_imgGetOccurData(&occurrence, &outcome.number, &outcome.index, nullptr, &notReady);
+    EXPECT(notReady == 0);
+    return 0;
+}
+
+// A copy queued into a driver buffer that the caller disposes of before the buffer to copy has come: the dispose
+// succeeds, the copy still gets its frame whole, and the buffer is freed once the copy lets go of it.
+int QueuedCopyIntoADisposedBuffer()
+{
+    HostSession host;
+    CHECK(host.Open("img0"));
+    void* ring[kRingSize] = {};
+    CHECK(p_imgRingSetup(host.sessionId, kRingSize, ring, 0, 1));
+    void* buffer = nullptr;
+    CHECK(p_imgCreateBuffer(host.sessionId, kImgHostMemory, kColumns * kLines, &buffer));
+    // Buffer 40 is far enough ahead that the request is still waiting when the buffer goes.
+    constexpr uint32_t kAhead = 40;
+    const uint32_t occurrence = wirebench::NewOccurrence();
+    CHECK(p_imgSessionCopyAreaWithOccur(host.sessionId, kAhead, 0, 0, kLines, kColumns, buffer, kColumns,
+                                        kImgOverwriteGetNewest, &occurrence));
+    EXPECT_STATUS(p_imgDisposeBuffer(buffer), 0);
+    Outcome outcome;
+    CHECK(Collect(occurrence, outcome));
+    EXPECT_STATUS(outcome.status, 0);
+    EXPECT(outcome.number == kAhead);
+    // The buffer was the caller's to give up once, and it is gone now.
+    EXPECT_STATUS(p_imgDisposeBuffer(buffer), kErrUnknownBufferAddress);
+    wirebench::DisposeOccurrence(occurrence);
+    CHECK(p_imgSessionStopAcquisition(host.sessionId));
+    return host.Close();
+}
+
+// Copies queued into the caller's memory, cancelled while the first runs and waits for a frame that only a software
+// trigger sends and the second waits behind it: after the cancel returns, neither writes a byte, both report the
+// buffer as not available, and a copy queued after the cancel gets its frame whole.
+int CancelledCopiesIntoCallerMemory()
+{
+    HostSession host;
+    CHECK(host.Open("img0"));
+    CHECK(p_imgSessionTriggerConfigure2(host.sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kWaitMs,
+                                        kTriggerEachBuffer));
+    void* ring[kRingSize] = {};
+    CHECK(p_imgRingSetup(host.sessionId, kRingSize, ring, 0, 1));
+
+    std::vector<uint8_t> first(kColumns * kLines, kHostsByte);
+    std::vector<uint8_t> second(kColumns * kLines, kHostsByte);
+    const uint32_t running = wirebench::NewOccurrence();
+    const uint32_t behind = wirebench::NewOccurrence();
+    CHECK(p_imgSessionCopyAreaWithOccur(host.sessionId, 0, 0, 0, kLines, kColumns, first.data(), kColumns,
+                                        kImgOverwriteGetNewest, &running));
+    CHECK(p_imgSessionCopyAreaWithOccur(host.sessionId, 1, 0, 0, kLines, kColumns, second.data(), kColumns,
+                                        kImgOverwriteGetNewest, &behind));
+    CHECK(p_imgSessionCancelOccurrences(host.sessionId, 0));
+
+    // The frames the requests waited for come only now.
+    for (int trigger = 0; trigger < 2; ++trigger)
+        CHECK(p_imgSetAttribute(host.sessionId, kAttrSendSoftwareTrigger, 1));
+    CHECK(p_imgSessionWaitBuffer(host.sessionId, 1, kWaitMs));
+    Outcome outcome;
+    CHECK(Collect(running, outcome));
+    EXPECT_STATUS(outcome.status, kErrBufferNotAvailable);
+    CHECK(Collect(behind, outcome));
+    EXPECT_STATUS(outcome.status, kErrBufferNotAvailable);
+    CHECK(CheckUntouched(first));
+    CHECK(CheckUntouched(second));
+
+    // The cancel was for what was queued then; a new copy runs.
+    std::vector<uint8_t> later(kColumns * kLines, kHostsByte);
+    const uint32_t after = wirebench::NewOccurrence();
+    CHECK(p_imgSessionCopyAreaWithOccur(host.sessionId, 2, 0, 0, kLines, kColumns, later.data(), kColumns,
+                                        kImgOverwriteGetNewest, &after));
+    CHECK(p_imgSetAttribute(host.sessionId, kAttrSendSoftwareTrigger, 1));
+    CHECK(Collect(after, outcome));
+    EXPECT_STATUS(outcome.status, 0);
+    EXPECT(outcome.number == 2);
+    CHECK(CheckFrame(later.data(), 2));
+
+    for (const uint32_t occurrence : {running, behind, after})
+        wirebench::DisposeOccurrence(occurrence);
+    CHECK(p_imgSessionStopAcquisition(host.sessionId));
+    return host.Close();
+}
+
+/// Spins until the flag is set or the time is up; true when it was set.
+bool WaitFor(const std::atomic<bool>& flag, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!flag.load()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        sched_yield();
+    }
+    return true;
+}
+
+/// The page of the ring's first buffer that the copy reads last: made unreadable, so that the copy stops in the middle
+/// of its write, in the fault handler below, until the host lets it go on.
+uint8_t* stalledPage = nullptr;
+size_t pageBytes = 0;
+std::atomic<bool> copyStalled{false};
+std::atomic<bool> copyMayGoOn{false};
+
+void OnStalledRead(int, siginfo_t* info, void*)
+{
+    auto* address = static_cast<uint8_t*>(info->si_addr);
+    if (stalledPage == nullptr || address < stalledPage || address >= stalledPage + pageBytes)
+        _exit(2);
+    copyStalled.store(true);
+    while (!copyMayGoOn.load())
+        sched_yield();
+    mprotect(stalledPage, pageBytes, PROT_READ | PROT_WRITE);
+}
+
+// A cancel while a copy into the caller's memory is halfway through its write, held there by a page of the source
+// that faults: the cancel does not return until the write is over, so the caller may free its memory at once.
+int CancelDuringTheWrite()
+{
+    HostSession host;
+    CHECK(host.Open("img0"));
+    CHECK(p_imgSessionTriggerConfigure2(host.sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kWaitMs,
+                                        kTriggerEachBuffer));
+    pageBytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t bytes = (kColumns * kLines + pageBytes - 1) / pageBytes * pageBytes;
+    void* ring[kRingSize] = {};
+    for (void*& buffer : ring) {
+        buffer = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT(buffer != MAP_FAILED);
+    }
+    CHECK(p_imgRingSetup(host.sessionId, kRingSize, ring, 0, 1));
+    CHECK(p_imgSetAttribute(host.sessionId, kAttrSendSoftwareTrigger, 1));
+    CHECK(p_imgSessionWaitBuffer(host.sessionId, 0, kWaitMs));
+
+    struct sigaction action
+    {};
+    action.sa_sigaction = OnStalledRead;
+    action.sa_flags = SA_SIGINFO;
+    struct sigaction previous
+    {};
+    EXPECT(sigaction(SIGSEGV, &action, &previous) == 0);
+    stalledPage = static_cast<uint8_t*>(ring[0]) + bytes - pageBytes;
+    EXPECT(mprotect(stalledPage, pageBytes, PROT_NONE) == 0);
+
+    std::vector<uint8_t> memory(kColumns * kLines, kHostsByte);
+    const uint32_t occurrence = wirebench::NewOccurrence();
+    CHECK(p_imgSessionCopyAreaWithOccur(host.sessionId, 0, 0, 0, kLines, kColumns, memory.data(), kColumns,
+                                        kImgOverwriteGetNewest, &occurrence));
+    EXPECT(WaitFor(copyStalled, std::chrono::milliseconds(kWaitMs)));
+    std::atomic<bool> cancelReturned{false};
+    std::thread cancel([&] {
+        p_imgSessionCancelOccurrences(host.sessionId, 0);
+        cancelReturned.store(true);
+    });
+    // A cancel that did not wait for the write would return well within this; this one must not return at all.
+    const bool returnedDuringTheWrite = WaitFor(cancelReturned, std::chrono::milliseconds(1000));
+    copyMayGoOn.store(true);
+    cancel.join();
+    sigaction(SIGSEGV, &previous, nullptr);
+    EXPECT(!returnedDuringTheWrite);
+
+    // The write that had begun was finished before the cancel returned.
+    Outcome outcome;
+    CHECK(Collect(occurrence, outcome));
+    EXPECT_STATUS(outcome.status, 0);
+    CHECK(CheckFrame(memory.data(), 0));
+    wirebench::DisposeOccurrence(occurrence);
+    CHECK(p_imgSessionStopAcquisition(host.sessionId));
+    CHECK(host.Close());
+    for (void* buffer : ring)
+        munmap(buffer, bytes);
+    return 0;
+}
+
+// img0 acquires into a list of four host images; img1's grab and copy are handed one of those images, and img1's
+// own list one of them too: each is refused with 0xBFF60106 and the image keeps its shape and its pixels, which
+// img0's board goes on filling.
+int HostImageOfAnotherBoardsRunningList()
+{
+    HostSession first;
+    HostSession second;
+    CHECK(first.Open("img0"));
+    CHECK(second.Open("img1"));
+    CHECK(p_imgSetAttribute(first.sessionId, kAttrAcquireToSystemMemory, 1));
+    CHECK(p_imgSetAttribute(first.sessionId, kAttrRoiWidth, 320));
+    CHECK(p_imgSetAttribute(first.sessionId, kAttrRoiHeight, 120));
+    uint32_t list = 0;
+    CHECK(p_imgCreateBufList_WB(first.sessionId, kRingSize, &list));
+    std::vector<std::unique_ptr<HostImage>> images;
+    for (uint32_t i = 0; i < kRingSize; ++i) {
+        images.push_back(std::make_unique<HostImage>("buffer " + std::to_string(i)));
+        CHECK(p_imgConfigureBuffer_WB(first.sessionId, i, &images[i]->cluster, kNoOverride, 0));
+        CHECK(p_imgSetBufferElement2(list, i, kBufItemCommand, i + 1 == kRingSize ? kImgCommandLoop : kImgCommandNext));
+    }
+    CHECK(p_imgSessionConfigure(first.sessionId, list));
+    CHECK(p_imgSessionStartAcquisition(first.sessionId));
+
+    void* ring[kRingSize] = {};
+    CHECK(p_imgRingSetup(second.sessionId, kRingSize, ring, 0, 1));
+    HostImage& taken = *images[0];
+    const uint8_t* pixels = taken.image->pixels;
+    uint32_t number = 0;
+    uint32_t index = 0;
+    EXPECT_STATUS(p_imgGrabAcquire_WB(second.sessionId, 0, &taken.cluster, &number), kErrImageAlreadyBuffer);
+    UHandle rectangle = DSNewHandle(5 * sizeof(uint32_t));
+    std::memset(*rectangle, 0, 5 * sizeof(uint32_t));
+    EXPECT_STATUS(p_imgCopyAcquiredBuffer_WB(second.sessionId, static_cast<uint32_t>(kImgBufferLast),
+                                             kImgOverwriteGetNewest, rectangle, &taken.cluster, &number, &index),
+                  kErrImageAlreadyBuffer);
+    DSDisposeHandle(rectangle);
+    EXPECT(taken.image->width == 320 && taken.image->height == 120 && taken.image->pixels == pixels);
+
+    // img1's own list of host images may not take it either, once img1 acquires into system memory too.
+    CHECK(p_imgSessionStopAcquisition(second.sessionId));
+    CHECK(p_imgSetAttribute(second.sessionId, kAttrAcquireToSystemMemory, 1));
+    uint32_t secondList = 0;
+    CHECK(p_imgCreateBufList_WB(second.sessionId, 1, &secondList));
+    EXPECT_STATUS(p_imgConfigureBuffer_WB(second.sessionId, 0, &taken.cluster, kNoOverride, 0), kErrImageAlreadyBuffer);
+    EXPECT(taken.image->width == 320 && taken.image->height == 120 && taken.image->pixels == pixels);
+
+    // img0's board still fills its images whole.
+    uint32_t last = 0;
+    CHECK(p_imgGetAttribute(first.sessionId, kAttrLastBufferNum, &last));
+    CHECK(p_imgSessionWaitBuffer(first.sessionId, last + 2, kWaitMs));
+    CHECK(p_imgSessionStopAcquisition(first.sessionId));
+    CHECK(second.Close());
+    return first.Close();
+}
+
+struct Case
+{
+    const char* name;
+    int (*run)();
+};
+
+constexpr Case kCases[] = {
+    {"queued_copy_into_a_disposed_buffer", QueuedCopyIntoADisposedBuffer},
+    {"cancelled_copies_into_caller_memory", CancelledCopiesIntoCallerMemory},
+    {"cancel_during_the_write", CancelDuringTheWrite},
+    {"host_image_of_another_boards_running_list", HostImageOfAnotherBoardsRunningList},
+};
+
+int Fail(const char* what, const char* why)
+{
+    std::fprintf(stderr, "%s: %s\n", what, why != nullptr ? why : "not found");
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return Fail("usage", "queued-write-host PATH CASE");
+    const Case* chosen = nullptr;
+    for (const Case& c : kCases)
+        if (std::strcmp(c.name, argv[2]) == 0)
+            chosen = &c;
+    if (chosen == nullptr)
+        return Fail(argv[2], "no such case");
+    void* driver = dlopen(argv[1], RTLD_NOW);
+    if (driver == nullptr)
+        return Fail(argv[1], dlerror());
+#define BIND(name)                                                                                                     \
+    p_##name = reinterpret_cast<decltype(&::name)>(dlsym(driver, #name));                                              \
+    if (p_##name == nullptr)                                                                                           \
+        return Fail(#name, dlerror());
+    EXPORTS(BIND)
+#undef BIND
+    const int result = chosen->run();
+    if (dlclose(driver) != 0)
+        return Fail("dlclose", dlerror());
+    if (result == 0)
+        std::printf("passed\n");
+    return result;
+}

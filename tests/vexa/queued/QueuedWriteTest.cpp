@@ -1,0 +1,34 @@
+// Memory given up while a queued request or another board may still write it: each case is a process of its own, a
+// host that loads the module with dlopen on two boards, so that a write into freed memory fails one case rather than
+// the program, and the leak checker sees what the driver left at its unload.
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Environment.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+class QueuedWrite : public testing::TestWithParam<const char*>
+{};
+
+TEST_P(QueuedWrite, NothingIsWrittenIntoMemoryGivenUp)
+{
+    const test::TemporaryRoot root;
+    test::WriteRootFile("platform.ini", "[board]\ncount = 2\n");
+    test::ChildProcess host(
+        {test::BuildPath("bin/vexa_queued_write_host"), test::BuildPath("modules/vexa.out"), GetParam()});
+    const std::optional<int> code = host.WaitAtMost(test::kPatience);
+    ASSERT_TRUE(code.has_value()) << host.Output();
+    EXPECT_EQ(*code, 0) << host.Output();
+    EXPECT_NE(host.Output().find("passed"), std::string::npos) << host.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, QueuedWrite,
+                         testing::Values("queued_copy_into_a_disposed_buffer", "cancelled_copies_into_caller_memory",
+                                         "cancel_during_the_write", "host_image_of_another_boards_running_list"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+} // namespace
