@@ -1,7 +1,7 @@
 #include "hosts/wirebench/Ini.h"
 
 #include "platform/os/Files.h"
-#include "platform/os/Log.h"
+#include "platform/os/PlatformSettings.h"
 #include "platform/util/Text.h"
 
 #include <cerrno>
@@ -19,6 +19,7 @@ struct Item
 {
     std::string key;
     std::string value;
+    unsigned line = 0; ///< of the file it was read from; 0 for one put since
 };
 
 struct Section
@@ -88,9 +89,10 @@ struct IniObject
             text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
             if (line.empty() || line.front() == ';' || line.front() == '#')
                 continue;
-            // The keys of a section whose header is left out belong to no section that is read.
+            // The keys of a section whose header is left out belong to no section that is read. Every reader of the
+            // file leaves the line out, and it is said once.
             if (const auto why = util::WhyLineLeftOut(line)) {
-                logMsg("%s:%u: %s\n", path, number, why->c_str());
+                os::ReportOnce(util::Printf("%s:%u: %s", path, number, why->c_str()));
                 if (line.front() == '[')
                     current = nullptr;
                 continue;
@@ -111,7 +113,8 @@ struct IniObject
             std::string_view value = Trim(line.substr(equals + 1));
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                 value = value.substr(1, value.size() - 2);
-            put(current->name.c_str(), std::string(key).c_str(), std::string(value));
+            if (put(current->name.c_str(), std::string(key).c_str(), std::string(value)) == kIniDone)
+                item(current->name.c_str(), std::string(key).c_str())->line = number;
         }
     }
     std::string text() const
@@ -133,6 +136,7 @@ struct IniObject
             return kIniNotDone;
         if (Item* i = item(sectionName, key)) {
             i->value = std::move(value);
+            i->line = 0;
             return kIniDone;
         }
         Section* s = section(sectionName);
@@ -233,6 +237,15 @@ int32_t IniGetPointerToString(IniHandle ini, const char* section, const char* ke
     if (!i || !text)
         return kIniNotDone;
     *text = i->value.c_str();
+    return kIniDone;
+}
+
+int32_t IniGetLine(IniHandle ini, const char* section, const char* key, int32_t* line)
+{
+    const Item* i = ini ? ini->item(section, key) : nullptr;
+    if (!i || !line || i->line == 0)
+        return kIniNotDone;
+    *line = int32_t(i->line);
     return kIniDone;
 }
 
