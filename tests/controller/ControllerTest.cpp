@@ -1445,12 +1445,14 @@ TEST(ControllerProgram, EveryReaderOfAQvRtIniTakesTheLinesAroundOneThatIsLeftOut
     EXPECT_EQ(program.Wait(), 0) << program.Output();
     const std::string& output = program.Output();
     std::vector<std::string> lines = {
-        "/qv-rt.ini:2: the line holds the control byte \\x00 and is left out: \"A\\x00=1\"\n",
         "/c/qv-rt.ini:2: the line holds the control byte \\x01 and is left out: \"netvar.pollrate = 10\\x01\"\n",
     };
-    // On the port that the file names, so the line names no other.
-    if (core)
+    // Only the networking modules read "/qv-rt.ini". The core listens on the port that the file names, so the line
+    // names no other.
+    if (core) {
+        lines.push_back("/qv-rt.ini:2: the line holds the control byte \\x00 and is left out: \"A\\x00=1\"\n");
         lines.push_back("qvdhvxts: publishes the real-time items as Controller/CONTROLENV_REALTIME\n");
+    }
     if (timeSource)
         lines.push_back("sntpsource: time source started; SNTP server 127.0.0.1 port " + std::to_string(sntp) + "\n");
     for (const std::string& line : lines) {
@@ -1512,9 +1514,10 @@ TEST(ControllerProgram, NamesEachPortOrCountOfASettingsFileThatIsNoPortAndListen
         sntpPort("65536"),
         sntpPort("0"),
         sntpPort("-1"),
-        {true, "platform.ini", "[realtime]\nport = 65536\n",
+        // Read by the network variables' client, which runs on the core.
+        {core, "platform.ini", "[realtime]\nport = 65536\n",
          "platform.ini:2: [realtime] port = \"65536\" is more than 65535: 59110 is used instead\n"},
-        {true, "platform.ini", "[realtime]\nport = 0\n",
+        {core, "platform.ini", "[realtime]\nport = 0\n",
          "platform.ini:2: [realtime] port = \"0\" is less than 1: 59110 is used instead\n"},
         // A double word, and a text.
         remotePort("4 99999", "99999"),

@@ -42,8 +42,6 @@ public:
     /// The line of the file that the item was read from, for reports on its value.
     bool getLine(const NarrowString& section, const NarrowString& key, int32_t& out);
 
-    const NarrowString& path() const { return m_path; }
-
 private:
     const NarrowString& determineSection(const NarrowString& section) const;
     const NarrowString& determineKey(const NarrowString& key) const;
