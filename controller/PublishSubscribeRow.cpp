@@ -4,7 +4,6 @@
 #include "qv/bxl/SmartPtr.h"
 #include "qv/bxl/StatusChain.h"
 #include "qv/bxl/StringBase.h"
-#include "qv/bxl/osdep/INIFileManager.h"
 #include "qv/sarvoXT/Status.h"
 #include "qv/sarvoXT/dhvServer/IDHVXT.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Options.h"
@@ -34,7 +33,7 @@ PublishSubscribeHost& Host()
     return host;
 }
 
-/// The ports that the messaging core tries for its listener, read from its options file as the core reads them.
+/// The ports that the messaging core tries for its listener, read from its options file by the core's own reading.
 struct ListeningRange
 {
     int32_t base;
@@ -45,16 +44,8 @@ ListeningRange CoreListeningRange()
 {
     using qv::sarvoXT::XTCore::Option;
     using qv::sarvoXT::XTCore::Options;
-    qv::bxl::osdep::INIFileManager file(qv::bxl::NarrowString(qv::sarvoXT::XTCore::k_OptionsFile),
-                                        qv::bxl::NarrowString(qv::sarvoXT::XTCore::k_OptionsSection));
-    // The controller's own copy of the table, filled by the core's rules.
-    Options::load([&](const char* key) -> std::optional<std::string> {
-        qv::bxl::NarrowString value;
-        if (!file.getString(qv::bxl::NarrowString(qv::sarvoXT::XTCore::k_OptionsSection), qv::bxl::NarrowString(key),
-                            value))
-            return std::nullopt;
-        return std::string(value.c_str());
-    });
+    // The controller's own copy of the table.
+    Options::loadFile();
     const ListeningRange range{Options::integer(Option::SarvoXT_PortBase),
                                Options::integer(Option::SarvoXT_NumPortsToCheck)};
     Options::unload();

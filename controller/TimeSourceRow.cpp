@@ -50,7 +50,8 @@ Outcome StartTimeSource(const LoadedModule& module)
     const std::string address = nQVTimeSync::nConfigUtil::getConfigString("sntp", "address", kNoServer);
     if (address == kNoServer)
         return {0, "time source started; no SNTP server configured"};
-    const int32_t port = nQVTimeSync::nConfigUtil::getConfigInt("sntp", "port", kDefaultPort);
+    const int32_t port = nQVTimeSync::nConfigUtil::getConfigInt(
+        "sntp", "port", kDefaultPort, nQVTimeSync::nConfigUtil::kFirstPort, nQVTimeSync::nConfigUtil::kLastPort);
     return {0, "time source started; SNTP server " + address + " port " + std::to_string(port)};
 }
 

@@ -2,70 +2,89 @@
 
 #include "platform/os/Disk.h"
 #include "platform/os/PlatformSettings.h"
+#include "platform/util/IniLines.h"
 #include "platform/util/ReadFile.h"
+#include "platform/util/Text.h"
 
 #include <charconv>
 #include <optional>
+#include <vector>
 
 namespace nQVTimeSync::nConfigUtil {
 namespace {
-
-/// The name that messages give the file.
-constexpr const char* kSettingsName = "qv-rt.ini";
-
-/// The file's settings; none when it is missing or, said, cannot be read or is malformed.
-std::optional<os::Settings> Settings()
-{
-    const auto path = os::MapPath(kSettingsFile);
-    if (!path)
-        return std::nullopt;
-    std::error_code error;
-    const std::optional<std::string> text = util::ReadFile(*path, error);
-    // A file that is there but cannot be read gives the defaults too, but not in silence.
-    if (error)
-        os::ReportOnce(std::string(kSettingsName) + ": the file cannot be read: " + error.message());
-    if (!text)
-        return std::nullopt;
-    try {
-        return os::Settings::Parse(*text, kSettingsName);
-    } catch (const os::SettingsError& error) {
-        os::ReportOnce(error.what());
-        return std::nullopt;
-    }
-}
 
 std::string KeyOf(const std::string& source, const std::string& key)
 {
     return "source." + source + "." + key;
 }
 
+/// The key's line of the file, read as every other reader of the file reads it: the network variables take their
+/// own section from it by the same lines. Nothing when the file, the section or the key is missing, or the file
+/// cannot be read, which is said.
+std::optional<util::IniLine> Line(const std::string& key)
+{
+    const auto path = os::MapPath(kSettingsFile);
+    if (!path)
+        return std::nullopt;
+    std::error_code error;
+    const std::optional<std::string> text = util::ReadFile(*path, error);
+    if (error)
+        os::ReportOnce(std::string(kSettingsFile) + ": the file cannot be read: " + error.message());
+    if (!text)
+        return std::nullopt;
+    const std::vector<util::IniLine> lines = util::ReadIniLines(*text, [](unsigned number, const std::string& why) {
+        os::ReportOnce(std::string(kSettingsFile) + ":" + std::to_string(number) + ": " + why);
+    });
+    // The last line of a key holds its value.
+    std::optional<util::IniLine> found;
+    for (const util::IniLine& line : lines)
+        if (util::EqualsIgnoringCase(line.section, kSettingsSection) && util::EqualsIgnoringCase(line.key, key))
+            found = line;
+    return found;
+}
+
+/// Said as the stand-ins' own settings are: with the file's path on the disk, the line and the value escaped.
+void ReportBadValue(const util::IniLine& line, const std::string& problem, const std::string& instead)
+{
+    os::ReportOnce(std::string(kSettingsFile) + ":" + std::to_string(line.number) + ": [" + kSettingsSection + "] " +
+                   util::Escaped(line.key) + " = " + util::Quoted(util::IniValueText(line.value)) + " " + problem +
+                   ": " + instead);
+}
+
 } // namespace
 
 std::string getConfigString(const std::string& source, const std::string& key, const std::string& defaultValue)
 {
-    const auto settings = Settings();
-    if (!settings)
-        return defaultValue;
-    return settings->Get(kSettingsSection, KeyOf(source, key)).value_or(defaultValue);
+    const auto line = Line(KeyOf(source, key));
+    return line ? std::string(util::IniValueText(line->value)) : defaultValue;
 }
 
 int32_t getConfigInt(const std::string& source, const std::string& key, int32_t defaultValue)
 {
-    const auto settings = Settings();
-    const auto text = settings ? settings->Get(kSettingsSection, KeyOf(source, key)) : std::nullopt;
-    if (!text)
+    return getConfigInt(source, key, defaultValue, INT32_MIN, INT32_MAX);
+}
+
+int32_t getConfigInt(const std::string& source, const std::string& key, int32_t defaultValue, int32_t least,
+                     int32_t most)
+{
+    const auto line = Line(KeyOf(source, key));
+    if (!line)
         return defaultValue;
+    const std::string_view text = util::IniValueText(line->value);
     // from_chars takes a minus sign but no plus sign.
-    const char* begin = text->data();
-    const char* end = begin + text->size();
+    const char* begin = text.data();
+    const char* end = begin + text.size();
     if (end - begin > 1 && begin[0] == '+' && begin[1] != '-')
         ++begin;
     int32_t value = 0;
     const auto [stop, error] = std::from_chars(begin, end, value);
+    const std::string instead = std::to_string(defaultValue) + " is used instead";
     if (error != std::errc{} || stop != end || begin == end) {
-        // Shown as the stand-ins' own settings are: with its line, and escaped.
-        os::ReportBadValue(*settings, kSettingsSection, KeyOf(source, key), "is not a number",
-                           std::to_string(defaultValue) + " is used instead");
+        ReportBadValue(*line, "is not a number", instead);
+        return defaultValue;
+    }
+    if (value < least || value > most) {
+        ReportBadValue(*line, "is not from " + std::to_string(least) + " to " + std::to_string(most), instead);
         return defaultValue;
     }
     return value;

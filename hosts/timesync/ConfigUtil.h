@@ -8,11 +8,20 @@ namespace nQVTimeSync::nConfigUtil {
 
 inline constexpr const char* kSettingsFile = "/c/qv-rt.ini";
 inline constexpr const char* kSettingsSection = "TimeSync";
+/// The ports that a UDP server may be asked on.
+inline constexpr int32_t kFirstPort = 1;
+inline constexpr int32_t kLastPort = 65535;
+
+// The file is read as the network variables read their own section of it: the same lines are taken, and a line that
+// they leave out is left out here too.
 
 /// The value as it stands, or `defaultValue` when the file or the key is missing or the file cannot be read.
 std::string getConfigString(const std::string& source, const std::string& key, const std::string& defaultValue);
 
 /// A decimal value with an optional sign that fits 32 bits; `defaultValue` for anything else.
 int32_t getConfigInt(const std::string& source, const std::string& key, int32_t defaultValue);
+/// As above, and `defaultValue` for a number outside `least` to `most`; each value not taken is said with its line.
+int32_t getConfigInt(const std::string& source, const std::string& key, int32_t defaultValue, int32_t least,
+                     int32_t most);
 
 } // namespace nQVTimeSync::nConfigUtil

@@ -1,7 +1,7 @@
 #include "hosts/wirebench/Ini.h"
 
 #include "platform/os/Files.h"
-#include "platform/os/Log.h"
+#include "platform/os/PlatformSettings.h"
 #include "platform/util/Text.h"
 
 #include <cerrno>
@@ -19,6 +19,7 @@ struct Item
 {
     std::string key;
     std::string value;
+    unsigned line = 0; ///< of the file it was read from; 0 for one put since
 };
 
 struct Section
@@ -114,9 +115,10 @@ struct IniObject
             text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
             if (line.empty() || line.front() == ';' || line.front() == '#')
                 continue;
-            // The keys of a section whose header is left out belong to no section that is read.
+            // The keys of a section whose header is left out belong to no section that is read. Every reader of the
+            // file leaves the line out, and it is said once.
             if (const auto why = util::WhyLineLeftOut(line)) {
-                logMsg("%s:%u: %s\n", path, number, why->c_str());
+                os::ReportOnce(util::Printf("%s:%u: %s", path, number, why->c_str()));
                 if (line.front() == '[')
                     current = nullptr;
                 continue;
@@ -138,7 +140,7 @@ struct IniObject
             if (value.size() >= 2 && value.front() == kQuote && value.back() == kQuote)
                 value = value.substr(1, value.size() - 2);
             if (!key.empty())
-                store(*current, key, std::string(value));
+                store(*current, key, std::string(value), number);
         }
     }
     std::string text() const
@@ -159,18 +161,19 @@ struct IniObject
         Section* s = section(sectionName);
         if (!s)
             s = &sections.emplace_back(Section{sectionName, {}});
-        store(*s, key, std::move(value));
+        store(*s, key, std::move(value), 0);
         return kIniDone;
     }
-    // A key met again keeps its first spelling and takes the new value.
-    static void store(Section& s, std::string_view key, std::string value)
+    // A key met again keeps its first spelling and takes the new value, and the line it was read from (0 for a put).
+    static void store(Section& s, std::string_view key, std::string value, unsigned line)
     {
         for (auto& i : s.items)
             if (SameName(i.key, key)) {
                 i.value = std::move(value);
+                i.line = line;
                 return;
             }
-        s.items.push_back(Item{std::string(key), std::move(value)});
+        s.items.push_back(Item{std::string(key), std::move(value), line});
     }
 };
 
@@ -264,6 +267,15 @@ int32_t IniGetPointerToString(IniHandle ini, const char* section, const char* ke
     if (!i || !text)
         return kIniNotDone;
     *text = i->value.c_str();
+    return kIniDone;
+}
+
+int32_t IniGetLine(IniHandle ini, const char* section, const char* key, int32_t* line)
+{
+    const Item* i = ini ? ini->item(section, key) : nullptr;
+    if (!i || !line || i->line == 0)
+        return kIniNotDone;
+    *line = int32_t(i->line);
     return kIniDone;
 }
 

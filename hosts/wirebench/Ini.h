@@ -40,6 +40,8 @@ QV_EXPORT int32_t IniPutDouble(IniHandle ini, const char* section, const char* k
 
 /// The object keeps the text; it stays valid until the item changes or the object goes.
 QV_EXPORT int32_t IniGetPointerToString(IniHandle ini, const char* section, const char* key, const char** text);
+/// The line of the file that the item was read from, for reports on its value; kIniNotDone for an item put since.
+QV_EXPORT int32_t IniGetLine(IniHandle ini, const char* section, const char* key, int32_t* line);
 /// TRUE, YES, ON and 1 are true, FALSE, NO, OFF and 0 false, in any case; another text is not a boolean.
 QV_EXPORT int32_t IniGetBoolean(IniHandle ini, const char* section, const char* key, int32_t* value);
 /// Each answers kIniNotDone, with the value untouched, for a missing item or a text that is not such a number.

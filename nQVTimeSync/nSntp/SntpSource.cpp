@@ -34,7 +34,9 @@ tSntpSource::tSntpSource() : m_requestLength(kNtpAuthenticatedLength)
     sntpTrace(kTraceEntry, "tSntpSource::tSntpSource\n");
 
     const std::string address = nConfigUtil::getConfigString(sc_sSourceName, sc_sAddress, sc_szInvalidAddress);
-    const int32_t port = nConfigUtil::getConfigInt(sc_sSourceName, sc_sPort, kDefaultPort);
+    // The reader gives the default, and says so, for a value that is no port.
+    const int32_t port = nConfigUtil::getConfigInt(sc_sSourceName, sc_sPort, kDefaultPort, nConfigUtil::kFirstPort,
+                                                   nConfigUtil::kLastPort);
     m_interval = nConfigUtil::getConfigInt(sc_sSourceName, sc_sInterval, kDefaultInterval);
     const int32_t verbose = nConfigUtil::getConfigInt(sc_sSourceName, sc_sVerbose, 0);
     sntpTrace(kTraceDetail, "Loading sntp settings from qv-rt.ini\n");
@@ -46,7 +48,6 @@ tSntpSource::tSntpSource() : m_requestLength(kNtpAuthenticatedLength)
     sntpTrace(kTraceDetail, "%s.%s.%s=%d\n", sc_sSource.c_str(), sc_sSourceName.c_str(), sc_sVerbose.c_str(),
               int(verbose));
 
-    // The port is used as the settings give it, cut to 16 bits as the address field is.
     m_serverAddress = ip_address(address.c_str(), uint16_t(port));
     if (verbose != 0)
         s_warnLevel = kTracePrinted;

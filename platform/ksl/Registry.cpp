@@ -325,7 +325,7 @@ private:
         text += '\n';
         std::vector<std::string> path;
         Write(changed, path, text);
-        const std::filesystem::path file = util::StateRoot() / kFileName;
+        const std::filesystem::path file = ksl::RegistryFile();
         if (const std::error_code error = m_writer(file, text)) {
             ReportWriteFailure(
                 util::Printf("ksl: the registry %s could not be written: %s\n", file.c_str(), error.message().c_str()));
@@ -374,7 +374,7 @@ private:
             return ERROR_WRITE_FAULT;
         if (!m_leftOut)
             return ERROR_SUCCESS;
-        const auto path = util::StateRoot() / kFileName;
+        const auto path = ksl::RegistryFile();
         const std::string damage = m_leftOut->Damage();
         std::filesystem::path kept;
         if (const std::error_code error = util::KeepDamaged(path, m_leftOut->bytes, kept)) {
@@ -397,7 +397,7 @@ private:
             return;
         m_loaded = true;
         m_root.id = ++m_lastKeyId;
-        const auto path = util::StateRoot() / kFileName;
+        const auto path = ksl::RegistryFile();
         std::optional<std::string> read = util::ReadFile(path, m_unread);
         if (m_unread) {
             logMsg("ksl: the registry %s cannot be read: %s; it is left as it is, and every change to the registry "
@@ -601,6 +601,11 @@ int32_t RegDeleteKeyA(HKEY key, const char* subKey)
 }
 
 namespace ksl {
+
+std::filesystem::path RegistryFile()
+{
+    return util::StateRoot() / kFileName;
+}
 
 void SetRegistryWriter(RegistryWriter writer)
 {

@@ -57,6 +57,9 @@ int32_t RegDeleteKeyA(HKEY key, const char* subKey);
 
 namespace ksl {
 
+/// The file that holds the registry, for messages on what it holds.
+std::filesystem::path RegistryFile();
+
 /// How the registry replaces its file; util::ReplaceFile unless a test puts a failing writer in its place.
 using RegistryWriter = std::function<std::error_code(const std::filesystem::path&, std::string_view)>;
 void SetRegistryWriter(RegistryWriter writer);

@@ -83,6 +83,8 @@ std::optional<std::array<uint8_t, kEthernetAddressLength>> ParseEthernet(std::st
 std::vector<NetworkInterface> ConfiguredInterfaces(const Settings& settings)
 {
     std::vector<NetworkInterface> interfaces;
+    // Two spellings of one index ("interface.2", "interface.02") are one section given twice.
+    std::map<uint64_t, std::string> sectionOfIndex;
     for (const std::string& section : settings.Sections()) {
         if (!section.starts_with(kInterfacePrefix))
             continue;
@@ -94,6 +96,14 @@ std::vector<NetworkInterface> ConfiguredInterfaces(const Settings& settings)
             throw SettingsError(kSettingsName, settings.SectionLine(section),
                                 "[" + util::Escaped(section) +
                                     "] needs an index from 1 and a name of up to 15 characters");
+        }
+        if (const auto [earlier, first] = sectionOfIndex.try_emplace(*index, section); !first) {
+            const bool thisLater = settings.SectionLine(section) > settings.SectionLine(earlier->second);
+            const std::string& later = thisLater ? section : earlier->second;
+            const std::string& before = thisLater ? earlier->second : section;
+            throw SettingsError(kSettingsName, settings.SectionLine(later),
+                                "[" + util::Escaped(later) + "] gives the index of [" + util::Escaped(before) +
+                                    "] again");
         }
         NetworkInterface& interface = interfaces.emplace_back(NetworkInterface{
             static_cast<unsigned short>(*index), *name, AddressSetting(settings, section, "address", 0),

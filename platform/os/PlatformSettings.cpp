@@ -7,6 +7,7 @@
 #include "platform/util/WholeNumber.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -237,8 +238,16 @@ Settings PlatformSettings()
     std::error_code error;
     const std::optional<std::string> text = util::ReadFile(util::StateRoot() / kFileName, error);
     // A file that is there is the user's settings, whether it can be read or not: it is never taken for none.
-    if (error)
-        throw SettingsError(kFileName, "the file cannot be read: " + error.message());
+    if (error) {
+        std::error_code notALink;
+        const std::filesystem::path target = std::filesystem::read_symlink(util::StateRoot() / kFileName, notALink);
+        const bool toNothing = error == std::errc::no_such_file_or_directory && !notALink;
+        throw SettingsError(kFileName, "the file cannot be read: " +
+                                           (toNothing ? "it is a symbolic link to " +
+                                                            util::Escaped(target.string(), target.string().size()) +
+                                                            ", which does not exist"
+                                                      : error.message()));
+    }
     Settings settings = Settings::Parse(text.value_or(""), kFileName);
     ReportUnknownSettings(settings);
     return settings;

@@ -4,6 +4,7 @@
 #include "platform/util/ScopeExit.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,8 +22,11 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, std::erro
     error.clear();
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
-        if (errno != ENOENT)
-            error = LastError();
+        const std::error_code failure = LastError();
+        // A link to nothing is there, and what it stands for cannot be read.
+        struct stat entry;
+        if (failure != std::errc::no_such_file_or_directory || ::lstat(path.c_str(), &entry) == 0)
+            error = failure;
         return std::nullopt;
     }
     const ScopeExit closing([descriptor] { ::close(descriptor); });

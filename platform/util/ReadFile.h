@@ -10,7 +10,8 @@
 namespace util {
 
 /// The bytes of the file at `path`. Nothing when no file is there, with `error` clear; nothing too when one is there
-/// but cannot be read whole (no permission, a folder, a read error), with the system's error in `error`.
+/// but cannot be read whole (no permission, a folder, a symbolic link to nothing, a read error), with the system's
+/// error in `error`.
 std::optional<std::string> ReadFile(const std::filesystem::path& path, std::error_code& error);
 
 } // namespace util

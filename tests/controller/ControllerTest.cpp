@@ -1350,6 +1350,11 @@ TEST(ControllerProgram, RefusesAtOnceToStartOnAPlatformIniItCannotRead)
         {"[board]\ncount = 2\nCount = 3\n", R"(platform.ini:3: key "Count" is given twice)"},
         {"[interface.2]\nname = gei0\naddress = ten\n",
          R"(platform.ini:3: [interface.2] address "ten" is not an IPv4 address)"},
+        // Two spellings of one index, in either order.
+        {"[interface.2]\nname = gei0\n[interface.02]\nname = gei1\n",
+         R"(platform.ini:3: [interface.02] gives the index of [interface.2] again)"},
+        {"[interface.002]\nname = gei0\n[interface.2]\nname = gei1\n",
+         R"(platform.ini:3: [interface.2] gives the index of [interface.002] again)"},
         // The address before the NUL is not taken for the whole value.
         {"[rpc]\nlisten = 127.0.0.1\0junk\n"s,
          R"(platform.ini:2: the line holds the control byte \x00: "listen = 127.0.0.1\x00junk")"},
@@ -1376,6 +1381,13 @@ TEST(ControllerProgram, RefusesAtOnceToStartOnAPlatformIniItCannotRead)
     expectRefusal("platform.ini: the file cannot be read: " +
                   std::make_error_code(std::errc::is_a_directory).message());
     EXPECT_TRUE(fs::is_directory(file));
+    // Nor is a link to nothing, which every setting the user meant would be lost to.
+    fs::remove(file);
+    const std::string nowhere = test::RootPath(folder + "/nowhere.ini");
+    fs::create_symlink(nowhere, file);
+    expectRefusal("platform.ini: the file cannot be read: it is a symbolic link to " + nowhere +
+                  ", which does not exist");
+    EXPECT_TRUE(fs::is_symlink(file));
 }
 
 TEST(ControllerProgram, ReadsSettingsFilesThatBeginWithAByteOrderMark)
@@ -1499,34 +1511,160 @@ TEST(ControllerProgram, NamesOnceEachLineOfQvRtIniThatItsReadersCannotTakeAndSho
     if (!fs::exists(test::BuildPath("modules/sntpsource.out")))
         GTEST_SKIP() << "the build has no time source";
     using namespace std::string_literals;
-    const std::pair<std::string, std::vector<std::string>> cases[] = {
+    // The network variables and the time source read the file alike, and each line is named by its path on the disk.
+    const std::pair<std::string, std::string> cases[] = {
         // The poll rate under a header that holds a NUL is not the network variables' own: taken for it, the round
         // trip would not come back in time.
         {"[WBRT\0junk]\nnetvar.pollrate=5000\n"s,
-         {"/c/qv-rt.ini:1: the line holds the control byte \\x00 and is left out, with the keys of its section: "
-          "\"[WBRT\\x00junk]\"\n",
-          "qv-rt.ini:1: the line holds the control byte \\x00: \"[WBRT\\x00junk]\"\n"}},
+         "/c/qv-rt.ini:1: the line holds the control byte \\x00 and is left out, with the keys of its section: "
+         "\"[WBRT\\x00junk]\"\n"},
         // An escape sequence that a terminal would act on, and a byte that is not UTF-8.
         {"[TimeSync]\nsource.sntp.port = 12\x1B[2J3\n",
-         {"qv-rt.ini:2: the line holds the control byte \\x1B: \"source.sntp.port = 12\\x1B[2J3\"\n"}},
+         "/c/qv-rt.ini:2: the line holds the control byte \\x1B and is left out: \"source.sntp.port = 12\\x1B[2J3\"\n"},
         {"[TimeSync]\nsource.sntp.interval = 1\xFF\n",
-         {"qv-rt.ini:2: [TimeSync] source.sntp.interval = \"1\\xFF\" is not a number: 10 is used instead\n"}},
+         "/c/qv-rt.ini:2: [TimeSync] source.sntp.interval = \"1\\xFF\" is not a number: 10 is used instead\n"},
     };
-    for (const auto& [bytes, lines] : cases) {
-        SCOPED_TRACE(lines.front());
+    for (const auto& [bytes, line] : cases) {
+        SCOPED_TRACE(line);
         const std::string folder = OwnFolder();
         test::WriteRootFile(folder + "/disk/c/qv-rt.ini", bytes);
         test::GiveTheControllerItsOwnPort(folder);
         test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"});
         EXPECT_EQ(program.Wait(), 0) << program.Output();
-        for (const std::string& line : lines) {
-            // The network variables' own reader says the lines with its disk path; a controller built without the
-            // messaging core loads no network variables.
-            if (line.starts_with("/c/") && !fs::exists(test::BuildPath("modules/qvsxtcor.out")))
-                continue;
-            const size_t at = program.Output().find(line);
-            EXPECT_NE(at, std::string::npos) << line << program.Output();
-            EXPECT_EQ(program.Output().find(line, at + 1), std::string::npos) << "said once: " << program.Output();
+        const size_t at = program.Output().find(line);
+        EXPECT_NE(at, std::string::npos) << line << program.Output();
+        EXPECT_EQ(program.Output().find(line, at + 1), std::string::npos) << "said once: " << program.Output();
+        EXPECT_EQ(program.Output().find("\nqv-rt.ini:"), std::string::npos)
+            << "named by its path: " << program.Output();
+    }
+}
+
+TEST(ControllerProgram, EveryReaderOfAQvRtIniTakesTheLinesAroundOneThatIsLeftOut)
+{
+    using namespace std::string_literals;
+    const bool core = fs::exists(test::BuildPath("modules/qvsxtcor.out"));
+    const bool timeSource = fs::exists(test::BuildPath("modules/sntpsource.out"));
+    const std::string folder = OwnFolder();
+    const std::optional<uint16_t> configServer = test::GiveTheConfigServerItsOwnPort(folder);
+    ASSERT_TRUE(configServer);
+    // A free port of the core's own, its range one port long: it is taken only when the line after the bad one is.
+    const uint16_t base = test::FreePort();
+    test::WriteRootFile(folder + "/disk/qv-rt.ini", "[sarvoXT]\nA\0=1\nSarvoXT_PortBase="s + std::to_string(base) +
+                                                        "\nSarvoXT_NumPortsToCheck=1\n");
+    const uint16_t sntp = test::FreePort();
+    test::WriteRootFile(folder + "/disk/c/qv-rt.ini", "[WBRT]\nnetvar.pollrate = 10\x01\n[TimeSync]\n"
+                                                      "source.sntp.address = 127.0.0.1\nsource.sntp.port = " +
+                                                          std::to_string(sntp) + "\nsource.sntp.interval = 1\n");
+    test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"});
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    const std::string& output = program.Output();
+    std::vector<std::string> lines = {
+        "/c/qv-rt.ini:2: the line holds the control byte \\x01 and is left out: \"netvar.pollrate = 10\\x01\"\n",
+    };
+    // Only the networking modules read "/qv-rt.ini". The core listens on the port that the file names, so the line
+    // names no other.
+    if (core) {
+        lines.push_back("/qv-rt.ini:2: the line holds the control byte \\x00 and is left out: \"A\\x00=1\"\n");
+        lines.push_back("qvdhvxts: publishes the real-time items as Controller/CONTROLENV_REALTIME\n");
+    }
+    if (timeSource)
+        lines.push_back("sntpsource: time source started; SNTP server 127.0.0.1 port " + std::to_string(sntp) + "\n");
+    for (const std::string& line : lines) {
+        const size_t at = output.find(line);
+        EXPECT_NE(at, std::string::npos) << line << output;
+        EXPECT_EQ(output.find(line, at + 1), std::string::npos) << "said once: " << line << output;
+    }
+    EXPECT_EQ(output.find("could not be opened"), std::string::npos) << output;
+}
+
+TEST(ControllerProgram, NamesEachPortOrCountOfASettingsFileThatIsNoPortAndListensOnNoneThatNoLineAskedFor)
+{
+    const bool core = fs::exists(test::BuildPath("modules/qvsxtcor.out"));
+    const bool timeSource = fs::exists(test::BuildPath("modules/sntpsource.out"));
+    struct Case
+    {
+        bool runs;
+        std::string file;
+        std::string text;
+        std::string report;
+    };
+    const auto corePort = [&](const std::string& value) {
+        return Case{core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=" + value + "\n",
+                    "/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase = \"" + value +
+                        "\" is not a port (1 to 65535): 59110 is used instead\n"};
+    };
+    const auto sntpPort = [&](const std::string& value) {
+        return Case{timeSource, "disk/c/qv-rt.ini",
+                    "[TimeSync]\nsource.sntp.address = 127.0.0.1\nsource.sntp.port = " + value + "\n",
+                    "/c/qv-rt.ini:3: [TimeSync] source.sntp.port = \"" + value +
+                        "\" is not from 1 to 65535: 123 is used instead\n"};
+    };
+    const auto remotePort = [&](const std::string& stored, const std::string& shown) {
+        return Case{true, "registry",
+                    "qv-registry 1\nkey :SOFTWARE :Corvane :QV-VEXA%20Configuration\n"
+                    "value :CurrentVersion 1 :2.5%00\nkey :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\n"
+                    "value :RemotePort " +
+                        stored + "\n",
+                    "vexacfgs: the registry " +
+                        test::RootPath(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                        "/registry gives RemotePort of SOFTWARE\\Corvane\\QV-VEXA Configuration\\2.5 as " + shown +
+                        ", which is not a port (1 to 65535): 7750 is used instead\n"};
+    };
+    const Case cases[] = {
+        // 99999 would be 34463 in the low 16 bits, and 0 any port the system chose.
+        corePort("99999"),
+        corePort("65536"),
+        corePort("0"),
+        corePort("-1"),
+        corePort("abc"),
+        {core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=65530\nSarvoXT_NumPortsToCheck=100\n",
+         "/qv-rt.ini:3: [sarvoXT] SarvoXT_NumPortsToCheck = \"100\" runs past port 65535 (SarvoXT_PortBase 65530, "
+         "SarvoXT_NumPortsToCheck 100): ports 65530 to 65535 are tried\n"},
+        // Without a count of its own, the default count runs past.
+        {core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=65500\n",
+         "/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase = \"65500\" runs past port 65535 (SarvoXT_PortBase 65500, "
+         "SarvoXT_NumPortsToCheck 100): ports 65500 to 65535 are tried\n"},
+        sntpPort("99999"),
+        sntpPort("65536"),
+        sntpPort("0"),
+        sntpPort("-1"),
+        // Read by the network variables' client, which runs on the core.
+        {core, "platform.ini", "[realtime]\nport = 65536\n",
+         "platform.ini:2: [realtime] port = \"65536\" is more than 65535: 59110 is used instead\n"},
+        {core, "platform.ini", "[realtime]\nport = 0\n",
+         "platform.ini:2: [realtime] port = \"0\" is less than 1: 59110 is used instead\n"},
+        // A double word, and a text.
+        remotePort("4 99999", "99999"),
+        remotePort("4 0", "0"),
+        remotePort("1 :65536%00", "\"65536\""),
+    };
+    for (const Case& item : cases) {
+        if (!item.runs)
+            continue;
+        SCOPED_TRACE(item.report);
+        const std::string folder = OwnFolder();
+        // The core has a port of its own wherever the case leaves it one.
+        if (item.file != "disk/qv-rt.ini")
+            test::WriteRootFile(folder + "/disk/qv-rt.ini",
+                                "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(test::FreePort()) +
+                                    "\nSarvoXT_NumPortsToCheck=1\n");
+        test::WriteRootFile(folder + "/" + item.file, item.text);
+        test::GiveTheConfigServerItsOwnPort(folder);
+        test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"});
+        // The configuration server's own port, 7750, may be another program's.
+        const int status = program.Wait();
+        if (item.file != "registry") {
+            EXPECT_EQ(status, 0) << program.Output();
+        }
+        const std::string& output = program.Output();
+        const size_t at = output.find(item.report);
+        EXPECT_NE(at, std::string::npos) << output;
+        EXPECT_EQ(output.find(item.report, at + 1), std::string::npos) << "said once: " << output;
+        EXPECT_EQ(output.find("34463"), std::string::npos) << output;
+        if (item.file == "disk/c/qv-rt.ini") {
+            EXPECT_NE(output.find("sntpsource: time source started; SNTP server 127.0.0.1 port 123\n"),
+                      std::string::npos)
+                << output;
         }
     }
 }

@@ -247,6 +247,17 @@ TEST(SntpSource, ControllerSaysWhichServerItFollows)
     EXPECT_NE(controller.Output().find("sntpsource: unloaded\n"), std::string::npos) << controller.Output();
 }
 
+// A line left out of another section of the card's file leaves the source's own settings to it.
+TEST(SntpSource, AsksTheServerThatItsSectionNamesWhenALineOfAnotherIsLeftOut)
+{
+    ScriptedServer server([](const std::vector<uint8_t>&, size_t) { return std::optional<Reply>(); });
+    test::WriteRootFile("disk/c/qv-rt.ini", "[WBRT]\nnetvar.pollrate = 10\x01\n[TimeSync]\n"
+                                            "source.sntp.address = 127.0.0.1\nsource.sntp.port = " +
+                                                std::to_string(server.Port()) + "\nsource.sntp.interval = 1\n");
+    const auto source = test::LoadSntpSource();
+    EXPECT_TRUE(test::Eventually([&] { return server.RequestCount() > 0; }));
+}
+
 TEST(SntpSource, WithoutAServerTheControllerStartsAndEachSendFailsAtOnce)
 {
     test::WriteSntpSettings("source.sntp.verbose = 1\nsource.sntp.interval = 1\n");

@@ -123,6 +123,11 @@ bool INIFileManager::getDouble(const NarrowString& section, const NarrowString& 
     return IniGetDouble(m_handle, determineSection(section).c_str(), determineKey(key).c_str(), &out) != 0;
 }
 
+bool INIFileManager::getLine(const NarrowString& section, const NarrowString& key, int32_t& out)
+{
+    return IniGetLine(m_handle, determineSection(section).c_str(), determineKey(key).c_str(), &out) != 0;
+}
+
 bool GetShowAssertDialog()
 {
     INIFileManager ini(NarrowString("/qv-rt.ini"), NarrowString("KRD"));

@@ -39,6 +39,8 @@ public:
     bool getInt(const NarrowString& section, const NarrowString& key, int32_t& out);
     bool getUInt(const NarrowString& section, const NarrowString& key, uint32_t& out);
     bool getDouble(const NarrowString& section, const NarrowString& key, double& out);
+    /// The line of the file that the item was read from, for reports on its value.
+    bool getLine(const NarrowString& section, const NarrowString& key, int32_t& out);
 
 private:
     const NarrowString& determineSection(const NarrowString& section) const;

@@ -105,17 +105,20 @@ TEST(TimeSyncSettings, ReadsTheSourcesKeysOfQvRtIni)
     EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "raw", 7), 7);
     EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "raw", 7), 7);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "qv-rt.ini:10: [TimeSync] source.sntp.raw = \"1\\xFF\\x22\" is not a number: 7 is used instead\n");
+              "/c/qv-rt.ini:10: [TimeSync] source.sntp.raw = \"1\\xFF\\x22\" is not a number: 7 is used instead\n");
 
-    // A NUL would cut the value short, so the line is bad, and a bad line gives the defaults.
-    test::WriteRootFile("disk/c/qv-rt.ini", "[TimeSync]\nsource.sntp.port = 1123\0junk\n"s);
+    // A NUL would cut the value short, so the line is left out, as the network variables' reader leaves it out, and
+    // the other lines are taken.
+    test::WriteRootFile("disk/c/qv-rt.ini", "[TimeSync]\nsource.sntp.port = 1123\0junk\nsource.sntp.interval = 4\n"s);
     testing::internal::CaptureStderr();
     EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "port", 123), 123);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "qv-rt.ini:2: the line holds the control byte \\x00: \"source.sntp.port = 1123\\x00junk\"\n");
+    EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "interval", 10), 4);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "/c/qv-rt.ini:2: the line holds the control byte \\x00 and is "
+                                                      "left out: \"source.sntp.port = 1123\\x00junk\"\n");
 
-    test::WriteRootFile("disk/c/qv-rt.ini", "[TimeSync]\nsource.sntp.port = 1\nsource.sntp.port = 2\n");
-    EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "port", 123), 123) << "a malformed file gives the defaults";
+    // A key given twice takes its last line, quotes and all, as there too.
+    test::WriteRootFile("disk/c/qv-rt.ini", "[TimeSync]\nsource.sntp.port = 1\nsource.sntp.port = \"2\"\n");
+    EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "port", 123), 2);
 
     // So does one that is there but cannot be read, which is said.
     std::filesystem::remove(test::RootPath("disk/c/qv-rt.ini"));
@@ -123,7 +126,7 @@ TEST(TimeSyncSettings, ReadsTheSourcesKeysOfQvRtIni)
     testing::internal::CaptureStderr();
     EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "port", 123), 123);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "qv-rt.ini: the file cannot be read: " + std::make_error_code(std::errc::is_a_directory).message() +
+              "/c/qv-rt.ini: the file cannot be read: " + std::make_error_code(std::errc::is_a_directory).message() +
                   "\n");
     std::filesystem::remove(test::RootPath("disk/c/qv-rt.ini"));
 }

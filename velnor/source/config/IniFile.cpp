@@ -3,6 +3,8 @@
 #include "velnor/source/config/FileIniCache.h"
 
 #include "platform/os/Log.h"
+#include "platform/os/PlatformSettings.h"
+#include "platform/util/IniLines.h"
 #include "platform/util/Text.h"
 
 #include <algorithm>
@@ -12,17 +14,6 @@
 
 namespace kz_fwk {
 namespace {
-
-constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
-
-std::string_view Trim(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(kWhiteSpace);
-    return text.substr(first, last - first + 1);
-}
 
 unsigned char Lower(char c)
 {
@@ -51,39 +42,14 @@ IniFile::IniFile(const std::string& path) : m_path(path) {}
 
 void IniFile::Parse(const std::string& text, sections& into, const std::string& path)
 {
-    std::string current;
-    size_t start = 0;
-    for (unsigned number = 1; start < text.size(); ++number) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string_view line = Trim(std::string_view(text).substr(start, end - start));
-        start = end + 1;
-
-        if (line.empty())
-            continue;
-        // Names are compared as zero-terminated texts. A header left out leaves its keys without a section.
-        if (const auto why = util::WhyLineLeftOut(line)) {
-            logMsg("%s:%u: %s\n", path.c_str(), number, why->c_str());
-            if (line.front() == '[')
-                current.clear();
-            continue;
-        }
-        if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-            current = std::string(line.substr(1, line.size() - 2));
-            continue;
-        }
-        if (current.empty() || line.front() == '#')
-            continue;
-        const size_t equals = line.find('=');
-        if (equals == std::string_view::npos)
-            continue;
-        const std::string key(Trim(line.substr(0, equals)));
-        if (key.empty())
-            continue;
+    // Every reader of the file leaves the same lines out, and each is said once.
+    const auto lines = util::ReadIniLines(text, [&](unsigned number, const std::string& why) {
+        os::ReportOnce(path + ":" + std::to_string(number) + ": " + why);
+    });
+    for (const util::IniLine& line : lines) {
         // emplace keeps the letter case of the first insertion of a section or key.
-        keys& section = into.try_emplace(current).first->second;
-        section.try_emplace(key).first->second.text = std::string(line.substr(equals + 1));
+        keys& section = into.try_emplace(line.section).first->second;
+        section.try_emplace(line.key).first->second.text = line.value;
     }
 }
 
@@ -103,11 +69,11 @@ std::optional<std::string> IniFile::WhyNotWritable(const std::string& section, c
         return std::string("the key is empty");
     if (key.find('=') != std::string::npos)
         return shows("key", key) + " holds \"=\"";
-    if (Trim(key) != key)
+    if (util::Trim(key) != key)
         return shows("key", key) + " has white space at an end";
     if (key.front() == '#')
         return shows("key", key) + " begins with \"#\", as a comment does";
-    if (!value.empty() && kWhiteSpace.find(value.back()) != std::string_view::npos)
+    if (!value.empty() && util::Trim(value.substr(value.size() - 1)).empty())
         return shows("value", value) + " ends in white space";
     if (key.front() == '[' && !value.empty() && value.back() == ']')
         return shows("line", key + "=" + value) + " is a section header";
@@ -163,11 +129,7 @@ std::string IniFile::getValue(const std::string& section, const std::string& key
     if (entry == found->second.end())
         throw EntryNotFoundError();
 
-    std::string_view text = Trim(entry->second.text);
-    if (text.size() > 1 &&
-        ((text.front() == '\'' && text.back() == '\'') || (text.front() == '"' && text.back() == '"')))
-        text = text.substr(1, text.size() - 2);
-    return std::string(text);
+    return std::string(util::IniValueText(entry->second.text));
 }
 
 void IniFile::setValue(const std::string& section, const std::string& key, const std::string& value)

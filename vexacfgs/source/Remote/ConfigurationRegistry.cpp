@@ -1,14 +1,22 @@
 #include "vexacfgs/source/Remote/ConfigurationRegistry.h"
 
 #include "platform/ksl/Registry.h"
+#include "platform/os/PlatformSettings.h"
+#include "platform/util/Text.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
 
 constexpr const char* kConfigurationKey = "SOFTWARE\\Corvane\\QV-VEXA Configuration";
 constexpr uint32_t kValueSize = 256;
+constexpr const char* kRemotePortName = "RemotePort";
+constexpr uint32_t kDefaultRemotePort = 7750;
+constexpr uint32_t kFirstPort = 1;
+constexpr uint32_t kLastPort = 65535;
 
 /// Closes a key however the reading ends.
 struct OpenKey
@@ -40,7 +48,7 @@ std::optional<ConfigurationValue> Read(HKEY key, const char* name)
 
 } // namespace
 
-std::optional<ConfigurationValue> ReadConfigurationValue(const char* name)
+std::optional<ConfigurationValue> ReadConfigurationValue(const char* name, std::string* holder)
 {
     const OpenKey key(kConfigurationKey);
     if (!key.open)
@@ -50,8 +58,39 @@ std::optional<ConfigurationValue> ReadConfigurationValue(const char* name)
     if (!version)
         return std::nullopt;
     const std::string subKey(version->bytes.begin(), std::find(version->bytes.begin(), version->bytes.end(), '\0'));
-    const OpenKey versionKey(std::string(kConfigurationKey) + "\\" + subKey);
+    const std::string path = std::string(kConfigurationKey) + "\\" + subKey;
+    const OpenKey versionKey(path);
     if (!versionKey.open)
         return std::nullopt;
+    // Shown in messages: the version is outside input.
+    if (holder)
+        *holder = std::string(kConfigurationKey) + "\\" + util::Escaped(subKey);
     return Read(versionKey.key, name);
+}
+
+uint32_t ConfiguredRemotePort()
+{
+    std::string key;
+    const auto value = ReadConfigurationValue(kRemotePortName, &key);
+    if (!value)
+        return kDefaultRemotePort;
+    uint32_t port = kDefaultRemotePort;
+    std::string shown;
+    if (value->type == REG_DWORD && value->bytes.size() == sizeof(uint32_t)) {
+        std::memcpy(&port, value->bytes.data(), sizeof port);
+        shown = std::to_string(port);
+    } else if (value->type == REG_SZ) {
+        const std::string text(value->bytes.begin(), std::find(value->bytes.begin(), value->bytes.end(), '\0'));
+        port = static_cast<uint32_t>(std::atoi(text.c_str()));
+        shown = util::Quoted(text);
+    } else {
+        return kDefaultRemotePort;
+    }
+    // The endpoint would be a port that no value asked for, or none.
+    if (port >= kFirstPort && port <= kLastPort)
+        return port;
+    os::ReportOnce("vexacfgs: the registry " + ksl::RegistryFile().string() + " gives " + kRemotePortName + " of " +
+                   key + " as " + shown + ", which is not a port (" + std::to_string(kFirstPort) + " to " +
+                   std::to_string(kLastPort) + "): " + std::to_string(kDefaultRemotePort) + " is used instead");
+    return kDefaultRemotePort;
 }

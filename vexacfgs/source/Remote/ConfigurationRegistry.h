@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct ConfigurationValue
@@ -12,5 +13,11 @@ struct ConfigurationValue
     std::vector<uint8_t> bytes;
 };
 
-/// A value of at most 256 bytes; nothing when a key or the value is missing, or a text does not fit.
-std::optional<ConfigurationValue> ReadConfigurationValue(const char* name);
+/// A value of at most 256 bytes; nothing when a key or the value is missing, or a text does not fit. `holder`
+/// receives the path of the subkey that holds it, as a message shows it.
+std::optional<ConfigurationValue> ReadConfigurationValue(const char* name, std::string* holder = nullptr);
+
+/// The port that the configuration server listens on, read here for the server and for those that wait for it:
+/// "RemotePort" as a double word or as a text; 7750 when it is missing or of another type, and, said once, when it is
+/// no port.
+uint32_t ConfiguredRemotePort();

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kDefaultRemotePort = 7750;
 constexpr const char* kRemoteSource = "./source/ConfigSession/RemoteSession";
 constexpr int kEngineLine = 473;
 constexpr int kBindingLine = 474;
@@ -76,19 +75,7 @@ int32_t RemoteSession::VersionCall::Execute()
 
 uint32_t RemoteSession::GetRemotePort()
 {
-    const auto value = ReadConfigurationValue("RemotePort");
-    if (!value)
-        return kDefaultRemotePort;
-    if (value->type == REG_DWORD && value->bytes.size() == sizeof(uint32_t)) {
-        uint32_t port = 0;
-        std::memcpy(&port, value->bytes.data(), sizeof port);
-        return port;
-    }
-    if (value->type == REG_SZ) {
-        const std::string text(value->bytes.begin(), std::find(value->bytes.begin(), value->bytes.end(), '\0'));
-        return static_cast<uint32_t>(std::atoi(text.c_str()));
-    }
-    return kDefaultRemotePort;
+    return ConfiguredRemotePort();
 }
 
 void RemoteSession::SetGlobalTimeout(uint32_t milliseconds)

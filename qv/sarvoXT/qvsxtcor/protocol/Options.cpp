@@ -1,5 +1,9 @@
 #include "qv/sarvoXT/qvsxtcor/protocol/Options.h"
 
+#include "platform/os/PlatformSettings.h"
+#include "platform/util/Text.h"
+#include "qv/bxl/osdep/INIFileManager.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +19,10 @@ constexpr int32_t k_SmallestBuffer = 15;
 /// The event queue must hold at least one event, counted as 512 bytes.
 constexpr int32_t k_SmallestEventQueue = 512;
 constexpr int32_t k_AnyValue = std::numeric_limits<int32_t>::min();
+constexpr int32_t k_AnyValueAbove = std::numeric_limits<int32_t>::max();
+/// Port 0 is no port to listen on: it asks the system for any.
+constexpr int32_t k_FirstPort = 1;
+constexpr int32_t k_LastPort = 65535;
 constexpr const char k_True[] = "true";
 
 /// Only the word true, in any case, is true.
@@ -30,47 +38,99 @@ bool IsTrue(const std::string& text)
 } // namespace
 
 OptionEntry Options::configEntries_[k_OptionCount] = {
-    {nullptr, 0, true, I, "Receiver_PrimaryBufferSize", "8192", k_SmallestBuffer},
-    {nullptr, 0, true, I, "Xmitter_MaxBytesToEnqueue", "16777216", 0},
-    {nullptr, 0, true, I, "XmitBufferFactory_BufferSize", "8192", k_SmallestBuffer},
-    {nullptr, 0, true, I, "XmitBufferFactory_BuffersToCache", "5", 0},
-    {nullptr, 0, true, I, "XmitBufferFactory_PruningTimerSecs", "5", 1},
-    {nullptr, 0, true, I, "XmitBufferFactory_InitialReserveCount", "1024", 0},
-    {nullptr, 0, true, I, "SarvoXT_NumWorkerThreads", "1", 1},
-    {nullptr, 0, true, I, "SarvoXT_PortBase", "59110", k_AnyValue},
-    {nullptr, 0, true, I, "SarvoXT_NumPortsToCheck", "100", k_AnyValue},
-    {nullptr, 0, true, B, "TraceLog_LogTagNames", "False", 0},
-    {nullptr, 0, true, I, "TraceLogBufferFactory_BufferSize", "2048", k_SmallestBuffer},
-    {nullptr, 0, true, I, "TraceLogBufferFactory_BuffersToCache", "5", 0},
-    {nullptr, 0, true, I, "TraceLogBufferFactory_PruningTimerSecs", "10", 1},
-    {nullptr, 0, true, I, "TraceLogBufferFactory_InitialReserveCount", "128", 0},
-    {nullptr, 0, true, I, "Connection_NewConnectionInactivityTimeout", "60", k_AnyValue},
-    {nullptr, 0, true, I, "Connection_MsgQueueHighWaterMark", "65536", k_SmallestEventQueue},
-    {nullptr, 0, true, I, "Connection_MsgQueueLowWaterMark", "65536", 0},
-    {nullptr, 0, true, I, "Receiver_MaxBigBufferToCache", "16384", 0},
-    {nullptr, 0, true, I, "Xmitter_FlushTimerMsecs", "10", 0},
-    {nullptr, 0, true, B, "Receiver_CacheBigBuffers", "True", 0},
-    {nullptr, 0, true, I, "Heartbeat_SendTimeoutSecs", "2", 1},
-    {nullptr, 0, true, I, "Heartbeat_AbsenceDetectCount", "5", 1},
-    {nullptr, 0, true, B, "TraceLog_WriteLogHeaderFooter", "False", 0},
-    {nullptr, 0, true, I, "Connection_AuthMessageInactivitityTimeout", "60", k_AnyValue},
+    {nullptr, 0, true, I, "Receiver_PrimaryBufferSize", "8192", k_SmallestBuffer, k_AnyValueAbove},
+    {nullptr, 0, true, I, "Xmitter_MaxBytesToEnqueue", "16777216", 0, k_AnyValueAbove},
+    {nullptr, 0, true, I, "XmitBufferFactory_BufferSize", "8192", k_SmallestBuffer, k_AnyValueAbove},
+    {nullptr, 0, true, I, "XmitBufferFactory_BuffersToCache", "5", 0, k_AnyValueAbove},
+    {nullptr, 0, true, I, "XmitBufferFactory_PruningTimerSecs", "5", 1, k_AnyValueAbove},
+    {nullptr, 0, true, I, "XmitBufferFactory_InitialReserveCount", "1024", 0, k_AnyValueAbove},
+    {nullptr, 0, true, I, "SarvoXT_NumWorkerThreads", "1", 1, k_AnyValueAbove},
+    {nullptr, 0, true, I, "SarvoXT_PortBase", "59110", k_FirstPort, k_LastPort},
+    {nullptr, 0, true, I, "SarvoXT_NumPortsToCheck", "100", k_AnyValue, k_AnyValueAbove},
+    {nullptr, 0, true, B, "TraceLog_LogTagNames", "False", 0, k_AnyValueAbove},
+    {nullptr, 0, true, I, "TraceLogBufferFactory_BufferSize", "2048", k_SmallestBuffer, k_AnyValueAbove},
+    {nullptr, 0, true, I, "TraceLogBufferFactory_BuffersToCache", "5", 0, k_AnyValueAbove},
+    {nullptr, 0, true, I, "TraceLogBufferFactory_PruningTimerSecs", "10", 1, k_AnyValueAbove},
+    {nullptr, 0, true, I, "TraceLogBufferFactory_InitialReserveCount", "128", 0, k_AnyValueAbove},
+    {nullptr, 0, true, I, "Connection_NewConnectionInactivityTimeout", "60", k_AnyValue, k_AnyValueAbove},
+    {nullptr, 0, true, I, "Connection_MsgQueueHighWaterMark", "65536", k_SmallestEventQueue, k_AnyValueAbove},
+    {nullptr, 0, true, I, "Connection_MsgQueueLowWaterMark", "65536", 0, k_AnyValueAbove},
+    {nullptr, 0, true, I, "Receiver_MaxBigBufferToCache", "16384", 0, k_AnyValueAbove},
+    {nullptr, 0, true, I, "Xmitter_FlushTimerMsecs", "10", 0, k_AnyValueAbove},
+    {nullptr, 0, true, B, "Receiver_CacheBigBuffers", "True", 0, k_AnyValueAbove},
+    {nullptr, 0, true, I, "Heartbeat_SendTimeoutSecs", "2", 1, k_AnyValueAbove},
+    {nullptr, 0, true, I, "Heartbeat_AbsenceDetectCount", "5", 1, k_AnyValueAbove},
+    {nullptr, 0, true, B, "TraceLog_WriteLogHeaderFooter", "False", 0, k_AnyValueAbove},
+    {nullptr, 0, true, I, "Connection_AuthMessageInactivitityTimeout", "60", k_AnyValue, k_AnyValueAbove},
 };
 
-void Options::load(const Lookup& lookup)
+void Options::load(const Lookup& lookup, const Report& report)
 {
+    const auto tell = [&](const OptionEntry& row, const std::string& problem, const std::string& instead) {
+        if (report)
+            report(row.key, *row.text, problem, instead);
+    };
+    bool countGiven = false;
     for (OptionEntry& row : configEntries_) {
         std::optional<std::string> found = lookup ? lookup(row.key) : std::nullopt;
+        if (&row == &configEntries_[uint32_t(Option::SarvoXT_NumPortsToCheck)])
+            countGiven = found.has_value();
         delete row.text;
         row.text = new std::string(found ? std::move(*found) : std::string(row.defaultText));
         if (row.type == OptionEntry::k_Integer) {
             row.integerValue = std::atoi(row.text->c_str());
-            // A value the core cannot work with would make it loop, crash or never run.
-            if (row.integerValue < row.minimum)
+            // A value the core cannot work with would make it loop, crash or never run, and a port base beyond the
+            // ports would listen on one that no line asked for.
+            if (row.integerValue < row.minimum || row.integerValue > row.maximum) {
+                const std::string instead = std::string(row.defaultText) + " is used instead";
+                if (row.maximum == k_LastPort)
+                    tell(row,
+                         "is not a port (" + std::to_string(k_FirstPort) + " to " + std::to_string(k_LastPort) + ")",
+                         instead);
+                else
+                    tell(row, "is less than " + std::to_string(row.minimum), instead);
                 row.integerValue = std::atoi(row.defaultText);
+            }
         } else {
             row.booleanValue = IsTrue(*row.text);
         }
     }
+    // The range of listening ports ends at the last port: past it, the low 16 bits would start again at 0. Said of
+    // the count where the file gives one, else of the base.
+    OptionEntry& base = configEntries_[uint32_t(Option::SarvoXT_PortBase)];
+    OptionEntry& count = configEntries_[uint32_t(Option::SarvoXT_NumPortsToCheck)];
+    const int64_t last = int64_t(base.integerValue) + count.integerValue - 1;
+    if (count.integerValue > 0 && last > k_LastPort) {
+        const int32_t fits = k_LastPort - base.integerValue + 1;
+        tell(countGiven ? count : base,
+             "runs past port " + std::to_string(k_LastPort) + " (SarvoXT_PortBase " +
+                 std::to_string(base.integerValue) + ", SarvoXT_NumPortsToCheck " + std::to_string(count.integerValue) +
+                 ")",
+             "ports " + std::to_string(base.integerValue) + " to " + std::to_string(k_LastPort) + " are tried");
+        count.integerValue = fits;
+    }
+}
+
+void Options::loadFile()
+{
+    using qv::bxl::NarrowString;
+    qv::bxl::osdep::INIFileManager file{NarrowString(k_OptionsFile), NarrowString(k_OptionsSection)};
+    const NarrowString section(k_OptionsSection);
+    load(
+        [&](const char* key) -> std::optional<std::string> {
+            NarrowString value;
+            if (!file.getString(section, NarrowString(key), value))
+                return std::nullopt;
+            return std::string(value.c_str());
+        },
+        [&](const char* key, const std::string& text, const std::string& problem, const std::string& instead) {
+            int32_t line = 0;
+            const std::string where = file.getLine(section, NarrowString(key), line)
+                                          ? std::string(k_OptionsFile) + ":" + std::to_string(line)
+                                          : std::string(k_OptionsFile);
+            os::ReportOnce(where + ": [" + k_OptionsSection + "] " + key + " = " + util::Quoted(text) + " " + problem +
+                           ": " + instead);
+        });
 }
 
 void Options::unload()

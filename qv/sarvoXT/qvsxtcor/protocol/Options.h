@@ -56,8 +56,9 @@ struct OptionEntry
     uint32_t type;
     const char* key;
     const char* defaultText;
-    /// The least value the core can work with; a smaller one gives the default.
+    /// The least and the greatest value the core can work with; another gives the default.
     int32_t minimum;
+    int32_t maximum;
 };
 
 class Options
@@ -73,8 +74,16 @@ public:
     static Options* instance();
 
     /// Fills every row from `lookup`, which answers a key's text or nothing; replaces the texts of an earlier load.
+    /// A value that the core cannot work with, or a range of listening ports that runs past the last port, is told
+    /// to `report` with what is used in its place.
     using Lookup = std::function<std::optional<std::string>(const char* key)>;
-    static void load(const Lookup& lookup);
+    using Report = std::function<void(const char* key, const std::string& text, const std::string& problem,
+                                      const std::string& instead)>;
+    static void load(const Lookup& lookup, const Report& report = {});
+    /// Fills every row from section "sarvoXT" of "/qv-rt.ini", read as every other reader of the file reads it: a line
+    /// that it leaves out is left out here too, and the rest taken. A value used in place of the file's is said once,
+    /// with its line.
+    static void loadFile();
     /// Frees the texts; the values stay.
     static void unload();
 

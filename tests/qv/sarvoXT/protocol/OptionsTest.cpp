@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -51,8 +53,12 @@ TEST_F(OptionsTest, IntegersAreReadAsAtoiDoesAndUnworkableValuesGiveTheDefault)
 {
     const Case cases[] = {
         {"SarvoXT_NumWorkerThreads", "4", Option::SarvoXT_NumWorkerThreads, 4},
-        {"SarvoXT_PortBase", "abc", Option::SarvoXT_PortBase, 0},
+        // A base that is no port gives the default.
+        {"SarvoXT_PortBase", "abc", Option::SarvoXT_PortBase, 59110},
         {"SarvoXT_PortBase", "12abc", Option::SarvoXT_PortBase, 12},
+        {"SarvoXT_PortBase", "65535", Option::SarvoXT_PortBase, 65535},
+        {"SarvoXT_PortBase", "65536", Option::SarvoXT_PortBase, 59110},
+        {"SarvoXT_PortBase", "99999", Option::SarvoXT_PortBase, 59110},
         {"SarvoXT_NumPortsToCheck", "-3", Option::SarvoXT_NumPortsToCheck, -3},
         {"Receiver_PrimaryBufferSize", "14", Option::Receiver_PrimaryBufferSize, 8192},
         {"Receiver_PrimaryBufferSize", "15", Option::Receiver_PrimaryBufferSize, 15},
@@ -75,6 +81,35 @@ TEST_F(OptionsTest, IntegersAreReadAsAtoiDoesAndUnworkableValuesGiveTheDefault)
             EXPECT_EQ(*Options::entry(c.row).text, c.text);
         }
     }
+}
+
+TEST_F(OptionsTest, TheListeningRangeEndsAtTheLastPortAndEachValueNotTakenIsReported)
+{
+    std::vector<std::string> reports;
+    const auto load = [&](std::map<std::string, std::string> values) {
+        reports.clear();
+        Options::load(
+            [values](const char* key) -> std::optional<std::string> {
+                const auto found = values.find(key);
+                return found == values.end() ? std::nullopt : std::optional(found->second);
+            },
+            [&](const char* key, const std::string& text, const std::string& problem, const std::string& instead) {
+                reports.push_back(std::string(key) + " = " + text + " " + problem + ": " + instead);
+            });
+    };
+    load({{"SarvoXT_PortBase", "65530"}, {"SarvoXT_NumPortsToCheck", "100"}});
+    EXPECT_EQ(Options::integer(Option::SarvoXT_NumPortsToCheck), 6);
+    EXPECT_EQ(reports, std::vector<std::string>{"SarvoXT_NumPortsToCheck = 100 runs past port 65535 (SarvoXT_PortBase "
+                                                "65530, SarvoXT_NumPortsToCheck 100): ports 65530 to 65535 are tried"});
+    // Up to the last port is no report.
+    load({{"SarvoXT_PortBase", "65436"}});
+    EXPECT_EQ(Options::integer(Option::SarvoXT_NumPortsToCheck), 100);
+    EXPECT_TRUE(reports.empty());
+    load({{"SarvoXT_PortBase", "0"}, {"Heartbeat_SendTimeoutSecs", "0"}});
+    EXPECT_EQ(Options::integer(Option::SarvoXT_PortBase), 59110);
+    EXPECT_EQ(reports,
+              (std::vector<std::string>{"SarvoXT_PortBase = 0 is not a port (1 to 65535): 59110 is used instead",
+                                        "Heartbeat_SendTimeoutSecs = 0 is less than 1: 2 is used instead"}));
 }
 
 TEST_F(OptionsTest, OnlyTheWordTrueInAnyCaseIsTrue)
