@@ -5,6 +5,7 @@
 #include "platform/os/Loader.h"
 #include "platform/os/Network.h"
 #include "platform/os/PlatformSettings.h"
+#include "platform/util/Text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,15 +39,6 @@ std::string StatusText(int32_t status)
         text += hexadecimal;
     }
     return text;
-}
-
-/// Names as a sentence lists them: "a", "a and b", "a, b and c".
-std::string AsList(std::span<const std::string_view> names)
-{
-    std::string list;
-    for (size_t i = 0; i < names.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + std::string(names[i]);
-    return list;
 }
 
 /// What keeps platform.ini from being read, naming its line. The stand-ins would each take a broken file their own way
@@ -83,6 +75,7 @@ bool Controller::Start()
         std::vector<std::string_view> unloaded;
         for (auto running = m_running.rbegin(); running != m_running.rend(); ++running)
             unloaded.push_back(running->module.name);
+        NoteUnloadedAgain(*row);
         std::vector<std::string_view> notStarted;
         for (auto later = std::next(row); later != m_rows.end(); ++later) {
             notStarted.push_back(later->name);
@@ -91,9 +84,9 @@ bool Controller::Start()
         Stop();
         m_out << "controller: " << row->name << " failed (" << reason << "), so the controller does not start";
         if (!unloaded.empty())
-            m_out << ": " << AsList(unloaded) << (unloaded.size() == 1 ? " was" : " were") << " unloaded again";
+            m_out << ": " << util::Listed(unloaded) << (unloaded.size() == 1 ? " was" : " were") << " unloaded again";
         if (!notStarted.empty())
-            m_out << (unloaded.empty() ? ": " : ", and ") << AsList(notStarted)
+            m_out << (unloaded.empty() ? ": " : ", and ") << util::Listed(notStarted)
                   << (notStarted.size() == 1 ? " was" : " were") << " not started";
         m_out << std::endl;
         return false;
@@ -139,9 +132,10 @@ bool Controller::AllThere(const ModuleRow& row)
         }
     };
     lookFor(lookFor, row);
-    std::string lacking;
+    std::vector<std::string> files;
     for (const std::string_view needed : missing)
-        lacking += (lacking.empty() ? "" : " and ") + std::string(needed) + kModuleExtension;
+        files.push_back(std::string(needed) + kModuleExtension);
+    const std::string lacking = util::Listed(std::vector<std::string_view>(files.begin(), files.end()));
     const size_t lacks = missing.size();
     if (lacks == 0)
         return true;
@@ -149,6 +143,27 @@ bool Controller::AllThere(const ModuleRow& row)
     m_out << row.name << ": needs " << lacking << (lacks == 1 ? ", which is" : ", which are")
           << " not in the modules folder " << folder() << ", skipped" << std::endl;
     return false;
+}
+
+void Controller::NoteUnloadedAgain(const ModuleRow& failed)
+{
+    // m_notWhole holds the rows before the failed one in table order, and the failed one last; a row that started is
+    // added where it stands unless it is named already (its exercise failed).
+    const auto isAbout = [](const std::string& entry, std::string_view name) {
+        return entry.starts_with(name) && entry.compare(name.size(), 2, " (") == 0;
+    };
+    std::vector<std::string> notWhole;
+    auto noted = m_notWhole.begin();
+    for (const ModuleRow& row : m_rows) {
+        if (&row == &failed)
+            break;
+        if (noted != m_notWhole.end() && isAbout(*noted, row.name))
+            notWhole.push_back(std::move(*noted++));
+        else if (std::ranges::any_of(m_running, [&](const Running& running) { return running.row == &row; }))
+            notWhole.push_back(std::string(row.name) + " (unloaded again, as " + std::string(failed.name) + " failed)");
+    }
+    notWhole.insert(notWhole.end(), std::make_move_iterator(noted), std::make_move_iterator(m_notWhole.end()));
+    m_notWhole = std::move(notWhole);
 }
 
 bool Controller::StartOne(const ModuleRow& row, std::string& reason)

@@ -28,10 +28,11 @@ public:
     /// one whose start-up exercise alone failed is named with that status and serves.
     bool Start();
 
-    /// The rows of the last start that did not start whole, in table order, each with its reason: the one that
-    /// failed, those that do not serve, those whose start-up exercise failed, those skipped, which are named with
-    /// what they lack, and those not started after a failure: "vexa (not in the modules folder)", "velnor (needs
-    /// qvdhvxts.out)", "vexacfgs (failed: port 7750 is in use)", "qvsxtcor (not started, as vexacfgs failed)".
+    /// The rows of the last start that did not start whole or do not serve, in table order, each with its reason: the
+    /// one that failed, those that do not serve, those whose start-up exercise failed, those skipped, which are named
+    /// with what they lack, and those not started after a failure: "vexa (not in the modules folder)", "velnor (needs
+    /// qvdhvxts.out)", "vexacfgs (failed: port 7750 is in use)", "qvsxtcor (not started, as vexacfgs failed)", and,
+    /// before it, those that started and were unloaded again for it: "vexa (unloaded again, as vexacfgs failed)".
     std::span<const std::string> NotWhole() const { return m_notWhole; }
 
     /// How many modules the last start left serving.
@@ -43,6 +44,8 @@ public:
 private:
     /// False when the row failed so that the controller does not start; `reason` then says why.
     bool StartOne(const ModuleRow& row, std::string& reason);
+    /// Names, where their rows stand, the modules that started before `failed` and are unloaded again for it.
+    void NoteUnloadedAgain(const ModuleRow& failed);
     /// Whether the row's module and those it needs are in the modules folder; if not, says so and notes it.
     bool AllThere(const ModuleRow& row);
 

@@ -64,7 +64,6 @@ std::chrono::milliseconds LockWaitLimit()
     return std::chrono::milliseconds(limit);
 }
 
-/// "process N", or "another process" when the system cannot tell which.
 /// Whether the damage `reason` of the file `path`, holding `bytes`, is yet to be reported; nothing when the
 /// file reads, which makes a later damage news again.
 bool DamageIsNews(const std::filesystem::path& path, const std::optional<std::string>& bytes, std::string_view reason)

@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -39,16 +38,28 @@ const char* AbsoluteFolderIn(const char* variable)
 }
 
 /// `path` from the root, so that every line that names a file of the state folder names it whole, wherever the
-/// program was started. Only "." is dropped: ".." after a link leads elsewhere than its text says.
+/// program was started. "." is dropped, and ".." with the folder before it unless that is a symbolic link: after a
+/// link, ".." leads elsewhere than its text says, so it stays.
 fs::path Whole(const fs::path& path)
 {
     std::error_code error;
-    fs::path whole = fs::absolute(path, error);
+    const fs::path absolute = fs::absolute(path, error);
     if (error)
         return path;
-    if (std::ranges::find(whole, "..") != whole.end())
-        return whole;
-    return whole.lexically_normal();
+    fs::path whole = absolute.root_path();
+    for (const fs::path& part : absolute.relative_path()) {
+        if (part.empty() || part == ".")
+            continue;
+        if (part != "..")
+            whole /= part;
+        else if (!whole.has_relative_path())
+            continue; // the root is its own parent
+        else if (whole.filename() == ".." || fs::is_symlink(whole, error))
+            whole /= part;
+        else
+            whole = whole.parent_path();
+    }
+    return whole;
 }
 
 fs::path FindStateRoot()

@@ -52,6 +52,17 @@ bool EqualsIgnoringCase(std::string_view left, std::string_view right)
     return std::ranges::equal(left, right, {}, Lower, Lower);
 }
 
+std::string Listed(std::span<const std::string_view> names)
+{
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == names.size() ? " and " : ", ";
+        list += names[i];
+    }
+    return list;
+}
+
 std::string_view Trim(std::string_view text)
 {
     const size_t first = text.find_first_not_of(kWhiteSpace);

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,8 @@ inline constexpr size_t kShownLimit = 60;
 [[gnu::format(printf, 1, 0)]] std::string VPrintf(const char* format, va_list arguments);
 
 std::string ToLower(std::string_view text);
+/// The names as a sentence lists them: "a", "a and b", "a, b and c".
+std::string Listed(std::span<const std::string_view> names);
 bool EqualsIgnoringCase(std::string_view left, std::string_view right);
 
 /// The text without its leading and trailing white space.

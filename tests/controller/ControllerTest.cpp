@@ -313,10 +313,11 @@ TEST(Controller, AFailingModuleIsNamedWithItsStatusAndTheOthersAreUnloaded)
         std::ostringstream out;
         controller::Controller controller(rows, out);
         EXPECT_FALSE(controller.Start());
-        ASSERT_EQ(controller.NotWhole().size(), 2u);
-        EXPECT_TRUE(controller.NotWhole()[0].starts_with(std::string(failing.name) + " (failed: " + reason))
-            << controller.NotWhole()[0];
-        EXPECT_EQ(controller.NotWhole()[1], "later (not started, as " + std::string(failing.name) + " failed)");
+        ASSERT_EQ(controller.NotWhole().size(), 3u);
+        EXPECT_EQ(controller.NotWhole()[0], "good (unloaded again, as " + std::string(failing.name) + " failed)");
+        EXPECT_TRUE(controller.NotWhole()[1].starts_with(std::string(failing.name) + " (failed: " + reason))
+            << controller.NotWhole()[1];
+        EXPECT_EQ(controller.NotWhole()[2], "later (not started, as " + std::string(failing.name) + " failed)");
         EXPECT_TRUE(out.str().starts_with("good: 2 + 3 = 5\n" + message)) << out.str();
         const std::string unloaded = "good: unloaded\ncontroller: " + std::string(failing.name) + " failed (" + reason;
         EXPECT_NE(out.str().find(unloaded), std::string::npos) << out.str();
@@ -324,6 +325,36 @@ TEST(Controller, AFailingModuleIsNamedWithItsStatusAndTheOthersAreUnloaded)
             "), so the controller does not start: good was unloaded again, and later was not started\n"))
             << out.str();
     }
+}
+
+TEST(Controller, AFailureNamesEachModuleBeforeItWhereItsRowStandsWithWhyItDoesNotServe)
+{
+    // A modules folder of its own, as the other tests put modules of the same names in theirs.
+    const std::string folder = OwnFolder() + "/modules";
+    fs::create_directories(test::RootPath(folder));
+    for (const char* name : {"first", "reporting", "stopped", "refusing", "later"})
+        fs::copy_file(test::BuildPath("modules/os_test_module.out"), test::RootPath(folder + "/" + name + ".out"));
+    const test::ModulesFolder modules(test::RootPath(folder));
+
+    const controller::ModuleRow rows[] = {
+        {"first", &AddThroughTheExport, nullptr}, {"absent", &AddThroughTheExport, nullptr},
+        {"reporting", &FailTheExercise, nullptr}, {"stopped", &FailOnTheState, nullptr},
+        {"refusing", &Refuse, nullptr},           {"later", &AddThroughTheExport, nullptr},
+    };
+    std::ostringstream out;
+    controller::Controller controller(rows, out);
+    EXPECT_FALSE(controller.Start());
+    EXPECT_EQ(std::vector<std::string>(controller.NotWhole().begin(), controller.NotWhole().end()),
+              (std::vector<std::string>{
+                  "first (unloaded again, as refusing failed)", "absent (not in the modules folder)",
+                  "reporting (start-up exercise failed: the snap failed)",
+                  "stopped (does not serve: the configuration could not be loaded: the store is unreadable)",
+                  "refusing (failed: out of memory)", "later (not started, as refusing failed)"}))
+        << out.str();
+    EXPECT_TRUE(out.str().ends_with("reporting: unloaded\nfirst: unloaded\ncontroller: refusing failed (out of "
+                                    "memory), so the controller does not start: reporting and first were unloaded "
+                                    "again, and later was not started\n"))
+        << out.str();
 }
 
 TEST(Controller, TheDriversStartReportsABlankFrameAndClosesWhatItOpened)
@@ -1122,7 +1153,7 @@ TEST(ControllerProgram, FailsWhenTheConfigurationServerCannotTakeItsPort)
     // The start names the server, why it failed, and every module that does not serve: the driver, started before
     // it, unloaded again, and those after it not started.
     std::string notStarted;
-    std::string notWhole = "vexacfgs (failed: port " + text + " is in use)";
+    std::string notWhole = "vexa (unloaded again, as vexacfgs failed), vexacfgs (failed: port " + text + " is in use)";
     const std::vector<std::string> rows = ControllerModules();
     for (size_t i = 2; i < rows.size(); ++i) {
         notStarted += (i == 2 ? "" : i + 1 == rows.size() ? " and " : ", ") + rows[i];
@@ -1494,16 +1525,40 @@ TEST(ControllerProgram, NamesARelativeStateFolderByItsWholePath)
 {
     const std::string folder = OwnFolder();
     const std::string base = fs::canonical(test::RootPath(folder)).string();
-    test::GiveTheControllerItsOwnPort(folder + "/state");
-    const fs::path here = fs::current_path();
-    // The program starts in the folder it is given; this process goes back at once.
-    fs::current_path(base);
-    test::ChildProcess program({Controller(), "--root", "state", "--check"});
-    fs::current_path(here);
-    EXPECT_EQ(program.Wait(), 0) << program.Output();
-    EXPECT_TRUE(program.Output().starts_with("controller: state in " + base + "/state\n")) << program.Output();
-    EXPECT_NE(program.Output().find("saved as " + base + "/state/disk/c/startup.png\n"), std::string::npos)
-        << program.Output();
+    fs::create_directories(base + "/elsewhere");
+    fs::create_directories(base + "/deep/inner");
+    fs::create_symlink("deep/inner", base + "/link");
+    const struct
+    {
+        const char* from;
+        const char* root;
+        /// Below `base`.
+        const char* whole;
+        /// Below `folder`, for its settings.
+        const char* state;
+    } cases[] = {
+        {"", "state", "/state", "/state"},
+        {"/elsewhere", "../state", "/state", "/state"},
+        {"/elsewhere", "./.././/state/", "/state", "/state"},
+        // ".." after a link is the parent of where the link leads, so it is named as given.
+        {"", "link/../state", "/link/../state", "/deep/state"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.root);
+        test::GiveTheControllerItsOwnPort(folder + each.state);
+        const fs::path here = fs::current_path();
+        // The program starts in the folder it is given; this process goes back at once.
+        fs::current_path(base + each.from);
+        test::ChildProcess program({Controller(), "--root", each.root, "--check"});
+        fs::current_path(here);
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        const std::string whole = base + each.whole;
+        EXPECT_TRUE(program.Output().starts_with("controller: state in " + whole + "\n")) << program.Output();
+        // The disk names its files where they lie, its links followed.
+        const std::string disk = fs::canonical(whole).string() + "/disk";
+        EXPECT_NE(program.Output().find("saved as " + disk + "/c/startup.png\n"), std::string::npos)
+            << program.Output();
+    }
 }
 
 TEST(ControllerProgram, NamesOnceEachLineOfQvRtIniThatItsReadersCannotTakeAndShowsItEscaped)
