@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -86,9 +87,13 @@ private:
     void* m_base = nullptr;
 };
 
-// Set once the process has begun to exit. Each load registers the handler that sets it, so at exit it runs before the
-// teardown of whoever loaded, which was registered earlier; an unload without the exit never runs it.
+// Set once the process has begun to exit. The first load registers the handler that sets it, once for the process:
+// this library is never unloaded, so its code is there at exit. The loader's table was made by that load or before
+// it, so at exit it outlives the handler: a teardown that runs before the handler unloads through a loader still
+// there, and one that runs after it (registered earlier, as a host's or a module's that loaded first) leaves the
+// module to the exit.
 std::atomic<bool> exiting{false};
+std::once_flag exitNoted;
 
 void NoteExit()
 {
@@ -123,7 +128,7 @@ iLibrary* libLoad(const tLibLoadParam& param, tStatus* status)
         ksl::SetError(status, kKslStatusOutOfMemory);
         return nullptr;
     }
-    std::atexit(NoteExit);
+    std::call_once(exitNoted, [] { std::atexit(NoteExit); });
     return library;
 }
 

@@ -175,6 +175,46 @@ TEST_F(Triggered, ALostFrameIsListedAsSoonAsItIsCounted)
     EXPECT_EQ(driver.imgSessionReleaseBuffer(sessionId), 0);
 }
 
+// The count and the list stay as they were after a stop, and a new start counts from 0 again, though the board's
+// counter went back to 0 only as the start configured it and then counted past what it held before.
+TEST_F(Triggered, TheLostFramesOfAStoppedAcquisitionStayUntilTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(StartTriggeredRing());
+    const auto trigger = [&] { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); };
+    const auto loseFrames = [&](uint32_t losses) {
+        for (uint32_t number = 0; number < kRingSize; ++number)
+            EXPECT_EQ(FramesOf(trigger), 1u);
+        uint32_t examined = 0;
+        void* address = nullptr;
+        ASSERT_EQ(driver.imgSessionExamineBuffer2(sessionId, 0, &examined, &address), 0);
+        model.HoldInterrupts(true);
+        for (uint32_t i = 0; i < losses; ++i)
+            EXPECT_EQ(FramesOf(trigger), 0u) << "buffer 0 is held";
+    };
+    const auto expectLost = [&](uint32_t count, const char* when) {
+        uint32_t lost = 0;
+        ASSERT_EQ(driver.imgGetAttribute(sessionId, kAttrLostFrames, &lost), 0) << when;
+        EXPECT_EQ(lost, count) << when;
+        uint32_t list[4] = {};
+        ASSERT_EQ(driver.imgSessionGetLostFramesList(sessionId, list, 4), 0) << when;
+        for (uint32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(list[i], i < count ? kRingSize : 0u) << when << ", entry " << i;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(loseFrames(2));
+    ASSERT_EQ(driver.imgSessionStopAcquisition(sessionId), 0);
+    model.HoldInterrupts(false);
+    ASSERT_NO_FATAL_FAILURE(expectLost(2, "after the stop"));
+
+    ASSERT_EQ(driver.imgSessionStartAcquisition(sessionId), 0);
+    ASSERT_NO_FATAL_FAILURE(expectLost(0, "at the new start"));
+    ASSERT_NO_FATAL_FAILURE(loseFrames(3));
+    ASSERT_NO_FATAL_FAILURE(expectLost(3, "three lost since the new start, not yet served"));
+    model.HoldInterrupts(false);
+    ASSERT_NO_FATAL_FAILURE(expectLost(3, "three lost since the new start"));
+    EXPECT_EQ(driver.imgSessionReleaseBuffer(sessionId), 0);
+}
+
 TEST_F(Triggered, AFrameHeldWhenTheAcquisitionStopsDoesNotReachTheNextOne)
 {
     ASSERT_EQ(

@@ -1,7 +1,7 @@
 /* A host that makes the driver load its image services, through a host image configured as a buffer, and closes what
  * it opened. Usage: services-host PATH-OF-VEXA.OUT HOW
- *   HOW: return (from main, the driver and its services still loaded) or unload (dlclose first, as a host that
- *        restarts the driver does)
+ *   HOW: return (from main, the driver and its services still loaded), unload (dlclose first, as a host that
+ *        restarts the driver does) or reload (unload, load the driver again, use the services again and return)
  * The exit code is 0 unless a call fails; under the leak checker, also unless something the driver made is left. */
 #include "tests/vexa/teardown/HostSupport.h"
 #include "vexa/vexa.h"
@@ -49,8 +49,14 @@ int main(int argc, char** argv)
 {
     if (argc != 3)
         return Fail("usage", "services-host PATH HOW");
+    const bool reload = std::strcmp(argv[2], "reload") == 0;
     void* driver = dlopen(argv[1], RTLD_NOW);
     if (driver == nullptr)
         return Fail(argv[1], dlerror());
-    return Run(driver, std::strcmp(argv[2], "unload") == 0);
+    if (const int failed = Run(driver, reload || std::strcmp(argv[2], "unload") == 0); failed != 0 || !reload)
+        return failed;
+    driver = dlopen(argv[1], RTLD_NOW);
+    if (driver == nullptr)
+        return Fail(argv[1], dlerror());
+    return Run(driver, false);
 }
