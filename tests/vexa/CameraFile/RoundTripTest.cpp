@@ -199,6 +199,47 @@ const SaveCase kSaveCases[] = {
                   "      }\n"
                   "   }\n"
                   "}\n"},
+    // Six decimals stay where they give the number back; a value they would change keeps its digits.
+    {"real numbers of an interface section",
+     "CameraFile(6){InterfaceInfo(8XXX){OnboardClock(1e-7) SensorData{FrameRate(0.1) ExposureTime(2.0000005)}"
+     "AcquisitionTriggers{Trigger(External, 0, High, Buffer, 0.0000015, Milliseconds)"
+     "Trigger(External, 1, Low, BufferList, 40, Milliseconds)}}}"sv,
+     SAVED_HEADER "   InterfaceInfo (8xxx) {\n"
+                  "      OnBoardClock (1e-07)\n"
+                  "      SensorData {\n"
+                  "         FrameRate (0.100000)\n"
+                  "         ExposureTime (2.0000005)\n"
+                  "      }\n"
+                  "      AcquisitionTriggers {\n"
+                  "         Trigger (External, 0, High, Buffer, 1.5e-06, Milliseconds)\n"
+                  "         Trigger (External, 1, Low, BufferList, 40.000000, Milliseconds)\n"
+                  "      }\n"
+                  "   }\n"
+                  "}\n"},
+    {"real numbers of a clock and a display",
+     "CameraFile(6){CameraReset{Action(Clock){Frequency(12345.6789012)}}"
+     "Attribute(a){Value(Integer){Display{Offset(-2e-9) Multiplier(-0.25) Precision(2)}}}}"sv,
+     SAVED_HEADER "   CameraReset {\n"
+                  "      Action (Clock) {\n"
+                  "         Frequency (12345.6789012)\n"
+                  "      }\n"
+                  "   }\n"
+                  "   Attribute (a) {\n"
+                  "      Value (Integer) {\n"
+                  "         Min (0)\n"
+                  "         Max (0)\n"
+                  "         Increment (0)\n"
+                  "         Display {\n"
+                  "            Offset (-2e-09)\n"
+                  "            Multiplier (-0.250000)\n"
+                  "            Precision (2)\n"
+                  "            Units ()\n"
+                  "         }\n"
+                  "         Default (0)\n"
+                  "         Current (0)\n"
+                  "      }\n"
+                  "   }\n"
+                  "}\n"},
 };
 
 #undef SAVED_HEADER
