@@ -99,14 +99,14 @@ struct SaveCase
 #define LIST_END "         Default ()\n         Current ()\n      }\n   }\n"
 
 /// A numeric attribute at indent `level` as it is written when the file gave it no more than an increment, a
-/// precision and units.
+/// precision, units and a multiplier before an offset.
 std::string NumericAttribute(int level, const char* name, const char* increment, const char* precision,
-                             const char* units)
+                             const char* units, const char* multiplier = "0.000000", const char* offset = "0.000000")
 {
     const auto at = [level](int more) { return std::string(3 * (level + more), ' '); };
     return at(0) + "Attribute (" + name + ") {\n" + at(1) + "Value (Integer) {\n" + at(2) + "Min (0)\n" + at(2) +
-           "Max (0)\n" + at(2) + "Increment (" + increment + ")\n" + at(2) + "Display {\n" + at(3) +
-           "Multiplier (0.000000)\n" + at(3) + "Offset (0.000000)\n" + at(3) + "Precision (" + precision + ")\n" +
+           "Max (0)\n" + at(2) + "Increment (" + increment + ")\n" + at(2) + "Display {\n" + at(3) + "Multiplier (" +
+           multiplier + ")\n" + at(3) + "Offset (" + offset + ")\n" + at(3) + "Precision (" + precision + ")\n" +
            at(3) + "Units (" + units + ")\n" + at(2) + "}\n" + at(2) + "Default (0)\n" + at(2) + "Current (0)\n" +
            at(1) + "}\n" + at(0) + "}\n";
 }
@@ -218,28 +218,13 @@ const SaveCase kSaveCases[] = {
                   "}\n"},
     {"real numbers of a clock and a display",
      "CameraFile(6){CameraReset{Action(Clock){Frequency(12345.6789012)}}"
-     "Attribute(a){Value(Integer){Display{Offset(-2e-9) Multiplier(-0.25) Precision(2)}}}}"sv,
+     "Attribute(a){Value(Integer){Display{Multiplier(-0.25) Offset(-2e-9) Precision(2)}}}}"sv,
      SAVED_HEADER "   CameraReset {\n"
                   "      Action (Clock) {\n"
                   "         Frequency (12345.6789012)\n"
                   "      }\n"
-                  "   }\n"
-                  "   Attribute (a) {\n"
-                  "      Value (Integer) {\n"
-                  "         Min (0)\n"
-                  "         Max (0)\n"
-                  "         Increment (0)\n"
-                  "         Display {\n"
-                  "            Offset (-2e-09)\n"
-                  "            Multiplier (-0.250000)\n"
-                  "            Precision (2)\n"
-                  "            Units ()\n"
-                  "         }\n"
-                  "         Default (0)\n"
-                  "         Current (0)\n"
-                  "      }\n"
-                  "   }\n"
-                  "}\n"},
+                  "   }\n" +
+         NumericAttribute(1, "a", "0", "2", "", "-0.250000", "-2e-09") + "}\n"},
 };
 
 #undef SAVED_HEADER
