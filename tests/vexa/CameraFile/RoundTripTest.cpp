@@ -99,14 +99,14 @@ struct SaveCase
 #define LIST_END "         Default ()\n         Current ()\n      }\n   }\n"
 
 /// A numeric attribute at indent `level` as it is written when the file gave it no more than an increment, a
-/// precision and units.
+/// precision, units and a multiplier before an offset.
 std::string NumericAttribute(int level, const char* name, const char* increment, const char* precision,
-                             const char* units)
+                             const char* units, const char* multiplier = "0.000000", const char* offset = "0.000000")
 {
     const auto at = [level](int more) { return std::string(3 * (level + more), ' '); };
     return at(0) + "Attribute (" + name + ") {\n" + at(1) + "Value (Integer) {\n" + at(2) + "Min (0)\n" + at(2) +
-           "Max (0)\n" + at(2) + "Increment (" + increment + ")\n" + at(2) + "Display {\n" + at(3) +
-           "Multiplier (0.000000)\n" + at(3) + "Offset (0.000000)\n" + at(3) + "Precision (" + precision + ")\n" +
+           "Max (0)\n" + at(2) + "Increment (" + increment + ")\n" + at(2) + "Display {\n" + at(3) + "Multiplier (" +
+           multiplier + ")\n" + at(3) + "Offset (" + offset + ")\n" + at(3) + "Precision (" + precision + ")\n" +
            at(3) + "Units (" + units + ")\n" + at(2) + "}\n" + at(2) + "Default (0)\n" + at(2) + "Current (0)\n" +
            at(1) + "}\n" + at(0) + "}\n";
 }
@@ -199,6 +199,32 @@ const SaveCase kSaveCases[] = {
                   "      }\n"
                   "   }\n"
                   "}\n"},
+    // Six decimals stay where they give the number back; a value they would change keeps its digits.
+    {"real numbers of an interface section",
+     "CameraFile(6){InterfaceInfo(8XXX){OnboardClock(1e-7) SensorData{FrameRate(0.1) ExposureTime(2.0000005)}"
+     "AcquisitionTriggers{Trigger(External, 0, High, Buffer, 0.0000015, Milliseconds)"
+     "Trigger(External, 1, Low, BufferList, 40, Milliseconds)}}}"sv,
+     SAVED_HEADER "   InterfaceInfo (8xxx) {\n"
+                  "      OnBoardClock (1e-07)\n"
+                  "      SensorData {\n"
+                  "         FrameRate (0.100000)\n"
+                  "         ExposureTime (2.0000005)\n"
+                  "      }\n"
+                  "      AcquisitionTriggers {\n"
+                  "         Trigger (External, 0, High, Buffer, 1.5e-06, Milliseconds)\n"
+                  "         Trigger (External, 1, Low, BufferList, 40.000000, Milliseconds)\n"
+                  "      }\n"
+                  "   }\n"
+                  "}\n"},
+    {"real numbers of a clock and a display",
+     "CameraFile(6){CameraReset{Action(Clock){Frequency(12345.6789012)}}"
+     "Attribute(a){Value(Integer){Display{Multiplier(-0.25) Offset(-2e-9) Precision(2)}}}}"sv,
+     SAVED_HEADER "   CameraReset {\n"
+                  "      Action (Clock) {\n"
+                  "         Frequency (12345.6789012)\n"
+                  "      }\n"
+                  "   }\n" +
+         NumericAttribute(1, "a", "0", "2", "", "-0.250000", "-2e-09") + "}\n"},
 };
 
 #undef SAVED_HEADER

@@ -127,7 +127,7 @@ TEST(CameraFileModel, TheSecondSaveGivesTheTextOfTheFirst)
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(reread->FindExpressionListFromId(1, id, status)->GetValue(status), 0xFFFFFFFBu);
     EXPECT_NE(saved.find("0 - 5"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("Multiplier (9.9999999999999995e-08)"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Multiplier (1e-07)"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Units (m\\)s)"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Command (E%05d\\r)"), std::string::npos) << saved;
     auto* exposure = dynamic_cast<CameraAttributeNumeric*>(second->Attributes().FindActionListFromId([&] {

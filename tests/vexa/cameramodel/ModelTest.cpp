@@ -180,9 +180,9 @@ TEST_F(Numeric, KeepsTinyMultipliersAndOddTextsReadable)
         uint32_t level = 0;
         tiny->PrintHeader(f, level);
     });
-    EXPECT_NE(text.find("Multiplier (9.9999999999999995e-08)"), std::string::npos) << text;
-    // Only the multiplier carries the conversion; every other number keeps six decimals.
-    EXPECT_NE(text.find("Offset (-0.000000)"), std::string::npos) << text;
+    // Six decimals would write both as zero: they keep their digits instead.
+    EXPECT_NE(text.find("Multiplier (1e-07)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Offset (-2e-09)"), std::string::npos) << text;
     EXPECT_NE(text.find("Units (m\\)s\\ )"), std::string::npos) << text;
 }
 

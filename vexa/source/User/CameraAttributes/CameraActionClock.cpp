@@ -2,6 +2,7 @@
 
 #include "vexa/source/User/CameraAttributes/CameraAttributeNumeric.h"
 #include "vexa/source/User/CameraAttributes/CameraUnitAccess.h"
+#include "vexa/source/User/CameraFile/CameraFileText.h"
 
 #include "vexa/VexaAttributes.h"
 
@@ -23,7 +24,7 @@ void CameraActionClock::Print(FILE* file, uint32_t level) const
     std::fprintf(file, "Action (Clock) {\n");
     PrintIndent(file, level + 1);
     if (!m_useBoundAttribute)
-        std::fprintf(file, "Frequency (%f)\n", m_frequency);
+        std::fprintf(file, "Frequency (%s)\n", CameraFileReal(m_frequency).c_str());
     else if (m_useFormattedValue)
         std::fprintf(file, "FloatValueFrequency\n");
     else

@@ -11,23 +11,6 @@
 #include <limits>
 #include <new>
 
-namespace {
-
-/// "%f" writes six decimals: a smaller magnitude would be written as zero and lose the conversion.
-constexpr double kSmallestPlainDouble = 0.0000005;
-
-/// A multiplier as the camera file writes it: "%f", or "%.17g", which the scanner reads too, for a non-zero number
-/// that "%f" would write as zero.
-void PrintMultiplier(FILE* file, double value)
-{
-    if (value != 0.0 && std::fabs(value) < kSmallestPlainDouble)
-        std::fprintf(file, "%.17g", value);
-    else
-        std::fprintf(file, "%f", value);
-}
-
-} // namespace
-
 CameraAttributeNumeric::CameraAttributeNumeric(AcqUnitAttributeOwner* unit, const char* name, int32_t& status)
     : CameraAttribute(unit, name, status), m_units("")
 {
@@ -141,16 +124,13 @@ void CameraAttributeNumeric::PrintHeader(FILE* file, uint32_t& level) const
     SyncLock hold(m_lock);
     const uint32_t at = level;
     const auto line = [&](uint32_t depth) { PrintIndent(file, at + depth); };
-    // Only the multiplier needs more than six decimals: without it the conversion is lost.
     const auto multiplier = [&] {
         line(3);
-        std::fprintf(file, "Multiplier (");
-        PrintMultiplier(file, m_multiplier);
-        std::fprintf(file, ")\n");
+        std::fprintf(file, "Multiplier (%s)\n", CameraFileReal(m_multiplier).c_str());
     };
     const auto offset = [&] {
         line(3);
-        std::fprintf(file, "Offset (%f)\n", m_offset);
+        std::fprintf(file, "Offset (%s)\n", CameraFileReal(m_offset).c_str());
     };
     line(0);
     PrintTextStatement(file, "Attribute", GetName());

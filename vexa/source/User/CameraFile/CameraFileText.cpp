@@ -1,6 +1,9 @@
 #include "vexa/source/User/CameraFile/CameraFileText.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <system_error>
 
 void PrintIndent(std::FILE* file, uint32_t level)
 {
@@ -46,4 +49,18 @@ int32_t ReadDecimal32(const char* text)
     if (value < INT32_MIN)
         return INT32_MIN;
     return static_cast<int32_t>(value);
+}
+
+std::string CameraFileReal(double value)
+{
+    // Room for the six-decimal form of the largest double: 309 digits, a sign, a point and six decimals.
+    char text[330];
+    // Both conversions are those of the "C" locale, as the scanner reads them, whatever the caller's locale.
+    const auto fixed = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    double back = 0.0;
+    const auto read = std::from_chars(text, fixed.ptr, back);
+    if (!std::isfinite(value) || (read.ec == std::errc() && back == value))
+        return std::string(text, fixed.ptr);
+    const auto shortest = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, shortest.ptr);
 }

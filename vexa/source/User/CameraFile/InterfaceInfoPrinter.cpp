@@ -344,7 +344,7 @@ void InterfaceInfo::Printer::PrintYesNo(std::string& out, uint32_t level, const 
 void InterfaceInfo::Printer::PrintDouble(std::string& out, uint32_t level, const char* name, uint32_t id) const
 {
     if (auto value = Get<double>(id))
-        Line(out, level, Format("%s (%f)\n", name, *value));
+        Line(out, level, Format("%s (%s)\n", name, CameraFileReal(*value).c_str()));
 }
 
 void InterfaceInfo::Printer::PrintString(std::string& out, uint32_t level, const char* name, uint32_t id) const
@@ -913,7 +913,7 @@ void InterfaceInfo::Printer::PrintAcquisitionTriggers(std::string& out) const
         const std::string delay =
             t.delayUnits == kTriggerUnitsEncoder
                 ? Format("%u", util::SaturatingCast<uint32_t>(std::min(t.delay, double{INT32_MAX}))) + ", "
-                : Format("%f, ", t.delay);
+                : CameraFileReal(t.delay) + ", ";
         Line(inner, in,
              Format("Trigger (%s, %u, %s, %s, %s%s)\n", type, t.number, t.polarity == 1 ? "High" : "Low", action,
                     delay.c_str(), units));
