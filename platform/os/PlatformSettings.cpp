@@ -57,24 +57,16 @@ std::string Shown(int64_t number, Notation notation)
     return util::Printf("0x%llX", static_cast<unsigned long long>(number));
 }
 
-/// "A, B and C".
-std::string Listed(std::span<const std::string_view> names)
-{
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == names.size() ? " and " : ", ";
-        text += names[i];
-    }
-    return text;
-}
-
 /// The lines reported so far: a reader may run at every call, and its report is news only once.
 struct Reported
 {
     std::mutex lock;
     std::set<std::string> lines;
 };
+
+/// The lines said that are remembered, so that a process reading ever new files stays bounded: past it they are
+/// forgotten, and a line met again is said again.
+constexpr size_t kMostLinesRemembered = 1024;
 
 Reported& TheReported()
 {
@@ -124,8 +116,11 @@ void ReportOnce(const std::string& line)
     Reported& reported = TheReported();
     {
         const std::scoped_lock guard(reported.lock);
-        if (!reported.lines.insert(line).second)
+        if (reported.lines.contains(line))
             return;
+        if (reported.lines.size() >= kMostLinesRemembered)
+            reported.lines.clear();
+        reported.lines.insert(line);
     }
     logMsg("%s\n", line.c_str());
 }
@@ -299,7 +294,7 @@ std::optional<std::string_view> ChoiceSetting(const Settings& settings, std::str
         std::ranges::find_if(choices, [&](std::string_view choice) { return util::EqualsIgnoringCase(choice, *text); });
     if (found != choices.end())
         return *found;
-    ReportBadValue(settings, section, key, "is not one of " + Listed(choices), instead);
+    ReportBadValue(settings, section, key, "is not one of " + util::Listed(choices), instead);
     return std::nullopt;
 }
 

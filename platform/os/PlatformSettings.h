@@ -75,7 +75,8 @@ std::optional<std::string> PlatformSetting(std::string_view section, std::string
 // A reader that cannot take a value as it stands uses another in its place and says so, through ReportBadValue.
 
 /// Tells the system log of a settings file's problem the first time that the process meets it: a reader may run at
-/// every call, and its report is news only once.
+/// every call, and its report is news only once. Only the last thousand or so lines are remembered, so a process
+/// that reads many files with many different problems says an old one again rather than keep them all.
 void ReportOnce(const std::string& line);
 
 /// Tells the system log of a value that its reader cannot take as it stands: the file, the line, the value, what is

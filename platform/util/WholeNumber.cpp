@@ -1,5 +1,6 @@
 #include "platform/util/WholeNumber.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <system_error>
@@ -31,6 +32,28 @@ std::optional<int64_t> ParseWholeNumber(std::string_view text, NumberForm form)
     if (error == std::errc::result_out_of_range || magnitude > kMost)
         return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
     return negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+}
+
+int32_t LeadingWholeNumber(std::string_view text)
+{
+    // The white space of the C locale, as atoi skips it.
+    const size_t start = text.find_first_not_of(" \t\n\v\f\r");
+    if (start == std::string_view::npos)
+        return 0;
+    text.remove_prefix(start);
+    const bool negative = text.starts_with('-');
+    if (negative || text.starts_with('+'))
+        text.remove_prefix(1);
+    uint64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    if (end == text.data())
+        return 0;
+    constexpr auto kMost = static_cast<int64_t>(std::numeric_limits<int32_t>::max());
+    constexpr auto kLeast = static_cast<int64_t>(std::numeric_limits<int32_t>::min());
+    if (error == std::errc::result_out_of_range || magnitude > uint64_t(kMost) + 1)
+        return negative ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+    const int64_t number = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    return static_cast<int32_t>(std::clamp(number, kLeast, kMost));
 }
 
 } // namespace util

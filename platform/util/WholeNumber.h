@@ -20,4 +20,9 @@ enum class NumberForm
 /// beyond 64 bits saturates, so a caller's range check refuses it as it refuses any other number out of range.
 std::optional<int64_t> ParseWholeNumber(std::string_view text, NumberForm form);
 
+/// The number at the start of `text` as `atoi` reads it: white space skipped, an optional sign, then decimal digits
+/// up to the first other byte; 0 when there are none. A number beyond 32 bits saturates where `atoi` would take it
+/// as any number at all, so a caller's range check refuses it.
+int32_t LeadingWholeNumber(std::string_view text);
+
 } // namespace util

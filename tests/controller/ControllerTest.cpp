@@ -1672,6 +1672,11 @@ TEST(ControllerProgram, NamesEachPortOrCountOfASettingsFileThatIsNoPortAndListen
         corePort("0"),
         corePort("-1"),
         corePort("abc"),
+        // Beyond 32 bits, so not port 1 of the low 32 bits.
+        corePort("4294967297"),
+        {core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=65530\nSarvoXT_NumPortsToCheck=4294967297\n",
+         "/qv-rt.ini:3: [sarvoXT] SarvoXT_NumPortsToCheck = \"4294967297\" runs past port 65535 (SarvoXT_PortBase "
+         "65530, SarvoXT_NumPortsToCheck 2147483647): ports 65530 to 65535 are tried\n"},
         {core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=65530\nSarvoXT_NumPortsToCheck=100\n",
          "/qv-rt.ini:3: [sarvoXT] SarvoXT_NumPortsToCheck = \"100\" runs past port 65535 (SarvoXT_PortBase 65530, "
          "SarvoXT_NumPortsToCheck 100): ports 65530 to 65535 are tried\n"},
@@ -1692,6 +1697,7 @@ TEST(ControllerProgram, NamesEachPortOrCountOfASettingsFileThatIsNoPortAndListen
         remotePort("4 99999", "99999"),
         remotePort("4 0", "0"),
         remotePort("1 :65536%00", "\"65536\""),
+        remotePort("1 :4294967297%00", "\"4294967297\""),
     };
     for (const Case& item : cases) {
         if (!item.runs)

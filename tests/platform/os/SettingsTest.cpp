@@ -1,5 +1,6 @@
 #include "platform/os/PlatformSettings.h"
 #include "tests/support/Environment.h"
+#include "tests/support/OwnProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +145,30 @@ TEST_F(PlatformSettings, SaysOnceWhichSectionAndKeyNoStandInReads)
     const size_t at = log.find(reports);
     EXPECT_NE(at, std::string::npos) << log;
     EXPECT_EQ(at + reports.size(), log.size()) << log;
+}
+
+TEST(ReportOnce, SaysEachLineOnceWhileItRemembersItAndKeepsNoMoreThanAThousandOrSo)
+{
+    if (test::HandedToAProcessOfItsOwn())
+        return;
+    const auto said = [](const std::string& line) {
+        const std::string log = test::ReadRootFile("system.log");
+        size_t count = 0;
+        for (size_t at = log.find(line + "\n"); at != std::string::npos; at = log.find(line + "\n", at + 1))
+            count += at == 0 || log[at - 1] == '\n';
+        return count;
+    };
+    os::ReportOnce("platform.ini:1: the first");
+    os::ReportOnce("platform.ini:1: the first");
+    EXPECT_EQ(said("platform.ini:1: the first"), 1u);
+    // A process that reads file after file with a new problem in each.
+    constexpr int kNewLines = 2000;
+    for (int line = 0; line < kNewLines; ++line)
+        os::ReportOnce("platform.ini:" + std::to_string(line) + ": a new one");
+    os::ReportOnce("platform.ini:1: the first");
+    EXPECT_EQ(said("platform.ini:1: the first"), 2u);
+    // What was said last is still remembered.
+    const std::string last = "platform.ini:" + std::to_string(kNewLines - 1) + ": a new one";
+    os::ReportOnce(last);
+    EXPECT_EQ(said(last), 1u);
 }

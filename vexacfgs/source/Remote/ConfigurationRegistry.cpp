@@ -3,6 +3,7 @@
 #include "platform/ksl/Registry.h"
 #include "platform/os/PlatformSettings.h"
 #include "platform/util/Text.h"
+#include "platform/util/WholeNumber.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -81,7 +82,7 @@ uint32_t ConfiguredRemotePort()
         shown = std::to_string(port);
     } else if (value->type == REG_SZ) {
         const std::string text(value->bytes.begin(), std::find(value->bytes.begin(), value->bytes.end(), '\0'));
-        port = static_cast<uint32_t>(std::atoi(text.c_str()));
+        port = static_cast<uint32_t>(util::LeadingWholeNumber(text));
         shown = util::Quoted(text);
     } else {
         return kDefaultRemotePort;

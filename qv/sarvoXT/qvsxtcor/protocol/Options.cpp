@@ -2,6 +2,7 @@
 
 #include "platform/os/PlatformSettings.h"
 #include "platform/util/Text.h"
+#include "platform/util/WholeNumber.h"
 #include "qv/bxl/osdep/INIFileManager.h"
 
 #include <cctype>
@@ -78,7 +79,7 @@ void Options::load(const Lookup& lookup, const Report& report)
         delete row.text;
         row.text = new std::string(found ? std::move(*found) : std::string(row.defaultText));
         if (row.type == OptionEntry::k_Integer) {
-            row.integerValue = std::atoi(row.text->c_str());
+            row.integerValue = util::LeadingWholeNumber(*row.text);
             // A value the core cannot work with would make it loop, crash or never run, and a port base beyond the
             // ports would listen on one that no line asked for.
             if (row.integerValue < row.minimum || row.integerValue > row.maximum) {
@@ -89,7 +90,7 @@ void Options::load(const Lookup& lookup, const Report& report)
                          instead);
                 else
                     tell(row, "is less than " + std::to_string(row.minimum), instead);
-                row.integerValue = std::atoi(row.defaultText);
+                row.integerValue = util::LeadingWholeNumber(row.defaultText);
             }
         } else {
             row.booleanValue = IsTrue(*row.text);

@@ -59,6 +59,13 @@ TEST_F(OptionsTest, IntegersAreReadAsAtoiDoesAndUnworkableValuesGiveTheDefault)
         {"SarvoXT_PortBase", "65535", Option::SarvoXT_PortBase, 65535},
         {"SarvoXT_PortBase", "65536", Option::SarvoXT_PortBase, 59110},
         {"SarvoXT_PortBase", "99999", Option::SarvoXT_PortBase, 59110},
+        // Beyond 32 bits: 4294967297 is 1 in the low 32 bits, and 4294971406 is 4110.
+        {"SarvoXT_PortBase", "4294967297", Option::SarvoXT_PortBase, 59110},
+        {"SarvoXT_PortBase", " +4294971406x", Option::SarvoXT_PortBase, 59110},
+        {"SarvoXT_PortBase", "-4294907186", Option::SarvoXT_PortBase, 59110},
+        {"SarvoXT_PortBase", " \t+46921 ", Option::SarvoXT_PortBase, 46921},
+        {"SarvoXT_NumPortsToCheck", "99999999999999999999999", Option::SarvoXT_NumPortsToCheck, 65535 - 59110 + 1},
+        {"SarvoXT_NumPortsToCheck", "-4294967295", Option::SarvoXT_NumPortsToCheck, -2147483648},
         {"SarvoXT_NumPortsToCheck", "-3", Option::SarvoXT_NumPortsToCheck, -3},
         {"Receiver_PrimaryBufferSize", "14", Option::Receiver_PrimaryBufferSize, 8192},
         {"Receiver_PrimaryBufferSize", "15", Option::Receiver_PrimaryBufferSize, 15},
