@@ -487,7 +487,7 @@ bool Program::Checkable(const void* address) const
         return false;
     for (const Buffer& buffer : m_buffers)
         if (buffer.address == address)
-            return !buffer.listed;
+            return !buffer.listed && !(buffer.callersToGiveUp ? GivenUp(buffer) : buffer.unit == -2);
     for (const auto& array : m_arrays)
         if (std::find(array.begin(), array.end(), address) != array.end())
             return false;
