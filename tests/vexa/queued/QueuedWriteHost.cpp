@@ -418,6 +418,42 @@ int HostImageOfAnotherBoardsRunningList()
     return first.Close();
 }
 
+// img0 acquires into a list of four host images, and a new list of host images replaces that list while it runs:
+// the running unit still holds the old list, so its images are still buffers of a list, and configuring one of them
+// into the new list is refused with 0xBFF60106 and leaves it as it was while img0's board fills it.
+int HostImageOfAReplacedRunningList()
+{
+    HostSession session;
+    CHECK(session.Open("img0"));
+    CHECK(p_imgSetAttribute(session.sessionId, kAttrAcquireToSystemMemory, 1));
+    CHECK(p_imgSetAttribute(session.sessionId, kAttrRoiWidth, 320));
+    CHECK(p_imgSetAttribute(session.sessionId, kAttrRoiHeight, 120));
+    uint32_t list = 0;
+    CHECK(p_imgCreateBufList_WB(session.sessionId, kRingSize, &list));
+    std::vector<std::unique_ptr<HostImage>> images;
+    for (uint32_t i = 0; i < kRingSize; ++i) {
+        images.push_back(std::make_unique<HostImage>("buffer " + std::to_string(i)));
+        CHECK(p_imgConfigureBuffer_WB(session.sessionId, i, &images[i]->cluster, kNoOverride, 0));
+        CHECK(p_imgSetBufferElement2(list, i, kBufItemCommand, i + 1 == kRingSize ? kImgCommandLoop : kImgCommandNext));
+    }
+    CHECK(p_imgSessionConfigure(session.sessionId, list));
+    CHECK(p_imgSessionStartAcquisition(session.sessionId));
+
+    uint32_t replacing = 0;
+    CHECK(p_imgCreateBufList_WB(session.sessionId, 1, &replacing));
+    HostImage& taken = *images[0];
+    const uint8_t* pixels = taken.image->pixels;
+    EXPECT_STATUS(p_imgConfigureBuffer_WB(session.sessionId, 0, &taken.cluster, kNoOverride, 0),
+                  kErrImageAlreadyBuffer);
+    EXPECT(taken.image->width == 320 && taken.image->height == 120 && taken.image->pixels == pixels);
+
+    uint32_t last = 0;
+    CHECK(p_imgGetAttribute(session.sessionId, kAttrLastBufferNum, &last));
+    CHECK(p_imgSessionWaitBuffer(session.sessionId, last + kRingSize + 1, kWaitMs));
+    CHECK(p_imgSessionStopAcquisition(session.sessionId));
+    return session.Close();
+}
+
 struct Case
 {
     const char* name;
@@ -429,6 +465,7 @@ constexpr Case kCases[] = {
     {"cancelled_copies_into_caller_memory", CancelledCopiesIntoCallerMemory},
     {"cancel_during_the_write", CancelDuringTheWrite},
     {"host_image_of_another_boards_running_list", HostImageOfAnotherBoardsRunningList},
+    {"host_image_of_a_replaced_running_list", HostImageOfAReplacedRunningList},
 };
 
 int Fail(const char* what, const char* why)
