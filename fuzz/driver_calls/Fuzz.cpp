@@ -829,13 +829,17 @@ void Program::Snap(uint8_t a, uint8_t b, uint8_t c)
         return;
     if (provided)
         m_freedWithList.erase(pointer);
-    uint32_t rowPixels = 0;
-    if (m_driver.imgGetAttribute(session.id, kAttrRowPixels, &rowPixels) != 0 || rowPixels < session.width)
+    // A plain snap takes the unit's region, which another session of the unit may have set since.
+    uint32_t width = session.width, height = session.height, rowPixels = 0;
+    if ((c & 1) == 0 && (m_driver.imgGetAttribute(session.id, kAttrRoiWidth, &width) != 0 ||
+                         m_driver.imgGetAttribute(session.id, kAttrRoiHeight, &height) != 0))
+        return;
+    if (m_driver.imgGetAttribute(session.id, kAttrRowPixels, &rowPixels) != 0 || rowPixels < width)
         return;
     const bool known = Checkable(pointer);
-    Keep(pointer, session.height * rowPixels);
+    Keep(pointer, height * rowPixels);
     if (known)
-        CheckWhole("the snapped image", pointer, session.width, session.height, rowPixels);
+        CheckWhole("the snapped image", pointer, width, height, rowPixels);
 }
 
 void Program::Grab(uint8_t a, uint8_t b, uint8_t c)
@@ -912,14 +916,14 @@ void Program::WaitBuffer(uint8_t a, uint8_t b, uint8_t c)
 void Program::CopyWithOccur(uint8_t a, uint8_t b, uint8_t c)
 {
     Session& session = SessionAt(a);
-    Buffer& destination = m_buffers[c % kBuffers];
+    void* const destination = AddressAt(c % kBuffers);
     Occurrence& slot = NextOccurrence();
     const int32_t status =
-        m_driver.imgSessionCopyAreaWithOccur(session.id, Number(b), 0, 0, session.height, session.width,
-                                             destination.address, session.width, (c >> 4) % 4, &slot.value);
+        m_driver.imgSessionCopyAreaWithOccur(session.id, Number(b), 0, 0, session.height, session.width, destination,
+                                             session.width, (c >> 4) % 4, &slot.value);
     Expect("imgSessionCopyAreaWithOccur", status, kQueueStatuses);
     if (status == 0)
-        slot = {slot.value, Request::Copy, session.id, destination.address, session.width, session.height};
+        slot = {slot.value, Request::Copy, session.id, destination, session.width, session.height};
 }
 
 void Program::ExamineWithOccur(uint8_t a, uint8_t b, uint8_t c)
@@ -1031,10 +1035,10 @@ void Program::ReleaseImage(uint8_t a, uint8_t, uint8_t)
 void Program::CopyByNumber(uint8_t a, uint8_t b, uint8_t c)
 {
     Session& session = SessionAt(a);
-    Buffer& destination = m_buffers[c % kBuffers];
+    void* const destination = AddressAt(c % kBuffers);
     uint32_t copied = 0, index = 0;
-    const int32_t status = m_driver.imgSessionCopyBufferByNumber(session.id, Number(b), destination.address,
-                                                                 (c >> 4) % 4, &copied, &index);
+    const int32_t status =
+        m_driver.imgSessionCopyBufferByNumber(session.id, Number(b), destination, (c >> 4) % 4, &copied, &index);
     Expect("imgSessionCopyBufferByNumber", status,
            {kErrInvalidArgument, kErrInvalidInterfaceOrSession, kErrTimeout, kErrBufferOverwritten,
             kErrBufferNotAvailable, kErrNoBufferList, kErrUnitNotInitialized, kErrBufferTooSmall, kErrIndexOutOfRange,
