@@ -363,6 +363,25 @@ int CancelDuringTheWrite()
     return 0;
 }
 
+// Starts the session on a looping list of four host images of 320 x 120, acquired into system memory; 1 when a
+// step failed.
+int StartRingOfHostImages(uint32_t sessionId, std::vector<std::unique_ptr<HostImage>>& images)
+{
+    CHECK(p_imgSetAttribute(sessionId, kAttrAcquireToSystemMemory, 1));
+    CHECK(p_imgSetAttribute(sessionId, kAttrRoiWidth, 320));
+    CHECK(p_imgSetAttribute(sessionId, kAttrRoiHeight, 120));
+    uint32_t list = 0;
+    CHECK(p_imgCreateBufList_WB(sessionId, kRingSize, &list));
+    for (uint32_t i = 0; i < kRingSize; ++i) {
+        images.push_back(std::make_unique<HostImage>("buffer " + std::to_string(i)));
+        CHECK(p_imgConfigureBuffer_WB(sessionId, i, &images[i]->cluster, kNoOverride, 0));
+        CHECK(p_imgSetBufferElement2(list, i, kBufItemCommand, i + 1 == kRingSize ? kImgCommandLoop : kImgCommandNext));
+    }
+    CHECK(p_imgSessionConfigure(sessionId, list));
+    CHECK(p_imgSessionStartAcquisition(sessionId));
+    return 0;
+}
+
 // img0 acquires into a list of four host images; img1's grab and copy are handed one of those images, and img1's
 // own list one of them too: each is refused with 0xBFF60106 and the image keeps its shape and its pixels, which
 // img0's board goes on filling.
@@ -372,19 +391,9 @@ int HostImageOfAnotherBoardsRunningList()
     HostSession second;
     CHECK(first.Open("img0"));
     CHECK(second.Open("img1"));
-    CHECK(p_imgSetAttribute(first.sessionId, kAttrAcquireToSystemMemory, 1));
-    CHECK(p_imgSetAttribute(first.sessionId, kAttrRoiWidth, 320));
-    CHECK(p_imgSetAttribute(first.sessionId, kAttrRoiHeight, 120));
-    uint32_t list = 0;
-    CHECK(p_imgCreateBufList_WB(first.sessionId, kRingSize, &list));
     std::vector<std::unique_ptr<HostImage>> images;
-    for (uint32_t i = 0; i < kRingSize; ++i) {
-        images.push_back(std::make_unique<HostImage>("buffer " + std::to_string(i)));
-        CHECK(p_imgConfigureBuffer_WB(first.sessionId, i, &images[i]->cluster, kNoOverride, 0));
-        CHECK(p_imgSetBufferElement2(list, i, kBufItemCommand, i + 1 == kRingSize ? kImgCommandLoop : kImgCommandNext));
-    }
-    CHECK(p_imgSessionConfigure(first.sessionId, list));
-    CHECK(p_imgSessionStartAcquisition(first.sessionId));
+    if (StartRingOfHostImages(first.sessionId, images) != 0)
+        return 1;
 
     void* ring[kRingSize] = {};
     CHECK(p_imgRingSetup(second.sessionId, kRingSize, ring, 0, 1));
@@ -425,19 +434,9 @@ int HostImageOfAReplacedRunningList()
 {
     HostSession session;
     CHECK(session.Open("img0"));
-    CHECK(p_imgSetAttribute(session.sessionId, kAttrAcquireToSystemMemory, 1));
-    CHECK(p_imgSetAttribute(session.sessionId, kAttrRoiWidth, 320));
-    CHECK(p_imgSetAttribute(session.sessionId, kAttrRoiHeight, 120));
-    uint32_t list = 0;
-    CHECK(p_imgCreateBufList_WB(session.sessionId, kRingSize, &list));
     std::vector<std::unique_ptr<HostImage>> images;
-    for (uint32_t i = 0; i < kRingSize; ++i) {
-        images.push_back(std::make_unique<HostImage>("buffer " + std::to_string(i)));
-        CHECK(p_imgConfigureBuffer_WB(session.sessionId, i, &images[i]->cluster, kNoOverride, 0));
-        CHECK(p_imgSetBufferElement2(list, i, kBufItemCommand, i + 1 == kRingSize ? kImgCommandLoop : kImgCommandNext));
-    }
-    CHECK(p_imgSessionConfigure(session.sessionId, list));
-    CHECK(p_imgSessionStartAcquisition(session.sessionId));
+    if (StartRingOfHostImages(session.sessionId, images) != 0)
+        return 1;
 
     uint32_t replacing = 0;
     CHECK(p_imgCreateBufList_WB(session.sessionId, 1, &replacing));
