@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -326,11 +327,12 @@ private:
     Session& CurrentSession(uint8_t a);
     uint32_t SessionId(uint8_t a) { return SessionAt(a).id; }
     Buffer* BufferAt(uint8_t c) { return c >= kNullFrom ? nullptr : &m_buffers[c % kBuffers]; }
-    /// A buffer the caller has disposed of is memory it no longer has: null stands in its place.
+    /// A buffer the caller has disposed of, or one that the driver made for a setup's list and has freed with that
+    /// list, is memory the caller no longer has: null stands in its place.
     void* AddressAt(uint8_t c)
     {
         Buffer* buffer = BufferAt(c);
-        return buffer && !buffer->dead ? buffer->address : nullptr;
+        return buffer && !buffer->dead && !m_freedWithList.contains(buffer->address) ? buffer->address : nullptr;
     }
     /// Records an address the driver handed out, unless a slot already holds it.
     void Keep(void* address, uint32_t size);
@@ -348,6 +350,12 @@ private:
     void UnitClosed(uint32_t interfaceId);
     /// The host's list of an interface is disposed of with the release of its buffers.
     void HostListDisposed(uint32_t interfaceId);
+    /// Runs a ring or sequence setup over an array, and follows the buffers that the driver writes back into it.
+    void BufferListSetup(const char* call, uint8_t a, uint8_t b, const std::function<int32_t(void**, uint32_t)>& setup);
+    /// A call that may give the unit another list, or close it, may have freed the buffers that the driver made
+    /// for the list it had; the program counts them as freed, whether or not something else still holds them.
+    void ListMayBeGone(uint32_t interfaceId);
+    void Forget(std::array<void*, kArrayLength>& array);
     void CheckWhole(const char* what, const void* image, uint32_t width, uint32_t height, uint32_t pitch);
     /// Frees the caller's buffers once the driver has let go of everything.
     void FreeCallersBuffers();
@@ -376,6 +384,10 @@ private:
     bool m_cleared = false;
     std::array<void*, kPointers> m_pointers{};
     std::array<std::array<void*, kArrayLength>, kArrays> m_arrays{};
+    /// The buffers that a ring or sequence setup made for its list, by the interface of the unit whose list holds
+    /// them, and those that may have gone with such a list.
+    std::map<void*, uint32_t> m_madeForList;
+    std::set<void*> m_freedWithList;
     std::array<Occurrence, kOccurrences> m_occurrences{};
     std::vector<Occurrence> m_pending;
     std::vector<std::unique_ptr<uint8_t[]>> m_callersMemory;
@@ -496,7 +508,7 @@ bool Program::Checkable(const void* address) const
         return false;
     for (const Buffer& buffer : m_buffers)
         if (buffer.address == address)
-            return !buffer.listed;
+            return !buffer.listed && !(buffer.callersToGiveUp ? GivenUp(buffer) : buffer.unit == -2);
     for (const auto& array : m_arrays)
         if (std::find(array.begin(), array.end(), address) != array.end())
             return false;
@@ -573,12 +585,14 @@ void Program::OpenSession(uint8_t a, uint8_t, uint8_t)
 
 void Program::CloseSession(uint8_t a, uint8_t, uint8_t)
 {
+    ListMayBeGone(SessionAt(a).interfaceId);
     Expect("imgClose (session)", m_driver.imgClose(SessionId(a), 0), kIdStatuses);
 }
 
 void Program::CloseInterface(uint8_t a, uint8_t b, uint8_t c)
 {
     const uint32_t id = m_interfaces[a % kInterfaces];
+    ListMayBeGone(id);
     const int32_t status = (b & 1) ? m_driver.imgClose_WB(id, c & 1) : m_driver.imgClose(id, c & 1);
     Expect("imgClose (interface)", status, kIdStatuses);
     if (status == 0 && (b & 1))
@@ -620,6 +634,7 @@ void Program::CreateBuffer(uint8_t a, uint8_t b, uint8_t c)
     const int32_t status = m_driver.imgCreateBuffer(session, where, kSizes[b % 4], &address);
     Expect("imgCreateBuffer", status, kCreateBufferStatuses);
     if (status == 0 && where == kImgHostMemory) {
+        m_freedWithList.erase(address);
         NextBufferSlot() = {address, kSizes[b % 4], false, false, true, false, unit};
     }
 }
@@ -745,6 +760,7 @@ void Program::SetElement(uint8_t a, uint8_t b, uint8_t c)
 void Program::Configure(uint8_t a, uint8_t b, uint8_t c)
 {
     const uint32_t list = m_lists[b % kLists].id;
+    ListMayBeGone(SessionAt(a).interfaceId);
     const int32_t status = (c & 1) ? m_driver.qvvexauSessionConfigure(SessionId(a), list, (c >> 1) & 1)
                                    : m_driver.imgSessionConfigure(SessionId(a), list);
     Expect("imgSessionConfigure", status, kConfigureStatuses);
@@ -761,26 +777,74 @@ void Program::NameAll(const std::array<void*, kArrayLength>& array, uint32_t cou
     }
 }
 
-void Program::RingSetup(uint8_t a, uint8_t b, uint8_t c)
+void Program::ListMayBeGone(uint32_t interfaceId)
+{
+    for (auto made = m_madeForList.begin(); made != m_madeForList.end();)
+        if (made->second == interfaceId) {
+            m_freedWithList.insert(made->first);
+            made = m_madeForList.erase(made);
+        } else
+            ++made;
+    for (auto& array : m_arrays)
+        Forget(array);
+    for (void*& pointer : m_pointers)
+        if (m_freedWithList.contains(pointer))
+            pointer = nullptr;
+}
+
+void Program::Forget(std::array<void*, kArrayLength>& array)
+{
+    for (void*& entry : array)
+        if (m_freedWithList.contains(entry))
+            entry = nullptr;
+}
+
+void Program::BufferListSetup(const char* call, uint8_t a, uint8_t b,
+                              const std::function<int32_t(void**, uint32_t)>& setup)
 {
     auto& array = m_arrays[b % kArrays];
     const uint32_t count = 1 + (b >> 1) % kArrayLength;
+    const uint32_t unit = SessionAt(a).interfaceId;
+    const std::array<void*, kArrayLength> before = array;
     for (uint32_t i = 0; i < count; ++i)
         MarkListed(array[i]);
-    Expect("imgRingSetup", m_driver.imgRingSetup(SessionId(a), count, array.data(), 0, c & 1), kSetupStatuses);
+    const int32_t status = setup(array.data(), count);
+    Expect(call, status, kSetupStatuses);
+    // The new list holds what it names, so the old list of the unit frees only what the new one does not name. A
+    // failed setup frees the buffers it made, and may have replaced the old list.
+    std::set<void*> named;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (array[i] == nullptr)
+            continue;
+        if (before[i] == nullptr)
+            m_freedWithList.erase(array[i]);
+        if (status == 0 && (before[i] == nullptr || m_madeForList.contains(array[i])))
+            named.insert(array[i]);
+        else if (before[i] == nullptr)
+            m_freedWithList.insert(array[i]);
+    }
+    for (void* address : named)
+        m_madeForList.erase(address);
+    ListMayBeGone(unit);
+    for (void* address : named)
+        m_madeForList[address] = unit;
     NameAll(array, count, SessionAt(a));
+    Forget(array);
+}
+
+void Program::RingSetup(uint8_t a, uint8_t b, uint8_t c)
+{
+    BufferListSetup("imgRingSetup", a, b, [&](void** array, uint32_t count) {
+        return m_driver.imgRingSetup(SessionId(a), count, array, 0, c & 1);
+    });
 }
 
 void Program::SequenceSetup(uint8_t a, uint8_t b, uint8_t c)
 {
-    auto& array = m_arrays[b % kArrays];
-    const uint32_t count = 1 + (b >> 1) % kArrayLength;
     uint32_t values[kArrayLength] = {};
-    for (uint32_t i = 0; i < count; ++i)
-        MarkListed(array[i]);
-    Expect("imgSequenceSetup",
-           m_driver.imgSequenceSetup(SessionId(a), count, array.data(), values, c & 1, (c >> 1) & 1), kSetupStatuses);
-    NameAll(array, count, SessionAt(a));
+    BufferListSetup("imgSequenceSetup", a, b, [&](void** array, uint32_t count) {
+        return m_driver.imgSequenceSetup(SessionId(a), count, array, values, c & 1, (c >> 1) & 1);
+    });
 }
 
 void Program::FillArray(uint8_t a, uint8_t b, uint8_t c)
@@ -790,6 +854,7 @@ void Program::FillArray(uint8_t a, uint8_t b, uint8_t c)
 
 void Program::GrabSetup(uint8_t a, uint8_t b, uint8_t)
 {
+    ListMayBeGone(SessionAt(a).interfaceId);
     Expect("imgGrabSetup", m_driver.imgGrabSetup(SessionId(a), b & 1), kSetupStatuses);
 }
 
@@ -797,24 +862,35 @@ void Program::Snap(uint8_t a, uint8_t b, uint8_t c)
 {
     Session& session = CurrentSession(a);
     void*& pointer = m_pointers[b % kPointers];
+    ListMayBeGone(session.interfaceId);
+    const bool provided = pointer == nullptr;
     const int32_t status = (c & 1) ? m_driver.imgSnapArea(session.id, &pointer, 0, 0, session.height, session.width, 0)
                                    : m_driver.imgSnap(session.id, &pointer);
     Expect("imgSnap", status, kSnapStatuses);
     if (status != 0)
         return;
-    uint32_t rowPixels = 0;
-    if (m_driver.imgGetAttribute(session.id, kAttrRowPixels, &rowPixels) != 0 || rowPixels < session.width)
+    if (provided)
+        m_freedWithList.erase(pointer);
+    // A plain snap takes the unit's region, which another session of the unit may have set since.
+    uint32_t width = session.width, height = session.height, rowPixels = 0;
+    if ((c & 1) == 0 && (m_driver.imgGetAttribute(session.id, kAttrRoiWidth, &width) != 0 ||
+                         m_driver.imgGetAttribute(session.id, kAttrRoiHeight, &height) != 0))
+        return;
+    if (m_driver.imgGetAttribute(session.id, kAttrRowPixels, &rowPixels) != 0 || rowPixels < width)
         return;
     const bool known = Checkable(pointer);
-    Keep(pointer, session.height * rowPixels);
+    Keep(pointer, height * rowPixels);
     if (known)
-        CheckWhole("the snapped image", pointer, session.width, session.height, rowPixels);
+        CheckWhole("the snapped image", pointer, width, height, rowPixels);
 }
 
 void Program::Grab(uint8_t a, uint8_t b, uint8_t c)
 {
     void*& pointer = m_pointers[b % kPointers];
+    const bool provided = pointer == nullptr;
     Expect("imgGrab", m_driver.imgGrab(SessionId(a), &pointer, c & 1), kBufferStatuses);
+    if (provided)
+        m_freedWithList.erase(pointer);
     Keep(pointer, 0);
 }
 
@@ -876,13 +952,14 @@ void Program::WaitBuffer(uint8_t a, uint8_t b, uint8_t c)
 void Program::CopyWithOccur(uint8_t a, uint8_t b, uint8_t c)
 {
     Session& session = CurrentSession(a);
+    void* const destination = AddressAt(c % kBuffers);
     Occurrence& slot = NextOccurrence();
     const int32_t status =
-        m_driver.imgSessionCopyAreaWithOccur(session.id, Number(b), 0, 0, session.height, session.width,
-                                             AddressAt(c % kBuffers), session.width, (c >> 4) % 4, &slot.value);
+        m_driver.imgSessionCopyAreaWithOccur(session.id, Number(b), 0, 0, session.height, session.width, destination,
+                                             session.width, (c >> 4) % 4, &slot.value);
     Expect("imgSessionCopyAreaWithOccur", status, kQueueStatuses);
     if (status == 0)
-        slot = {slot.value, Request::Copy, session.id, AddressAt(c % kBuffers), session.width, session.height};
+        slot = {slot.value, Request::Copy, session.id, destination, session.width, session.height};
 }
 
 void Program::ExamineWithOccur(uint8_t a, uint8_t b, uint8_t c)

@@ -363,6 +363,25 @@ int CancelDuringTheWrite()
     return 0;
 }
 
+// Starts the session on a looping list of four host images of 320 x 120, acquired into system memory; 1 when a
+// step failed.
+int StartRingOfHostImages(uint32_t sessionId, std::vector<std::unique_ptr<HostImage>>& images)
+{
+    CHECK(p_imgSetAttribute(sessionId, kAttrAcquireToSystemMemory, 1));
+    CHECK(p_imgSetAttribute(sessionId, kAttrRoiWidth, 320));
+    CHECK(p_imgSetAttribute(sessionId, kAttrRoiHeight, 120));
+    uint32_t list = 0;
+    CHECK(p_imgCreateBufList_WB(sessionId, kRingSize, &list));
+    for (uint32_t i = 0; i < kRingSize; ++i) {
+        images.push_back(std::make_unique<HostImage>("buffer " + std::to_string(i)));
+        CHECK(p_imgConfigureBuffer_WB(sessionId, i, &images[i]->cluster, kNoOverride, 0));
+        CHECK(p_imgSetBufferElement2(list, i, kBufItemCommand, i + 1 == kRingSize ? kImgCommandLoop : kImgCommandNext));
+    }
+    CHECK(p_imgSessionConfigure(sessionId, list));
+    CHECK(p_imgSessionStartAcquisition(sessionId));
+    return 0;
+}
+
 // img0 acquires into a list of four host images; img1's grab and copy are handed one of those images, and img1's
 // own list one of them too: each is refused with 0xBFF60106 and the image keeps its shape and its pixels, which
 // img0's board goes on filling.
@@ -372,19 +391,9 @@ int HostImageOfAnotherBoardsRunningList()
     HostSession second;
     CHECK(first.Open("img0"));
     CHECK(second.Open("img1"));
-    CHECK(p_imgSetAttribute(first.sessionId, kAttrAcquireToSystemMemory, 1));
-    CHECK(p_imgSetAttribute(first.sessionId, kAttrRoiWidth, 320));
-    CHECK(p_imgSetAttribute(first.sessionId, kAttrRoiHeight, 120));
-    uint32_t list = 0;
-    CHECK(p_imgCreateBufList_WB(first.sessionId, kRingSize, &list));
     std::vector<std::unique_ptr<HostImage>> images;
-    for (uint32_t i = 0; i < kRingSize; ++i) {
-        images.push_back(std::make_unique<HostImage>("buffer " + std::to_string(i)));
-        CHECK(p_imgConfigureBuffer_WB(first.sessionId, i, &images[i]->cluster, kNoOverride, 0));
-        CHECK(p_imgSetBufferElement2(list, i, kBufItemCommand, i + 1 == kRingSize ? kImgCommandLoop : kImgCommandNext));
-    }
-    CHECK(p_imgSessionConfigure(first.sessionId, list));
-    CHECK(p_imgSessionStartAcquisition(first.sessionId));
+    if (StartRingOfHostImages(first.sessionId, images) != 0)
+        return 1;
 
     void* ring[kRingSize] = {};
     CHECK(p_imgRingSetup(second.sessionId, kRingSize, ring, 0, 1));
@@ -418,6 +427,32 @@ int HostImageOfAnotherBoardsRunningList()
     return first.Close();
 }
 
+// img0 acquires into a list of four host images, and a new list of host images replaces that list while it runs:
+// the running unit still holds the old list, so its images are still buffers of a list, and configuring one of them
+// into the new list is refused with 0xBFF60106 and leaves it as it was while img0's board fills it.
+int HostImageOfAReplacedRunningList()
+{
+    HostSession session;
+    CHECK(session.Open("img0"));
+    std::vector<std::unique_ptr<HostImage>> images;
+    if (StartRingOfHostImages(session.sessionId, images) != 0)
+        return 1;
+
+    uint32_t replacing = 0;
+    CHECK(p_imgCreateBufList_WB(session.sessionId, 1, &replacing));
+    HostImage& taken = *images[0];
+    const uint8_t* pixels = taken.image->pixels;
+    EXPECT_STATUS(p_imgConfigureBuffer_WB(session.sessionId, 0, &taken.cluster, kNoOverride, 0),
+                  kErrImageAlreadyBuffer);
+    EXPECT(taken.image->width == 320 && taken.image->height == 120 && taken.image->pixels == pixels);
+
+    uint32_t last = 0;
+    CHECK(p_imgGetAttribute(session.sessionId, kAttrLastBufferNum, &last));
+    CHECK(p_imgSessionWaitBuffer(session.sessionId, last + kRingSize + 1, kWaitMs));
+    CHECK(p_imgSessionStopAcquisition(session.sessionId));
+    return session.Close();
+}
+
 struct Case
 {
     const char* name;
@@ -429,6 +464,7 @@ constexpr Case kCases[] = {
     {"cancelled_copies_into_caller_memory", CancelledCopiesIntoCallerMemory},
     {"cancel_during_the_write", CancelDuringTheWrite},
     {"host_image_of_another_boards_running_list", HostImageOfAnotherBoardsRunningList},
+    {"host_image_of_a_replaced_running_list", HostImageOfAReplacedRunningList},
 };
 
 int Fail(const char* what, const char* why)

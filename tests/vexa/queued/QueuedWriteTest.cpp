@@ -28,7 +28,8 @@ TEST_P(QueuedWrite, NothingIsWrittenIntoMemoryGivenUp)
 
 INSTANTIATE_TEST_SUITE_P(Driver, QueuedWrite,
                          testing::Values("queued_copy_into_a_disposed_buffer", "cancelled_copies_into_caller_memory",
-                                         "cancel_during_the_write", "host_image_of_another_boards_running_list"),
+                                         "cancel_during_the_write", "host_image_of_another_boards_running_list",
+                                         "host_image_of_a_replaced_running_list"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

@@ -257,6 +257,8 @@ WirebenchHelper::~WirebenchHelper()
     for (const Pending& pending : m_pending)
         if (pending.fired)
             delete pending.request;
+    for (DetachedList& detached : m_detached)
+        detached.list->Release();
 }
 
 WirebenchHelper::InterfaceTracking* WirebenchHelper::FindInterface(uint32_t interfaceId)
@@ -311,6 +313,7 @@ void WirebenchHelper::UntrackInterface(uint32_t interfaceId)
     // The dispose takes the board's hold, which is taken before this lock elsewhere: never call it holding the lock.
     if (detached != 0)
         imgDisposeBufList(detached, 1);
+    DropUnheldLists();
 }
 
 void WirebenchHelper::AssociateBufList(uint32_t interfaceId, uint32_t bufferListId, int32_t& status)
@@ -330,6 +333,7 @@ void WirebenchHelper::AssociateBufList(uint32_t interfaceId, uint32_t bufferList
     // As in UntrackInterface: the list goes after the lock is given back.
     if (previous != 0)
         imgDisposeBufList(previous, 1);
+    DropUnheldLists();
 }
 
 uint32_t WirebenchHelper::GetBufList(uint32_t interfaceId, bool detach, int32_t& status)
@@ -340,13 +344,36 @@ uint32_t WirebenchHelper::GetBufList(uint32_t interfaceId, bool detach, int32_t&
         return 0;
     const uint32_t list = tracking->bufferListId;
     if (detach) {
-        for (uint32_t i = 0; i < tracking->bufferImages.Size(); ++i)
-            tracking->bufferImages.Take(i);
+        if (BufferList* held = list == 0 ? nullptr : BufferList::FindByPublicId(list)) {
+            try {
+                m_detached.push_back({held, std::move(tracking->bufferImages)});
+            } catch (const std::bad_alloc&) {
+                // Unrecorded, the images are held by the tracking no longer; refuse the detach instead.
+                held->Release();
+                vexa::SetError(status, kErrOutOfMemory);
+                return 0;
+            }
+        }
         tracking->bufferImages = ImageList();
         tracking->bufferListId = 0;
     }
-    (void)status;
     return list;
+}
+
+void WirebenchHelper::DropUnheldLists()
+{
+    std::vector<DetachedList> unheld;
+    {
+        std::lock_guard guard(m_lock);
+        for (auto detached = m_detached.begin(); detached != m_detached.end();)
+            if (detached->list->GetReferenceCount() == 1) {
+                unheld.push_back(std::move(*detached));
+                detached = m_detached.erase(detached);
+            } else
+                ++detached;
+    }
+    for (DetachedList& detached : unheld)
+        detached.list->Release();
 }
 
 WirebenchHelper::ImageReference WirebenchHelper::GetImageForBuffer(uint32_t bufferListId, uint32_t index, bool remove,
@@ -389,10 +416,13 @@ bool WirebenchHelper::IsImageInAnyBufList(const WB_GRImage* reference)
 {
     if (reference == nullptr)
         return false;
+    DropUnheldLists();
     std::lock_guard guard(m_lock);
-    return std::any_of(m_interfaces.begin(), m_interfaces.end(), [&](const InterfaceTracking& tracking) {
-        return tracking.bufferImages.Contains(reference->image);
-    });
+    return std::any_of(
+               m_interfaces.begin(), m_interfaces.end(),
+               [&](const InterfaceTracking& tracking) { return tracking.bufferImages.Contains(reference->image); }) ||
+           std::any_of(m_detached.begin(), m_detached.end(),
+                       [&](const DetachedList& detached) { return detached.images.Contains(reference->image); });
 }
 
 int32_t WirebenchHelper::ConfigureBuffer(uint32_t sessionId, uint32_t index, const WB_GRImage* reference,

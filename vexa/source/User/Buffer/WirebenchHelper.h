@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class BufferList;
 class OccurrenceRequest;
 template <typename T>
 class ModuleWide;
@@ -128,8 +129,13 @@ public:
     void TrackInterface(uint32_t interfaceId, int32_t& status);
     void UntrackInterface(uint32_t interfaceId);
     void AssociateBufList(uint32_t interfaceId, uint32_t bufferListId, int32_t& status);
-    /// The interface's list id, 0 when it is not tracked; with `detach` the list and its images are forgotten.
+    /// The interface's list id, 0 when it is not tracked; with `detach` the interface forgets the list. A unit may
+    /// still hold a detached list and its board write into the pixels of its images, so those images stay buffers of
+    /// a list (`IsImageInAnyBufList`) until the last hold on that list is gone.
     uint32_t GetBufList(uint32_t interfaceId, bool detach, int32_t& status);
+    /// Lets go of the detached lists that nothing else holds any more, with their images, outside the lock: the
+    /// last release of a list drops its buffers' holds.
+    void DropUnheldLists();
     ImageReference GetImageForBuffer(uint32_t bufferListId, uint32_t index, bool remove, int32_t& status);
     void* SetBufferImage(uint32_t bufferListId, uint32_t index, ImageReference image, int32_t& status);
     bool IsImageInBufList(uint32_t bufferListId, const WB_GRImage* reference, int32_t& status);
@@ -182,8 +188,16 @@ private:
     static bool HaveEqualBorders(const InterfaceTracking& tracking);
     InterfaceTracking* FindList(uint32_t bufferListId);
 
+    /// A list that an interface detached, held by this record, with the images it had.
+    struct DetachedList
+    {
+        BufferList* list = nullptr;
+        ImageList images;
+    };
+
     mutable std::recursive_mutex m_lock;
     std::vector<InterfaceTracking> m_interfaces;
+    std::vector<DetachedList> m_detached;
     std::vector<Pending> m_pending;
 };
 

@@ -91,6 +91,7 @@ int32_t imgDisposeBufList_WB(uint32_t id)
         const uint32_t list = WirebenchHelper::Get().GetBufList(InterfaceOf(id), true, status);
         if (!Failed(status))
             status = imgDisposeBufList(list, 1);
+        WirebenchHelper::Get().DropUnheldLists();
     });
 }
 
