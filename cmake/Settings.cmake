@@ -48,10 +48,17 @@ if(QV_FUZZ)
     set(QV_SANITIZE "address,undefined")
     add_compile_options(-fsanitize=fuzzer-no-link)
     set(QV_NO_UNDEFINED)
+    # Modules that meet by name call each other through declarations of their own: the driver and the image services
+    # name one host image by two struct types. Clang's check of a call's function type compares those names, so it
+    # would stop every call between them; the calling convention is the C one either way.
+    set(QV_NO_SANITIZE function)
 endif()
 
 if(QV_SANITIZE)
     add_compile_options(-g1 -fsanitize=${QV_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    if(QV_NO_SANITIZE)
+        add_compile_options(-fno-sanitize=${QV_NO_SANITIZE})
+    endif()
     add_link_options(-fsanitize=${QV_SANITIZE})
 endif()
 

@@ -326,6 +326,13 @@ bool BusCanReach(uintptr_t address, uint64_t size)
     return kFirstBusAddress + BlockTable::BusLength(address, size) <= kBusAddressEnd;
 }
 
+size_t LiveBlocks()
+{
+    BlockTable& table = Table();
+    const std::shared_lock guard(table.lock);
+    return table.blocks.size();
+}
+
 bool ReadBusMemory(uint32_t busAddress, void* destination, size_t size)
 {
     BlockTable& table = Table();

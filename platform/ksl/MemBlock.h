@@ -9,6 +9,7 @@
 #include "platform/ksl/Memory.h"
 #include "platform/ksl/Status.h"
 
+#include <cstddef>
 #include <cstdint>
 
 /// How the device may reach an assigned buffer.
@@ -76,6 +77,10 @@ namespace ksl {
 /// memory only through ranges of the 32-bit bus, wherever the memory lies, so this depends on the size alone (and
 /// the address's offset within its page), never on whether the address itself fits in 32 bits.
 bool BusCanReach(uintptr_t address, uint64_t size);
+
+/// The blocks that exist now, allocated or assigned: what a test compares before and after a driver has let go of
+/// everything it was given or made.
+size_t LiveBlocks();
 
 } // namespace ksl
 

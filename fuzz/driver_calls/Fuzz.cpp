@@ -1,0 +1,1105 @@
+// Programs of driver calls over two boards, run through the loaded driver as an application runs them: interfaces
+// and sessions, buffers the driver makes and buffers the caller owns, lists and their elements, rings, sequences,
+// snaps and grabs, starts and stops, waits, copies and examinations queued with occurrences, host images, disposes
+// and closes, in any order. Every call must answer a status that its documentation gives it, a frame that the driver
+// reports as acquired must be whole, and once the program has closed everything no driver buffer may be left.
+//
+// Input format. A program is a run of calls of four bytes each, `call a b c`; a last record shorter than four bytes
+// is left out, and at most kMaxCalls run. `call` modulo the number of rows picks a row of the CALLS list below (the
+// first row is 0); a, b and c are read as that row says. Things the program made go into slots, filled in turn and
+// never emptied, so a closed session or a disposed buffer is still there to be named again:
+//   S  session slots (kSessions)       I  interface slots (kInterfaces)   L  list slots (kLists)
+//   B  buffer slots (kBuffers): buffers that the driver made or handed out, and the caller's own
+//   P  pointer variables (kPointers), handed to snaps and grabs   A  buffer arrays (kArrays of kArrayLength entries)
+//   H  host images (kImages)           O  occurrence slots (kOccurrences) of the queued requests
+// A slot argument is taken modulo the number of slots of its kind; a slot never filled names id 0 or a null buffer.
+// A buffer-number argument n gives, for n % 8, the buffer number 0, 1, 2, 5, 40, next, last or oldest. With the
+// environment variable QV_DRIVER_CALLS_TRACE set, each call is printed with its arguments and its status, which is
+// how a crash file is read; scripts/driver-calls writes and reads programs as lines of call names and numbers.
+#include "fuzz/Input.h"
+#include "fuzz/Root.h"
+
+#include "vexa/vexa.h"
+
+#include "hosts/image/ImageLibrary.h"
+#include "hosts/wirebench/RealTimeHost.h"
+#include "platform/board/Boards.h"
+#include "platform/ksl/MemBlock.h"
+#include "platform/os/Loader.h"
+#include "platform/os/SymbolTable.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kMaxCalls = 64;
+constexpr uint32_t kSessions = 4;
+constexpr uint32_t kInterfaces = 4;
+constexpr uint32_t kLists = 4;
+constexpr uint32_t kBuffers = 16;
+constexpr uint32_t kPointers = 4;
+constexpr uint32_t kArrays = 2;
+constexpr uint32_t kArrayLength = 4;
+constexpr uint32_t kImages = 4;
+constexpr uint32_t kOccurrences = 8;
+constexpr uint32_t kBoards = 2;
+
+constexpr uint32_t kColumns = 640;
+constexpr uint32_t kLines = 480;
+constexpr uint32_t kFrameBytes = kColumns * kLines;
+/// The time limit per buffer that each session asks for, in milliseconds. A unit keeps to it only while a trigger
+/// paces its frames; a free-running one waits the longest frame period and a second, so a program that waits for a
+/// buffer that no running acquisition will bring can take that long.
+constexpr uint32_t kFrameTimeoutMs = 20;
+/// How long a queued request may take to fire once it could have run.
+constexpr uint32_t kRequestMs = 2000;
+constexpr uint32_t kNoOverride = 0xFFFFFFFF;
+/// An argument byte from here up names no buffer: a null entry.
+constexpr uint8_t kNullFrom = 0xF0;
+
+bool Tracing()
+{
+    static const bool tracing = std::getenv("QV_DRIVER_CALLS_TRACE") != nullptr;
+    return tracing;
+}
+
+template <typename Function>
+Function* Bind(const char* name)
+{
+    char* value = nullptr;
+    if (symFindByName(sysSymTbl, name, &value, nullptr) != OK)
+        fuzz::Fail(name);
+    return reinterpret_cast<Function*>(value);
+}
+
+#define EXPORT(name) decltype(&::name) name = Bind<decltype(::name)>(#name)
+
+/// The driver's exports that the programs call, bound by name once the module is loaded.
+struct Driver
+{
+    EXPORT(imgInterfaceOpen);
+    EXPORT(imgInterfaceOpen_WB);
+    EXPORT(imgSessionOpen);
+    EXPORT(imgClose);
+    EXPORT(imgClose_WB);
+    EXPORT(qvvexauGetNumOpenedInterfaces);
+    EXPORT(imgCreateBuffer);
+    EXPORT(imgDisposeBuffer);
+    EXPORT(imgCreateBufList);
+    EXPORT(imgCreateBufList_WB);
+    EXPORT(imgDisposeBufList);
+    EXPORT(imgDisposeBufList_WB);
+    EXPORT(imgSetBufferElement2);
+    EXPORT(imgSessionConfigure);
+    EXPORT(qvvexauSessionConfigure);
+    EXPORT(imgRingSetup);
+    EXPORT(imgSequenceSetup);
+    EXPORT(imgGrabSetup);
+    EXPORT(imgSnap);
+    EXPORT(imgSnapArea);
+    EXPORT(imgGrab);
+    EXPORT(imgSessionStartAcquisition);
+    EXPORT(imgSessionStopAcquisition);
+    EXPORT(imgSetAttribute2);
+    EXPORT(imgGetAttribute);
+    EXPORT(imgSessionExamineBuffer2);
+    EXPORT(imgSessionReleaseBuffer);
+    EXPORT(imgSessionWaitBuffer);
+    EXPORT(imgSessionCopyAreaWithOccur);
+    EXPORT(imgSessionExamineBufferWithOccur);
+    EXPORT(imgSessionWaitBufferWithOccur);
+    EXPORT(imgSessionWaitSignalWithOccur);
+    EXPORT(imgGetOccurData);
+    EXPORT(imgSessionCancelOccurrences);
+    EXPORT(imgConfigureBuffer_WB);
+    EXPORT(imgGrabAcquire_WB);
+    EXPORT(imgCopyAcquiredBuffer_WB);
+    EXPORT(imgExtractBuffer_WB);
+    EXPORT(imgSessionReleaseBuffer_WB);
+    EXPORT(imgSessionCopyBufferByNumber);
+    EXPORT(imgSessionClearBuffer);
+};
+
+#undef EXPORT
+
+// The statuses a call may answer besides 0, as its documentation gives them. Every export that takes an id answers
+// kErrInvalidInterfaceOrSession for one that is not open; those that touch a list that a running session uses answer
+// kErrAcquisitionInProgress; a driver buffer too small for an image is refused with kErrBufferTooSmall.
+using Statuses = std::initializer_list<int32_t>;
+constexpr Statuses kOpenStatuses = {kErrInvalidInterfaceOrSession, kErrOutOfMemory, kErrDeviceInUse};
+constexpr Statuses kIdStatuses = {kErrInvalidInterfaceOrSession};
+constexpr Statuses kCreateBufferStatuses = {kErrInvalidInterfaceOrSession, kErrBufferTooSmall, kErrOutOfMemory};
+constexpr Statuses kDisposeBufferStatuses = {kErrUnknownBufferAddress};
+constexpr Statuses kCreateListStatuses = {kErrInvalidInterfaceOrSession, kErrOutOfMemory, kErrAcquisitionInProgress};
+constexpr Statuses kDisposeListStatuses = {kErrBufferListNotFound, kErrInvalidInterfaceOrSession,
+                                           kErrAcquisitionInProgress};
+constexpr Statuses kElementStatuses = {kErrBufferListNotFound, kErrNoBufferAtPosition, kErrAcquisitionInProgress};
+// What validating and configuring a session's list refuses, as the acquisition's own checks of a list give it.
+#define ACQUISITION_REFUSALS                                                                                           \
+    kErrInvalidInterfaceOrSession, kErrAcquisitionInProgress, kErrBufferTooSmall, kErrNoBufferList,                    \
+        kErrBufferListNotFound, kErrNoBufferAtPosition, kErrBufferKey2TooLarge, kErrTooManyBufferElements,             \
+        kErrBufferMisaligned, kErrRowPixelsTooSmall, kErrRowBytesMisaligned, kErrZeroImageSize, kErrOutOfMemory,       \
+        kErrBufferAbove4GB, kErrBuffersAlreadyLocked, kErrOnboardMemoryTooSmall, kErrNoOnboardMemory,                  \
+        kErrNoBuffersLocked, kErrBadChannel, kErrInvalidArgument
+// The platform's own codes, which imgSessionAcquire (and so imgSessionStartAcquisition) and imgSnap pass on as they
+// are when the unit does not reach the running state.
+#define PLATFORM_STATUSES -50352, -50550, -50353, -50004, -50007
+constexpr Statuses kConfigureStatuses = {ACQUISITION_REFUSALS};
+constexpr Statuses kStartStatuses = {ACQUISITION_REFUSALS, PLATFORM_STATUSES};
+constexpr Statuses kSetupStatuses = {ACQUISITION_REFUSALS, kErrInvalidArgument, kErrBufferNotAvailable, kErrTimeout};
+constexpr Statuses kSnapStatuses = {ACQUISITION_REFUSALS, kErrBufferNotAvailable, kErrTimeout, kErrInvalidArgument,
+                                    PLATFORM_STATUSES};
+constexpr Statuses kBufferStatuses = {kErrInvalidInterfaceOrSession,
+                                      kErrTimeout,
+                                      kErrBufferOverwritten,
+                                      kErrBufferNotAvailable,
+                                      kErrNoBufferList,
+                                      kErrUnitNotInitialized,
+                                      kErrBufferTooSmall,
+                                      kErrBuffersAlreadyLocked,
+                                      kErrNoBuffersLocked,
+                                      kErrAcquisitionInProgress,
+                                      kErrIndexOutOfRange,
+                                      kErrBufferAlreadyExtracted};
+constexpr Statuses kRegionStatuses = {kErrInvalidInterfaceOrSession, kErrAcquisitionInProgress, kErrRegionOutOfRange,
+                                      kErrWindowOutsideMaxImage, kErrBadSensorRegion};
+constexpr Statuses kQueueStatuses = {kErrInvalidInterfaceOrSession, kErrOutOfMemory};
+constexpr Statuses kSignalStatuses = {kErrInvalidInterfaceOrSession, kErrOutOfMemory, kErrBadSignalType,
+                                      kErrBadTriggerLine, kErrBadTriggerSignalType};
+constexpr Statuses kHostImageStatuses = {
+    kErrInvalidInterfaceOrSession, kErrImageAlreadyBuffer, kErrNoBufferAtPosition, kErrZeroImageSize,
+    kErrAcquisitionInProgress,     kErrNoBufferList,       kErrBufferListNotFound, kErrOutOfMemory,
+    kErrImageServicesArgument,     kErrRegistry,           kErrBufferTooSmall};
+constexpr Statuses kHostCopyStatuses = {ACQUISITION_REFUSALS,       kErrTimeout,
+                                        kErrBufferOverwritten,      kErrBufferNotAvailable,
+                                        kErrUnitNotInitialized,     kErrImageAlreadyBuffer,
+                                        kErrImageServicesArgument,  kErrRegistry,
+                                        kErrIndexOutOfRange,        kErrNoBuffersLocked,
+                                        kErrBufferAlreadyExtracted, kErrRegionOutOfRange};
+constexpr Statuses kClearStatuses = {
+    kErrInvalidInterfaceOrSession, kErrInvalidArgument, kErrNotSystemMemory, kErrNoBufferAtPosition,
+    kErrBufferListNotFound,        kErrBufferTooSmall,  kErrNoBufferList};
+// What a queued request reports through imgGetOccurData: its work's own status, or that it has not fired.
+constexpr Statuses kCollectStatuses = {
+    kErrOccurrenceNotFired, kErrInvalidInterfaceOrSession, kErrBufferListNotFound,   kErrTimeout,
+    kErrBufferOverwritten,  kErrBufferNotAvailable,        kErrNoBufferList,         kErrUnitNotInitialized,
+    kErrBufferTooSmall,     kErrInvalidArgument,           kErrBuffersAlreadyLocked, kErrAcquisitionInProgress,
+    kErrIndexOutOfRange,    kErrBufferAlreadyExtracted,    kErrNoBuffersLocked,      kErrBadSignalType,
+    kErrBadTriggerLine,     kErrBadTriggerSignalType};
+#undef ACQUISITION_REFUSALS
+#undef PLATFORM_STATUSES
+
+/// One host image with the name the host gives it.
+struct HostImage
+{
+    GRImage_struct* image = nullptr;
+    WB_GRImage cluster{};
+};
+
+/// A buffer that a program may hand to the driver, and whether its frames can be checked: a buffer that some list
+/// or array has named may be written by a board at any time.
+struct Buffer
+{
+    void* address = nullptr;
+    uint32_t size = 0;
+    bool callers = false;
+    bool listed = false;
+    /// Made by imgCreateBuffer for the caller, who gives it up by a dispose, by naming it for release in a list,
+    /// or by closing the board it was made for; the driver's own buffers were never the caller's.
+    bool callersToGiveUp = false;
+    bool disposed = false;
+    /// The interface whose unit the buffer was made for; -2 once that unit was closed with its resources freed.
+    int64_t unit = -1;
+};
+
+/// What the program wrote into one element of a list.
+struct Element
+{
+    void* address = nullptr;
+    void* freeAddress = nullptr;
+    bool release = false;
+};
+
+struct List
+{
+    uint32_t id = 0;
+    std::vector<Element> elements;
+    bool disposedWithRelease = false;
+};
+
+enum class Request
+{
+    None,
+    Copy,
+    Examine,
+    Other,
+};
+
+struct Occurrence
+{
+    uint32_t value = 0;
+    Request request = Request::None;
+    uint32_t session = 0;
+    void* destination = nullptr;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+struct Session
+{
+    uint32_t id = 0;
+    uint32_t interfaceId = 0;
+    uint32_t width = kColumns;
+    uint32_t height = kLines;
+};
+
+class Program;
+using Call = void (Program::*)(uint8_t a, uint8_t b, uint8_t c);
+
+class Program
+{
+public:
+    Program(Driver& driver, std::vector<HostImage>& images) : m_driver(driver), m_images(images) {}
+
+    void Run(std::span<const uint8_t> input, bool counting = true);
+
+    // The calls, in the order of the CALLS list.
+    void Open(uint8_t a, uint8_t b, uint8_t c);
+    void OpenSession(uint8_t a, uint8_t b, uint8_t c);
+    void CloseSession(uint8_t a, uint8_t b, uint8_t c);
+    void CloseInterface(uint8_t a, uint8_t b, uint8_t c);
+    void CreateBuffer(uint8_t a, uint8_t b, uint8_t c);
+    void CallerBuffer(uint8_t a, uint8_t b, uint8_t c);
+    void DisposeBuffer(uint8_t a, uint8_t b, uint8_t c);
+    void CreateList(uint8_t a, uint8_t b, uint8_t c);
+    void DisposeList(uint8_t a, uint8_t b, uint8_t c);
+    void SetElement(uint8_t a, uint8_t b, uint8_t c);
+    void Configure(uint8_t a, uint8_t b, uint8_t c);
+    void RingSetup(uint8_t a, uint8_t b, uint8_t c);
+    void SequenceSetup(uint8_t a, uint8_t b, uint8_t c);
+    void FillArray(uint8_t a, uint8_t b, uint8_t c);
+    void GrabSetup(uint8_t a, uint8_t b, uint8_t c);
+    void Snap(uint8_t a, uint8_t b, uint8_t c);
+    void Grab(uint8_t a, uint8_t b, uint8_t c);
+    void SetPointer(uint8_t a, uint8_t b, uint8_t c);
+    void Start(uint8_t a, uint8_t b, uint8_t c);
+    void Stop(uint8_t a, uint8_t b, uint8_t c);
+    void Region(uint8_t a, uint8_t b, uint8_t c);
+    void Examine(uint8_t a, uint8_t b, uint8_t c);
+    void Release(uint8_t a, uint8_t b, uint8_t c);
+    void WaitBuffer(uint8_t a, uint8_t b, uint8_t c);
+    void CopyWithOccur(uint8_t a, uint8_t b, uint8_t c);
+    void ExamineWithOccur(uint8_t a, uint8_t b, uint8_t c);
+    void WaitBufferWithOccur(uint8_t a, uint8_t b, uint8_t c);
+    void WaitSignalWithOccur(uint8_t a, uint8_t b, uint8_t c);
+    void Collect(uint8_t a, uint8_t b, uint8_t c);
+    void Cancel(uint8_t a, uint8_t b, uint8_t c);
+    void ConfigureImage(uint8_t a, uint8_t b, uint8_t c);
+    void GrabImage(uint8_t a, uint8_t b, uint8_t c);
+    void CopyImage(uint8_t a, uint8_t b, uint8_t c);
+    void ExtractImage(uint8_t a, uint8_t b, uint8_t c);
+    void ReleaseImage(uint8_t a, uint8_t b, uint8_t c);
+    void CopyByNumber(uint8_t a, uint8_t b, uint8_t c);
+    void Clear(uint8_t a, uint8_t b, uint8_t c);
+
+private:
+    void Expect(const char* call, int32_t status, Statuses allowed);
+    void CloseEverything();
+
+    Session& SessionAt(uint8_t a) { return m_sessions[a % kSessions]; }
+    uint32_t SessionId(uint8_t a) { return SessionAt(a).id; }
+    Buffer* BufferAt(uint8_t c) { return c >= kNullFrom ? nullptr : &m_buffers[c % kBuffers]; }
+    void* AddressAt(uint8_t c)
+    {
+        Buffer* buffer = BufferAt(c);
+        return buffer ? buffer->address : nullptr;
+    }
+    /// Records an address the driver handed out, unless a slot already holds it.
+    void Keep(void* address, uint32_t size);
+    /// The next buffer slot; a buffer of the caller's that it held is still tracked until the end.
+    Buffer& NextBufferSlot();
+    void MarkListed(void* address);
+    /// Records the buffers of a setup's array, which the driver may have written back.
+    void NameAll(const std::array<void*, kArrayLength>& array, uint32_t count, const Session& session);
+    bool Checkable(const void* address) const;
+    /// Whether the caller has given up a buffer that imgCreateBuffer made for it, as the buffers' documentation
+    /// says: a dispose, a list that releases it, or the close of the board it was made for.
+    bool GivenUp(const Buffer& buffer) const;
+    void CheckDispose(Buffer& buffer, int32_t status);
+    /// The buffers made for a unit's sessions go with the unit when it is closed with its resources freed.
+    void UnitClosed(uint32_t interfaceId);
+    void CheckWhole(const char* what, const void* image, uint32_t width, uint32_t height, uint32_t pitch);
+    /// Frees the caller's buffers once the driver has let go of everything.
+    void FreeCallersBuffers();
+    Occurrence& NextOccurrence();
+    void ImageOf(uint8_t c, WB_GRImage*& cluster) { cluster = &m_images[c % kImages].cluster; }
+
+    Driver& m_driver;
+    std::vector<HostImage>& m_images;
+    std::array<Session, kSessions> m_sessions{};
+    std::array<uint32_t, kInterfaces> m_interfaces{};
+    std::array<bool, kInterfaces> m_hostInterfaces{};
+    /// The lists made, with those disposed of: their elements say which buffers the caller gave up.
+    std::array<List, kLists> m_lists{};
+    std::vector<List> m_oldLists;
+    struct Opened
+    {
+        uint32_t id;
+        bool host;
+    };
+    /// Every interface opened, for the close at the end.
+    std::vector<Opened> m_opened;
+    std::array<Buffer, kBuffers> m_buffers{};
+    std::vector<Buffer> m_retired;
+    /// The lists and the sessions whose setups have named each buffer.
+    std::map<const void*, std::set<uint64_t>> m_namers;
+    bool m_cleared = false;
+    std::array<void*, kPointers> m_pointers{};
+    std::array<std::array<void*, kArrayLength>, kArrays> m_arrays{};
+    std::array<Occurrence, kOccurrences> m_occurrences{};
+    std::vector<Occurrence> m_pending;
+    std::vector<std::unique_ptr<uint8_t[]>> m_callersMemory;
+    uint32_t m_nextSession = 0, m_nextInterface = 0, m_nextList = 0, m_nextBuffer = 0, m_nextOccurrence = 0;
+    const char* m_call = "";
+};
+
+struct Row
+{
+    const char* name;
+    Call call;
+};
+
+#define CALLS(X)                                                                                                       \
+    X(Open)                /* a: board a % 2; b & 1: the host's variant; c: unused */                                  \
+    X(OpenSession)         /* a: I */                                                                                  \
+    X(CloseSession)        /* a: S */                                                                                  \
+    X(CloseInterface)      /* a: I; b & 1: the host's variant; c & 1: free resources */                                \
+    X(CreateBuffer)        /* a: S, or no session when a >= 0x80; b % 4: size 0, a frame, half a frame, a line         \
+                              short of a frame; c & 1: onboard */                                                      \
+    X(CallerBuffer)        /* a caller's buffer of a frame */                                                          \
+    X(DisposeBuffer)       /* a: B */                                                                                  \
+    X(CreateList)          /* a: 1 + a % 4 elements; b & 1: the host's variant, for session c */                       \
+    X(DisposeList)         /* a: L; b & 1: free resources; c & 1: the host's variant, for session a */                 \
+    X(SetElement)          /* a: L; b % 4: element (4 is out of range when b & 4); b >> 3 % 7: address, command,       \
+                              free address, release flag, value A, list buffer size, element count; c: B, a            \
+                              command (1, 2, 8, 16)[c % 4], a flag c & 1 or a size */                                  \
+    X(Configure)           /* a: S; b: L; c & 1: the variant with ownership, owned when c & 2 */                       \
+    X(RingSetup)           /* a: S; b % 2: A; 1 + (b >> 1) % 4 buffers; c & 1: start */                                \
+    X(SequenceSetup)       /* a: S; b % 2: A; 1 + (b >> 1) % 4 buffers; c & 1: start; c & 2: asynchronous */           \
+    X(FillArray)           /* a % 2: A; b % 4: entry; c: B or null */                                                  \
+    X(GrabSetup)           /* a: S; b & 1: start */                                                                    \
+    X(Snap)                /* a: S; b: P; c & 1: the area variant over the whole region */                             \
+    X(Grab)                /* a: S; b: P; c & 1: wait for the next */                                                  \
+    X(SetPointer)          /* a: P; b: B or null */                                                                    \
+    X(Start)               /* a: S */                                                                                  \
+    X(Stop)                /* a: S */                                                                                  \
+    X(Region)              /* a: S; b % 4: height 480, 240, 120, 479; c % 4: width 640, 320, 64, 640 */                \
+    X(Examine)             /* a: S; b: buffer number; c & 1: release at once */                                        \
+    X(Release)             /* a: S */                                                                                  \
+    X(WaitBuffer)          /* a: S; b: buffer number; c % 3: 0, 5 or 20 ms */                                          \
+    X(CopyWithOccur)       /* a: S; b: buffer number; c % 16: B; c >> 4 % 4: overwrite mode */                         \
+    X(ExamineWithOccur)    /* a: S; b: buffer number; c % 4: overwrite mode */                                         \
+    X(WaitBufferWithOccur) /* a: S; b: buffer number; c % 3: 0, 5 or 20 ms */                                          \
+    X(WaitSignalWithOccur) /* a: S; b % 18: signal; c % 3: 0, 5 or 20 ms; results kept */                              \
+    X(Collect)             /* a: O */                                                                                  \
+    X(Cancel)              /* a: S; b & 1: fire */                                                                     \
+    X(ConfigureImage)      /* a: S; b % 5: element; c: H */                                                            \
+    X(GrabImage)           /* a: S; b: H; c & 1: wait for the next */                                                  \
+    X(CopyImage)           /* a: S; b: buffer number; c: H; c >> 2 % 4: overwrite mode */                              \
+    X(ExtractImage)        /* a: S; b: buffer number, or release only when b >= 0xF0; c % 4: overwrite mode */         \
+    X(ReleaseImage)        /* a: S */                                                                                  \
+    X(CopyByNumber)        /* a: S; b: buffer number; c: B; c >> 4 % 4: overwrite mode */                              \
+    X(Clear)               /* a: S; b % 4: element; c: pixel value */
+
+#define ROW(name) {#name, &Program::name},
+constexpr Row kCalls[] = {CALLS(ROW)};
+#undef ROW
+
+uint32_t Number(uint8_t b)
+{
+    constexpr uint32_t kNumbers[] = {0,
+                                     1,
+                                     2,
+                                     5,
+                                     40,
+                                     static_cast<uint32_t>(kImgBufferNext),
+                                     static_cast<uint32_t>(kImgBufferLast),
+                                     static_cast<uint32_t>(kImgBufferOldest)};
+    return kNumbers[b % 8];
+}
+
+uint32_t ShortWaitMs(uint8_t c)
+{
+    constexpr uint32_t kWaits[] = {0, 5, 20};
+    return kWaits[c % 3];
+}
+
+void Program::Expect(const char* call, int32_t status, Statuses allowed)
+{
+    if (Tracing())
+        std::fprintf(stderr, "    -> %s 0x%08X\n", call, static_cast<unsigned>(status));
+    if (status == 0 || std::find(allowed.begin(), allowed.end(), status) != allowed.end())
+        return;
+    std::fprintf(stderr, "%s (in %s) answered 0x%08X, which its documentation does not give it\n", call, m_call,
+                 static_cast<unsigned>(status));
+    fuzz::Fail("every status is one the call may answer");
+}
+
+Buffer& Program::NextBufferSlot()
+{
+    Buffer& slot = m_buffers[m_nextBuffer++ % kBuffers];
+    if (slot.address != nullptr)
+        m_retired.push_back(slot);
+    return slot;
+}
+
+void Program::Keep(void* address, uint32_t size)
+{
+    if (address == nullptr)
+        return;
+    for (const Buffer& buffer : m_buffers)
+        if (buffer.address == address)
+            return;
+    NextBufferSlot() = {address, size, false, false};
+}
+
+void Program::MarkListed(void* address)
+{
+    for (Buffer& buffer : m_buffers)
+        if (address != nullptr && buffer.address == address)
+            buffer.listed = true;
+}
+
+bool Program::Checkable(const void* address) const
+{
+    if (address == nullptr)
+        return false;
+    for (const Buffer& buffer : m_buffers)
+        if (buffer.address == address)
+            return !buffer.listed;
+    for (const auto& array : m_arrays)
+        if (std::find(array.begin(), array.end(), address) != array.end())
+            return false;
+    return true;
+}
+
+void Program::CheckWhole(const char* what, const void* image, uint32_t width, uint32_t height, uint32_t pitch)
+{
+    // The camera writes x + 3y + 7n at column x of line y of frame n, from the region's first pixel on.
+    const auto* pixels = static_cast<const uint8_t*>(image);
+    const uint8_t first = pixels[0];
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            if (pixels[size_t{y} * pitch + x] != static_cast<uint8_t>(first + x + 3 * y)) {
+                std::fprintf(stderr, "%s (in %s): line %u column %u reads %u, not %u\n", what, m_call, y, x,
+                             pixels[size_t{y} * pitch + x], static_cast<uint8_t>(first + x + 3 * y));
+                fuzz::Fail("a frame that the driver reports is whole");
+            }
+}
+
+Occurrence& Program::NextOccurrence()
+{
+    Occurrence& slot = m_occurrences[m_nextOccurrence++ % kOccurrences];
+    // A request still pending keeps its occurrence, and is waited for at the end.
+    if (slot.request != Request::None)
+        m_pending.push_back(slot);
+    if (slot.value == 0 || slot.request != Request::None)
+        slot = {wirebench::NewOccurrence()};
+    return slot;
+}
+
+void Program::Open(uint8_t a, uint8_t b, uint8_t)
+{
+    const std::string name = "img" + std::to_string(a % kBoards);
+    uint32_t id = 0;
+    const bool host = (b & 1) != 0;
+    const int32_t status =
+        host ? m_driver.imgInterfaceOpen_WB(name.c_str(), &id) : m_driver.imgInterfaceOpen(name.c_str(), &id);
+    Expect("imgInterfaceOpen", status, kOpenStatuses);
+    if (status == 0) {
+        m_interfaces[m_nextInterface % kInterfaces] = id;
+        m_hostInterfaces[m_nextInterface % kInterfaces] = host;
+        m_opened.push_back({id, host});
+        ++m_nextInterface;
+    }
+}
+
+void Program::OpenSession(uint8_t a, uint8_t, uint8_t)
+{
+    uint32_t id = 0;
+    const int32_t status = m_driver.imgSessionOpen(m_interfaces[a % kInterfaces], &id);
+    Expect("imgSessionOpen", status, kIdStatuses);
+    if (status != 0)
+        return;
+    // A unit that another session runs keeps its settings, the frame timeout set by the first session among them.
+    Expect("imgSetAttribute2 (frame timeout)", m_driver.imgSetAttribute2(id, kAttrFrameTimeout, kFrameTimeoutMs),
+           {kErrAcquisitionInProgress});
+    uint32_t timeout = 0;
+    if (Tracing() && m_driver.imgGetAttribute(id, kAttrFrameTimeout, &timeout) == 0)
+        std::fprintf(stderr, "    (frame timeout %u ms)\n", timeout);
+    m_sessions[m_nextSession++ % kSessions] = {id, m_interfaces[a % kInterfaces], kColumns, kLines};
+}
+
+void Program::CloseSession(uint8_t a, uint8_t, uint8_t)
+{
+    Expect("imgClose (session)", m_driver.imgClose(SessionId(a), 0), kIdStatuses);
+}
+
+void Program::CloseInterface(uint8_t a, uint8_t b, uint8_t c)
+{
+    const uint32_t id = m_interfaces[a % kInterfaces];
+    const int32_t status = (b & 1) ? m_driver.imgClose_WB(id, c & 1) : m_driver.imgClose(id, c & 1);
+    Expect("imgClose (interface)", status, kIdStatuses);
+    // Without freeing resources, what was made for the unit stays allocated and the caller's.
+    if (status == 0 && (c & 1))
+        UnitClosed(id);
+}
+
+void Program::UnitClosed(uint32_t interfaceId)
+{
+    const auto closed = [&](Buffer& buffer) {
+        if (buffer.unit == interfaceId)
+            buffer.unit = -2;
+    };
+    std::for_each(m_buffers.begin(), m_buffers.end(), closed);
+    std::for_each(m_retired.begin(), m_retired.end(), closed);
+}
+
+void Program::CreateBuffer(uint8_t a, uint8_t b, uint8_t c)
+{
+    constexpr uint32_t kSizes[] = {0, kFrameBytes, kFrameBytes / 2, kFrameBytes - kColumns};
+    const uint32_t session = a >= 0x80 ? 0 : SessionId(a);
+    const int64_t unit = a >= 0x80 ? -1 : int64_t{SessionAt(a).interfaceId};
+    void* address = nullptr;
+    const uint32_t where = (c & 1) ? kImgOnboardMemory : kImgHostMemory;
+    const int32_t status = m_driver.imgCreateBuffer(session, where, kSizes[b % 4], &address);
+    Expect("imgCreateBuffer", status, kCreateBufferStatuses);
+    if (status == 0 && where == kImgHostMemory) {
+        NextBufferSlot() = {address, kSizes[b % 4], false, false, true, false, unit};
+    }
+}
+
+void Program::CallerBuffer(uint8_t, uint8_t, uint8_t)
+{
+    m_callersMemory.push_back(std::make_unique<uint8_t[]>(kFrameBytes));
+    NextBufferSlot() = {m_callersMemory.back().get(), kFrameBytes, true, false};
+}
+
+void Program::DisposeBuffer(uint8_t a, uint8_t, uint8_t)
+{
+    Buffer& buffer = m_buffers[a % kBuffers];
+    // The caller's own memory is not the driver's to dispose of, and the driver answers so.
+    const int32_t status = m_driver.imgDisposeBuffer(buffer.address);
+    Expect("imgDisposeBuffer", status, kDisposeBufferStatuses);
+    CheckDispose(buffer, status);
+}
+
+bool Program::GivenUp(const Buffer& buffer) const
+{
+    if (!buffer.callersToGiveUp || buffer.disposed || buffer.unit == -2)
+        return true;
+    const auto releases = [&](const List& list) {
+        for (const Element& element : list.elements) {
+            void* freed = element.freeAddress;
+            if (freed == nullptr && list.disposedWithRelease)
+                freed = element.address;
+            if ((element.release || list.disposedWithRelease) && freed == buffer.address)
+                return true;
+        }
+        return false;
+    };
+    return std::any_of(m_lists.begin(), m_lists.end(), releases) ||
+           std::any_of(m_oldLists.begin(), m_oldLists.end(), releases);
+}
+
+void Program::CheckDispose(Buffer& buffer, int32_t status)
+{
+    if (status == kErrUnknownBufferAddress && !GivenUp(buffer)) {
+        std::fprintf(stderr, "imgDisposeBuffer (in %s) does not know the buffer %p that the caller never gave up\n",
+                     m_call, buffer.address);
+        fuzz::Fail("a driver buffer stays the caller's until the caller gives it up");
+    }
+    if (status == 0 && buffer.callersToGiveUp)
+        buffer.disposed = true;
+}
+
+void Program::CreateList(uint8_t a, uint8_t b, uint8_t c)
+{
+    uint32_t id = 0;
+    const uint32_t elements = 1 + a % 4;
+    const int32_t status =
+        (b & 1) ? m_driver.imgCreateBufList_WB(SessionId(c), elements, &id) : m_driver.imgCreateBufList(elements, &id);
+    Expect("imgCreateBufList", status, kCreateListStatuses);
+    if (status != 0)
+        return;
+    List& slot = m_lists[m_nextList++ % kLists];
+    if (slot.id != 0)
+        m_oldLists.push_back(slot);
+    slot = {id, std::vector<Element>(elements), false};
+}
+
+void Program::DisposeList(uint8_t a, uint8_t b, uint8_t c)
+{
+    if (c & 1)
+        Expect("imgDisposeBufList_WB", m_driver.imgDisposeBufList_WB(SessionId(a)), kDisposeListStatuses);
+    else {
+        List& list = m_lists[a % kLists];
+        const int32_t status = m_driver.imgDisposeBufList(list.id, b & 1);
+        Expect("imgDisposeBufList", status, kDisposeListStatuses);
+        if (status == 0 && (b & 1))
+            list.disposedWithRelease = true;
+    }
+}
+
+void Program::SetElement(uint8_t a, uint8_t b, uint8_t c)
+{
+    List& list = m_lists[a % kLists];
+    const uint32_t element = (b & 4) ? 4 : b % 4;
+    Element written;
+    Element& held = element < list.elements.size() ? list.elements[element] : written;
+    Element changed = held;
+    constexpr uint32_t kCommands[] = {kImgCommandNext, kImgCommandLoop, kImgCommandStop, kImgCommandNone};
+    int32_t status = 0;
+    switch ((b >> 3) % 7) {
+    case 0:
+        MarkListed(AddressAt(c));
+        m_namers[AddressAt(c)].insert(list.id);
+        changed.address = AddressAt(c);
+        status = m_driver.imgSetBufferElement2(list.id, element, kBufItemAddress, AddressAt(c));
+        break;
+    case 1: status = m_driver.imgSetBufferElement2(list.id, element, kBufItemCommand, kCommands[c % 4]); break;
+    case 2:
+        changed.freeAddress = AddressAt(c);
+        status = m_driver.imgSetBufferElement2(list.id, element, kBufItemFreeAddress, AddressAt(c));
+        break;
+    case 3:
+        changed.release = (c & 1) != 0;
+        status = m_driver.imgSetBufferElement2(list.id, element, kBufItemReleaseFlag, uint32_t{c & 1u});
+        break;
+    case 4: status = m_driver.imgSetBufferElement2(list.id, element, kBufItemValueA, uint32_t{c % 4u}); break;
+    case 5:
+        status = m_driver.imgSetBufferElement2(list.id, element, kBufItemListBufferSize,
+                                               (c & 1) ? kFrameBytes : kFrameBytes / 2);
+        break;
+    default: status = m_driver.imgSetBufferElement2(list.id, element, kBufItemElementCount, uint32_t{c}); break;
+    }
+    Expect("imgSetBufferElement2", status, kElementStatuses);
+    if (status == 0)
+        held = changed;
+}
+
+void Program::Configure(uint8_t a, uint8_t b, uint8_t c)
+{
+    const uint32_t list = m_lists[b % kLists].id;
+    const int32_t status = (c & 1) ? m_driver.qvvexauSessionConfigure(SessionId(a), list, (c >> 1) & 1)
+                                   : m_driver.imgSessionConfigure(SessionId(a), list);
+    Expect("imgSessionConfigure", status, kConfigureStatuses);
+}
+
+void Program::NameAll(const std::array<void*, kArrayLength>& array, uint32_t count, const Session& session)
+{
+    // The lists that setups make are the unit's; sessions of one unit share them.
+    constexpr uint64_t kUnitNamer = uint64_t{1} << 32;
+    for (uint32_t i = 0; i < count; ++i) {
+        Keep(array[i], 0);
+        MarkListed(array[i]);
+        m_namers[array[i]].insert(kUnitNamer | session.interfaceId);
+    }
+}
+
+void Program::RingSetup(uint8_t a, uint8_t b, uint8_t c)
+{
+    auto& array = m_arrays[b % kArrays];
+    const uint32_t count = 1 + (b >> 1) % kArrayLength;
+    for (uint32_t i = 0; i < count; ++i)
+        MarkListed(array[i]);
+    Expect("imgRingSetup", m_driver.imgRingSetup(SessionId(a), count, array.data(), 0, c & 1), kSetupStatuses);
+    NameAll(array, count, SessionAt(a));
+}
+
+void Program::SequenceSetup(uint8_t a, uint8_t b, uint8_t c)
+{
+    auto& array = m_arrays[b % kArrays];
+    const uint32_t count = 1 + (b >> 1) % kArrayLength;
+    uint32_t values[kArrayLength] = {};
+    for (uint32_t i = 0; i < count; ++i)
+        MarkListed(array[i]);
+    Expect("imgSequenceSetup",
+           m_driver.imgSequenceSetup(SessionId(a), count, array.data(), values, c & 1, (c >> 1) & 1), kSetupStatuses);
+    NameAll(array, count, SessionAt(a));
+}
+
+void Program::FillArray(uint8_t a, uint8_t b, uint8_t c)
+{
+    m_arrays[a % kArrays][b % kArrayLength] = AddressAt(c);
+}
+
+void Program::GrabSetup(uint8_t a, uint8_t b, uint8_t)
+{
+    Expect("imgGrabSetup", m_driver.imgGrabSetup(SessionId(a), b & 1), kSetupStatuses);
+}
+
+void Program::Snap(uint8_t a, uint8_t b, uint8_t c)
+{
+    Session& session = SessionAt(a);
+    void*& pointer = m_pointers[b % kPointers];
+    const int32_t status = (c & 1) ? m_driver.imgSnapArea(session.id, &pointer, 0, 0, session.height, session.width, 0)
+                                   : m_driver.imgSnap(session.id, &pointer);
+    Expect("imgSnap", status, kSnapStatuses);
+    if (status != 0)
+        return;
+    uint32_t rowPixels = 0;
+    if (m_driver.imgGetAttribute(session.id, kAttrRowPixels, &rowPixels) != 0 || rowPixels < session.width)
+        return;
+    const bool known = Checkable(pointer);
+    Keep(pointer, session.height * rowPixels);
+    if (known)
+        CheckWhole("the snapped image", pointer, session.width, session.height, rowPixels);
+}
+
+void Program::Grab(uint8_t a, uint8_t b, uint8_t c)
+{
+    void*& pointer = m_pointers[b % kPointers];
+    Expect("imgGrab", m_driver.imgGrab(SessionId(a), &pointer, c & 1), kBufferStatuses);
+    Keep(pointer, 0);
+}
+
+void Program::SetPointer(uint8_t a, uint8_t b, uint8_t)
+{
+    m_pointers[a % kPointers] = AddressAt(b);
+}
+
+void Program::Start(uint8_t a, uint8_t, uint8_t)
+{
+    Expect("imgSessionStartAcquisition", m_driver.imgSessionStartAcquisition(SessionId(a)), kStartStatuses);
+}
+
+void Program::Stop(uint8_t a, uint8_t, uint8_t)
+{
+    Expect("imgSessionStopAcquisition", m_driver.imgSessionStopAcquisition(SessionId(a)), kIdStatuses);
+}
+
+void Program::Region(uint8_t a, uint8_t b, uint8_t c)
+{
+    constexpr uint32_t kHeights[] = {kLines, kLines / 2, kLines / 4, kLines - 1};
+    constexpr uint32_t kWidths[] = {kColumns, kColumns / 2, kColumns / 10, kColumns};
+    Session& session = SessionAt(a);
+    const int32_t height = m_driver.imgSetAttribute2(session.id, kAttrRoiHeight, kHeights[b % 4]);
+    Expect("imgSetAttribute2 (region height)", height, kRegionStatuses);
+    const int32_t width = m_driver.imgSetAttribute2(session.id, kAttrRoiWidth, kWidths[c % 4]);
+    Expect("imgSetAttribute2 (region width)", width, kRegionStatuses);
+    // What the session's images are from now on, as the driver reads them back.
+    uint32_t value = 0;
+    if (m_driver.imgGetAttribute(session.id, kAttrRoiHeight, &value) == 0)
+        session.height = value;
+    if (m_driver.imgGetAttribute(session.id, kAttrRoiWidth, &value) == 0)
+        session.width = value;
+}
+
+void Program::Examine(uint8_t a, uint8_t b, uint8_t c)
+{
+    Session& session = SessionAt(a);
+    uint32_t number = 0;
+    void* address = nullptr;
+    const int32_t status = m_driver.imgSessionExamineBuffer2(session.id, Number(b), &number, &address);
+    Expect("imgSessionExamineBuffer2", status, kBufferStatuses);
+    uint32_t rowPixels = 0;
+    // A buffer that two lists name, or that a clear wrote over, may hold what another acquisition or the caller put
+    // there.
+    const bool ours = !m_cleared && m_namers[address].size() <= 1;
+    if (status == 0 && address != nullptr && ours &&
+        m_driver.imgGetAttribute(session.id, kAttrRowPixels, &rowPixels) == 0 && rowPixels >= session.width)
+        CheckWhole("the examined buffer", address, session.width, session.height, rowPixels);
+    if (status == 0 && (c & 1))
+        Expect("imgSessionReleaseBuffer", m_driver.imgSessionReleaseBuffer(session.id), kBufferStatuses);
+}
+
+void Program::Release(uint8_t a, uint8_t, uint8_t)
+{
+    Expect("imgSessionReleaseBuffer", m_driver.imgSessionReleaseBuffer(SessionId(a)), kBufferStatuses);
+}
+
+void Program::WaitBuffer(uint8_t a, uint8_t b, uint8_t c)
+{
+    Expect("imgSessionWaitBuffer", m_driver.imgSessionWaitBuffer(SessionId(a), Number(b), ShortWaitMs(c)),
+           kBufferStatuses);
+}
+
+void Program::CopyWithOccur(uint8_t a, uint8_t b, uint8_t c)
+{
+    Session& session = SessionAt(a);
+    Buffer& destination = m_buffers[c % kBuffers];
+    Occurrence& slot = NextOccurrence();
+    const int32_t status =
+        m_driver.imgSessionCopyAreaWithOccur(session.id, Number(b), 0, 0, session.height, session.width,
+                                             destination.address, session.width, (c >> 4) % 4, &slot.value);
+    Expect("imgSessionCopyAreaWithOccur", status, kQueueStatuses);
+    if (status == 0)
+        slot = {slot.value, Request::Copy, session.id, destination.address, session.width, session.height};
+}
+
+void Program::ExamineWithOccur(uint8_t a, uint8_t b, uint8_t c)
+{
+    Occurrence& slot = NextOccurrence();
+    const int32_t status = m_driver.imgSessionExamineBufferWithOccur(SessionId(a), Number(b), c % 4, &slot.value);
+    Expect("imgSessionExamineBufferWithOccur", status, kQueueStatuses);
+    if (status == 0)
+        slot = {slot.value, Request::Examine, SessionId(a), nullptr, 0, 0};
+}
+
+void Program::WaitBufferWithOccur(uint8_t a, uint8_t b, uint8_t c)
+{
+    Occurrence& slot = NextOccurrence();
+    const int32_t status = m_driver.imgSessionWaitBufferWithOccur(SessionId(a), Number(b), ShortWaitMs(c), &slot.value);
+    Expect("imgSessionWaitBufferWithOccur", status, kQueueStatuses);
+    if (status == 0)
+        slot = {slot.value, Request::Other, SessionId(a), nullptr, 0, 0};
+}
+
+void Program::WaitSignalWithOccur(uint8_t a, uint8_t b, uint8_t c)
+{
+    Occurrence& slot = NextOccurrence();
+    const int32_t status = m_driver.imgSessionWaitSignalWithOccur(SessionId(a), b % 18, IMG_SIGNAL_STATE(2),
+                                                                  ShortWaitMs(c), 1, 1, &slot.value);
+    Expect("imgSessionWaitSignalWithOccur", status, kSignalStatuses);
+    if (status == 0)
+        slot = {slot.value, Request::Other, SessionId(a), nullptr, 0, 0};
+}
+
+void Program::Collect(uint8_t a, uint8_t, uint8_t)
+{
+    Occurrence& slot = m_occurrences[a % kOccurrences];
+    if (slot.value == 0)
+        return;
+    if (slot.request != Request::None)
+        wirebench::WaitOnOccurrence(slot.value, 0, kRequestMs);
+    uint32_t first = 0, second = 0, notReady = 0;
+    WB_GRImage image{};
+    const int32_t status = m_driver.imgGetOccurData(&slot.value, &first, &second, &image, &notReady);
+    Expect("imgGetOccurData", status, kCollectStatuses);
+    DSDisposeHandle(static_cast<UHandle>(image.name));
+    fuzz::Check((notReady == 1) == (status == kErrOccurrenceNotFired), "the not-ready flag says what the status says");
+    if (status == kErrOccurrenceNotFired)
+        return;
+    const Occurrence done = slot;
+    // A fired occurrence is made again, so that a count of firings always starts at 0.
+    wirebench::DisposeOccurrence(slot.value);
+    slot = {};
+    if (status != 0 || done.request != Request::Copy || !Checkable(done.destination))
+        return;
+    for (const Occurrence& other : m_occurrences)
+        if (other.request == Request::Copy && other.destination == done.destination)
+            return;
+    CheckWhole("the copied image", done.destination, done.width, done.height, done.width);
+}
+
+void Program::Cancel(uint8_t a, uint8_t b, uint8_t)
+{
+    Expect("imgSessionCancelOccurrences", m_driver.imgSessionCancelOccurrences(SessionId(a), b & 1), kIdStatuses);
+}
+
+void Program::ConfigureImage(uint8_t a, uint8_t b, uint8_t c)
+{
+    WB_GRImage* image = nullptr;
+    ImageOf(c, image);
+    Expect("imgConfigureBuffer_WB", m_driver.imgConfigureBuffer_WB(SessionId(a), b % 5, image, kNoOverride, 0),
+           kHostImageStatuses);
+}
+
+void Program::GrabImage(uint8_t a, uint8_t b, uint8_t c)
+{
+    WB_GRImage* image = nullptr;
+    ImageOf(b, image);
+    uint32_t number = 0;
+    Expect("imgGrabAcquire_WB", m_driver.imgGrabAcquire_WB(SessionId(a), c & 1, image, &number), kHostCopyStatuses);
+}
+
+void Program::CopyImage(uint8_t a, uint8_t b, uint8_t c)
+{
+    WB_GRImage* image = nullptr;
+    ImageOf(c, image);
+    // The whole image: a descriptor of another kind than a rectangle.
+    UHandle rectangle = DSNewHandle(5 * sizeof(uint32_t));
+    std::fill_n(static_cast<uint32_t*>(*rectangle), 5, 0u);
+    uint32_t number = 0, index = 0;
+    Expect("imgCopyAcquiredBuffer_WB",
+           m_driver.imgCopyAcquiredBuffer_WB(SessionId(a), Number(b), (c >> 2) % 4, rectangle, image, &number, &index),
+           kHostCopyStatuses);
+    DSDisposeHandle(rectangle);
+}
+
+void Program::ExtractImage(uint8_t a, uint8_t b, uint8_t c)
+{
+    WB_GRImage out{};
+    uint32_t number = 0, width = 0, height = 0;
+    const uint32_t requested = b >= kNullFrom ? static_cast<uint32_t>(kImgBufferNone) : Number(b);
+    Expect("imgExtractBuffer_WB",
+           m_driver.imgExtractBuffer_WB(SessionId(a), requested, c % 4, &out, &number, &width, &height),
+           kHostCopyStatuses);
+    DSDisposeHandle(static_cast<UHandle>(out.name));
+}
+
+void Program::ReleaseImage(uint8_t a, uint8_t, uint8_t)
+{
+    Expect("imgSessionReleaseBuffer_WB", m_driver.imgSessionReleaseBuffer_WB(SessionId(a)), kBufferStatuses);
+}
+
+void Program::CopyByNumber(uint8_t a, uint8_t b, uint8_t c)
+{
+    Session& session = SessionAt(a);
+    Buffer& destination = m_buffers[c % kBuffers];
+    uint32_t copied = 0, index = 0;
+    const int32_t status = m_driver.imgSessionCopyBufferByNumber(session.id, Number(b), destination.address,
+                                                                 (c >> 4) % 4, &copied, &index);
+    Expect("imgSessionCopyBufferByNumber", status,
+           {kErrInvalidArgument, kErrInvalidInterfaceOrSession, kErrTimeout, kErrBufferOverwritten,
+            kErrBufferNotAvailable, kErrNoBufferList, kErrUnitNotInitialized, kErrBufferTooSmall, kErrIndexOutOfRange,
+            kErrNoBuffersLocked});
+}
+
+void Program::Clear(uint8_t a, uint8_t b, uint8_t c)
+{
+    m_cleared = true;
+    Expect("imgSessionClearBuffer", m_driver.imgSessionClearBuffer(SessionId(a), b % 4, c), kClearStatuses);
+}
+
+void Program::FreeCallersBuffers()
+{
+    m_callersMemory.clear();
+}
+
+void Program::CloseEverything()
+{
+    m_call = "the close at the end";
+    for (const Session& session : m_sessions)
+        if (session.id != 0) {
+            m_driver.imgSessionCancelOccurrences(session.id, 0);
+            m_driver.imgSessionStopAcquisition(session.id);
+        }
+    for (const Session& session : m_sessions)
+        if (session.id != 0)
+            Expect("imgClose (session)", m_driver.imgClose(session.id, 0), kIdStatuses);
+    for (const Opened& opened : m_opened) {
+        const int32_t status = opened.host ? m_driver.imgClose_WB(opened.id, 1) : m_driver.imgClose(opened.id, 1);
+        Expect("imgClose (interface)", status, kIdStatuses);
+        if (status == 0)
+            UnitClosed(opened.id);
+    }
+    for (const List& list : m_oldLists)
+        Expect("imgDisposeBufList", m_driver.imgDisposeBufList(list.id, 0), kDisposeListStatuses);
+    for (const List& list : m_lists)
+        if (list.id != 0)
+            Expect("imgDisposeBufList", m_driver.imgDisposeBufList(list.id, 0), kDisposeListStatuses);
+    uint32_t open = 1;
+    fuzz::Check(m_driver.qvvexauGetNumOpenedInterfaces(&open) == 0 && open == 0, "every interface is closed");
+
+    // Every queued request has an id that is closed now, so it ends at once; then the worker is done with the
+    // memory that the requests were handed.
+    m_pending.insert(m_pending.end(), m_occurrences.begin(), m_occurrences.end());
+    for (Occurrence& slot : m_pending) {
+        if (slot.request == Request::None)
+            continue;
+        if (!wirebench::WaitOnOccurrence(slot.value, 0, kRequestMs))
+            fuzz::Fail("a queued request ends once its interface is closed");
+        uint32_t first = 0, second = 0, notReady = 0;
+        WB_GRImage image{};
+        Expect("imgGetOccurData", m_driver.imgGetOccurData(&slot.value, &first, &second, &image, &notReady),
+               kCollectStatuses);
+        DSDisposeHandle(static_cast<UHandle>(image.name));
+    }
+    for (Occurrence& slot : m_pending)
+        if (slot.value != 0)
+            wirebench::DisposeOccurrence(slot.value);
+
+    // What imgCreateBuffer made that the caller has not given up is still there, and the caller's to give back.
+    std::vector<Buffer*> all;
+    for (Buffer& buffer : m_buffers)
+        all.push_back(&buffer);
+    for (Buffer& buffer : m_retired)
+        all.push_back(&buffer);
+    std::set<void*> disposed;
+    for (Buffer* tracked : all)
+        if (Buffer& buffer = *tracked;
+            buffer.address != nullptr && !GivenUp(buffer) && disposed.insert(buffer.address).second) {
+            const int32_t status = m_driver.imgDisposeBuffer(buffer.address);
+            Expect("imgDisposeBuffer", status, kDisposeBufferStatuses);
+            CheckDispose(buffer, status);
+        }
+    // A unit closed without freeing its resources leaves the buffers it made for its sessions and lists allocated,
+    // and the caller, who holds their addresses, gives them back; the others the driver has freed already.
+    for (Buffer* tracked : all)
+        if (Buffer& buffer = *tracked; buffer.address != nullptr && !buffer.callers && !buffer.callersToGiveUp &&
+                                       disposed.insert(buffer.address).second)
+            Expect("imgDisposeBuffer", m_driver.imgDisposeBuffer(buffer.address), kDisposeBufferStatuses);
+    FreeCallersBuffers();
+}
+
+void Program::Run(std::span<const uint8_t> input, bool counting)
+{
+    uint32_t open = 1;
+    fuzz::Check(m_driver.qvvexauGetNumOpenedInterfaces(&open) == 0 && open == 0,
+                "the program starts with nothing open");
+    const size_t before = ksl::LiveBlocks();
+    for (size_t i = 0; i + 4 <= input.size() && i / 4 < kMaxCalls; i += 4) {
+        const Row& row = kCalls[input[i] % std::size(kCalls)];
+        m_call = row.name;
+        if (Tracing())
+            std::fprintf(stderr, "%s %u %u %u\n", row.name, input[i + 1], input[i + 2], input[i + 3]);
+        (this->*row.call)(input[i + 1], input[i + 2], input[i + 3]);
+    }
+    CloseEverything();
+    const size_t after = ksl::LiveBlocks();
+    if (counting && after != before) {
+        std::fprintf(stderr, "%zu memory blocks before the program, %zu after everything was closed\n", before, after);
+        fuzz::Fail("no driver buffer is left once everything is closed");
+    }
+}
+
+/// The driver loaded once for the run, on two boards whose clocks jump from one event to the next, after one
+/// acquisition on each so that what the driver makes once for a board is there before the first program counts.
+struct Setup
+{
+    Setup()
+    {
+        const std::filesystem::path& root = fuzz::Root::Path();
+        std::ofstream(root / "platform.ini") << "[board]\ncount = " << kBoards << "\n";
+        for (board::BoardModel* model : board::Boards())
+            model->SetClockMode(board::ClockMode::Unpaced);
+        if (board::Boards().size() != kBoards || VxLoadLibraryFromPath("/c/qv-rt/system/vexa.out", 0) == 0)
+            fuzz::Fail("the driver loads on two boards");
+        driver = std::make_unique<Driver>();
+        for (uint32_t i = 0; i < kImages; ++i) {
+            HostImage image;
+            if (grimage::NewImage(&image.image, 0, 0, 0, 0) != grimage::kOk)
+                fuzz::Fail("a host image");
+            image.cluster = {wirebench::NewStringHandle("image " + std::to_string(i)), image.image};
+            images.push_back(image);
+        }
+        // Both boards once through a snap, in a program of their own.
+        const uint8_t warmUp[] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 15, 0, 0, 0, 15, 1, 1, 0};
+        Program(*driver, images).Run(warmUp, false);
+    }
+
+    std::unique_ptr<Driver> driver;
+    std::vector<HostImage> images;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Setup setup;
+    Program(*setup.driver, setup.images).Run({data, size});
+    return 0;
+}
