@@ -221,6 +221,10 @@ struct Buffer
     bool disposed = false;
     /// The interface whose unit the buffer was made for; -2 once that unit was closed with its resources freed.
     int64_t unit = -1;
+    /// Made by a setup for an empty entry of its array: it goes with the setup's list.
+    bool setupMade = false;
+    /// That list may have been let go since, so the memory may be freed.
+    bool listGone = false;
 };
 
 /// What the program wrote into one element of a list.
@@ -325,13 +329,22 @@ private:
         Buffer* buffer = BufferAt(c);
         return buffer ? buffer->address : nullptr;
     }
-    /// Records an address the driver handed out, unless a slot already holds it.
-    void Keep(void* address, uint32_t size);
+    /// Records an address the driver handed out, unless a slot already holds it as memory still allocated.
+    Buffer* Keep(void* address, uint32_t size, int64_t unit = -1);
+    /// Whether the memory of a buffer is still allocated, as far as the caller can know: a caller may hand the driver
+    /// no address that it gave up or that went with the list that owned it.
+    bool Allocated(const Buffer& buffer) const;
+    /// The address as a caller may hand it to a call that writes it: null for memory that may be freed.
+    void* Writable(void* address) const;
+    /// After a call that may have let a unit's list go: the buffers that setups made go with it, all but those that
+    /// the setup of this call took over again.
+    void SetupListsLetGo(std::span<void* const> takenOver = {});
     /// The next buffer slot; a buffer of the caller's that it held is still tracked until the end.
     Buffer& NextBufferSlot();
     void MarkListed(void* address);
     /// Records the buffers of a setup's array, which the driver may have written back.
-    void NameAll(const std::array<void*, kArrayLength>& array, uint32_t count, const Session& session);
+    void NameAll(const std::array<void*, kArrayLength>& array, const std::array<void*, kArrayLength>& before,
+                 uint32_t count, const Session& session);
     bool Checkable(const void* address) const;
     /// Whether the caller has given up a buffer that imgCreateBuffer made for it, as the buffers' documentation
     /// says: a dispose, a list that releases it, or the close of the board it was made for.
@@ -464,14 +477,54 @@ Buffer& Program::NextBufferSlot()
     return slot;
 }
 
-void Program::Keep(void* address, uint32_t size)
+Buffer* Program::Keep(void* address, uint32_t size, int64_t unit)
 {
     if (address == nullptr)
-        return;
-    for (const Buffer& buffer : m_buffers)
-        if (buffer.address == address)
-            return;
-    NextBufferSlot() = {address, size, false, false};
+        return nullptr;
+    // Memory freed may come back at the same address: it is then another buffer.
+    for (Buffer& buffer : m_buffers)
+        if (buffer.address == address && Allocated(buffer))
+            return &buffer;
+    Buffer& slot = NextBufferSlot();
+    slot = {address, size, false, false};
+    slot.unit = unit;
+    return &slot;
+}
+
+bool Program::Allocated(const Buffer& buffer) const
+{
+    if (buffer.callers)
+        return true;
+    if (buffer.callersToGiveUp)
+        return !GivenUp(buffer);
+    return !buffer.listGone && buffer.unit != -2;
+}
+
+void* Program::Writable(void* address) const
+{
+    if (address == nullptr)
+        return nullptr;
+    bool known = false;
+    const auto check = [&](const Buffer& buffer) {
+        if (buffer.address != address)
+            return false;
+        known = true;
+        return Allocated(buffer);
+    };
+    if (std::any_of(m_buffers.begin(), m_buffers.end(), check) ||
+        std::any_of(m_retired.begin(), m_retired.end(), check))
+        return address;
+    return known ? nullptr : address;
+}
+
+void Program::SetupListsLetGo(std::span<void* const> takenOver)
+{
+    const auto letGo = [&](Buffer& buffer) {
+        if (buffer.setupMade && std::find(takenOver.begin(), takenOver.end(), buffer.address) == takenOver.end())
+            buffer.listGone = true;
+    };
+    std::for_each(m_buffers.begin(), m_buffers.end(), letGo);
+    std::for_each(m_retired.begin(), m_retired.end(), letGo);
 }
 
 void Program::MarkListed(void* address)
@@ -673,10 +726,10 @@ void Program::SetElement(uint8_t a, uint8_t b, uint8_t c)
     int32_t status = 0;
     switch ((b >> 3) % 7) {
     case 0:
-        MarkListed(AddressAt(c));
-        m_namers[AddressAt(c)].insert(list.id);
-        changed.address = AddressAt(c);
-        status = m_driver.imgSetBufferElement2(list.id, element, kBufItemAddress, AddressAt(c));
+        changed.address = Writable(AddressAt(c));
+        MarkListed(changed.address);
+        m_namers[changed.address].insert(list.id);
+        status = m_driver.imgSetBufferElement2(list.id, element, kBufItemAddress, changed.address);
         break;
     case 1: status = m_driver.imgSetBufferElement2(list.id, element, kBufItemCommand, kCommands[c % 4]); break;
     case 2:
@@ -707,12 +760,17 @@ void Program::Configure(uint8_t a, uint8_t b, uint8_t c)
     Expect("imgSessionConfigure", status, kConfigureStatuses);
 }
 
-void Program::NameAll(const std::array<void*, kArrayLength>& array, uint32_t count, const Session& session)
+void Program::NameAll(const std::array<void*, kArrayLength>& array, const std::array<void*, kArrayLength>& before,
+                      uint32_t count, const Session& session)
 {
     // The lists that setups make are the unit's; sessions of one unit share them.
     constexpr uint64_t kUnitNamer = uint64_t{1} << 32;
+    const std::span<void* const> named(array.data(), count);
+    SetupListsLetGo(named);
     for (uint32_t i = 0; i < count; ++i) {
-        Keep(array[i], 0);
+        // An entry that the setup filled or replaced holds a buffer that the driver made for the list.
+        if (Buffer* kept = Keep(array[i], 0); kept != nullptr && array[i] != before[i])
+            kept->setupMade = true;
         MarkListed(array[i]);
         m_namers[array[i]].insert(kUnitNamer | session.interfaceId);
     }
@@ -722,10 +780,13 @@ void Program::RingSetup(uint8_t a, uint8_t b, uint8_t c)
 {
     auto& array = m_arrays[b % kArrays];
     const uint32_t count = 1 + (b >> 1) % kArrayLength;
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < count; ++i) {
+        array[i] = Writable(array[i]);
         MarkListed(array[i]);
+    }
+    const auto before = array;
     Expect("imgRingSetup", m_driver.imgRingSetup(SessionId(a), count, array.data(), 0, c & 1), kSetupStatuses);
-    NameAll(array, count, SessionAt(a));
+    NameAll(array, before, count, SessionAt(a));
 }
 
 void Program::SequenceSetup(uint8_t a, uint8_t b, uint8_t c)
@@ -733,11 +794,14 @@ void Program::SequenceSetup(uint8_t a, uint8_t b, uint8_t c)
     auto& array = m_arrays[b % kArrays];
     const uint32_t count = 1 + (b >> 1) % kArrayLength;
     uint32_t values[kArrayLength] = {};
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < count; ++i) {
+        array[i] = Writable(array[i]);
         MarkListed(array[i]);
+    }
+    const auto before = array;
     Expect("imgSequenceSetup",
            m_driver.imgSequenceSetup(SessionId(a), count, array.data(), values, c & 1, (c >> 1) & 1), kSetupStatuses);
-    NameAll(array, count, SessionAt(a));
+    NameAll(array, before, count, SessionAt(a));
 }
 
 void Program::FillArray(uint8_t a, uint8_t b, uint8_t c)
@@ -748,22 +812,25 @@ void Program::FillArray(uint8_t a, uint8_t b, uint8_t c)
 void Program::GrabSetup(uint8_t a, uint8_t b, uint8_t)
 {
     Expect("imgGrabSetup", m_driver.imgGrabSetup(SessionId(a), b & 1), kSetupStatuses);
+    SetupListsLetGo();
 }
 
 void Program::Snap(uint8_t a, uint8_t b, uint8_t c)
 {
     Session& session = SessionAt(a);
     void*& pointer = m_pointers[b % kPointers];
+    pointer = Writable(pointer);
     const int32_t status = (c & 1) ? m_driver.imgSnapArea(session.id, &pointer, 0, 0, session.height, session.width, 0)
                                    : m_driver.imgSnap(session.id, &pointer);
     Expect("imgSnap", status, kSnapStatuses);
+    SetupListsLetGo();
     if (status != 0)
         return;
     uint32_t rowPixels = 0;
     if (m_driver.imgGetAttribute(session.id, kAttrRowPixels, &rowPixels) != 0 || rowPixels < session.width)
         return;
     const bool known = Checkable(pointer);
-    Keep(pointer, session.height * rowPixels);
+    Keep(pointer, session.height * rowPixels, session.interfaceId);
     if (known)
         CheckWhole("the snapped image", pointer, session.width, session.height, rowPixels);
 }
@@ -771,8 +838,9 @@ void Program::Snap(uint8_t a, uint8_t b, uint8_t c)
 void Program::Grab(uint8_t a, uint8_t b, uint8_t c)
 {
     void*& pointer = m_pointers[b % kPointers];
+    pointer = Writable(pointer);
     Expect("imgGrab", m_driver.imgGrab(SessionId(a), &pointer, c & 1), kBufferStatuses);
-    Keep(pointer, 0);
+    Keep(pointer, 0, SessionAt(a).interfaceId);
 }
 
 void Program::SetPointer(uint8_t a, uint8_t b, uint8_t)
@@ -843,7 +911,7 @@ void Program::CopyWithOccur(uint8_t a, uint8_t b, uint8_t c)
     Occurrence& slot = NextOccurrence();
     const int32_t status =
         m_driver.imgSessionCopyAreaWithOccur(session.id, Number(b), 0, 0, session.height, session.width,
-                                             destination.address, session.width, (c >> 4) % 4, &slot.value);
+                                             Writable(destination.address), session.width, (c >> 4) % 4, &slot.value);
     Expect("imgSessionCopyAreaWithOccur", status, kQueueStatuses);
     if (status == 0)
         slot = {slot.value, Request::Copy, session.id, destination.address, session.width, session.height};
@@ -960,7 +1028,7 @@ void Program::CopyByNumber(uint8_t a, uint8_t b, uint8_t c)
     Session& session = SessionAt(a);
     Buffer& destination = m_buffers[c % kBuffers];
     uint32_t copied = 0, index = 0;
-    const int32_t status = m_driver.imgSessionCopyBufferByNumber(session.id, Number(b), destination.address,
+    const int32_t status = m_driver.imgSessionCopyBufferByNumber(session.id, Number(b), Writable(destination.address),
                                                                  (c >> 4) % 4, &copied, &index);
     Expect("imgSessionCopyBufferByNumber", status,
            {kErrInvalidArgument, kErrInvalidInterfaceOrSession, kErrTimeout, kErrBufferOverwritten,
@@ -1057,6 +1125,11 @@ void Program::Run(std::span<const uint8_t> input, bool counting)
         if (Tracing())
             std::fprintf(stderr, "%s %u %u %u\n", row.name, input[i + 1], input[i + 2], input[i + 3]);
         (this->*row.call)(input[i + 1], input[i + 2], input[i + 3]);
+        // What a unit's list owned may be freed once the unit was given another list, went down or was closed.
+        for (const Call letsListsGo : {&Program::CloseSession, &Program::CloseInterface, &Program::DisposeList,
+                                       &Program::Configure, &Program::ConfigureImage, &Program::GrabImage})
+            if (row.call == letsListsGo)
+                SetupListsLetGo();
     }
     CloseEverything();
     const size_t after = ksl::LiveBlocks();
