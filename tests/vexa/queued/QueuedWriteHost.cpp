@@ -198,6 +198,16 @@ int Collect(uint32_t occurrence, Outcome& outcome)
     return 0;
 }
 
+/// Starts a ring of kRingSize buffers (the driver's for null entries) in which each buffer waits for a software
+/// trigger.
+int StartTriggeredRing(const HostSession& host, void** ring)
+{
+    CHECK(p_imgSessionTriggerConfigure2(host.sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kWaitMs,
+                                        kTriggerEachBuffer));
+    CHECK(p_imgRingSetup(host.sessionId, kRingSize, ring, 0, 1));
+    return 0;
+}
+
 // A copy queued into a driver buffer that the caller disposes of before the buffer to copy has come: the dispose
 // succeeds, the copy still gets its frame whole, and the buffer is freed once the copy lets go of it.
 int QueuedCopyIntoADisposedBuffer()
@@ -232,10 +242,8 @@ int CancelledCopiesIntoCallerMemory()
 {
     HostSession host;
     CHECK(host.Open("img0"));
-    CHECK(p_imgSessionTriggerConfigure2(host.sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kWaitMs,
-                                        kTriggerEachBuffer));
     void* ring[kRingSize] = {};
-    CHECK(p_imgRingSetup(host.sessionId, kRingSize, ring, 0, 1));
+    CHECK(StartTriggeredRing(host, ring));
 
     std::vector<uint8_t> first(kColumns * kLines, kHostsByte);
     std::vector<uint8_t> second(kColumns * kLines, kHostsByte);
@@ -284,10 +292,8 @@ int StoppedAndClosedCopiesIntoCallerMemory()
 {
     HostSession host;
     CHECK(host.Open("img0"));
-    CHECK(p_imgSessionTriggerConfigure2(host.sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kWaitMs,
-                                        kTriggerEachBuffer));
     void* ring[kRingSize] = {};
-    CHECK(p_imgRingSetup(host.sessionId, kRingSize, ring, 0, 1));
+    CHECK(StartTriggeredRing(host, ring));
 
     std::vector<uint8_t> stopped(kColumns * kLines, kHostsByte);
     const uint32_t beforeTheStop = wirebench::NewOccurrence();
@@ -362,15 +368,13 @@ struct StalledRing
 
     int Set(const HostSession& host)
     {
-        CHECK(p_imgSessionTriggerConfigure2(host.sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kWaitMs,
-                                            kTriggerEachBuffer));
         pageBytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
         bytes = (kColumns * kLines + pageBytes - 1) / pageBytes * pageBytes;
         for (void*& buffer : ring) {
             buffer = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             EXPECT(buffer != MAP_FAILED);
         }
-        CHECK(p_imgRingSetup(host.sessionId, kRingSize, ring, 0, 1));
+        CHECK(StartTriggeredRing(host, ring));
         CHECK(p_imgSetAttribute(host.sessionId, kAttrSendSoftwareTrigger, 1));
         CHECK(p_imgSessionWaitBuffer(host.sessionId, 0, kWaitMs));
         struct sigaction action
