@@ -1,6 +1,7 @@
 // A Wirebench-style host that loads the driver with dlopen and gives memory up while the driver's worker or another
-// board may still write it: a driver buffer disposed of under a queued copy, caller memory whose copies are
-// cancelled, a host image of one board's running list handed to another board's grab and copy. Usage:
+// board may still write it: a driver buffer disposed of under a queued copy or during a copy into it, caller memory
+// whose copies are cancelled, stopped or closed, a host image of one board's running list handed to another board's
+// grab and copy. Usage:
 //   queued-write-host PATH-OF-VEXA.OUT CASE
 // It prints "passed" and ends with code 0 when every check holds; a failed check prints what it found and ends with
 // code 1. Everything it opened is closed and the module unloaded before the end, so that a leak checker sees what the
@@ -60,7 +61,8 @@ constexpr uint32_t kTriggerEachBuffer = 3;
     X(imgSessionCopyAreaWithOccur)                                                                                     \
     X(imgSessionCancelOccurrences)                                                                                     \
     X(imgSessionWaitBuffer)                                                                                            \
-    X(imgGetOccurData)
+    X(imgGetOccurData)                                                                                                 \
+    X(imgSessionCopyBufferByNumber)
 
 #define DECLARE(name) decltype(&::name) p_##name = nullptr;
 EXPORTS(DECLARE)
@@ -196,6 +198,16 @@ int Collect(uint32_t occurrence, Outcome& outcome)
     return 0;
 }
 
+/// Starts a ring of kRingSize buffers (the driver's for null entries) in which each buffer waits for a software
+/// trigger.
+int StartTriggeredRing(const HostSession& host, void** ring)
+{
+    CHECK(p_imgSessionTriggerConfigure2(host.sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kWaitMs,
+                                        kTriggerEachBuffer));
+    CHECK(p_imgRingSetup(host.sessionId, kRingSize, ring, 0, 1));
+    return 0;
+}
+
 // A copy queued into a driver buffer that the caller disposes of before the buffer to copy has come: the dispose
 // succeeds, the copy still gets its frame whole, and the buffer is freed once the copy lets go of it.
 int QueuedCopyIntoADisposedBuffer()
@@ -230,10 +242,8 @@ int CancelledCopiesIntoCallerMemory()
 {
     HostSession host;
     CHECK(host.Open("img0"));
-    CHECK(p_imgSessionTriggerConfigure2(host.sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kWaitMs,
-                                        kTriggerEachBuffer));
     void* ring[kRingSize] = {};
-    CHECK(p_imgRingSetup(host.sessionId, kRingSize, ring, 0, 1));
+    CHECK(StartTriggeredRing(host, ring));
 
     std::vector<uint8_t> first(kColumns * kLines, kHostsByte);
     std::vector<uint8_t> second(kColumns * kLines, kHostsByte);
@@ -274,6 +284,49 @@ int CancelledCopiesIntoCallerMemory()
     return host.Close();
 }
 
+// Copies queued into the caller's memory, each waiting for a frame that only a software trigger sends, when the
+// caller takes its memory back otherwise than by a cancel: a stop of the acquisition (which then starts again), and
+// the close of the session that queued the copy while another session keeps the unit running. Once the stop or the
+// close has returned, neither copy writes a byte, and each reports the buffer as not available.
+int StoppedAndClosedCopiesIntoCallerMemory()
+{
+    HostSession host;
+    CHECK(host.Open("img0"));
+    void* ring[kRingSize] = {};
+    CHECK(StartTriggeredRing(host, ring));
+
+    std::vector<uint8_t> stopped(kColumns * kLines, kHostsByte);
+    const uint32_t beforeTheStop = wirebench::NewOccurrence();
+    CHECK(p_imgSessionCopyAreaWithOccur(host.sessionId, 0, 0, 0, kLines, kColumns, stopped.data(), kColumns,
+                                        kImgOverwriteGetNewest, &beforeTheStop));
+    CHECK(p_imgSessionStopAcquisition(host.sessionId));
+    CHECK(p_imgSessionStartAcquisition(host.sessionId));
+    CHECK(p_imgSetAttribute(host.sessionId, kAttrSendSoftwareTrigger, 1));
+    CHECK(p_imgSessionWaitBuffer(host.sessionId, 0, kWaitMs));
+    Outcome outcome;
+    CHECK(Collect(beforeTheStop, outcome));
+    EXPECT_STATUS(outcome.status, kErrBufferNotAvailable);
+    CHECK(CheckUntouched(stopped));
+
+    uint32_t other = 0;
+    CHECK(p_imgSessionOpen(host.interfaceId, &other));
+    std::vector<uint8_t> closed(kColumns * kLines, kHostsByte);
+    const uint32_t beforeTheClose = wirebench::NewOccurrence();
+    CHECK(p_imgSessionCopyAreaWithOccur(other, 1, 0, 0, kLines, kColumns, closed.data(), kColumns,
+                                        kImgOverwriteGetNewest, &beforeTheClose));
+    CHECK(p_imgClose(other, 0));
+    CHECK(p_imgSetAttribute(host.sessionId, kAttrSendSoftwareTrigger, 1));
+    CHECK(p_imgSessionWaitBuffer(host.sessionId, 1, kWaitMs));
+    CHECK(Collect(beforeTheClose, outcome));
+    EXPECT_STATUS(outcome.status, kErrBufferNotAvailable);
+    CHECK(CheckUntouched(closed));
+
+    for (const uint32_t occurrence : {beforeTheStop, beforeTheClose})
+        wirebench::DisposeOccurrence(occurrence);
+    CHECK(p_imgSessionStopAcquisition(host.sessionId));
+    return host.Close();
+}
+
 /// Spins until the flag is set or the time is up; true when it was set.
 bool WaitFor(const std::atomic<bool>& flag, std::chrono::milliseconds limit)
 {
@@ -304,62 +357,75 @@ void OnStalledRead(int, siginfo_t* info, void*)
     mprotect(stalledPage, pageBytes, PROT_READ | PROT_WRITE);
 }
 
-// A cancel while a copy into the caller's memory is halfway through its write, held there by a page of the source
-// that faults: the cancel does not return until the write is over, so the caller may free its memory at once.
-int CancelDuringTheWrite()
+/// A ring of the caller's pages with software triggers whose buffer 0 holds frame 0 and whose last page is made
+/// unreadable, so that a copy of buffer 0 stops halfway through its write in the fault handler above.
+struct StalledRing
+{
+    void* ring[kRingSize] = {};
+    size_t bytes = 0;
+    struct sigaction previous
+    {};
+
+    int Set(const HostSession& host)
+    {
+        pageBytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        bytes = (kColumns * kLines + pageBytes - 1) / pageBytes * pageBytes;
+        for (void*& buffer : ring) {
+            buffer = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            EXPECT(buffer != MAP_FAILED);
+        }
+        CHECK(StartTriggeredRing(host, ring));
+        CHECK(p_imgSetAttribute(host.sessionId, kAttrSendSoftwareTrigger, 1));
+        CHECK(p_imgSessionWaitBuffer(host.sessionId, 0, kWaitMs));
+        struct sigaction action
+        {};
+        action.sa_sigaction = OnStalledRead;
+        action.sa_flags = SA_SIGINFO;
+        EXPECT(sigaction(SIGSEGV, &action, &previous) == 0);
+        stalledPage = static_cast<uint8_t*>(ring[0]) + bytes - pageBytes;
+        EXPECT(mprotect(stalledPage, pageBytes, PROT_NONE) == 0);
+        return 0;
+    }
+    /// After the acquisition has stopped.
+    void Unmap()
+    {
+        sigaction(SIGSEGV, &previous, nullptr);
+        for (void* buffer : ring)
+            munmap(buffer, bytes);
+    }
+};
+
+// A driver buffer that another thread disposes of while a synchronous copy into it is halfway through its write:
+// the dispose succeeds at once, the copy writes its frame whole into memory that is still there, and the buffer is
+// freed once the copy lets go of it.
+int DisposedDuringASynchronousCopy()
 {
     HostSession host;
     CHECK(host.Open("img0"));
-    CHECK(p_imgSessionTriggerConfigure2(host.sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kWaitMs,
-                                        kTriggerEachBuffer));
-    pageBytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t bytes = (kColumns * kLines + pageBytes - 1) / pageBytes * pageBytes;
-    void* ring[kRingSize] = {};
-    for (void*& buffer : ring) {
-        buffer = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        EXPECT(buffer != MAP_FAILED);
-    }
-    CHECK(p_imgRingSetup(host.sessionId, kRingSize, ring, 0, 1));
-    CHECK(p_imgSetAttribute(host.sessionId, kAttrSendSoftwareTrigger, 1));
-    CHECK(p_imgSessionWaitBuffer(host.sessionId, 0, kWaitMs));
+    StalledRing stalled;
+    CHECK(stalled.Set(host));
+    void* buffer = nullptr;
+    CHECK(p_imgCreateBuffer(0, kImgHostMemory, kColumns * kLines, &buffer));
 
-    struct sigaction action
-    {};
-    action.sa_sigaction = OnStalledRead;
-    action.sa_flags = SA_SIGINFO;
-    struct sigaction previous
-    {};
-    EXPECT(sigaction(SIGSEGV, &action, &previous) == 0);
-    stalledPage = static_cast<uint8_t*>(ring[0]) + bytes - pageBytes;
-    EXPECT(mprotect(stalledPage, pageBytes, PROT_NONE) == 0);
-
-    std::vector<uint8_t> memory(kColumns * kLines, kHostsByte);
-    const uint32_t occurrence = wirebench::NewOccurrence();
-    CHECK(p_imgSessionCopyAreaWithOccur(host.sessionId, 0, 0, 0, kLines, kColumns, memory.data(), kColumns,
-                                        kImgOverwriteGetNewest, &occurrence));
-    EXPECT(WaitFor(copyStalled, std::chrono::milliseconds(kWaitMs)));
-    std::atomic<bool> cancelReturned{false};
-    std::thread cancel([&] {
-        p_imgSessionCancelOccurrences(host.sessionId, 0);
-        cancelReturned.store(true);
+    std::atomic<int32_t> disposed{1};
+    std::thread disposer([&] {
+        if (WaitFor(copyStalled, std::chrono::milliseconds(kWaitMs)))
+            disposed.store(p_imgDisposeBuffer(buffer));
+        copyMayGoOn.store(true);
     });
-    // A cancel that did not wait for the write would return well within this; this one must not return at all.
-    const bool returnedDuringTheWrite = WaitFor(cancelReturned, std::chrono::milliseconds(1000));
-    copyMayGoOn.store(true);
-    cancel.join();
-    sigaction(SIGSEGV, &previous, nullptr);
-    EXPECT(!returnedDuringTheWrite);
-
-    // The write that had begun was finished before the cancel returned.
-    Outcome outcome;
-    CHECK(Collect(occurrence, outcome));
-    EXPECT_STATUS(outcome.status, 0);
-    CHECK(CheckFrame(memory.data(), 0));
-    wirebench::DisposeOccurrence(occurrence);
+    uint32_t copied = 0;
+    uint32_t index = 0;
+    const int32_t status =
+        p_imgSessionCopyBufferByNumber(host.sessionId, 0, buffer, kImgOverwriteGetNewest, &copied, &index);
+    disposer.join();
+    EXPECT_STATUS(status, 0);
+    EXPECT_STATUS(disposed.load(), 0);
+    EXPECT(copied == 0);
+    // Given up once, the buffer went with the copy's hold.
+    EXPECT_STATUS(p_imgDisposeBuffer(buffer), kErrUnknownBufferAddress);
     CHECK(p_imgSessionStopAcquisition(host.sessionId));
     CHECK(host.Close());
-    for (void* buffer : ring)
-        munmap(buffer, bytes);
+    stalled.Unmap();
     return 0;
 }
 
@@ -462,7 +528,8 @@ struct Case
 constexpr Case kCases[] = {
     {"queued_copy_into_a_disposed_buffer", QueuedCopyIntoADisposedBuffer},
     {"cancelled_copies_into_caller_memory", CancelledCopiesIntoCallerMemory},
-    {"cancel_during_the_write", CancelDuringTheWrite},
+    {"stopped_and_closed_copies_into_caller_memory", StoppedAndClosedCopiesIntoCallerMemory},
+    {"disposed_during_a_synchronous_copy", DisposedDuringASynchronousCopy},
     {"host_image_of_another_boards_running_list", HostImageOfAnotherBoardsRunningList},
     {"host_image_of_a_replaced_running_list", HostImageOfAReplacedRunningList},
 };

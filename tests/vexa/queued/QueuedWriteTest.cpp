@@ -28,7 +28,9 @@ TEST_P(QueuedWrite, NothingIsWrittenIntoMemoryGivenUp)
 
 INSTANTIATE_TEST_SUITE_P(Driver, QueuedWrite,
                          testing::Values("queued_copy_into_a_disposed_buffer", "cancelled_copies_into_caller_memory",
-                                         "cancel_during_the_write", "host_image_of_another_boards_running_list",
+                                         "stopped_and_closed_copies_into_caller_memory",
+                                         "disposed_during_a_synchronous_copy",
+                                         "host_image_of_another_boards_running_list",
                                          "host_image_of_a_replaced_running_list"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 

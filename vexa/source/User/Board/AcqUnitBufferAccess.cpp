@@ -3,6 +3,7 @@
 #include "vexa/source/Kernel/KernelCall.h"
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
+#include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/Buffer/WriteGate.h"
 
 #include "vexa/VexaAttributes.h"
@@ -233,6 +234,8 @@ void VEXAAcqUnit::CopyBufferArea(BufferNumber requested, const Rect& area, void*
 {
     if (vexa::Failed(status))
         return;
+    // A driver buffer that another thread disposes of meanwhile stays until the copy into it is over, whoever copies.
+    const BufferHold destinationHold = BufferManager::Hold(destination);
     // Held from just before the destination is written until the write is over.
     const auto enter = [&]() -> std::optional<WriteGate::Pass> {
         if (gate == nullptr)

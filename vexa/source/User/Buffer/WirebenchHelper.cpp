@@ -617,6 +617,38 @@ void WirebenchHelper::CancelOccurrences(uint32_t interfaceId, bool fire)
             return true;
         });
     }
+    CloseGates(gates);
+}
+
+void WirebenchHelper::CloseWriteGatesOfUnit(uint32_t id)
+{
+    uint32_t interfaceId = 0;
+    if (Failed(imgInterfaceFromSession(id, &interfaceId)))
+        return;
+    CloseWriteGatesOf(
+        [interfaceId](const OccurrenceRequest& request) { return request.GetInterfaceId() == interfaceId; });
+}
+
+void WirebenchHelper::CloseWriteGatesOfSession(uint32_t sessionId)
+{
+    CloseWriteGatesOf([sessionId](const OccurrenceRequest& request) { return request.GetId() == sessionId; });
+}
+
+void WirebenchHelper::CloseWriteGatesOf(const std::function<bool(const OccurrenceRequest&)>& chosen)
+{
+    std::vector<std::shared_ptr<WriteGate>> gates;
+    {
+        std::lock_guard guard(m_lock);
+        for (const Pending& p : m_pending)
+            if (!p.fired && chosen(*p.request))
+                if (std::shared_ptr<WriteGate> gate = p.request->GetWriteGate())
+                    gates.push_back(std::move(gate));
+    }
+    CloseGates(gates);
+}
+
+void WirebenchHelper::CloseGates(const std::vector<std::shared_ptr<WriteGate>>& gates)
+{
     // Outside the lock: a copy that is writing finishes its write first, and it needs the lock to fire.
     for (const std::shared_ptr<WriteGate>& gate : gates)
         gate->Close();

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -16,6 +17,7 @@
 
 class BufferList;
 class OccurrenceRequest;
+class WriteGate;
 template <typename T>
 class ModuleWide;
 
@@ -163,6 +165,12 @@ public:
     void RemoveOccurrenceRequest(OccurrenceRequest* request);
     /// Unregisters the requests of the interface that keep no result, firing their occurrences first with `fire`.
     void CancelOccurrences(uint32_t interfaceId, bool fire);
+    /// Closes the write gates of the requests not fired yet on the unit of a session or interface id, for a call that
+    /// takes back from them the memory they write (a stop, the interface's close): once this returns, none of them
+    /// writes for the caller, and each reports 0xBFF6001E when it runs.
+    void CloseWriteGatesOfUnit(uint32_t id);
+    /// The same for the requests queued on one session id, when that session closes.
+    void CloseWriteGatesOfSession(uint32_t sessionId);
     void GetOccurrenceData(uint32_t occurrence, uint32_t& word1, uint32_t& word2, WB_GRImage* image, int32_t& status);
 
     /// The procedure registered with the host for a tracked interface; its data is the interface id.
@@ -187,6 +195,8 @@ private:
     Result OnTracked(uint32_t interfaceId, int32_t& status, Result none, Work&& work);
     static bool HaveEqualBorders(const InterfaceTracking& tracking);
     InterfaceTracking* FindList(uint32_t bufferListId);
+    void CloseWriteGatesOf(const std::function<bool(const OccurrenceRequest&)>& chosen);
+    static void CloseGates(const std::vector<std::shared_ptr<WriteGate>>& gates);
 
     /// A list that an interface detached, held by this record, with the images it had.
     struct DetachedList

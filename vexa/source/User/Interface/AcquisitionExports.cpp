@@ -1,5 +1,6 @@
 // Moving a session's acquisition unit along its ladder: configuring it with a buffer list, starting it with an
 // optional wait or callback, stopping and aborting it.
+#include "vexa/source/User/Buffer/WirebenchHelper.h"
 #include "vexa/source/User/Interface/BufferListReference.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
 #include "vexa/source/User/Interface/UnitValues.h"
@@ -93,6 +94,9 @@ int32_t imgSessionStartAcquisition(uint32_t sessionId)
 
 int32_t imgSessionStopAcquisition(uint32_t sessionId)
 {
+    // The caller takes back the memory that queued copies would write. Before the frame: a copy in its write may need
+    // the unit, and closing its gate waits for that write.
+    WirebenchHelper::Get().CloseWriteGatesOfUnit(sessionId);
     return WithUnit(sessionId, [](ExportCall& call, int32_t& status) { StopIfRunning(call.unit(), status); });
 }
 
@@ -105,6 +109,7 @@ int32_t imgSessionAbort(uint32_t sessionId, uint32_t* bufNum)
 {
     if (bufNum == nullptr)
         return kErrInvalidArgument;
+    WirebenchHelper::Get().CloseWriteGatesOfUnit(sessionId);
     return WithUnit(sessionId, [&](ExportCall& call, int32_t& status) {
         VEXAAcqUnit& unit = call.unit();
         StopIfRunning(unit, status);

@@ -1,4 +1,5 @@
 // Opening and closing interfaces and sessions: the way into the driver.
+#include "vexa/source/User/Buffer/WirebenchHelper.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
 #include "vexa/source/User/Interface/InterfaceName.h"
 
@@ -157,6 +158,15 @@ int32_t imgInterfaceFromSession(uint32_t sessionId, uint32_t* interfaceId)
 
 int32_t imgClose(uint32_t id, uint32_t freeResources)
 {
+    // What the requests queued on the id write for the caller is given up with it: an interface's close takes back
+    // the memory of every request on the unit, a session's that of its own. Before the frame, as for a stop.
+    uint32_t interfaceId = 0;
+    if (!Failed(imgInterfaceFromSession(id, &interfaceId))) {
+        if (interfaceId == id)
+            WirebenchHelper::Get().CloseWriteGatesOfUnit(id);
+        else
+            WirebenchHelper::Get().CloseWriteGatesOfSession(id);
+    }
     return WithUnit(id, [&](ExportCall& call, int32_t& status) {
         // A session id only lowers the count: the unit and its acquisition go on.
         if (call.board().IsSessionIdOf(id))

@@ -109,6 +109,9 @@ private:
     std::shared_ptr<WriteGate> m_gate;
 };
 
+/// Takes no hold of its own: it neither reads nor writes a buffer's memory. The buffer it locks is an element of the
+/// unit's list, which holds it, as the unit holds what it programmed; the host image it hands back is kept by its
+/// reference.
 class ExamineBufferRequest final : public OccurrenceRequest
 {
 public:
