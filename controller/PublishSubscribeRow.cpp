@@ -52,19 +52,15 @@ ListeningRange CoreListeningRange()
     return range;
 }
 
-/// Why no port could be had, with what was tried.
-std::string NoPortLine(const ListeningRange& range)
+/// Why no port could be had: the core's message names each port it tried with the system's error.
+std::string NoPortLine(const qv::bxl::StatusChain& status)
 {
     std::string tried;
-    if (range.count <= 0)
-        tried = "none was tried, as SarvoXT_NumPortsToCheck is " + std::to_string(range.count);
-    else if (range.count == 1)
-        tried = "port " + std::to_string(range.base) + " was tried";
-    else
-        tried = "ports " + std::to_string(range.base) + " to " + std::to_string(int64_t(range.base) + range.count - 1) +
-                " were tried";
+    if (status.message() && !status.message()->empty())
+        tried = std::string(qv::bxl::WideToAnsi(*status.message()).c_str()) + "; ";
     return "the control environment could not be registered: the messaging core could not find a port to listen on (" +
-           tried + ": SarvoXT_PortBase and SarvoXT_NumPortsToCheck in " + qv::sarvoXT::XTCore::k_OptionsFile + ")";
+           tried + "the range is SarvoXT_PortBase and SarvoXT_NumPortsToCheck in " +
+           qv::sarvoXT::XTCore::k_OptionsFile + ")";
 }
 
 /// Where the server listens, when that is not the first port of the core's range: the core opens the first of the
@@ -105,7 +101,7 @@ Outcome StartPublishSubscribe(const LoadedModule& module)
         host.environment.reset();
         host.library.reset();
         if (status.code() == qv::sarvoXT::status::k_NoListeningPort)
-            return {status.code(), NoPortLine(CoreListeningRange())};
+            return {status.code(), NoPortLine(status)};
         return {status.code(), "the control environment could not be registered"};
     }
     host.environment->attach(host.server);

@@ -467,7 +467,7 @@ TEST(ControllerProgram, TheRoundTripReachesTheCoreOnThePortItTookAndAPortItCould
                   std::string::npos)
             << program.Output();
     }
-    // Every port of the range is held: the line names the cause and the ports tried.
+    // Every port of the range is held: the line names each port tried with the system's error.
     {
         const HeldPort first(base);
         const HeldPort second(base + 1);
@@ -478,7 +478,8 @@ TEST(ControllerProgram, TheRoundTripReachesTheCoreOnThePortItTookAndAPortItCould
                                         "environment could not be registered: the messaging core could not find a "
                                         "port to listen on (ports " +
                                         std::to_string(base) + " to " + next +
-                                        " were tried: SarvoXT_PortBase and SarvoXT_NumPortsToCheck in /qv-rt.ini)\n"),
+                                        ": Address already in use; the range is SarvoXT_PortBase and "
+                                        "SarvoXT_NumPortsToCheck in /qv-rt.ini)\n"),
                   std::string::npos)
             << program.Output();
     }

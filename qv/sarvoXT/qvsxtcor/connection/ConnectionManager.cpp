@@ -74,6 +74,14 @@ constexpr u_long k_AceLogPriorities = LM_TRACE | LM_DEBUG | LM_INFO | LM_ERROR;
 constexpr auto k_FiniPoll = std::chrono::milliseconds(50);
 constexpr uint32_t k_FiniPollsPerLine = 100;
 
+/// The error of the socket call that just failed. A reactor that refuses a handle says why only on some platforms;
+/// then the handle was of no use to it.
+std::error_code LastError()
+{
+    const int error = errno;
+    return error ? std::error_code(error, std::generic_category()) : std::make_error_code(std::errc::invalid_argument);
+}
+
 } // namespace
 
 bool onReactorThread()
@@ -112,16 +120,18 @@ PeerAcceptor::PeerAcceptor(ConnectionManager& manager, ACE_Reactor* reactor)
     : ACE_Event_Handler(reactor), manager_(manager)
 {}
 
-int PeerAcceptor::open(const ACE_INET_Addr& address)
+std::error_code PeerAcceptor::open(const ACE_INET_Addr& address)
 {
     if (acceptor_.open(address, 1) == -1)
-        return -1;
+        return LastError();
     if (acceptor_.enable(ACE_NONBLOCK) == -1 ||
         reactor()->register_handler(this, ACE_Event_Handler::ACCEPT_MASK) == -1) {
+        // Taken before the close, which may change it.
+        const std::error_code error = LastError();
         acceptor_.close();
-        return -1;
+        return error;
     }
-    return 0;
+    return {};
 }
 
 void PeerAcceptor::close()
@@ -243,6 +253,12 @@ int ConnectionManager::fini()
 
 int32_t ConnectionManager::startListening(int& port)
 {
+    std::vector<RefusedPort> refused;
+    return startListening(port, refused);
+}
+
+int32_t ConnectionManager::startListening(int& port, std::vector<RefusedPort>& refused)
+{
     FunctionTrace trace(k_TagConnectionManagerFn, "ConnectionManager::startListening");
     std::lock_guard guard(tableLock_);
     if (listening_.load()) {
@@ -257,13 +273,15 @@ int32_t ConnectionManager::startListening(int& port)
         port = base + i;
         TraceLog(k_TagListening, "ConnectionManager::startListening", "Trying to listen on port %d", port);
         ACE_INET_Addr address(uint16_t(port), ACE_UINT32(INADDR_ANY));
-        if (acceptor_->open(address) == 0) {
+        const std::error_code error = acceptor_->open(address);
+        if (!error) {
             listenAddress_ = address;
             listenPort_ = port;
             TraceLog(k_TagListening, "ConnectionManager::startListening", "Accepting connections on port %d", port);
             listening_.store(true);
             return st::k_Success;
         }
+        refused.push_back({port, error});
     }
     TraceError("ConnectionManager::startListening", "FATAL - Could not find a port to listen on");
     return st::k_NoListeningPort;

@@ -46,6 +46,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <vector>
 
 namespace qv::sarvoXT::XTCore {
 
@@ -72,7 +74,8 @@ class PeerAcceptor : public ACE_Event_Handler
 {
 public:
     PeerAcceptor(ConnectionManager& manager, ACE_Reactor* reactor);
-    int open(const ACE_INET_Addr& address);
+    /// No error when listening; otherwise the system's error of the step that failed.
+    std::error_code open(const ACE_INET_Addr& address);
     void close();
     ACE_HANDLE get_handle() const override { return acceptor_.get_handle(); }
     int handle_input(ACE_HANDLE) override;
@@ -81,6 +84,13 @@ public:
 private:
     ConnectionManager& manager_;
     ACE_SOCK_Acceptor acceptor_;
+};
+
+/// A port of the listening range that the listener could not be opened on, and the system's error.
+struct RefusedPort
+{
+    int port;
+    std::error_code error;
 };
 
 class ConnectionManager
@@ -99,7 +109,9 @@ public:
     /// Stops listening, closes every connection, waits until all are gone, stops the workers. Not on a worker.
     int fini();
 
-    /// 0; k_NoListeningPort; k_InvalidOperation when already listening.
+    /// 0; k_NoListeningPort; k_InvalidOperation when already listening. `refused` receives each port tried that
+    /// could not be opened, in the order tried, so on success those before the port in use.
+    int32_t startListening(int& port, std::vector<RefusedPort>& refused);
     int32_t startListening(int& port);
     /// 0, or k_QueueFailure when not listening.
     int32_t stopListening();

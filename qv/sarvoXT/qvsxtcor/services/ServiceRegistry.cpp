@@ -2,10 +2,14 @@
 
 #include "qv/sarvoXT/Status.h"
 #include "qv/sarvoXT/qvsxtcor/connection/ConnectionManager.h"
+#include "qv/sarvoXT/qvsxtcor/protocol/Options.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Trace.h"
 #include "qv/sarvoXT/qvsxtcor/services/ServiceRecord.h"
 
 #include <ace/Guard_T.h>
+
+#include <string>
+#include <vector>
 
 namespace qv::sarvoXT::XTCore {
 
@@ -15,7 +19,56 @@ using qv::bxl::StatusChain;
 namespace st = qv::sarvoXT::status;
 using Guard = ACE_Guard<RecursiveACEMutex>;
 
+/// Runs of refused ports named at each end of a range that had more: the line stays bounded whatever the range.
+constexpr size_t k_RunsShownAtEachEnd = 3;
+
+std::string PortsText(int first, int last)
+{
+    return first == last ? "port " + std::to_string(first)
+                         : "ports " + std::to_string(first) + " to " + std::to_string(last);
+}
+
 } // namespace
+
+std::string RefusedPortsText(const std::vector<RefusedPort>& refused)
+{
+    if (refused.empty()) {
+        const int count = Options::integer(Option::SarvoXT_NumPortsToCheck);
+        return count <= 0 ? "no port was tried: SarvoXT_NumPortsToCheck is " + std::to_string(count)
+                          : "no port was tried: the listener could not be made";
+    }
+    struct Run
+    {
+        int first;
+        int last;
+        std::error_code error;
+    };
+    std::vector<Run> runs;
+    for (const RefusedPort& port : refused) {
+        if (!runs.empty() && runs.back().error == port.error && runs.back().last + 1 == port.port)
+            runs.back().last = port.port;
+        else
+            runs.push_back({port.port, port.port, port.error});
+    }
+    std::string text;
+    const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
+    const auto addRun = [&add](const Run& run) { add(PortsText(run.first, run.last) + ": " + run.error.message()); };
+    if (runs.size() <= 2 * k_RunsShownAtEachEnd) {
+        for (const Run& run : runs)
+            addRun(run);
+        return text;
+    }
+    const size_t tail = runs.size() - k_RunsShownAtEachEnd;
+    int64_t hidden = 0;
+    for (size_t i = k_RunsShownAtEachEnd; i < tail; ++i)
+        hidden += int64_t(runs[i].last) - runs[i].first + 1;
+    for (size_t i = 0; i < k_RunsShownAtEachEnd; ++i)
+        addRun(runs[i]);
+    add(std::to_string(hidden) + " more ports");
+    for (size_t i = tail; i < runs.size(); ++i)
+        addRun(runs[i]);
+    return text + " (" + std::to_string(refused.size()) + " ports in all)";
+}
 
 ServiceRegistry::ServiceRegistry(ConnectionManager* connectionManager) : connectionManager_(connectionManager) {}
 
@@ -37,7 +90,14 @@ void ServiceRegistry::RegisterServiceRecord(ServiceRecord* record, StatusChain& 
         // never be advertised on a port that nobody serves.
         if (!connectionManager_->listening()) {
             int opened = 0;
-            status.setCode(connectionManager_->startListening(opened));
+            std::vector<RefusedPort> refused;
+            const int32_t result = connectionManager_->startListening(opened, refused);
+            // The host hears of every port tried and why none could be had; a listener that started says nothing
+            // of the ports before it, so that a good status stays as callers know it.
+            if (result == st::k_NoListeningPort)
+                status.setStatus(result, qv::bxl::AnsiToWide(RefusedPortsText(refused).c_str()));
+            else
+                status.setCode(result);
         }
     }
     port = connectionManager_->listenPort();

@@ -10,11 +10,19 @@
 
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace qv::sarvoXT::XTCore {
 
 class ConnectionManager;
 class ServiceRecord;
+struct RefusedPort;
+
+/// Each port tried with why it could not be opened, neighbours with the same error as one run ("ports 59110 to
+/// 59111: Address already in use; port 59112: Permission denied"), and of a long range only the first and last runs
+/// with the count of the ports between.
+std::string RefusedPortsText(const std::vector<RefusedPort>& refused);
 
 /// Its lock guards the map and is also the lock of every record's count, so that a lookup cannot meet a record's
 /// last release: that release takes the record out of the map under it. Nothing else is taken under it, so that an
@@ -29,7 +37,8 @@ public:
     ServiceRegistry(const ServiceRegistry&) = delete;
     ServiceRegistry& operator=(const ServiceRegistry&) = delete;
 
-    /// 0 when entered and listening; 0x80004005 for a key already registered; the listener's failure otherwise.
+    /// 0 when entered and listening; 0x80004005 for a key already registered; the listener's failure otherwise,
+    /// whose message names, when no port could be opened, each port tried with the system's error.
     /// `port` receives the listening port.
     void RegisterServiceRecord(ServiceRecord* record, qv::bxl::StatusChain& status, int& port);
     void UnregisterServiceRecord(ServiceRecord* record);

@@ -201,6 +201,9 @@ TEST(ServiceRegistry, TheListenerRunsWhileARecordIsEnteredAndIsTriedAgainAfterAF
     StatusChain status;
     SmartPtr<IServiceRegistration> first = core.registerEcho(status);
     EXPECT_EQ(status.code(), st::k_NoListeningPort);
+    ASSERT_NE(status.message(), nullptr);
+    EXPECT_EQ(qv::bxl::WideToAnsi(*status.message()).c_str(),
+              "port " + std::to_string(port) + ": Address already in use");
     EXPECT_TRUE(AdvertisedPorts().empty());
 
     // The port is free again: the next registration listens, and only it is advertised.
