@@ -456,6 +456,10 @@ TEST(ControllerProgram, TheRoundTripReachesTheCoreOnThePortItTookAndAPortItCould
                               next + ": port " + std::to_string(base) + " (SarvoXT_PortBase) could not be opened\n"),
                   std::string::npos)
             << output;
+        EXPECT_NE(output.find("qvsxtcor: listens on port " + next + "; not on port " + std::to_string(base) +
+                              ": Address already in use\n"),
+                  std::string::npos)
+            << output;
         EXPECT_NE(output.find("velnor: one value went round through netvar_subscribe in "), std::string::npos)
             << output;
     }

@@ -1,5 +1,6 @@
 #include "qv/sarvoXT/qvsxtcor/services/ServiceRegistry.h"
 
+#include "platform/os/Log.h"
 #include "qv/sarvoXT/Status.h"
 #include "qv/sarvoXT/qvsxtcor/connection/ConnectionManager.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Options.h"
@@ -92,12 +93,14 @@ void ServiceRegistry::RegisterServiceRecord(ServiceRecord* record, StatusChain& 
             int opened = 0;
             std::vector<RefusedPort> refused;
             const int32_t result = connectionManager_->startListening(opened, refused);
-            // The host hears of every port tried and why none could be had; a listener that started says nothing
-            // of the ports before it, so that a good status stays as callers know it.
+            // The host hears of every port tried and why none could be had. A good status stays as callers know
+            // it, so a listener that started after ports it could not open says why in the log.
             if (result == st::k_NoListeningPort)
                 status.setStatus(result, qv::bxl::AnsiToWide(RefusedPortsText(refused).c_str()));
             else
                 status.setCode(result);
+            if (result == st::k_Success && !refused.empty())
+                logMsg("qvsxtcor: listens on port %d; not on %s\n", opened, RefusedPortsText(refused).c_str());
         }
     }
     port = connectionManager_->listenPort();
