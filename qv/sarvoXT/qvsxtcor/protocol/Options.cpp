@@ -107,7 +107,9 @@ void Options::load(const Lookup& lookup, const Report& report)
              "runs past port " + std::to_string(k_LastPort) + " (SarvoXT_PortBase " +
                  std::to_string(base.integerValue) + ", SarvoXT_NumPortsToCheck " + std::to_string(count.integerValue) +
                  ")",
-             "ports " + std::to_string(base.integerValue) + " to " + std::to_string(k_LastPort) + " are tried");
+             fits == 1
+                 ? "port " + std::to_string(k_LastPort) + " is tried"
+                 : "ports " + std::to_string(base.integerValue) + " to " + std::to_string(k_LastPort) + " are tried");
         count.integerValue = fits;
     }
 }

@@ -54,7 +54,8 @@ std::string RefusedPortsText(const std::vector<RefusedPort>& refused)
     std::string text;
     const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
     const auto addRun = [&add](const Run& run) { add(PortsText(run.first, run.last) + ": " + run.error.message()); };
-    if (runs.size() <= 2 * k_RunsShownAtEachEnd) {
+    // Leaving out fewer than two runs would say no less.
+    if (runs.size() <= 2 * k_RunsShownAtEachEnd + 1) {
         for (const Run& run : runs)
             addRun(run);
         return text;

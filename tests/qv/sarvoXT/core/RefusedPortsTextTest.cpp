@@ -24,6 +24,7 @@ TEST(RefusedPortsText, NamesEachPortWithItsErrorAndBoundsALongRange)
     std::vector<RefusedPort> alternating;
     for (int port = 100; port < 110; ++port)
         alternating.push_back({port, port % 2 ? kDenied : kInUse});
+    const std::vector<RefusedPort> seven(alternating.begin(), alternating.begin() + 7);
     const Case cases[] = {
         {{{59110, kInUse}}, "port 59110: Address already in use"},
         {{{59110, kInUse}, {59111, kInUse}, {59112, kDenied}},
@@ -31,6 +32,11 @@ TEST(RefusedPortsText, NamesEachPortWithItsErrorAndBoundsALongRange)
         // The same error again after another is a run of its own.
         {{{1, kInUse}, {2, kDenied}, {3, kInUse}},
          "port 1: Address already in use; port 2: Permission denied; port 3: Address already in use"},
+        // One run left out would say no less than the run itself.
+        {seven,
+         "port 100: Address already in use; port 101: Permission denied; port 102: Address already in use; port "
+         "103: Permission denied; port 104: Address already in use; port 105: Permission denied; port 106: Address "
+         "already in use"},
         {alternating,
          "port 100: Address already in use; port 101: Permission denied; port 102: Address already in use; "
          "4 more ports; port 107: Permission denied; port 108: Address already in use; port 109: Permission "
