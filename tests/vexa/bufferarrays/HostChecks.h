@@ -9,6 +9,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "tests/support/HostFail.h"
+
 enum
 {
     /* The width of the camera's frames, in one-byte pixels. */
@@ -46,13 +48,6 @@ enum
             return 1;                                                                                                  \
         }                                                                                                              \
     } while (0)
-
-/* Ends the host with 1 after saying what was not found or why. */
-static inline int Fail(const char* what, const char* why)
-{
-    fprintf(stderr, "%s: %s\n", what, why != NULL ? why : "not found");
-    return 1;
-}
 
 /* Binds p_name to the export of the module `driver` that the host opened, or ends the host with 1. */
 #define BIND_EXPORT(name)                                                                                              \

@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "tests/support/HostFail.h"
+
 /* Binds the export `name` of the module `driver` to a local of the export's own type; the host fails without it. */
 #define BIND(name)                                                                                                     \
     typedef __typeof__(&name) name##Function;                                                                          \
@@ -21,11 +23,5 @@
             return 1;                                                                                                  \
         }                                                                                                              \
     } while (0)
-
-static inline int Fail(const char* what, const char* why)
-{
-    fprintf(stderr, "%s: %s\n", what, why != NULL ? why : "not found");
-    return 1;
-}
 
 #endif
