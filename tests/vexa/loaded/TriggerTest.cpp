@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 namespace loaded {
 namespace {
 
@@ -212,6 +215,54 @@ TEST_F(Triggered, TheLostFramesOfAStoppedAcquisitionStayUntilTheNextStart)
     ASSERT_NO_FATAL_FAILURE(expectLost(3, "three lost since the new start, not yet served"));
     model.HoldInterrupts(false);
     ASSERT_NO_FATAL_FAILURE(expectLost(3, "three lost since the new start"));
+    EXPECT_EQ(driver.imgSessionReleaseBuffer(sessionId), 0);
+}
+
+// The engine does not write a buffer that the caller examines: once the ring has come round to it, every frame is
+// lost and no buffer comes, so a second examine that asks for the buffer due there (the next one, once the others are
+// full) waits for it until the first is released, and then gets it. One that asks for a buffer that comes gets it and
+// is refused, since one buffer at a time can be examined.
+TEST_F(Triggered, AnExaminedBufferStopsTheRingUntilItIsReleased)
+{
+    // Long enough that a wait ends only when its buffer comes.
+    constexpr uint32_t kLongTimeoutMs = 20000;
+    ASSERT_EQ(driver.imgSessionTriggerConfigure2(sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kLongTimeoutMs,
+                                                 kEachBuffer),
+              0);
+    ASSERT_EQ(driver.imgRingSetup(sessionId, kRingSize, ring, 0, 1), 0);
+    const auto trigger = [&] { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); };
+    const auto examine = [&](uint32_t wanted, uint32_t& number, void*& address) {
+        return driver.imgSessionExamineBuffer2(sessionId, wanted, &number, &address);
+    };
+
+    EXPECT_EQ(FramesOf(trigger), 1u);
+    uint32_t number = 0;
+    void* address = nullptr;
+    ASSERT_EQ(examine(0, number, address), 0);
+    ASSERT_EQ(address, ring[0]);
+    for (uint32_t more = 1; more < kRingSize; ++more)
+        EXPECT_EQ(FramesOf(trigger), 1u) << "buffer " << more << " goes to a buffer nobody holds";
+    EXPECT_EQ(examine(kRingSize - 1, number, address), kErrBufferAlreadyExtracted);
+
+    // Buffer kRingSize is due in the examined buffer 0.
+    EXPECT_EQ(FramesOf(trigger), 0u);
+    uint32_t lost = 0;
+    EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrLostFrames, &lost), 0);
+    EXPECT_EQ(lost, 1u);
+    uint32_t second = 0;
+    void* secondAddress = nullptr;
+    auto waiting = std::async(std::launch::async, [&] { return examine(kRingSize, second, secondAddress); });
+    EXPECT_EQ(FramesOf(trigger), 0u) << "buffer 0 is still examined";
+    EXPECT_NE(waiting.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+        << "nothing came for the second examine";
+
+    EXPECT_EQ(driver.imgSessionReleaseBuffer(sessionId), 0);
+    EXPECT_EQ(FramesOf(trigger), 1u) << "the ring goes on once buffer 0 is released";
+    ASSERT_EQ(waiting.get(), 0);
+    EXPECT_EQ(second, kRingSize);
+    ASSERT_EQ(secondAddress, ring[0]);
+    EXPECT_EQ(FirstDifference(static_cast<const uint8_t*>(secondAddress), kColumns, 0, 0, kColumns, kLines, kRingSize),
+              "");
     EXPECT_EQ(driver.imgSessionReleaseBuffer(sessionId), 0);
 }
 
