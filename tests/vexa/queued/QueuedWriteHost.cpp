@@ -54,6 +54,8 @@ constexpr uint32_t kTriggerEachBuffer = 3;
     X(imgCreateBuffer)                                                                                                 \
     X(imgDisposeBuffer)                                                                                                \
     X(imgCreateBufList_WB)                                                                                             \
+    X(imgDisposeBufList)                                                                                               \
+    X(imgGetBufList_WB)                                                                                                \
     X(imgConfigureBuffer_WB)                                                                                           \
     X(imgSetBufferElement2)                                                                                            \
     X(imgGrabAcquire_WB)                                                                                               \
@@ -493,21 +495,43 @@ int HostImageOfAnotherBoardsRunningList()
     return first.Close();
 }
 
-// img0 acquires into a list of four host images, and a new list of host images replaces that list while it runs:
-// the running unit still holds the old list, so its images are still buffers of a list, and configuring one of them
-// into the new list is refused with 0xBFF60106 and leaves it as it was while img0's board fills it.
-int HostImageOfAReplacedRunningList()
+// img0 acquires into a list of four host images, and a new list of host images replaces that list while it runs,
+// with or without a dispose of the old list's id first: the running unit still holds the old list, so its images are
+// still buffers of a list. img1's grab and copy are handed one of them, and the new list too: each is refused with
+// 0xBFF60106 and leaves the image as it was while img0's board fills it.
+int HostImageOfARunningListGivenUp(bool disposedFirst)
 {
     HostSession session;
+    HostSession other;
     CHECK(session.Open("img0"));
+    CHECK(other.Open("img1"));
     std::vector<std::unique_ptr<HostImage>> images;
     if (StartRingOfHostImages(session.sessionId, images) != 0)
         return 1;
 
+    if (disposedFirst) {
+        uint32_t list = 0;
+        CHECK(p_imgGetBufList_WB(session.sessionId, &list));
+        CHECK(p_imgDisposeBufList(list, 0));
+    }
     uint32_t replacing = 0;
     CHECK(p_imgCreateBufList_WB(session.sessionId, 1, &replacing));
     HostImage& taken = *images[0];
     const uint8_t* pixels = taken.image->pixels;
+    void* ring[kRingSize] = {};
+    CHECK(p_imgRingSetup(other.sessionId, kRingSize, ring, 0, 1));
+    uint32_t number = 0;
+    uint32_t index = 0;
+    EXPECT_STATUS(p_imgGrabAcquire_WB(other.sessionId, 0, &taken.cluster, &number), kErrImageAlreadyBuffer);
+    UHandle rectangle = DSNewHandle(5 * sizeof(uint32_t));
+    std::memset(*rectangle, 0, 5 * sizeof(uint32_t));
+    EXPECT_STATUS(p_imgCopyAcquiredBuffer_WB(other.sessionId, static_cast<uint32_t>(kImgBufferLast),
+                                             kImgOverwriteGetNewest, rectangle, &taken.cluster, &number, &index),
+                  kErrImageAlreadyBuffer);
+    DSDisposeHandle(rectangle);
+    EXPECT(taken.image->width == 320 && taken.image->height == 120 && taken.image->pixels == pixels);
+    CHECK(p_imgSessionStopAcquisition(other.sessionId));
+    CHECK(other.Close());
     EXPECT_STATUS(p_imgConfigureBuffer_WB(session.sessionId, 0, &taken.cluster, kNoOverride, 0),
                   kErrImageAlreadyBuffer);
     EXPECT(taken.image->width == 320 && taken.image->height == 120 && taken.image->pixels == pixels);
@@ -531,7 +555,8 @@ constexpr Case kCases[] = {
     {"stopped_and_closed_copies_into_caller_memory", StoppedAndClosedCopiesIntoCallerMemory},
     {"disposed_during_a_synchronous_copy", DisposedDuringASynchronousCopy},
     {"host_image_of_another_boards_running_list", HostImageOfAnotherBoardsRunningList},
-    {"host_image_of_a_replaced_running_list", HostImageOfAReplacedRunningList},
+    {"host_image_of_a_replaced_running_list", [] { return HostImageOfARunningListGivenUp(false); }},
+    {"host_image_of_a_disposed_running_list", [] { return HostImageOfARunningListGivenUp(true); }},
 };
 
 int Fail(const char* what, const char* why)
