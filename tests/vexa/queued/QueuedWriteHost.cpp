@@ -46,6 +46,7 @@ constexpr uint32_t kTriggerEachBuffer = 3;
     X(imgClose)                                                                                                        \
     X(imgRingSetup)                                                                                                    \
     X(imgSessionStopAcquisition)                                                                                       \
+    X(imgSessionAbort)                                                                                                 \
     X(imgSessionStartAcquisition)                                                                                      \
     X(imgSessionConfigure)                                                                                             \
     X(imgSessionTriggerConfigure2)                                                                                     \
@@ -287,9 +288,9 @@ int CancelledCopiesIntoCallerMemory()
 }
 
 // Copies queued into the caller's memory, each waiting for a frame that only a software trigger sends, when the
-// caller takes its memory back otherwise than by a cancel: a stop of the acquisition (which then starts again), and
-// the close of the session that queued the copy while another session keeps the unit running. Once the stop or the
-// close has returned, neither copy writes a byte, and each reports the buffer as not available.
+// caller takes its memory back otherwise than by a cancel: a stop and an abort of the acquisition (each followed by a
+// new start), and the close of the session that queued the copy while another session keeps the unit running. Once the
+// stop, the abort or the close has returned, no copy writes a byte, and each reports the buffer as not available.
 int StoppedAndClosedCopiesIntoCallerMemory()
 {
     HostSession host;
@@ -310,20 +311,36 @@ int StoppedAndClosedCopiesIntoCallerMemory()
     EXPECT_STATUS(outcome.status, kErrBufferNotAvailable);
     CHECK(CheckUntouched(stopped));
 
+    std::vector<uint8_t> aborted(kColumns * kLines, kHostsByte);
+    const uint32_t beforeTheAbort = wirebench::NewOccurrence();
+    CHECK(p_imgSessionCopyAreaWithOccur(host.sessionId, 1, 0, 0, kLines, kColumns, aborted.data(), kColumns,
+                                        kImgOverwriteGetNewest, &beforeTheAbort));
+    uint32_t abortedAt = 0;
+    CHECK(p_imgSessionAbort(host.sessionId, &abortedAt));
+    // The abort took the triggers away with the acquisition: a new ring starts it again.
+    void* again[kRingSize] = {};
+    CHECK(StartTriggeredRing(host, again));
+    for (int trigger = 0; trigger < 2; ++trigger)
+        CHECK(p_imgSetAttribute(host.sessionId, kAttrSendSoftwareTrigger, 1));
+    CHECK(p_imgSessionWaitBuffer(host.sessionId, 1, kWaitMs));
+    CHECK(Collect(beforeTheAbort, outcome));
+    EXPECT_STATUS(outcome.status, kErrBufferNotAvailable);
+    CHECK(CheckUntouched(aborted));
+
     uint32_t other = 0;
     CHECK(p_imgSessionOpen(host.interfaceId, &other));
     std::vector<uint8_t> closed(kColumns * kLines, kHostsByte);
     const uint32_t beforeTheClose = wirebench::NewOccurrence();
-    CHECK(p_imgSessionCopyAreaWithOccur(other, 1, 0, 0, kLines, kColumns, closed.data(), kColumns,
+    CHECK(p_imgSessionCopyAreaWithOccur(other, 2, 0, 0, kLines, kColumns, closed.data(), kColumns,
                                         kImgOverwriteGetNewest, &beforeTheClose));
     CHECK(p_imgClose(other, 0));
     CHECK(p_imgSetAttribute(host.sessionId, kAttrSendSoftwareTrigger, 1));
-    CHECK(p_imgSessionWaitBuffer(host.sessionId, 1, kWaitMs));
+    CHECK(p_imgSessionWaitBuffer(host.sessionId, 2, kWaitMs));
     CHECK(Collect(beforeTheClose, outcome));
     EXPECT_STATUS(outcome.status, kErrBufferNotAvailable);
     CHECK(CheckUntouched(closed));
 
-    for (const uint32_t occurrence : {beforeTheStop, beforeTheClose})
+    for (const uint32_t occurrence : {beforeTheStop, beforeTheAbort, beforeTheClose})
         wirebench::DisposeOccurrence(occurrence);
     CHECK(p_imgSessionStopAcquisition(host.sessionId));
     return host.Close();
