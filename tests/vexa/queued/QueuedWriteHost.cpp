@@ -467,6 +467,27 @@ int StartRingOfHostImages(uint32_t sessionId, std::vector<std::unique_ptr<HostIm
     return 0;
 }
 
+/// Sets a ring up on the session and hands a host image of another board's running list to its grab and its copy:
+/// each is refused with 0xBFF60106 and leaves the image's shape and pixels as they were; 1 when not.
+int RingRefusesToGrabOrCopyInto(uint32_t sessionId, HostImage& taken)
+{
+    const uint8_t* pixels = taken.image->pixels;
+    void* ring[kRingSize] = {};
+    CHECK(p_imgRingSetup(sessionId, kRingSize, ring, 0, 1));
+    uint32_t number = 0;
+    uint32_t index = 0;
+    EXPECT_STATUS(p_imgGrabAcquire_WB(sessionId, 0, &taken.cluster, &number), kErrImageAlreadyBuffer);
+    UHandle rectangle = DSNewHandle(5 * sizeof(uint32_t));
+    std::memset(*rectangle, 0, 5 * sizeof(uint32_t));
+    const int32_t copied =
+        p_imgCopyAcquiredBuffer_WB(sessionId, static_cast<uint32_t>(kImgBufferLast), kImgOverwriteGetNewest, rectangle,
+                                   &taken.cluster, &number, &index);
+    DSDisposeHandle(rectangle);
+    EXPECT_STATUS(copied, kErrImageAlreadyBuffer);
+    EXPECT(taken.image->width == 320 && taken.image->height == 120 && taken.image->pixels == pixels);
+    return 0;
+}
+
 // img0 acquires into a list of four host images; img1's grab and copy are handed one of those images, and img1's
 // own list one of them too: each is refused with 0xBFF60106 and the image keeps its shape and its pixels, which
 // img0's board goes on filling.
@@ -480,20 +501,9 @@ int HostImageOfAnotherBoardsRunningList()
     if (StartRingOfHostImages(first.sessionId, images) != 0)
         return 1;
 
-    void* ring[kRingSize] = {};
-    CHECK(p_imgRingSetup(second.sessionId, kRingSize, ring, 0, 1));
     HostImage& taken = *images[0];
     const uint8_t* pixels = taken.image->pixels;
-    uint32_t number = 0;
-    uint32_t index = 0;
-    EXPECT_STATUS(p_imgGrabAcquire_WB(second.sessionId, 0, &taken.cluster, &number), kErrImageAlreadyBuffer);
-    UHandle rectangle = DSNewHandle(5 * sizeof(uint32_t));
-    std::memset(*rectangle, 0, 5 * sizeof(uint32_t));
-    EXPECT_STATUS(p_imgCopyAcquiredBuffer_WB(second.sessionId, static_cast<uint32_t>(kImgBufferLast),
-                                             kImgOverwriteGetNewest, rectangle, &taken.cluster, &number, &index),
-                  kErrImageAlreadyBuffer);
-    DSDisposeHandle(rectangle);
-    EXPECT(taken.image->width == 320 && taken.image->height == 120 && taken.image->pixels == pixels);
+    CHECK(RingRefusesToGrabOrCopyInto(second.sessionId, taken));
 
     // img1's own list of host images may not take it either, once img1 acquires into system memory too.
     CHECK(p_imgSessionStopAcquisition(second.sessionId));
@@ -535,18 +545,7 @@ int HostImageOfARunningListGivenUp(bool disposedFirst)
     CHECK(p_imgCreateBufList_WB(session.sessionId, 1, &replacing));
     HostImage& taken = *images[0];
     const uint8_t* pixels = taken.image->pixels;
-    void* ring[kRingSize] = {};
-    CHECK(p_imgRingSetup(other.sessionId, kRingSize, ring, 0, 1));
-    uint32_t number = 0;
-    uint32_t index = 0;
-    EXPECT_STATUS(p_imgGrabAcquire_WB(other.sessionId, 0, &taken.cluster, &number), kErrImageAlreadyBuffer);
-    UHandle rectangle = DSNewHandle(5 * sizeof(uint32_t));
-    std::memset(*rectangle, 0, 5 * sizeof(uint32_t));
-    EXPECT_STATUS(p_imgCopyAcquiredBuffer_WB(other.sessionId, static_cast<uint32_t>(kImgBufferLast),
-                                             kImgOverwriteGetNewest, rectangle, &taken.cluster, &number, &index),
-                  kErrImageAlreadyBuffer);
-    DSDisposeHandle(rectangle);
-    EXPECT(taken.image->width == 320 && taken.image->height == 120 && taken.image->pixels == pixels);
+    CHECK(RingRefusesToGrabOrCopyInto(other.sessionId, taken));
     CHECK(p_imgSessionStopAcquisition(other.sessionId));
     CHECK(other.Close());
     EXPECT_STATUS(p_imgConfigureBuffer_WB(session.sessionId, 0, &taken.cluster, kNoOverride, 0),
