@@ -46,6 +46,7 @@ constexpr uint32_t kTriggerEachBuffer = 3;
     X(imgClose)                                                                                                        \
     X(imgRingSetup)                                                                                                    \
     X(imgSessionStopAcquisition)                                                                                       \
+    X(imgSessionAbort)                                                                                                 \
     X(imgSessionStartAcquisition)                                                                                      \
     X(imgSessionConfigure)                                                                                             \
     X(imgSessionTriggerConfigure2)                                                                                     \
@@ -54,6 +55,8 @@ constexpr uint32_t kTriggerEachBuffer = 3;
     X(imgCreateBuffer)                                                                                                 \
     X(imgDisposeBuffer)                                                                                                \
     X(imgCreateBufList_WB)                                                                                             \
+    X(imgDisposeBufList)                                                                                               \
+    X(imgGetBufList_WB)                                                                                                \
     X(imgConfigureBuffer_WB)                                                                                           \
     X(imgSetBufferElement2)                                                                                            \
     X(imgGrabAcquire_WB)                                                                                               \
@@ -285,9 +288,9 @@ int CancelledCopiesIntoCallerMemory()
 }
 
 // Copies queued into the caller's memory, each waiting for a frame that only a software trigger sends, when the
-// caller takes its memory back otherwise than by a cancel: a stop of the acquisition (which then starts again), and
-// the close of the session that queued the copy while another session keeps the unit running. Once the stop or the
-// close has returned, neither copy writes a byte, and each reports the buffer as not available.
+// caller takes its memory back otherwise than by a cancel: a stop and an abort of the acquisition (each followed by a
+// new start), and the close of the session that queued the copy while another session keeps the unit running. Once the
+// stop, the abort or the close has returned, no copy writes a byte, and each reports the buffer as not available.
 int StoppedAndClosedCopiesIntoCallerMemory()
 {
     HostSession host;
@@ -308,20 +311,36 @@ int StoppedAndClosedCopiesIntoCallerMemory()
     EXPECT_STATUS(outcome.status, kErrBufferNotAvailable);
     CHECK(CheckUntouched(stopped));
 
+    std::vector<uint8_t> aborted(kColumns * kLines, kHostsByte);
+    const uint32_t beforeTheAbort = wirebench::NewOccurrence();
+    CHECK(p_imgSessionCopyAreaWithOccur(host.sessionId, 1, 0, 0, kLines, kColumns, aborted.data(), kColumns,
+                                        kImgOverwriteGetNewest, &beforeTheAbort));
+    uint32_t abortedAt = 0;
+    CHECK(p_imgSessionAbort(host.sessionId, &abortedAt));
+    // The abort took the triggers away with the acquisition: a new ring starts it again.
+    void* again[kRingSize] = {};
+    CHECK(StartTriggeredRing(host, again));
+    for (int trigger = 0; trigger < 2; ++trigger)
+        CHECK(p_imgSetAttribute(host.sessionId, kAttrSendSoftwareTrigger, 1));
+    CHECK(p_imgSessionWaitBuffer(host.sessionId, 1, kWaitMs));
+    CHECK(Collect(beforeTheAbort, outcome));
+    EXPECT_STATUS(outcome.status, kErrBufferNotAvailable);
+    CHECK(CheckUntouched(aborted));
+
     uint32_t other = 0;
     CHECK(p_imgSessionOpen(host.interfaceId, &other));
     std::vector<uint8_t> closed(kColumns * kLines, kHostsByte);
     const uint32_t beforeTheClose = wirebench::NewOccurrence();
-    CHECK(p_imgSessionCopyAreaWithOccur(other, 1, 0, 0, kLines, kColumns, closed.data(), kColumns,
+    CHECK(p_imgSessionCopyAreaWithOccur(other, 2, 0, 0, kLines, kColumns, closed.data(), kColumns,
                                         kImgOverwriteGetNewest, &beforeTheClose));
     CHECK(p_imgClose(other, 0));
     CHECK(p_imgSetAttribute(host.sessionId, kAttrSendSoftwareTrigger, 1));
-    CHECK(p_imgSessionWaitBuffer(host.sessionId, 1, kWaitMs));
+    CHECK(p_imgSessionWaitBuffer(host.sessionId, 2, kWaitMs));
     CHECK(Collect(beforeTheClose, outcome));
     EXPECT_STATUS(outcome.status, kErrBufferNotAvailable);
     CHECK(CheckUntouched(closed));
 
-    for (const uint32_t occurrence : {beforeTheStop, beforeTheClose})
+    for (const uint32_t occurrence : {beforeTheStop, beforeTheAbort, beforeTheClose})
         wirebench::DisposeOccurrence(occurrence);
     CHECK(p_imgSessionStopAcquisition(host.sessionId));
     return host.Close();
@@ -448,6 +467,27 @@ int StartRingOfHostImages(uint32_t sessionId, std::vector<std::unique_ptr<HostIm
     return 0;
 }
 
+/// Sets a ring up on the session and hands a host image of another board's running list to its grab and its copy:
+/// each is refused with 0xBFF60106 and leaves the image's shape and pixels as they were; 1 when not.
+int RingRefusesToGrabOrCopyInto(uint32_t sessionId, HostImage& taken)
+{
+    const uint8_t* pixels = taken.image->pixels;
+    void* ring[kRingSize] = {};
+    CHECK(p_imgRingSetup(sessionId, kRingSize, ring, 0, 1));
+    uint32_t number = 0;
+    uint32_t index = 0;
+    EXPECT_STATUS(p_imgGrabAcquire_WB(sessionId, 0, &taken.cluster, &number), kErrImageAlreadyBuffer);
+    UHandle rectangle = DSNewHandle(5 * sizeof(uint32_t));
+    std::memset(*rectangle, 0, 5 * sizeof(uint32_t));
+    const int32_t copied =
+        p_imgCopyAcquiredBuffer_WB(sessionId, static_cast<uint32_t>(kImgBufferLast), kImgOverwriteGetNewest, rectangle,
+                                   &taken.cluster, &number, &index);
+    DSDisposeHandle(rectangle);
+    EXPECT_STATUS(copied, kErrImageAlreadyBuffer);
+    EXPECT(taken.image->width == 320 && taken.image->height == 120 && taken.image->pixels == pixels);
+    return 0;
+}
+
 // img0 acquires into a list of four host images; img1's grab and copy are handed one of those images, and img1's
 // own list one of them too: each is refused with 0xBFF60106 and the image keeps its shape and its pixels, which
 // img0's board goes on filling.
@@ -461,20 +501,9 @@ int HostImageOfAnotherBoardsRunningList()
     if (StartRingOfHostImages(first.sessionId, images) != 0)
         return 1;
 
-    void* ring[kRingSize] = {};
-    CHECK(p_imgRingSetup(second.sessionId, kRingSize, ring, 0, 1));
     HostImage& taken = *images[0];
     const uint8_t* pixels = taken.image->pixels;
-    uint32_t number = 0;
-    uint32_t index = 0;
-    EXPECT_STATUS(p_imgGrabAcquire_WB(second.sessionId, 0, &taken.cluster, &number), kErrImageAlreadyBuffer);
-    UHandle rectangle = DSNewHandle(5 * sizeof(uint32_t));
-    std::memset(*rectangle, 0, 5 * sizeof(uint32_t));
-    EXPECT_STATUS(p_imgCopyAcquiredBuffer_WB(second.sessionId, static_cast<uint32_t>(kImgBufferLast),
-                                             kImgOverwriteGetNewest, rectangle, &taken.cluster, &number, &index),
-                  kErrImageAlreadyBuffer);
-    DSDisposeHandle(rectangle);
-    EXPECT(taken.image->width == 320 && taken.image->height == 120 && taken.image->pixels == pixels);
+    CHECK(RingRefusesToGrabOrCopyInto(second.sessionId, taken));
 
     // img1's own list of host images may not take it either, once img1 acquires into system memory too.
     CHECK(p_imgSessionStopAcquisition(second.sessionId));
@@ -493,21 +522,32 @@ int HostImageOfAnotherBoardsRunningList()
     return first.Close();
 }
 
-// img0 acquires into a list of four host images, and a new list of host images replaces that list while it runs:
-// the running unit still holds the old list, so its images are still buffers of a list, and configuring one of them
-// into the new list is refused with 0xBFF60106 and leaves it as it was while img0's board fills it.
-int HostImageOfAReplacedRunningList()
+// img0 acquires into a list of four host images, and a new list of host images replaces that list while it runs,
+// with or without a dispose of the old list's id first: the running unit still holds the old list, so its images are
+// still buffers of a list. img1's grab and copy are handed one of them, and the new list too: each is refused with
+// 0xBFF60106 and leaves the image as it was while img0's board fills it.
+int HostImageOfARunningListGivenUp(bool disposedFirst)
 {
     HostSession session;
+    HostSession other;
     CHECK(session.Open("img0"));
+    CHECK(other.Open("img1"));
     std::vector<std::unique_ptr<HostImage>> images;
     if (StartRingOfHostImages(session.sessionId, images) != 0)
         return 1;
 
+    if (disposedFirst) {
+        uint32_t list = 0;
+        CHECK(p_imgGetBufList_WB(session.sessionId, &list));
+        CHECK(p_imgDisposeBufList(list, 0));
+    }
     uint32_t replacing = 0;
     CHECK(p_imgCreateBufList_WB(session.sessionId, 1, &replacing));
     HostImage& taken = *images[0];
     const uint8_t* pixels = taken.image->pixels;
+    CHECK(RingRefusesToGrabOrCopyInto(other.sessionId, taken));
+    CHECK(p_imgSessionStopAcquisition(other.sessionId));
+    CHECK(other.Close());
     EXPECT_STATUS(p_imgConfigureBuffer_WB(session.sessionId, 0, &taken.cluster, kNoOverride, 0),
                   kErrImageAlreadyBuffer);
     EXPECT(taken.image->width == 320 && taken.image->height == 120 && taken.image->pixels == pixels);
@@ -531,7 +571,8 @@ constexpr Case kCases[] = {
     {"stopped_and_closed_copies_into_caller_memory", StoppedAndClosedCopiesIntoCallerMemory},
     {"disposed_during_a_synchronous_copy", DisposedDuringASynchronousCopy},
     {"host_image_of_another_boards_running_list", HostImageOfAnotherBoardsRunningList},
-    {"host_image_of_a_replaced_running_list", HostImageOfAReplacedRunningList},
+    {"host_image_of_a_replaced_running_list", [] { return HostImageOfARunningListGivenUp(false); }},
+    {"host_image_of_a_disposed_running_list", [] { return HostImageOfARunningListGivenUp(true); }},
 };
 
 int Fail(const char* what, const char* why)

@@ -31,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(Driver, QueuedWrite,
                                          "stopped_and_closed_copies_into_caller_memory",
                                          "disposed_during_a_synchronous_copy",
                                          "host_image_of_another_boards_running_list",
-                                         "host_image_of_a_replaced_running_list"),
+                                         "host_image_of_a_replaced_running_list",
+                                         "host_image_of_a_disposed_running_list"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

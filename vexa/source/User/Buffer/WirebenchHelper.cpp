@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 using vexa::Failed;
 using vexa::SetError;
@@ -257,6 +258,9 @@ WirebenchHelper::~WirebenchHelper()
     for (const Pending& pending : m_pending)
         if (pending.fired)
             delete pending.request;
+    for (const InterfaceTracking& tracking : m_interfaces)
+        if (tracking.list != nullptr)
+            tracking.list->Release();
     for (DetachedList& detached : m_detached)
         detached.list->Release();
 }
@@ -300,6 +304,7 @@ void WirebenchHelper::TrackInterface(uint32_t interfaceId, int32_t& status)
 void WirebenchHelper::UntrackInterface(uint32_t interfaceId)
 {
     uint32_t detached = 0;
+    BufferList* undetached = nullptr;
     {
         std::lock_guard guard(m_lock);
         InterfaceTracking* tracking = FindInterface(interfaceId);
@@ -307,12 +312,16 @@ void WirebenchHelper::UntrackInterface(uint32_t interfaceId)
             return;
         int32_t detachStatus = 0;
         detached = GetBufList(interfaceId, true, detachStatus);
+        // Without memory to record the list, the interface's count on it still goes with the interface.
+        undetached = std::exchange(tracking->list, nullptr);
         m_interfaces.erase(m_interfaces.begin() + (tracking - m_interfaces.data()));
         RTSetCleanupProc(CleanupProc, interfaceId, kWBCleanupRemove);
     }
     // The dispose takes the board's hold, which is taken before this lock elsewhere: never call it holding the lock.
     if (detached != 0)
         imgDisposeBufList(detached, 1);
+    if (undetached != nullptr)
+        undetached->Release();
     DropUnheldLists();
 }
 
@@ -326,9 +335,12 @@ void WirebenchHelper::AssociateBufList(uint32_t interfaceId, uint32_t bufferList
         InterfaceTracking* tracking = Tracked(interfaceId, status);
         if (tracking == nullptr)
             return;
-        int32_t detachStatus = 0;
-        previous = GetBufList(interfaceId, true, detachStatus);
+        // A previous list that cannot be detached stays; so the new one is refused.
+        previous = GetBufList(interfaceId, true, status);
+        if (Failed(status))
+            return;
         tracking->bufferListId = bufferListId;
+        tracking->list = BufferList::FindByPublicId(bufferListId);
     }
     // As in UntrackInterface: the list goes after the lock is given back.
     if (previous != 0)
@@ -344,15 +356,16 @@ uint32_t WirebenchHelper::GetBufList(uint32_t interfaceId, bool detach, int32_t&
         return 0;
     const uint32_t list = tracking->bufferListId;
     if (detach) {
-        if (BufferList* held = list == 0 ? nullptr : BufferList::FindByPublicId(list)) {
+        // The list object, not its id: a list whose id was disposed of may still be filled by a unit.
+        if (tracking->list != nullptr) {
             try {
-                m_detached.push_back({held, std::move(tracking->bufferImages)});
+                m_detached.push_back({tracking->list, std::move(tracking->bufferImages)});
             } catch (const std::bad_alloc&) {
-                // Unrecorded, the images are held by the tracking no longer; refuse the detach instead.
-                held->Release();
+                // Unrecorded, the images would be held by no one; refuse the detach instead.
                 vexa::SetError(status, kErrOutOfMemory);
                 return 0;
             }
+            tracking->list = nullptr;
         }
         tracking->bufferImages = ImageList();
         tracking->bufferListId = 0;

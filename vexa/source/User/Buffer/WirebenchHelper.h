@@ -109,6 +109,9 @@ public:
     {
         uint32_t interfaceId = 0;
         uint32_t bufferListId = 0;
+        /// The list itself, counted from its association on: a dispose of its id alone leaves it to the units that
+        /// still hold it, and a detach must find it to keep its images buffers of a list.
+        BufferList* list = nullptr;
         ImageList bufferImages;
         ImageList copyImages;
         bool extracted = false;

@@ -5,7 +5,9 @@
 
 #include <mutex>
 
-class WriteGate
+/// The gate over a lock with lock and unlock: the driver's is `WriteGate`, over a mutex.
+template <typename Lock>
+class BasicWriteGate
 {
 public:
     /// Held for the length of one write; false when the gate was closed before the write could begin.
@@ -15,9 +17,9 @@ public:
         explicit operator bool() const { return m_lock.owns_lock(); }
 
     private:
-        friend class WriteGate;
-        explicit Pass(std::unique_lock<std::mutex> lock) : m_lock(std::move(lock)) {}
-        std::unique_lock<std::mutex> m_lock;
+        friend class BasicWriteGate;
+        explicit Pass(std::unique_lock<Lock> lock) : m_lock(std::move(lock)) {}
+        std::unique_lock<Lock> m_lock;
     };
 
     Pass Enter()
@@ -40,6 +42,9 @@ public:
     }
 
 private:
-    std::mutex m_lock;
+    Lock m_lock;
     bool m_closed = false;
 };
+
+class WriteGate : public BasicWriteGate<std::mutex>
+{};
