@@ -13,9 +13,20 @@
 //   P  pointer variables (kPointers), handed to snaps and grabs   A  buffer arrays (kArrays of kArrayLength entries)
 //   H  host images (kImages)           O  occurrence slots (kOccurrences) of the queued requests
 // A slot argument is taken modulo the number of slots of its kind; a slot never filled names id 0 or a null buffer.
-// A buffer-number argument n gives, for n % 8, the buffer number 0, 1, 2, 5, 40, next, last or oldest. With the
-// environment variable QV_DRIVER_CALLS_TRACE set, each call is printed with its arguments and its status, which is
-// how a crash file is read; scripts/driver-calls writes and reads programs as lines of call names and numbers.
+// A buffer-number argument n gives, for n % 8, the buffer number 0, 1, 2, 5, 40, next, last or oldest. Rows are only
+// ever added at the end of the list, and a call byte of an older input is below the row count it was written for.
+//
+// Frames come as fast as the board's clock allows. A free-running unit bounds its waits for a frame by its longest
+// frame period and a second (84,333 ms), whatever the session asked for; a unit paced by the software trigger (the
+// Trigger row) keeps to the sessions' 20 ms, and takes a frame for each FireTrigger. So a wait in a free-running unit
+// for a frame that no running acquisition will bring (a stopped or ended acquisition, a ring whose only free buffer
+// is held) lasts 84 s and ends with the timeout's status. The program ends at the first call that took longer than
+// kLongCallMs, so that an input waits so long once at most: runs of this target take a time limit per input above
+// the bound and the close after it (-timeout=120), and an input that runs longer is a hang. A long wait may still be
+// one that the driver should have ended with a frame: with QV_DRIVER_CALLS_LONG_WAITS naming a folder, each input
+// that had one is written there, to be read. With the environment variable QV_DRIVER_CALLS_TRACE set, each call is
+// printed with its arguments and its status, which is how a crash file is read; scripts/driver-calls writes and
+// reads programs as lines of call names and numbers.
 #include "fuzz/Input.h"
 #include "fuzz/Root.h"
 
@@ -30,6 +41,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +50,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,7 +78,13 @@ constexpr uint32_t kFrameBytes = kColumns * kLines;
 constexpr uint32_t kFrameTimeoutMs = 20;
 /// How long a queued request may take to fire once it could have run.
 constexpr uint32_t kRequestMs = 2000;
+/// Longer than any call takes that ends without the free-running bound on a wait, and far below that bound.
+constexpr std::chrono::milliseconds kLongCallMs{10000};
 constexpr uint32_t kNoOverride = 0xFFFFFFFF;
+/// The actions of an acquisition trigger that the programs configure: none, which takes the trigger off, and one
+/// frame for each trigger.
+constexpr uint32_t kTriggerOff = 0;
+constexpr uint32_t kTriggerEachBuffer = 3;
 /// An argument byte from here up names no buffer: a null entry.
 constexpr uint8_t kNullFrom = 0xF0;
 
@@ -130,6 +149,7 @@ struct Driver
     EXPORT(imgSessionReleaseBuffer_WB);
     EXPORT(imgSessionCopyBufferByNumber);
     EXPORT(imgSessionClearBuffer);
+    EXPORT(imgSessionTriggerConfigure2);
 };
 
 #undef EXPORT
@@ -198,6 +218,10 @@ constexpr Statuses kCollectStatuses = {
     kErrBufferTooSmall,     kErrInvalidArgument,           kErrBuffersAlreadyLocked, kErrAcquisitionInProgress,
     kErrIndexOutOfRange,    kErrBufferAlreadyExtracted,    kErrNoBuffersLocked,      kErrBadSignalType,
     kErrBadTriggerLine,     kErrBadTriggerSignalType};
+// Configuring the acquisition trigger lowers the unit and is refused while it runs; firing the software trigger
+// without one configured finds its destination unreserved.
+constexpr Statuses kTriggerStatuses = {kErrInvalidInterfaceOrSession, kErrAcquisitionInProgress, kErrBadSignalType};
+constexpr Statuses kFireStatuses = {kErrInvalidInterfaceOrSession, kErrTriggerLineInUse};
 #undef ACQUISITION_REFUSALS
 #undef PLATFORM_STATUSES
 
@@ -259,6 +283,19 @@ struct Occurrence
     void* destination = nullptr;
     uint32_t width = 0;
     uint32_t height = 0;
+    /// The unit of the session, and the first of its acquisitions whose frame a copy may read: the one before the
+    /// request was queued, or any started since.
+    uint32_t unit = 0;
+    size_t fromAcquisition = 0;
+};
+
+/// The region of a unit's acquisition, with which its buffers were written.
+struct Shape
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t rowPixels = 0;
+    bool operator==(const Shape&) const = default;
 };
 
 struct Session
@@ -317,6 +354,8 @@ public:
     void ReleaseImage(uint8_t a, uint8_t b, uint8_t c);
     void CopyByNumber(uint8_t a, uint8_t b, uint8_t c);
     void Clear(uint8_t a, uint8_t b, uint8_t c);
+    void Trigger(uint8_t a, uint8_t b, uint8_t c);
+    void FireTrigger(uint8_t a, uint8_t b, uint8_t c);
 
 private:
     void Expect(const char* call, int32_t status, Statuses allowed);
@@ -340,7 +379,7 @@ private:
     Buffer& NextBufferSlot();
     void MarkListed(void* address);
     /// Records the buffers of a setup's array, which the driver may have written back.
-    void NameAll(const std::array<void*, kArrayLength>& array, uint32_t count, const Session& session);
+    void NameAll(const std::array<void*, kArrayLength>& array, uint32_t count, const Session& session, int32_t status);
     bool Checkable(const void* address) const;
     /// Whether the caller has given up a buffer that imgCreateBuffer made for it, as the buffers' documentation
     /// says: a dispose, a list that releases it, or the close of the board it was made for.
@@ -351,14 +390,27 @@ private:
     /// The host's list of an interface is disposed of with the release of its buffers.
     void HostListDisposed(uint32_t interfaceId);
     /// Runs a ring or sequence setup over an array, and follows the buffers that the driver writes back into it.
-    void BufferListSetup(const char* call, uint8_t a, uint8_t b, const std::function<int32_t(void**, uint32_t)>& setup);
+    void BufferListSetup(const char* call, uint8_t a, uint8_t b, bool start,
+                         const std::function<int32_t(void**, uint32_t)>& setup);
     /// A call that may give the unit another list, or close it, may have freed the buffers that the driver made
     /// for the list it had; the program counts them as freed, whether or not something else still holds them.
     void ListMayBeGone(uint32_t interfaceId);
     void Forget(std::array<void*, kArrayLength>& array);
     void CheckWhole(const char* what, const void* image, uint32_t width, uint32_t height, uint32_t pitch);
+    /// Records the region of the acquisition that a call started on the session's unit: the unit's region cannot
+    /// change while it acquires, but can once it has stopped, while its buffers still hold what it wrote.
+    void Acquired(const Session& session);
+    /// The region that the unit's buffers were written with, if one acquisition alone since `from` can have
+    /// written the buffer that a call reads.
+    std::optional<Shape> AcquiredSince(uint32_t unit, size_t from) const;
+    /// Whether one writer alone names the buffer at one element: a list at two of its elements, two lists, or one
+    /// list configured on two units let a board write it for another element while the caller reads it.
+    bool NamedOnce(const void* address) const;
+    bool SharedBuffers() const;
     /// Frees the caller's buffers once the driver has let go of everything.
     void FreeCallersBuffers();
+    /// Writes an input that had a wait as long as a free-running unit's bound where its runner asked for them.
+    static void KeepLongWait(std::span<const uint8_t> input);
     Occurrence& NextOccurrence();
     void ImageOf(uint8_t c, WB_GRImage*& cluster) { cluster = &m_images[c % kImages].cluster; }
 
@@ -379,8 +431,12 @@ private:
     std::vector<Opened> m_opened;
     std::array<Buffer, kBuffers> m_buffers{};
     std::vector<Buffer> m_retired;
-    /// The lists and the sessions whose setups have named each buffer.
-    std::map<const void*, std::set<uint64_t>> m_namers;
+    /// The lists and the units whose setups have named each buffer, with the element that names it.
+    std::map<const void*, std::set<std::pair<uint64_t, uint32_t>>> m_namers;
+    /// The units whose sessions each list was configured in.
+    std::map<uint64_t, std::set<uint32_t>> m_configuredOn;
+    /// The regions of each unit's acquisitions, in the order they started.
+    std::map<uint32_t, std::vector<Shape>> m_acquisitions;
     bool m_cleared = false;
     std::array<void*, kPointers> m_pointers{};
     std::array<std::array<void*, kArrayLength>, kArrays> m_arrays{};
@@ -441,7 +497,9 @@ struct Row
     X(ExtractImage)        /* a: S; b: buffer number, or release only when b >= 0xF0; c % 4: overwrite mode */         \
     X(ReleaseImage)        /* a: S */                                                                                  \
     X(CopyByNumber)        /* a: S; b: buffer number; c: B; c >> 4 % 4: overwrite mode */                              \
-    X(Clear)               /* a: S; b % 4: element; c: pixel value */
+    X(Clear)               /* a: S; b % 4: element; c: pixel value */                                                  \
+    X(Trigger)             /* a: S; b & 1: pace the unit by the software trigger, a frame each, else take it off */    \
+    X(FireTrigger)         /* a: S; 1 + b % 4 software triggers */
 
 #define ROW(name) {#name, &Program::name},
 constexpr Row kCalls[] = {CALLS(ROW)};
@@ -732,7 +790,7 @@ void Program::SetElement(uint8_t a, uint8_t b, uint8_t c)
     switch ((b >> 3) % 7) {
     case 0:
         MarkListed(AddressAt(c));
-        m_namers[AddressAt(c)].insert(list.id);
+        m_namers[AddressAt(c)].insert({list.id, element});
         changed.address = AddressAt(c);
         status = m_driver.imgSetBufferElement2(list.id, element, kBufItemAddress, AddressAt(c));
         break;
@@ -764,17 +822,68 @@ void Program::Configure(uint8_t a, uint8_t b, uint8_t c)
     const int32_t status = (c & 1) ? m_driver.qvvexauSessionConfigure(SessionId(a), list, (c >> 1) & 1)
                                    : m_driver.imgSessionConfigure(SessionId(a), list);
     Expect("imgSessionConfigure", status, kConfigureStatuses);
+    if (status == 0 && list != 0)
+        m_configuredOn[list].insert(SessionAt(a).interfaceId);
 }
 
-void Program::NameAll(const std::array<void*, kArrayLength>& array, uint32_t count, const Session& session)
+void Program::NameAll(const std::array<void*, kArrayLength>& array, uint32_t count, const Session& session,
+                      int32_t status)
 {
-    // The lists that setups make are the unit's; sessions of one unit share them.
+    // The lists that setups make are the unit's; sessions of one unit share them. A setup that succeeded replaced
+    // the unit's list before, whose elements name nothing any more; one that failed may have left it.
     constexpr uint64_t kUnitNamer = uint64_t{1} << 32;
+    const uint64_t unit = kUnitNamer | session.interfaceId;
+    if (status == 0)
+        for (auto& [address, namers] : m_namers)
+            std::erase_if(namers, [&](const auto& naming) { return naming.first == unit; });
     for (uint32_t i = 0; i < count; ++i) {
         Keep(array[i], 0);
         MarkListed(array[i]);
-        m_namers[array[i]].insert(kUnitNamer | session.interfaceId);
+        m_namers[array[i]].insert({unit, i});
     }
+}
+
+bool Program::NamedOnce(const void* address) const
+{
+    const auto named = m_namers.find(address);
+    if (named == m_namers.end())
+        return true;
+    size_t writers = 0;
+    for (const auto& [namer, element] : named->second) {
+        const auto configured = m_configuredOn.find(namer);
+        writers += configured == m_configuredOn.end() ? 1 : std::max<size_t>(1, configured->second.size());
+    }
+    return writers <= 1;
+}
+
+bool Program::SharedBuffers() const
+{
+    return std::any_of(m_namers.begin(), m_namers.end(),
+                       [&](const auto& named) { return named.first != nullptr && !NamedOnce(named.first); });
+}
+
+void Program::Acquired(const Session& session)
+{
+    Shape shape;
+    if (m_driver.imgGetAttribute(session.id, kAttrRoiWidth, &shape.width) != 0 ||
+        m_driver.imgGetAttribute(session.id, kAttrRoiHeight, &shape.height) != 0 ||
+        m_driver.imgGetAttribute(session.id, kAttrRowPixels, &shape.rowPixels) != 0)
+        shape = {};
+    // A region that cannot be read leaves no frame of the acquisition that a check could compare.
+    m_acquisitions[session.interfaceId].push_back(shape);
+}
+
+std::optional<Shape> Program::AcquiredSince(uint32_t unit, size_t from) const
+{
+    const auto found = m_acquisitions.find(unit);
+    if (found == m_acquisitions.end() || from >= found->second.size())
+        return std::nullopt;
+    const std::vector<Shape>& shapes = found->second;
+    const Shape shape = shapes[from];
+    if (shape.width == 0 || shape.rowPixels < shape.width ||
+        !std::all_of(shapes.begin() + from, shapes.end(), [&](const Shape& other) { return other == shape; }))
+        return std::nullopt;
+    return shape;
 }
 
 void Program::ListMayBeGone(uint32_t interfaceId)
@@ -799,7 +908,7 @@ void Program::Forget(std::array<void*, kArrayLength>& array)
             entry = nullptr;
 }
 
-void Program::BufferListSetup(const char* call, uint8_t a, uint8_t b,
+void Program::BufferListSetup(const char* call, uint8_t a, uint8_t b, bool start,
                               const std::function<int32_t(void**, uint32_t)>& setup)
 {
     auto& array = m_arrays[b % kArrays];
@@ -810,17 +919,21 @@ void Program::BufferListSetup(const char* call, uint8_t a, uint8_t b,
         MarkListed(array[i]);
     const int32_t status = setup(array.data(), count);
     Expect(call, status, kSetupStatuses);
+    if (status == 0 && start)
+        Acquired(SessionAt(a));
     // The new list holds what it names, so the old list of the unit frees only what the new one does not name. A
-    // failed setup frees the buffers it made, and may have replaced the old list.
+    // failed setup frees the buffers it made, and may have replaced the old list. An entry that the setup wrote
+    // back, in place of none or of a buffer too small for the region, is a buffer it made for its list.
     std::set<void*> named;
     for (uint32_t i = 0; i < count; ++i) {
         if (array[i] == nullptr)
             continue;
-        if (before[i] == nullptr)
+        const bool made = array[i] != before[i];
+        if (made)
             m_freedWithList.erase(array[i]);
-        if (status == 0 && (before[i] == nullptr || m_madeForList.contains(array[i])))
+        if (status == 0 && (made || m_madeForList.contains(array[i])))
             named.insert(array[i]);
-        else if (before[i] == nullptr)
+        else if (made)
             m_freedWithList.insert(array[i]);
     }
     for (void* address : named)
@@ -828,13 +941,13 @@ void Program::BufferListSetup(const char* call, uint8_t a, uint8_t b,
     ListMayBeGone(unit);
     for (void* address : named)
         m_madeForList[address] = unit;
-    NameAll(array, count, SessionAt(a));
+    NameAll(array, count, SessionAt(a), status);
     Forget(array);
 }
 
 void Program::RingSetup(uint8_t a, uint8_t b, uint8_t c)
 {
-    BufferListSetup("imgRingSetup", a, b, [&](void** array, uint32_t count) {
+    BufferListSetup("imgRingSetup", a, b, c & 1, [&](void** array, uint32_t count) {
         return m_driver.imgRingSetup(SessionId(a), count, array, 0, c & 1);
     });
 }
@@ -842,7 +955,7 @@ void Program::RingSetup(uint8_t a, uint8_t b, uint8_t c)
 void Program::SequenceSetup(uint8_t a, uint8_t b, uint8_t c)
 {
     uint32_t values[kArrayLength] = {};
-    BufferListSetup("imgSequenceSetup", a, b, [&](void** array, uint32_t count) {
+    BufferListSetup("imgSequenceSetup", a, b, c & 1, [&](void** array, uint32_t count) {
         return m_driver.imgSequenceSetup(SessionId(a), count, array, values, c & 1, (c >> 1) & 1);
     });
 }
@@ -855,7 +968,10 @@ void Program::FillArray(uint8_t a, uint8_t b, uint8_t c)
 void Program::GrabSetup(uint8_t a, uint8_t b, uint8_t)
 {
     ListMayBeGone(SessionAt(a).interfaceId);
-    Expect("imgGrabSetup", m_driver.imgGrabSetup(SessionId(a), b & 1), kSetupStatuses);
+    const int32_t status = m_driver.imgGrabSetup(SessionId(a), b & 1);
+    Expect("imgGrabSetup", status, kSetupStatuses);
+    if (status == 0 && (b & 1))
+        Acquired(SessionAt(a));
 }
 
 void Program::Snap(uint8_t a, uint8_t b, uint8_t c)
@@ -869,6 +985,7 @@ void Program::Snap(uint8_t a, uint8_t b, uint8_t c)
     Expect("imgSnap", status, kSnapStatuses);
     if (status != 0)
         return;
+    Acquired(session);
     if (provided)
         m_freedWithList.erase(pointer);
     // A plain snap takes the unit's region, which another session of the unit may have set since.
@@ -901,7 +1018,10 @@ void Program::SetPointer(uint8_t a, uint8_t b, uint8_t)
 
 void Program::Start(uint8_t a, uint8_t, uint8_t)
 {
-    Expect("imgSessionStartAcquisition", m_driver.imgSessionStartAcquisition(SessionId(a)), kStartStatuses);
+    const int32_t status = m_driver.imgSessionStartAcquisition(SessionId(a));
+    Expect("imgSessionStartAcquisition", status, kStartStatuses);
+    if (status == 0)
+        Acquired(SessionAt(a));
 }
 
 void Program::Stop(uint8_t a, uint8_t, uint8_t)
@@ -927,13 +1047,16 @@ void Program::Examine(uint8_t a, uint8_t b, uint8_t c)
     void* address = nullptr;
     const int32_t status = m_driver.imgSessionExamineBuffer2(session.id, Number(b), &number, &address);
     Expect("imgSessionExamineBuffer2", status, kBufferStatuses);
-    uint32_t rowPixels = 0;
-    // A buffer that two lists name, or that a clear wrote over, may hold what another acquisition or the caller put
-    // there.
-    const bool ours = !m_cleared && m_namers[address].size() <= 1;
-    if (status == 0 && address != nullptr && ours &&
-        m_driver.imgGetAttribute(session.id, kAttrRowPixels, &rowPixels) == 0 && rowPixels >= session.width)
-        CheckWhole("the examined buffer", address, session.width, session.height, rowPixels);
+    // A buffer that two lists or two elements name, or that a clear wrote over, may hold what another acquisition
+    // or the caller put there. The buffer was written with the region of the unit's last acquisition, which a
+    // session may have changed since it stopped.
+    const bool ours = !m_cleared && NamedOnce(address);
+    const auto acquired = m_acquisitions.find(session.interfaceId);
+    const std::optional<Shape> shape = acquired == m_acquisitions.end()
+                                           ? std::nullopt
+                                           : AcquiredSince(session.interfaceId, acquired->second.size() - 1);
+    if (status == 0 && address != nullptr && ours && shape)
+        CheckWhole("the examined buffer", address, shape->width, shape->height, shape->rowPixels);
     if (status == 0 && (c & 1))
         Expect("imgSessionReleaseBuffer", m_driver.imgSessionReleaseBuffer(session.id), kBufferStatuses);
 }
@@ -958,8 +1081,10 @@ void Program::CopyWithOccur(uint8_t a, uint8_t b, uint8_t c)
         m_driver.imgSessionCopyAreaWithOccur(session.id, Number(b), 0, 0, session.height, session.width, destination,
                                              session.width, (c >> 4) % 4, &slot.value);
     Expect("imgSessionCopyAreaWithOccur", status, kQueueStatuses);
+    const size_t acquisitions = m_acquisitions[session.interfaceId].size();
     if (status == 0)
-        slot = {slot.value, Request::Copy, session.id, destination, session.width, session.height};
+        slot = {slot.value,    Request::Copy,  session.id,          destination,
+                session.width, session.height, session.interfaceId, acquisitions == 0 ? 0 : acquisitions - 1};
 }
 
 void Program::ExamineWithOccur(uint8_t a, uint8_t b, uint8_t c)
@@ -1014,12 +1139,18 @@ void Program::Collect(uint8_t a, uint8_t, uint8_t)
     if (std::any_of(m_buffers.begin(), m_buffers.end(), disposed) ||
         std::any_of(m_retired.begin(), m_retired.end(), disposed))
         return;
-    if (status != 0 || done.request != Request::Copy || !Checkable(done.destination))
+    if (status != 0 || done.request != Request::Copy || !Checkable(done.destination) || m_cleared || SharedBuffers())
         return;
     for (const Occurrence& other : m_occurrences)
         if (other.request == Request::Copy && other.destination == done.destination)
             return;
-    CheckWhole("the copied image", done.destination, done.width, done.height, done.width);
+    // The copy asked for the region the session had when it was queued, of a frame written with the region of the
+    // acquisition that brought it; what lies outside the frame is not the camera's.
+    const std::optional<Shape> shape = AcquiredSince(done.unit, done.fromAcquisition);
+    if (!shape)
+        return;
+    CheckWhole("the copied image", done.destination, std::min(done.width, shape->width),
+               std::min(done.height, shape->height), done.width);
 }
 
 void Program::Cancel(uint8_t a, uint8_t b, uint8_t)
@@ -1040,7 +1171,11 @@ void Program::GrabImage(uint8_t a, uint8_t b, uint8_t c)
     WB_GRImage* image = nullptr;
     ImageOf(b, image);
     uint32_t number = 0;
-    Expect("imgGrabAcquire_WB", m_driver.imgGrabAcquire_WB(SessionId(a), c & 1, image, &number), kHostCopyStatuses);
+    const int32_t status = m_driver.imgGrabAcquire_WB(SessionId(a), c & 1, image, &number);
+    Expect("imgGrabAcquire_WB", status, kHostCopyStatuses);
+    // A grab of a host image sets up and starts the unit when it is not acquiring already.
+    if (status == 0)
+        Acquired(SessionAt(a));
 }
 
 void Program::CopyImage(uint8_t a, uint8_t b, uint8_t c)
@@ -1089,6 +1224,23 @@ void Program::Clear(uint8_t a, uint8_t b, uint8_t c)
 {
     m_cleared = true;
     Expect("imgSessionClearBuffer", m_driver.imgSessionClearBuffer(SessionId(a), b % 4, c), kClearStatuses);
+}
+
+void Program::Trigger(uint8_t a, uint8_t b, uint8_t)
+{
+    // The trigger's timeout becomes the unit's frame timeout, which applies once a trigger paces the frames.
+    const uint32_t action = (b & 1) ? kTriggerEachBuffer : kTriggerOff;
+    Expect("imgSessionTriggerConfigure2",
+           m_driver.imgSessionTriggerConfigure2(SessionId(a), kImgSignalSoftware, 0, kImgPolarityAsIs, kFrameTimeoutMs,
+                                                action),
+           kTriggerStatuses);
+}
+
+void Program::FireTrigger(uint8_t a, uint8_t b, uint8_t)
+{
+    for (uint32_t i = 0; i <= b % 4u; ++i)
+        Expect("imgSetAttribute2 (software trigger)",
+               m_driver.imgSetAttribute2(SessionId(a), kAttrSendSoftwareTrigger, 1), kFireStatuses);
 }
 
 void Program::FreeCallersBuffers()
@@ -1175,7 +1327,15 @@ void Program::Run(std::span<const uint8_t> input, bool counting)
         m_call = row.name;
         if (Tracing())
             std::fprintf(stderr, "%s %u %u %u\n", row.name, input[i + 1], input[i + 2], input[i + 3]);
+        const auto begun = std::chrono::steady_clock::now();
         (this->*row.call)(input[i + 1], input[i + 2], input[i + 3]);
+        const auto took = std::chrono::steady_clock::now() - begun;
+        if (took > kLongCallMs) {
+            std::fprintf(stderr, "%s took %lld ms; the program ends there\n", row.name,
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+            KeepLongWait(input);
+            break;
+        }
     }
     CloseEverything();
     const size_t after = ksl::LiveBlocks();
@@ -1183,6 +1343,17 @@ void Program::Run(std::span<const uint8_t> input, bool counting)
         std::fprintf(stderr, "%zu memory blocks before the program, %zu after everything was closed\n", before, after);
         fuzz::Fail("no driver buffer is left once everything is closed");
     }
+}
+
+void Program::KeepLongWait(std::span<const uint8_t> input)
+{
+    const char* folder = std::getenv("QV_DRIVER_CALLS_LONG_WAITS");
+    if (folder == nullptr)
+        return;
+    const std::string bytes(input.begin(), input.end());
+    char name[32];
+    std::snprintf(name, sizeof name, "long-wait-%016zx", std::hash<std::string>{}(bytes));
+    std::ofstream(std::filesystem::path(folder) / name, std::ios::binary) << bytes;
 }
 
 /// The driver loaded once for the run, on two boards whose clocks jump from one event to the next, after one
