@@ -218,10 +218,11 @@ constexpr Statuses kCollectStatuses = {
     kErrBufferTooSmall,     kErrInvalidArgument,           kErrBuffersAlreadyLocked, kErrAcquisitionInProgress,
     kErrIndexOutOfRange,    kErrBufferAlreadyExtracted,    kErrNoBuffersLocked,      kErrBadSignalType,
     kErrBadTriggerLine,     kErrBadTriggerSignalType};
-// Configuring the acquisition trigger lowers the unit and is refused while it runs; firing the software trigger
-// without one configured finds its destination unreserved.
+// Configuring the acquisition trigger lowers the unit and is refused while it runs. Firing the software trigger on
+// a configured unit whose trigger list has none is refused by the attribute, and one that reaches the board without
+// a reserved destination by the trigger map.
 constexpr Statuses kTriggerStatuses = {kErrInvalidInterfaceOrSession, kErrAcquisitionInProgress, kErrBadSignalType};
-constexpr Statuses kFireStatuses = {kErrInvalidInterfaceOrSession, kErrTriggerLineInUse};
+constexpr Statuses kFireStatuses = {kErrInvalidInterfaceOrSession, kErrNoSoftwareTrigger, kErrTriggerLineInUse};
 #undef ACQUISITION_REFUSALS
 #undef PLATFORM_STATUSES
 
