@@ -20,10 +20,13 @@
 // frame period and a second (84,333 ms), whatever the session asked for; a unit paced by the software trigger (the
 // Trigger row) keeps to the sessions' 20 ms, and takes a frame for each FireTrigger. So a wait in a free-running unit
 // for a frame that no running acquisition will bring (a stopped or ended acquisition, a ring whose only free buffer
-// is held) lasts 84 s and ends with the timeout's status. The program ends at the first call that took longer than
+// is held) lasts 84 s and ends with the timeout's status. A ring stops at a buffer that an examine or an extract
+// holds until a release, so in a free-running unit that may hold one the program leaves out the calls that wait
+// for a frame (examines, grabs, extracts and copies by number): only the bound could end them, and the paced units
+// make the same calls with waits that end. The program ends at the first call that took longer than
 // kLongCallMs, so that an input waits so long once at most: runs of this target take a time limit per input above
-// the bound and the close after it (-timeout=120), and an input that runs longer is a hang. A long wait may still be
-// one that the driver should have ended with a frame: with QV_DRIVER_CALLS_LONG_WAITS naming a folder, each input
+// twice the bound and the close after it (-timeout=200), and an input that runs longer is a hang. A long wait may still
+// be one that the driver should have ended with a frame: with QV_DRIVER_CALLS_LONG_WAITS naming a folder, each input
 // that had one is written there, to be read. With the environment variable QV_DRIVER_CALLS_TRACE set, each call is
 // printed with its arguments and its status, which is how a crash file is read; scripts/driver-calls writes and
 // reads programs as lines of call names and numbers.
@@ -408,6 +411,12 @@ private:
     /// list configured on two units let a board write it for another element while the caller reads it.
     bool NamedOnce(const void* address) const;
     bool SharedBuffers() const;
+    /// A free-running unit stops its ring at the buffer that an examine holds, and bounds a wait for a later frame
+    /// only by its longest frame period and a second for each frame waited for, whatever the session asked for: a
+    /// wait that can end no other way is left out, and made in paced units, whose waits keep to the session's time.
+    bool OnlyTheBoundEndsAWait(const Session& session) const;
+    /// Leaves out the call, saying so, when only the bound could end its wait.
+    bool LeftOut(const char* call, const Session& session) const;
     /// Frees the caller's buffers once the driver has let go of everything.
     void FreeCallersBuffers();
     /// Writes an input that had a wait as long as a free-running unit's bound where its runner asked for them.
@@ -438,6 +447,9 @@ private:
     std::map<uint64_t, std::set<uint32_t>> m_configuredOn;
     /// The regions of each unit's acquisitions, in the order they started.
     std::map<uint32_t, std::vector<Shape>> m_acquisitions;
+    /// The units where an examine or an extract may hold a buffer: a unit holds one until a release, through any of
+    /// its sessions, however its acquisitions stop and start again.
+    std::set<uint32_t> m_holding;
     bool m_cleared = false;
     std::array<void*, kPointers> m_pointers{};
     std::array<std::array<void*, kArrayLength>, kArrays> m_arrays{};
@@ -656,6 +668,8 @@ void Program::CloseInterface(uint8_t a, uint8_t b, uint8_t c)
     Expect("imgClose (interface)", status, kIdStatuses);
     if (status == 0 && (b & 1))
         HostListDisposed(id);
+    if (status == 0)
+        m_holding.erase(id);
     // Without freeing resources, what was made for the unit stays allocated and the caller's.
     if (status == 0 && (c & 1))
         UnitClosed(id);
@@ -887,6 +901,30 @@ std::optional<Shape> Program::AcquiredSince(uint32_t unit, size_t from) const
     return shape;
 }
 
+bool Program::OnlyTheBoundEndsAWait(const Session& session) const
+{
+    uint32_t timeout = 0;
+    if (session.id == 0 || m_driver.imgGetAttribute(session.id, kAttrFrameTimeout, &timeout) != 0 ||
+        timeout <= kFrameTimeoutMs)
+        return false;
+    // A queued examine that has not been collected may have fired and hold its buffer.
+    const auto examines = [&](const Occurrence& slot) {
+        return slot.request == Request::Examine && slot.unit == session.interfaceId;
+    };
+    return m_holding.contains(session.interfaceId) ||
+           std::any_of(m_occurrences.begin(), m_occurrences.end(), examines) ||
+           std::any_of(m_pending.begin(), m_pending.end(), examines);
+}
+
+bool Program::LeftOut(const char* call, const Session& session) const
+{
+    if (!OnlyTheBoundEndsAWait(session))
+        return false;
+    if (Tracing())
+        std::fprintf(stderr, "    (%s left out: a buffer of the free-running unit may be held)\n", call);
+    return true;
+}
+
 void Program::ListMayBeGone(uint32_t interfaceId)
 {
     for (auto made = m_madeForList.begin(); made != m_madeForList.end();)
@@ -1004,6 +1042,8 @@ void Program::Snap(uint8_t a, uint8_t b, uint8_t c)
 
 void Program::Grab(uint8_t a, uint8_t b, uint8_t c)
 {
+    if (LeftOut("imgGrab", SessionAt(a)))
+        return;
     void*& pointer = m_pointers[b % kPointers];
     const bool provided = pointer == nullptr;
     Expect("imgGrab", m_driver.imgGrab(SessionId(a), &pointer, c & 1), kBufferStatuses);
@@ -1044,10 +1084,14 @@ void Program::Region(uint8_t a, uint8_t b, uint8_t c)
 void Program::Examine(uint8_t a, uint8_t b, uint8_t c)
 {
     Session& session = CurrentSession(a);
+    if (LeftOut("imgSessionExamineBuffer2", session))
+        return;
     uint32_t number = 0;
     void* address = nullptr;
     const int32_t status = m_driver.imgSessionExamineBuffer2(session.id, Number(b), &number, &address);
     Expect("imgSessionExamineBuffer2", status, kBufferStatuses);
+    if (status == 0)
+        m_holding.insert(session.interfaceId);
     // A buffer that two lists or two elements name, or that a clear wrote over, may hold what another acquisition
     // or the caller put there. The buffer was written with the region of the unit's last acquisition, which a
     // session may have changed since it stopped.
@@ -1059,12 +1103,15 @@ void Program::Examine(uint8_t a, uint8_t b, uint8_t c)
     if (status == 0 && address != nullptr && ours && shape)
         CheckWhole("the examined buffer", address, shape->width, shape->height, shape->rowPixels);
     if (status == 0 && (c & 1))
-        Expect("imgSessionReleaseBuffer", m_driver.imgSessionReleaseBuffer(session.id), kBufferStatuses);
+        Release(a, 0, 0);
 }
 
 void Program::Release(uint8_t a, uint8_t, uint8_t)
 {
-    Expect("imgSessionReleaseBuffer", m_driver.imgSessionReleaseBuffer(SessionId(a)), kBufferStatuses);
+    const int32_t status = m_driver.imgSessionReleaseBuffer(SessionId(a));
+    Expect("imgSessionReleaseBuffer", status, kBufferStatuses);
+    if (status == 0)
+        m_holding.erase(SessionAt(a).interfaceId);
 }
 
 void Program::WaitBuffer(uint8_t a, uint8_t b, uint8_t c)
@@ -1094,7 +1141,7 @@ void Program::ExamineWithOccur(uint8_t a, uint8_t b, uint8_t c)
     const int32_t status = m_driver.imgSessionExamineBufferWithOccur(SessionId(a), Number(b), c % 4, &slot.value);
     Expect("imgSessionExamineBufferWithOccur", status, kQueueStatuses);
     if (status == 0)
-        slot = {slot.value, Request::Examine, SessionId(a), nullptr, 0, 0};
+        slot = {slot.value, Request::Examine, SessionId(a), nullptr, 0, 0, SessionAt(a).interfaceId};
 }
 
 void Program::WaitBufferWithOccur(uint8_t a, uint8_t b, uint8_t c)
@@ -1135,6 +1182,8 @@ void Program::Collect(uint8_t a, uint8_t, uint8_t)
     // A fired occurrence is made again, so that a count of firings always starts at 0.
     wirebench::DisposeOccurrence(slot.value);
     slot = {};
+    if (status == 0 && done.request == Request::Examine)
+        m_holding.insert(done.unit);
     // A destination the caller disposed of after queuing the copy is no longer the caller's to read.
     const auto disposed = [&](const Buffer& buffer) { return buffer.dead && buffer.address == done.destination; };
     if (std::any_of(m_buffers.begin(), m_buffers.end(), disposed) ||
@@ -1171,6 +1220,8 @@ void Program::GrabImage(uint8_t a, uint8_t b, uint8_t c)
 {
     WB_GRImage* image = nullptr;
     ImageOf(b, image);
+    if (LeftOut("imgGrabAcquire_WB", SessionAt(a)))
+        return;
     uint32_t number = 0;
     const int32_t status = m_driver.imgGrabAcquire_WB(SessionId(a), c & 1, image, &number);
     Expect("imgGrabAcquire_WB", status, kHostCopyStatuses);
@@ -1183,6 +1234,8 @@ void Program::CopyImage(uint8_t a, uint8_t b, uint8_t c)
 {
     WB_GRImage* image = nullptr;
     ImageOf(c, image);
+    if (LeftOut("imgCopyAcquiredBuffer_WB", SessionAt(a)))
+        return;
     // The whole image: a descriptor of another kind than a rectangle.
     UHandle rectangle = DSNewHandle(5 * sizeof(uint32_t));
     std::fill_n(static_cast<uint32_t*>(*rectangle), 5, 0u);
@@ -1198,20 +1251,31 @@ void Program::ExtractImage(uint8_t a, uint8_t b, uint8_t c)
     WB_GRImage out{};
     uint32_t number = 0, width = 0, height = 0;
     const uint32_t requested = b >= kNullFrom ? static_cast<uint32_t>(kImgBufferNone) : Number(b);
-    Expect("imgExtractBuffer_WB",
-           m_driver.imgExtractBuffer_WB(SessionId(a), requested, c % 4, &out, &number, &width, &height),
-           kHostCopyStatuses);
+    const bool releaseOnly = requested == static_cast<uint32_t>(kImgBufferNone);
+    if (!releaseOnly && LeftOut("imgExtractBuffer_WB", SessionAt(a)))
+        return;
+    const int32_t status = m_driver.imgExtractBuffer_WB(SessionId(a), requested, c % 4, &out, &number, &width, &height);
+    Expect("imgExtractBuffer_WB", status, kHostCopyStatuses);
     DSDisposeHandle(static_cast<UHandle>(out.name));
+    if (status == 0 && releaseOnly)
+        m_holding.erase(SessionAt(a).interfaceId);
+    else if (status == 0)
+        m_holding.insert(SessionAt(a).interfaceId);
 }
 
 void Program::ReleaseImage(uint8_t a, uint8_t, uint8_t)
 {
-    Expect("imgSessionReleaseBuffer_WB", m_driver.imgSessionReleaseBuffer_WB(SessionId(a)), kBufferStatuses);
+    const int32_t status = m_driver.imgSessionReleaseBuffer_WB(SessionId(a));
+    Expect("imgSessionReleaseBuffer_WB", status, kBufferStatuses);
+    if (status == 0)
+        m_holding.erase(SessionAt(a).interfaceId);
 }
 
 void Program::CopyByNumber(uint8_t a, uint8_t b, uint8_t c)
 {
     Session& session = SessionAt(a);
+    if (LeftOut("imgSessionCopyBufferByNumber", session))
+        return;
     uint32_t copied = 0, index = 0;
     const int32_t status = m_driver.imgSessionCopyBufferByNumber(session.id, Number(b), AddressAt(c % kBuffers),
                                                                  (c >> 4) % 4, &copied, &index);
