@@ -754,8 +754,13 @@ void Program::CheckDispose(Buffer& buffer, int32_t status)
     }
     if (status == 0 && buffer.callersToGiveUp)
         buffer.disposed = true;
-    if (status == 0)
-        buffer.dead = true;
+    if (status != 0)
+        return;
+    buffer.dead = true;
+    // The caller hands memory it gave up to no call: an array entry or a pointer that named it names nothing now.
+    for (auto& array : m_arrays)
+        std::replace(array.begin(), array.end(), buffer.address, static_cast<void*>(nullptr));
+    std::replace(m_pointers.begin(), m_pointers.end(), buffer.address, static_cast<void*>(nullptr));
 }
 
 void Program::CreateList(uint8_t a, uint8_t b, uint8_t c)
