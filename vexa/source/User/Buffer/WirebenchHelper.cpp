@@ -325,6 +325,25 @@ void WirebenchHelper::UntrackInterface(uint32_t interfaceId)
     DropUnheldLists();
 }
 
+void WirebenchHelper::InterfaceClosed(uint32_t interfaceId)
+{
+    {
+        std::lock_guard guard(m_lock);
+        InterfaceTracking* tracking = FindInterface(interfaceId);
+        if (tracking == nullptr || tracking->list == nullptr)
+            return;
+        try {
+            m_detached.push_back({tracking->list, std::move(tracking->bufferImages)});
+        } catch (const std::bad_alloc&) {
+            // Unrecorded, the images would be held by no one: the interface keeps its hold until the host's close.
+            return;
+        }
+        tracking->list = nullptr;
+        tracking->bufferImages = ImageList();
+    }
+    DropUnheldLists();
+}
+
 void WirebenchHelper::AssociateBufList(uint32_t interfaceId, uint32_t bufferListId, int32_t& status)
 {
     if (Failed(status))

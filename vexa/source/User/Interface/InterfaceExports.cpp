@@ -167,12 +167,17 @@ int32_t imgClose(uint32_t id, uint32_t freeResources)
         else
             WirebenchHelper::Get().CloseWriteGatesOfSession(id);
     }
-    return WithUnit(id, [&](ExportCall& call, int32_t& status) {
+    const int32_t status = WithUnit(id, [&](ExportCall& call, int32_t& status) {
         // A session id only lowers the count: the unit and its acquisition go on.
         if (call.board().IsSessionIdOf(id))
             return call.board().CloseSessionId();
         call.board().CloseAcqUnit(call.unitNumber(), freeResources != 0, status);
     });
+    // An interface that the host opened and closes without the host's close gives up its hold on the host's list,
+    // which stays the caller's to dispose of by its id.
+    if (!Failed(status) && interfaceId == id)
+        WirebenchHelper::Get().InterfaceClosed(id);
+    return status;
 }
 
 int32_t qvvexauCloseAll(void)
