@@ -1187,7 +1187,8 @@ void Program::Collect(uint8_t a, uint8_t, uint8_t)
     // A fired occurrence is made again, so that a count of firings always starts at 0.
     wirebench::DisposeOccurrence(slot.value);
     slot = {};
-    if (status == 0 && done.request == Request::Examine)
+    // A fired examine may hold its buffer whatever its data answer: the host's image that it names may be missing.
+    if (done.request == Request::Examine)
         m_holding.insert(done.unit);
     // A destination the caller disposed of after queuing the copy is no longer the caller's to read.
     const auto disposed = [&](const Buffer& buffer) { return buffer.dead && buffer.address == done.destination; };
