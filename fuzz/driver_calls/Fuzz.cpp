@@ -26,10 +26,10 @@
 // a frame (Examine, Grab, GrabImage, CopyImage, ExtractImage but for a release, CopyByNumber), and the trace says so:
 // only the bound could end them, and the paced units make the same calls with waits that end. A unit may hold a
 // buffer from an examine or an extract that succeeded, or from an examine queued on it, until a release through
-// any of its sessions or the close of its interface; a stop or a new setup keeps the hold. The program ends at the
-// first call that took longer than kLongCallMs (10 s), so that an input waits so long once at most: runs of this
-// target take a time limit per input above twice the bound and the close after it (-timeout=200), and an input
-// that runs longer is a hang. A long wait may still be one that the driver should have ended with a frame: with
+// any of its sessions, the stop of an acquisition in progress or the close of its interface; a new setup keeps it. The
+// program ends at the first call that took longer than kLongCallMs (10 s), so that an input waits so long once at most:
+// runs of this target take a time limit per input above twice the bound and the close after it (-timeout=200), and an
+// input that runs longer is a hang. A long wait may still be one that the driver should have ended with a frame: with
 // QV_DRIVER_CALLS_LONG_WAITS naming a folder, each input that had one is written there, to be read. With the
 // environment variable QV_DRIVER_CALLS_TRACE set, each call is printed with its arguments and its status, which is
 // how a crash file is read; scripts/driver-calls writes and reads programs as lines of call names and numbers.
@@ -450,8 +450,8 @@ private:
     std::map<uint64_t, std::set<uint32_t>> m_configuredOn;
     /// The regions of each unit's acquisitions, in the order they started.
     std::map<uint32_t, std::vector<Shape>> m_acquisitions;
-    /// The units where an examine or an extract may hold a buffer: a unit holds one until a release, through any of
-    /// its sessions, however its acquisitions stop and start again.
+    /// The units where an examine or an extract may hold a buffer: a unit holds one until a release through any of
+    /// its sessions or the stop of an acquisition in progress; an acquisition that ended by itself keeps it.
     std::set<uint32_t> m_holding;
     bool m_cleared = false;
     std::array<void*, kPointers> m_pointers{};
@@ -1075,7 +1075,14 @@ void Program::Start(uint8_t a, uint8_t, uint8_t)
 
 void Program::Stop(uint8_t a, uint8_t, uint8_t)
 {
-    Expect("imgSessionStopAcquisition", m_driver.imgSessionStopAcquisition(SessionId(a)), kIdStatuses);
+    // Stopping an acquisition in progress lets go of the buffer that the unit held for an examine or an extract.
+    uint32_t acquiring = 0;
+    if (m_driver.imgGetAttribute(SessionId(a), kAttrAcqInProgress, &acquiring) != 0)
+        acquiring = 0;
+    const int32_t status = m_driver.imgSessionStopAcquisition(SessionId(a));
+    Expect("imgSessionStopAcquisition", status, kIdStatuses);
+    if (status == 0 && acquiring != 0)
+        m_holding.erase(SessionAt(a).interfaceId);
 }
 
 void Program::Region(uint8_t a, uint8_t b, uint8_t c)
