@@ -14,22 +14,25 @@
 //   H  host images (kImages)           O  occurrence slots (kOccurrences) of the queued requests
 // A slot argument is taken modulo the number of slots of its kind; a slot never filled names id 0 or a null buffer.
 // A buffer-number argument n gives, for n % 8, the buffer number 0, 1, 2, 5, 40, next, last or oldest. Rows are only
-// ever added at the end of the list, and a call byte of an older input is below the row count it was written for.
+// ever added at the end of the list, so a call byte below the row count keeps its meaning; the corpus keeps to such
+// bytes, as one at or above the count names another row once a row is added.
 //
 // Frames come as fast as the board's clock allows. A free-running unit bounds its waits for a frame by its longest
 // frame period and a second (84,333 ms), whatever the session asked for; a unit paced by the software trigger (the
 // Trigger row) keeps to the sessions' 20 ms, and takes a frame for each FireTrigger. So a wait in a free-running unit
 // for a frame that no running acquisition will bring (a stopped or ended acquisition, a ring whose only free buffer
 // is held) lasts 84 s and ends with the timeout's status. A ring stops at a buffer that an examine or an extract
-// holds until a release, so in a free-running unit that may hold one the program leaves out the calls that wait
-// for a frame (examines, grabs, extracts and copies by number): only the bound could end them, and the paced units
-// make the same calls with waits that end. The program ends at the first call that took longer than
-// kLongCallMs, so that an input waits so long once at most: runs of this target take a time limit per input above
-// twice the bound and the close after it (-timeout=200), and an input that runs longer is a hang. A long wait may still
-// be one that the driver should have ended with a frame: with QV_DRIVER_CALLS_LONG_WAITS naming a folder, each input
-// that had one is written there, to be read. With the environment variable QV_DRIVER_CALLS_TRACE set, each call is
-// printed with its arguments and its status, which is how a crash file is read; scripts/driver-calls writes and
-// reads programs as lines of call names and numbers.
+// holds until a release, so in a free-running unit that may hold one the program leaves out the rows that wait for
+// a frame (Examine, Grab, GrabImage, CopyImage, ExtractImage but for a release, CopyByNumber), and the trace says so:
+// only the bound could end them, and the paced units make the same calls with waits that end. A unit may hold a
+// buffer from an examine or an extract that succeeded, or from an examine queued on it, until a release through
+// any of its sessions, the stop of an acquisition in progress or the close of its interface; a new setup keeps it. The
+// program ends at the first call that took longer than kLongCallMs (10 s), so that an input waits so long once at most:
+// runs of this target take a time limit per input above twice the bound and the close after it (-timeout=200), and an
+// input that runs longer is a hang. A long wait may still be one that the driver should have ended with a frame: with
+// QV_DRIVER_CALLS_LONG_WAITS naming a folder, each input that had one is written there, to be read. With the
+// environment variable QV_DRIVER_CALLS_TRACE set, each call is printed with its arguments and its status, which is
+// how a crash file is read; scripts/driver-calls writes and reads programs as lines of call names and numbers.
 #include "fuzz/Input.h"
 #include "fuzz/Root.h"
 
@@ -447,8 +450,8 @@ private:
     std::map<uint64_t, std::set<uint32_t>> m_configuredOn;
     /// The regions of each unit's acquisitions, in the order they started.
     std::map<uint32_t, std::vector<Shape>> m_acquisitions;
-    /// The units where an examine or an extract may hold a buffer: a unit holds one until a release, through any of
-    /// its sessions, however its acquisitions stop and start again.
+    /// The units where an examine or an extract may hold a buffer: a unit holds one until a release through any of
+    /// its sessions or the stop of an acquisition in progress; an acquisition that ended by itself keeps it.
     std::set<uint32_t> m_holding;
     bool m_cleared = false;
     std::array<void*, kPointers> m_pointers{};
@@ -1072,7 +1075,14 @@ void Program::Start(uint8_t a, uint8_t, uint8_t)
 
 void Program::Stop(uint8_t a, uint8_t, uint8_t)
 {
-    Expect("imgSessionStopAcquisition", m_driver.imgSessionStopAcquisition(SessionId(a)), kIdStatuses);
+    // Stopping an acquisition in progress lets go of the buffer that the unit held for an examine or an extract.
+    uint32_t acquiring = 0;
+    if (m_driver.imgGetAttribute(SessionId(a), kAttrAcqInProgress, &acquiring) != 0)
+        acquiring = 0;
+    const int32_t status = m_driver.imgSessionStopAcquisition(SessionId(a));
+    Expect("imgSessionStopAcquisition", status, kIdStatuses);
+    if (status == 0 && acquiring != 0)
+        m_holding.erase(SessionAt(a).interfaceId);
 }
 
 void Program::Region(uint8_t a, uint8_t b, uint8_t c)
