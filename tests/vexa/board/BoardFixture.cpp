@@ -217,18 +217,20 @@ std::vector<TestInterruptHandler::Watch> TestInterruptHandler::Watches()
     return m_watches;
 }
 
-void TestInterruptHandler::WaitForAIC(uint32_t, BufferNumber target, uint32_t timeoutMs, int32_t&)
+void TestInterruptHandler::WaitForAIC(uint32_t, BufferNumber target, uint32_t timeoutMs, int32_t& status)
 {
     bufferWaits.push_back({true, target, timeoutMs});
     if (onBufferWait)
         onBufferWait();
+    vexa::MergeStatus(status, bufferWaitResult);
 }
 
-void TestInterruptHandler::WaitForTIC(uint32_t, BufferNumber target, uint32_t timeoutMs, int32_t&)
+void TestInterruptHandler::WaitForTIC(uint32_t, BufferNumber target, uint32_t timeoutMs, int32_t& status)
 {
     bufferWaits.push_back({false, target, timeoutMs});
     if (onBufferWait)
         onBufferWait();
+    vexa::MergeStatus(status, bufferWaitResult);
 }
 
 void TestInterruptHandler::ClearWatches()

@@ -118,6 +118,8 @@ public:
         uint32_t timeoutMs;
     };
     std::vector<BufferWaitCall> bufferWaits;
+    /// What each buffer wait ends with; a time-out stands for a wait that no buffer ended.
+    int32_t bufferWaitResult = 0;
     int suspends = 0;
     int resumes = 0;
     int32_t stateWaitResult = 0;

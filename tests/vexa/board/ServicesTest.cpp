@@ -85,35 +85,72 @@ protected:
     std::unique_ptr<ScriptedUnit> unit;
 };
 
-TEST_F(Services, ABufferStillToComeIsWaitedForWithTheTimeOutOfEachBuffer)
+TEST_F(Services, ABufferStillToComeIsWaitedForWithTheTimeOutOfOneBufferAtATime)
 {
     Reach(Running);
     const struct
     {
         BufferNumber last, wanted, target;
-        uint32_t limit;
     } cases[] = {
-        {9, BufferRequest::kNext, 10, 100},
-        {9, 12, 12, 300},
-        {kNoBufferNumber, BufferRequest::kLast, 0, 100},
-        {kNoBufferNumber, BufferRequest::kNext, 0, 100},
-        {kNoBufferNumber, 4, 4, 500},
-        {0x0FFFFFFF, 1, 1, 200},
-        // The limit saturates at no limit rather than wrapping to almost nothing.
-        {0, 0x07FFFFFF, 0x07FFFFFF, 0xFFFFFFFF},
+        {9, BufferRequest::kNext, 10},
+        {9, 12, 12},
+        {kNoBufferNumber, BufferRequest::kLast, 0},
+        {kNoBufferNumber, BufferRequest::kNext, 0},
+        {kNoBufferNumber, 4, 4},
+        {0x0FFFFFFF, 1, 1},
+        // However far ahead, a wait never grows into one without a limit.
+        {0, 0x07FFFFFF, 0x07FFFFFF},
     };
     for (const auto& c : cases) {
         handler->bufferWaits.clear();
         unit->lastTransferred = c.last;
         int32_t status = 0;
-        const uint32_t perBuffer = c.limit == 0xFFFFFFFF ? 0x1000 : 100;
-        unit->WaitForBufferTransferred(c.wanted, perBuffer, true, status);
+        unit->WaitForBufferTransferred(c.wanted, 100, true, status);
         EXPECT_EQ(status, 0);
         ASSERT_EQ(handler->bufferWaits.size(), 1u) << c.wanted;
         EXPECT_EQ(handler->bufferWaits[0].target, c.target);
-        EXPECT_EQ(handler->bufferWaits[0].timeoutMs, c.limit) << std::hex << c.wanted;
+        EXPECT_EQ(handler->bufferWaits[0].timeoutMs, 100u) << std::hex << c.wanted;
         EXPECT_FALSE(handler->bufferWaits[0].acquired);
     }
+}
+
+// Each buffer that comes gives the wait another time-out; a time-out in which none comes ends it, and the wait never
+// takes more time-outs than there were buffers to come.
+TEST_F(Services, AWaitEndsAtTheFirstTimeOutInWhichNoBufferCame)
+{
+    Reach(Running);
+    const struct
+    {
+        const char* what;
+        BufferNumber last, wanted;
+        uint32_t buffersThatCome;
+        size_t waits;
+    } cases[] = {
+        {"a ring that stands still", 9, 40, 0, 1},
+        {"two buffers, then none", 9, 40, 2, 3},
+        {"a buffer in every time-out, the wanted one late", 9, 12, 100, 3},
+        {"none yet, a buffer in every time-out", kNoBufferNumber, 1, 100, 2},
+    };
+    handler->bufferWaitResult = kKslStatusTimeout;
+    for (const auto& c : cases) {
+        handler->bufferWaits.clear();
+        unit->lastTransferred = c.last;
+        uint32_t toCome = c.buffersThatCome;
+        handler->onBufferWait = [&] {
+            if (toCome == 0)
+                return;
+            --toCome;
+            unit->lastTransferred = unit->lastTransferred == kNoBufferNumber ? 0 : unit->lastTransferred + 1;
+        };
+        int32_t status = 0;
+        unit->WaitForBufferTransferred(c.wanted, 100, true, status);
+        EXPECT_EQ(status, kKslStatusTimeout) << c.what;
+        EXPECT_EQ(handler->bufferWaits.size(), c.waits) << c.what;
+        for (const auto& wait : handler->bufferWaits)
+            EXPECT_EQ(wait.timeoutMs, 100u) << c.what;
+    }
+    handler->onBufferWait = nullptr;
+    handler->bufferWaitResult = 0;
 }
 
 TEST_F(Services, ABufferThatHasComeIsNotWaitedFor)

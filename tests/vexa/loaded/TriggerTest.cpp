@@ -1,4 +1,5 @@
 // Triggered frames through the loaded driver, with the board model's clock moved by the test.
+#include "tests/vexa/loaded/Host.h"
 #include "tests/vexa/loaded/Session.h"
 
 #include "vexa/VexaAttributes.h"
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <vector>
 
 namespace loaded {
 namespace {
@@ -264,6 +267,60 @@ TEST_F(Triggered, AnExaminedBufferStopsTheRingUntilItIsReleased)
     EXPECT_EQ(FirstDifference(static_cast<const uint8_t*>(secondAddress), kColumns, 0, 0, kColumns, kLines, kRingSize),
               "");
     EXPECT_EQ(driver.imgSessionReleaseBuffer(sessionId), 0);
+}
+
+// A ring that stands still behind an examined buffer brings no more buffers, so a wait for one far ahead can only
+// end by its time-out: one time-out without a buffer, not one for every buffer between the last and the wanted one.
+TEST_F(Triggered, AWaitOnARingThatStandsStillEndsAfterOneTimeout)
+{
+    constexpr uint32_t kFrameTimeoutMs = 250;
+    constexpr uint32_t kFarAhead = 40;
+    ASSERT_EQ(
+        driver.imgSessionTriggerConfigure2(sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kTimeoutMs, kEachBuffer),
+        0);
+    ASSERT_EQ(driver.imgSetAttribute(sessionId, kAttrFrameTimeout, kFrameTimeoutMs), 0);
+    ASSERT_EQ(driver.imgRingSetup(sessionId, kRingSize, ring, 0, 1), 0);
+    const auto trigger = [&] { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); };
+    EXPECT_EQ(FramesOf(trigger), 1u);
+    uint32_t number = 0;
+    void* address = nullptr;
+    ASSERT_EQ(driver.imgSessionExamineBuffer2(sessionId, 0, &number, &address), 0);
+    for (uint32_t more = 1; more < kRingSize; ++more)
+        EXPECT_EQ(FramesOf(trigger), 1u);
+    EXPECT_EQ(FramesOf(trigger), 0u) << "the next buffer is due in the examined one";
+
+    std::vector<uint8_t> copy(kColumns * kLines);
+    HostDriver host;
+    const struct
+    {
+        const char* name;
+        std::function<int32_t()> wait;
+    } waits[] = {
+        {"wait", [&] { return driver.imgSessionWaitBuffer(sessionId, kFarAhead, kFrameTimeoutMs); }},
+        {"copy by number",
+         [&] {
+             return driver.imgSessionCopyBufferByNumber(sessionId, kFarAhead, copy.data(), kImgOverwriteGetNewest,
+                                                        nullptr, nullptr);
+         }},
+        {"examine", [&] { return driver.imgSessionExamineBuffer2(sessionId, kFarAhead, &number, &address); }},
+        {"the host's extract",
+         [&] {
+             WB_GRImage image{};
+             uint32_t width = 0, height = 0;
+             return host.imgExtractBuffer_WB(sessionId, kFarAhead, kImgOverwriteGetNewest, &image, &number, &width,
+                                             &height);
+         }},
+    };
+    for (const auto& [name, wait] : waits) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(wait(), kErrTimeout) << name;
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_GE(waited.count(), kFrameTimeoutMs) << name;
+        EXPECT_LT(waited.count(), 4 * kFrameTimeoutMs) << name << ": a time-out for each of the buffers to come";
+    }
+    EXPECT_EQ(driver.imgSessionReleaseBuffer(sessionId), 0);
+    EXPECT_EQ(FramesOf(trigger), 1u) << "the ring goes on once buffer 0 is released";
 }
 
 TEST_F(Triggered, AFrameHeldWhenTheAcquisitionStopsDoesNotReachTheNextOne)

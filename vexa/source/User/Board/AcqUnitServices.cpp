@@ -12,8 +12,6 @@ namespace {
 
 /// Kernel::GetLostFrames writes at most this many entries.
 constexpr uint32_t kMaxLostFrames = 128;
-/// A wait limit that means no limit.
-constexpr uint64_t kNoTimeLimit = 0xFFFFFFFF;
 
 /// The list index of the ring position that the kernel call gives; none unless the acquisition is configured and the
 /// unit holds a buffer list.
@@ -80,13 +78,27 @@ void VEXAAcqUnit::WaitForBufferEvent(BufferWait wait, BufferNumberGetter getter,
     const BufferNumber last = (this->*getter)(status);
     if (last != kNoBufferNumber && !BufferNumberOrder::Precedes(last, wanted))
         return;
-    // The caller's time-out counts per buffer still to come; the product saturates at no limit.
-    const uint64_t toCome = last == kNoBufferNumber ? uint64_t{wanted} + 1 : (wanted - last) & BufferNumberOrder::kMask;
-    const uint32_t limit = static_cast<uint32_t>(std::min(toCome * timeoutMs, kNoTimeLimit));
     BoardInterruptHandler* handler = m_board != nullptr ? m_board->GetInterruptHandler() : nullptr;
     if (handler == nullptr)
         return vexa::SetError(status, kErrResourceUnavailable);
-    (handler->*wait)(m_number, wanted, limit, status);
+    // The caller's time-out counts per buffer still to come, as long as buffers come: each one that arrives gives the
+    // wait another time-out, and a time-out in which none arrives ends it. A ring that stands still (a held buffer in
+    // its way, a camera that sends nothing) so ends the wait after one time-out, not after one for every buffer
+    // between it and the wanted one, and the whole wait never exceeds one time-out per buffer still to come.
+    const uint32_t toCome = last == kNoBufferNumber ? wanted + 1 : (wanted - last) & BufferNumberOrder::kMask;
+    const int32_t before = status;
+    BufferNumber seen = last;
+    for (uint32_t slice = 1;; ++slice) {
+        (handler->*wait)(m_number, wanted, timeoutMs, status);
+        if ((status != kKslStatusTimeout && status != kErrTimeout) || slice >= toCome)
+            return;
+        int32_t own = 0;
+        const BufferNumber now = (this->*getter)(own);
+        if (vexa::Failed(own) || now == seen || now == kNoBufferNumber)
+            return;
+        seen = now;
+        status = before;
+    }
 }
 
 void VEXAAcqUnit::WaitForBufferTransferred(BufferNumber requested, uint32_t timeoutMs, bool mustExist, int32_t& status)
