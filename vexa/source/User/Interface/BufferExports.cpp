@@ -193,9 +193,15 @@ int32_t imgSessionClearBuffer(uint32_t sessionId, uint32_t bufferIndex, uint32_t
     auto* row = reinterpret_cast<uint8_t*>(address);
     const size_t rowBytes = size_t{width} * bytesPerPixel;
     const size_t pitch = size_t{rowPixels} * bytesPerPixel;
-    // A driver buffer that the image does not fit is left alone; the caller sizes its own.
+    // A buffer that the image does not fit is left alone: a driver buffer by its own size, any other by the size
+    // that its list gives its buffers (a host's image is made for the region it was configured with); without one,
+    // the caller sizes its own.
+    uintptr_t listSize = 0;
+    if (Failed(status = imgGetBufferElement(list, bufferIndex, kBufItemListBufferSize, &listSize)))
+        return status;
     const std::optional<uint32_t> room = BufferManager::RoomFrom(row);
-    if (room && height != 0 && rowBytes != 0 && *room < uint64_t{height - 1} * pitch + rowBytes)
+    const uint64_t needed = height == 0 || rowBytes == 0 ? 0 : uint64_t{height - 1} * pitch + rowBytes;
+    if ((room && *room < needed) || (!room && listSize != 0 && listSize < needed))
         return kErrBufferTooSmall;
     for (uint32_t line = 0; line < height; ++line, row += pitch)
         std::memset(row, static_cast<uint8_t>(pixelValue), rowBytes);
