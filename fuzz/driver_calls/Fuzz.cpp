@@ -378,10 +378,13 @@ private:
     void* AddressAt(uint8_t c)
     {
         Buffer* buffer = BufferAt(c);
-        return buffer && !buffer->dead && !m_freedWithList.contains(buffer->address) ? buffer->address : nullptr;
+        return buffer && !buffer->dead && buffer->unit != -2 && !m_freedWithList.contains(buffer->address)
+                   ? buffer->address
+                   : nullptr;
     }
-    /// Records an address the driver handed out, unless a slot already holds it.
-    void Keep(void* address, uint32_t size);
+    /// Records an address the driver handed out, unless a slot already holds it: a session buffer goes with the
+    /// unit it was made for when that is closed with its resources freed.
+    void Keep(void* address, uint32_t size, int64_t unit = -1);
     /// The next buffer slot; a buffer of the caller's that it held is still tracked until the end.
     Buffer& NextBufferSlot();
     void MarkListed(void* address);
@@ -559,14 +562,14 @@ Buffer& Program::NextBufferSlot()
     return slot;
 }
 
-void Program::Keep(void* address, uint32_t size)
+void Program::Keep(void* address, uint32_t size, int64_t unit)
 {
     if (address == nullptr)
         return;
     for (const Buffer& buffer : m_buffers)
         if (buffer.address == address)
             return;
-    NextBufferSlot() = {address, size, false, false};
+    NextBufferSlot() = {address, size, false, false, false, false, unit};
 }
 
 void Program::MarkListed(void* address)
@@ -698,6 +701,16 @@ void Program::UnitClosed(uint32_t interfaceId)
     };
     std::for_each(m_buffers.begin(), m_buffers.end(), closed);
     std::for_each(m_retired.begin(), m_retired.end(), closed);
+    // What the driver freed with the unit is named by no array entry or pointer any more.
+    const auto forget = [&](const Buffer& buffer) {
+        if (buffer.unit != -2 || buffer.address == nullptr)
+            return;
+        for (auto& array : m_arrays)
+            std::replace(array.begin(), array.end(), buffer.address, static_cast<void*>(nullptr));
+        std::replace(m_pointers.begin(), m_pointers.end(), buffer.address, static_cast<void*>(nullptr));
+    };
+    std::for_each(m_buffers.begin(), m_buffers.end(), forget);
+    std::for_each(m_retired.begin(), m_retired.end(), forget);
 }
 
 void Program::CreateBuffer(uint8_t a, uint8_t b, uint8_t c)
@@ -1043,7 +1056,7 @@ void Program::Snap(uint8_t a, uint8_t b, uint8_t c)
     if (m_driver.imgGetAttribute(session.id, kAttrRowPixels, &rowPixels) != 0 || rowPixels < width)
         return;
     const bool known = Checkable(pointer);
-    Keep(pointer, height * rowPixels);
+    Keep(pointer, height * rowPixels, provided ? int64_t{session.interfaceId} : -1);
     if (known)
         CheckWhole("the snapped image", pointer, width, height, rowPixels);
 }
@@ -1057,7 +1070,7 @@ void Program::Grab(uint8_t a, uint8_t b, uint8_t c)
     Expect("imgGrab", m_driver.imgGrab(SessionId(a), &pointer, c & 1), kBufferStatuses);
     if (provided)
         m_freedWithList.erase(pointer);
-    Keep(pointer, 0);
+    Keep(pointer, 0, provided ? int64_t{SessionAt(a).interfaceId} : -1);
 }
 
 void Program::SetPointer(uint8_t a, uint8_t b, uint8_t)
