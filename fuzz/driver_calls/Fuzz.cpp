@@ -26,9 +26,12 @@
 // a frame (Examine, Grab, GrabImage, CopyImage, ExtractImage but for a release, CopyByNumber), and the trace says so:
 // only the bound could end them, and the paced units make the same calls with waits that end. A unit may hold a
 // buffer from an examine or an extract that succeeded, or from an examine queued on it, until a release through
-// any of its sessions, the stop of an acquisition in progress or the close of its interface; a new setup keeps it. The
+// any of its sessions, the stop of an acquisition in progress or the close of its interface; a new setup keeps it.
+// A wait ends at the first frame timeout in which no buffer came. A WaitBuffer or WaitBufferWithOccur for next, last
+// or oldest waits for that number with its top bits cleared, some 2^28 buffers on, which a free-running unit's frames
+// would take hours to reach: those are left out in free-running units too. The
 // program ends at the first call that took longer than kLongCallMs (10 s), so that an input waits so long once at most:
-// runs of this target take a time limit per input above twice the bound and the close after it (-timeout=200), and an
+// runs of this target take a time limit per input above the bound and the close after it (-timeout=200), and an
 // input that runs longer is a hang. A long wait may still be one that the driver should have ended with a frame: with
 // QV_DRIVER_CALLS_LONG_WAITS naming a folder, each input that had one is written there, to be read. With the
 // environment variable QV_DRIVER_CALLS_TRACE set, each call is printed with its arguments and its status, which is
@@ -423,6 +426,9 @@ private:
     bool OnlyTheBoundEndsAWait(const Session& session) const;
     /// Leaves out the call, saying so, when only the bound could end its wait.
     bool LeftOut(const char* call, const Session& session) const;
+    /// A wait for a buffer number with its top bits set waits for the number with those bits cleared, some 2^28
+    /// buffers on: in a free-running unit, whose frames keep coming, it would last for hours, so it is left out.
+    bool LeftOutFarWait(const char* call, const Session& session, uint8_t b) const;
     /// Frees the caller's buffers once the driver has let go of everything.
     void FreeCallersBuffers();
     /// Writes an input that had a wait as long as a free-running unit's bound where its runner asked for them.
@@ -946,6 +952,17 @@ bool Program::LeftOut(const char* call, const Session& session) const
     return true;
 }
 
+bool Program::LeftOutFarWait(const char* call, const Session& session, uint8_t b) const
+{
+    uint32_t timeout = 0;
+    if (Number(b) < static_cast<uint32_t>(kImgBufferNext) || session.id == 0 ||
+        m_driver.imgGetAttribute(session.id, kAttrFrameTimeout, &timeout) != 0 || timeout <= kFrameTimeoutMs)
+        return false;
+    if (Tracing())
+        std::fprintf(stderr, "    (%s left out: a wait for a buffer some 2^28 on in a free-running unit)\n", call);
+    return true;
+}
+
 void Program::ListMayBeGone(uint32_t interfaceId)
 {
     for (auto made = m_madeForList.begin(); made != m_madeForList.end();)
@@ -1144,6 +1161,8 @@ void Program::Release(uint8_t a, uint8_t, uint8_t)
 
 void Program::WaitBuffer(uint8_t a, uint8_t b, uint8_t c)
 {
+    if (LeftOutFarWait("imgSessionWaitBuffer", SessionAt(a), b))
+        return;
     Expect("imgSessionWaitBuffer", m_driver.imgSessionWaitBuffer(SessionId(a), Number(b), ShortWaitMs(c)),
            kBufferStatuses);
 }
@@ -1174,6 +1193,8 @@ void Program::ExamineWithOccur(uint8_t a, uint8_t b, uint8_t c)
 
 void Program::WaitBufferWithOccur(uint8_t a, uint8_t b, uint8_t c)
 {
+    if (LeftOutFarWait("imgSessionWaitBufferWithOccur", SessionAt(a), b))
+        return;
     Occurrence& slot = NextOccurrence();
     const int32_t status = m_driver.imgSessionWaitBufferWithOccur(SessionId(a), Number(b), ShortWaitMs(c), &slot.value);
     Expect("imgSessionWaitBufferWithOccur", status, kQueueStatuses);
