@@ -462,6 +462,8 @@ private:
     /// The units where an examine or an extract may hold a buffer: a unit holds one until a release through any of
     /// its sessions or the stop of an acquisition in progress; an acquisition that ended by itself keeps it.
     std::set<uint32_t> m_holding;
+    /// The buffers that a copy was asked to write: another writer beside the board, at a time of the worker's.
+    std::set<const void*> m_copiedInto;
     bool m_cleared = false;
     std::array<void*, kPointers> m_pointers{};
     std::array<std::array<void*, kArrayLength>, kArrays> m_arrays{};
@@ -1137,10 +1139,10 @@ void Program::Examine(uint8_t a, uint8_t b, uint8_t c)
     Expect("imgSessionExamineBuffer2", status, kBufferStatuses);
     if (status == 0)
         m_holding.insert(session.interfaceId);
-    // A buffer that two lists or two elements name, or that a clear wrote over, may hold what another acquisition
-    // or the caller put there. The buffer was written with the region of the unit's last acquisition, which a
-    // session may have changed since it stopped.
-    const bool ours = !m_cleared && NamedOnce(address);
+    // A buffer that two lists or two elements name, or that a clear or a copy wrote over, may hold what another
+    // acquisition or the caller put there. The buffer was written with the region of the unit's last acquisition, which
+    // a session may have changed since it stopped.
+    const bool ours = !m_cleared && NamedOnce(address) && !m_copiedInto.contains(address);
     const auto acquired = m_acquisitions.find(session.interfaceId);
     const std::optional<Shape> shape = acquired == m_acquisitions.end()
                                            ? std::nullopt
@@ -1176,6 +1178,8 @@ void Program::CopyWithOccur(uint8_t a, uint8_t b, uint8_t c)
         m_driver.imgSessionCopyAreaWithOccur(session.id, Number(b), 0, 0, session.height, session.width, destination,
                                              session.width, (c >> 4) % 4, &slot.value);
     Expect("imgSessionCopyAreaWithOccur", status, kQueueStatuses);
+    if (status == 0 && destination != nullptr)
+        m_copiedInto.insert(destination);
     const size_t acquisitions = m_acquisitions[session.interfaceId].size();
     if (status == 0)
         slot = {slot.value,    Request::Copy,  session.id,          destination,
@@ -1327,8 +1331,11 @@ void Program::CopyByNumber(uint8_t a, uint8_t b, uint8_t c)
     if (LeftOut("imgSessionCopyBufferByNumber", session))
         return;
     uint32_t copied = 0, index = 0;
-    const int32_t status = m_driver.imgSessionCopyBufferByNumber(session.id, Number(b), AddressAt(c % kBuffers),
-                                                                 (c >> 4) % 4, &copied, &index);
+    void* const destination = AddressAt(c % kBuffers);
+    if (destination != nullptr)
+        m_copiedInto.insert(destination);
+    const int32_t status =
+        m_driver.imgSessionCopyBufferByNumber(session.id, Number(b), destination, (c >> 4) % 4, &copied, &index);
     Expect("imgSessionCopyBufferByNumber", status,
            {kErrInvalidArgument, kErrInvalidInterfaceOrSession, kErrTimeout, kErrBufferOverwritten,
             kErrBufferNotAvailable, kErrNoBufferList, kErrUnitNotInitialized, kErrBufferTooSmall, kErrIndexOutOfRange,
