@@ -589,18 +589,26 @@ int AnotherBoardGrabsInto(std::initializer_list<HostImage*> images)
     return other.Close();
 }
 
+/// Opens img0 through the host with the host's list of two elements, the image being element 0's buffer; 1 when a
+/// step failed.
+int OpenWithHostList(HostSession& host, uint32_t& list, HostImage& image)
+{
+    CHECK(host.Open("img0"));
+    CHECK(AcquireIntoHostImages(host.sessionId));
+    CHECK(p_imgCreateBufList_WB(host.sessionId, 2, &list));
+    CHECK(p_imgConfigureBuffer_WB(host.sessionId, 0, &image.cluster, kNoOverride, 0));
+    return 0;
+}
+
 // img0, opened by the host, acquires into the host's list of a host image and a driver buffer that the caller has
 // given up, and qvvexauCloseAll closes every interface: as after img0's own close, the list goes with its id, the
 // driver buffer with it, and the image is free for another board's grab.
 int HostListGivenUpByCloseAll()
 {
     HostSession host;
-    CHECK(host.Open("img0"));
-    CHECK(AcquireIntoHostImages(host.sessionId));
     uint32_t list = 0;
-    CHECK(p_imgCreateBufList_WB(host.sessionId, 2, &list));
     HostImage image("buffer 0");
-    CHECK(p_imgConfigureBuffer_WB(host.sessionId, 0, &image.cluster, kNoOverride, 0));
+    CHECK(OpenWithHostList(host, list, image));
     void* buffer = nullptr;
     CHECK(p_imgCreateBuffer(host.sessionId, kImgHostMemory, 0, &buffer));
     CHECK(p_imgSetBufferElement2(list, 1, kBufItemAddress, buffer));
@@ -625,12 +633,9 @@ int HostListGivenUpByCloseAll()
 int HostListTakenUpAgain(bool closeAll)
 {
     HostSession first;
-    CHECK(first.Open("img0"));
-    CHECK(AcquireIntoHostImages(first.sessionId));
     uint32_t list = 0;
-    CHECK(p_imgCreateBufList_WB(first.sessionId, 2, &list));
     HostImage kept("kept");
-    CHECK(p_imgConfigureBuffer_WB(first.sessionId, 0, &kept.cluster, kNoOverride, 0));
+    CHECK(OpenWithHostList(first, list, kept));
     if (closeAll) {
         CHECK(p_qvvexauCloseAll());
     } else {
