@@ -1,6 +1,7 @@
 // Opening and closing interfaces and sessions, and the frame's answers for ids it does not know.
 #include "tests/vexa/api/ExportFixture.h"
 
+#include "vexa/source/User/Board/PublicId.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
 
 #include <string>
@@ -113,6 +114,36 @@ TEST_F(InterfaceExports, CloseAllClosesEveryBoard)
     uint32_t value = 0;
     EXPECT_EQ(imgGetAttribute(interfaceId, kAttrRowPixels, &value), kErrInvalidInterfaceOrSession);
     EXPECT_EQ(qvvexauCloseAll(), 0);
+}
+
+TEST_F(InterfaceExports, AHostInterfaceOpenedAgainUnderItsOldIdHasNoneOfTheOldList)
+{
+    // Ids of a new board repeat once its counter has wrapped; the watermark makes the reopened board take the
+    // counter of the one just closed, so that the new interface has the closed one's id.
+    for (const bool closeAll : {false, true}) {
+        SCOPED_TRACE(closeAll ? "closed by qvvexauCloseAll" : "closed by imgClose");
+        uint32_t closed = 0;
+        ASSERT_EQ(imgInterfaceOpen_WB("boardIndex:0", &closed), 0);
+        uint32_t oldList = 0;
+        ASSERT_EQ(imgCreateBufList_WB(closed, 1, &oldList), 0);
+        ASSERT_EQ(closeAll ? qvvexauCloseAll() : imgClose(closed, 1), 0);
+
+        PublicId::SetWatermarkForTest(PublicId(closed).Counter() - 1);
+        uint32_t again = 0;
+        ASSERT_EQ(imgInterfaceOpen_WB("boardIndex:0", &again), 0);
+        ASSERT_EQ(again, closed);
+        uint32_t tracked = 0xDEAD;
+        EXPECT_EQ(imgGetBufList_WB(again, &tracked), 0);
+        EXPECT_EQ(tracked, 0u) << "the new interface has no list yet";
+        uint32_t newList = 0;
+        ASSERT_EQ(imgCreateBufList_WB(again, 1, &newList), 0);
+        EXPECT_EQ(imgGetBufList_WB(again, &tracked), 0);
+        EXPECT_EQ(tracked, newList);
+        // The new list took no list's place: the old one is still the caller's to dispose of.
+        EXPECT_EQ(imgDisposeBufList(oldList, 0), 0);
+        EXPECT_EQ(imgClose_WB(again, 1), 0);
+        EXPECT_EQ(imgDisposeBufList(newList, 0), kErrBufferListNotFound) << "the host's close disposed of its list";
+    }
 }
 
 TEST_F(InterfaceExports, OnlyAPreinitializedUnitMayBeEdited)

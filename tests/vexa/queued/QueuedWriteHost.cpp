@@ -1,7 +1,7 @@
 // A Wirebench-style host that loads the driver with dlopen and gives memory up while the driver's worker or another
 // board may still write it: a driver buffer disposed of under a queued copy or during a copy into it, caller memory
 // whose copies are cancelled, stopped or closed, a host image of one board's running list handed to another board's
-// grab and copy. Usage:
+// grab and copy, the host's list of an interface that qvvexauCloseAll or its plain close closed. Usage:
 //   queued-write-host PATH-OF-VEXA.OUT CASE
 // It prints "passed" and ends with code 0 when every check holds; a failed check prints what it found and ends with
 // code 1. Everything it opened is closed and the module unloaded before the end, so that a leak checker sees what the
@@ -10,6 +10,7 @@
 
 #include "hosts/image/ImageLibrary.h"
 #include "hosts/wirebench/RealTimeHost.h"
+#include "platform/ksl/MemBlock.h"
 
 #include <dlfcn.h>
 #include <sched.h>
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -44,6 +46,7 @@ constexpr uint32_t kTriggerEachBuffer = 3;
     X(imgClose_WB)                                                                                                     \
     X(imgSessionOpen)                                                                                                  \
     X(imgClose)                                                                                                        \
+    X(qvvexauCloseAll)                                                                                                 \
     X(imgRingSetup)                                                                                                    \
     X(imgSessionStopAcquisition)                                                                                       \
     X(imgSessionAbort)                                                                                                 \
@@ -57,6 +60,8 @@ constexpr uint32_t kTriggerEachBuffer = 3;
     X(imgCreateBufList_WB)                                                                                             \
     X(imgDisposeBufList)                                                                                               \
     X(imgGetBufList_WB)                                                                                                \
+    X(imgAssociateBufListWithInterface_WB)                                                                             \
+    X(imgGetImageFromBufList_WB)                                                                                       \
     X(imgConfigureBuffer_WB)                                                                                           \
     X(imgSetBufferElement2)                                                                                            \
     X(imgGrabAcquire_WB)                                                                                               \
@@ -448,13 +453,21 @@ int DisposedDuringASynchronousCopy()
     return 0;
 }
 
-// Starts the session on a looping list of four host images of 320 x 120, acquired into system memory; 1 when a
-// step failed.
-int StartRingOfHostImages(uint32_t sessionId, std::vector<std::unique_ptr<HostImage>>& images)
+/// Has the session acquire into system memory over a region of 320 x 120, so that host images serve as its buffers;
+/// 1 when a step failed.
+int AcquireIntoHostImages(uint32_t sessionId)
 {
     CHECK(p_imgSetAttribute(sessionId, kAttrAcquireToSystemMemory, 1));
     CHECK(p_imgSetAttribute(sessionId, kAttrRoiWidth, 320));
     CHECK(p_imgSetAttribute(sessionId, kAttrRoiHeight, 120));
+    return 0;
+}
+
+// Starts the session on a looping list of four host images of 320 x 120, acquired into system memory; 1 when a
+// step failed.
+int StartRingOfHostImages(uint32_t sessionId, std::vector<std::unique_ptr<HostImage>>& images)
+{
+    CHECK(AcquireIntoHostImages(sessionId));
     uint32_t list = 0;
     CHECK(p_imgCreateBufList_WB(sessionId, kRingSize, &list));
     for (uint32_t i = 0; i < kRingSize; ++i) {
@@ -559,6 +572,94 @@ int HostImageOfARunningListGivenUp(bool disposedFirst)
     return session.Close();
 }
 
+/// Sets a ring up on img1 and grabs into each host image: none is a buffer of a list any more, so each grab succeeds
+/// and gives the image the shape of img1's frames; 1 when not.
+int AnotherBoardGrabsInto(std::initializer_list<HostImage*> images)
+{
+    HostSession other;
+    CHECK(other.Open("img1"));
+    void* ring[kRingSize] = {};
+    CHECK(p_imgRingSetup(other.sessionId, kRingSize, ring, 0, 1));
+    for (HostImage* image : images) {
+        uint32_t number = 0;
+        EXPECT_STATUS(p_imgGrabAcquire_WB(other.sessionId, 0, &image->cluster, &number), 0);
+        EXPECT(image->image->width == kColumns && image->image->height == kLines);
+    }
+    CHECK(p_imgSessionStopAcquisition(other.sessionId));
+    return other.Close();
+}
+
+/// Opens img0 through the host with the host's list of two elements, the image being element 0's buffer; 1 when a
+/// step failed.
+int OpenWithHostList(HostSession& host, uint32_t& list, HostImage& image)
+{
+    CHECK(host.Open("img0"));
+    CHECK(AcquireIntoHostImages(host.sessionId));
+    CHECK(p_imgCreateBufList_WB(host.sessionId, 2, &list));
+    CHECK(p_imgConfigureBuffer_WB(host.sessionId, 0, &image.cluster, kNoOverride, 0));
+    return 0;
+}
+
+// img0, opened by the host, acquires into the host's list of a host image and a driver buffer that the caller has
+// given up, and qvvexauCloseAll closes every interface: as after img0's own close, the list goes with its id, the
+// driver buffer with it, and the image is free for another board's grab.
+int HostListGivenUpByCloseAll()
+{
+    HostSession host;
+    uint32_t list = 0;
+    HostImage image("buffer 0");
+    CHECK(OpenWithHostList(host, list, image));
+    void* buffer = nullptr;
+    CHECK(p_imgCreateBuffer(host.sessionId, kImgHostMemory, 0, &buffer));
+    CHECK(p_imgSetBufferElement2(list, 1, kBufItemAddress, buffer));
+    CHECK(p_imgSetBufferElement2(list, 0, kBufItemCommand, kImgCommandNext));
+    CHECK(p_imgSetBufferElement2(list, 1, kBufItemCommand, kImgCommandLoop));
+    CHECK(p_imgSessionConfigure(host.sessionId, list));
+    CHECK(p_imgSessionStartAcquisition(host.sessionId));
+    CHECK(p_imgSessionWaitBuffer(host.sessionId, 3, kWaitMs));
+    // The element still holds the buffer.
+    EXPECT_STATUS(p_imgDisposeBuffer(buffer), 0);
+
+    CHECK(p_qvvexauCloseAll());
+    const size_t blocks = ksl::LiveBlocks();
+    EXPECT_STATUS(p_imgDisposeBufList(list, 0), 0);
+    EXPECT(ksl::LiveBlocks() < blocks);
+    return AnotherBoardGrabsInto({&image});
+}
+
+// img0's host list of one image outlives img0's close, plain or by qvvexauCloseAll, and the caller hands the list to
+// img0 opened again, which gives it an image of its own: the list answers with that image, and once that interface
+// closes with the host's close, the list goes with both images, which another board's grab may then take.
+int HostListTakenUpAgain(bool closeAll)
+{
+    HostSession first;
+    uint32_t list = 0;
+    HostImage kept("kept");
+    CHECK(OpenWithHostList(first, list, kept));
+    if (closeAll) {
+        CHECK(p_qvvexauCloseAll());
+    } else {
+        CHECK(p_imgClose(first.sessionId, 0));
+        CHECK(p_imgClose(first.interfaceId, 1));
+    }
+
+    HostSession again;
+    CHECK(again.Open("img0"));
+    CHECK(AcquireIntoHostImages(again.sessionId));
+    CHECK(p_imgAssociateBufListWithInterface_WB(again.sessionId, list));
+    uint32_t tracked = 0;
+    CHECK(p_imgGetBufList_WB(again.sessionId, &tracked));
+    EXPECT(tracked == list);
+    HostImage added("added");
+    CHECK(p_imgConfigureBuffer_WB(again.sessionId, 1, &added.cluster, kNoOverride, 0));
+    WB_GRImage exported{};
+    CHECK(p_imgGetImageFromBufList_WB(list, 1, &exported));
+    DSDisposeHandle(static_cast<UHandle>(exported.name));
+    EXPECT(exported.image == added.image);
+    CHECK(again.Close());
+    return AnotherBoardGrabsInto({&kept, &added});
+}
+
 struct Case
 {
     const char* name;
@@ -573,6 +674,9 @@ constexpr Case kCases[] = {
     {"host_image_of_another_boards_running_list", HostImageOfAnotherBoardsRunningList},
     {"host_image_of_a_replaced_running_list", [] { return HostImageOfARunningListGivenUp(false); }},
     {"host_image_of_a_disposed_running_list", [] { return HostImageOfARunningListGivenUp(true); }},
+    {"host_list_given_up_by_close_all", HostListGivenUpByCloseAll},
+    {"host_list_taken_up_again_after_a_close", [] { return HostListTakenUpAgain(false); }},
+    {"host_list_taken_up_again_after_close_all", [] { return HostListTakenUpAgain(true); }},
 };
 
 int Fail(const char* what, const char* why)

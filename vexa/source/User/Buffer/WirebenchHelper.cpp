@@ -330,18 +330,39 @@ void WirebenchHelper::InterfaceClosed(uint32_t interfaceId)
     {
         std::lock_guard guard(m_lock);
         InterfaceTracking* tracking = FindInterface(interfaceId);
-        if (tracking == nullptr || tracking->list == nullptr)
+        if (tracking == nullptr)
             return;
-        try {
+        if (tracking->list != nullptr) {
+            try {
+                m_detached.reserve(m_detached.size() + 1);
+            } catch (const std::bad_alloc&) {
+                // Unrecorded, the images would be held by no one: the record keeps its hold until the unload.
+                return;
+            }
             m_detached.push_back({tracking->list, std::move(tracking->bufferImages)});
-        } catch (const std::bad_alloc&) {
-            // Unrecorded, the images would be held by no one: the interface keeps its hold until the host's close.
-            return;
         }
-        tracking->list = nullptr;
-        tracking->bufferImages = ImageList();
+        // The id names nothing any more: a record left behind would answer for a list that another interface takes
+        // up, and keep its images from the list's end.
+        m_interfaces.erase(m_interfaces.begin() + (tracking - m_interfaces.data()));
+        RTSetCleanupProc(CleanupProc, interfaceId, kWBCleanupRemove);
     }
     DropUnheldLists();
+}
+
+void WirebenchHelper::ForgetClosedInterfaces()
+{
+    std::vector<uint32_t> tracked;
+    {
+        std::lock_guard guard(m_lock);
+        for (const InterfaceTracking& tracking : m_interfaces)
+            tracked.push_back(tracking.interfaceId);
+    }
+    // The lookup takes the board's hold, which is taken before this lock elsewhere.
+    for (const uint32_t interfaceId : tracked) {
+        uint32_t open = 0;
+        if (Failed(imgInterfaceFromSession(interfaceId, &open)))
+            InterfaceClosed(interfaceId);
+    }
 }
 
 void WirebenchHelper::AssociateBufList(uint32_t interfaceId, uint32_t bufferListId, int32_t& status)
@@ -397,8 +418,17 @@ void WirebenchHelper::DropUnheldLists()
     std::vector<DetachedList> unheld;
     {
         std::lock_guard guard(m_lock);
+        // A list that one interface gave up and another took up and gave up again has a record and a count from
+        // each: it is unheld once those are all of its counts.
+        std::vector<const BufferList*> lists;
+        for (const DetachedList& detached : m_detached) {
+            const auto records = std::count_if(m_detached.begin(), m_detached.end(),
+                                               [&](const DetachedList& other) { return other.list == detached.list; });
+            if (detached.list->GetReferenceCount() == static_cast<uint32_t>(records))
+                lists.push_back(detached.list);
+        }
         for (auto detached = m_detached.begin(); detached != m_detached.end();)
-            if (detached->list->GetReferenceCount() == 1) {
+            if (std::find(lists.begin(), lists.end(), detached->list) != lists.end()) {
                 unheld.push_back(std::move(*detached));
                 detached = m_detached.erase(detached);
             } else

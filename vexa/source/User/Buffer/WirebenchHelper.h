@@ -134,8 +134,12 @@ public:
     void TrackInterface(uint32_t interfaceId, int32_t& status);
     void UntrackInterface(uint32_t interfaceId);
     /// The interface was closed without the host's close: its hold on its list goes to the detached lists, whose
-    /// images stay buffers of a list while a unit holds it, and the list goes with its id.
+    /// images stay buffers of a list while a unit holds it, and the list goes with its id. The interface is no longer
+    /// tracked.
     void InterfaceClosed(uint32_t interfaceId);
+    /// InterfaceClosed for every tracked interface that is no longer open, after a call that closed interfaces
+    /// without naming them.
+    void ForgetClosedInterfaces();
     void AssociateBufList(uint32_t interfaceId, uint32_t bufferListId, int32_t& status);
     /// The interface's list id, 0 when it is not tracked; with `detach` the interface forgets the list. A unit may
     /// still hold a detached list and its board write into the pixels of its images, so those images stay buffers of

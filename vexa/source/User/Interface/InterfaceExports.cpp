@@ -184,6 +184,8 @@ int32_t qvvexauCloseAll(void)
 {
     return RunGuarded([] {
         VEXABoard::CloseAll();
+        // Each interface that the host opened gives up its hold on the host's list as after its own plain close.
+        WirebenchHelper::Get().ForgetClosedInterfaces();
         return 0;
     });
 }
