@@ -217,6 +217,46 @@ TEST_F(Services, AStateWaitThatTimesOutAfterTheEngineStoppedSucceedsWithTheAcqui
     EXPECT_EQ(status, kErrTimeout);
 }
 
+// The wait for the end of a pass over the list: one time-out per buffer of the list as long as buffers come, and a
+// time-out in which none came ends it.
+TEST_F(Services, AWaitForTheListEndsAtTheFirstTimeOutInWhichNoBufferCame)
+{
+    Reach(Running);
+    const struct
+    {
+        const char* what;
+        uint32_t buffers, buffersThatCome;
+        size_t waits;
+        int32_t status;
+    } cases[] = {
+        {"a camera that sends nothing", 8, 0, 1, kErrTimeout},
+        {"two buffers, then none", 8, 2, 3, kErrTimeout},
+        {"a buffer in every time-out, never the stop", 3, 100, 3, kErrTimeout},
+        {"the engine stopped in the last time-out", 3, 100, 3, 0},
+    };
+    handler->stateWaitResult = kErrTimeout;
+    for (const auto& c : cases) {
+        handler->stateWaitLimits.clear();
+        unit->lastTransferred = unit->lastAcquired = kNoBufferNumber;
+        uint32_t toCome = c.buffersThatCome;
+        handler->onStateWait = [&] {
+            handler->engineStopped = c.status == 0 && handler->stateWaitLimits.size() == c.waits;
+            if (toCome == 0)
+                return;
+            --toCome;
+            unit->lastTransferred = unit->lastAcquired =
+                unit->lastTransferred == kNoBufferNumber ? 0 : unit->lastTransferred + 1;
+        };
+        int32_t status = 0;
+        unit->WaitForListAcquired(c.buffers, 100, status);
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(handler->stateWaitLimits, std::vector<uint32_t>(c.waits, 100)) << c.what;
+    }
+    handler->onStateWait = nullptr;
+    handler->engineStopped = false;
+    handler->stateWaitResult = 0;
+}
+
 TEST_F(Services, TriggersChangeOnlyWhileTheUnitIsNotAcquiring)
 {
     const AcquisitionTriggerList* triggers = unit->GetTriggerList();

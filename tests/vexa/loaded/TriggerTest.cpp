@@ -323,6 +323,41 @@ TEST_F(Triggered, AWaitOnARingThatStandsStillEndsAfterOneTimeout)
     EXPECT_EQ(FramesOf(trigger), 1u) << "the ring goes on once buffer 0 is released";
 }
 
+// A synchronous start waits for the pass over its list one frame timeout at a time: a camera that stands still after
+// the first buffer ends it after one more frame timeout, not after one for every buffer of the list.
+TEST_F(Triggered, ASynchronousAcquisitionThatStandsStillEndsAfterOneTimeout)
+{
+    constexpr uint32_t kFrameTimeoutMs = 250;
+    constexpr uint32_t kBuffers = 12;
+    ASSERT_EQ(
+        driver.imgSessionTriggerConfigure2(sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kTimeoutMs, kEachBuffer),
+        0);
+    ASSERT_EQ(driver.imgSetAttribute(sessionId, kAttrFrameTimeout, kFrameTimeoutMs), 0);
+    void* buffers[kBuffers] = {};
+    uint32_t values[kBuffers] = {};
+    ASSERT_EQ(driver.imgSequenceSetup(sessionId, kBuffers, buffers, values, 0, 0), 0);
+
+    using Clock = std::chrono::steady_clock;
+    auto acquisition = std::async(std::launch::async, [&] {
+        const auto start = Clock::now();
+        const int32_t status = driver.imgSessionAcquire(sessionId, 0, nullptr);
+        return std::pair{status, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)};
+    });
+    uint32_t acquiring = 0;
+    for (const auto limit = Clock::now() + std::chrono::seconds(10); acquiring == 0 && Clock::now() < limit;)
+        ASSERT_EQ(driver.imgGetAttribute(sessionId, kAttrAcqInProgress, &acquiring), 0);
+    ASSERT_NE(acquiring, 0u) << "the acquisition never started";
+    EXPECT_EQ(FramesOf([&] { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); }), 1u);
+
+    ASSERT_EQ(acquisition.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const auto [status, waited] = acquisition.get();
+    EXPECT_EQ(status, kErrTimeout);
+    EXPECT_GE(waited.count(), kFrameTimeoutMs);
+    EXPECT_LT(waited.count(), 4 * kFrameTimeoutMs) << "a frame timeout for each buffer of the list";
+    EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrAcqInProgress, &acquiring), 0);
+    EXPECT_EQ(acquiring, 0u) << "the acquisition is stopped";
+}
+
 TEST_F(Triggered, AFrameHeldWhenTheAcquisitionStopsDoesNotReachTheNextOne)
 {
     ASSERT_EQ(
