@@ -18,6 +18,7 @@
 #include "vexa/vexa.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -80,6 +81,18 @@ protected:
         ASSERT_EQ(unit->GetExecutionState(), state);
     }
 
+    /// What a handler's wait runs when `count` more buffers are still to arrive, one in each wait.
+    std::function<void()> OneBufferPerWait(uint32_t& count)
+    {
+        return [this, &count] {
+            if (count == 0)
+                return;
+            --count;
+            unit->lastTransferred = unit->lastAcquired =
+                unit->lastTransferred == kNoBufferNumber ? 0 : unit->lastTransferred + 1;
+        };
+    }
+
     ScopedBoardReference holder;
     TestInterruptHandler* handler = nullptr;
     std::unique_ptr<ScriptedUnit> unit;
@@ -136,12 +149,7 @@ TEST_F(Services, AWaitEndsAtTheFirstTimeOutInWhichNoBufferCame)
         handler->bufferWaits.clear();
         unit->lastTransferred = c.last;
         uint32_t toCome = c.buffersThatCome;
-        handler->onBufferWait = [&] {
-            if (toCome == 0)
-                return;
-            --toCome;
-            unit->lastTransferred = unit->lastTransferred == kNoBufferNumber ? 0 : unit->lastTransferred + 1;
-        };
+        handler->onBufferWait = OneBufferPerWait(toCome);
         int32_t status = 0;
         unit->WaitForBufferTransferred(c.wanted, 100, true, status);
         EXPECT_EQ(status, kKslStatusTimeout) << c.what;
@@ -239,13 +247,9 @@ TEST_F(Services, AWaitForTheListEndsAtTheFirstTimeOutInWhichNoBufferCame)
         handler->stateWaitLimits.clear();
         unit->lastTransferred = unit->lastAcquired = kNoBufferNumber;
         uint32_t toCome = c.buffersThatCome;
-        handler->onStateWait = [&] {
+        handler->onStateWait = [&, buffer = OneBufferPerWait(toCome)] {
             handler->engineStopped = c.status == 0 && handler->stateWaitLimits.size() == c.waits;
-            if (toCome == 0)
-                return;
-            --toCome;
-            unit->lastTransferred = unit->lastAcquired =
-                unit->lastTransferred == kNoBufferNumber ? 0 : unit->lastTransferred + 1;
+            buffer();
         };
         int32_t status = 0;
         unit->WaitForListAcquired(c.buffers, 100, status);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <utility>
 #include <vector>
 
 namespace loaded {
@@ -52,6 +53,24 @@ protected:
                   0);
         ASSERT_EQ(driver.imgRingSetup(sessionId, kRingSize, ring, 0, 1), 0);
     }
+    /// Each buffer started by a software trigger, and waits that give up after kShortFrameTimeoutMs without one.
+    void PaceBySoftwareTrigger()
+    {
+        ASSERT_EQ(driver.imgSessionTriggerConfigure2(sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kTimeoutMs,
+                                                     kEachBuffer),
+                  0);
+        ASSERT_EQ(driver.imgSetAttribute(sessionId, kAttrFrameTimeout, kShortFrameTimeoutMs), 0);
+    }
+    void Trigger() { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); }
+    /// The status of `wait` and the time it took.
+    template <typename Wait>
+    static std::pair<int32_t, std::chrono::milliseconds> Timed(Wait&& wait)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const int32_t status = wait();
+        return {status,
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
+    }
     /// The buffer of that number arrives and holds its frame whole.
     void ExpectFrame(uint32_t number)
     {
@@ -73,6 +92,8 @@ protected:
     }
 
     static constexpr uint32_t kRingSize = 3;
+    /// Short enough for a test to wait for a few of them.
+    static constexpr uint32_t kShortFrameTimeoutMs = 250;
     void* ring[kRingSize] = {};
     board::BoardModel& model = *board::Boards().front();
 };
@@ -273,14 +294,10 @@ TEST_F(Triggered, AnExaminedBufferStopsTheRingUntilItIsReleased)
 // end by its time-out: one time-out without a buffer, not one for every buffer between the last and the wanted one.
 TEST_F(Triggered, AWaitOnARingThatStandsStillEndsAfterOneTimeout)
 {
-    constexpr uint32_t kFrameTimeoutMs = 250;
     constexpr uint32_t kFarAhead = 40;
-    ASSERT_EQ(
-        driver.imgSessionTriggerConfigure2(sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kTimeoutMs, kEachBuffer),
-        0);
-    ASSERT_EQ(driver.imgSetAttribute(sessionId, kAttrFrameTimeout, kFrameTimeoutMs), 0);
+    ASSERT_NO_FATAL_FAILURE(PaceBySoftwareTrigger());
     ASSERT_EQ(driver.imgRingSetup(sessionId, kRingSize, ring, 0, 1), 0);
-    const auto trigger = [&] { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); };
+    const auto trigger = [&] { Trigger(); };
     EXPECT_EQ(FramesOf(trigger), 1u);
     uint32_t number = 0;
     void* address = nullptr;
@@ -296,7 +313,7 @@ TEST_F(Triggered, AWaitOnARingThatStandsStillEndsAfterOneTimeout)
         const char* name;
         std::function<int32_t()> wait;
     } waits[] = {
-        {"wait", [&] { return driver.imgSessionWaitBuffer(sessionId, kFarAhead, kFrameTimeoutMs); }},
+        {"wait", [&] { return driver.imgSessionWaitBuffer(sessionId, kFarAhead, kShortFrameTimeoutMs); }},
         {"copy by number",
          [&] {
              return driver.imgSessionCopyBufferByNumber(sessionId, kFarAhead, copy.data(), kImgOverwriteGetNewest,
@@ -312,12 +329,10 @@ TEST_F(Triggered, AWaitOnARingThatStandsStillEndsAfterOneTimeout)
          }},
     };
     for (const auto& [name, wait] : waits) {
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(wait(), kErrTimeout) << name;
-        const auto waited =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        EXPECT_GE(waited.count(), kFrameTimeoutMs) << name;
-        EXPECT_LT(waited.count(), 4 * kFrameTimeoutMs) << name << ": a time-out for each of the buffers to come";
+        const auto [status, waited] = Timed(wait);
+        EXPECT_EQ(status, kErrTimeout) << name;
+        EXPECT_GE(waited.count(), kShortFrameTimeoutMs) << name;
+        EXPECT_LT(waited.count(), 4 * kShortFrameTimeoutMs) << name << ": a time-out for each of the buffers to come";
     }
     EXPECT_EQ(driver.imgSessionReleaseBuffer(sessionId), 0);
     EXPECT_EQ(FramesOf(trigger), 1u) << "the ring goes on once buffer 0 is released";
@@ -327,33 +342,26 @@ TEST_F(Triggered, AWaitOnARingThatStandsStillEndsAfterOneTimeout)
 // the first buffer ends it after one more frame timeout, not after one for every buffer of the list.
 TEST_F(Triggered, ASynchronousAcquisitionThatStandsStillEndsAfterOneTimeout)
 {
-    constexpr uint32_t kFrameTimeoutMs = 250;
     constexpr uint32_t kBuffers = 12;
-    ASSERT_EQ(
-        driver.imgSessionTriggerConfigure2(sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kTimeoutMs, kEachBuffer),
-        0);
-    ASSERT_EQ(driver.imgSetAttribute(sessionId, kAttrFrameTimeout, kFrameTimeoutMs), 0);
+    ASSERT_NO_FATAL_FAILURE(PaceBySoftwareTrigger());
     void* buffers[kBuffers] = {};
     uint32_t values[kBuffers] = {};
     ASSERT_EQ(driver.imgSequenceSetup(sessionId, kBuffers, buffers, values, 0, 0), 0);
 
-    using Clock = std::chrono::steady_clock;
-    auto acquisition = std::async(std::launch::async, [&] {
-        const auto start = Clock::now();
-        const int32_t status = driver.imgSessionAcquire(sessionId, 0, nullptr);
-        return std::pair{status, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)};
-    });
+    auto acquisition = std::async(
+        std::launch::async, [&] { return Timed([&] { return driver.imgSessionAcquire(sessionId, 0, nullptr); }); });
     uint32_t acquiring = 0;
-    for (const auto limit = Clock::now() + std::chrono::seconds(10); acquiring == 0 && Clock::now() < limit;)
+    for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         acquiring == 0 && std::chrono::steady_clock::now() < limit;)
         ASSERT_EQ(driver.imgGetAttribute(sessionId, kAttrAcqInProgress, &acquiring), 0);
     ASSERT_NE(acquiring, 0u) << "the acquisition never started";
-    EXPECT_EQ(FramesOf([&] { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); }), 1u);
+    EXPECT_EQ(FramesOf([&] { Trigger(); }), 1u);
 
     ASSERT_EQ(acquisition.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     const auto [status, waited] = acquisition.get();
     EXPECT_EQ(status, kErrTimeout);
-    EXPECT_GE(waited.count(), kFrameTimeoutMs);
-    EXPECT_LT(waited.count(), 4 * kFrameTimeoutMs) << "a frame timeout for each buffer of the list";
+    EXPECT_GE(waited.count(), kShortFrameTimeoutMs);
+    EXPECT_LT(waited.count(), 4 * kShortFrameTimeoutMs) << "a frame timeout for each buffer of the list";
     EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrAcqInProgress, &acquiring), 0);
     EXPECT_EQ(acquiring, 0u) << "the acquisition is stopped";
 }
