@@ -294,7 +294,12 @@ TEST_F(Triggered, AnExaminedBufferStopsTheRingUntilItIsReleased)
 // end by its time-out: one time-out without a buffer, not one for every buffer between the last and the wanted one.
 TEST_F(Triggered, AWaitOnARingThatStandsStillEndsAfterOneTimeout)
 {
+    constexpr uint32_t kLast = kRingSize - 1;
+    // A time-out for each buffer to come would be 10 s for the one, and 20 ms for the other, its product wrapped in 32
+    // bits.
     constexpr uint32_t kFarAhead = 40;
+    constexpr uint32_t kWrappingAhead = kLast + 85'899'346;
+    static_assert(static_cast<uint32_t>((kWrappingAhead - kLast) * kShortFrameTimeoutMs) == 20);
     ASSERT_NO_FATAL_FAILURE(PaceBySoftwareTrigger());
     ASSERT_EQ(driver.imgRingSetup(sessionId, kRingSize, ring, 0, 1), 0);
     const auto trigger = [&] { Trigger(); };
@@ -308,32 +313,49 @@ TEST_F(Triggered, AWaitOnARingThatStandsStillEndsAfterOneTimeout)
 
     std::vector<uint8_t> copy(kColumns * kLines);
     HostDriver host;
+    uint32_t ahead = 0;
     const struct
     {
         const char* name;
         std::function<int32_t()> wait;
     } waits[] = {
-        {"wait", [&] { return driver.imgSessionWaitBuffer(sessionId, kFarAhead, kShortFrameTimeoutMs); }},
+        {"wait", [&] { return driver.imgSessionWaitBuffer(sessionId, ahead, kShortFrameTimeoutMs); }},
         {"copy by number",
          [&] {
-             return driver.imgSessionCopyBufferByNumber(sessionId, kFarAhead, copy.data(), kImgOverwriteGetNewest,
-                                                        nullptr, nullptr);
+             return driver.imgSessionCopyBufferByNumber(sessionId, ahead, copy.data(), kImgOverwriteGetNewest, nullptr,
+                                                        nullptr);
          }},
-        {"examine", [&] { return driver.imgSessionExamineBuffer2(sessionId, kFarAhead, &number, &address); }},
+        {"examine", [&] { return driver.imgSessionExamineBuffer2(sessionId, ahead, &number, &address); }},
         {"the host's extract",
          [&] {
              WB_GRImage image{};
              uint32_t width = 0, height = 0;
-             return host.imgExtractBuffer_WB(sessionId, kFarAhead, kImgOverwriteGetNewest, &image, &number, &width,
+             return host.imgExtractBuffer_WB(sessionId, ahead, kImgOverwriteGetNewest, &image, &number, &width,
                                              &height);
          }},
+        {"a queued copy",
+         [&] {
+             const uint32_t occurrence = wirebench::NewOccurrence();
+             int32_t status = host.imgSessionCopyAreaWithOccur(sessionId, ahead, 0, 0, kLines, kColumns, copy.data(),
+                                                               kColumns, kImgOverwriteGetNewest, &occurrence);
+             if (status == 0 && !wirebench::WaitOnOccurrence(occurrence, 0, 30'000))
+                 status = kErrOccurrenceNotFired;
+             uint32_t copied = 0, index = 0, notReady = 0;
+             if (status == 0)
+                 status = host.imgGetOccurData(&occurrence, &copied, &index, nullptr, &notReady);
+             wirebench::DisposeOccurrence(occurrence);
+             return status;
+         }},
     };
-    for (const auto& [name, wait] : waits) {
-        const auto [status, waited] = Timed(wait);
-        EXPECT_EQ(status, kErrTimeout) << name;
-        EXPECT_GE(waited.count(), kShortFrameTimeoutMs) << name;
-        EXPECT_LT(waited.count(), 4 * kShortFrameTimeoutMs) << name << ": a time-out for each of the buffers to come";
-    }
+    for (const uint32_t distance : {kFarAhead, kWrappingAhead})
+        for (const auto& [name, wait] : waits) {
+            ahead = distance;
+            const auto [status, waited] = Timed(wait);
+            EXPECT_EQ(status, kErrTimeout) << name << " for " << distance;
+            EXPECT_GE(waited.count(), kShortFrameTimeoutMs) << name << " for " << distance;
+            EXPECT_LT(waited.count(), 4 * kShortFrameTimeoutMs)
+                << name << " for " << distance << ": a time-out for each of the buffers to come";
+        }
     EXPECT_EQ(driver.imgSessionReleaseBuffer(sessionId), 0);
     EXPECT_EQ(FramesOf(trigger), 1u) << "the ring goes on once buffer 0 is released";
 }
