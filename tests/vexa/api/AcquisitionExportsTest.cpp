@@ -68,20 +68,33 @@ TEST_F(AcquisitionExports, AnAsynchronousStartWhoseCallbackCannotBeRegisteredSto
     EXPECT_EQ(imgSessionStopAcquisition(sessionId), 0);
 }
 
-TEST_F(AcquisitionExports, TheSynchronousWaitLimitIsEveryElementsTimeOutAndSaturates)
+// The synchronous start waits one frame timeout at a time, never the product of the list's length and the frame
+// timeout: that product passes 32 bits for a long timeout and would become the value that means no limit.
+TEST_F(AcquisitionExports, TheSynchronousWaitTakesOneFrameTimeoutAtATime)
 {
     const struct
     {
-        uint32_t elements, frameTimeout, limit;
-    } cases[] = {{2, 1000, 2000}, {2, 0x80000000, 0xFFFFFFFF}, {3, 0xFFFFFFFF, 0xFFFFFFFF}};
+        uint32_t elements, frameTimeout;
+        int32_t waitResult;
+        std::vector<uint32_t> limits;
+        int32_t status;
+    } cases[] = {
+        {2, 1000, 0, {1000}, 0},
+        {2, 0x80000000, 0, {0x80000000}, 0},
+        {3, 0x7FFFFFFF, 0, {0x7FFFFFFF}, 0},
+        // No buffer came in the first frame timeout: the camera stands still, and the wait ends there.
+        {3, 0x80000000, kErrTimeout, {0x80000000}, kErrTimeout},
+    };
     for (const auto& c : cases) {
         Attach(c.elements, false);
         boardtest::Set(*unit, kAttrFrameTimeout, c.frameTimeout);
         handler->stateWaitLimits.clear();
-        EXPECT_EQ(imgSessionAcquire(sessionId, 0, nullptr), 0);
-        EXPECT_EQ(handler->stateWaitLimits, std::vector<uint32_t>{c.limit}) << c.frameTimeout;
+        handler->stateWaitResult = c.waitResult;
+        EXPECT_EQ(imgSessionAcquire(sessionId, 0, nullptr), c.status) << c.elements << " x " << c.frameTimeout;
+        EXPECT_EQ(handler->stateWaitLimits, c.limits) << c.elements << " x " << c.frameTimeout;
         EXPECT_EQ(unit->GetExecutionState(), Stopped);
     }
+    handler->stateWaitResult = 0;
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "vexa/vexa.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -80,6 +81,18 @@ protected:
         ASSERT_EQ(unit->GetExecutionState(), state);
     }
 
+    /// What a handler's wait runs when `count` more buffers are still to arrive, one in each wait.
+    std::function<void()> OneBufferPerWait(uint32_t& count)
+    {
+        return [this, &count] {
+            if (count == 0)
+                return;
+            --count;
+            unit->lastTransferred = unit->lastAcquired =
+                unit->lastTransferred == kNoBufferNumber ? 0 : unit->lastTransferred + 1;
+        };
+    }
+
     ScopedBoardReference holder;
     TestInterruptHandler* handler = nullptr;
     std::unique_ptr<ScriptedUnit> unit;
@@ -136,12 +149,7 @@ TEST_F(Services, AWaitEndsAtTheFirstTimeOutInWhichNoBufferCame)
         handler->bufferWaits.clear();
         unit->lastTransferred = c.last;
         uint32_t toCome = c.buffersThatCome;
-        handler->onBufferWait = [&] {
-            if (toCome == 0)
-                return;
-            --toCome;
-            unit->lastTransferred = unit->lastTransferred == kNoBufferNumber ? 0 : unit->lastTransferred + 1;
-        };
+        handler->onBufferWait = OneBufferPerWait(toCome);
         int32_t status = 0;
         unit->WaitForBufferTransferred(c.wanted, 100, true, status);
         EXPECT_EQ(status, kKslStatusTimeout) << c.what;
@@ -215,6 +223,42 @@ TEST_F(Services, AStateWaitThatTimesOutAfterTheEngineStoppedSucceedsWithTheAcqui
     status = 0;
     unit->WaitForExecutionState(ExecutionStateWaitMode::IsIn, 100, status);
     EXPECT_EQ(status, kErrTimeout);
+}
+
+// The wait for the end of a pass over the list: one time-out per buffer of the list as long as buffers come, and a
+// time-out in which none came ends it.
+TEST_F(Services, AWaitForTheListEndsAtTheFirstTimeOutInWhichNoBufferCame)
+{
+    Reach(Running);
+    const struct
+    {
+        const char* what;
+        uint32_t buffers, buffersThatCome;
+        size_t waits;
+        int32_t status;
+    } cases[] = {
+        {"a camera that sends nothing", 8, 0, 1, kErrTimeout},
+        {"two buffers, then none", 8, 2, 3, kErrTimeout},
+        {"a buffer in every time-out, never the stop", 3, 100, 3, kErrTimeout},
+        {"the engine stopped in the last time-out", 3, 100, 3, 0},
+    };
+    handler->stateWaitResult = kErrTimeout;
+    for (const auto& c : cases) {
+        handler->stateWaitLimits.clear();
+        unit->lastTransferred = unit->lastAcquired = kNoBufferNumber;
+        uint32_t toCome = c.buffersThatCome;
+        handler->onStateWait = [&, buffer = OneBufferPerWait(toCome)] {
+            handler->engineStopped = c.status == 0 && handler->stateWaitLimits.size() == c.waits;
+            buffer();
+        };
+        int32_t status = 0;
+        unit->WaitForListAcquired(c.buffers, 100, status);
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(handler->stateWaitLimits, std::vector<uint32_t>(c.waits, 100)) << c.what;
+    }
+    handler->onStateWait = nullptr;
+    handler->engineStopped = false;
+    handler->stateWaitResult = 0;
 }
 
 TEST_F(Services, TriggersChangeOnlyWhileTheUnitIsNotAcquiring)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <utility>
 #include <vector>
 
 namespace loaded {
@@ -52,6 +53,24 @@ protected:
                   0);
         ASSERT_EQ(driver.imgRingSetup(sessionId, kRingSize, ring, 0, 1), 0);
     }
+    /// Each buffer started by a software trigger, and waits that give up after kShortFrameTimeoutMs without one.
+    void PaceBySoftwareTrigger()
+    {
+        ASSERT_EQ(driver.imgSessionTriggerConfigure2(sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kTimeoutMs,
+                                                     kEachBuffer),
+                  0);
+        ASSERT_EQ(driver.imgSetAttribute(sessionId, kAttrFrameTimeout, kShortFrameTimeoutMs), 0);
+    }
+    void Trigger() { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); }
+    /// The status of `wait` and the time it took.
+    template <typename Wait>
+    static std::pair<int32_t, std::chrono::milliseconds> Timed(Wait&& wait)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const int32_t status = wait();
+        return {status,
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
+    }
     /// The buffer of that number arrives and holds its frame whole.
     void ExpectFrame(uint32_t number)
     {
@@ -73,6 +92,8 @@ protected:
     }
 
     static constexpr uint32_t kRingSize = 3;
+    /// Short enough for a test to wait for a few of them.
+    static constexpr uint32_t kShortFrameTimeoutMs = 250;
     void* ring[kRingSize] = {};
     board::BoardModel& model = *board::Boards().front();
 };
@@ -273,14 +294,15 @@ TEST_F(Triggered, AnExaminedBufferStopsTheRingUntilItIsReleased)
 // end by its time-out: one time-out without a buffer, not one for every buffer between the last and the wanted one.
 TEST_F(Triggered, AWaitOnARingThatStandsStillEndsAfterOneTimeout)
 {
-    constexpr uint32_t kFrameTimeoutMs = 250;
+    constexpr uint32_t kLast = kRingSize - 1;
+    // A time-out for each buffer to come would be 10 s for the one, and 20 ms for the other, its product wrapped in 32
+    // bits.
     constexpr uint32_t kFarAhead = 40;
-    ASSERT_EQ(
-        driver.imgSessionTriggerConfigure2(sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kTimeoutMs, kEachBuffer),
-        0);
-    ASSERT_EQ(driver.imgSetAttribute(sessionId, kAttrFrameTimeout, kFrameTimeoutMs), 0);
+    constexpr uint32_t kWrappingAhead = kLast + 85'899'346;
+    static_assert(static_cast<uint32_t>((kWrappingAhead - kLast) * kShortFrameTimeoutMs) == 20);
+    ASSERT_NO_FATAL_FAILURE(PaceBySoftwareTrigger());
     ASSERT_EQ(driver.imgRingSetup(sessionId, kRingSize, ring, 0, 1), 0);
-    const auto trigger = [&] { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); };
+    const auto trigger = [&] { Trigger(); };
     EXPECT_EQ(FramesOf(trigger), 1u);
     uint32_t number = 0;
     void* address = nullptr;
@@ -291,36 +313,79 @@ TEST_F(Triggered, AWaitOnARingThatStandsStillEndsAfterOneTimeout)
 
     std::vector<uint8_t> copy(kColumns * kLines);
     HostDriver host;
+    uint32_t ahead = 0;
     const struct
     {
         const char* name;
         std::function<int32_t()> wait;
     } waits[] = {
-        {"wait", [&] { return driver.imgSessionWaitBuffer(sessionId, kFarAhead, kFrameTimeoutMs); }},
+        {"wait", [&] { return driver.imgSessionWaitBuffer(sessionId, ahead, kShortFrameTimeoutMs); }},
         {"copy by number",
          [&] {
-             return driver.imgSessionCopyBufferByNumber(sessionId, kFarAhead, copy.data(), kImgOverwriteGetNewest,
-                                                        nullptr, nullptr);
+             return driver.imgSessionCopyBufferByNumber(sessionId, ahead, copy.data(), kImgOverwriteGetNewest, nullptr,
+                                                        nullptr);
          }},
-        {"examine", [&] { return driver.imgSessionExamineBuffer2(sessionId, kFarAhead, &number, &address); }},
+        {"examine", [&] { return driver.imgSessionExamineBuffer2(sessionId, ahead, &number, &address); }},
         {"the host's extract",
          [&] {
              WB_GRImage image{};
              uint32_t width = 0, height = 0;
-             return host.imgExtractBuffer_WB(sessionId, kFarAhead, kImgOverwriteGetNewest, &image, &number, &width,
+             return host.imgExtractBuffer_WB(sessionId, ahead, kImgOverwriteGetNewest, &image, &number, &width,
                                              &height);
          }},
+        {"a queued copy",
+         [&] {
+             const uint32_t occurrence = wirebench::NewOccurrence();
+             int32_t status = host.imgSessionCopyAreaWithOccur(sessionId, ahead, 0, 0, kLines, kColumns, copy.data(),
+                                                               kColumns, kImgOverwriteGetNewest, &occurrence);
+             if (status == 0 && !wirebench::WaitOnOccurrence(occurrence, 0, 30'000))
+                 status = kErrOccurrenceNotFired;
+             uint32_t copied = 0, index = 0, notReady = 0;
+             if (status == 0)
+                 status = host.imgGetOccurData(&occurrence, &copied, &index, nullptr, &notReady);
+             wirebench::DisposeOccurrence(occurrence);
+             return status;
+         }},
     };
-    for (const auto& [name, wait] : waits) {
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(wait(), kErrTimeout) << name;
-        const auto waited =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        EXPECT_GE(waited.count(), kFrameTimeoutMs) << name;
-        EXPECT_LT(waited.count(), 4 * kFrameTimeoutMs) << name << ": a time-out for each of the buffers to come";
-    }
+    for (const uint32_t distance : {kFarAhead, kWrappingAhead})
+        for (const auto& [name, wait] : waits) {
+            ahead = distance;
+            const auto [status, waited] = Timed(wait);
+            EXPECT_EQ(status, kErrTimeout) << name << " for " << distance;
+            EXPECT_GE(waited.count(), kShortFrameTimeoutMs) << name << " for " << distance;
+            EXPECT_LT(waited.count(), 4 * kShortFrameTimeoutMs)
+                << name << " for " << distance << ": a time-out for each of the buffers to come";
+        }
     EXPECT_EQ(driver.imgSessionReleaseBuffer(sessionId), 0);
     EXPECT_EQ(FramesOf(trigger), 1u) << "the ring goes on once buffer 0 is released";
+}
+
+// A synchronous start waits for the pass over its list one frame timeout at a time: a camera that stands still after
+// the first buffer ends it after one more frame timeout, not after one for every buffer of the list.
+TEST_F(Triggered, ASynchronousAcquisitionThatStandsStillEndsAfterOneTimeout)
+{
+    constexpr uint32_t kBuffers = 12;
+    ASSERT_NO_FATAL_FAILURE(PaceBySoftwareTrigger());
+    void* buffers[kBuffers] = {};
+    uint32_t values[kBuffers] = {};
+    ASSERT_EQ(driver.imgSequenceSetup(sessionId, kBuffers, buffers, values, 0, 0), 0);
+
+    auto acquisition = std::async(
+        std::launch::async, [&] { return Timed([&] { return driver.imgSessionAcquire(sessionId, 0, nullptr); }); });
+    uint32_t acquiring = 0;
+    for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         acquiring == 0 && std::chrono::steady_clock::now() < limit;)
+        ASSERT_EQ(driver.imgGetAttribute(sessionId, kAttrAcqInProgress, &acquiring), 0);
+    ASSERT_NE(acquiring, 0u) << "the acquisition never started";
+    EXPECT_EQ(FramesOf([&] { Trigger(); }), 1u);
+
+    ASSERT_EQ(acquisition.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const auto [status, waited] = acquisition.get();
+    EXPECT_EQ(status, kErrTimeout);
+    EXPECT_GE(waited.count(), kShortFrameTimeoutMs);
+    EXPECT_LT(waited.count(), 4 * kShortFrameTimeoutMs) << "a frame timeout for each buffer of the list";
+    EXPECT_EQ(driver.imgGetAttribute(sessionId, kAttrAcqInProgress, &acquiring), 0);
+    EXPECT_EQ(acquiring, 0u) << "the acquisition is stopped";
 }
 
 TEST_F(Triggered, AFrameHeldWhenTheAcquisitionStopsDoesNotReachTheNextOne)

@@ -13,6 +13,33 @@ namespace {
 /// Kernel::GetLostFrames writes at most this many entries.
 constexpr uint32_t kMaxLostFrames = 128;
 
+bool IsTimeout(int32_t status)
+{
+    return status == kKslStatusTimeout || status == kErrTimeout;
+}
+
+/// A wait whose time-out counts per buffer, as long as buffers come: `waitOnce` waits one time-out, each buffer that
+/// arrives meanwhile (`lastNumber` moves on from `seen`) gives the wait another, and a time-out in which none arrives
+/// ends it with that time-out. It never takes more than `slices` time-outs, and no product of a time-out and a count
+/// is ever formed: such a product wraps to almost nothing, or saturates at the value that means no limit.
+template <typename WaitOnce, typename LastNumber>
+void WaitWhileBuffersCome(uint32_t slices, BufferNumber seen, WaitOnce&& waitOnce, LastNumber&& lastNumber,
+                          int32_t& status)
+{
+    const int32_t before = status;
+    for (uint32_t slice = 1;; ++slice) {
+        waitOnce(status);
+        if (!IsTimeout(status) || slice >= slices)
+            return;
+        int32_t own = 0;
+        const BufferNumber now = lastNumber(own);
+        if (vexa::Failed(own) || now == seen || now == kNoBufferNumber)
+            return;
+        seen = now;
+        status = before;
+    }
+}
+
 /// The list index of the ring position that the kernel call gives; none unless the acquisition is configured and the
 /// unit holds a buffer list.
 template <typename Position>
@@ -81,24 +108,13 @@ void VEXAAcqUnit::WaitForBufferEvent(BufferWait wait, BufferNumberGetter getter,
     BoardInterruptHandler* handler = m_board != nullptr ? m_board->GetInterruptHandler() : nullptr;
     if (handler == nullptr)
         return vexa::SetError(status, kErrResourceUnavailable);
-    // The caller's time-out counts per buffer still to come, as long as buffers come: each one that arrives gives the
-    // wait another time-out, and a time-out in which none arrives ends it. A ring that stands still (a held buffer in
-    // its way, a camera that sends nothing) so ends the wait after one time-out, not after one for every buffer
-    // between it and the wanted one, and the whole wait never exceeds one time-out per buffer still to come.
+    // The caller's time-out counts per buffer still to come, as long as buffers come. A ring that stands still (a held
+    // buffer in its way, a camera that sends nothing) so ends the wait after one time-out, not after one for every
+    // buffer between it and the wanted one.
     const uint32_t toCome = last == kNoBufferNumber ? wanted + 1 : (wanted - last) & BufferNumberOrder::kMask;
-    const int32_t before = status;
-    BufferNumber seen = last;
-    for (uint32_t slice = 1;; ++slice) {
-        (handler->*wait)(m_number, wanted, timeoutMs, status);
-        if ((status != kKslStatusTimeout && status != kErrTimeout) || slice >= toCome)
-            return;
-        int32_t own = 0;
-        const BufferNumber now = (this->*getter)(own);
-        if (vexa::Failed(own) || now == seen || now == kNoBufferNumber)
-            return;
-        seen = now;
-        status = before;
-    }
+    WaitWhileBuffersCome(
+        toCome, last, [&](int32_t& s) { (handler->*wait)(m_number, wanted, timeoutMs, s); },
+        [&](int32_t& s) { return (this->*getter)(s); }, status);
 }
 
 void VEXAAcqUnit::WaitForBufferTransferred(BufferNumber requested, uint32_t timeoutMs, bool mustExist, int32_t& status)
@@ -142,6 +158,19 @@ void VEXAAcqUnit::WaitForExecutionState(uint32_t mode, uint32_t timeoutMs, int32
     }
     if (vexa::Failed(m_acquisitionError))
         vexa::MergeStatus(status, m_acquisitionError);
+}
+
+void VEXAAcqUnit::WaitForListAcquired(uint32_t buffers, uint32_t timeoutMsPerBuffer, int32_t& status)
+{
+    // A list without buffers has nothing to wait for: one wait that ends at once.
+    if (buffers == 0)
+        return WaitForExecutionState(ExecutionStateWaitMode::IsIn, 0, status);
+    int32_t own = 0;
+    const BufferNumber last = GetLastBufferNum(own);
+    WaitWhileBuffersCome(
+        buffers, vexa::Failed(own) ? kNoBufferNumber : last,
+        [&](int32_t& s) { WaitForExecutionState(ExecutionStateWaitMode::IsIn, timeoutMsPerBuffer, s); },
+        [&](int32_t& s) { return GetLastBufferNum(s); }, status);
 }
 
 void VEXAAcqUnit::WaitForRunning(uint32_t mode, uint32_t timeoutMs, int32_t& status)

@@ -126,6 +126,9 @@ public:
     /// Works on a copy: the caller's number is left as it was.
     void WaitForBuffer(BufferNumber& requested, uint32_t timeoutMs, bool mustExist, int32_t& status) override;
     void WaitForExecutionState(uint32_t mode, uint32_t timeoutMs, int32_t& status);
+    /// Waits until the unit has stopped after one pass over a list of `buffers` buffers: one time-out per buffer, as
+    /// long as buffers come, so a camera that stands still ends it after one time-out.
+    void WaitForListAcquired(uint32_t buffers, uint32_t timeoutMsPerBuffer, int32_t& status);
     void WaitForRunning(uint32_t mode, uint32_t timeoutMs, int32_t& status);
     void QueueStopWait(uint32_t timeoutMs, int32_t& status) override;
     void QueueStopTriggerWait(uint32_t timeoutMs, int32_t& status) override;

@@ -67,12 +67,9 @@ int32_t imgSessionAcquire(uint32_t sessionId, uint32_t async, VexaSignalCallback
                 }
             }
             if (async == 0) {
-                const uint64_t elements = CurrentList(unit).GetNumElements();
+                const uint32_t elements = CurrentList(unit).GetNumElements();
                 const uint32_t frameTimeout = unit.GetAttributeValue<uint32_t>(kAttrFrameTimeout, status);
-                const uint64_t limit = elements * frameTimeout;
-                // 0xFFFFFFFF waits without limit.
-                unit.WaitForExecutionState(ExecutionStateWaitMode::IsIn,
-                                           limit > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(limit), status);
+                unit.WaitForListAcquired(elements, frameTimeout, status);
                 if (IsRunningOrPaused(unit) && !unit.IsBusy()) {
                     int32_t stopStatus = 0;
                     unit.ChangeExecutionState(ExecutionState::Stopped, stopStatus);

@@ -207,7 +207,8 @@ void CopyBufferRequest::CopyThroughExports(uint32_t interfaceId, uint32_t sessio
         uint32_t frameTimeout = 0;
         m_status = imgGetAttribute(sessionId, kAttrFrameTimeout, &frameTimeout);
         if (m_status == 0)
-            m_status = imgSessionWaitBuffer(sessionId, wanted, (wanted - last) * frameTimeout);
+            // The wait counts the buffers still to come itself.
+            m_status = imgSessionWaitBuffer(sessionId, wanted, frameTimeout);
     }
     const WriteGate::Pass pass = m_gate->Enter();
     if (!pass)
