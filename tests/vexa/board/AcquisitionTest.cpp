@@ -64,10 +64,46 @@ TEST_F(Acquisition, ThreeFramesReachTheCallersBuffersEachWithItsOwnImage)
     int32_t status = 0;
     EXPECT_EQ(unit->GetLastBufferNum(status), 2u);
     EXPECT_EQ(list.owner, unit->GetInterfaceId());
-    // Going down lets the list go.
+    // Going down keeps the list, to be validated again before the next run; the list that replaces it lets it go.
     unit->ChangeExecutionState(Initialized, status);
     EXPECT_EQ(status, 0);
+    EXPECT_EQ(list.references, 1);
+    EXPECT_EQ(list.owner, unit->GetInterfaceId());
+    TestBufferList& next = MakeList(3, kImage, false);
+    unit->Configure(&next, false, status);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(list.references, 0);
+    EXPECT_EQ(list.owner, 0u);
+    EXPECT_EQ(next.owner, unit->GetInterfaceId());
+}
+
+TEST_F(Acquisition, AnOwnedListStaysThroughTheWayDownAndIsDisposedOfWhenAnotherReplacesIt)
+{
+    TestBufferList& list = MakeList(3, kImage, false);
+    int32_t status = 0;
+    unit->Configure(&list, true, status);
+    unit->ChangeExecutionState(AcquisitionConfigured, status);
+    unit->ChangeExecutionState(Initialized, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(list.disposals, 0);
+    EXPECT_EQ(list.references, 1);
+    // The climb validates and programs the same list again, and the run fills it.
+    unit->ChangeExecutionState(Running, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(RunUntilTransfers(3));
+    ASSERT_TRUE(test::Eventually([&] {
+        int32_t own = 0;
+        return unit->GetLastTransferredBufferNum(own) == 2u && own == 0;
+    }));
+    unit->ChangeExecutionState(Stopped, status);
+    ASSERT_EQ(status, 0);
+    for (uint32_t n = 0; n < 3; ++n)
+        EXPECT_EQ(WrongPixels(list.memory[n].data(), n), 0u) << "buffer " << n;
+    EXPECT_EQ(list.disposals, 0);
+    TestBufferList& next = MakeList(3, kImage, false);
+    unit->Configure(&next, true, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(list.disposals, 1);
     EXPECT_EQ(list.owner, 0u);
 }
 

@@ -1,6 +1,7 @@
 /* A host that hands the buffer array of one setup to the next, as an application does after a stop or a change of
- * region or to another board's session, and hands driver buffers of the image's size and a line short of it to every
- * export that writes an image; it checks every image against the frame that the board's camera makes. Usage:
+ * region or to another board's session, starts a stopped setup again after calls that take its session back down,
+ * and hands driver buffers of the image's size and a line short of it to every export that writes an image; it checks
+ * every image against the frame that the board's camera makes. Usage:
  *   buffer-array-host PATH-OF-VEXA.OUT CASE
  * with CASE one of the names in kCases below, or a name of kWriters followed by "/exact" or "/short". It prints
  * "passed" and ends with code 0 when every check holds; a failed check prints what it found and ends with code 1. What
@@ -26,6 +27,8 @@
     X(imgSessionExamineBuffer2)                                                                                        \
     X(imgSessionReleaseBuffer)                                                                                         \
     X(imgSessionStopAcquisition)                                                                                       \
+    X(imgSessionStartAcquisition)                                                                                      \
+    X(imgSessionTriggerConfigure2)                                                                                     \
     X(imgSessionConfigure)                                                                                             \
     X(qvvexauSessionConfigure)                                                                                         \
     X(imgSessionAcquire)                                                                                               \
@@ -64,6 +67,12 @@ enum
     kRounds = 8,
     /* What the caller writes over its own buffers once the driver is done with them. */
     kCallersByte = 0x5A,
+    /* The acquisition trigger's action that takes a frame for each trigger, and none, which takes it off. */
+    kTriggerEachBuffer = 3,
+    kTriggerOff = 0,
+    /* The time limit per buffer that a configured trigger gives the session, in milliseconds: a bound, never waited
+     * out while the frames come. */
+    kTriggerTimeoutMs = 5000,
 };
 
 static uint32_t interfaceId;
@@ -143,6 +152,86 @@ static int RingAfterListDisposedWithBuffers(void** buffers, uint32_t lines)
     return Ring(buffers, lines);
 }
 
+/* The session's acquisition trigger: the software trigger with that action, or none. */
+static int Trigger(uint32_t action)
+{
+    CHECK(p_imgSessionTriggerConfigure2(sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kTriggerTimeoutMs, action));
+    return 0;
+}
+
+/* Writes the region's height with the value it has, which takes the stopped session back down all the same. */
+static int RegionWrittenAgain(void)
+{
+    CHECK(p_imgSetAttribute2(sessionId, kAttrRoiHeight, regionLines));
+    return 0;
+}
+
+/* The stopped ring started again on the list that its setup made, checked as it runs and stopped. */
+static int RingAgain(void** buffers, uint32_t lines)
+{
+    CHECK(p_imgSessionStartAcquisition(sessionId));
+    return CheckRunningRing(buffers, lines);
+}
+
+static int RingAgainAfterRegionWritten(void** buffers, uint32_t lines)
+{
+    return RegionWrittenAgain() != 0 || RingAgain(buffers, lines) != 0;
+}
+
+static int RingAgainAfterTriggerTakenOff(void** buffers, uint32_t lines)
+{
+    return Trigger(kTriggerEachBuffer) != 0 || Trigger(kTriggerOff) != 0 || RingAgain(buffers, lines) != 0;
+}
+
+/* The stopped ring started again with the software trigger put on: a frame for each trigger. The trigger is taken
+ * off after. */
+static int RingAgainPaced(void** buffers, uint32_t lines)
+{
+    enum
+    {
+        kTriggers = 2,
+    };
+    if (Trigger(kTriggerEachBuffer) != 0)
+        return 1;
+    CHECK(p_imgSessionStartAcquisition(sessionId));
+    for (int i = 0; i < kTriggers; ++i)
+        CHECK(p_imgSetAttribute2(sessionId, kAttrSendSoftwareTrigger, 1u));
+    const int wrong = CheckRunningFrames(sessionId, buffers, kBuffers, lines, 0, kTriggers);
+    CHECK(p_imgSessionStopAcquisition(sessionId));
+    return wrong != 0 || Trigger(kTriggerOff) != 0;
+}
+
+/* The stopped ring, whose buffers the driver made for a smaller region, refused at the start without a frame written
+ * into them. */
+static int RingRefusedAgain(void** buffers, uint32_t lines)
+{
+    (void)lines;
+    for (int i = 0; i < kBuffers; ++i)
+        memset(buffers[i], 0, (size_t)kColumns * kHalfLines);
+    EXPECT_STATUS(p_imgSessionStartAcquisition(sessionId), kErrBufferTooSmall);
+    for (int i = 0; i < kBuffers; ++i)
+        for (size_t at = 0; at < (size_t)kColumns * kHalfLines; ++at)
+            EXPECT(((const uint8_t*)buffers[i])[at] == 0);
+    return 0;
+}
+
+/* The sequence, which stopped once filled, started again on its list: buffer i receives frame i again. */
+static int SequenceAgain(void** buffers, uint32_t lines)
+{
+    CHECK(p_imgSessionStartAcquisition(sessionId));
+    return CheckRunningFrames(sessionId, buffers, kBuffers, lines, 0, kBuffers);
+}
+
+static int SequenceAgainAfterRegionWritten(void** buffers, uint32_t lines)
+{
+    return RegionWrittenAgain() != 0 || SequenceAgain(buffers, lines) != 0;
+}
+
+static int SequenceAgainAfterTriggerTakenOff(void** buffers, uint32_t lines)
+{
+    return Trigger(kTriggerEachBuffer) != 0 || Trigger(kTriggerOff) != 0 || SequenceAgain(buffers, lines) != 0;
+}
+
 /* A setup on the array, then `keeps`: whether every entry must be what it was before the step. */
 struct Step
 {
@@ -153,7 +242,7 @@ struct Step
 
 enum
 {
-    kMostSteps = 3,
+    kMostSteps = 5,
 };
 
 /* One array handed to every step in turn, its entries of `callerEntries` holding buffers of the caller's own (the
@@ -216,6 +305,25 @@ static const struct Handover kCallerBuffersMarkedForRelease = {
     {1, 1, 1, 1}, {{Ring, kLines, 1}, {RingAfterListDisposedWithBuffers, kLines, 1}, {Ring, kLines, 1}}};
 static const struct Handover kMixedBuffers = {{1, 0, 1, 0},
                                               {{Ring, kLines, 0}, {Sequence, kLines, 1}, {Ring, kLines, 1}}};
+
+/* Started again after calls that take the stopped session back down: the region written with its own value, the
+ * software trigger put on and taken off, the region made half as high (as the step's lines say), the trigger put on. */
+static const struct Handover kRingStartedAgain = {{0},
+                                                  {{Ring, kLines, 0},
+                                                   {RingAgainAfterRegionWritten, kLines, 1},
+                                                   {RingAgainAfterTriggerTakenOff, kLines, 1},
+                                                   {RingAgain, kHalfLines, 1},
+                                                   {RingAgainPaced, kHalfLines, 1}}};
+static const struct Handover kRingOfCallerBuffersStartedAgain = {
+    {1, 1, 1, 1},
+    {{Ring, kLines, 1}, {RingAgainAfterRegionWritten, kLines, 1}, {RingAgainAfterTriggerTakenOff, kLines, 1}}};
+static const struct Handover kSequenceStartedAgain = {{0},
+                                                      {{Sequence, kLines, 0},
+                                                       {SequenceAgainAfterRegionWritten, kLines, 1},
+                                                       {SequenceAgainAfterTriggerTakenOff, kLines, 1}}};
+/* Driver buffers made for 240 lines do not fit 480; at 240 lines again the session starts on the same list. */
+static const struct Handover kRingStartedAgainAtItsRegion = {
+    {0}, {{Ring, kHalfLines, 0}, {RingRefusedAgain, kLines, 1}, {RingAgain, kHalfLines, 1}}};
 
 /* A one-element list of `buffer`, as large as the session's image, that stops after one image. */
 static int OneImageList(void* buffer, uint32_t* list)
@@ -365,6 +473,27 @@ static int SnapOfGrowingRegion(void)
         return 1;
     CHECK(p_imgSnap(sessionId, &image));
     return CheckFrame(image, kLines, 0);
+}
+
+/* A grab started again after calls that take the stopped session back down: the region written with its own value,
+ * then the software trigger put on and taken off. Each run gives the newest frame whole. */
+static int GrabStartedAgain(void)
+{
+    void* image = NULL;
+    CHECK(p_imgGrabSetup(sessionId, 1));
+    for (int run = 0; run < 3; ++run) {
+        if (run == 1 && RegionWrittenAgain() != 0)
+            return 1;
+        if (run == 2 && (Trigger(kTriggerEachBuffer) != 0 || Trigger(kTriggerOff) != 0))
+            return 1;
+        if (run != 0)
+            CHECK(p_imgSessionStartAcquisition(sessionId));
+        CHECK(p_imgGrab(sessionId, &image, 1));
+        CHECK(p_imgSessionStopAcquisition(sessionId));
+        if (CheckSomeFrame(image, kLines) != 0)
+            return 1;
+    }
+    return 0;
 }
 
 /* img0's ring on an array, stopped, then img1's ring on the same array, running; with `bothRun`, img0 then runs a
@@ -647,6 +776,11 @@ static const struct Case kCases[] = {
     {"rings_on_buffers_disposed_of_after_each", NULL, RingsOnBuffersDisposedOfAfterEach},
     {"grab_of_growing_region", NULL, GrabOfGrowingRegion},
     {"snap_of_growing_region", NULL, SnapOfGrowingRegion},
+    {"ring_started_again", &kRingStartedAgain, NULL},
+    {"ring_of_caller_buffers_started_again", &kRingOfCallerBuffersStartedAgain, NULL},
+    {"sequence_started_again", &kSequenceStartedAgain, NULL},
+    {"ring_started_again_at_its_region", &kRingStartedAgainAtItsRegion, NULL},
+    {"grab_started_again", NULL, GrabStartedAgain},
     {"clear_of_a_short_buffer", NULL, ClearOfAShortBuffer},
     {"ring_of_another_session_that_closes", NULL, RingOfAnotherSessionThatCloses},
     {"ring_of_another_session_closed_first", NULL, RingOfAnotherSessionClosedFirst},

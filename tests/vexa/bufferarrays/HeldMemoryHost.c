@@ -106,7 +106,7 @@ static int OneListTwoSessions(void)
         return 1;
     CHECK(p_imgSessionStopAcquisition(sessions[0]));
 
-    /* The write takes both sessions back and out of the list, which each is given again to run on. */
+    /* The write takes both sessions back: each programs the board again before it runs on the list. */
     CHECK(p_imgSetBufferElement2(list, 0, kBufItemAddress, other));
     CHECK(p_imgSessionConfigure(sessions[1], list));
     CHECK(p_imgSessionStartAcquisition(sessions[1]));
@@ -121,8 +121,9 @@ static int OneListTwoSessions(void)
 }
 
 /* The same list, img0 stopped on it but still configured for the board, then configured in img1's session. An
- * element write then takes both sessions back, so that img0, given the list again, programs the board before it runs:
- * its frames go into the buffer that the list names now, and none into the one that the caller disposed of. */
+ * element write then takes both sessions back, so that img0 programs the board again before it runs on the list, as
+ * it does when given the list again: its frames go into the buffer that the list names now, and none into the one
+ * that the caller disposed of. */
 static int OneListTwoSessionsFirstStopped(void)
 {
     void* buffers[2] = {NULL, NULL};
@@ -138,10 +139,13 @@ static int OneListTwoSessionsFirstStopped(void)
     CHECK(p_imgSetBufferElement2(list, 0, kBufItemAddress, other));
     CHECK(p_imgDisposeBuffer(buffers[0]));
     /* img0 no longer runs on what it programmed before the write. */
-    EXPECT(p_imgSessionStartAcquisition(sessions[0]) < 0);
+    void* const now[2] = {other, buffers[1]};
+    CHECK(p_imgSessionStartAcquisition(sessions[0]));
+    if (CheckRunningFrames(sessions[0], now, 2, kLines, 0, kFramesAfter) != 0)
+        return 1;
+    CHECK(p_imgSessionStopAcquisition(sessions[0]));
     CHECK(p_imgSessionConfigure(sessions[0], list));
     CHECK(p_imgSessionStartAcquisition(sessions[0]));
-    void* const now[2] = {other, buffers[1]};
     if (CheckRunningFrames(sessions[0], now, 2, kLines, 0, kFramesAfter) != 0)
         return 1;
     CHECK(p_imgSessionStopAcquisition(sessions[0]));

@@ -1,6 +1,7 @@
 // A buffer array handed from one setup to the next, as an application does after a stop, a change of region or to
-// another board's session: each acquisition gets whole frames into the array's buffers, the driver's buffers are freed
-// once, with the last list that holds them, and the caller's are left to the caller. And a driver buffer handed to
+// another board's session, or a stopped setup started again after calls that take its session back down: each
+// acquisition gets whole frames into the array's buffers, the driver's buffers are freed once, with the last list that
+// holds them, and the caller's are left to the caller. And a driver buffer handed to
 // an export that writes an image: it gets the image whole, or is refused untouched when it is too small. Each case is a
 // process of its own, a plain C host that loads the module with dlopen, so that a write into freed memory fails one
 // case rather than the program.
@@ -49,6 +50,17 @@ constexpr Case kCases[] = {
      "rings on one array whose buffers the caller disposes of after each, asking for new ones"},
     {"grab_of_growing_region", "a grab of 240 lines, then a grab of 480 into the buffer that the first gave"},
     {"snap_of_growing_region", "a snap of 240 lines, then a snap of 480 into the buffer that the first gave"},
+    {"ring_started_again",
+     "a stopped ring started again on its list after its region was written with its own value, after the software "
+     "trigger was put on and taken off, at half the height, and paced by the software trigger"},
+    {"ring_of_caller_buffers_started_again",
+     "a stopped ring of the caller's buffers started again after its region was written and the trigger put on and "
+     "taken off"},
+    {"sequence_started_again",
+     "a filled sequence started again on its list after its region was written and the trigger put on and taken off"},
+    {"ring_started_again_at_its_region",
+     "a ring made for 240 lines: its start at 480 refused, nothing written, and at 240 it starts on the same list"},
+    {"grab_started_again", "a grab started again after its region was written and the trigger put on and taken off"},
     {"clear_of_a_short_buffer",
      "a list of a driver buffer a line short of the image: the session acquires nothing into it and clears nothing"},
     {"ring_of_another_session_that_closes",

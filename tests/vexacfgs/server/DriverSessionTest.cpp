@@ -358,7 +358,7 @@ int32_t RingOfTheDriver(uint32_t, uint32_t, void**, uint32_t, uint32_t)
     return 0;
 }
 
-// Each buffer is disposed of once, after the unit has stopped and let go of the list, however many buffers a ring
+// Each buffer is disposed of once, after the unit has stopped and come off the board, however many buffers a ring
 // set-up named since; closing the session releases a list still configured.
 TEST_F(DriverSessionTest, AConfiguredListGoesAfterTheUnitLetGoOfItAndAtTheLatestWithTheSession)
 {

@@ -62,7 +62,8 @@ VEXA_API int32_t imgSequenceSetup(uint32_t sessionId, uint32_t numberBuffers, vo
 /* Acquisition control */
 
 /* Gives the session a buffer list and configures the acquisition; with owned the session disposes of the list when
- * it is given another. */
+ * it is given another. The session keeps the list until then or its close: a change that takes it back down (a
+ * region, a trigger, a write to the list) has its next start validate and configure the list afresh. */
 VEXA_API int32_t qvvexauSessionConfigure(uint32_t sessionId, uint32_t bufferListId, uint32_t owned);
 /* qvvexauSessionConfigure with owned 0. */
 VEXA_API int32_t imgSessionConfigure(uint32_t sessionId, uint32_t bufferListId);
@@ -132,8 +133,8 @@ VEXA_API int32_t imgDisposeBufList(uint32_t bufferListId, uint32_t freeResources
  * kBufItemFreeAddress are pointer-wide, so every item is read into a pointer-wide word. */
 VEXA_API int32_t imgGetBufferElement(uint32_t bufferListId, uint32_t element, uint32_t itemType, uintptr_t* value);
 /* Writes one item. The value is the next argument: a pointer (void*) for kBufItemAddress and kBufItemFreeAddress, a
- * uint32_t for the others. A change takes the list's session back to the initialized state; it is refused while that
- * session runs. */
+ * uint32_t for the others. A change takes the list's session back to the initialized state, so that its next start
+ * runs on the list as changed; it is refused while that session runs. */
 VEXA_API int32_t imgSetBufferElement2(uint32_t bufferListId, uint32_t element, uint32_t itemType, ...);
 /* The same as imgSetBufferElement2. */
 VEXA_API int32_t imgSetBufferElement(uint32_t bufferListId, uint32_t element, uint32_t itemType, ...);

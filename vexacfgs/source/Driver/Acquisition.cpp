@@ -189,7 +189,7 @@ ConfigStatus LocalVEXAConfigSession::UnconfigureAcquisition()
     return Guarded([&] {
         if (!buffersConfigured)
             return kCfgOk;
-        // The acquisition may still write into the buffers: stop it and let the unit let go of the list first.
+        // The acquisition may still write into the buffers: stop it and take the unit off the board first.
         StopGrabThread();
         const uint32_t session = sessionId.load();
         if (VEXA_BOUND(imgSessionStopAcquisition))

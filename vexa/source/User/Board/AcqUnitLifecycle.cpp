@@ -498,8 +498,12 @@ bool VEXAAcqUnit::DriverBuffersFitTheImage(uint32_t size, int32_t& status)
 
 void VEXAAcqUnit::UnvalidateSteps(int32_t& status)
 {
-    ReleaseBufferList();
-    m_disposeList = false;
+    // The list that the unit was configured with stays its own, attached and owned as before, whatever takes the
+    // unit down (a setting, a trigger, a write to the list): the next start validates and programs it afresh. It goes
+    // when another list replaces it or the unit goes. Only the empty list that validation took in place of none goes.
+    if (m_bufferList != nullptr && boardParts.emptyBufferList != nullptr &&
+        m_bufferList == boardParts.emptyBufferList())
+        std::exchange(m_bufferList, nullptr)->Release();
     if (m_roi != nullptr)
         m_roi->Unvalidate(status);
     if (m_triggerList != nullptr)
@@ -575,14 +579,13 @@ void VEXAAcqUnit::Configure(UnitBufferList* list, bool dispose, int32_t& status)
     if (IsAcquiring())
         return vexa::SetError(status, kErrAcquisitionInProgress);
     ChangeExecutionState(ExecutionState::Initialized, status);
-    if (m_bufferList != nullptr && m_disposeList)
-        m_bufferList->Dispose(false);
     if (list != m_bufferList) {
-        if (m_bufferList != nullptr)
-            m_bufferList->Release();
+        ReleaseBufferList();
         m_bufferList = list;
         if (m_bufferList != nullptr)
             m_bufferList->AddRef();
+    } else if (m_bufferList != nullptr && m_disposeList) {
+        m_bufferList->Dispose(false);
     }
     m_disposeList = dispose;
     if (m_bufferList != nullptr)

@@ -114,8 +114,8 @@ VEXAAcqUnit::VEXAAcqUnit(VEXABoard* board, VEXADeviceHandle handle, uint32_t num
 
 VEXAAcqUnit::~VEXAAcqUnit()
 {
-    // The unit's lists go before its buffers, so that a buffer that another list still holds stays for that one. A
-    // unit is driven down to its lowest state before it goes: a current list is left only when that walk was skipped.
+    // The unit's lists go before its buffers, so that a buffer that another list still holds stays for that one. The
+    // current list stays through the walk down to the lowest state that comes before, and goes here.
     ReleaseBufferList();
     ReleaseRetainedList();
     if (m_freeBuffers && boardParts.freeBuffersOfAcqUnit != nullptr)

@@ -107,7 +107,8 @@ public:
 
     // Lifecycle helpers.
     uint32_t GetBufferSize(int32_t& status);
-    /// Attaches a caller's buffer list; with `dispose` the unit disposes it when it lets it go.
+    /// Attaches a caller's buffer list, which stays the unit's, whatever takes the unit down, until another list
+    /// replaces it or the unit goes; with `dispose` the unit disposes it when it lets it go.
     void Configure(UnitBufferList* list, bool dispose, int32_t& status);
     /// The list the unit uses, or the one it was last given to dispose of, frees the driver buffer at `address` when it
     /// goes (its release flag): the driver made that buffer for the session, and the next setup may take it over.
@@ -298,8 +299,8 @@ private:
     ROI* m_roi = nullptr;
     UnitBufferList* m_bufferList = nullptr;
     bool m_disposeList = false;
-    /// The list to dispose of that the unit let go on its way down: its buffers stay until the unit is given another
-    /// list to dispose of or goes, since the caller holds their addresses and may hand them to the next setup.
+    /// The list to dispose of that another list replaced: its buffers stay until the unit is given another list to
+    /// dispose of or goes, since the caller holds their addresses and may hand them to the next setup.
     UnitBufferList* m_retainedList = nullptr;
     bool m_hasHoldingBuffer = false;
     void* m_holdingBuffer = nullptr;
