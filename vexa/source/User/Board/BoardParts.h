@@ -141,6 +141,8 @@ struct BoardParts
     void* (*allocateBuffer)(uint32_t size, uint32_t where, VEXAAcqUnit& unit, int32_t& status) = nullptr;
     void (*freeBuffer)(void* address, int32_t& status) = nullptr;
     void (*freeBuffersOfAcqUnit)(uint32_t interfaceId) = nullptr;
+    /// A unit that goes without freeing its resources: the buffers it never handed to the caller go all the same.
+    void (*leaveBuffersOfAcqUnit)(uint32_t interfaceId) = nullptr;
     /// The bytes from `address` to the end of the buffer of the buffer manager that it lies in; nothing for memory
     /// that the driver did not make, whose size only its caller knows.
     std::optional<uint32_t> (*driverBufferRoom)(const void* address) = nullptr;

@@ -240,6 +240,7 @@ void InstallBoardParts()
     boardParts.allocateBuffer = &AllocateUnitBuffer;
     boardParts.freeBuffer = &FreeUnitBuffer;
     boardParts.freeBuffersOfAcqUnit = &FreeBuffersOfUnit;
+    boardParts.leaveBuffersOfAcqUnit = &BufferManager::LeaveBuffersOfAcqUnit;
     boardParts.driverBufferRoom = &BufferManager::RoomFrom;
     boardParts.emptyBufferList = &EmptyBufferList;
     boardParts.createCameraAttributeList = &CreateCameraAttributeList;
@@ -279,6 +280,7 @@ const char* MissingBoardPart()
         VEXA_PART(allocateBuffer),
         VEXA_PART(freeBuffer),
         VEXA_PART(freeBuffersOfAcqUnit),
+        VEXA_PART(leaveBuffersOfAcqUnit),
         VEXA_PART(driverBufferRoom),
         VEXA_PART(emptyBufferList),
         VEXA_PART(createSerialConnection),

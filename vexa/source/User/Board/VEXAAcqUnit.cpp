@@ -120,6 +120,8 @@ VEXAAcqUnit::~VEXAAcqUnit()
     ReleaseRetainedList();
     if (m_freeBuffers && boardParts.freeBuffersOfAcqUnit != nullptr)
         boardParts.freeBuffersOfAcqUnit(GetInterfaceId());
+    else if (!m_freeBuffers && boardParts.leaveBuffersOfAcqUnit != nullptr)
+        boardParts.leaveBuffersOfAcqUnit(GetInterfaceId());
     delete m_stopTriggerRequest;
     delete m_stopRequest;
     delete m_defaultActions;

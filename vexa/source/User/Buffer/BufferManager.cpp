@@ -286,14 +286,15 @@ void BufferManager::ForgetSessionBuffer(uint32_t owner, uintptr_t buffer)
     }
 }
 
-bool BufferManager::FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId)
+template <typename Picks>
+bool BufferManager::DropOwnersHoldsOfAcqUnit(uint32_t ownerInterfaceId, Picks drops)
 {
     BufferManager* manager = GetManager();
     if (manager == nullptr)
         return false;
     SyncLock guard(manager->m_lock);
     const auto freed = std::remove_if(manager->m_records.begin(), manager->m_records.end(), [&](Record& record) {
-        if (record.owner != ownerInterfaceId || !record.ownerHolds)
+        if (record.owner != ownerInterfaceId || !record.ownerHolds || !drops(record))
             return false;
         record.ownerHolds = false;
         record.owner = 0;
@@ -307,6 +308,36 @@ bool BufferManager::FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId)
     manager->m_records.erase(freed, manager->m_records.end());
     manager->m_sessionBuffers.erase(ownerInterfaceId);
     return any;
+}
+
+bool BufferManager::FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId)
+{
+    return DropOwnersHoldsOfAcqUnit(ownerInterfaceId, [](const Record&) { return true; });
+}
+
+void BufferManager::LeaveBuffersOfAcqUnit(uint32_t ownerInterfaceId)
+{
+    DropOwnersHoldsOfAcqUnit(ownerInterfaceId, [](const Record& record) { return record.unitsAlone; });
+}
+
+void BufferManager::SetUnitsAlone(const void* address, bool unitsAlone)
+{
+    SyncLock guard(m_lock);
+    const auto found = FindRecord(reinterpret_cast<uintptr_t>(address));
+    if (found != m_records.end())
+        found->unitsAlone = unitsAlone;
+}
+
+void BufferManager::NotYetHandedOut(const void* address)
+{
+    if (BufferManager* manager = GetManager())
+        manager->SetUnitsAlone(address, true);
+}
+
+void BufferManager::HandedOut(const void* address)
+{
+    if (BufferManager* manager = GetManager())
+        manager->SetUnitsAlone(address, false);
 }
 
 SessionBuffer* BufferManager::FindSessionBuffer(uint32_t interfaceId, SessionBufferMode::Enum mode)
@@ -332,7 +363,9 @@ void* AllocateSessionBuffer(uint32_t size, SessionBufferMode::Enum mode, AcqUnit
     void* fresh = BufferManager::AllocateBuffer(size, false, &unit, status);
     if (vexa::Failed(status))
         return fresh;
-    // The buffer it replaces stays the unit's: the caller may still hold its address and hand it in again.
+    // The buffer it replaces stays the unit's: the caller may still hold its address and hand it in again. The new
+    // one is the unit's alone until a grab or a snap that succeeds hands it out.
+    BufferManager::NotYetHandedOut(fresh);
     kept = SessionBuffer{fresh, size};
     return fresh;
 }

@@ -37,6 +37,8 @@ public:
     // caller, is held from before the first such access can start until after the last one can no longer happen:
     // - its owner holds it, the caller or the unit it was made for, until the caller disposes of it (FreeBuffer) or
     //   the unit closes (FreeBuffersOfAcqUnit); a session buffer that a larger one replaces stays the unit's;
+    // - a session buffer that no call has handed to the caller yet is the unit's alone: its owner's hold goes however
+    //   the unit closes (LeaveBuffersOfAcqUnit), since no caller can give it up;
     // - every list element holds the buffers it names, its address and its free address;
     // - a unit holds every buffer it programmed into the board, from before it locks them for the board until after
     //   it unlocks them, whatever happens to the list meanwhile;
@@ -63,6 +65,14 @@ public:
     /// Drops the owner's hold of every buffer recorded for the unit of that interface id; true when that freed one. The
     /// unit's session buffer records go with them. A buffer that something else holds stays until it lets go.
     static bool FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId);
+    /// The unit closes without freeing its resources: what it handed to the caller stays the caller's to dispose of,
+    /// and the owner's hold of every session buffer that it never handed out goes. The unit's session buffer records
+    /// go with it.
+    static void LeaveBuffersOfAcqUnit(uint32_t ownerInterfaceId);
+    /// A session buffer just made, whose address no call has given the caller yet.
+    static void NotYetHandedOut(const void* address);
+    /// The caller was given the session buffer's address, and from now on may give it up or keep it past the unit.
+    static void HandedOut(const void* address);
     /// The session buffer record of a mode that the manager keeps for a unit of that interface id, or null while no
     /// manager exists or no record can be made. Used under the unit's board hold.
     static SessionBuffer* FindSessionBuffer(uint32_t interfaceId, SessionBufferMode::Enum mode);
@@ -83,6 +93,8 @@ private:
         uint32_t holds = 0;
         /// Until the caller disposes of the buffer, its unit closes or a list frees it; the owner is 0 from then on.
         bool ownerHolds = true;
+        /// A session buffer whose address no call has given the caller: the unit's alone.
+        bool unitsAlone = false;
         bool kernelAllocated = false;
         tMemBlockReferenceBase block;
         PhysMemBlock physical;
@@ -107,6 +119,11 @@ private:
     uint32_t FreeIfUnheld(std::vector<Record>::iterator found, bool ownersHoldWent);
     /// Clears the owner's session buffer record of that buffer; called without the manager's lock.
     static void ForgetSessionBuffer(uint32_t owner, uintptr_t buffer);
+    /// Drops the owner's hold of the unit's buffers that `drops` picks, freeing those that nothing else holds, and the
+    /// unit's session buffer records; true when that freed one.
+    template <typename Picks>
+    static bool DropOwnersHoldsOfAcqUnit(uint32_t ownerInterfaceId, Picks drops);
+    void SetUnitsAlone(const void* address, bool unitsAlone);
     static void FreeMemory(Record& record);
 
     static ModuleWidePointer<BufferManager> theManager;

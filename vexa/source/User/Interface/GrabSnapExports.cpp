@@ -51,7 +51,11 @@ void* GrabBuffer(VEXAAcqUnit& unit, const ImagePlacement& placement, uint32_t wi
     const uint32_t size = CheckedBufferSize(placement.BufferBytes(width, height), status);
     if (Failed(status))
         return nullptr;
-    return AllocateSessionBuffer(size, SessionBufferMode::Grab, unit, status);
+    // The caller's variable keeps it whatever the grab answers.
+    void* buffer = AllocateSessionBuffer(size, SessionBufferMode::Grab, unit, status);
+    if (buffer != nullptr)
+        BufferManager::HandedOut(buffer);
+    return buffer;
 }
 
 int32_t BufferListSetup(uint32_t sessionId, uint32_t numberBuffers, void** bufferArray, const uint32_t* elementValues,
@@ -269,8 +273,11 @@ int32_t imgSnap(uint32_t sessionId, void** bufAddr)
             }
             if (list != 0)
                 MergeStatus(status, imgDisposeBufList(list, 0));
+            // A buffer that a failed snap never handed out stays the unit's alone, and goes with it.
             if (Failed(status) && driverBuffer)
                 *bufAddr = nullptr;
+            else if (driverBuffer)
+                BufferManager::HandedOut(*bufAddr);
         },
         Normalization::AsIs);
 }
