@@ -27,6 +27,8 @@
 // only the bound could end them, and the paced units make the same calls with waits that end. A unit may hold a
 // buffer from an examine or an extract that succeeded, or from an examine queued on it, until a release through
 // any of its sessions, the stop of an acquisition in progress or the close of its interface; a new setup keeps it.
+// The host's releases (ReleaseImage, ExtractImage without a number) let it go only while a host's extract has set
+// the interface's extracted-buffer flag, and answer 0 without releasing otherwise.
 // A wait ends at the first frame timeout in which no buffer came. A WaitBuffer or WaitBufferWithOccur for next, last
 // or oldest waits for that number with its top bits cleared, some 2^28 buffers on, which a free-running unit's frames
 // would take hours to reach: those are left out in free-running units too. The
@@ -486,6 +488,12 @@ private:
     /// The units where an examine or an extract may hold a buffer: a unit holds one until a release through any of
     /// its sessions or the stop of an acquisition in progress; an acquisition that ended by itself keeps it.
     std::set<uint32_t> m_holding;
+    /// The interfaces whose extracted-buffer flag is set for certain: a host's extract with a buffer number that
+    /// succeeded sets it, and every extract and every host release clears it. Only while it is set do the host's
+    /// releases (imgSessionReleaseBuffer_WB, imgExtractBuffer_WB without a number) let go of the unit's buffer,
+    /// whichever call locked it; otherwise they answer 0 and leave it held. A queued examine sets it too, but it
+    /// may have been cleared again before the program collects it, so it counts as not set, which keeps the hold.
+    std::set<uint32_t> m_extracted;
     /// The buffers that a copy was asked to write: another writer beside the board, at a time of the worker's.
     std::set<const void*> m_copiedInto;
     bool m_cleared = false;
@@ -706,8 +714,10 @@ void Program::CloseInterface(uint8_t a, uint8_t b, uint8_t c)
     Expect("imgClose (interface)", status, kIdStatuses);
     if (status == 0 && (b & 1))
         HostListDisposed(id);
-    if (status == 0)
+    if (status == 0) {
         m_holding.erase(id);
+        m_extracted.erase(id);
+    }
     // Without freeing resources, what was made for the unit stays allocated and the caller's.
     if (status == 0 && (c & 1))
         UnitClosed(id);
@@ -1369,21 +1379,31 @@ void Program::ExtractImage(uint8_t a, uint8_t b, uint8_t c)
     const bool releaseOnly = requested == static_cast<uint32_t>(kImgBufferNone);
     if (!releaseOnly && LeftOut("imgExtractBuffer_WB", SessionAt(a)))
         return;
+    const uint32_t unit = SessionAt(a).interfaceId;
+    const bool extracted = m_extracted.erase(unit) != 0;
     const int32_t status = m_driver.imgExtractBuffer_WB(SessionId(a), requested, c % 4, &out, &number, &width, &height);
     Expect("imgExtractBuffer_WB", status, kHostCopyStatuses);
     DSDisposeHandle(static_cast<UHandle>(out.name));
-    if (status == 0 && releaseOnly)
-        m_holding.erase(SessionAt(a).interfaceId);
-    else if (status == 0)
-        m_holding.insert(SessionAt(a).interfaceId);
+    // Without a buffer number the extract releases the unit's buffer only while an extract's flag is set: a buffer
+    // that an examine locked with the flag clear stays held. A failed extract may have released the buffer before,
+    // or not: the unit counts as holding it still.
+    if (status == 0 && releaseOnly && extracted)
+        m_holding.erase(unit);
+    else if (status == 0 && !releaseOnly) {
+        m_holding.insert(unit);
+        m_extracted.insert(unit);
+    }
 }
 
 void Program::ReleaseImage(uint8_t a, uint8_t, uint8_t)
 {
+    const uint32_t unit = SessionAt(a).interfaceId;
+    const bool extracted = m_extracted.erase(unit) != 0;
     const int32_t status = m_driver.imgSessionReleaseBuffer_WB(SessionId(a));
     Expect("imgSessionReleaseBuffer_WB", status, kBufferStatuses);
-    if (status == 0)
-        m_holding.erase(SessionAt(a).interfaceId);
+    // Like an extract without a number, it answers 0 and releases nothing while the extract's flag is clear.
+    if (status == 0 && extracted)
+        m_holding.erase(unit);
 }
 
 void Program::CopyByNumber(uint8_t a, uint8_t b, uint8_t c)
