@@ -27,6 +27,8 @@
 // only the bound could end them, and the paced units make the same calls with waits that end. A unit may hold a
 // buffer from an examine or an extract that succeeded, or from an examine queued on it, until a release through
 // any of its sessions, the stop of an acquisition in progress or the close of its interface; a new setup keeps it.
+// The host's releases (ReleaseImage, ExtractImage without a number) let it go only while a host's extract has set
+// the interface's extracted-buffer flag, and answer 0 without releasing otherwise.
 // A wait ends at the first frame timeout in which no buffer came. A WaitBuffer or WaitBufferWithOccur for next, last
 // or oldest waits for that number with its top bits cleared, some 2^28 buffers on, which a free-running unit's frames
 // would take hours to reach: those are left out in free-running units too. The
@@ -308,6 +310,19 @@ struct Shape
     bool operator==(const Shape&) const = default;
 };
 
+/// A snap's or a grab's write into a buffer that the caller handed it, which may be a buffer of another unit's list:
+/// the frame in it is then the writer's, not that unit's.
+struct Write
+{
+    uint32_t unit = 0;
+    /// When it happened, in the order of acquisitions and writes.
+    uint64_t at = 0;
+    /// The region it wrote with; none when that is not known, as for a grab's copy or a snap that failed.
+    std::optional<Shape> shape;
+    /// Whether another unit was acquiring then, and so may have written the buffer since.
+    bool othersAcquiring = false;
+};
+
 struct Session
 {
     uint32_t id = 0;
@@ -416,6 +431,11 @@ private:
     /// The region that the unit's buffers were written with, if one acquisition alone since `from` can have
     /// written the buffer that a call reads.
     std::optional<Shape> AcquiredSince(uint32_t unit, size_t from) const;
+    /// Records a snap's or a grab's write into a buffer that the caller handed it.
+    void Wrote(const Session& session, const void* address, std::optional<Shape> shape);
+    /// The region of what a buffer of the unit holds, which the unit's last acquisition wrote, unless a snap or a
+    /// grab of another unit wrote it since: then the region of that write, if nothing can have written it after.
+    std::optional<Shape> HeldIn(uint32_t unit, const void* address) const;
     /// Whether one writer alone names the buffer at one element: a list at two of its elements, two lists, or one
     /// list configured on two units let a board write it for another element while the caller reads it.
     bool NamedOnce(const void* address) const;
@@ -459,9 +479,21 @@ private:
     std::map<uint64_t, std::set<uint32_t>> m_configuredOn;
     /// The regions of each unit's acquisitions, in the order they started.
     std::map<uint32_t, std::vector<Shape>> m_acquisitions;
+    /// When each unit's last acquisition started, and any unit's, in the order of m_events.
+    std::map<uint32_t, uint64_t> m_acquiredAt;
+    uint64_t m_lastAcquiredAt = 0;
+    uint64_t m_events = 0;
+    /// The last snap's or grab's write into each buffer.
+    std::map<const void*, Write> m_lastWrite;
     /// The units where an examine or an extract may hold a buffer: a unit holds one until a release through any of
     /// its sessions or the stop of an acquisition in progress; an acquisition that ended by itself keeps it.
     std::set<uint32_t> m_holding;
+    /// The interfaces whose extracted-buffer flag is set for certain: a host's extract with a buffer number that
+    /// succeeded sets it, and every extract and every host release clears it. Only while it is set do the host's
+    /// releases (imgSessionReleaseBuffer_WB, imgExtractBuffer_WB without a number) let go of the unit's buffer,
+    /// whichever call locked it; otherwise they answer 0 and leave it held. A queued examine sets it too, but it
+    /// may have been cleared again before the program collects it, so it counts as not set, which keeps the hold.
+    std::set<uint32_t> m_extracted;
     /// The buffers that a copy was asked to write: another writer beside the board, at a time of the worker's.
     std::set<const void*> m_copiedInto;
     bool m_cleared = false;
@@ -682,8 +714,10 @@ void Program::CloseInterface(uint8_t a, uint8_t b, uint8_t c)
     Expect("imgClose (interface)", status, kIdStatuses);
     if (status == 0 && (b & 1))
         HostListDisposed(id);
-    if (status == 0)
+    if (status == 0) {
         m_holding.erase(id);
+        m_extracted.erase(id);
+    }
     // Without freeing resources, what was made for the unit stays allocated and the caller's.
     if (status == 0 && (c & 1))
         UnitClosed(id);
@@ -915,6 +949,35 @@ void Program::Acquired(const Session& session)
         shape = {};
     // A region that cannot be read leaves no frame of the acquisition that a check could compare.
     m_acquisitions[session.interfaceId].push_back(shape);
+    m_acquiredAt[session.interfaceId] = m_lastAcquiredAt = ++m_events;
+}
+
+void Program::Wrote(const Session& session, const void* address, std::optional<Shape> shape)
+{
+    if (address == nullptr)
+        return;
+    Write write{session.interfaceId, ++m_events, shape};
+    for (const Session& other : m_sessions) {
+        uint32_t acquiring = 0;
+        if (other.id != 0 && other.interfaceId != session.interfaceId &&
+            m_driver.imgGetAttribute(other.id, kAttrAcqInProgress, &acquiring) == 0 && acquiring != 0)
+            write.othersAcquiring = true;
+    }
+    m_lastWrite[address] = write;
+}
+
+std::optional<Shape> Program::HeldIn(uint32_t unit, const void* address) const
+{
+    const auto acquired = m_acquisitions.find(unit);
+    if (acquired == m_acquisitions.end())
+        return std::nullopt;
+    const auto written = m_lastWrite.find(address);
+    if (written == m_lastWrite.end() || written->second.unit == unit || written->second.at < m_acquiredAt.at(unit))
+        return AcquiredSince(unit, acquired->second.size() - 1);
+    const Write& write = written->second;
+    if (write.othersAcquiring || write.at < m_lastAcquiredAt || !write.shape)
+        return std::nullopt;
+    return write.shape;
 }
 
 std::optional<Shape> Program::AcquiredSince(uint32_t unit, size_t from) const
@@ -1062,18 +1125,27 @@ void Program::Snap(uint8_t a, uint8_t b, uint8_t c)
     const int32_t status = (c & 1) ? m_driver.imgSnapArea(session.id, &pointer, 0, 0, session.height, session.width, 0)
                                    : m_driver.imgSnap(session.id, &pointer);
     Expect("imgSnap", status, kSnapStatuses);
-    if (status != 0)
+    if (status != 0) {
+        // A snap that failed may have written part of a frame.
+        if (!provided)
+            Wrote(session, pointer, std::nullopt);
         return;
+    }
     Acquired(session);
     if (provided)
         m_freedWithList.erase(pointer);
     // A plain snap takes the unit's region, which another session of the unit may have set since.
     uint32_t width = session.width, height = session.height, rowPixels = 0;
     if ((c & 1) == 0 && (m_driver.imgGetAttribute(session.id, kAttrRoiWidth, &width) != 0 ||
-                         m_driver.imgGetAttribute(session.id, kAttrRoiHeight, &height) != 0))
+                         m_driver.imgGetAttribute(session.id, kAttrRoiHeight, &height) != 0)) {
+        Wrote(session, pointer, std::nullopt);
         return;
-    if (m_driver.imgGetAttribute(session.id, kAttrRowPixels, &rowPixels) != 0 || rowPixels < width)
+    }
+    if (m_driver.imgGetAttribute(session.id, kAttrRowPixels, &rowPixels) != 0 || rowPixels < width) {
+        Wrote(session, pointer, std::nullopt);
         return;
+    }
+    Wrote(session, pointer, Shape{width, height, rowPixels});
     const bool known = Checkable(pointer);
     Keep(pointer, height * rowPixels, provided ? int64_t{session.interfaceId} : -1);
     if (known)
@@ -1087,6 +1159,8 @@ void Program::Grab(uint8_t a, uint8_t b, uint8_t c)
     void*& pointer = m_pointers[b % kPointers];
     const bool provided = pointer == nullptr;
     Expect("imgGrab", m_driver.imgGrab(SessionId(a), &pointer, c & 1), kBufferStatuses);
+    if (!provided)
+        Wrote(SessionAt(a), pointer, std::nullopt);
     if (provided)
         m_freedWithList.erase(pointer);
     Keep(pointer, 0, provided ? int64_t{SessionAt(a).interfaceId} : -1);
@@ -1141,12 +1215,9 @@ void Program::Examine(uint8_t a, uint8_t b, uint8_t c)
         m_holding.insert(session.interfaceId);
     // A buffer that two lists or two elements name, or that a clear or a copy wrote over, may hold what another
     // acquisition or the caller put there. The buffer was written with the region of the unit's last acquisition, which
-    // a session may have changed since it stopped.
+    // a session may have changed since it stopped, or by another unit's snap into it since.
     const bool ours = !m_cleared && NamedOnce(address) && !m_copiedInto.contains(address);
-    const auto acquired = m_acquisitions.find(session.interfaceId);
-    const std::optional<Shape> shape = acquired == m_acquisitions.end()
-                                           ? std::nullopt
-                                           : AcquiredSince(session.interfaceId, acquired->second.size() - 1);
+    const std::optional<Shape> shape = HeldIn(session.interfaceId, address);
     if (status == 0 && address != nullptr && ours && shape)
         CheckWhole("the examined buffer", address, shape->width, shape->height, shape->rowPixels);
     if (status == 0 && (c & 1))
@@ -1308,21 +1379,31 @@ void Program::ExtractImage(uint8_t a, uint8_t b, uint8_t c)
     const bool releaseOnly = requested == static_cast<uint32_t>(kImgBufferNone);
     if (!releaseOnly && LeftOut("imgExtractBuffer_WB", SessionAt(a)))
         return;
+    const uint32_t unit = SessionAt(a).interfaceId;
+    const bool extracted = m_extracted.erase(unit) != 0;
     const int32_t status = m_driver.imgExtractBuffer_WB(SessionId(a), requested, c % 4, &out, &number, &width, &height);
     Expect("imgExtractBuffer_WB", status, kHostCopyStatuses);
     DSDisposeHandle(static_cast<UHandle>(out.name));
-    if (status == 0 && releaseOnly)
-        m_holding.erase(SessionAt(a).interfaceId);
-    else if (status == 0)
-        m_holding.insert(SessionAt(a).interfaceId);
+    // Without a buffer number the extract releases the unit's buffer only while an extract's flag is set: a buffer
+    // that an examine locked with the flag clear stays held. A failed extract may have released the buffer before,
+    // or not: the unit counts as holding it still.
+    if (status == 0 && releaseOnly && extracted)
+        m_holding.erase(unit);
+    else if (status == 0 && !releaseOnly) {
+        m_holding.insert(unit);
+        m_extracted.insert(unit);
+    }
 }
 
 void Program::ReleaseImage(uint8_t a, uint8_t, uint8_t)
 {
+    const uint32_t unit = SessionAt(a).interfaceId;
+    const bool extracted = m_extracted.erase(unit) != 0;
     const int32_t status = m_driver.imgSessionReleaseBuffer_WB(SessionId(a));
     Expect("imgSessionReleaseBuffer_WB", status, kBufferStatuses);
-    if (status == 0)
-        m_holding.erase(SessionAt(a).interfaceId);
+    // Like an extract without a number, it answers 0 and releases nothing while the extract's flag is clear.
+    if (status == 0 && extracted)
+        m_holding.erase(unit);
 }
 
 void Program::CopyByNumber(uint8_t a, uint8_t b, uint8_t c)
