@@ -315,3 +315,11 @@ uint32_t AccessManager::FreeRecordCount()
     std::unique_lock lock(m_lock);
     return m_freeCount;
 }
+
+uint32_t AccessManager::PendingCount()
+{
+    std::unique_lock lock(m_lock);
+    uint32_t count = 0;
+    m_pending.ForEach([&](const Record&) { ++count; });
+    return count;
+}

@@ -37,6 +37,8 @@ public:
     uint32_t HoldsOfCurrentThread();
     /// The records that the manager keeps for reuse.
     uint32_t FreeRecordCount();
+    /// The threads waiting to be admitted; for checks.
+    uint32_t PendingCount();
 
 private:
     struct Record

@@ -180,7 +180,7 @@ void VEXABoard::Release(VEXABoard* board)
     board->m_dead = 0;
     ++registry->boardsBeingDestroyed;
     lock.unlock();
-    delete board;
+    Destroy(board);
     lock.lock();
     --registry->boardsBeingDestroyed;
     lock.unlock();
@@ -248,7 +248,7 @@ VEXABoard* VEXABoard::CreateBoard(VEXADeviceHandle handle, const ConfigurationIn
         return board;
     std::lock_guard guard(mapMutex());
     RemoveEntry(livePublicIdMap(), board);
-    delete board;
+    Destroy(board);
     return nullptr;
 }
 

@@ -25,32 +25,46 @@ VEXABoard::VEXABoard(VEXADeviceHandle handle, const ConfigurationInfo& configura
     Register();
     m_openUnits.reserve(configuration.numAcqUnits);
     m_closingUnits.reserve(configuration.numAcqUnits);
-    if (boardParts.createInterruptHandler != nullptr) {
-        m_interruptHandler = boardParts.createInterruptHandler(*this, handle, status);
-        if (m_interruptHandler == nullptr || vexa::Failed(status)) {
-            vexa::SetError(status, kErrOutOfMemory);
-            delete m_interruptHandler;
-            m_interruptHandler = nullptr;
-        }
-    }
 }
 
 VEXABoard::~VEXABoard()
 {
+    // Null once Destroy has ended the service, as it does for every board the registry made.
+    StopInterruptService();
     m_attributes.Clear();
     m_triggerDrives.reset();
     if (m_encoderManager != nullptr && boardParts.deleteEncoderManager != nullptr)
         boardParts.deleteEncoderManager(m_encoderManager);
-    // Its thread ends with it.
-    delete m_interruptHandler;
     int32_t local = 0;
     Kernel::ReleaseDevice(m_handle, local);
+}
+
+void VEXABoard::Destroy(VEXABoard* board)
+{
+    board->StopInterruptService();
+    delete board;
+}
+
+void VEXABoard::StopInterruptService()
+{
+    // Its thread ends with it.
+    delete m_interruptHandler;
+    m_interruptHandler = nullptr;
 }
 
 void VEXABoard::FinishConstruction(int32_t& status)
 {
     if (vexa::Failed(status))
         return;
+    // The thread calls the board's own operations when it serves, so it starts only once the board is whole.
+    if (boardParts.createInterruptHandler != nullptr) {
+        m_interruptHandler = boardParts.createInterruptHandler(*this, m_handle, status);
+        if (m_interruptHandler == nullptr || vexa::Failed(status)) {
+            vexa::SetError(status, kErrOutOfMemory);
+            StopInterruptService();
+            return;
+        }
+    }
     // The list owns the prototype from here on, and refuses a null one.
     m_triggerDrives.reset(new (std::nothrow) TriggerDriveList(CreatePrototypeTriggerDrive(), status));
     if (m_triggerDrives == nullptr)

@@ -151,6 +151,10 @@ protected:
     VEXABoard(VEXADeviceHandle handle, const ConfigurationInfo& configuration, bool firstOpen, int32_t& status);
 
 private:
+    /// Ends the interrupt service, then destroys the board: the service's thread calls the board's own operations
+    /// while it serves, so it has to be over before any part of the board goes. The caller holds no access to it.
+    static void Destroy(VEXABoard* board);
+    void StopInterruptService();
     /// Destroys the closed units; the caller holds the board.
     void TearDownClosingUnits();
     /// Moves the board's entry from the live map to the dead map; the caller holds mapMutex.

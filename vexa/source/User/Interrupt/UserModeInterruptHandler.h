@@ -26,7 +26,9 @@ class UserModeInterruptHandler : private iThread
 {
 public:
     /// Starts the thread and, for a board with a device, hands the interrupt event to the kernel side. Failures
-    /// stay in the status (0xBFF60003 without memory); the handler must still be destroyed.
+    /// stay in the status (0xBFF60003 without memory); the handler must still be destroyed. The thread calls the
+    /// board's operations whenever it wakes: the board is whole from before the handler is made until after it is
+    /// destroyed.
     UserModeInterruptHandler(BoardServices* board, const VEXADeviceHandle& handle, int32_t& status);
     ~UserModeInterruptHandler() override;
     UserModeInterruptHandler(const UserModeInterruptHandler&) = delete;
