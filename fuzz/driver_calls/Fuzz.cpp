@@ -1306,8 +1306,9 @@ void Program::Collect(uint8_t a, uint8_t, uint8_t)
     // A fired occurrence is made again, so that a count of firings always starts at 0.
     wirebench::DisposeOccurrence(slot.value);
     slot = {};
-    // A fired examine may hold its buffer whatever its data answer: the host's image that it names may be missing.
-    if (done.request == Request::Examine)
+    // An examine that found its buffer holds it whatever the steps after it answer (the interface may track no host
+    // image for it); one that found none holds nothing.
+    if (done.request == Request::Examine && first != static_cast<uint32_t>(kImgBufferNone))
         m_holding.insert(done.unit);
     // A destination the caller disposed of after queuing the copy is no longer the caller's to read.
     const auto disposed = [&](const Buffer& buffer) { return buffer.dead && buffer.address == done.destination; };
