@@ -439,6 +439,9 @@ private:
     /// Whether one writer alone names the buffer at one element: a list at two of its elements, two lists, or one
     /// list configured on two units let a board write it for another element while the caller reads it.
     bool NamedOnce(const void* address) const;
+    /// Whether a copy may have written the buffer since the unit's last start: one still queued may write it at any
+    /// time, while one that ran before that start was written over by the frames that the unit brought since.
+    bool CopiedSinceStart(const void* address, uint32_t unit) const;
     bool SharedBuffers() const;
     /// A free-running unit stops its ring at the buffer that an examine holds, and bounds a wait for a later frame
     /// only by its longest frame period and a second for each frame waited for, whatever the session asked for: a
@@ -494,8 +497,8 @@ private:
     /// whichever call locked it; otherwise they answer 0 and leave it held. A queued examine sets it too, but it
     /// may have been cleared again before the program collects it, so it counts as not set, which keeps the hold.
     std::set<uint32_t> m_extracted;
-    /// The buffers that a copy was asked to write: another writer beside the board, at a time of the worker's.
-    std::set<const void*> m_copiedInto;
+    /// The buffers that a copy wrote beside the board, with the event when the copy had run, in the order of m_events.
+    std::map<const void*, uint64_t> m_copiedInto;
     bool m_cleared = false;
     std::array<void*, kPointers> m_pointers{};
     std::array<std::array<void*, kArrayLength>, kArrays> m_arrays{};
@@ -934,6 +937,21 @@ bool Program::NamedOnce(const void* address) const
     return writers <= 1;
 }
 
+bool Program::CopiedSinceStart(const void* address, uint32_t unit) const
+{
+    const auto queued = [&](const Occurrence& slot) {
+        return slot.request == Request::Copy && slot.destination == address;
+    };
+    if (std::any_of(m_occurrences.begin(), m_occurrences.end(), queued) ||
+        std::any_of(m_pending.begin(), m_pending.end(), queued))
+        return true;
+    const auto copied = m_copiedInto.find(address);
+    if (copied == m_copiedInto.end())
+        return false;
+    const auto started = m_acquiredAt.find(unit);
+    return started == m_acquiredAt.end() || copied->second > started->second;
+}
+
 bool Program::SharedBuffers() const
 {
     return std::any_of(m_namers.begin(), m_namers.end(),
@@ -1216,7 +1234,7 @@ void Program::Examine(uint8_t a, uint8_t b, uint8_t c)
     // A buffer that two lists or two elements name, or that a clear or a copy wrote over, may hold what another
     // acquisition or the caller put there. The buffer was written with the region of the unit's last acquisition, which
     // a session may have changed since it stopped, or by another unit's snap into it since.
-    const bool ours = !m_cleared && NamedOnce(address) && !m_copiedInto.contains(address);
+    const bool ours = !m_cleared && NamedOnce(address) && !CopiedSinceStart(address, session.interfaceId);
     const std::optional<Shape> shape = HeldIn(session.interfaceId, address);
     if (status == 0 && address != nullptr && ours && shape)
         CheckWhole("the examined buffer", address, shape->width, shape->height, shape->rowPixels);
@@ -1249,8 +1267,6 @@ void Program::CopyWithOccur(uint8_t a, uint8_t b, uint8_t c)
         m_driver.imgSessionCopyAreaWithOccur(session.id, Number(b), 0, 0, session.height, session.width, destination,
                                              session.width, (c >> 4) % 4, &slot.value);
     Expect("imgSessionCopyAreaWithOccur", status, kQueueStatuses);
-    if (status == 0 && destination != nullptr)
-        m_copiedInto.insert(destination);
     const size_t acquisitions = m_acquisitions[session.interfaceId].size();
     if (status == 0)
         slot = {slot.value,    Request::Copy,  session.id,          destination,
@@ -1306,8 +1322,12 @@ void Program::Collect(uint8_t a, uint8_t, uint8_t)
     // A fired occurrence is made again, so that a count of firings always starts at 0.
     wirebench::DisposeOccurrence(slot.value);
     slot = {};
-    // A fired examine may hold its buffer whatever its data answer: the host's image that it names may be missing.
-    if (done.request == Request::Examine)
+    // A copy has run once its occurrence fired, whatever it answers.
+    if (done.request == Request::Copy && done.destination != nullptr)
+        m_copiedInto[done.destination] = ++m_events;
+    // An examine that found its buffer holds it whatever the steps after it answer (the interface may track no host
+    // image for it); one that found none holds nothing.
+    if (done.request == Request::Examine && first != static_cast<uint32_t>(kImgBufferNone))
         m_holding.insert(done.unit);
     // A destination the caller disposed of after queuing the copy is no longer the caller's to read.
     const auto disposed = [&](const Buffer& buffer) { return buffer.dead && buffer.address == done.destination; };
@@ -1350,9 +1370,6 @@ void Program::GrabImage(uint8_t a, uint8_t b, uint8_t c)
     uint32_t number = 0;
     const int32_t status = m_driver.imgGrabAcquire_WB(SessionId(a), c & 1, image, &number);
     Expect("imgGrabAcquire_WB", status, kHostCopyStatuses);
-    // A grab of a host image sets up and starts the unit when it is not acquiring already.
-    if (status == 0)
-        Acquired(SessionAt(a));
 }
 
 void Program::CopyImage(uint8_t a, uint8_t b, uint8_t c)
@@ -1413,10 +1430,11 @@ void Program::CopyByNumber(uint8_t a, uint8_t b, uint8_t c)
         return;
     uint32_t copied = 0, index = 0;
     void* const destination = AddressAt(c % kBuffers);
-    if (destination != nullptr)
-        m_copiedInto.insert(destination);
     const int32_t status =
         m_driver.imgSessionCopyBufferByNumber(session.id, Number(b), destination, (c >> 4) % 4, &copied, &index);
+    // A copy that failed may have written part of the buffer.
+    if (destination != nullptr)
+        m_copiedInto[destination] = ++m_events;
     Expect("imgSessionCopyBufferByNumber", status,
            {kErrInvalidArgument, kErrInvalidInterfaceOrSession, kErrTimeout, kErrBufferOverwritten,
             kErrBufferNotAvailable, kErrNoBufferList, kErrUnitNotInitialized, kErrBufferTooSmall, kErrIndexOutOfRange,
