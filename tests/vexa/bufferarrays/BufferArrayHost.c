@@ -215,11 +215,14 @@ static int RingRefusedAgain(void** buffers, uint32_t lines)
     return 0;
 }
 
-/* The sequence, which stopped once filled, started again on its list: buffer i receives frame i again. */
+/* The sequence, which stopped once filled, started again on its list: buffer i receives frame i again. The last
+ * buffer can be examined before the acquisition has ended, so the stop waits for its end. */
 static int SequenceAgain(void** buffers, uint32_t lines)
 {
     CHECK(p_imgSessionStartAcquisition(sessionId));
-    return CheckRunningFrames(sessionId, buffers, kBuffers, lines, 0, kBuffers);
+    const int wrong = CheckRunningFrames(sessionId, buffers, kBuffers, lines, 0, kBuffers);
+    CHECK(p_imgSessionStopAcquisition(sessionId));
+    return wrong;
 }
 
 static int SequenceAgainAfterRegionWritten(void** buffers, uint32_t lines)
