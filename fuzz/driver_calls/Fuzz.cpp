@@ -856,6 +856,10 @@ void Program::DisposeList(uint8_t a, uint8_t b, uint8_t c)
         Expect("imgDisposeBufList", status, kDisposeListStatuses);
         if (status == 0 && (b & 1))
             list.disposedWithRelease = true;
+        // The host's interface disposes of its list by the id, which names nothing now: its dispose, its close and
+        // a new list of its own release none of the buffers.
+        if (status == 0)
+            list.hostInterface = 0;
     }
 }
 
