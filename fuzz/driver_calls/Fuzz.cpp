@@ -994,7 +994,9 @@ std::optional<Shape> Program::HeldIn(uint32_t unit, const void* address) const
     if (acquired == m_acquisitions.end())
         return std::nullopt;
     const auto written = m_lastWrite.find(address);
-    if (written == m_lastWrite.end() || written->second.unit == unit || written->second.at < m_acquiredAt.at(unit))
+    const auto started = m_acquiredAt.find(unit);
+    if (written == m_lastWrite.end() || written->second.unit == unit ||
+        (started != m_acquiredAt.end() && written->second.at < started->second))
         return AcquiredSince(unit, acquired->second.size() - 1);
     const Write& write = written->second;
     if (write.othersAcquiring || write.at < m_lastAcquiredAt || !write.shape)
@@ -1271,7 +1273,8 @@ void Program::CopyWithOccur(uint8_t a, uint8_t b, uint8_t c)
         m_driver.imgSessionCopyAreaWithOccur(session.id, Number(b), 0, 0, session.height, session.width, destination,
                                              session.width, (c >> 4) % 4, &slot.value);
     Expect("imgSessionCopyAreaWithOccur", status, kQueueStatuses);
-    const size_t acquisitions = m_acquisitions[session.interfaceId].size();
+    const auto acquired = m_acquisitions.find(session.interfaceId);
+    const size_t acquisitions = acquired == m_acquisitions.end() ? 0 : acquired->second.size();
     if (status == 0)
         slot = {slot.value,    Request::Copy,  session.id,          destination,
                 session.width, session.height, session.interfaceId, acquisitions == 0 ? 0 : acquisitions - 1};
