@@ -391,15 +391,18 @@ private:
     Session& CurrentSession(uint8_t a);
     uint32_t SessionId(uint8_t a) { return SessionAt(a).id; }
     Buffer* BufferAt(uint8_t c) { return c >= kNullFrom ? nullptr : &m_buffers[c % kBuffers]; }
-    /// A buffer the caller has disposed of, or one that the driver made for a setup's list and has freed with that
-    /// list, is memory the caller no longer has: null stands in its place.
+    /// A buffer the caller has disposed of or given up to a list that frees it, or one that the driver made for a
+    /// setup's list and has freed with that list, is memory the caller no longer has: null stands in its place.
     void* AddressAt(uint8_t c)
     {
         Buffer* buffer = BufferAt(c);
-        return buffer && !buffer->dead && buffer->unit != -2 && !m_freedWithList.contains(buffer->address)
+        return buffer && !buffer->dead && buffer->unit != -2 && !m_freedWithList.contains(buffer->address) &&
+                       !(buffer->callersToGiveUp && GivenUp(*buffer))
                    ? buffer->address
                    : nullptr;
     }
+    /// Clears every array entry and pointer that names a buffer the caller has given up to a list that frees it.
+    void ForgetGivenUp();
     /// Records an address the driver handed out, unless a slot already holds it: a session buffer goes with the
     /// unit it was made for when that is closed with its resources freed.
     void Keep(void* address, uint32_t size, int64_t unit = -1);
@@ -736,6 +739,20 @@ void Program::HostListDisposed(uint32_t interfaceId)
     };
     std::for_each(m_lists.begin(), m_lists.end(), disposed);
     std::for_each(m_oldLists.begin(), m_oldLists.end(), disposed);
+    ForgetGivenUp();
+}
+
+void Program::ForgetGivenUp()
+{
+    const auto forget = [&](const Buffer& buffer) {
+        if (buffer.address == nullptr || !buffer.callersToGiveUp || !GivenUp(buffer))
+            return;
+        for (auto& array : m_arrays)
+            std::replace(array.begin(), array.end(), buffer.address, static_cast<void*>(nullptr));
+        std::replace(m_pointers.begin(), m_pointers.end(), buffer.address, static_cast<void*>(nullptr));
+    };
+    std::for_each(m_buffers.begin(), m_buffers.end(), forget);
+    std::for_each(m_retired.begin(), m_retired.end(), forget);
 }
 
 void Program::UnitClosed(uint32_t interfaceId)
@@ -856,6 +873,8 @@ void Program::DisposeList(uint8_t a, uint8_t b, uint8_t c)
         Expect("imgDisposeBufList", status, kDisposeListStatuses);
         if (status == 0 && (b & 1))
             list.disposedWithRelease = true;
+        if (status == 0)
+            ForgetGivenUp();
         // The host's interface disposes of its list by the id, which names nothing now: its dispose, its close and
         // a new list of its own release none of the buffers.
         if (status == 0)
