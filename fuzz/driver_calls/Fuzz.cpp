@@ -252,8 +252,8 @@ struct Buffer
     uint32_t size = 0;
     bool callers = false;
     bool listed = false;
-    /// Made by imgCreateBuffer for the caller, who gives it up by a dispose, by naming it for release in a list,
-    /// or by closing the board it was made for; the driver's own buffers were never the caller's.
+    /// Made by imgCreateBuffer for the caller, who gives it up by a dispose, by disposing of a list that names it
+    /// for release, or by closing the board it was made for; the driver's own buffers were never the caller's.
     bool callersToGiveUp = false;
     bool disposed = false;
     /// The interface whose unit the buffer was made for; -2 once that unit was closed with its resources freed.
@@ -391,18 +391,18 @@ private:
     Session& CurrentSession(uint8_t a);
     uint32_t SessionId(uint8_t a) { return SessionAt(a).id; }
     Buffer* BufferAt(uint8_t c) { return c >= kNullFrom ? nullptr : &m_buffers[c % kBuffers]; }
-    /// A buffer the caller has disposed of or given up to a list that frees it, or one that the driver made for a
+    /// A buffer the caller has disposed of, one that a disposed list frees, or one that the driver made for a
     /// setup's list and has freed with that list, is memory the caller no longer has: null stands in its place.
     void* AddressAt(uint8_t c)
     {
         Buffer* buffer = BufferAt(c);
-        return buffer && !buffer->dead && buffer->unit != -2 && !m_freedWithList.contains(buffer->address) &&
-                       !(buffer->callersToGiveUp && GivenUp(*buffer))
+        return buffer && !buffer->dead && buffer->unit != -2 && !m_freedWithList.contains(buffer->address)
                    ? buffer->address
                    : nullptr;
     }
-    /// Clears every array entry and pointer that names a buffer the caller has given up to a list that frees it.
-    void ForgetGivenUp();
+    /// The driver buffers that a list the caller has just disposed of frees when it goes, at once or when the last
+    /// session lets go of it: no array entry or pointer names them any more, until the driver hands one out again.
+    void FreedWith(const List& list);
     /// Records an address the driver handed out, unless a slot already holds it: a session buffer goes with the
     /// unit it was made for when that is closed with its resources freed.
     void Keep(void* address, uint32_t size, int64_t unit = -1);
@@ -506,7 +506,7 @@ private:
     std::array<void*, kPointers> m_pointers{};
     std::array<std::array<void*, kArrayLength>, kArrays> m_arrays{};
     /// The buffers that a ring or sequence setup made for its list, by the interface of the unit whose list holds
-    /// them, and those that may have gone with such a list.
+    /// them, and those that may have gone with such a list or that a list the caller disposed of frees.
     std::map<void*, uint32_t> m_madeForList;
     std::set<void*> m_freedWithList;
     std::array<Occurrence, kOccurrences> m_occurrences{};
@@ -735,24 +735,34 @@ void Program::HostListDisposed(uint32_t interfaceId)
         if (list.hostInterface == interfaceId) {
             list.disposedWithRelease = true;
             list.hostInterface = 0;
+            FreedWith(list);
         }
     };
     std::for_each(m_lists.begin(), m_lists.end(), disposed);
     std::for_each(m_oldLists.begin(), m_oldLists.end(), disposed);
-    ForgetGivenUp();
 }
 
-void Program::ForgetGivenUp()
+void Program::FreedWith(const List& list)
 {
-    const auto forget = [&](const Buffer& buffer) {
-        if (buffer.address == nullptr || !buffer.callersToGiveUp || !GivenUp(buffer))
-            return;
-        for (auto& array : m_arrays)
-            std::replace(array.begin(), array.end(), buffer.address, static_cast<void*>(nullptr));
-        std::replace(m_pointers.begin(), m_pointers.end(), buffer.address, static_cast<void*>(nullptr));
+    // The release flag frees the free address; a dispose with its buffers frees the element's address where no
+    // free address was written. The caller's own memory the driver never frees.
+    const auto callers = [&](void* address) {
+        const auto names = [address](const Buffer& buffer) { return buffer.callers && buffer.address == address; };
+        return std::any_of(m_buffers.begin(), m_buffers.end(), names) ||
+               std::any_of(m_retired.begin(), m_retired.end(), names);
     };
-    std::for_each(m_buffers.begin(), m_buffers.end(), forget);
-    std::for_each(m_retired.begin(), m_retired.end(), forget);
+    for (const Element& element : list.elements) {
+        void* freed = element.freeAddress;
+        if (freed == nullptr && list.disposedWithRelease)
+            freed = element.address;
+        if ((element.release || list.disposedWithRelease) && freed != nullptr && !callers(freed))
+            m_freedWithList.insert(freed);
+    }
+    for (auto& array : m_arrays)
+        Forget(array);
+    for (void*& pointer : m_pointers)
+        if (m_freedWithList.contains(pointer))
+            pointer = nullptr;
 }
 
 void Program::UnitClosed(uint32_t interfaceId)
@@ -874,7 +884,7 @@ void Program::DisposeList(uint8_t a, uint8_t b, uint8_t c)
         if (status == 0 && (b & 1))
             list.disposedWithRelease = true;
         if (status == 0)
-            ForgetGivenUp();
+            FreedWith(list);
         // The host's interface disposes of its list by the id, which names nothing now: its dispose, its close and
         // a new list of its own release none of the buffers.
         if (status == 0)
