@@ -3,16 +3,7 @@
 # with a line once the wait is over. apt-get, dpkg-query and sudo are stand-ins on PATH; the stand-in apt-get refuses
 # as apt-get does while the test holds the lock.
 #   tests/scripts/package-lock.sh PROJECT
-set -euo pipefail
-project=$(realpath "$1")
-work=$(mktemp -d)
-holder=
-trap 'if [[ -n $holder ]]; then kill "$holder" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
-
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
+source "$(dirname "$0")/harness.sh"
 
 # Far above what an install through the stand-ins takes; one that takes it has hung.
 limit=60

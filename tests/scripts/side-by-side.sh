@@ -3,16 +3,7 @@
 # a copy of the project's scripts around a small project of its own, which builds in seconds: a fresh build folder
 # is made and configured as the project's own is.
 #   tests/scripts/side-by-side.sh PROJECT
-set -euo pipefail
-project=$(realpath "$1")
-work=$(mktemp -d)
-holder=
-trap 'if [[ -n $holder ]]; then kill "$holder" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
-
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
+source "$(dirname "$0")/harness.sh"
 
 # Far above what a script of the small project takes; one that takes it has hung.
 limit=120
