@@ -290,9 +290,24 @@ TEST_F(Triggered, AnExaminedBufferStopsTheRingUntilItIsReleased)
     EXPECT_EQ(driver.imgSessionReleaseBuffer(sessionId), 0);
 }
 
+/// The same with the interface opened for the host, whose extract works only on such an interface.
+class TriggeredForTheHost : public Triggered
+{
+protected:
+    void SetUp() override
+    {
+        model.SetClockMode(board::ClockMode::Manual);
+        ASSERT_TRUE(host.Loaded());
+        ASSERT_EQ(host.imgInterfaceOpen_WB("boardIndex:0", &interfaceId), 0);
+        ASSERT_EQ(host.imgSessionOpen(interfaceId, &sessionId), 0);
+    }
+
+    HostDriver host;
+};
+
 // A ring that stands still behind an examined buffer brings no more buffers, so a wait for one far ahead can only
 // end by its time-out: one time-out without a buffer, not one for every buffer between the last and the wanted one.
-TEST_F(Triggered, AWaitOnARingThatStandsStillEndsAfterOneTimeout)
+TEST_F(TriggeredForTheHost, AWaitOnARingThatStandsStillEndsAfterOneTimeout)
 {
     constexpr uint32_t kLast = kRingSize - 1;
     // A time-out for each buffer to come would be 10 s for the one, and 20 ms for the other, its product wrapped in 32
@@ -312,7 +327,6 @@ TEST_F(Triggered, AWaitOnARingThatStandsStillEndsAfterOneTimeout)
     EXPECT_EQ(FramesOf(trigger), 0u) << "the next buffer is due in the examined one";
 
     std::vector<uint8_t> copy(kColumns * kLines);
-    HostDriver host;
     uint32_t ahead = 0;
     const struct
     {
