@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -180,25 +183,75 @@ TEST_F(Triggered, ALostFrameIsListedAsSoonAsItIsCounted)
     ASSERT_EQ(examined, 0u);
 
     constexpr uint32_t kUnwritten = 0xA5A5A5A5;
-    const auto expectListed = [&](uint32_t count) {
-        uint32_t lost = 0;
-        ASSERT_EQ(driver.imgGetAttribute(sessionId, kAttrLostFrames, &lost), 0);
-        ASSERT_EQ(lost, count);
+    // Whichever a reader asks first, the list or the count, each catches up with the board on its own.
+    const auto expectListed = [&](uint32_t count, bool listFirst) {
+        const auto expectCount = [&] {
+            uint32_t lost = 0;
+            ASSERT_EQ(driver.imgGetAttribute(sessionId, kAttrLostFrames, &lost), 0);
+            ASSERT_EQ(lost, count) << (listFirst ? "the count after the list" : "the count first");
+        };
+        if (!listFirst) {
+            ASSERT_NO_FATAL_FAILURE(expectCount());
+        }
         uint32_t list[4] = {kUnwritten, kUnwritten, kUnwritten, kUnwritten};
         ASSERT_EQ(driver.imgSessionGetLostFramesList(sessionId, list, 4), 0);
         for (uint32_t i = 0; i < 4; ++i)
             EXPECT_EQ(list[i], i < count ? kRingSize : kUnwritten)
-                << "entry " << i << " of " << count << ": the frame due for the held buffer 0";
+                << "entry " << i << " of " << count << (listFirst ? ", the list first" : ", the list after the count")
+                << ": the frame due for the held buffer 0";
+        if (listFirst) {
+            ASSERT_NO_FATAL_FAILURE(expectCount());
+        }
     };
     // The interrupt of each loss waits: the board has counted them, the driver has not served them.
     model.HoldInterrupts(true);
     EXPECT_EQ(FramesOf(trigger), 0u) << "buffer 0 is held";
-    ASSERT_NO_FATAL_FAILURE(expectListed(1));
+    ASSERT_NO_FATAL_FAILURE(expectListed(1, true));
     EXPECT_EQ(FramesOf(trigger), 0u) << "buffer 0 is held";
-    ASSERT_NO_FATAL_FAILURE(expectListed(2));
+    ASSERT_NO_FATAL_FAILURE(expectListed(2, false));
+    EXPECT_EQ(FramesOf(trigger), 0u) << "buffer 0 is held";
+    ASSERT_NO_FATAL_FAILURE(expectListed(3, true));
     // Serving the interrupt now lists nothing twice.
     model.HoldInterrupts(false);
-    ASSERT_NO_FATAL_FAILURE(expectListed(2));
+    ASSERT_NO_FATAL_FAILURE(expectListed(3, false));
+    EXPECT_EQ(driver.imgSessionReleaseBuffer(sessionId), 0);
+}
+
+// The board's thread lists each loss as it serves its interrupt while the caller's thread reads the count and the
+// list: both go through the ring's lock, so that neither reads an entry or a count half written.
+TEST_F(Triggered, LostFramesAreReadWhileTheBoardListsThem)
+{
+    ASSERT_NO_FATAL_FAILURE(StartTriggeredRing());
+    const auto trigger = [&] { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); };
+    for (uint32_t number = 0; number < kRingSize; ++number)
+        EXPECT_EQ(FramesOf(trigger), 1u);
+    uint32_t examined = 0;
+    void* address = nullptr;
+    ASSERT_EQ(driver.imgSessionExamineBuffer2(sessionId, 0, &examined, &address), 0);
+
+    constexpr uint32_t kLosses = 24;
+    std::atomic<bool> done{false};
+    std::atomic<uint32_t> wrong{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            uint32_t lost = 0;
+            uint32_t list[kLosses] = {};
+            if (driver.imgGetAttribute(sessionId, kAttrLostFrames, &lost) != 0 ||
+                driver.imgSessionGetLostFramesList(sessionId, list, kLosses) != 0 || lost > kLosses)
+                ++wrong;
+            for (uint32_t i = 0; i < std::min(lost, kLosses); ++i)
+                if (list[i] != kRingSize)
+                    ++wrong;
+        }
+    });
+    for (uint32_t i = 0; i < kLosses; ++i)
+        EXPECT_EQ(FramesOf(trigger), 0u) << "buffer 0 is held";
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0u);
+    uint32_t lost = 0;
+    ASSERT_EQ(driver.imgGetAttribute(sessionId, kAttrLostFrames, &lost), 0);
+    EXPECT_EQ(lost, kLosses);
     EXPECT_EQ(driver.imgSessionReleaseBuffer(sessionId), 0);
 }
 
