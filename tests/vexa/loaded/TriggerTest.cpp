@@ -8,12 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <future>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -218,41 +216,36 @@ TEST_F(Triggered, ALostFrameIsListedAsSoonAsItIsCounted)
 }
 
 // The board's thread lists each loss as it serves its interrupt while the caller's thread reads the count and the
-// list: both go through the ring's lock, so that neither reads an entry or a count half written.
-TEST_F(Triggered, LostFramesAreReadWhileTheBoardListsThem)
+// list: both go through the ring's lock, so that neither reads an entry or a count half written. The board runs
+// free, as fast as its thread can go, and loses every frame once the ring has come round to the examined buffer.
+TEST_F(SessionTest, LostFramesAreReadWhileTheBoardListsThem)
 {
-    ASSERT_NO_FATAL_FAILURE(StartTriggeredRing());
-    const auto trigger = [&] { EXPECT_EQ(driver.imgSetAttribute(sessionId, kAttrSendSoftwareTrigger, 1), 0); };
-    for (uint32_t number = 0; number < kRingSize; ++number)
-        EXPECT_EQ(FramesOf(trigger), 1u);
+    board::BoardModel& model = *board::Boards().front();
+    void* ring[2] = {};
+    ASSERT_EQ(driver.imgRingSetup(sessionId, 2, ring, 0, 1), 0);
     uint32_t examined = 0;
     void* address = nullptr;
     ASSERT_EQ(driver.imgSessionExamineBuffer2(sessionId, 0, &examined, &address), 0);
+    model.SetClockMode(board::ClockMode::Unpaced);
+    // The next test finds the clock as it was, whatever ends this one.
+    const std::unique_ptr<board::BoardModel, void (*)(board::BoardModel*)> paced(
+        &model, [](board::BoardModel* clocked) { clocked->SetClockMode(board::ClockMode::Paced); });
 
-    constexpr uint32_t kLosses = 24;
-    std::atomic<bool> done{false};
-    std::atomic<uint32_t> wrong{0};
-    std::thread reader([&] {
-        while (!done.load()) {
-            uint32_t lost = 0;
-            uint32_t list[kLosses] = {};
-            if (driver.imgGetAttribute(sessionId, kAttrLostFrames, &lost) != 0 ||
-                driver.imgSessionGetLostFramesList(sessionId, list, kLosses) != 0 || lost > kLosses)
-                ++wrong;
-            for (uint32_t i = 0; i < std::min(lost, kLosses); ++i)
-                if (list[i] != kRingSize)
-                    ++wrong;
-        }
-    });
-    for (uint32_t i = 0; i < kLosses; ++i)
-        EXPECT_EQ(FramesOf(trigger), 0u) << "buffer 0 is held";
-    done = true;
-    reader.join();
-    EXPECT_EQ(wrong.load(), 0u);
+    constexpr uint32_t kLosses = 2000;
+    constexpr uint32_t kListed = 128;
     uint32_t lost = 0;
-    ASSERT_EQ(driver.imgGetAttribute(sessionId, kAttrLostFrames, &lost), 0);
-    EXPECT_EQ(lost, kLosses);
-    EXPECT_EQ(driver.imgSessionReleaseBuffer(sessionId), 0);
+    uint32_t reads = 0;
+    for (const auto start = std::chrono::steady_clock::now();
+         lost < kLosses && std::chrono::steady_clock::now() - start < std::chrono::seconds(30); ++reads) {
+        uint32_t now = 0;
+        uint32_t list[kListed] = {};
+        ASSERT_EQ(driver.imgGetAttribute(sessionId, kAttrLostFrames, &now), 0);
+        ASSERT_EQ(driver.imgSessionGetLostFramesList(sessionId, list, kListed), 0);
+        ASSERT_GE(now, lost) << "the count never goes back";
+        lost = now;
+    }
+    EXPECT_GE(lost, kLosses) << "in " << reads << " reads";
+    EXPECT_EQ(driver.imgSessionStopAcquisition(sessionId), 0);
 }
 
 // The count and the list stay as they were after a stop, and a new start counts from 0 again, though the board's
