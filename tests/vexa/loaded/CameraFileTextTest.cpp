@@ -181,12 +181,11 @@ std::string StandardOutputOf(Run&& run)
 TEST_F(CameraFileText, StrayCharactersBetweenTheBlocksAreSkippedAndNeverPrinted)
 {
     const std::string section = InterfaceSection();
-    const std::string file = "CameraFile (6.00) {\r\n#;\r\n   Manufacturer (Acme);\r\n\xC3\xA9\x7F\x01" +
-                             section + "\r\n}\r\n";
+    const std::string file =
+        "CameraFile (6.00) {\r\n#;\r\n   Manufacturer (Acme);\r\n\xC3\xA9\x7F\x01" + section + "\r\n}\r\n";
     test::WriteRootFile(std::string(kDataFolder) + "old.vcf", file);
     int32_t status = 1;
-    const std::string printed =
-        StandardOutputOf([&] { status = m.qvvexauLoadCameraConfig(sessionId, "old.vcf"); });
+    const std::string printed = StandardOutputOf([&] { status = m.qvvexauLoadCameraConfig(sessionId, "old.vcf"); });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(printed, "");
     char manufacturer[32] = {};

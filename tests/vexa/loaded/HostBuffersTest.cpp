@@ -217,59 +217,38 @@ TEST_F(HostBuffers, CancellingEndsARepeatingWaitButNotOneThatKeepsItsResult)
     wirebench::DisposeOccurrence(kept);
 }
 
-/// An interface opened with the plain open, and a session on it, used through the host's calls.
-class PlainInterface : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(driver.Loaded());
-        ASSERT_EQ(driver.imgInterfaceOpen("boardIndex:0", &interfaceId), 0);
-        ASSERT_EQ(driver.imgSessionOpen(interfaceId, &sessionId), 0);
-    }
-    void TearDown() override
-    {
-        driver.imgSessionStopAcquisition(sessionId);
-        EXPECT_EQ(driver.imgClose(sessionId, 0), 0);
-        EXPECT_EQ(driver.imgClose(interfaceId, 1), 0);
-    }
-
-    HostDriver driver;
-    uint32_t interfaceId = 0;
-    uint32_t sessionId = 0;
-};
-
 // The host's release gives an extracted buffer back through a flag that only an interface opened for the host has.
 // On a plain one the host's extract and examination lock nothing and fail as the host's other calls on it do, so the
 // grab's ring goes on, and a later extract does not wait for a buffer that a locked one keeps from coming.
-TEST_F(PlainInterface, TheHostsExtractLocksNothingAndSaysSo)
+TEST_F(SessionTest, TheHostsExtractLocksNothingOnAPlainInterfaceAndSaysSo)
 {
-    ASSERT_EQ(driver.imgGrabSetup(sessionId, 1), 0);
+    HostDriver host;
+    ASSERT_EQ(host.imgGrabSetup(sessionId, 1), 0);
     ASSERT_EQ(driver.imgSessionWaitBuffer(sessionId, 0, kWaitMs), 0);
     WB_GRImage out{};
     uint32_t number = 7, width = 7, height = 7;
-    ASSERT_EQ(driver.imgExtractBuffer_WB(sessionId, 0, kImgOverwriteGetOldest, &out, &number, &width, &height),
+    ASSERT_EQ(host.imgExtractBuffer_WB(sessionId, 0, kImgOverwriteGetOldest, &out, &number, &width, &height),
               kErrInvalidInterfaceOrSession);
     EXPECT_EQ(number, 0u);
     EXPECT_EQ(width, 0u);
     EXPECT_EQ(out.image, nullptr);
     EXPECT_EQ(
-        driver.imgExtractBuffer_WB(sessionId, static_cast<uint32_t>(kImgBufferNone), 0, &out, &number, &width, &height),
+        host.imgExtractBuffer_WB(sessionId, static_cast<uint32_t>(kImgBufferNone), 0, &out, &number, &width, &height),
         kErrInvalidInterfaceOrSession);
-    EXPECT_EQ(driver.imgSessionReleaseBuffer_WB(sessionId), kErrInvalidInterfaceOrSession);
+    EXPECT_EQ(host.imgSessionReleaseBuffer_WB(sessionId), kErrInvalidInterfaceOrSession);
     const uint32_t occurrence = wirebench::NewOccurrence();
-    ASSERT_EQ(driver.imgSessionExamineBufferWithOccur(sessionId, 0, kImgOverwriteGetOldest, &occurrence), 0);
+    ASSERT_EQ(host.imgSessionExamineBufferWithOccur(sessionId, 0, kImgOverwriteGetOldest, &occurrence), 0);
     ASSERT_TRUE(wirebench::WaitOnOccurrence(occurrence, 0, kWaitMs));
     uint32_t index = 0, notReady = 1;
-    EXPECT_EQ(driver.imgGetOccurData(&occurrence, &number, &index, &out, &notReady), kErrInvalidInterfaceOrSession);
+    EXPECT_EQ(host.imgGetOccurData(&occurrence, &number, &index, &out, &notReady), kErrInvalidInterfaceOrSession);
     wirebench::DisposeOccurrence(occurrence);
 
     // Nothing holds the ring: buffers come past the first ones, and the next extract is answered at once.
     uint32_t last = 0;
     ASSERT_EQ(driver.imgGetAttribute(sessionId, kAttrLastBufferNum, &last), 0);
     EXPECT_EQ(driver.imgSessionWaitBuffer(sessionId, last + 4, kWaitMs), 0);
-    EXPECT_EQ(driver.imgExtractBuffer_WB(sessionId, static_cast<uint32_t>(kImgBufferNext), kImgOverwriteGetNewest,
-                                         &out, &number, &width, &height),
+    EXPECT_EQ(host.imgExtractBuffer_WB(sessionId, static_cast<uint32_t>(kImgBufferNext), kImgOverwriteGetNewest, &out,
+                                       &number, &width, &height),
               kErrInvalidInterfaceOrSession);
 }
 

@@ -10,8 +10,8 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <future>
+#include <memory>
 #include <utility>
 #include <vector>
 

@@ -70,7 +70,7 @@ constexpr uint32_t kTriggerEachBuffer = 3;
     X(imgSessionCancelOccurrences)                                                                                     \
     X(imgSessionWaitBuffer)                                                                                            \
     X(imgGetOccurData)                                                                                                 \
-    X(imgSessionCopyBufferByNumber)                                                                                   \
+    X(imgSessionCopyBufferByNumber)                                                                                    \
     X(imgSnap)
 
 #define DECLARE(name) decltype(&::name) p_##name = nullptr;
