@@ -559,7 +559,7 @@ private:
     /// kErrInvalidInterfaceOrSession answers an id that is not open, never one that is.
     void ExpectOpenId(const char* call, int32_t status, uint32_t id);
     /// Runs two records at once, the first on a second thread.
-    void RunTogether(std::span<const uint8_t, 8> records);
+    void RunTogether(std::span<const uint8_t, 8> records, uint8_t offset, bool firstWaits);
     void RunRecord(std::span<const uint8_t, 4> record);
     /// Adds to m_mayGoTogether what the call of a record may free.
     void MayFree(std::span<const uint8_t, 4> record);
@@ -737,7 +737,8 @@ struct Row
     X(Clear)               /* a: S; b % 4: element; c: pixel value */                                                  \
     X(Trigger)             /* a: S; b & 1: pace the unit by the software trigger, a frame each, else take it off */    \
     X(FireTrigger)         /* a: S; 1 + b % 4 software triggers */                                                    \
-    X(Together)            /* the next two calls run at once, the first on a second thread */                          \
+    X(Together)            /* the next two calls run at once, the first on a second thread; a * 10 us before the      \
+                              first call when b & 1, else before the second */                                         \
     X(Abort)               /* a: S */                                                                                  \
     X(Acquire)             /* a: S; b & 1: asynchronous */                                                             \
     X(CloseAll)            /* qvvexauCloseAll */                                                                       \
@@ -2010,8 +2011,16 @@ void Program::MayFree(std::span<const uint8_t, 4> record)
     m_mayGoTogether.erase(nullptr);
 }
 
-void Program::RunTogether(std::span<const uint8_t, 8> records)
+void Program::RunTogether(std::span<const uint8_t, 8> records, uint8_t offset, bool firstWaits)
 {
+    // The offset moves one call against the other, so that the search reaches the orders that a window of a few
+    // microseconds allows; the checks hold for every order.
+    const auto delay = [offset] {
+        DriverCall waiting;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(10 * offset);
+        while (std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    };
     // The two calls may meet in any order, so the frames they bring are not compared, a dispose's answer is checked
     // once both have returned, and what either gave up is freed then.
     MayFree(records.first<4>());
@@ -2020,8 +2029,12 @@ void Program::RunTogether(std::span<const uint8_t, 8> records)
     m_togetherSince = ++m_events;
     std::thread second([&] {
         Recording recording;
+        if (firstWaits)
+            delay();
         RunRecord(records.first<4>());
     });
+    if (!firstWaits)
+        delay();
     RunRecord(records.last<4>());
     {
         DriverCall joining;
@@ -2278,7 +2291,7 @@ void Program::Run(std::span<const uint8_t> input, bool counting)
         if (together) {
             if (Tracing())
                 std::fprintf(stderr, "Together %u %u %u\n", input[i + 1], input[i + 2], input[i + 3]);
-            RunTogether(std::span<const uint8_t, 8>(input.data() + i + 4, 8));
+            RunTogether(std::span<const uint8_t, 8>(input.data() + i + 4, 8), input[i + 1], (input[i + 2] & 1) != 0);
             i += 8;
         } else {
             RunRecord(std::span<const uint8_t, 4>(input.data() + i, 4));
