@@ -250,6 +250,15 @@ struct Driver
     EXPORT(imgSessionCopyAreaByNumber);
     EXPORT(imgGrabArea);
     EXPORT(imgSessionGetLostFramesList);
+    EXPORT(imgSessionWaitSignal2);
+    EXPORT(imgSessionTriggerDrive2);
+    EXPORT(imgSessionTriggerRoute2);
+    EXPORT(imgSessionTriggerRead2);
+    EXPORT(imgGetBufList_WB);
+    EXPORT(imgAssociateBufListWithInterface_WB);
+    EXPORT(imgSetBufferElement_WB);
+    EXPORT(imgGetImageFromBufList_WB);
+    EXPORT(imgSessionCopyAreaWithOccur2);
 };
 
 #undef EXPORT
@@ -298,6 +307,18 @@ constexpr Statuses kGrabAreaStatuses = {kErrInvalidInterfaceOrSession, kErrTimeo
                                         kErrBufferTooSmall,            kErrBuffersAlreadyLocked, kErrNoBuffersLocked,
                                         kErrAcquisitionInProgress,     kErrIndexOutOfRange,   kErrBufferAlreadyExtracted,
                                         kErrRegionOutOfRange,          kErrInvalidArgument};
+constexpr Statuses kTriggerLineStatuses = {
+    kErrInvalidInterfaceOrSession, kErrAcquisitionInProgress, kErrBadTriggerLine,           kErrBadSignalType,
+    kErrBadTriggerSignalType,      kErrBadTriggerPolarity,    kErrTriggerLineInUse,         kErrResourceUnavailable,
+    kErrNotLineScan,               kErrEncoderUnavailable,    kErrTriggerDelayNotSupported, kErrOutOfMemory,
+    kErrInvalidArgument};
+constexpr Statuses kWaitSignalStatuses = {kErrInvalidInterfaceOrSession, kErrTimeout,       kErrBadTriggerLine,
+                                          kErrBadSignalType,             kErrOutOfMemory,   kErrBadTriggerSignalType,
+                                          kErrInvalidArgument};
+constexpr Statuses kHostListStatuses = {kErrInvalidInterfaceOrSession, kErrBufferListNotFound, kErrNoBufferAtPosition,
+                                        kErrOutOfMemory,               kErrAcquisitionInProgress, kErrImageAlreadyBuffer,
+                                        kErrZeroImageSize,             kErrImageServicesArgument, kErrRegistry,
+                                        kErrBufferTooSmall,            kErrNoBufferList,       kErrInvalidArgument};
 constexpr Statuses kRegionStatuses = {kErrInvalidInterfaceOrSession, kErrAcquisitionInProgress, kErrRegionOutOfRange,
                                       kErrWindowOutsideMaxImage, kErrBadSensorRegion};
 constexpr Statuses kQueueStatuses = {kErrInvalidInterfaceOrSession, kErrOutOfMemory};
@@ -322,7 +343,8 @@ constexpr Statuses kCollectStatuses = {
     kErrBufferOverwritten,  kErrBufferNotAvailable,        kErrNoBufferList,         kErrUnitNotInitialized,
     kErrBufferTooSmall,     kErrInvalidArgument,           kErrBuffersAlreadyLocked, kErrAcquisitionInProgress,
     kErrIndexOutOfRange,    kErrBufferAlreadyExtracted,    kErrNoBuffersLocked,      kErrBadSignalType,
-    kErrBadTriggerLine,     kErrBadTriggerSignalType};
+    kErrBadTriggerLine,     kErrBadTriggerSignalType,      kErrCopyImageInUse,       kErrImageServicesArgument,
+    kErrRegistry,           kErrRegionOutOfRange};
 // Configuring the acquisition trigger lowers the unit and is refused while it runs. Firing the software trigger on
 // a configured unit whose trigger list has none is refused by the attribute, and one that reaches the board without
 // a reserved destination by the trigger map.
@@ -505,6 +527,11 @@ public:
     void GrabArea(uint8_t a, uint8_t b, uint8_t c);
     void LostFrames(uint8_t a, uint8_t b, uint8_t c);
     void SystemMemory(uint8_t a, uint8_t b, uint8_t c);
+    void WaitSignal(uint8_t a, uint8_t b, uint8_t c);
+    void TriggerLine(uint8_t a, uint8_t b, uint8_t c);
+    void HostList(uint8_t a, uint8_t b, uint8_t c);
+    void CopyImageWithOccur(uint8_t a, uint8_t b, uint8_t c);
+    void RegionOffset(uint8_t a, uint8_t b, uint8_t c);
 
 private:
     void Expect(const char* call, int32_t status, Statuses allowed);
@@ -750,7 +777,17 @@ struct Row
                               lines and columns in */                                                                  \
     X(GrabArea)            /* a: S; b: P; c & 1: wait for the next; c >> 1 % 2: the whole region or its top half */    \
     X(LostFrames)          /* a: S; the lost-frame count and list */                                                   \
-    X(SystemMemory)        /* a: S; b & 1: acquire to system memory */
+    X(SystemMemory)        /* a: S; b & 1: acquire to system memory */                                                \
+    X(WaitSignal)          /* a: S; b % 2: a trigger line (type (b >> 1) % 3, line b >> 3 % 4) or a status signal     \
+                              (b >> 1 % 4: acquisition done, frame start, frame done, buffer complete); c % 3: 0, 5    \
+                              or 20 ms */                                                                              \
+    X(TriggerLine)         /* a: S; b % 3: drive (signal c >> 4 % 4), route from isolated input c % 4 to line        \
+                              c >> 2 % 4, read; line c % 4 of type c >> 6: external, QLNK, isolated in, out */         \
+    X(HostList)            /* a: S; b % 4: get the interface's list, associate list L c, give element c % 4 host     \
+                              image c >> 2, export the image of element c % 4 of the interface's list */               \
+    X(CopyImageWithOccur)  /* a: S; b: buffer number; c: H; c >> 2 % 4: overwrite mode; queued into a buffer too:      \
+                              B c >> 4 when c & 2 */                                                                   \
+    X(RegionOffset)        /* a: S; b % 4: left 0, 8, 16, 32; c % 4: top 0, 4, 8, 16 */
 
 #define ROW(name) {#name, &Program::name},
 constexpr Row kCalls[] = {CALLS(ROW)};
@@ -2200,6 +2237,137 @@ void Program::LostFrames(uint8_t a, uint8_t, uint8_t)
     Expect("imgSessionGetLostFramesList", status, kIdStatuses);
     ExpectOpenId("imgSessionGetLostFramesList", status, session.id);
     fuzz::Check(list[128] == 0xFEEDFACE && list[129] == 0xFEEDFACE, "the lost-frame list stays within its count");
+}
+
+void Program::WaitSignal(uint8_t a, uint8_t b, uint8_t c)
+{
+    constexpr IMG_SIGNAL_TYPE kLineTypes[] = {kImgSignalExternal, kImgSignalQlnk, kImgSignalIsoIn};
+    constexpr uint32_t kStatusSignals[] = {kImgAcquisitionDone, kImgFrameStart, kImgFrameDone, kImgBufferComplete};
+    const Session& session = SessionAt(a);
+    const bool line = (b & 1) == 0;
+    const IMG_SIGNAL_TYPE type = line ? kLineTypes[(b >> 1) % 3] : kImgSignalStatus;
+    const uint32_t identifier = line ? (b >> 3) % 4 : kStatusSignals[(b >> 1) % 4];
+    const int32_t status =
+        m_driver.imgSessionWaitSignal2(session.id, type, identifier, IMG_SIGNAL_STATE(kImgSignalHigh), ShortWaitMs(c));
+    Expect("imgSessionWaitSignal2", status, kWaitSignalStatuses);
+    ExpectOpenId("imgSessionWaitSignal2", status, session.id);
+}
+
+void Program::TriggerLine(uint8_t a, uint8_t b, uint8_t c)
+{
+    const Session& session = SessionAt(a);
+    constexpr IMG_SIGNAL_TYPE kTypes[] = {kImgSignalExternal, kImgSignalQlnk, kImgSignalIsoIn, kImgSignalIsoOut};
+    const IMG_SIGNAL_TYPE type = kTypes[(c >> 6) % 4];
+    const uint32_t number = c % 4;
+    int32_t status = 0;
+    const char* call = "";
+    switch (b % 3) {
+    case 0:
+        call = "imgSessionTriggerDrive2";
+        status = m_driver.imgSessionTriggerDrive2(session.id, type, number, kImgPolarityAsIs, (c >> 4) % 4);
+        break;
+    case 1:
+        call = "imgSessionTriggerRoute2";
+        status = m_driver.imgSessionTriggerRoute2(session.id, kImgSignalIsoIn, number, type, (c >> 2) % 4);
+        break;
+    default: {
+        call = "imgSessionTriggerRead2";
+        uint32_t value = 0xA5;
+        status = m_driver.imgSessionTriggerRead2(session.id, type, number, kImgPolarityAsIs, &value);
+        if (status == 0)
+            fuzz::Check(value <= 1, "a line reads 0 or 1");
+        break;
+    }
+    }
+    Expect(call, status, kTriggerLineStatuses);
+    ExpectOpenId(call, status, session.id);
+}
+
+void Program::HostList(uint8_t a, uint8_t b, uint8_t c)
+{
+    const Session& session = SessionAt(a);
+    int32_t status = 0;
+    const char* call = "";
+    switch (b % 4) {
+    case 0: {
+        call = "imgGetBufList_WB";
+        uint32_t list = 0;
+        status = m_driver.imgGetBufList_WB(session.id, &list);
+        break;
+    }
+    case 1: {
+        // The interface's list before goes, with release of its buffers, and the caller's list becomes the host's.
+        call = "imgAssociateBufListWithInterface_WB";
+        if (LeftOutPoisoned(call, session))
+            return;
+        List& list = m_lists[c % kLists];
+        status = m_driver.imgAssociateBufListWithInterface_WB(session.id, list.id);
+        if (status == 0 && session.interfaceId != 0) {
+            HostListDisposed(session.interfaceId);
+            list.hostInterface = session.interfaceId;
+        }
+        break;
+    }
+    case 2: {
+        call = "imgSetBufferElement_WB";
+        if (LeftOutPoisoned(call, session))
+            return;
+        WB_GRImage* image = nullptr;
+        ImageOf(c >> 2, image);
+        status = m_driver.imgSetBufferElement_WB(session.id, c % 4, image, kNoOverride, 0);
+        break;
+    }
+    default: {
+        call = "imgGetImageFromBufList_WB";
+        uint32_t list = 0;
+        if (m_driver.imgGetBufList_WB(session.id, &list) != 0)
+            list = 0;
+        WB_GRImage out{};
+        status = m_driver.imgGetImageFromBufList_WB(list, c % 4, &out);
+        DSDisposeHandle(static_cast<UHandle>(out.name));
+        break;
+    }
+    }
+    Expect(call, status, kHostListStatuses);
+    ExpectOpenId(call, status, session.id);
+}
+
+void Program::CopyImageWithOccur(uint8_t a, uint8_t b, uint8_t c)
+{
+    Session& session = CurrentSession(a);
+    if (LeftOutPoisoned("imgSessionCopyAreaWithOccur2", session))
+        return;
+    WB_GRImage* image = nullptr;
+    ImageOf(c, image);
+    void* const destination = (c & 2) ? AddressAt((c >> 4) % kBuffers) : nullptr;
+    Occurrence& slot = NextOccurrence();
+    const uint64_t queuedAt = ++m_events;
+    slot = {slot.value, Request::Copy, session.id, destination, session.width, session.height, session.interfaceId};
+    slot.queuedAt = queuedAt;
+    const int32_t status =
+        m_driver.imgSessionCopyAreaWithOccur2(session.id, Number(b), 0, 0, session.height, session.width, image,
+                                              destination, session.width, (c >> 2) % 4, &slot.value);
+    Expect("imgSessionCopyAreaWithOccur2", status, kQueueStatuses);
+    ExpectOpenId("imgSessionCopyAreaWithOccur2", status, session.id);
+    // What it wrote is not compared: the host image's reshaping may change the rows it wrote into the buffer.
+    if (status == 0)
+        slot.request = destination != nullptr ? Request::Copy : Request::Other;
+    else
+        slot.request = Request::None;
+    if (status == 0 && destination != nullptr)
+        m_copiedInto[destination] = ++m_events;
+}
+
+void Program::RegionOffset(uint8_t a, uint8_t b, uint8_t c)
+{
+    constexpr uint32_t kLefts[] = {0, 8, 16, 32};
+    constexpr uint32_t kTops[] = {0, 4, 8, 16};
+    const Session& session = SessionAt(a);
+    const int32_t left = m_driver.imgSetAttribute2(session.id, kAttrRoiLeft, kLefts[b % 4]);
+    Expect("imgSetAttribute2 (region left)", left, kRegionStatuses);
+    ExpectOpenId("imgSetAttribute2 (region left)", left, session.id);
+    const int32_t top = m_driver.imgSetAttribute2(session.id, kAttrRoiTop, kTops[c % 4]);
+    Expect("imgSetAttribute2 (region top)", top, kRegionStatuses);
 }
 
 void Program::SystemMemory(uint8_t a, uint8_t b, uint8_t)
