@@ -600,6 +600,10 @@ private:
     void ListMayBeGone(uint32_t interfaceId);
     void Forget(std::array<void*, kArrayLength>& array);
     void CheckWhole(const char* what, const void* image, uint32_t width, uint32_t height, uint32_t pitch);
+    /// Checks the frame that a grab or a copy wrote into `destination` with the session's region and row pixels,
+    /// `in` lines and columns into the frame, when nothing but the unit's acquisition can have written its source:
+    /// no clear, no buffer named twice, no copy into a listed buffer, and one region since the unit's last start.
+    void CheckCopiedFrame(const char* what, Session& session, const void* destination, uint32_t in);
     /// Records the region of the acquisition that a call started on the session's unit: the unit's region cannot
     /// change while it acquires, but can once it has stopped, while its buffers still hold what it wrote.
     void Acquired(const Session& session);
@@ -867,6 +871,8 @@ void Program::CheckWhole(const char* what, const void* image, uint32_t width, ui
     // Two calls at once may meet in either order: another element, another region, a copy over it.
     if (m_together)
         return;
+    if (Tracing())
+        std::fprintf(stderr, "    (%s checked whole: %u by %u, %u pixels a row)\n", what, width, height, pitch);
     const auto* pixels = static_cast<const uint8_t*>(image);
     const uint8_t first = pixels[0];
     for (uint32_t y = 0; y < height; ++y)
@@ -876,6 +882,36 @@ void Program::CheckWhole(const char* what, const void* image, uint32_t width, ui
                              pixels[size_t{y} * pitch + x], static_cast<uint8_t>(first + x + 3 * y));
                 fuzz::Fail("a frame that the driver reports is whole");
             }
+}
+
+void Program::CheckCopiedFrame(const char* what, Session& session, const void* destination, uint32_t in)
+{
+    if (destination == nullptr || m_cleared || SharedBuffers())
+        return;
+    const auto listed = [&](const void* address) { return m_namers.contains(address); };
+    for (const auto& [address, at] : m_copiedInto)
+        if (listed(address))
+            return;
+    const auto intoListed = [&](const Occurrence& slot) {
+        return slot.request == Request::Copy && !slot.gated && listed(slot.destination);
+    };
+    if (std::any_of(m_occurrences.begin(), m_occurrences.end(), intoListed) ||
+        std::any_of(m_pending.begin(), m_pending.end(), intoListed))
+        return;
+    // A snap of another unit into a buffer of this unit's list may hold that unit's frame.
+    for (const auto& [address, write] : m_lastWrite)
+        if (listed(address) && write.unit != session.interfaceId)
+            return;
+    const auto acquired = m_acquisitions.find(session.interfaceId);
+    if (acquired == m_acquisitions.end() || acquired->second.empty())
+        return;
+    const std::optional<Shape> shape = AcquiredSince(session.interfaceId, acquired->second.size() - 1);
+    uint32_t rowPixels = 0;
+    if (!shape || m_driver.imgGetAttribute(session.id, kAttrRowPixels, &rowPixels) != 0 ||
+        shape->width != session.width || shape->height != session.height || shape->rowPixels != rowPixels ||
+        in >= shape->width || in >= shape->height)
+        return;
+    CheckWhole(what, destination, shape->width - in, shape->height - in, rowPixels - in);
 }
 
 Occurrence& Program::NextOccurrence()
@@ -1523,7 +1559,12 @@ void Program::Grab(uint8_t a, uint8_t b, uint8_t c)
     void*& pointer = m_pointers[b % kPointers];
     // A null pointer receives the unit's session buffer, which the unit owns.
     const bool provided = pointer == nullptr;
-    Expect("imgGrab", m_driver.imgGrab(SessionId(a), &pointer, c & 1), kBufferStatuses);
+    const bool checkable = !provided && Checkable(pointer);
+    const int32_t status = m_driver.imgGrab(SessionId(a), &pointer, c & 1);
+    Expect("imgGrab", status, kBufferStatuses);
+    ExpectOpenId("imgGrab", status, SessionId(a));
+    if (status == 0 && (provided || checkable))
+        CheckCopiedFrame("the grabbed image", CurrentSession(a), pointer, 0);
     if (!provided)
         Wrote(SessionAt(a), pointer, std::nullopt);
     if (provided)
@@ -1804,8 +1845,12 @@ void Program::CopyByNumber(uint8_t a, uint8_t b, uint8_t c)
         return;
     uint32_t copied = 0, index = 0;
     void* const destination = AddressAt(c % kBuffers);
+    const bool checkable = Checkable(destination);
     const int32_t status =
         m_driver.imgSessionCopyBufferByNumber(session.id, Number(b), destination, (c >> 4) % 4, &copied, &index);
+    ExpectOpenId("imgSessionCopyBufferByNumber", status, session.id);
+    if (status == 0 && checkable)
+        CheckCopiedFrame("the copied image", CurrentSession(a), destination, 0);
     // A copy that failed may have written part of the buffer.
     if (destination != nullptr)
         m_copiedInto[destination] = ++m_events;
