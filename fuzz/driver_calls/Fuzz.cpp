@@ -581,10 +581,11 @@ private:
     void FreeGivenUp(GivingUp kind, uint32_t unit, uint32_t session, uint64_t queuedBefore);
     /// Leaves out a call that would start or read the list of a unit whose memory the caller has freed.
     bool LeftOutPoisoned(const char* call, const Session& session) const;
-    /// Whether an id names a session or an interface that the program opened and has not closed.
-    bool IsOpen(uint32_t id) const;
+    /// Whether an id names a session or an interface that the program opened and has not closed; with `host`, one
+    /// that the host's open opened, which the host's calls know.
+    bool IsOpen(uint32_t id, bool host = false) const;
     /// kErrInvalidInterfaceOrSession answers an id that is not open, never one that is.
-    void ExpectOpenId(const char* call, int32_t status, uint32_t id);
+    void ExpectOpenId(const char* call, int32_t status, uint32_t id, bool host = false);
     /// Runs two records at once, the first on a second thread.
     void RunTogether(std::span<const uint8_t, 8> records, uint8_t offset, bool firstWaits);
     void RunRecord(std::span<const uint8_t, 4> record);
@@ -2002,13 +2003,15 @@ bool Program::LeftOutPoisoned(const char* call, const Session& session) const
     return true;
 }
 
-bool Program::IsOpen(uint32_t id) const
+bool Program::IsOpen(uint32_t id, bool host) const
 {
     if (id == 0)
         return false;
+    // The last open of an interface id says whether the host's open made it.
     const auto interfaceOpen = [&](uint32_t interfaceId) {
-        return std::any_of(m_opened.begin(), m_opened.end(), [&](const Opened& o) { return o.id == interfaceId; }) &&
-               !m_closedInterfaces.contains(interfaceId);
+        const auto last = std::find_if(m_opened.rbegin(), m_opened.rend(),
+                                       [&](const Opened& o) { return o.id == interfaceId; });
+        return last != m_opened.rend() && (!host || last->host) && !m_closedInterfaces.contains(interfaceId);
     };
     if (interfaceOpen(id))
         return true;
@@ -2020,9 +2023,9 @@ bool Program::IsOpen(uint32_t id) const
     return false;
 }
 
-void Program::ExpectOpenId(const char* call, int32_t status, uint32_t id)
+void Program::ExpectOpenId(const char* call, int32_t status, uint32_t id, bool host)
 {
-    if (status != kErrInvalidInterfaceOrSession || m_together || !IsOpen(id))
+    if (status != kErrInvalidInterfaceOrSession || m_together || !IsOpen(id, host))
         return;
     std::fprintf(stderr, "%s (in %s) answered 0x%08X for the id 0x%08X, which is open\n", call, t_call,
                  static_cast<unsigned>(status), id);
@@ -2374,7 +2377,8 @@ void Program::HostList(uint8_t a, uint8_t b, uint8_t c)
     }
     }
     Expect(call, status, kHostListStatuses);
-    ExpectOpenId(call, status, session.id);
+    // The host's calls know only the interfaces that the host's open opened.
+    ExpectOpenId(call, status, session.id, true);
 }
 
 void Program::CopyImageWithOccur(uint8_t a, uint8_t b, uint8_t c)
