@@ -196,6 +196,10 @@ struct Export<Result(Arguments..., ...)>
 
 #define EXPORT(name) Export<decltype(::name)> name{Bind<decltype(::name)>(#name)}
 
+constexpr const char* kDriverPath = "/c/qv-rt/system/vexa.out";
+/// The loaded driver, which a program may unload and load again.
+MODULE_HANDLE g_driverModule = 0;
+
 /// The driver's exports that the programs call, bound by name once the module is loaded.
 struct Driver
 {
@@ -532,6 +536,7 @@ public:
     void HostList(uint8_t a, uint8_t b, uint8_t c);
     void CopyImageWithOccur(uint8_t a, uint8_t b, uint8_t c);
     void RegionOffset(uint8_t a, uint8_t b, uint8_t c);
+    void Unload(uint8_t a, uint8_t b, uint8_t c);
 
 private:
     void Expect(const char* call, int32_t status, Statuses allowed);
@@ -715,6 +720,8 @@ private:
     std::set<void*> m_mayGoTogether;
     std::vector<std::pair<Buffer*, int32_t>> m_disposedTogether;
     uint32_t m_nextSession = 0, m_nextInterface = 0, m_nextList = 0, m_nextBuffer = 0, m_nextOccurrence = 0;
+    /// The driver's memory blocks before the program, or after its last unload and the warm-up after it.
+    size_t m_liveBefore = 0;
 };
 
 /// The call that this thread runs, for the messages.
@@ -792,7 +799,8 @@ struct Row
                               image c >> 2, export the image of element c % 4 of the interface's list */               \
     X(CopyImageWithOccur)  /* a: S; b: buffer number; c: H; c >> 2 % 4: overwrite mode; queued into a buffer too:      \
                               B c >> 4 when c & 2 */                                                                   \
-    X(RegionOffset)        /* a: S; b % 4: left 0, 8, 16, 32; c % 4: top 0, 4, 8, 16 */
+    X(RegionOffset)        /* a: S; b % 4: left 0, 8, 16, 32; c % 4: top 0, 4, 8, 16 */                              \
+    X(Unload)              /* the driver unloaded with whatever is open, and loaded again */
 
 #define ROW(name) {#name, &Program::name},
 constexpr Row kCalls[] = {CALLS(ROW)};
@@ -2293,7 +2301,7 @@ void Program::WaitSignal(uint8_t a, uint8_t b, uint8_t c)
     constexpr uint32_t kStatusSignals[] = {kImgAcquisitionDone, kImgFrameStart, kImgFrameDone, kImgBufferComplete};
     const Session& session = SessionAt(a);
     const bool line = (b & 1) == 0;
-    const IMG_SIGNAL_TYPE type = line ? kLineTypes[(b >> 1) % 3] : kImgSignalStatus;
+    const IMG_SIGNAL_TYPE type = line ? kLineTypes[(b >> 1) % 3] : IMG_SIGNAL_TYPE{kImgSignalStatus};
     const uint32_t identifier = line ? (b >> 3) % 4 : kStatusSignals[(b >> 1) % 4];
     const int32_t status =
         m_driver.imgSessionWaitSignal2(session.id, type, identifier, IMG_SIGNAL_STATE(kImgSignalHigh), ShortWaitMs(c));
@@ -2419,6 +2427,68 @@ void Program::RegionOffset(uint8_t a, uint8_t b, uint8_t c)
     Expect("imgSetAttribute2 (region top)", top, kRegionStatuses);
 }
 
+void Program::Unload(uint8_t, uint8_t, uint8_t)
+{
+    // Two calls at once never include an unload: the other would call into a module that is going.
+    if (m_together)
+        return;
+#ifdef QV_DRIVER_CALLS_UNDER_FUZZER
+    if (Tracing())
+        std::fprintf(stderr, "    (the unload left out: the fuzzer holds the coverage of the loaded driver)\n");
+    return;
+#endif
+    {
+        DriverCall unloading;
+        if (VxFreeLibrary(g_driverModule, 0) != 0)
+            fuzz::Fail("the driver unloads with everything open");
+        g_driverModule = VxLoadLibraryFromPath(kDriverPath, 0);
+        if (g_driverModule == 0)
+            fuzz::Fail("the driver loads again after an unload");
+    }
+    m_driver = Driver{};
+    // Unload frees what is left: every id is closed, every buffer the driver made is gone, with the caller's lists
+    // and their elements; no queued request fires any more. The caller's own memory stays the caller's, and
+    // nothing writes it now.
+    for (const Opened& opened : m_opened)
+        m_closedInterfaces.insert(opened.id);
+    const auto gone = [](Buffer& buffer) {
+        if (!buffer.callers) {
+            buffer.unit = -2;
+            buffer.dead = true;
+        }
+    };
+    std::for_each(m_buffers.begin(), m_buffers.end(), gone);
+    std::for_each(m_retired.begin(), m_retired.end(), gone);
+    for (auto& array : m_arrays)
+        std::fill(array.begin(), array.end(), nullptr);
+    std::fill(m_pointers.begin(), m_pointers.end(), nullptr);
+    m_madeForList.clear();
+    m_holding.clear();
+    m_extracted.clear();
+    m_poisoned.clear();
+    for (Occurrence& slot : m_occurrences)
+        slot.request = Request::None;
+    for (Occurrence& slot : m_pending)
+        slot.request = Request::None;
+    // The ids of the lists, which the driver loaded again hands out afresh, name none of them now.
+    m_lists = {};
+    m_oldLists.clear();
+    m_namers.clear();
+    m_configuredOn.clear();
+    // What the driver makes once for a board is made again on its first use: both boards once through a snap, as
+    // the run began, and the count of blocks starts from there.
+    for (uint32_t board = 0; board < kBoards; ++board) {
+        uint32_t interfaceId = 0, sessionId = 0;
+        void* image = nullptr;
+        const std::string name = "img" + std::to_string(board);
+        if (m_driver.imgInterfaceOpen(name.c_str(), &interfaceId) != 0 ||
+            m_driver.imgSessionOpen(interfaceId, &sessionId) != 0 || m_driver.imgSnap(sessionId, &image) != 0 ||
+            m_driver.imgClose(interfaceId, 1) != 0)
+            fuzz::Fail("both boards snap after the driver is loaded again");
+    }
+    m_liveBefore = ksl::LiveBlocks();
+}
+
 void Program::SystemMemory(uint8_t a, uint8_t b, uint8_t)
 {
     const Session& session = SessionAt(a);
@@ -2499,7 +2569,7 @@ void Program::Run(std::span<const uint8_t> input, bool counting)
     uint32_t open = 1;
     fuzz::Check(m_driver.qvvexauGetNumOpenedInterfaces(&open) == 0 && open == 0,
                 "the program starts with nothing open");
-    const size_t before = ksl::LiveBlocks();
+    m_liveBefore = ksl::LiveBlocks();
     Recording recording;
     for (size_t i = 0; i + 4 <= input.size() && i / 4 < kMaxCalls; i += 4) {
         const Row& row = kCalls[input[i] % std::size(kCalls)];
@@ -2530,8 +2600,9 @@ void Program::Run(std::span<const uint8_t> input, bool counting)
     }
     CloseEverything();
     const size_t after = ksl::LiveBlocks();
-    if (counting && after != before) {
-        std::fprintf(stderr, "%zu memory blocks before the program, %zu after everything was closed\n", before, after);
+    if (counting && after != m_liveBefore) {
+        std::fprintf(stderr, "%zu memory blocks before the program, %zu after everything was closed\n", m_liveBefore,
+                     after);
         fuzz::Fail("no driver buffer is left once everything is closed");
     }
 }
@@ -2557,7 +2628,8 @@ struct Setup
         std::ofstream(root / "platform.ini") << "[board]\ncount = " << kBoards << "\n";
         for (board::BoardModel* model : board::Boards())
             model->SetClockMode(board::ClockMode::Unpaced);
-        if (board::Boards().size() != kBoards || VxLoadLibraryFromPath("/c/qv-rt/system/vexa.out", 0) == 0)
+        g_driverModule = VxLoadLibraryFromPath(kDriverPath, 0);
+        if (board::Boards().size() != kBoards || g_driverModule == 0)
             fuzz::Fail("the driver loads on two boards");
         driver = std::make_unique<Driver>();
         for (uint32_t i = 0; i < kImages; ++i) {
