@@ -315,7 +315,7 @@ constexpr Statuses kTriggerLineStatuses = {
     kErrInvalidInterfaceOrSession, kErrAcquisitionInProgress, kErrBadTriggerLine,           kErrBadSignalType,
     kErrBadTriggerSignalType,      kErrBadTriggerPolarity,    kErrTriggerLineInUse,         kErrResourceUnavailable,
     kErrNotLineScan,               kErrEncoderUnavailable,    kErrTriggerDelayNotSupported, kErrOutOfMemory,
-    kErrInvalidArgument};
+    kErrInvalidArgument,           kErrBadDriveSource};
 constexpr Statuses kWaitSignalStatuses = {kErrInvalidInterfaceOrSession, kErrTimeout,       kErrBadTriggerLine,
                                           kErrBadSignalType,             kErrOutOfMemory,   kErrBadTriggerSignalType,
                                           kErrInvalidArgument};
