@@ -642,6 +642,9 @@ private:
     /// Writes an input that had a wait as long as a free-running unit's bound where its runner asked for them.
     static void KeepLongWait(std::span<const uint8_t> input);
     Occurrence& NextOccurrence();
+    /// The next occurrence slot, recorded as a copy of the session's region into `destination` from before it is
+    /// queued: a call that gives memory up at the same time may come before it.
+    Occurrence& QueuedCopy(const Session& session, void* destination);
     void ImageOf(uint8_t c, WB_GRImage*& cluster) { cluster = &m_images[c % kImages].cluster; }
 
     Driver& m_driver;
@@ -921,6 +924,14 @@ void Program::CheckCopiedFrame(const char* what, Session& session, const void* d
         in >= shape->width || in >= shape->height)
         return;
     CheckWhole(what, destination, shape->width - in, shape->height - in, rowPixels - in);
+}
+
+Occurrence& Program::QueuedCopy(const Session& session, void* destination)
+{
+    Occurrence& slot = NextOccurrence();
+    slot = {slot.value, Request::Copy, session.id, destination, session.width, session.height, session.interfaceId};
+    slot.queuedAt = ++m_events;
+    return slot;
 }
 
 Occurrence& Program::NextOccurrence()
@@ -1667,24 +1678,17 @@ void Program::CopyWithOccur(uint8_t a, uint8_t b, uint8_t c)
     if (LeftOutPoisoned("imgSessionCopyAreaWithOccur", session))
         return;
     void* const destination = AddressAt(c % kBuffers);
-    Occurrence& slot = NextOccurrence();
-    // The copy holds its destination from before it is queued: a call that gives memory up at the same time may
-    // come before it.
-    const uint64_t queuedAt = ++m_events;
-    slot = {slot.value, Request::Copy, session.id, destination, session.width, session.height, session.interfaceId};
-    slot.queuedAt = queuedAt;
+    Occurrence& slot = QueuedCopy(session, destination);
     const int32_t status =
         m_driver.imgSessionCopyAreaWithOccur(session.id, Number(b), 0, 0, session.height, session.width, destination,
                                              session.width, (c >> 4) % 4, &slot.value);
     Expect("imgSessionCopyAreaWithOccur", status, kQueueStatuses);
     const auto acquired = m_acquisitions.find(session.interfaceId);
     const size_t acquisitions = acquired == m_acquisitions.end() ? 0 : acquired->second.size();
-    if (status == 0) {
+    if (status == 0)
         slot.fromAcquisition = acquisitions == 0 ? 0 : acquisitions - 1;
-        slot.queuedAt = queuedAt;
-    } else {
+    else
         slot.request = Request::None;
-    }
 }
 
 void Program::ExamineWithOccur(uint8_t a, uint8_t b, uint8_t c)
@@ -2397,10 +2401,7 @@ void Program::CopyImageWithOccur(uint8_t a, uint8_t b, uint8_t c)
     WB_GRImage* image = nullptr;
     ImageOf(c, image);
     void* const destination = (c & 2) ? AddressAt((c >> 4) % kBuffers) : nullptr;
-    Occurrence& slot = NextOccurrence();
-    const uint64_t queuedAt = ++m_events;
-    slot = {slot.value, Request::Copy, session.id, destination, session.width, session.height, session.interfaceId};
-    slot.queuedAt = queuedAt;
+    Occurrence& slot = QueuedCopy(session, destination);
     const int32_t status =
         m_driver.imgSessionCopyAreaWithOccur2(session.id, Number(b), 0, 0, session.height, session.width, image,
                                               destination, session.width, (c >> 2) % 4, &slot.value);
