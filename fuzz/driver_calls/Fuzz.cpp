@@ -273,7 +273,11 @@ struct Driver
 using Statuses = std::initializer_list<int32_t>;
 constexpr Statuses kOpenStatuses = {kErrInvalidInterfaceOrSession, kErrOutOfMemory, kErrDeviceInUse};
 constexpr Statuses kIdStatuses = {kErrInvalidInterfaceOrSession};
-constexpr Statuses kCreateBufferStatuses = {kErrInvalidInterfaceOrSession, kErrBufferTooSmall, kErrOutOfMemory};
+// A region that a session set is checked when the unit is validated, as its buffer size is worked out: the offsets
+// may take it off the sensor.
+#define REGION_REFUSALS kErrRegionOutOfRange, kErrWindowOutsideMaxImage, kErrBadSensorRegion
+constexpr Statuses kCreateBufferStatuses = {kErrInvalidInterfaceOrSession, kErrBufferTooSmall, kErrOutOfMemory,
+                                            REGION_REFUSALS};
 constexpr Statuses kDisposeBufferStatuses = {kErrUnknownBufferAddress};
 constexpr Statuses kCreateListStatuses = {kErrInvalidInterfaceOrSession, kErrOutOfMemory, kErrAcquisitionInProgress};
 constexpr Statuses kDisposeListStatuses = {kErrBufferListNotFound, kErrInvalidInterfaceOrSession,
@@ -285,7 +289,7 @@ constexpr Statuses kElementStatuses = {kErrBufferListNotFound, kErrNoBufferAtPos
         kErrBufferListNotFound, kErrNoBufferAtPosition, kErrBufferKey2TooLarge, kErrTooManyBufferElements,             \
         kErrBufferMisaligned, kErrRowPixelsTooSmall, kErrRowBytesMisaligned, kErrZeroImageSize, kErrOutOfMemory,       \
         kErrBufferAbove4GB, kErrBuffersAlreadyLocked, kErrOnboardMemoryTooSmall, kErrNoOnboardMemory,                  \
-        kErrNoBuffersLocked, kErrBadChannel, kErrInvalidArgument
+        kErrNoBuffersLocked, kErrBadChannel, kErrInvalidArgument, REGION_REFUSALS
 // The platform's own codes, which imgSessionAcquire (and so imgSessionStartAcquisition) and imgSnap pass on as they
 // are when the unit does not reach the running state.
 #define PLATFORM_STATUSES -50352, -50550, -50353, -50004, -50007
@@ -355,6 +359,7 @@ constexpr Statuses kCollectStatuses = {
 constexpr Statuses kTriggerStatuses = {kErrInvalidInterfaceOrSession, kErrAcquisitionInProgress, kErrBadSignalType};
 constexpr Statuses kFireStatuses = {kErrInvalidInterfaceOrSession, kErrNoSoftwareTrigger, kErrTriggerLineInUse};
 #undef ACQUISITION_REFUSALS
+#undef REGION_REFUSALS
 #undef PLATFORM_STATUSES
 
 /// One host image with the name the host gives it.
