@@ -58,6 +58,7 @@
 #include "hosts/wirebench/RealTimeHost.h"
 #include "platform/board/Boards.h"
 #include "platform/ksl/MemBlock.h"
+#include "platform/ksl/Sync.h"
 #include "platform/os/Loader.h"
 #include "platform/os/SymbolTable.h"
 
@@ -136,6 +137,19 @@ Function* Bind(const char* name)
 /// their bookkeeping never does.
 std::mutex g_record;
 thread_local bool t_recording = false;
+
+/// Set on the thread whose every take of a lock in the driver is held up, so that the other thread's call runs
+/// between the steps of this one.
+thread_local bool t_widened = false;
+
+void HoldUpWidened()
+{
+    if (!t_widened)
+        return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    while (std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
 
 /// Takes the record for one call of a program.
 class Recording
@@ -597,7 +611,7 @@ private:
     /// kErrInvalidInterfaceOrSession answers an id that is not open, never one that is.
     void ExpectOpenId(const char* call, int32_t status, uint32_t id, bool host = false);
     /// Runs two records at once, the first on a second thread.
-    void RunTogether(std::span<const uint8_t, 8> records, uint8_t offset, bool firstWaits);
+    void RunTogether(std::span<const uint8_t, 8> records, uint8_t offset, uint8_t how);
     void RunRecord(std::span<const uint8_t, 4> record);
     /// Adds to m_mayGoTogether what the call of a record may free.
     void MayFree(std::span<const uint8_t, 4> record);
@@ -785,7 +799,8 @@ struct Row
     X(Trigger)             /* a: S; b & 1: pace the unit by the software trigger, a frame each, else take it off */    \
     X(FireTrigger)         /* a: S; 1 + b % 4 software triggers */                                                    \
     X(Together)            /* the next two calls run at once, the first on a second thread; a * 10 us before the      \
-                              first call when b & 1, else before the second */                                         \
+                              first call when b & 1, else before the second; every lock that the first call takes in  \
+                              the driver held up 200 us when b & 2, and the second's when b & 4 */                     \
     X(Abort)               /* a: S */                                                                                  \
     X(Acquire)             /* a: S; b & 1: asynchronous */                                                             \
     X(CloseAll)            /* qvvexauCloseAll */                                                                       \
@@ -2113,8 +2128,9 @@ void Program::MayFree(std::span<const uint8_t, 4> record)
     m_mayGoTogether.erase(nullptr);
 }
 
-void Program::RunTogether(std::span<const uint8_t, 8> records, uint8_t offset, bool firstWaits)
+void Program::RunTogether(std::span<const uint8_t, 8> records, uint8_t offset, uint8_t how)
 {
+    const bool firstWaits = (how & 1) != 0;
     // The offset moves one call against the other, so that the search reaches the orders that a window of a few
     // microseconds allows; the checks hold for every order.
     const auto delay = [offset] {
@@ -2133,11 +2149,15 @@ void Program::RunTogether(std::span<const uint8_t, 8> records, uint8_t offset, b
         Recording recording;
         if (firstWaits)
             delay();
+        t_widened = (how & 2) != 0;
         RunRecord(records.first<4>());
+        t_widened = false;
     });
     if (!firstWaits)
         delay();
+    t_widened = (how & 4) != 0;
     RunRecord(records.last<4>());
+    t_widened = false;
     {
         DriverCall joining;
         second.join();
@@ -2584,7 +2604,7 @@ void Program::Run(std::span<const uint8_t> input, bool counting)
         if (together) {
             if (Tracing())
                 std::fprintf(stderr, "Together %u %u %u\n", input[i + 1], input[i + 2], input[i + 3]);
-            RunTogether(std::span<const uint8_t, 8>(input.data() + i + 4, 8), input[i + 1], (input[i + 2] & 1) != 0);
+            RunTogether(std::span<const uint8_t, 8>(input.data() + i + 4, 8), input[i + 1], input[i + 2]);
             i += 8;
         } else {
             RunRecord(std::span<const uint8_t, 4>(input.data() + i, 4));
@@ -2638,6 +2658,7 @@ struct Setup
         if (board::Boards().size() != kBoards || g_driverModule == 0)
             fuzz::Fail("the driver loads on two boards");
         driver = std::make_unique<Driver>();
+        syncSetAcquireHookForTests(&HoldUpWidened);
         for (uint32_t i = 0; i < kImages; ++i) {
             HostImage image;
             if (grimage::NewImage(&image.image, 0, 0, 0, 0) != grimage::kOk)
