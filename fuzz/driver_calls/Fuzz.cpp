@@ -13,7 +13,9 @@
 // program frees it there and then, and names it to no call after. A Together row runs the two calls after it at
 // once, the first on a second thread: element writes, disposes, cancels, stops and closes against starts, copies
 // and grabs, in whatever order they meet. Its checks hold for every order: frames are not compared, a dispose's
-// answer is judged once both calls have returned, and what either call gave up is freed then.
+// answer is judged once both calls have returned, and what either call gave up is freed then. An Unload row takes
+// the driver away with everything open and loads it again; the fuzzer, which keeps the coverage of the module it saw
+// loaded, leaves it out, and the replays of the other builds make it.
 //
 // Input format. A program is a run of calls of four bytes each, `call a b c`; a last record shorter than four bytes
 // is left out, and at most kMaxCalls run. `call` modulo the number of rows picks a row of the CALLS list below (the
