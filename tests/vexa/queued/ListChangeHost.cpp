@@ -8,6 +8,7 @@
 // the host wraps every lock opened then, and each take of it can hold its thread back. The unit's start allocates the
 // kernel's copy of the list, a block of one entry per element, just before it reads the list for the kernel; the
 // host notes that allocation, so that it knows when the start has come to its reading of the list.
+#include "tests/support/HostCases.h"
 #include "vexa/vexa.h"
 
 #include "platform/ksl/MemBlock.h"
@@ -52,43 +53,19 @@ constexpr uint8_t kHostsByte = 0x5A;
     X(imgSessionConfigure)                                                                                             \
     X(imgSessionStartAcquisition)                                                                                      \
     X(imgSessionStopAcquisition)                                                                                       \
-    X(imgSessionWaitBuffer)
+    X(imgSessionWaitBuffer)                                                                                            \
+    X(imgSessionExamineBuffer2)                                                                                        \
+    X(imgSessionReleaseBuffer)
 
 #define DECLARE(name) decltype(&::name) p_##name = nullptr;
 EXPORTS(DECLARE)
 #undef DECLARE
 
-bool CallFailed(int32_t status, const char* call, int line)
-{
-    if (status >= 0)
-        return false;
-    std::fprintf(stderr, "line %d: %s failed: 0x%08X\n", line, call, static_cast<unsigned>(status));
-    return true;
-}
-bool DoesNotHold(bool holds, const char* condition, int line)
-{
-    if (!holds)
-        std::fprintf(stderr, "line %d: %s does not hold\n", line, condition);
-    return !holds;
-}
+} // namespace
 
-// Each leaves the case with 1 when its check fails.
-#define CHECK(call)                                                                                                    \
-    do {                                                                                                               \
-        if (CallFailed((call), #call, __LINE__))                                                                       \
-            return 1;                                                                                                  \
-    } while (0)
-#define EXPECT(condition)                                                                                              \
-    do {                                                                                                               \
-        if (DoesNotHold((condition), #condition, __LINE__))                                                            \
-            return 1;                                                                                                  \
-    } while (0)
+#include "tests/vexa/bufferarrays/HostChecks.h"
 
-/// The byte that the camera writes at column x of line y of the acquisition's frame n.
-uint8_t FramePixel(uint32_t x, uint32_t y, uint32_t n)
-{
-    return static_cast<uint8_t>(x + 3 * y + 7 * n);
-}
+namespace {
 
 /// True once the flag is set, false when the limit passed first.
 bool WaitFor(const std::atomic<bool>& flag)
@@ -289,16 +266,6 @@ void Race(ListSession& session, Role first, int32_t& written, int32_t& started)
     two.join();
 }
 
-/// True when the buffer holds frame n whole.
-bool HoldsFrame(const uint8_t* image, uint32_t n)
-{
-    for (uint32_t y = 0; y < kLines; ++y)
-        for (uint32_t x = 0; x < kColumns; ++x)
-            if (image[y * kColumns + x] != FramePixel(x, y, n))
-                return false;
-    return true;
-}
-
 /// After the race, the caller gives the first buffer up and the acquisition goes on: frames reach the buffer that
 /// element 0 names, and no other.
 int FramesGoWhereTheListSays(ListSession& session, int32_t written, int32_t started)
@@ -315,14 +282,8 @@ int FramesGoWhereTheListSays(ListSession& session, int32_t written, int32_t star
     for (uint32_t n = 0; n < kFrames; ++n)
         CHECK(p_imgSessionWaitBuffer(session.sessionId, n, kWaitMs));
     CHECK(p_imgSessionStopAcquisition(session.sessionId));
-    if (written == 0) {
-        // The buffer the element names now holds a whole frame that the loop wrote after those waited for.
-        bool framed = false;
-        for (uint32_t n = kFrames - 1; n < kFrames + 256 && !framed; ++n)
-            framed = HoldsFrame(session.second, n);
-        EXPECT(framed);
-    }
-    return 0;
+    // The buffer the element names now holds a whole frame of the loop.
+    return written == 0 ? CheckSomeFrame(session.second, kLines) : 0;
 }
 
 // The writer has looked at the list's session and stops before it writes; the start then reads the list for the
@@ -360,48 +321,17 @@ int StartRacingAnElementWrite()
     return session.Close();
 }
 
-struct Case
-{
-    const char* name;
-    int (*run)();
-};
-
-constexpr Case kCases[] = {
+constexpr test::HostCase kCases[] = {
     {"element_write_racing_a_start", ElementWriteRacingAStart},
     {"start_racing_an_element_write", StartRacingAnElementWrite},
 };
-
-int Fail(const char* what, const char* why)
-{
-    std::fprintf(stderr, "%s: %s\n", what, why != nullptr ? why : "not found");
-    return 1;
-}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
-        return Fail("usage", "list-change-host PATH CASE");
-    const Case* chosen = nullptr;
-    for (const Case& c : kCases)
-        if (std::strcmp(c.name, argv[2]) == 0)
-            chosen = &c;
-    if (chosen == nullptr)
-        return Fail(argv[2], "no such case");
-    void* driver = dlopen(argv[1], RTLD_NOW);
-    if (driver == nullptr)
-        return Fail(argv[1], dlerror());
-#define BIND(name)                                                                                                     \
-    p_##name = reinterpret_cast<decltype(&::name)>(dlsym(driver, #name));                                              \
-    if (p_##name == nullptr)                                                                                           \
-        return Fail(#name, dlerror());
-    EXPORTS(BIND)
-#undef BIND
-    const int result = chosen->run();
-    if (dlclose(driver) != 0)
-        return Fail("dlclose", dlerror());
-    if (result == 0)
-        std::printf("passed\n");
-    return result;
+    return test::RunHostCase(argc, argv, "list-change-host PATH CASE", kCases, [](void* driver) {
+        EXPORTS(BIND_EXPORT)
+        return 0;
+    });
 }
