@@ -149,7 +149,7 @@ private:
 };
 
 /// Set while the host creates the list: every lock opened then is stepped.
-bool stepNewLocks = false;
+std::atomic<bool> stepNewLocks{false};
 
 /// The platform's own definition of a call that the host defines too. The platform library came with the module
 /// (the host itself needs nothing of it), so it is found by its name among the libraries loaded.
