@@ -69,6 +69,7 @@ public:
     void* GetElementAddress(uint32_t index) const override;
     bool GetReceivingPosition(uint32_t index, uint32_t& position) const override;
     bool ReleasesBuffer(const void*) const override { return false; }
+    void KeepBuffersMadeFor(uint32_t) override {}
 
     std::vector<std::vector<uint8_t>> memory;
     std::vector<bool> receiving;

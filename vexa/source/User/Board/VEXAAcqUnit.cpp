@@ -115,7 +115,15 @@ VEXAAcqUnit::VEXAAcqUnit(VEXABoard* board, VEXADeviceHandle handle, uint32_t num
 VEXAAcqUnit::~VEXAAcqUnit()
 {
     // The unit's lists go before its buffers, so that a buffer that another list still holds stays for that one. The
-    // current list stays through the walk down to the lowest state that comes before, and goes here.
+    // current list stays through the walk down to the lowest state that comes before, and goes here. A close that
+    // keeps the resources leaves the buffers of the lists the unit disposes of itself (its setups') to the caller,
+    // who was handed their addresses.
+    if (!m_freeBuffers) {
+        if (m_bufferList != nullptr && m_disposeList)
+            m_bufferList->KeepBuffersMadeFor(GetInterfaceId());
+        if (m_retainedList != nullptr)
+            m_retainedList->KeepBuffersMadeFor(GetInterfaceId());
+    }
     ReleaseBufferList();
     ReleaseRetainedList();
     if (m_freeBuffers && boardParts.freeBuffersOfAcqUnit != nullptr)

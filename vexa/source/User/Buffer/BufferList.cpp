@@ -335,6 +335,14 @@ bool BufferList::ReleasesBuffer(const void* address) const
     });
 }
 
+void BufferList::KeepBuffersMadeFor(uint32_t interfaceId)
+{
+    SyncLock guard(m_lock);
+    for (BufferData& element : m_elements)
+        if (element.release != 0 && BufferManager::IsMadeFor(element.releaseHold.Buffer(), interfaceId))
+            element.release = 0;
+}
+
 void* BufferList::GetElementAddress(uint32_t index) const
 {
     SyncLock guard(m_lock);
