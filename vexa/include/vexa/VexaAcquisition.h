@@ -137,7 +137,7 @@ VEXA_API int32_t imgDisposeBufList(uint32_t bufferListId, uint32_t freeResources
 VEXA_API int32_t imgGetBufferElement(uint32_t bufferListId, uint32_t element, uint32_t itemType, uintptr_t* value);
 /* Writes one item. The value is the next argument: a pointer (void*) for kBufItemAddress and kBufItemFreeAddress, a
  * uint32_t for the others. A change takes the list's session back to the initialized state, so that its next start
- * runs on the list as changed; it is refused while that session runs. */
+ * runs on the list as changed; it is refused while that session runs or is being started. */
 VEXA_API int32_t imgSetBufferElement2(uint32_t bufferListId, uint32_t element, uint32_t itemType, ...);
 /* The same as imgSetBufferElement2. */
 VEXA_API int32_t imgSetBufferElement(uint32_t bufferListId, uint32_t element, uint32_t itemType, ...);

@@ -162,12 +162,23 @@ ExecutionState::Enum VEXAAcqUnit::ChangeExecutionState(ExecutionState::Enum targ
         vexa::SetError(status, kErrInvalidArgument);
         return entry;
     }
+    const auto runs = [](ExecutionState::Enum state) {
+        return state == ExecutionState::Running || state == ExecutionState::Paused;
+    };
+    // From here to the end of the run the list refuses every change. One that came after the unit validated the
+    // list takes the unit back, so that it runs on what it validates and programs now.
+    const bool starts = runs(target) && !runs(entry) && m_bufferList != nullptr;
+    if (starts && m_bufferList->BeginRun(GetInterfaceId()) == ListSinceValidation::Changed &&
+        m_state > ExecutionState::Initialized)
+        ChangeExecutionState(ExecutionState::Initialized, status);
     if (m_board != nullptr)
         VEXABoard::AddRef(m_board, true);
     m_busy = true;
     // Also when a step throws: the state stays where the walk was.
-    const util::ScopeExit done([this] {
+    const util::ScopeExit done([this, &runs, entry, target] {
         m_busy = false;
+        if (m_bufferList != nullptr && !runs(m_state) && (runs(entry) || runs(target)))
+            m_bufferList->EndRun(GetInterfaceId());
         if (m_board != nullptr)
             VEXABoard::Release(m_board);
     });
