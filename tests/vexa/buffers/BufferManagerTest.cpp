@@ -158,7 +158,7 @@ TEST_F(BufferManagement, ABufferThatAListHoldsStaysUntilNoListHoldsIt)
             list->SetElementValue(0, BufferData::Key::ReleaseAddress, 0, status);
             EXPECT_EQ(BufferManager::RoomFrom(buffer), std::nullopt);
         }
-        list->Dispose(false);
+        list->Dispose(ElementBuffers::Keep);
         list->Release();
         EXPECT_EQ(BufferManager::RoomFrom(buffer), std::nullopt);
     }
@@ -224,7 +224,7 @@ TEST_F(BufferManagement, AListFreesABufferLetGoOfUnderItsLockWithoutWaitingForAB
     unit.access.Release();
     changer.join();
     EXPECT_EQ(BufferManager::RoomFrom(buffer), std::nullopt);
-    list->Dispose(false);
+    list->Dispose(ElementBuffers::Keep);
     list->Release();
 }
 
@@ -301,7 +301,7 @@ TEST_F(BufferManagement, RemovingAListReleasesItOutsideTheContainersLock)
     ASSERT_EQ(status, 0);
 
     unit.access.Acquire();
-    std::thread disposer([&] { list->Dispose(true); });
+    std::thread disposer([&] { list->Dispose(ElementBuffers::FreeWithList); });
     ASSERT_TRUE(test::Eventually([&] { return unit.access.waiting.load() == 1; }));
     // The container answers while the disposer waits for the board.
     EXPECT_EQ(BufferList::FindByPublicId(id), nullptr);

@@ -455,7 +455,7 @@ void VEXAAcqUnit::ReleaseBufferList()
         return;
     m_bufferList->DetachUnit(GetInterfaceId());
     if (m_disposeList) {
-        m_bufferList->Dispose(false);
+        m_bufferList->Dispose(ElementBuffers::Keep);
         ReleaseRetainedList();
         m_retainedList = m_bufferList;
     } else {
@@ -585,7 +585,7 @@ void VEXAAcqUnit::Configure(UnitBufferList* list, bool dispose, int32_t& status)
         if (m_bufferList != nullptr)
             m_bufferList->AddRef();
     } else if (m_bufferList != nullptr && m_disposeList) {
-        m_bufferList->Dispose(false);
+        m_bufferList->Dispose(ElementBuffers::Keep);
     }
     m_disposeList = dispose;
     if (m_bufferList != nullptr)

@@ -1,5 +1,7 @@
-// The owner of the image memory that the driver allocates for callers and for acquisition units, and of the holds that
-// keep it while the board or a worker may reach it: one record per allocation with the unit it was made for.
+// The one owner of the pins of memory that the board or a worker may write: the image memory that the driver allocates
+// for callers and for acquisition units (one record per allocation with the unit it was made for), the host images that
+// serve as list buffers or that a call reshapes (one record per image), and the revocable pins of writes queued into
+// the caller's own memory.
 #pragma once
 
 #include "vexa/shared/ModuleWide.h"
@@ -41,6 +43,9 @@ public:
     //   caller disposes of it (FreeBuffer) or the unit closes (FreeBuffersOfAcqUnit); a session buffer that a larger
     //   one replaces stays the unit's, and one that no call has handed to the caller yet is the unit's alone, so that
     //   its owner's hold goes however the unit closes (LeaveBuffersOfAcqUnit).
+    // - A host image that a list's board writes into, or that a call reshapes and copies into, has one record, found by
+    //   the image and by its pixels: a second writer is refused in the same step as the check (PinHostImage), and
+    //   the record goes with its last pin, whoever drops it.
     // - Every list element pins the memory it names, its address and its free address.
     // - A unit pins every buffer it programmed into the board, from before it locks them for the board until after
     //   it unlocks them, whatever happens to the list meanwhile.

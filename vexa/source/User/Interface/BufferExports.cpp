@@ -113,7 +113,7 @@ int32_t imgDisposeBufList(uint32_t bufferListId, uint32_t freeResources)
     const BufferListReference list(bufferListId);
     if (!list)
         return kErrBufferListNotFound;
-    list->Dispose(freeResources != 0);
+    list->Dispose(freeResources != 0 ? ElementBuffers::FreeWithList : ElementBuffers::Keep);
     return 0;
 }
 
