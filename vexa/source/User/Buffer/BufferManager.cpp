@@ -267,15 +267,6 @@ void BufferManager::AttachHostImage(const BufferHold& pin, void* pixels, std::sh
     replaced = std::exchange(found->keep, std::move(keep));
 }
 
-bool BufferManager::IsHostImagePinned(const void* hostImage)
-{
-    BufferManager* manager = GetManager();
-    if (manager == nullptr || hostImage == nullptr)
-        return false;
-    SyncLock guard(manager->m_lock);
-    return manager->FindRecord(reinterpret_cast<uintptr_t>(hostImage)) != manager->m_records.end();
-}
-
 size_t BufferManager::CountBuffers()
 {
     BufferManager* manager = GetManager();

@@ -95,8 +95,6 @@ public:
     /// The pixels by which the board reaches a host image that the pin pins, and what its record keeps until its last
     /// pin goes; for an image that becomes a list buffer, before an element names the pixels.
     static void AttachHostImage(const BufferHold& pin, void* pixels, std::shared_ptr<void> keep);
-    /// Whether anything pins the host image.
-    static bool IsHostImagePinned(const void* hostImage);
     /// The bytes from `address` to the end of the manager's buffer that it lies in (the buffer's size, for the address
     /// the manager handed out); nothing for memory that the manager did not make.
     static std::optional<uint32_t> RoomFrom(const void* address);
