@@ -201,14 +201,15 @@ TEST_F(Acquisition, AnAreaWiderThanTheImageIsCutToIt)
     uint32_t index = 0;
     int32_t status = 0;
     // Left 10 with width 0xFFFFFFFF: its 32-bit right edge would wrap to 9.
-    unit->CopyBufferArea(0, QVVEXAShared::Rect(10, 0, -1, -1), copy.data(), kWidth, number, index,
+    const BufferHold unpinned;
+    unit->CopyBufferArea(0, QVVEXAShared::Rect(10, 0, -1, -1), {copy.data(), kWidth, unpinned}, number, index,
                          OverwriteMode::TakeOldest, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(WrongPixels(copy.data(), 0, kWidth, 0, 10, kWidth - 10), 0u);
     EXPECT_EQ(copy[kWidth - 10], 0x55);
     // An area wholly outside copies nothing and reports nothing.
     std::vector<uint8_t> untouched(kImage, 0x55);
-    unit->CopyBufferArea(0, QVVEXAShared::Rect(700, 0, 10, 10), untouched.data(), kWidth, number, index,
+    unit->CopyBufferArea(0, QVVEXAShared::Rect(700, 0, 10, 10), {untouched.data(), kWidth, unpinned}, number, index,
                          OverwriteMode::TakeOldest, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(untouched, std::vector<uint8_t>(kImage, 0x55));
@@ -388,7 +389,8 @@ TEST_F(Acquisition, AnOnboardCopyThatGetsNoBufferLeavesTheDestinationAlone)
     std::vector<uint8_t> copy(kImage, 0x55);
     BufferNumber number = 0;
     uint32_t index = 0;
-    unit->CopyBufferArea(0, QVVEXAShared::Rect(0, 0, kWidth, kHeight), copy.data(), kWidth, number, index,
+    const BufferHold unpinned;
+    unit->CopyBufferArea(0, QVVEXAShared::Rect(0, 0, kWidth, kHeight), {copy.data(), kWidth, unpinned}, number, index,
                          OverwriteMode::TakeOldest, status);
     EXPECT_EQ(status, kErrBufferNotAvailable) << "no acquisition runs, so buffer 0 will not come";
     EXPECT_EQ(std::count(copy.begin(), copy.end(), uint8_t{0x55}), static_cast<std::ptrdiff_t>(kImage));
@@ -418,9 +420,10 @@ TEST_F(Acquisition, AnOnboardCopyIntoADestinationTooSmallForTheImageIsRefusedBef
                 BufferNumber number = 0;
                 uint32_t index = 0;
                 status = 0;
-                unit->CopyBufferArea(0, QVVEXAShared::Rect(0, 0, kWidth, kHeight), copy.data(), kWidth, number, index,
-                                     OverwriteMode::TakeOldest, status,
-                                     callersOwn ? std::optional<uint64_t>{bytes} : std::nullopt);
+                const BufferHold pin;
+                unit->CopyBufferArea(0, QVVEXAShared::Rect(0, 0, kWidth, kHeight),
+                                     {copy.data(), kWidth, pin, callersOwn ? std::optional<uint64_t>{bytes} : std::nullopt},
+                                     number, index, OverwriteMode::TakeOldest, status);
                 boardParts.driverBufferRoom = nullptr;
                 if (bytes < kImage)
                     EXPECT_EQ(status, kErrBufferTooSmall);
