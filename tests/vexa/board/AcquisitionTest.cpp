@@ -251,8 +251,9 @@ TEST_F(Acquisition, AnAreaCopiedIntoItsOwnBufferLandsAsAMoveOfTheWholeArea)
         BufferNumber number = 0;
         uint32_t index = 0;
         int32_t status = 0;
-        unit->CopyBufferArea(0, shape.area, buffer.data() + shape.destination, shape.rowPixels, number, index,
-                             OverwriteMode::TakeOldest, status);
+        const BufferHold unpinned;
+        unit->CopyBufferArea(0, shape.area, {buffer.data() + shape.destination, shape.rowPixels, unpinned}, number,
+                             index, OverwriteMode::TakeOldest, status);
         EXPECT_EQ(status, 0) << shape.shape;
         EXPECT_TRUE(buffer == expected) << shape.shape;
     }
