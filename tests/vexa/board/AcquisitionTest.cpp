@@ -251,8 +251,9 @@ TEST_F(Acquisition, AnAreaCopiedIntoItsOwnBufferLandsAsAMoveOfTheWholeArea)
         BufferNumber number = 0;
         uint32_t index = 0;
         int32_t status = 0;
-        unit->CopyBufferArea(0, shape.area, buffer.data() + shape.destination, shape.rowPixels, number, index,
-                             OverwriteMode::TakeOldest, status);
+        const BufferHold unpinned;
+        unit->CopyBufferArea(0, shape.area, {buffer.data() + shape.destination, shape.rowPixels, unpinned}, number,
+                             index, OverwriteMode::TakeOldest, status);
         EXPECT_EQ(status, 0) << shape.shape;
         EXPECT_TRUE(buffer == expected) << shape.shape;
     }
@@ -464,9 +465,10 @@ TEST_F(Acquisition, AnOnboardCopyIntoADestinationTooSmallForTheImageIsRefusedBef
                 uint32_t index = 0;
                 status = 0;
                 const BufferHold pin;
-                unit->CopyBufferArea(0, QVVEXAShared::Rect(0, 0, kWidth, kHeight),
-                                     {copy.data(), kWidth, pin, callersOwn ? std::optional<uint64_t>{bytes} : std::nullopt},
-                                     number, index, OverwriteMode::TakeOldest, status);
+                unit->CopyBufferArea(
+                    0, QVVEXAShared::Rect(0, 0, kWidth, kHeight),
+                    {copy.data(), kWidth, pin, callersOwn ? std::optional<uint64_t>{bytes} : std::nullopt}, number,
+                    index, OverwriteMode::TakeOldest, status);
                 boardParts.driverBufferRoom = nullptr;
                 if (bytes < kImage)
                     EXPECT_EQ(status, kErrBufferTooSmall);
