@@ -877,6 +877,15 @@ void ExpectTheUnmadeFolderNamedOnce(const std::string& root, const std::string& 
                                                std::string_view("disk: the folder ").size());
     EXPECT_NE(output.find(" could not be written, as the folder " + unmade + " could not be made\n"), std::string::npos)
         << output;
+    // Nor another folder for the same cause, later on, nor a write named twice.
+    EXPECT_EQ(output.find("disk: the folder ", named + 1), std::string::npos) << "no other folder\n" << output;
+    std::istringstream lines(output);
+    std::set<std::string> seen;
+    for (std::string each; std::getline(lines, each);) {
+        if (each.find(" could not be written") != std::string::npos) {
+            EXPECT_TRUE(seen.insert(each).second) << "said once: " << each << "\n" << output;
+        }
+    }
 }
 
 } // namespace
@@ -891,6 +900,16 @@ TEST(ControllerProgram, NamesTheFirstFolderOfTheDiskThatCannotBeMadeOnce)
         ExpectTheUnmadeFolderNamedOnce(
             root, "disk: the folder " + root + "/disk/c cannot be made: Read-only file system\n",
             FailingFileCalls({"QV_TEST_FAILING_FOLDER=" + root + "/disk", "QV_TEST_FAILING_ERROR=EROFS"}));
+    }
+    {
+        // Every folder below it fails for the one cause that is named.
+        SCOPED_TRACE("a disk whose c is read-only");
+        const std::string folder = OwnFolder();
+        const std::string root = fs::canonical(test::RootPath(folder)).string();
+        test::GiveTheControllerItsOwnPort(folder);
+        ExpectTheUnmadeFolderNamedOnce(
+            root, "disk: the folder " + root + "/disk/c cannot be made: Read-only file system\n",
+            FailingFileCalls({"QV_TEST_FAILING_FOLDER=" + root + "/disk/c", "QV_TEST_FAILING_ERROR=EROFS"}));
     }
     {
         SCOPED_TRACE("a disk that is a link to nothing");
