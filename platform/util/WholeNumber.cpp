@@ -72,17 +72,16 @@ LeadingNumber ReadLeadingNumber(std::string_view text)
         number.wrong = "is not a number";
         return number;
     }
-    // Past 32 bits even when the digits begin with zeros.
-    const std::string_view significant = rest.substr(0, digits).substr(
-        std::min(rest.substr(0, digits).find_first_not_of('0'), digits));
-    const int64_t magnitude = significant.empty() ? 0 : significant.size() > 10 ? INT64_MAX : std::stoll(std::string(significant));
     const bool negative = text.substr(first).starts_with('-');
-    const int64_t signedValue = negative ? -magnitude : magnitude;
+    uint64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + digits, magnitude);
     rest.remove_prefix(digits);
-    if (signedValue > std::numeric_limits<int32_t>::max() || signedValue < std::numeric_limits<int32_t>::min()) {
+    constexpr auto kMost = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+    if (error == std::errc::result_out_of_range || magnitude > kMost + (negative ? 1 : 0)) {
         number.wrong = "is beyond 32 bits";
         return number;
     }
+    const int64_t signedValue = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
     number.value = int32_t(signedValue);
     const size_t last = rest.find_last_not_of(kWhiteSpace);
     rest = last == std::string_view::npos ? std::string_view{} : rest.substr(0, last + 1);
