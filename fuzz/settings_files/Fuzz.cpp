@@ -11,6 +11,7 @@
 #include "platform/os/Network.h"
 #include "platform/os/detail/ReportedLines.h"
 #include "qv/bxl/osdep/INIFileManager.h"
+#include "platform/util/Text.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Options.h"
 #include "velnor/source/config/ConfigManager.h"
 #include "velnor/source/config/IniFile.h"
@@ -35,16 +36,7 @@ using namespace std::string_literals;
 
 constexpr const char* kCorePath = "/qv-rt.ini";
 constexpr const char* kCardPath = "/c/qv-rt.ini";
-constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 constexpr std::string_view kMark = "\xEF\xBB\xBF";
-
-std::string_view Trim(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
-}
 
 std::string Lower(std::string_view text)
 {
@@ -66,7 +58,7 @@ bool HasControlByte(std::string_view text)
 /// A value as the documented form reads it: trimmed, without one pair of enclosing quotes.
 std::string Unquoted(std::string_view stored)
 {
-    std::string_view text = Trim(stored);
+    std::string_view text = util::Trim(stored);
     if (text.size() > 1 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
         text = text.substr(1, text.size() - 2);
     return std::string(text);
@@ -115,12 +107,12 @@ std::vector<Expected> Model(std::string_view text)
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos)
             end = text.size();
-        std::string_view line = Trim(text.substr(start, end - start));
+        std::string_view line = util::Trim(text.substr(start, end - start));
         start = end + 1;
         Expected expected;
         size_t marks = 0;
         for (; line.starts_with(kMark); ++marks)
-            line = Trim(line.substr(kMark.size()));
+            line = util::Trim(line.substr(kMark.size()));
         expected.marks = marks > (lines.empty() ? 1u : 0u);
         if (line.empty() || line.front() == '#' || line.front() == ';') {
         } else if (HasControlByte(line)) {
@@ -130,14 +122,14 @@ std::vector<Expected> Model(std::string_view text)
         } else if (line.front() == '[') {
             const size_t close = line.find(']');
             const std::string_view inside = line.substr(1, close == line.npos ? line.npos : close - 1);
-            const std::string_view after = close == line.npos ? "" : Trim(line.substr(close + 1));
-            current = std::string(Trim(inside));
-            const bool asWritten = close != line.npos && !inside.empty() && Trim(inside) == inside &&
+            const std::string_view after = close == line.npos ? "" : util::Trim(line.substr(close + 1));
+            current = std::string(util::Trim(inside));
+            const bool asWritten = close != line.npos && !inside.empty() && util::Trim(inside) == inside &&
                                    (after.empty() || after.front() == '#' || after.front() == ';');
             expected.kind = asWritten ? Expected::Kind::header : Expected::Kind::named;
         } else {
             const size_t equals = line.find('=');
-            const std::string key(equals == line.npos ? "" : Trim(line.substr(0, equals)));
+            const std::string key(equals == line.npos ? "" : util::Trim(line.substr(0, equals)));
             if (key.empty() || current.empty()) {
                 expected.kind = Expected::Kind::named;
             } else {

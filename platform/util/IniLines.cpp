@@ -8,17 +8,7 @@
 namespace util {
 namespace {
 
-constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string_view TrimAll(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(kWhiteSpace);
-    return text.substr(first, last - first + 1);
-}
 
 bool IsComment(std::string_view line)
 {
@@ -45,12 +35,12 @@ Header ReadHeader(std::string_view line)
 {
     const size_t close = line.find(']');
     const std::string_view inside = line.substr(1, close == std::string_view::npos ? line.npos : close - 1);
-    Header header{std::string(TrimAll(inside)), {}};
+    Header header{std::string(Trim(inside)), {}};
     if (close == std::string_view::npos) {
         header.wrong = "has no closing \"]\"";
         return header;
     }
-    const std::string_view after = TrimAll(line.substr(close + 1));
+    const std::string_view after = Trim(line.substr(close + 1));
     if (!after.empty() && !IsComment(after))
         header.wrong = "has text after its \"]\"";
     else if (header.name != inside)
@@ -79,14 +69,14 @@ std::vector<IniLine> ReadIniLines(std::string_view text,
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos)
             end = text.size();
-        std::string_view line = TrimAll(text.substr(start, end - start));
+        std::string_view line = Trim(text.substr(start, end - start));
         start = end + 1;
 
         // Some editors save a byte-order mark before the first line, and a file put together from two may hold one
         // further on. Only the first line's first mark is what it should be.
         size_t marks = 0;
         while (line.starts_with(kByteOrderMark)) {
-            line = TrimAll(line.substr(kByteOrderMark.size()));
+            line = Trim(line.substr(kByteOrderMark.size()));
             ++marks;
         }
         if (marks > (number == 1 ? 1u : 0u))
@@ -122,7 +112,7 @@ std::vector<IniLine> ReadIniLines(std::string_view text,
             tell(number, "the line " + Quoted(line) + " is no header, comment or key (it has no \"=\") and is left out");
             continue;
         }
-        std::string key(TrimAll(line.substr(0, equals)));
+        std::string key(Trim(line.substr(0, equals)));
         if (key.empty()) {
             tell(number, "the line " + Quoted(line) + " has no key before its \"=\" and is left out");
             continue;
@@ -150,7 +140,7 @@ std::vector<IniLine> ReadIniLines(std::string_view text,
 
 std::string_view IniValueText(std::string_view stored)
 {
-    std::string_view text = TrimAll(stored);
+    std::string_view text = Trim(stored);
     if (text.size() > 1 &&
         ((text.front() == '\'' && text.back() == '\'') || (text.front() == '"' && text.back() == '"')))
         text = text.substr(1, text.size() - 2);

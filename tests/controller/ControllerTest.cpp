@@ -892,24 +892,15 @@ void ExpectTheUnmadeFolderNamedOnce(const std::string& root, const std::string& 
 
 TEST(ControllerProgram, NamesTheFirstFolderOfTheDiskThatCannotBeMadeOnce)
 {
-    {
-        SCOPED_TRACE("a disk on a read-only file system");
+    // A read-only c below the disk fails every folder below it for the one cause that is named.
+    for (const char* readOnly : {"/disk", "/disk/c"}) {
+        SCOPED_TRACE(std::string("a read-only ") + readOnly);
         const std::string folder = OwnFolder();
         const std::string root = fs::canonical(test::RootPath(folder)).string();
         test::GiveTheControllerItsOwnPort(folder);
         ExpectTheUnmadeFolderNamedOnce(
             root, "disk: the folder " + root + "/disk/c cannot be made: Read-only file system\n",
-            FailingFileCalls({"QV_TEST_FAILING_FOLDER=" + root + "/disk", "QV_TEST_FAILING_ERROR=EROFS"}));
-    }
-    {
-        // Every folder below it fails for the one cause that is named.
-        SCOPED_TRACE("a disk whose c is read-only");
-        const std::string folder = OwnFolder();
-        const std::string root = fs::canonical(test::RootPath(folder)).string();
-        test::GiveTheControllerItsOwnPort(folder);
-        ExpectTheUnmadeFolderNamedOnce(
-            root, "disk: the folder " + root + "/disk/c cannot be made: Read-only file system\n",
-            FailingFileCalls({"QV_TEST_FAILING_FOLDER=" + root + "/disk/c", "QV_TEST_FAILING_ERROR=EROFS"}));
+            FailingFileCalls({"QV_TEST_FAILING_FOLDER=" + root + readOnly, "QV_TEST_FAILING_ERROR=EROFS"}));
     }
     {
         SCOPED_TRACE("a disk that is a link to nothing");
