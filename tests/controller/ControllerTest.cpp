@@ -898,6 +898,8 @@ TEST(ControllerProgram, NamesTheFirstFolderOfTheDiskThatCannotBeMadeOnce)
         const std::string folder = OwnFolder();
         const std::string root = fs::canonical(test::RootPath(folder)).string();
         test::GiveTheControllerItsOwnPort(folder);
+        // The folder is there, as a card mounted read-only is.
+        fs::create_directories(root + readOnly);
         ExpectTheUnmadeFolderNamedOnce(
             root, "disk: the folder " + root + "/disk/c cannot be made: Read-only file system\n",
             FailingFileCalls({"QV_TEST_FAILING_FOLDER=" + root + readOnly, "QV_TEST_FAILING_ERROR=EROFS"}));
