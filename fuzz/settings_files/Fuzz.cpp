@@ -10,24 +10,24 @@
 #include "hosts/timesync/ConfigUtil.h"
 #include "platform/os/Network.h"
 #include "platform/os/detail/ReportedLines.h"
-#include "qv/bxl/osdep/INIFileManager.h"
 #include "platform/util/Text.h"
+#include "qv/bxl/osdep/INIFileManager.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Options.h"
 #include "velnor/source/config/ConfigManager.h"
 #include "velnor/source/config/IniFile.h"
 
 #include <cerrno>
-#include <system_error>
 #include <charconv>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -37,15 +37,6 @@ using namespace std::string_literals;
 constexpr const char* kCorePath = "/qv-rt.ini";
 constexpr const char* kCardPath = "/c/qv-rt.ini";
 constexpr std::string_view kMark = "\xEF\xBB\xBF";
-
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return lower;
-}
 
 bool HasControlByte(std::string_view text)
 {
@@ -133,9 +124,10 @@ std::vector<Expected> Model(std::string_view text)
             if (key.empty() || current.empty()) {
                 expected.kind = Expected::Kind::named;
             } else {
-                expected = Expected{Expected::Kind::key, expected.marks, current, key, std::string(line.substr(equals + 1))};
+                expected =
+                    Expected{Expected::Kind::key, expected.marks, current, key, std::string(line.substr(equals + 1))};
                 // The last line of a key is taken; an earlier one is named.
-                const auto [at, fresh] = last.try_emplace({Lower(current), Lower(key)}, lines.size());
+                const auto [at, fresh] = last.try_emplace({util::ToLower(current), util::ToLower(key)}, lines.size());
                 if (!fresh) {
                     lines[at->second].kind = Expected::Kind::named;
                     at->second = lines.size();
@@ -192,7 +184,7 @@ struct ValueReader
 
 bool IsTrueOrFalse(const std::string& text)
 {
-    return Lower(text) == "true" || Lower(text) == "false";
+    return util::ToLower(text) == "true" || util::ToLower(text) == "false";
 }
 
 } // namespace
@@ -237,30 +229,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint32_t row = 0; row < qv::sarvoXT::XTCore::k_OptionCount; ++row) {
         const OptionEntry& entry = Options::configEntries_[row];
         if (entry.type == OptionEntry::k_Boolean) {
-            readers.push_back({"sarvoxt", Lower(entry.key), IsTrueOrFalse, [&entry](const std::string& t) {
-                                   return entry.booleanValue == (Lower(t) == "true");
+            readers.push_back({"sarvoxt", util::ToLower(entry.key), IsTrueOrFalse, [&entry](const std::string& t) {
+                                   return entry.booleanValue == (util::ToLower(t) == "true");
                                }});
             continue;
         }
-        readers.push_back({"sarvoxt", Lower(entry.key),
+        readers.push_back({"sarvoxt", util::ToLower(entry.key),
                            [&entry](const std::string& t) {
                                const auto n = Whole(t, true);
                                return n && *n >= entry.minimum && *n <= entry.maximum;
                            },
                            [&entry, row](const std::string& t) {
                                // The count of listening ports is cut where the range would run past the last port.
-                               return entry.integerValue == *Whole(t, true) || row == uint32_t(Option::SarvoXT_NumPortsToCheck);
+                               return entry.integerValue == *Whole(t, true) ||
+                                      row == uint32_t(Option::SarvoXT_NumPortsToCheck);
                            }});
     }
     readers.push_back({"krd", "showreleaseasserts",
                        [](const std::string& t) {
                            for (const char* word : {"true", "yes", "on", "1", "false", "no", "off", "0"})
-                               if (Lower(t) == word)
+                               if (util::ToLower(t) == word)
                                    return true;
                            return false;
                        },
                        [&](const std::string& t) {
-                           const std::string w = Lower(t);
+                           const std::string w = util::ToLower(t);
                            return asserts == (w == "true" || w == "yes" || w == "on" || w == "1");
                        }});
     readers.push_back({"wbrt", "netvar.pollrate", [](const std::string& t) { return Whole(t, true) >= 1; },
@@ -271,9 +264,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                            return n && *n >= 1 && *n <= 65535;
                        },
                        [&](const std::string& t) { return port == *Whole(t, true); }});
-    readers.push_back({"timesync", "source.sntp.interval", [](const std::string& t) { return Whole(t, true).has_value(); },
+    readers.push_back({"timesync", "source.sntp.interval",
+                       [](const std::string& t) { return Whole(t, true).has_value(); },
                        [&](const std::string& t) { return interval == *Whole(t, true); }});
-    readers.push_back({"timesync", "source.sntp.verbose", [](const std::string& t) { return Whole(t, true).has_value(); },
+    readers.push_back({"timesync", "source.sntp.verbose",
+                       [](const std::string& t) { return Whole(t, true).has_value(); },
                        [&](const std::string& t) { return verbose == *Whole(t, true); }});
     readers.push_back({"timesync", "source.sntp.address",
                        [](const std::string& t) {
@@ -312,16 +307,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const std::string value = Unquoted(line.value);
             bool read = false;
             for (const ValueReader& reader : readers) {
-                if (reader.section != Lower(line.section) || reader.key != Lower(line.key))
+                if (reader.section != util::ToLower(line.section) || reader.key != util::ToLower(line.key))
                     continue;
-                const bool ownFile = (reader.section == "sarvoxt" || reader.section == "krd") == (reports == &coreReports);
+                const bool ownFile =
+                    (reader.section == "sarvoxt" || reader.section == "krd") == (reports == &coreReports);
                 if (!ownFile)
                     continue;
                 read = true;
                 if (reader.takes(value)) {
                     fuzz::Check(reader.gotIt(value), "a value taken as written is what its reader uses");
                     // The range of listening ports is cut at the last port, and that is said.
-                    std::erase_if(said, [](const std::string& r) { return r.find(" runs past port 65535 (") != r.npos; });
+                    std::erase_if(said,
+                                  [](const std::string& r) { return r.find(" runs past port 65535 (") != r.npos; });
                     fuzz::Check(said.empty(), "a value taken as written is not named");
                 } else {
                     fuzz::Check(!said.empty(), "a value that its reader does not take as written is named");
@@ -331,7 +328,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 fuzz::Check(said.empty(), "a key line that no reader of ours reads is not named");
         }
         if (line.kind == Expected::Kind::key)
-            taken[{Lower(line.section), Lower(line.key)}] = &line;
+            taken[{util::ToLower(line.section), util::ToLower(line.key)}] = &line;
     }
     (void)base;
     (void)count;
@@ -344,7 +341,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto keys = store->GetKeyIterator(section);
         for (; !keys->IsDone(); keys->Next()) {
             ++held;
-            const auto found = taken.find({Lower(section), Lower(keys->GetKey())});
+            const auto found = taken.find({util::ToLower(section), util::ToLower(keys->GetKey())});
             fuzz::Check(found != taken.end(), "the store holds only key lines that are taken");
             fuzz::Check(keys->GetValue() == found->second->value, "the store holds a value as written");
         }
@@ -357,8 +354,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const qv::bxl::NarrowString key(line->key.c_str());
         fuzz::Check(host.getString(section, key, value) && host.getLine(section, key, at),
                     "the host's INI object holds every key line that is taken");
-        fuzz::Check(std::string(value.c_str()) == Unquoted(line->value), "the host's INI object reads a value as written");
-        fuzz::Check(unsigned(at) == unsigned(line - lines.data()) + 1, "the host's INI object takes the key's last line");
+        fuzz::Check(std::string(value.c_str()) == Unquoted(line->value),
+                    "the host's INI object reads a value as written");
+        fuzz::Check(unsigned(at) == unsigned(line - lines.data()) + 1,
+                    "the host's INI object takes the key's last line");
     }
     Options::unload();
     return 0;

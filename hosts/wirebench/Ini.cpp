@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <list>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 

@@ -15,15 +15,6 @@ bool IsComment(std::string_view line)
     return line.starts_with('#') || line.starts_with(';');
 }
 
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return lower;
-}
-
 /// A header line, "[" already seen: the section it opens, and what is wrong with it when it is not as written.
 struct Header
 {
@@ -96,7 +87,8 @@ std::vector<IniLine> ReadIniLines(std::string_view text,
         if (line.front() == '[') {
             const Header header = ReadHeader(line);
             if (header.name.empty()) {
-                tell(number, "the header " + Quoted(line) + " names no section and is left out, with the keys below it");
+                tell(number,
+                     "the header " + Quoted(line) + " names no section and is left out, with the keys below it");
                 current.clear();
                 noSection = Printf("is under the header on line %u, which is left out", number);
                 continue;
@@ -109,7 +101,8 @@ std::vector<IniLine> ReadIniLines(std::string_view text,
         }
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
-            tell(number, "the line " + Quoted(line) + " is no header, comment or key (it has no \"=\") and is left out");
+            tell(number,
+                 "the line " + Quoted(line) + " is no header, comment or key (it has no \"=\") and is left out");
             continue;
         }
         std::string key(Trim(line.substr(0, equals)));
@@ -122,7 +115,8 @@ std::vector<IniLine> ReadIniLines(std::string_view text,
             continue;
         }
         IniLine taken_line{current, std::move(key), std::string(line.substr(equals + 1)), number};
-        const auto [at, fresh] = taken.try_emplace({Lower(taken_line.section), Lower(taken_line.key)}, lines.size());
+        const auto [at, fresh] =
+            taken.try_emplace({ToLower(taken_line.section), ToLower(taken_line.key)}, lines.size());
         if (fresh) {
             lines.push_back(std::move(taken_line));
             continue;

@@ -329,8 +329,8 @@ TEST(IniFile, WhatASetWritesReadsBackFromTheFile)
         {"a]b", "k", "v", false},      // a header ends at its first "]"
         {"[S", "k", "v", true},
         {"S=1", "k", "v", true},
-        {"S", ";k", "v", false},       // a comment
-        {"S", "[k", "v", false},       // a section header
+        {"S", ";k", "v", false},            // a comment
+        {"S", "[k", "v", false},            // a section header
         {"S", "\xEF\xBB\xBFk", "v", false}, // a byte-order mark is not part of a line
         {"S", "k]", "v]", true},
         {"S", "k\tk", "a\tb", true},

@@ -46,7 +46,8 @@ void ReportUnmadeFolder(const fs::path& folder, const std::string& why)
         // One cause is named once: a folder below one named, or beside one named for the same cause (a read-only
         // parent), is kept for the writes that need it and not named again.
         const bool named = std::any_of(reported.folders.begin(), reported.folders.end(), [&](const Folder& earlier) {
-            return IsBelow(folder, earlier.path) || (earlier.path.parent_path() == folder.parent_path() && earlier.why == why);
+            return IsBelow(folder, earlier.path) ||
+                   (earlier.path.parent_path() == folder.parent_path() && earlier.why == why);
         });
         if (std::find_if(reported.folders.begin(), reported.folders.end(),
                          [&](const Folder& earlier) { return earlier.path == folder; }) == reported.folders.end())

@@ -26,7 +26,7 @@ int32_t VariablePoller::Init()
         status = netvar_code::kNoMemory;
     // A period of 0 or less would stall the writes and the last unsubscribe.
     const int period = kz_fwk::ConfigManager::GetInstance()->GetConfigIntFrom(k_PollRateIniSection, k_PollRateIniKey,
-                                                                             k_DefaultPeriodMs, 1);
+                                                                              k_DefaultPeriodMs, 1);
     m_periodMs = uint32_t(period);
     return status;
 }

@@ -100,8 +100,8 @@ uint32_t ConfiguredRemotePort()
         port = static_cast<uint32_t>(number.value.value_or(number.saturated));
         wrong = number.wrong;
     } else {
-        shown = "a value of type " + std::to_string(value->type) + " and " + std::to_string(value->bytes.size()) +
-                " bytes";
+        shown =
+            "a value of type " + std::to_string(value->type) + " and " + std::to_string(value->bytes.size()) + " bytes";
         said("is neither a text nor a double word" + instead);
         return kDefaultRemotePort;
     }
