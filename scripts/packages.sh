@@ -15,6 +15,9 @@ full_test_packages=(
     libcap2 libedit2 libgnutls30 libnettle8 libseccomp2 # for chronyd, which the tests unpack with apt-get download
 )
 
+# How long an install waits for the package manager's lock, which another install or an update may hold.
+package_lock_wait=900
+
 as_root() {
     if ((EUID == 0)); then "$@"; else sudo "$@"; fi
 }
@@ -27,6 +30,35 @@ install_missing() {
     ((${#missing[@]} > 0)) || return 0
 
     echo "Installing missing packages: ${missing[*]}" >&2
-    as_root apt-get update -qq >&2
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+    apt_get_when_free update -qq
+    apt_get_when_free install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# apt_get_when_free ARGUMENTS...: apt-get ARGUMENTS, waiting with a line while another process holds the package
+# manager's lock, up to package_lock_wait seconds. apt-get takes its locks with fcntl, which flock does not see, and
+# refuses at once when one is held; so it is tried again until it gets them.
+apt_get_when_free() {
+    local me errors status held said= start=$SECONDS
+    me="scripts/$(basename "$0")"
+    errors=$(mktemp)
+    while :; do
+        status=0
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get "$@" >&2 2>"$errors" || status=$?
+        if ((status == 0)) || ! grep -q "Could not get lock" "$errors"; then
+            cat "$errors" >&2
+            rm -f "$errors"
+            return "$status"
+        fi
+        held=$(grep -m1 "Could not get lock" "$errors")
+        if ((SECONDS - start >= package_lock_wait)); then
+            echo "$me: gave up on apt-get $1 after $((SECONDS - start)) s: the package manager is still busy: $held" >&2
+            rm -f "$errors"
+            return "$status"
+        fi
+        if [[ -z $said ]]; then
+            echo "$me: waiting up to $package_lock_wait s for the package manager to run apt-get $1: $held" >&2
+            said=yes
+        fi
+        sleep 1
+    done
 }

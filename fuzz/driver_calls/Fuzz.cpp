@@ -1,8 +1,21 @@
 // Programs of driver calls over two boards, run through the loaded driver as an application runs them: interfaces
 // and sessions, buffers the driver makes and buffers the caller owns, lists and their elements, rings, sequences,
 // snaps and grabs, starts and stops, waits, copies and examinations queued with occurrences, host images, disposes
-// and closes, in any order. Every call must answer a status that its documentation gives it, a frame that the driver
-// reports as acquired must be whole, and once the program has closed everything no driver buffer may be left.
+// and closes, in any order, on one thread or two. Every call must answer a status that its documentation gives it,
+// and never kErrInvalidInterfaceOrSession for an id that is open; a frame that the driver reports as acquired must be
+// whole; no call may wait longer than the bound on a wait; a buffer the caller has not given up stays the caller's;
+// and once the program has closed everything no driver buffer may be left.
+//
+// What the caller holds is kept as the buffers' documentation gives it, call by call (each step says which), never as
+// the driver happens to do it: a driver that frees what the caller still holds, or writes what the caller has freed,
+// is a finding. The caller frees its own memory as soon as a call has given it up: once a stop, an abort, a cancel
+// or a close has returned, nothing may write what only the stopped list or the unit's queued copies named, and the
+// program frees it there and then, and names it to no call after. A Together row runs the two calls after it at
+// once, the first on a second thread: element writes, disposes, cancels, stops and closes against starts, copies
+// and grabs, in whatever order they meet. Its checks hold for every order: frames are not compared, a dispose's
+// answer is judged once both calls have returned, and what either call gave up is freed then. An Unload row takes
+// the driver away with everything open and loads it again; the fuzzer, which keeps the coverage of the module it saw
+// loaded, leaves it out, and the replays of the other builds make it.
 //
 // Input format. A program is a run of calls of four bytes each, `call a b c`; a last record shorter than four bytes
 // is left out, and at most kMaxCalls run. `call` modulo the number of rows picks a row of the CALLS list below (the
@@ -47,6 +60,7 @@
 #include "hosts/wirebench/RealTimeHost.h"
 #include "platform/board/Boards.h"
 #include "platform/ksl/MemBlock.h"
+#include "platform/ksl/Sync.h"
 #include "platform/os/Loader.h"
 #include "platform/os/SymbolTable.h"
 
@@ -61,9 +75,12 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,6 +108,9 @@ constexpr uint32_t kFrameTimeoutMs = 20;
 constexpr uint32_t kRequestMs = 2000;
 /// Longer than any call takes that ends without the free-running bound on a wait, and far below that bound.
 constexpr std::chrono::milliseconds kLongCallMs{10000};
+/// The longest that a wait may last: the longest frame period and a second, with room for a loaded machine. Two
+/// calls run together wait one after the other at most.
+constexpr std::chrono::milliseconds kBoundMs{2 * 84333 + 10000};
 constexpr uint32_t kNoOverride = 0xFFFFFFFF;
 /// The actions of an acquisition trigger that the programs configure: none, which takes the trigger off, and one
 /// frame for each trigger.
@@ -114,7 +134,87 @@ Function* Bind(const char* name)
     return reinterpret_cast<Function*>(value);
 }
 
-#define EXPORT(name) decltype(&::name) name = Bind<decltype(::name)>(#name)
+/// The program's own record of what it made is kept by one thread at a time: each call of a program runs holding
+/// it, and lets it go for the length of every driver call, so that the calls of two threads meet in the driver while
+/// their bookkeeping never does.
+std::mutex g_record;
+thread_local bool t_recording = false;
+
+/// Set on the thread whose every take of a lock in the driver is held up, so that the other thread's call runs
+/// between the steps of this one.
+thread_local bool t_widened = false;
+
+void HoldUpWidened()
+{
+    if (!t_widened)
+        return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    while (std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
+
+/// Takes the record for one call of a program.
+class Recording
+{
+public:
+    Recording() : m_lock(g_record) { t_recording = true; }
+    ~Recording() { t_recording = false; }
+
+private:
+    std::unique_lock<std::mutex> m_lock;
+};
+
+/// Lets the record go for the length of a driver call, when this thread holds it.
+class DriverCall
+{
+public:
+    DriverCall() : m_held(t_recording)
+    {
+        if (m_held)
+            g_record.unlock();
+    }
+    ~DriverCall()
+    {
+        if (m_held)
+            g_record.lock();
+    }
+
+private:
+    bool m_held;
+};
+
+template <typename Function>
+struct Export;
+
+template <typename Result, typename... Arguments>
+struct Export<Result(Arguments...)>
+{
+    Result (*function)(Arguments...);
+    template <typename... Given>
+    Result operator()(Given&&... given) const
+    {
+        DriverCall call;
+        return function(std::forward<Given>(given)...);
+    }
+};
+
+template <typename Result, typename... Arguments>
+struct Export<Result(Arguments..., ...)>
+{
+    Result (*function)(Arguments..., ...);
+    template <typename... Given>
+    Result operator()(Given&&... given) const
+    {
+        DriverCall call;
+        return function(std::forward<Given>(given)...);
+    }
+};
+
+#define EXPORT(name) Export<decltype(::name)> name{Bind<decltype(::name)>(#name)}
+
+constexpr const char* kDriverPath = "/c/qv-rt/system/vexa.out";
+/// The loaded driver, which a program may unload and load again.
+MODULE_HANDLE g_driverModule = 0;
 
 /// The driver's exports that the programs call, bound by name once the module is loaded.
 struct Driver
@@ -161,6 +261,24 @@ struct Driver
     EXPORT(imgSessionCopyBufferByNumber);
     EXPORT(imgSessionClearBuffer);
     EXPORT(imgSessionTriggerConfigure2);
+    EXPORT(imgSessionAbort);
+    EXPORT(imgSessionAcquire);
+    EXPORT(qvvexauCloseAll);
+    EXPORT(imgGetBufferElement);
+    EXPORT(imgSessionCopyBuffer);
+    EXPORT(imgSessionCopyArea);
+    EXPORT(imgSessionCopyAreaByNumber);
+    EXPORT(imgGrabArea);
+    EXPORT(imgSessionGetLostFramesList);
+    EXPORT(imgSessionWaitSignal2);
+    EXPORT(imgSessionTriggerDrive2);
+    EXPORT(imgSessionTriggerRoute2);
+    EXPORT(imgSessionTriggerRead2);
+    EXPORT(imgGetBufList_WB);
+    EXPORT(imgAssociateBufListWithInterface_WB);
+    EXPORT(imgSetBufferElement_WB);
+    EXPORT(imgGetImageFromBufList_WB);
+    EXPORT(imgSessionCopyAreaWithOccur2);
 };
 
 #undef EXPORT
@@ -171,7 +289,11 @@ struct Driver
 using Statuses = std::initializer_list<int32_t>;
 constexpr Statuses kOpenStatuses = {kErrInvalidInterfaceOrSession, kErrOutOfMemory, kErrDeviceInUse};
 constexpr Statuses kIdStatuses = {kErrInvalidInterfaceOrSession};
-constexpr Statuses kCreateBufferStatuses = {kErrInvalidInterfaceOrSession, kErrBufferTooSmall, kErrOutOfMemory};
+// A region that a session set is checked when the unit is validated, as its buffer size is worked out: the offsets
+// may take it off the sensor.
+#define REGION_REFUSALS kErrRegionOutOfRange, kErrWindowOutsideMaxImage, kErrBadSensorRegion
+constexpr Statuses kCreateBufferStatuses = {kErrInvalidInterfaceOrSession, kErrBufferTooSmall, kErrOutOfMemory,
+                                            REGION_REFUSALS};
 constexpr Statuses kDisposeBufferStatuses = {kErrUnknownBufferAddress};
 constexpr Statuses kCreateListStatuses = {kErrInvalidInterfaceOrSession, kErrOutOfMemory, kErrAcquisitionInProgress};
 constexpr Statuses kDisposeListStatuses = {kErrBufferListNotFound, kErrInvalidInterfaceOrSession,
@@ -183,7 +305,7 @@ constexpr Statuses kElementStatuses = {kErrBufferListNotFound, kErrNoBufferAtPos
         kErrBufferListNotFound, kErrNoBufferAtPosition, kErrBufferKey2TooLarge, kErrTooManyBufferElements,             \
         kErrBufferMisaligned, kErrRowPixelsTooSmall, kErrRowBytesMisaligned, kErrZeroImageSize, kErrOutOfMemory,       \
         kErrBufferAbove4GB, kErrBuffersAlreadyLocked, kErrOnboardMemoryTooSmall, kErrNoOnboardMemory,                  \
-        kErrNoBuffersLocked, kErrBadChannel, kErrInvalidArgument
+        kErrNoBuffersLocked, kErrBadChannel, kErrInvalidArgument, REGION_REFUSALS
 // The platform's own codes, which imgSessionAcquire (and so imgSessionStartAcquisition) and imgSnap pass on as they
 // are when the unit does not reach the running state.
 #define PLATFORM_STATUSES -50352, -50550, -50353, -50004, -50007
@@ -204,6 +326,23 @@ constexpr Statuses kBufferStatuses = {kErrInvalidInterfaceOrSession,
                                       kErrAcquisitionInProgress,
                                       kErrIndexOutOfRange,
                                       kErrBufferAlreadyExtracted};
+constexpr Statuses kGrabAreaStatuses = {kErrInvalidInterfaceOrSession, kErrTimeout,           kErrBufferOverwritten,
+                                        kErrBufferNotAvailable,        kErrNoBufferList,      kErrUnitNotInitialized,
+                                        kErrBufferTooSmall,            kErrBuffersAlreadyLocked, kErrNoBuffersLocked,
+                                        kErrAcquisitionInProgress,     kErrIndexOutOfRange,   kErrBufferAlreadyExtracted,
+                                        kErrRegionOutOfRange,          kErrInvalidArgument};
+constexpr Statuses kTriggerLineStatuses = {
+    kErrInvalidInterfaceOrSession, kErrAcquisitionInProgress, kErrBadTriggerLine,           kErrBadSignalType,
+    kErrBadTriggerSignalType,      kErrBadTriggerPolarity,    kErrTriggerLineInUse,         kErrResourceUnavailable,
+    kErrNotLineScan,               kErrEncoderUnavailable,    kErrTriggerDelayNotSupported, kErrOutOfMemory,
+    kErrInvalidArgument,           kErrBadDriveSource};
+constexpr Statuses kWaitSignalStatuses = {kErrInvalidInterfaceOrSession, kErrTimeout,       kErrBadTriggerLine,
+                                          kErrBadSignalType,             kErrOutOfMemory,   kErrBadTriggerSignalType,
+                                          kErrInvalidArgument};
+constexpr Statuses kHostListStatuses = {kErrInvalidInterfaceOrSession, kErrBufferListNotFound, kErrNoBufferAtPosition,
+                                        kErrOutOfMemory,               kErrAcquisitionInProgress, kErrImageAlreadyBuffer,
+                                        kErrZeroImageSize,             kErrImageServicesArgument, kErrRegistry,
+                                        kErrBufferTooSmall,            kErrNoBufferList,       kErrInvalidArgument};
 constexpr Statuses kRegionStatuses = {kErrInvalidInterfaceOrSession, kErrAcquisitionInProgress, kErrRegionOutOfRange,
                                       kErrWindowOutsideMaxImage, kErrBadSensorRegion};
 constexpr Statuses kQueueStatuses = {kErrInvalidInterfaceOrSession, kErrOutOfMemory};
@@ -228,13 +367,15 @@ constexpr Statuses kCollectStatuses = {
     kErrBufferOverwritten,  kErrBufferNotAvailable,        kErrNoBufferList,         kErrUnitNotInitialized,
     kErrBufferTooSmall,     kErrInvalidArgument,           kErrBuffersAlreadyLocked, kErrAcquisitionInProgress,
     kErrIndexOutOfRange,    kErrBufferAlreadyExtracted,    kErrNoBuffersLocked,      kErrBadSignalType,
-    kErrBadTriggerLine,     kErrBadTriggerSignalType};
+    kErrBadTriggerLine,     kErrBadTriggerSignalType,      kErrCopyImageInUse,       kErrImageServicesArgument,
+    kErrRegistry,           kErrRegionOutOfRange};
 // Configuring the acquisition trigger lowers the unit and is refused while it runs. Firing the software trigger on
 // a configured unit whose trigger list has none is refused by the attribute, and one that reaches the board without
 // a reserved destination by the trigger map.
 constexpr Statuses kTriggerStatuses = {kErrInvalidInterfaceOrSession, kErrAcquisitionInProgress, kErrBadSignalType};
 constexpr Statuses kFireStatuses = {kErrInvalidInterfaceOrSession, kErrNoSoftwareTrigger, kErrTriggerLineInUse};
 #undef ACQUISITION_REFUSALS
+#undef REGION_REFUSALS
 #undef PLATFORM_STATUSES
 
 /// One host image with the name the host gives it.
@@ -299,6 +440,23 @@ struct Occurrence
     /// request was queued, or any started since.
     uint32_t unit = 0;
     size_t fromAcquisition = 0;
+    /// When the copy was queued, in the order of m_events, and whether a call that gives its destination up has
+    /// returned since: a stop, an abort or a cancel on its unit, the close of its session or of its interface. Its
+    /// destination is then the caller's again, to free.
+    uint64_t queuedAt = 0;
+    bool gated = false;
+};
+
+/// The calls that give the caller's memory back. Once a stop or an abort has returned, the board no longer writes
+/// the unit's list, and once any of them has, no queued copy of the unit (of the session, for a session's close)
+/// writes its destination: the caller may free that memory as the call returns.
+enum class GivingUp
+{
+    Stop,
+    Abort,
+    Cancel,
+    SessionClose,
+    Close,
 };
 
 /// The region of a unit's acquisition, with which its buffers were written.
@@ -329,6 +487,9 @@ struct Session
     uint32_t interfaceId = 0;
     uint32_t width = kColumns;
     uint32_t height = kLines;
+    /// Which opening of its interface the session belongs to: a session of an interface closed and opened again
+    /// is not counted as open.
+    uint32_t opening = 0;
 };
 
 class Program;
@@ -381,6 +542,22 @@ public:
     void Clear(uint8_t a, uint8_t b, uint8_t c);
     void Trigger(uint8_t a, uint8_t b, uint8_t c);
     void FireTrigger(uint8_t a, uint8_t b, uint8_t c);
+    void Together(uint8_t a, uint8_t b, uint8_t c);
+    void Abort(uint8_t a, uint8_t b, uint8_t c);
+    void Acquire(uint8_t a, uint8_t b, uint8_t c);
+    void CloseAll(uint8_t a, uint8_t b, uint8_t c);
+    void GetElement(uint8_t a, uint8_t b, uint8_t c);
+    void CopyBuffer(uint8_t a, uint8_t b, uint8_t c);
+    void CopyAreaByNumber(uint8_t a, uint8_t b, uint8_t c);
+    void GrabArea(uint8_t a, uint8_t b, uint8_t c);
+    void LostFrames(uint8_t a, uint8_t b, uint8_t c);
+    void SystemMemory(uint8_t a, uint8_t b, uint8_t c);
+    void WaitSignal(uint8_t a, uint8_t b, uint8_t c);
+    void TriggerLine(uint8_t a, uint8_t b, uint8_t c);
+    void HostList(uint8_t a, uint8_t b, uint8_t c);
+    void CopyImageWithOccur(uint8_t a, uint8_t b, uint8_t c);
+    void RegionOffset(uint8_t a, uint8_t b, uint8_t c);
+    void Unload(uint8_t a, uint8_t b, uint8_t c);
 
 private:
     void Expect(const char* call, int32_t status, Statuses allowed);
@@ -396,7 +573,8 @@ private:
     void* AddressAt(uint8_t c)
     {
         Buffer* buffer = BufferAt(c);
-        return buffer && !buffer->dead && buffer->unit != -2 && !m_freedWithList.contains(buffer->address)
+        return buffer && !buffer->dead && buffer->unit != -2 && !m_freedWithList.contains(buffer->address) &&
+                       !m_mayGoTogether.contains(buffer->address)
                    ? buffer->address
                    : nullptr;
     }
@@ -418,6 +596,27 @@ private:
     void CheckDispose(Buffer& buffer, int32_t status);
     /// The buffers made for a unit's sessions go with the unit when it is closed with its resources freed.
     void UnitClosed(uint32_t interfaceId);
+    /// Records the close of an interface: with freeResources the driver frees what it allocated for the unit, and
+    /// without it that stays allocated and the caller's.
+    void Closed(uint32_t id, bool host, bool freeResources);
+    /// Runs `change` on every record of the buffer at `address`, making one when there is none.
+    void ForEachTracked(void* address, const std::function<void(Buffer&)>& change);
+    /// Frees the caller's memory that a call has just given up, at once, or once both calls have returned when two
+    /// run together.
+    void GiveUp(GivingUp kind, uint32_t unit, uint32_t session);
+    void FreeGivenUp(GivingUp kind, uint32_t unit, uint32_t session, uint64_t queuedBefore);
+    /// Leaves out a call that would start or read the list of a unit whose memory the caller has freed.
+    bool LeftOutPoisoned(const char* call, const Session& session) const;
+    /// Whether an id names a session or an interface that the program opened and has not closed; with `host`, one
+    /// that the host's open opened, which the host's calls know.
+    bool IsOpen(uint32_t id, bool host = false) const;
+    /// kErrInvalidInterfaceOrSession answers an id that is not open, never one that is.
+    void ExpectOpenId(const char* call, int32_t status, uint32_t id, bool host = false);
+    /// Runs two records at once, the first on a second thread.
+    void RunTogether(std::span<const uint8_t, 8> records, uint8_t offset, uint8_t how);
+    void RunRecord(std::span<const uint8_t, 4> record);
+    /// Adds to m_mayGoTogether what the call of a record may free.
+    void MayFree(std::span<const uint8_t, 4> record);
     /// The host's list of an interface is disposed of with the release of its buffers.
     void HostListDisposed(uint32_t interfaceId);
     /// Runs a ring or sequence setup over an array, and follows the buffers that the driver writes back into it.
@@ -428,6 +627,10 @@ private:
     void ListMayBeGone(uint32_t interfaceId);
     void Forget(std::array<void*, kArrayLength>& array);
     void CheckWhole(const char* what, const void* image, uint32_t width, uint32_t height, uint32_t pitch);
+    /// Checks the frame that a grab or a copy wrote into `destination` with the session's region and row pixels,
+    /// `in` lines and columns into the frame, when nothing but the unit's acquisition can have written its source:
+    /// no clear, no buffer named twice, no copy into a listed buffer, and one region since the unit's last start.
+    void CheckCopiedFrame(const char* what, Session& session, const void* destination, uint32_t in);
     /// Records the region of the acquisition that a call started on the session's unit: the unit's region cannot
     /// change while it acquires, but can once it has stopped, while its buffers still hold what it wrote.
     void Acquired(const Session& session);
@@ -460,6 +663,9 @@ private:
     /// Writes an input that had a wait as long as a free-running unit's bound where its runner asked for them.
     static void KeepLongWait(std::span<const uint8_t> input);
     Occurrence& NextOccurrence();
+    /// The next occurrence slot, recorded as a copy of the session's region into `destination` from before it is
+    /// queued: a call that gives memory up at the same time may come before it.
+    Occurrence& QueuedCopy(const Session& session, void* destination);
     void ImageOf(uint8_t c, WB_GRImage*& cluster) { cluster = &m_images[c % kImages].cluster; }
 
     Driver& m_driver;
@@ -511,10 +717,39 @@ private:
     std::set<void*> m_freedWithList;
     std::array<Occurrence, kOccurrences> m_occurrences{};
     std::vector<Occurrence> m_pending;
-    std::vector<std::unique_ptr<uint8_t[]>> m_callersMemory;
+    /// The caller's own memory, by its address, until the caller frees it.
+    std::map<void*, std::unique_ptr<uint8_t[]>> m_callersMemory;
+    /// The caller's memory freed after a call gave it up: a list that still names it is not configured again.
+    std::set<void*> m_freedCallers;
+    /// The units whose list named memory that the caller freed after a stop: the caller starts and reads that list
+    /// no more, until a setup, a configure or a snap gives the unit another.
+    std::set<uint32_t> m_poisoned;
+    std::set<uint32_t> m_closedInterfaces;
+    /// How many times each interface id has been opened.
+    std::map<uint32_t, uint32_t> m_openings;
+    std::set<uint32_t> m_closedSessions;
+    /// While two calls run at once: the giving-up calls made, whose memory is freed once both have returned, and
+    /// the disposes whose answer is checked then, against the record of both calls.
+    bool m_together = false;
+    uint64_t m_togetherSince = 0;
+    struct GiveUpCall
+    {
+        GivingUp kind;
+        uint32_t unit;
+        uint32_t session;
+    };
+    std::vector<GiveUpCall> m_givenUpTogether;
+    /// What one of the two calls may free: the caller hands none of it to the other, which would be the caller's
+    /// own race.
+    std::set<void*> m_mayGoTogether;
+    std::vector<std::pair<Buffer*, int32_t>> m_disposedTogether;
     uint32_t m_nextSession = 0, m_nextInterface = 0, m_nextList = 0, m_nextBuffer = 0, m_nextOccurrence = 0;
-    const char* m_call = "";
+    /// The driver's memory blocks before the program, or after its last unload and the warm-up after it.
+    size_t m_liveBefore = 0;
 };
+
+/// The call that this thread runs, for the messages.
+thread_local const char* t_call = "";
 
 struct Row
 {
@@ -564,7 +799,33 @@ struct Row
     X(CopyByNumber)        /* a: S; b: buffer number; c: B; c >> 4 % 4: overwrite mode */                              \
     X(Clear)               /* a: S; b % 4: element; c: pixel value */                                                  \
     X(Trigger)             /* a: S; b & 1: pace the unit by the software trigger, a frame each, else take it off */    \
-    X(FireTrigger)         /* a: S; 1 + b % 4 software triggers */
+    X(FireTrigger)         /* a: S; 1 + b % 4 software triggers */                                                    \
+    X(Together)            /* the next two calls run at once, the first on a second thread; a * 10 us before the      \
+                              first call when b & 1, else before the second; every lock that the first call takes in  \
+                              the driver held up 200 us when b & 2, and the second's when b & 4 */                     \
+    X(Abort)               /* a: S */                                                                                  \
+    X(Acquire)             /* a: S; b & 1: asynchronous */                                                             \
+    X(CloseAll)            /* qvvexauCloseAll */                                                                       \
+    X(GetElement)          /* a: L; b % 5: element; c % 6: address, command, free address, release flag, value A,      \
+                              list value */                                                                            \
+    X(CopyBuffer)          /* a: S; b % 4: element; c: B; c >> 4 & 1: wait for the next; c >> 5 & 1: the area variant \
+                              over the whole region */                                                                 \
+    X(CopyAreaByNumber)    /* a: S; b: buffer number; c: B; c >> 4 % 4: overwrite mode; a region at (b >> 3) % 2 * 8  \
+                              lines and columns in */                                                                  \
+    X(GrabArea)            /* a: S; b: P; c & 1: wait for the next; c >> 1 % 2: the whole region or its top half */    \
+    X(LostFrames)          /* a: S; the lost-frame count and list */                                                   \
+    X(SystemMemory)        /* a: S; b & 1: acquire to system memory */                                                \
+    X(WaitSignal)          /* a: S; b % 2: a trigger line (type (b >> 1) % 3, line b >> 3 % 4) or a status signal     \
+                              (b >> 1 % 4: acquisition done, frame start, frame done, buffer complete); c % 3: 0, 5    \
+                              or 20 ms */                                                                              \
+    X(TriggerLine)         /* a: S; b % 3: drive (signal c >> 4 % 4), route from isolated input c % 4 to line        \
+                              c >> 2 % 4, read; line c % 4 of type c >> 6: external, QLNK, isolated in, out */         \
+    X(HostList)            /* a: S; b % 4: get the interface's list, associate list L c, give element c % 4 host     \
+                              image c >> 2, export the image of element c % 4 of the interface's list */               \
+    X(CopyImageWithOccur)  /* a: S; b: buffer number; c: H; c >> 2 % 4: overwrite mode; queued into a buffer too:      \
+                              B c >> 4 when c & 2 */                                                                   \
+    X(RegionOffset)        /* a: S; b % 4: left 0, 8, 16, 32; c % 4: top 0, 4, 8, 16 */                              \
+    X(Unload)              /* the driver unloaded with whatever is open, and loaded again */
 
 #define ROW(name) {#name, &Program::name},
 constexpr Row kCalls[] = {CALLS(ROW)};
@@ -595,7 +856,7 @@ void Program::Expect(const char* call, int32_t status, Statuses allowed)
         std::fprintf(stderr, "    -> %s 0x%08X\n", call, static_cast<unsigned>(status));
     if (status == 0 || std::find(allowed.begin(), allowed.end(), status) != allowed.end())
         return;
-    std::fprintf(stderr, "%s (in %s) answered 0x%08X, which its documentation does not give it\n", call, m_call,
+    std::fprintf(stderr, "%s (in %s) answered 0x%08X, which its documentation does not give it\n", call, t_call,
                  static_cast<unsigned>(status));
     fuzz::Fail("every status is one the call may answer");
 }
@@ -641,15 +902,58 @@ bool Program::Checkable(const void* address) const
 void Program::CheckWhole(const char* what, const void* image, uint32_t width, uint32_t height, uint32_t pitch)
 {
     // The camera writes x + 3y + 7n at column x of line y of frame n, from the region's first pixel on.
+    // Two calls at once may meet in either order: another element, another region, a copy over it.
+    if (m_together)
+        return;
+    if (Tracing())
+        std::fprintf(stderr, "    (%s checked whole: %u by %u, %u pixels a row)\n", what, width, height, pitch);
     const auto* pixels = static_cast<const uint8_t*>(image);
     const uint8_t first = pixels[0];
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x)
             if (pixels[size_t{y} * pitch + x] != static_cast<uint8_t>(first + x + 3 * y)) {
-                std::fprintf(stderr, "%s (in %s): line %u column %u reads %u, not %u\n", what, m_call, y, x,
+                std::fprintf(stderr, "%s (in %s): line %u column %u reads %u, not %u\n", what, t_call, y, x,
                              pixels[size_t{y} * pitch + x], static_cast<uint8_t>(first + x + 3 * y));
                 fuzz::Fail("a frame that the driver reports is whole");
             }
+}
+
+void Program::CheckCopiedFrame(const char* what, Session& session, const void* destination, uint32_t in)
+{
+    if (destination == nullptr || m_cleared || SharedBuffers())
+        return;
+    const auto listed = [&](const void* address) { return m_namers.contains(address); };
+    for (const auto& [address, at] : m_copiedInto)
+        if (listed(address))
+            return;
+    const auto intoListed = [&](const Occurrence& slot) {
+        return slot.request == Request::Copy && !slot.gated && listed(slot.destination);
+    };
+    if (std::any_of(m_occurrences.begin(), m_occurrences.end(), intoListed) ||
+        std::any_of(m_pending.begin(), m_pending.end(), intoListed))
+        return;
+    // A snap of another unit into a buffer of this unit's list may hold that unit's frame.
+    for (const auto& [address, write] : m_lastWrite)
+        if (listed(address) && write.unit != session.interfaceId)
+            return;
+    const auto acquired = m_acquisitions.find(session.interfaceId);
+    if (acquired == m_acquisitions.end() || acquired->second.empty())
+        return;
+    const std::optional<Shape> shape = AcquiredSince(session.interfaceId, acquired->second.size() - 1);
+    uint32_t rowPixels = 0;
+    if (!shape || m_driver.imgGetAttribute(session.id, kAttrRowPixels, &rowPixels) != 0 ||
+        shape->width != session.width || shape->height != session.height || shape->rowPixels != rowPixels ||
+        in >= shape->width || in >= shape->height)
+        return;
+    CheckWhole(what, destination, shape->width - in, shape->height - in, rowPixels - in);
+}
+
+Occurrence& Program::QueuedCopy(const Session& session, void* destination)
+{
+    Occurrence& slot = NextOccurrence();
+    slot = {slot.value, Request::Copy, session.id, destination, session.width, session.height, session.interfaceId};
+    slot.queuedAt = ++m_events;
+    return slot;
 }
 
 Occurrence& Program::NextOccurrence()
@@ -674,15 +978,21 @@ Session& Program::CurrentSession(uint8_t a)
     return session;
 }
 
-void Program::Open(uint8_t a, uint8_t b, uint8_t)
+void Program::Open(uint8_t a, uint8_t b, uint8_t c)
 {
-    const std::string name = "img" + std::to_string(a % kBoards);
+    // The names of one board: its interface file with and without the extension and in capitals, with a unit
+    // number, and by its index.
+    const std::string board = std::to_string(a % kBoards);
+    const std::string names[] = {"img" + board, "IMG" + board + ".VIF", "img" + board + "::0", "boardIndex:" + board};
+    const std::string& name = names[c % 4];
     uint32_t id = 0;
     const bool host = (b & 1) != 0;
     const int32_t status =
         host ? m_driver.imgInterfaceOpen_WB(name.c_str(), &id) : m_driver.imgInterfaceOpen(name.c_str(), &id);
     Expect("imgInterfaceOpen", status, kOpenStatuses);
     if (status == 0) {
+        m_closedInterfaces.erase(id);
+        ++m_openings[id];
         m_interfaces[m_nextInterface % kInterfaces] = id;
         m_hostInterfaces[m_nextInterface % kInterfaces] = host;
         m_opened.push_back({id, host});
@@ -703,30 +1013,67 @@ void Program::OpenSession(uint8_t a, uint8_t, uint8_t)
     uint32_t timeout = 0;
     if (Tracing() && m_driver.imgGetAttribute(id, kAttrFrameTimeout, &timeout) == 0)
         std::fprintf(stderr, "    (frame timeout %u ms)\n", timeout);
-    m_sessions[m_nextSession++ % kSessions] = {id, m_interfaces[a % kInterfaces], kColumns, kLines};
+    const uint32_t interfaceId = m_interfaces[a % kInterfaces];
+    m_closedSessions.erase(id);
+    m_sessions[m_nextSession++ % kSessions] = {id, interfaceId, kColumns, kLines, m_openings[interfaceId]};
 }
 
 void Program::CloseSession(uint8_t a, uint8_t, uint8_t)
 {
-    ListMayBeGone(SessionAt(a).interfaceId);
-    Expect("imgClose (session)", m_driver.imgClose(SessionId(a), 0), kIdStatuses);
+    // imgClose of a session id only counts the session out: the unit, its acquisition, its list and its buffers stay
+    // as they are. The copies queued through that session write no more once it returns.
+    const Session& session = SessionAt(a);
+    const int32_t status = m_driver.imgClose(session.id, 0);
+    Expect("imgClose (session)", status, kIdStatuses);
+    if (status == 0 && session.id != 0) {
+        m_closedSessions.insert(session.id);
+        GiveUp(GivingUp::SessionClose, session.interfaceId, session.id);
+    }
 }
 
 void Program::CloseInterface(uint8_t a, uint8_t b, uint8_t c)
 {
     const uint32_t id = m_interfaces[a % kInterfaces];
-    ListMayBeGone(id);
+    const bool freeResources = (c & 1) != 0;
     const int32_t status = (b & 1) ? m_driver.imgClose_WB(id, c & 1) : m_driver.imgClose(id, c & 1);
     Expect("imgClose (interface)", status, kIdStatuses);
-    if (status == 0 && (b & 1))
+    if (status != 0)
+        return;
+    Closed(id, (b & 1) != 0, freeResources);
+    GiveUp(GivingUp::Close, id, 0);
+}
+
+void Program::Closed(uint32_t id, bool host, bool freeResources)
+{
+    m_closedInterfaces.insert(id);
+    // imgClose_WB disposes of the interface's host list, with its buffers, before it closes.
+    if (host)
         HostListDisposed(id);
-    if (status == 0) {
-        m_holding.erase(id);
-        m_extracted.erase(id);
-    }
-    // Without freeing resources, what was made for the unit stays allocated and the caller's.
-    if (status == 0 && (c & 1))
+    m_holding.erase(id);
+    m_extracted.erase(id);
+    m_poisoned.erase(id);
+    if (freeResources) {
+        // imgClose with freeResources: every buffer that the driver allocated for the unit is freed with it, the
+        // buffers of its setups with the rest.
+        ListMayBeGone(id);
         UnitClosed(id);
+        return;
+    }
+    // imgClose with freeResources 0: the buffers that the driver allocated for the unit stay allocated, and the
+    // caller's. The buffers that a setup wrote back into the caller's array were allocated for the unit's list: the
+    // caller holds their addresses, may hand them to any call, and disposes of them; unload frees what is left.
+    for (auto made = m_madeForList.begin(); made != m_madeForList.end();) {
+        if (made->second != id) {
+            ++made;
+            continue;
+        }
+        ForEachTracked(made->first, [](Buffer& buffer) {
+            buffer.callersToGiveUp = true;
+            buffer.disposed = false;
+            buffer.unit = -1;
+        });
+        made = m_madeForList.erase(made);
+    }
 }
 
 void Program::HostListDisposed(uint32_t interfaceId)
@@ -744,8 +1091,9 @@ void Program::HostListDisposed(uint32_t interfaceId)
 
 void Program::FreedWith(const List& list)
 {
-    // The release flag frees the free address; a dispose with its buffers frees the element's address where no
-    // free address was written. The caller's own memory the driver never frees.
+    // An element's release flag hands the buffer at its free address to the list, which frees it when it goes;
+    // imgDisposeBufList with freeResources sets the flag on every element, taking the address where no free address
+    // was written. The caller's own memory the driver never frees.
     const auto callers = [&](void* address) {
         const auto names = [address](const Buffer& buffer) { return buffer.callers && buffer.address == address; };
         return std::any_of(m_buffers.begin(), m_buffers.end(), names) ||
@@ -792,8 +1140,11 @@ void Program::CreateBuffer(uint8_t a, uint8_t b, uint8_t c)
     const int64_t unit = a >= 0x80 ? -1 : int64_t{SessionAt(a).interfaceId};
     void* address = nullptr;
     const uint32_t where = (c & 1) ? kImgOnboardMemory : kImgHostMemory;
+    // imgCreateBuffer: a host buffer is the caller's, made for the session's unit (for none with id 0); onboard
+    // memory gives the marker and allocates nothing.
     const int32_t status = m_driver.imgCreateBuffer(session, where, kSizes[b % 4], &address);
     Expect("imgCreateBuffer", status, kCreateBufferStatuses);
+    ExpectOpenId("imgCreateBuffer", status, session);
     if (status == 0 && where == kImgHostMemory) {
         m_freedWithList.erase(address);
         NextBufferSlot() = {address, kSizes[b % 4], false, false, true, false, unit};
@@ -802,17 +1153,24 @@ void Program::CreateBuffer(uint8_t a, uint8_t b, uint8_t c)
 
 void Program::CallerBuffer(uint8_t, uint8_t, uint8_t)
 {
-    m_callersMemory.push_back(std::make_unique<uint8_t[]>(kFrameBytes));
-    NextBufferSlot() = {m_callersMemory.back().get(), kFrameBytes, true, false};
+    auto memory = std::make_unique<uint8_t[]>(kFrameBytes);
+    void* const address = memory.get();
+    m_callersMemory[address] = std::move(memory);
+    m_freedCallers.erase(address);
+    NextBufferSlot() = {address, kFrameBytes, true, false};
 }
 
 void Program::DisposeBuffer(uint8_t a, uint8_t, uint8_t)
 {
     Buffer& buffer = m_buffers[a % kBuffers];
-    // The caller's own memory is not the driver's to dispose of, and the driver answers so.
+    // imgDisposeBuffer takes back a buffer that the caller still holds, and answers kErrUnknownBufferAddress for an
+    // address the driver does not know: the caller's own memory, or what was freed already.
     const int32_t status = m_driver.imgDisposeBuffer(buffer.address);
     Expect("imgDisposeBuffer", status, kDisposeBufferStatuses);
-    CheckDispose(buffer, status);
+    if (m_together && status != 0)
+        m_disposedTogether.emplace_back(&buffer, status);
+    else
+        CheckDispose(buffer, status);
 }
 
 bool Program::GivenUp(const Buffer& buffer) const
@@ -837,7 +1195,7 @@ void Program::CheckDispose(Buffer& buffer, int32_t status)
 {
     if (status == kErrUnknownBufferAddress && !GivenUp(buffer)) {
         std::fprintf(stderr, "imgDisposeBuffer (in %s) does not know the buffer %p that the caller never gave up\n",
-                     m_call, buffer.address);
+                     t_call, buffer.address);
         fuzz::Fail("a driver buffer stays the caller's until the caller gives it up");
     }
     if (status == 0 && buffer.callersToGiveUp)
@@ -932,12 +1290,24 @@ void Program::SetElement(uint8_t a, uint8_t b, uint8_t c)
 void Program::Configure(uint8_t a, uint8_t b, uint8_t c)
 {
     const uint32_t list = m_lists[b % kLists].id;
+    // A list that names memory the caller freed is not given to a session again.
+    for (void* freed : m_freedCallers)
+        if (const auto named = m_namers.find(freed); named != m_namers.end())
+            for (const auto& naming : named->second)
+                if (naming.first == list) {
+                    if (Tracing())
+                        std::fprintf(stderr, "    (imgSessionConfigure left out: the list names freed memory)\n");
+                    return;
+                }
     ListMayBeGone(SessionAt(a).interfaceId);
     const int32_t status = (c & 1) ? m_driver.qvvexauSessionConfigure(SessionId(a), list, (c >> 1) & 1)
                                    : m_driver.imgSessionConfigure(SessionId(a), list);
     Expect("imgSessionConfigure", status, kConfigureStatuses);
     if (status == 0 && list != 0)
         m_configuredOn[list].insert(SessionAt(a).interfaceId);
+    // The session's new list takes the place of the one that named freed memory.
+    if (status == 0)
+        m_poisoned.erase(SessionAt(a).interfaceId);
 }
 
 void Program::NameAll(const std::array<void*, kArrayLength>& array, uint32_t count, const Session& session,
@@ -1106,6 +1476,9 @@ void Program::Forget(std::array<void*, kArrayLength>& array)
 void Program::BufferListSetup(const char* call, uint8_t a, uint8_t b, bool start,
                               const std::function<int32_t(void**, uint32_t)>& setup)
 {
+    // Ring and sequence setup: a null entry receives a buffer made for the unit, written back into the caller's
+    // array, with the release flag, so that it goes with the list; an entry of the caller's gets no flag and is never
+    // freed. The session owns the list and disposes of the one it had when this one takes its place.
     auto& array = m_arrays[b % kArrays];
     const uint32_t count = 1 + (b >> 1) % kArrayLength;
     const uint32_t unit = SessionAt(a).interfaceId;
@@ -1114,6 +1487,9 @@ void Program::BufferListSetup(const char* call, uint8_t a, uint8_t b, bool start
         MarkListed(array[i]);
     const int32_t status = setup(array.data(), count);
     Expect(call, status, kSetupStatuses);
+    ExpectOpenId(call, status, SessionAt(a).id);
+    if (status == 0)
+        m_poisoned.erase(unit);
     if (status == 0 && start)
         Acquired(SessionAt(a));
     // The new list holds what it names, so the old list of the unit frees only what the new one does not name. A
@@ -1162,9 +1538,16 @@ void Program::FillArray(uint8_t a, uint8_t b, uint8_t c)
 
 void Program::GrabSetup(uint8_t a, uint8_t b, uint8_t)
 {
+    // imgGrabSetup's buffers belong to its list and never reach the caller; the session owns the list, and the one
+    // it had goes with what it alone named.
+    if ((b & 1) && LeftOutPoisoned("imgGrabSetup", SessionAt(a)))
+        return;
     ListMayBeGone(SessionAt(a).interfaceId);
     const int32_t status = m_driver.imgGrabSetup(SessionId(a), b & 1);
     Expect("imgGrabSetup", status, kSetupStatuses);
+    ExpectOpenId("imgGrabSetup", status, SessionId(a));
+    if (status == 0)
+        m_poisoned.erase(SessionAt(a).interfaceId);
     if (status == 0 && (b & 1))
         Acquired(SessionAt(a));
 }
@@ -1174,10 +1557,16 @@ void Program::Snap(uint8_t a, uint8_t b, uint8_t c)
     Session& session = CurrentSession(a);
     void*& pointer = m_pointers[b % kPointers];
     ListMayBeGone(session.interfaceId);
+    // A null pointer receives the unit's session buffer, which the unit owns and frees with itself; the snap's own
+    // list is disposed of without release, so a buffer of the caller's stays the caller's.
     const bool provided = pointer == nullptr;
     const int32_t status = (c & 1) ? m_driver.imgSnapArea(session.id, &pointer, 0, 0, session.height, session.width, 0)
                                    : m_driver.imgSnap(session.id, &pointer);
     Expect("imgSnap", status, kSnapStatuses);
+    ExpectOpenId("imgSnap", status, session.id);
+    // The snap's own list took the place of the unit's list.
+    if (status == 0)
+        m_poisoned.erase(session.interfaceId);
     if (status != 0) {
         // A snap that failed may have written part of a frame.
         if (!provided)
@@ -1207,11 +1596,17 @@ void Program::Snap(uint8_t a, uint8_t b, uint8_t c)
 
 void Program::Grab(uint8_t a, uint8_t b, uint8_t c)
 {
-    if (LeftOut("imgGrab", SessionAt(a)))
+    if (LeftOutPoisoned("imgGrab", SessionAt(a)) || LeftOut("imgGrab", SessionAt(a)))
         return;
     void*& pointer = m_pointers[b % kPointers];
+    // A null pointer receives the unit's session buffer, which the unit owns.
     const bool provided = pointer == nullptr;
-    Expect("imgGrab", m_driver.imgGrab(SessionId(a), &pointer, c & 1), kBufferStatuses);
+    const bool checkable = !provided && Checkable(pointer);
+    const int32_t status = m_driver.imgGrab(SessionId(a), &pointer, c & 1);
+    Expect("imgGrab", status, kBufferStatuses);
+    ExpectOpenId("imgGrab", status, SessionId(a));
+    if (status == 0 && (provided || checkable))
+        CheckCopiedFrame("the grabbed image", CurrentSession(a), pointer, 0);
     if (!provided)
         Wrote(SessionAt(a), pointer, std::nullopt);
     if (provided)
@@ -1226,8 +1621,11 @@ void Program::SetPointer(uint8_t a, uint8_t b, uint8_t)
 
 void Program::Start(uint8_t a, uint8_t, uint8_t)
 {
+    if (LeftOutPoisoned("imgSessionStartAcquisition", SessionAt(a)))
+        return;
     const int32_t status = m_driver.imgSessionStartAcquisition(SessionId(a));
     Expect("imgSessionStartAcquisition", status, kStartStatuses);
+    ExpectOpenId("imgSessionStartAcquisition", status, SessionId(a));
     if (status == 0)
         Acquired(SessionAt(a));
 }
@@ -1240,8 +1638,11 @@ void Program::Stop(uint8_t a, uint8_t, uint8_t)
         acquiring = 0;
     const int32_t status = m_driver.imgSessionStopAcquisition(SessionId(a));
     Expect("imgSessionStopAcquisition", status, kIdStatuses);
+    ExpectOpenId("imgSessionStopAcquisition", status, SessionId(a));
     if (status == 0 && acquiring != 0)
         m_holding.erase(SessionAt(a).interfaceId);
+    if (status == 0)
+        GiveUp(GivingUp::Stop, SessionAt(a).interfaceId, SessionId(a));
 }
 
 void Program::Region(uint8_t a, uint8_t b, uint8_t c)
@@ -1258,7 +1659,7 @@ void Program::Region(uint8_t a, uint8_t b, uint8_t c)
 void Program::Examine(uint8_t a, uint8_t b, uint8_t c)
 {
     Session& session = CurrentSession(a);
-    if (LeftOut("imgSessionExamineBuffer2", session))
+    if (LeftOutPoisoned("imgSessionExamineBuffer2", session) || LeftOut("imgSessionExamineBuffer2", session))
         return;
     uint32_t number = 0;
     void* address = nullptr;
@@ -1296,8 +1697,10 @@ void Program::WaitBuffer(uint8_t a, uint8_t b, uint8_t c)
 void Program::CopyWithOccur(uint8_t a, uint8_t b, uint8_t c)
 {
     Session& session = CurrentSession(a);
+    if (LeftOutPoisoned("imgSessionCopyAreaWithOccur", session))
+        return;
     void* const destination = AddressAt(c % kBuffers);
-    Occurrence& slot = NextOccurrence();
+    Occurrence& slot = QueuedCopy(session, destination);
     const int32_t status =
         m_driver.imgSessionCopyAreaWithOccur(session.id, Number(b), 0, 0, session.height, session.width, destination,
                                              session.width, (c >> 4) % 4, &slot.value);
@@ -1305,12 +1708,15 @@ void Program::CopyWithOccur(uint8_t a, uint8_t b, uint8_t c)
     const auto acquired = m_acquisitions.find(session.interfaceId);
     const size_t acquisitions = acquired == m_acquisitions.end() ? 0 : acquired->second.size();
     if (status == 0)
-        slot = {slot.value,    Request::Copy,  session.id,          destination,
-                session.width, session.height, session.interfaceId, acquisitions == 0 ? 0 : acquisitions - 1};
+        slot.fromAcquisition = acquisitions == 0 ? 0 : acquisitions - 1;
+    else
+        slot.request = Request::None;
 }
 
 void Program::ExamineWithOccur(uint8_t a, uint8_t b, uint8_t c)
 {
+    if (LeftOutPoisoned("imgSessionExamineBufferWithOccur", SessionAt(a)))
+        return;
     Occurrence& slot = NextOccurrence();
     const int32_t status = m_driver.imgSessionExamineBufferWithOccur(SessionId(a), Number(b), c % 4, &slot.value);
     Expect("imgSessionExamineBufferWithOccur", status, kQueueStatuses);
@@ -1344,8 +1750,10 @@ void Program::Collect(uint8_t a, uint8_t, uint8_t)
     Occurrence& slot = m_occurrences[a % kOccurrences];
     if (slot.value == 0)
         return;
-    if (slot.request != Request::None)
+    if (slot.request != Request::None) {
+        DriverCall waiting;
         wirebench::WaitOnOccurrence(slot.value, 0, kRequestMs);
+    }
     uint32_t first = 0, second = 0, notReady = 0;
     WB_GRImage image{};
     const int32_t status = m_driver.imgGetOccurData(&slot.value, &first, &second, &image, &notReady);
@@ -1386,13 +1794,18 @@ void Program::Collect(uint8_t a, uint8_t, uint8_t)
 
 void Program::Cancel(uint8_t a, uint8_t b, uint8_t)
 {
-    Expect("imgSessionCancelOccurrences", m_driver.imgSessionCancelOccurrences(SessionId(a), b & 1), kIdStatuses);
+    const int32_t status = m_driver.imgSessionCancelOccurrences(SessionId(a), b & 1);
+    Expect("imgSessionCancelOccurrences", status, kIdStatuses);
+    if (status == 0 && SessionId(a) != 0)
+        GiveUp(GivingUp::Cancel, SessionAt(a).interfaceId, SessionId(a));
 }
 
 void Program::ConfigureImage(uint8_t a, uint8_t b, uint8_t c)
 {
     WB_GRImage* image = nullptr;
     ImageOf(c, image);
+    if (LeftOutPoisoned("imgConfigureBuffer_WB", SessionAt(a)))
+        return;
     Expect("imgConfigureBuffer_WB", m_driver.imgConfigureBuffer_WB(SessionId(a), b % 5, image, kNoOverride, 0),
            kHostImageStatuses);
 }
@@ -1401,7 +1814,7 @@ void Program::GrabImage(uint8_t a, uint8_t b, uint8_t c)
 {
     WB_GRImage* image = nullptr;
     ImageOf(b, image);
-    if (LeftOut("imgGrabAcquire_WB", SessionAt(a)))
+    if (LeftOutPoisoned("imgGrabAcquire_WB", SessionAt(a)) || LeftOut("imgGrabAcquire_WB", SessionAt(a)))
         return;
     uint32_t number = 0;
     const int32_t status = m_driver.imgGrabAcquire_WB(SessionId(a), c & 1, image, &number);
@@ -1412,7 +1825,7 @@ void Program::CopyImage(uint8_t a, uint8_t b, uint8_t c)
 {
     WB_GRImage* image = nullptr;
     ImageOf(c, image);
-    if (LeftOut("imgCopyAcquiredBuffer_WB", SessionAt(a)))
+    if (LeftOutPoisoned("imgCopyAcquiredBuffer_WB", SessionAt(a)) || LeftOut("imgCopyAcquiredBuffer_WB", SessionAt(a)))
         return;
     // The whole image: a descriptor of another kind than a rectangle.
     UHandle rectangle = DSNewHandle(5 * sizeof(uint32_t));
@@ -1430,7 +1843,8 @@ void Program::ExtractImage(uint8_t a, uint8_t b, uint8_t c)
     uint32_t number = 0, width = 0, height = 0;
     const uint32_t requested = b >= kNullFrom ? static_cast<uint32_t>(kImgBufferNone) : Number(b);
     const bool releaseOnly = requested == static_cast<uint32_t>(kImgBufferNone);
-    if (!releaseOnly && LeftOut("imgExtractBuffer_WB", SessionAt(a)))
+    if (!releaseOnly &&
+        (LeftOutPoisoned("imgExtractBuffer_WB", SessionAt(a)) || LeftOut("imgExtractBuffer_WB", SessionAt(a))))
         return;
     const uint32_t unit = SessionAt(a).interfaceId;
     const bool extracted = m_extracted.erase(unit) != 0;
@@ -1462,12 +1876,16 @@ void Program::ReleaseImage(uint8_t a, uint8_t, uint8_t)
 void Program::CopyByNumber(uint8_t a, uint8_t b, uint8_t c)
 {
     Session& session = SessionAt(a);
-    if (LeftOut("imgSessionCopyBufferByNumber", session))
+    if (LeftOutPoisoned("imgSessionCopyBufferByNumber", session) || LeftOut("imgSessionCopyBufferByNumber", session))
         return;
     uint32_t copied = 0, index = 0;
     void* const destination = AddressAt(c % kBuffers);
+    const bool checkable = Checkable(destination);
     const int32_t status =
         m_driver.imgSessionCopyBufferByNumber(session.id, Number(b), destination, (c >> 4) % 4, &copied, &index);
+    ExpectOpenId("imgSessionCopyBufferByNumber", status, session.id);
+    if (status == 0 && checkable)
+        CheckCopiedFrame("the copied image", CurrentSession(a), destination, 0);
     // A copy that failed may have written part of the buffer.
     if (destination != nullptr)
         m_copiedInto[destination] = ++m_events;
@@ -1479,6 +1897,8 @@ void Program::CopyByNumber(uint8_t a, uint8_t b, uint8_t c)
 
 void Program::Clear(uint8_t a, uint8_t b, uint8_t c)
 {
+    if (LeftOutPoisoned("imgSessionClearBuffer", SessionAt(a)))
+        return;
     m_cleared = true;
     Expect("imgSessionClearBuffer", m_driver.imgSessionClearBuffer(SessionId(a), b % 4, c), kClearStatuses);
 }
@@ -1505,9 +1925,610 @@ void Program::FreeCallersBuffers()
     m_callersMemory.clear();
 }
 
+void Program::ForEachTracked(void* address, const std::function<void(Buffer&)>& change)
+{
+    if (address == nullptr)
+        return;
+    bool found = false;
+    for (Buffer& buffer : m_buffers)
+        if (buffer.address == address) {
+            change(buffer);
+            found = true;
+        }
+    for (Buffer& buffer : m_retired)
+        if (buffer.address == address) {
+            change(buffer);
+            found = true;
+        }
+    if (!found) {
+        Buffer& slot = NextBufferSlot();
+        slot = {address, 0};
+        change(slot);
+    }
+}
+
+void Program::GiveUp(GivingUp kind, uint32_t unit, uint32_t session)
+{
+    // While another call runs, that call may start the unit again after this one returned, or queue a copy into the
+    // memory: what this call gave up is known once both have returned.
+    if (m_together) {
+        m_givenUpTogether.push_back({kind, unit, session});
+        return;
+    }
+    FreeGivenUp(kind, unit, session, ++m_events);
+}
+
+void Program::FreeGivenUp(GivingUp kind, uint32_t unit, uint32_t session, uint64_t queuedBefore)
+{
+    const bool listsToo = kind == GivingUp::Stop || kind == GivingUp::Abort || kind == GivingUp::Close;
+    // A stop that another call undid by a start leaves the unit writing its list.
+    uint32_t acquiring = 0;
+    const bool stillRuns = kind != GivingUp::Close &&
+                           m_driver.imgGetAttribute(unit, kAttrAcqInProgress, &acquiring) == 0 && acquiring != 0;
+    const auto gates = [&](const Occurrence& slot) {
+        if (slot.request != Request::Copy || slot.queuedAt >= queuedBefore)
+            return false;
+        return kind == GivingUp::SessionClose ? slot.session == session : slot.unit == unit;
+    };
+    for (Occurrence& slot : m_occurrences)
+        slot.gated = slot.gated || gates(slot);
+    for (Occurrence& slot : m_pending)
+        slot.gated = slot.gated || gates(slot);
+
+    std::vector<void*> freed;
+    bool fromTheList = false;
+    for (const auto& [address, memory] : m_callersMemory) {
+        bool released = false, held = false;
+        const auto copies = [&, address = address](const Occurrence& slot) {
+            if (slot.request != Request::Copy || slot.destination != address)
+                return;
+            (slot.gated ? released : held) = true;
+        };
+        std::for_each(m_occurrences.begin(), m_occurrences.end(), copies);
+        std::for_each(m_pending.begin(), m_pending.end(), copies);
+        bool listed = false;
+        if (const auto named = m_namers.find(address); named != m_namers.end())
+            for (const auto& [namer, element] : named->second) {
+                constexpr uint64_t kUnitNamer = uint64_t{1} << 32;
+                std::set<uint32_t> users;
+                if (namer & kUnitNamer)
+                    users.insert(static_cast<uint32_t>(namer));
+                else if (const auto configured = m_configuredOn.find(namer); configured != m_configuredOn.end())
+                    users = configured->second;
+                for (const List& list : m_lists)
+                    if (list.id == namer && list.hostInterface != 0)
+                        users.insert(list.hostInterface);
+                for (uint32_t user : users) {
+                    if (m_closedInterfaces.contains(user))
+                        continue;
+                    if (listsToo && !stillRuns && user == unit) {
+                        released = listed = true;
+                        continue;
+                    }
+                    held = true;
+                }
+            }
+        if (released && !held) {
+            freed.push_back(address);
+            fromTheList = fromTheList || listed;
+        }
+    }
+    for (void* address : freed) {
+        if (Tracing())
+            std::fprintf(stderr, "    (the caller frees its memory %p)\n", address);
+        m_callersMemory.erase(address);
+        m_freedCallers.insert(address);
+        ForEachTracked(address, [](Buffer& buffer) { buffer.dead = true; });
+        for (auto& array : m_arrays)
+            std::replace(array.begin(), array.end(), address, static_cast<void*>(nullptr));
+        std::replace(m_pointers.begin(), m_pointers.end(), address, static_cast<void*>(nullptr));
+    }
+    // The caller that freed memory its unit's list names starts that list no more, nor reads it.
+    if (fromTheList && kind != GivingUp::Close)
+        m_poisoned.insert(unit);
+}
+
+bool Program::LeftOutPoisoned(const char* call, const Session& session) const
+{
+    if (!m_poisoned.contains(session.interfaceId))
+        return false;
+    if (Tracing())
+        std::fprintf(stderr, "    (%s left out: the unit's list names memory the caller freed)\n", call);
+    return true;
+}
+
+bool Program::IsOpen(uint32_t id, bool host) const
+{
+    if (id == 0)
+        return false;
+    // The last open of an interface id says whether the host's open made it.
+    const auto interfaceOpen = [&](uint32_t interfaceId) {
+        const auto last = std::find_if(m_opened.rbegin(), m_opened.rend(),
+                                       [&](const Opened& o) { return o.id == interfaceId; });
+        return last != m_opened.rend() && (!host || last->host) && !m_closedInterfaces.contains(interfaceId);
+    };
+    if (interfaceOpen(id))
+        return true;
+    for (const Session& session : m_sessions)
+        if (session.id == id && !m_closedSessions.contains(id) && interfaceOpen(session.interfaceId)) {
+            const auto opening = m_openings.find(session.interfaceId);
+            return opening != m_openings.end() && opening->second == session.opening;
+        }
+    return false;
+}
+
+void Program::ExpectOpenId(const char* call, int32_t status, uint32_t id, bool host)
+{
+    if (status != kErrInvalidInterfaceOrSession || m_together || !IsOpen(id, host))
+        return;
+    std::fprintf(stderr, "%s (in %s) answered 0x%08X for the id 0x%08X, which is open\n", call, t_call,
+                 static_cast<unsigned>(status), id);
+    fuzz::Fail("an open id is never answered as unknown");
+}
+
+void Program::Together(uint8_t, uint8_t, uint8_t)
+{
+    // Run() takes the two records that follow.
+}
+
+void Program::RunRecord(std::span<const uint8_t, 4> record)
+{
+    const Row& row = kCalls[record[0] % std::size(kCalls)];
+    t_call = row.name;
+    if (Tracing())
+        std::fprintf(stderr, "%s %u %u %u\n", row.name, record[1], record[2], record[3]);
+    // A Together inside a pair runs nothing.
+    if (row.call != &Program::Together)
+        (this->*row.call)(record[1], record[2], record[3]);
+}
+
+void Program::MayFree(std::span<const uint8_t, 4> record)
+{
+    const Call call = kCalls[record[0] % std::size(kCalls)].call;
+    const uint8_t a = record[1], b = record[2], c = record[3];
+    const auto unitGoes = [&](uint32_t unit) {
+        for (const auto& [address, madeFor] : m_madeForList)
+            if (madeFor == unit)
+                m_mayGoTogether.insert(address);
+        const auto made = [&](const Buffer& buffer) {
+            if (buffer.unit == unit)
+                m_mayGoTogether.insert(buffer.address);
+        };
+        std::for_each(m_buffers.begin(), m_buffers.end(), made);
+        std::for_each(m_retired.begin(), m_retired.end(), made);
+    };
+    const auto listGoes = [&](const List& list) {
+        for (const Element& element : list.elements) {
+            m_mayGoTogether.insert(element.address);
+            m_mayGoTogether.insert(element.freeAddress);
+        }
+    };
+    const auto hostListsGo = [&](uint32_t unit) {
+        for (const List& list : m_lists)
+            if (list.hostInterface == unit)
+                listGoes(list);
+        for (const List& list : m_oldLists)
+            if (list.hostInterface == unit)
+                listGoes(list);
+    };
+    if (call == &Program::DisposeBuffer)
+        m_mayGoTogether.insert(m_buffers[a % kBuffers].address);
+    else if (call == &Program::DisposeList)
+        (c & 1) ? hostListsGo(SessionAt(a).interfaceId) : listGoes(m_lists[a % kLists]);
+    else if (call == &Program::CreateList && (b & 1))
+        hostListsGo(SessionAt(c).interfaceId);
+    else if (call == &Program::CloseInterface) {
+        unitGoes(m_interfaces[a % kInterfaces]);
+        hostListsGo(m_interfaces[a % kInterfaces]);
+    } else if (call == &Program::CloseAll)
+        for (const Opened& opened : m_opened)
+            unitGoes(opened.id);
+    // A call that gives the unit another list frees the buffers made for the list it had.
+    else if (call == &Program::Configure || call == &Program::RingSetup || call == &Program::SequenceSetup ||
+             call == &Program::GrabSetup || call == &Program::Snap)
+        unitGoes(SessionAt(a).interfaceId);
+    m_mayGoTogether.erase(nullptr);
+}
+
+void Program::RunTogether(std::span<const uint8_t, 8> records, uint8_t offset, uint8_t how)
+{
+    const bool firstWaits = (how & 1) != 0;
+    // The offset moves one call against the other, so that the search reaches the orders that a window of a few
+    // microseconds allows; the checks hold for every order.
+    const auto delay = [offset] {
+        DriverCall waiting;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(10 * offset);
+        while (std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    };
+    // The two calls may meet in any order, so the frames they bring are not compared, a dispose's answer is checked
+    // once both have returned, and what either gave up is freed then.
+    MayFree(records.first<4>());
+    MayFree(records.last<4>());
+    m_together = true;
+    m_togetherSince = ++m_events;
+    std::thread second([&] {
+        Recording recording;
+        if (firstWaits)
+            delay();
+        t_widened = (how & 2) != 0;
+        RunRecord(records.first<4>());
+        t_widened = false;
+    });
+    if (!firstWaits)
+        delay();
+    t_widened = (how & 4) != 0;
+    RunRecord(records.last<4>());
+    t_widened = false;
+    {
+        DriverCall joining;
+        second.join();
+    }
+    m_together = false;
+    m_mayGoTogether.clear();
+    t_call = "Together";
+    for (auto [buffer, status] : std::exchange(m_disposedTogether, {}))
+        CheckDispose(*buffer, status);
+    for (const GiveUpCall& given : std::exchange(m_givenUpTogether, {}))
+        FreeGivenUp(given.kind, given.unit, given.session, m_togetherSince);
+}
+
+void Program::Abort(uint8_t a, uint8_t, uint8_t)
+{
+    const Session& session = SessionAt(a);
+    uint32_t acquiring = 0;
+    if (m_driver.imgGetAttribute(session.id, kAttrAcqInProgress, &acquiring) != 0)
+        acquiring = 0;
+    uint32_t last = 0;
+    const int32_t status = m_driver.imgSessionAbort(session.id, &last);
+    Expect("imgSessionAbort", status, kStartStatuses);
+    ExpectOpenId("imgSessionAbort", status, session.id);
+    if (status != 0)
+        return;
+    // imgSessionAbort stops the acquisition as a stop does, so it lets go of a held buffer too.
+    if (acquiring != 0)
+        m_holding.erase(session.interfaceId);
+    GiveUp(GivingUp::Abort, session.interfaceId, session.id);
+}
+
+void Program::Acquire(uint8_t a, uint8_t b, uint8_t)
+{
+    Session& session = SessionAt(a);
+    if (LeftOutPoisoned("imgSessionAcquire", session))
+        return;
+    const bool async = (b & 1) != 0;
+    // A synchronous acquisition returns when the unit stops, or after the frame timeout for each element: in a
+    // free-running unit, whose timeout is the bound, a ring would hold it that long.
+    uint32_t timeout = 0;
+    if (!async && (session.id == 0 || m_driver.imgGetAttribute(session.id, kAttrFrameTimeout, &timeout) != 0 ||
+                   timeout > kFrameTimeoutMs)) {
+        if (Tracing())
+            std::fprintf(stderr, "    (imgSessionAcquire left out: synchronous in a free-running unit)\n");
+        return;
+    }
+    const int32_t status = m_driver.imgSessionAcquire(session.id, async ? 1 : 0, nullptr);
+    Expect("imgSessionAcquire", status, kSnapStatuses);
+    ExpectOpenId("imgSessionAcquire", status, session.id);
+    if (status == 0)
+        Acquired(session);
+}
+
+void Program::CloseAll(uint8_t, uint8_t, uint8_t)
+{
+    Expect("qvvexauCloseAll", m_driver.qvvexauCloseAll(), {});
+    // qvvexauCloseAll closes every board as imgClose without freeResources closes its interface: what the driver
+    // allocated for the units stays allocated, and the caller's.
+    for (const Opened& opened : m_opened)
+        if (!m_closedInterfaces.contains(opened.id)) {
+            Closed(opened.id, false, false);
+            GiveUp(GivingUp::Close, opened.id, 0);
+        }
+    uint32_t open = 1;
+    fuzz::Check(m_driver.qvvexauGetNumOpenedInterfaces(&open) == 0 && (m_together || open == 0),
+                "qvvexauCloseAll leaves no board open");
+}
+
+void Program::GetElement(uint8_t a, uint8_t b, uint8_t c)
+{
+    constexpr uint32_t kItems[] = {kBufItemAddress,     kBufItemCommand, kBufItemFreeAddress,
+                                   kBufItemReleaseFlag, kBufItemValueA,  kBufItemListBufferSize};
+    const List& list = m_lists[a % kLists];
+    const uint32_t element = b % 5;
+    uintptr_t value = 0xA5A5;
+    const int32_t status = m_driver.imgGetBufferElement(list.id, element, kItems[c % 6], &value);
+    Expect("imgGetBufferElement", status, {kErrBufferListNotFound, kErrNoBufferAtPosition});
+    // An element that the program wrote, of a list that no setup or session changes, reads back as written.
+    if (status != 0 || m_together || element >= list.elements.size())
+        return;
+    const Element& written = list.elements[element];
+    if (kItems[c % 6] == kBufItemAddress)
+        fuzz::Check(value == reinterpret_cast<uintptr_t>(written.address), "an element reads back its address");
+    if (kItems[c % 6] == kBufItemFreeAddress && written.freeAddress != nullptr)
+        fuzz::Check(value == reinterpret_cast<uintptr_t>(written.freeAddress),
+                    "an element reads back its free address");
+    if (kItems[c % 6] == kBufItemReleaseFlag && !list.disposedWithRelease)
+        fuzz::Check(value == (written.release ? 1u : 0u), "an element reads back its release flag");
+}
+
+void Program::CopyBuffer(uint8_t a, uint8_t b, uint8_t c)
+{
+    Session& session = CurrentSession(a);
+    const bool wait = (c >> 4) & 1;
+    if (LeftOutPoisoned("imgSessionCopyBuffer", session) || (wait && LeftOut("imgSessionCopyBuffer", session)))
+        return;
+    void* const destination = AddressAt(c % kBuffers);
+    const int32_t status =
+        (c >> 5) & 1 ? m_driver.imgSessionCopyArea(session.id, b % 4, 0, 0, session.height, session.width, destination,
+                                                   session.width, wait)
+                     : m_driver.imgSessionCopyBuffer(session.id, b % 4, destination, wait);
+    if (destination != nullptr)
+        m_copiedInto[destination] = ++m_events;
+    Expect("imgSessionCopyBuffer", status,
+           {kErrInvalidArgument, kErrInvalidInterfaceOrSession, kErrTimeout, kErrBufferOverwritten,
+            kErrBufferNotAvailable, kErrNoBufferList, kErrUnitNotInitialized, kErrBufferTooSmall, kErrIndexOutOfRange,
+            kErrNoBuffersLocked, kErrBufferAlreadyExtracted, kErrNoBufferAtPosition, kErrRegionOutOfRange,
+            kErrAcquisitionInProgress});
+    ExpectOpenId("imgSessionCopyBuffer", status, session.id);
+}
+
+void Program::CopyAreaByNumber(uint8_t a, uint8_t b, uint8_t c)
+{
+    Session& session = CurrentSession(a);
+    if (LeftOutPoisoned("imgSessionCopyAreaByNumber", session) || LeftOut("imgSessionCopyAreaByNumber", session) ||
+        LeftOutFarWait("imgSessionCopyAreaByNumber", session, b))
+        return;
+    const uint32_t in = (b >> 3) % 2 * 8;
+    void* const destination = AddressAt(c % kBuffers);
+    uint32_t number = 0, index = 0;
+    const uint32_t width = session.width > in ? session.width - in : 0;
+    const uint32_t height = session.height > in ? session.height - in : 0;
+    const int32_t status = m_driver.imgSessionCopyAreaByNumber(session.id, Number(b), in, in, height, width,
+                                                               destination, width, (c >> 4) % 4, &number, &index);
+    if (destination != nullptr)
+        m_copiedInto[destination] = ++m_events;
+    Expect("imgSessionCopyAreaByNumber", status,
+           {kErrInvalidArgument, kErrInvalidInterfaceOrSession, kErrTimeout, kErrBufferOverwritten,
+            kErrBufferNotAvailable, kErrNoBufferList, kErrUnitNotInitialized, kErrBufferTooSmall, kErrIndexOutOfRange,
+            kErrNoBuffersLocked, kErrBufferAlreadyExtracted, kErrRegionOutOfRange});
+    ExpectOpenId("imgSessionCopyAreaByNumber", status, session.id);
+}
+
+void Program::GrabArea(uint8_t a, uint8_t b, uint8_t c)
+{
+    Session& session = CurrentSession(a);
+    if (LeftOutPoisoned("imgGrabArea", session) || LeftOut("imgGrabArea", session))
+        return;
+    void*& pointer = m_pointers[b % kPointers];
+    const bool provided = pointer == nullptr;
+    const uint32_t height = (c >> 1) % 2 ? session.height / 2 : session.height;
+    const int32_t status = m_driver.imgGrabArea(session.id, &pointer, c & 1, 0, 0, height, session.width, 0);
+    Expect("imgGrabArea", status, kGrabAreaStatuses);
+    ExpectOpenId("imgGrabArea", status, session.id);
+    if (!provided)
+        Wrote(session, pointer, std::nullopt);
+    if (provided)
+        m_freedWithList.erase(pointer);
+    Keep(pointer, 0, provided ? int64_t{session.interfaceId} : -1);
+}
+
+void Program::LostFrames(uint8_t a, uint8_t, uint8_t)
+{
+    const Session& session = SessionAt(a);
+    uint32_t count = 0;
+    const int32_t counted = m_driver.imgGetAttribute(session.id, kAttrLostFrames, &count);
+    Expect("imgGetAttribute (lost frames)", counted, kIdStatuses);
+    ExpectOpenId("imgGetAttribute (lost frames)", counted, session.id);
+    std::array<uint32_t, 130> list;
+    list.fill(0xFEEDFACE);
+    const int32_t status = m_driver.imgSessionGetLostFramesList(session.id, list.data(), 128);
+    Expect("imgSessionGetLostFramesList", status, kIdStatuses);
+    ExpectOpenId("imgSessionGetLostFramesList", status, session.id);
+    fuzz::Check(list[128] == 0xFEEDFACE && list[129] == 0xFEEDFACE, "the lost-frame list stays within its count");
+}
+
+void Program::WaitSignal(uint8_t a, uint8_t b, uint8_t c)
+{
+    constexpr IMG_SIGNAL_TYPE kLineTypes[] = {kImgSignalExternal, kImgSignalQlnk, kImgSignalIsoIn};
+    constexpr uint32_t kStatusSignals[] = {kImgAcquisitionDone, kImgFrameStart, kImgFrameDone, kImgBufferComplete};
+    const Session& session = SessionAt(a);
+    const bool line = (b & 1) == 0;
+    const IMG_SIGNAL_TYPE type = line ? kLineTypes[(b >> 1) % 3] : IMG_SIGNAL_TYPE{kImgSignalStatus};
+    const uint32_t identifier = line ? (b >> 3) % 4 : kStatusSignals[(b >> 1) % 4];
+    const int32_t status =
+        m_driver.imgSessionWaitSignal2(session.id, type, identifier, IMG_SIGNAL_STATE(kImgSignalHigh), ShortWaitMs(c));
+    Expect("imgSessionWaitSignal2", status, kWaitSignalStatuses);
+    ExpectOpenId("imgSessionWaitSignal2", status, session.id);
+}
+
+void Program::TriggerLine(uint8_t a, uint8_t b, uint8_t c)
+{
+    const Session& session = SessionAt(a);
+    constexpr IMG_SIGNAL_TYPE kTypes[] = {kImgSignalExternal, kImgSignalQlnk, kImgSignalIsoIn, kImgSignalIsoOut};
+    const IMG_SIGNAL_TYPE type = kTypes[(c >> 6) % 4];
+    const uint32_t number = c % 4;
+    int32_t status = 0;
+    const char* call = "";
+    switch (b % 3) {
+    case 0:
+        call = "imgSessionTriggerDrive2";
+        status = m_driver.imgSessionTriggerDrive2(session.id, type, number, kImgPolarityAsIs, (c >> 4) % 4);
+        break;
+    case 1:
+        call = "imgSessionTriggerRoute2";
+        status = m_driver.imgSessionTriggerRoute2(session.id, kImgSignalIsoIn, number, type, (c >> 2) % 4);
+        break;
+    default: {
+        call = "imgSessionTriggerRead2";
+        uint32_t value = 0xA5;
+        status = m_driver.imgSessionTriggerRead2(session.id, type, number, kImgPolarityAsIs, &value);
+        if (status == 0)
+            fuzz::Check(value <= 1, "a line reads 0 or 1");
+        break;
+    }
+    }
+    Expect(call, status, kTriggerLineStatuses);
+    ExpectOpenId(call, status, session.id);
+}
+
+void Program::HostList(uint8_t a, uint8_t b, uint8_t c)
+{
+    const Session& session = SessionAt(a);
+    int32_t status = 0;
+    const char* call = "";
+    switch (b % 4) {
+    case 0: {
+        call = "imgGetBufList_WB";
+        uint32_t list = 0;
+        status = m_driver.imgGetBufList_WB(session.id, &list);
+        break;
+    }
+    case 1: {
+        // The interface's list before goes, with release of its buffers, and the caller's list becomes the host's.
+        call = "imgAssociateBufListWithInterface_WB";
+        if (LeftOutPoisoned(call, session))
+            return;
+        List& list = m_lists[c % kLists];
+        status = m_driver.imgAssociateBufListWithInterface_WB(session.id, list.id);
+        if (status == 0 && session.interfaceId != 0) {
+            HostListDisposed(session.interfaceId);
+            list.hostInterface = session.interfaceId;
+        }
+        break;
+    }
+    case 2: {
+        call = "imgSetBufferElement_WB";
+        if (LeftOutPoisoned(call, session))
+            return;
+        WB_GRImage* image = nullptr;
+        ImageOf(c >> 2, image);
+        status = m_driver.imgSetBufferElement_WB(session.id, c % 4, image, kNoOverride, 0);
+        break;
+    }
+    default: {
+        call = "imgGetImageFromBufList_WB";
+        uint32_t list = 0;
+        if (m_driver.imgGetBufList_WB(session.id, &list) != 0)
+            list = 0;
+        WB_GRImage out{};
+        status = m_driver.imgGetImageFromBufList_WB(list, c % 4, &out);
+        DSDisposeHandle(static_cast<UHandle>(out.name));
+        break;
+    }
+    }
+    Expect(call, status, kHostListStatuses);
+    // The host's calls know only the interfaces that the host's open opened.
+    ExpectOpenId(call, status, session.id, true);
+}
+
+void Program::CopyImageWithOccur(uint8_t a, uint8_t b, uint8_t c)
+{
+    Session& session = CurrentSession(a);
+    if (LeftOutPoisoned("imgSessionCopyAreaWithOccur2", session))
+        return;
+    WB_GRImage* image = nullptr;
+    ImageOf(c, image);
+    void* const destination = (c & 2) ? AddressAt((c >> 4) % kBuffers) : nullptr;
+    Occurrence& slot = QueuedCopy(session, destination);
+    const int32_t status =
+        m_driver.imgSessionCopyAreaWithOccur2(session.id, Number(b), 0, 0, session.height, session.width, image,
+                                              destination, session.width, (c >> 2) % 4, &slot.value);
+    Expect("imgSessionCopyAreaWithOccur2", status, kQueueStatuses);
+    ExpectOpenId("imgSessionCopyAreaWithOccur2", status, session.id);
+    // What it wrote is not compared: the host image's reshaping may change the rows it wrote into the buffer.
+    if (status == 0)
+        slot.request = destination != nullptr ? Request::Copy : Request::Other;
+    else
+        slot.request = Request::None;
+    if (status == 0 && destination != nullptr)
+        m_copiedInto[destination] = ++m_events;
+}
+
+void Program::RegionOffset(uint8_t a, uint8_t b, uint8_t c)
+{
+    constexpr uint32_t kLefts[] = {0, 8, 16, 32};
+    constexpr uint32_t kTops[] = {0, 4, 8, 16};
+    const Session& session = SessionAt(a);
+    const int32_t left = m_driver.imgSetAttribute2(session.id, kAttrRoiLeft, kLefts[b % 4]);
+    Expect("imgSetAttribute2 (region left)", left, kRegionStatuses);
+    ExpectOpenId("imgSetAttribute2 (region left)", left, session.id);
+    const int32_t top = m_driver.imgSetAttribute2(session.id, kAttrRoiTop, kTops[c % 4]);
+    Expect("imgSetAttribute2 (region top)", top, kRegionStatuses);
+}
+
+void Program::Unload(uint8_t, uint8_t, uint8_t)
+{
+    // Two calls at once never include an unload: the other would call into a module that is going.
+    if (m_together)
+        return;
+#ifdef QV_DRIVER_CALLS_UNDER_FUZZER
+    if (Tracing())
+        std::fprintf(stderr, "    (the unload left out: the fuzzer holds the coverage of the loaded driver)\n");
+    return;
+#endif
+    {
+        DriverCall unloading;
+        if (VxFreeLibrary(g_driverModule, 0) != 0)
+            fuzz::Fail("the driver unloads with everything open");
+        g_driverModule = VxLoadLibraryFromPath(kDriverPath, 0);
+        if (g_driverModule == 0)
+            fuzz::Fail("the driver loads again after an unload");
+    }
+    m_driver = Driver{};
+    // Unload frees what is left: every id is closed, every buffer the driver made is gone, with the caller's lists
+    // and their elements; no queued request fires any more. The caller's own memory stays the caller's, and
+    // nothing writes it now.
+    for (const Opened& opened : m_opened)
+        m_closedInterfaces.insert(opened.id);
+    const auto gone = [](Buffer& buffer) {
+        if (!buffer.callers) {
+            buffer.unit = -2;
+            buffer.dead = true;
+        }
+    };
+    std::for_each(m_buffers.begin(), m_buffers.end(), gone);
+    std::for_each(m_retired.begin(), m_retired.end(), gone);
+    for (auto& array : m_arrays)
+        std::fill(array.begin(), array.end(), nullptr);
+    std::fill(m_pointers.begin(), m_pointers.end(), nullptr);
+    m_madeForList.clear();
+    m_holding.clear();
+    m_extracted.clear();
+    m_poisoned.clear();
+    for (Occurrence& slot : m_occurrences)
+        slot.request = Request::None;
+    for (Occurrence& slot : m_pending)
+        slot.request = Request::None;
+    // The ids of the lists, which the driver loaded again hands out afresh, name none of them now.
+    m_lists = {};
+    m_oldLists.clear();
+    m_namers.clear();
+    m_configuredOn.clear();
+    // What the driver makes once for a board is made again on its first use: both boards once through a snap, as
+    // the run began, and the count of blocks starts from there.
+    for (uint32_t board = 0; board < kBoards; ++board) {
+        uint32_t interfaceId = 0, sessionId = 0;
+        void* image = nullptr;
+        const std::string name = "img" + std::to_string(board);
+        if (m_driver.imgInterfaceOpen(name.c_str(), &interfaceId) != 0 ||
+            m_driver.imgSessionOpen(interfaceId, &sessionId) != 0 || m_driver.imgSnap(sessionId, &image) != 0 ||
+            m_driver.imgClose(interfaceId, 1) != 0)
+            fuzz::Fail("both boards snap after the driver is loaded again");
+    }
+    m_liveBefore = ksl::LiveBlocks();
+}
+
+void Program::SystemMemory(uint8_t a, uint8_t b, uint8_t)
+{
+    const Session& session = SessionAt(a);
+    const int32_t status = m_driver.imgSetAttribute2(session.id, kAttrAcquireToSystemMemory, uint32_t{b & 1u});
+    Expect("imgSetAttribute2 (acquire to system memory)", status, {kErrInvalidInterfaceOrSession,
+                                                                  kErrAcquisitionInProgress});
+    ExpectOpenId("imgSetAttribute2 (acquire to system memory)", status, session.id);
+}
+
 void Program::CloseEverything()
 {
-    m_call = "the close at the end";
+    t_call = "the close at the end";
     for (const Session& session : m_sessions)
         if (session.id != 0) {
             m_driver.imgSessionCancelOccurrences(session.id, 0);
@@ -1519,10 +2540,8 @@ void Program::CloseEverything()
     for (const Opened& opened : m_opened) {
         const int32_t status = opened.host ? m_driver.imgClose_WB(opened.id, 1) : m_driver.imgClose(opened.id, 1);
         Expect("imgClose (interface)", status, kIdStatuses);
-        if (status == 0 && opened.host)
-            HostListDisposed(opened.id);
         if (status == 0)
-            UnitClosed(opened.id);
+            Closed(opened.id, opened.host, true);
     }
     for (const List& list : m_oldLists)
         Expect("imgDisposeBufList", m_driver.imgDisposeBufList(list.id, 0), kDisposeListStatuses);
@@ -1578,15 +2597,28 @@ void Program::Run(std::span<const uint8_t> input, bool counting)
     uint32_t open = 1;
     fuzz::Check(m_driver.qvvexauGetNumOpenedInterfaces(&open) == 0 && open == 0,
                 "the program starts with nothing open");
-    const size_t before = ksl::LiveBlocks();
+    m_liveBefore = ksl::LiveBlocks();
+    Recording recording;
     for (size_t i = 0; i + 4 <= input.size() && i / 4 < kMaxCalls; i += 4) {
         const Row& row = kCalls[input[i] % std::size(kCalls)];
-        m_call = row.name;
-        if (Tracing())
-            std::fprintf(stderr, "%s %u %u %u\n", row.name, input[i + 1], input[i + 2], input[i + 3]);
         const auto begun = std::chrono::steady_clock::now();
-        (this->*row.call)(input[i + 1], input[i + 2], input[i + 3]);
+        const bool together = row.call == &Program::Together && i + 12 <= input.size();
+        if (together) {
+            if (Tracing())
+                std::fprintf(stderr, "Together %u %u %u\n", input[i + 1], input[i + 2], input[i + 3]);
+            RunTogether(std::span<const uint8_t, 8>(input.data() + i + 4, 8), input[i + 1], input[i + 2]);
+            i += 8;
+        } else {
+            RunRecord(std::span<const uint8_t, 4>(input.data() + i, 4));
+        }
         const auto took = std::chrono::steady_clock::now() - begun;
+        // No wait of the driver's lasts longer than its bound: a free-running unit's longest frame period and a
+        // second for each frame waited for, which no call here waits for more than once.
+        if (took > kBoundMs) {
+            std::fprintf(stderr, "%s took %lld ms\n", row.name,
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+            fuzz::Fail("no call waits longer than the bound on a wait");
+        }
         if (took > kLongCallMs) {
             std::fprintf(stderr, "%s took %lld ms; the program ends there\n", row.name,
                          static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
@@ -1596,8 +2628,9 @@ void Program::Run(std::span<const uint8_t> input, bool counting)
     }
     CloseEverything();
     const size_t after = ksl::LiveBlocks();
-    if (counting && after != before) {
-        std::fprintf(stderr, "%zu memory blocks before the program, %zu after everything was closed\n", before, after);
+    if (counting && after != m_liveBefore) {
+        std::fprintf(stderr, "%zu memory blocks before the program, %zu after everything was closed\n", m_liveBefore,
+                     after);
         fuzz::Fail("no driver buffer is left once everything is closed");
     }
 }
@@ -1623,9 +2656,11 @@ struct Setup
         std::ofstream(root / "platform.ini") << "[board]\ncount = " << kBoards << "\n";
         for (board::BoardModel* model : board::Boards())
             model->SetClockMode(board::ClockMode::Unpaced);
-        if (board::Boards().size() != kBoards || VxLoadLibraryFromPath("/c/qv-rt/system/vexa.out", 0) == 0)
+        g_driverModule = VxLoadLibraryFromPath(kDriverPath, 0);
+        if (board::Boards().size() != kBoards || g_driverModule == 0)
             fuzz::Fail("the driver loads on two boards");
         driver = std::make_unique<Driver>();
+        syncSetAcquireHookForTests(&HoldUpWidened);
         for (uint32_t i = 0; i < kImages; ++i) {
             HostImage image;
             if (grimage::NewImage(&image.image, 0, 0, 0, 0) != grimage::kOk)

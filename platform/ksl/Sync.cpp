@@ -1,5 +1,6 @@
 #include "platform/ksl/Sync.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -9,6 +10,8 @@
 #include <unordered_map>
 
 namespace {
+
+std::atomic<void (*)()> acquireHook{nullptr};
 
 constexpr uint32_t kNoCountLimit = 0x7FFFFFFF;
 
@@ -152,7 +155,11 @@ public:
 
     uint32_t acquire(uint32_t timeoutMs, tStatus* status) override
     {
-        return ksl::Failed(status) ? 0 : m_object->Acquire(timeoutMs, status);
+        if (ksl::Failed(status))
+            return 0;
+        if (void (*hook)() = acquireHook.load())
+            hook();
+        return m_object->Acquire(timeoutMs, status);
     }
     void reset(tStatus* status) override
     {
@@ -261,6 +268,11 @@ iSync* syncOpen(const iSync::tParam& param, tStatus* status)
     if (handle == nullptr)
         ksl::SetError(status, kKslStatusOutOfMemory);
     return handle;
+}
+
+void syncSetAcquireHookForTests(void (*hook)())
+{
+    acquireHook.store(hook);
 }
 
 void syncClose(iSync* sync, tStatus* /*status*/)

@@ -100,6 +100,10 @@ iSync* syncOpen(const iSync::tParam& param, tStatus* status = nullptr);
 /// Closes the handle; the object ends with its last handle.
 void syncClose(iSync* sync, tStatus* status = nullptr);
 
+/// For tests that widen a window between two steps of a caller: `hook` runs on the taking thread before every take of
+/// a sync object, and may hold that thread up. None, the default, runs nothing.
+void syncSetAcquireHookForTests(void (*hook)());
+
 /// Atomic counters with full ordering.
 template <typename T>
 class tSyncAtomic

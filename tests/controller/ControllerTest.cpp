@@ -145,12 +145,6 @@ std::vector<std::string> SideFileSteps(const std::vector<std::string>& settings)
     return environment;
 }
 
-/// Whether the programs of this build run under an emulator, which a program started through another one does not.
-bool UnderAnEmulator()
-{
-    return test::Preloading("")[0].starts_with("QEMU_SET_ENV=");
-}
-
 /// A file system of its own mounted on a folder, as a card or a second disk is, in a mount namespace of its own that
 /// only the programs started through `Inside` share; it goes with the namespace when this ends.
 class OwnFileSystem
@@ -169,6 +163,7 @@ public:
     /// `command` as it runs in the namespace: a program of the build sees the file system mounted.
     std::vector<std::string> Inside(std::vector<std::string> command) const
     {
+        command = test::Emulated(std::move(command));
         command.insert(command.begin(),
                        {"nsenter", "--mount=/proc/" + std::to_string(m_holder.Pid()) + "/ns/mnt", "--"});
         return command;
@@ -2173,8 +2168,6 @@ TEST(ControllerProgram, WritesThroughSideFilesBesideTheTargetsWhereNoRenameLeave
 
 TEST(ControllerProgram, RemovesWhatAKilledWriterLeftOnADiskOfItsOwnAndCountsWhatItCannotRemove)
 {
-    if (UnderAnEmulator())
-        GTEST_SKIP() << "the programs of an emulated build cannot be started in another mount namespace";
     struct Case
     {
         const char* name;
@@ -2245,8 +2238,6 @@ TEST(ControllerProgram, RemovesWhatAKilledWriterLeftOnADiskOfItsOwnAndCountsWhat
 
 TEST(ControllerProgram, RemovesWhatAKilledWriterLeftOnACardThatAFolderOfTheDiskLinksInto)
 {
-    if (UnderAnEmulator())
-        GTEST_SKIP() << "the programs of an emulated build cannot be started in another mount namespace";
     const std::string folder = OwnFolder();
     const std::string root = fs::canonical(test::RootPath(folder)).string();
     test::GiveTheControllerItsOwnPort(folder);

@@ -20,6 +20,16 @@ namespace {
 
 constexpr int kSignalledExitBase = 128;
 
+/// The emulator's words before `program`, none where it runs as it is. Only the programs this build made are of the
+/// target; peers such as a server from a package are the host's.
+std::vector<std::string> EmulatorOf(const std::string& program)
+{
+    if (!program.starts_with(BuildPath("bin/")))
+        return {};
+    std::istringstream emulator(QV_EMULATOR);
+    return {std::istream_iterator<std::string>(emulator), {}};
+}
+
 std::vector<std::string> Launcher(const std::string& program, const std::vector<std::string>& environment,
                                   const std::optional<User>& user)
 {
@@ -30,15 +40,21 @@ std::vector<std::string> Launcher(const std::string& program, const std::vector<
                                    "--clear-groups"});
     words.push_back("env");
     words.insert(words.end(), environment.begin(), environment.end());
-    // Only the programs this build made are of the target; peers such as a server from a package are the host's.
-    if (program.starts_with(BuildPath("bin/"))) {
-        std::istringstream emulator(QV_EMULATOR);
-        words.insert(words.end(), std::istream_iterator<std::string>(emulator), {});
-    }
+    const std::vector<std::string> emulator = EmulatorOf(program);
+    words.insert(words.end(), emulator.begin(), emulator.end());
     return words;
 }
 
 } // namespace
+
+std::vector<std::string> Emulated(std::vector<std::string> command)
+{
+    if (!command.empty()) {
+        const std::vector<std::string> emulator = EmulatorOf(command.front());
+        command.insert(command.begin(), emulator.begin(), emulator.end());
+    }
+    return command;
+}
 
 std::optional<User> Unprivileged()
 {

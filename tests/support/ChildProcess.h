@@ -14,6 +14,10 @@ namespace test {
 /// environment: under the emulator into the program, not into the emulator. A sanitizer's runtime then comes second.
 std::vector<std::string> Preloading(const std::string& library);
 
+/// `command` as another program starts it, such as nsenter, which knows nothing of the emulator: a program of this
+/// build's bin/ folder comes behind the emulator where there is one.
+std::vector<std::string> Emulated(std::vector<std::string> command);
+
 /// A user and group to run a program as, by their ids.
 struct User
 {

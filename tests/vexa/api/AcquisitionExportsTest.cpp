@@ -38,7 +38,7 @@ protected:
     {
         boardtest::TestBufferList& list = lists.emplace_back(elements, kImage, loop);
         int32_t status = 0;
-        unit->Configure(&list, false, status);
+        unit->Configure(&list, ListDisposal::ByCaller, status);
         ASSERT_EQ(status, 0);
     }
 

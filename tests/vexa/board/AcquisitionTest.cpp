@@ -70,7 +70,7 @@ TEST_F(Acquisition, ThreeFramesReachTheCallersBuffersEachWithItsOwnImage)
     EXPECT_EQ(list.references, 1);
     EXPECT_EQ(list.owner, unit->GetInterfaceId());
     TestBufferList& next = MakeList(3, kImage, false);
-    unit->Configure(&next, false, status);
+    unit->Configure(&next, ListDisposal::ByCaller, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(list.references, 0);
     EXPECT_EQ(list.owner, 0u);
@@ -81,7 +81,7 @@ TEST_F(Acquisition, AnOwnedListStaysThroughTheWayDownAndIsDisposedOfWhenAnotherR
 {
     TestBufferList& list = MakeList(3, kImage, false);
     int32_t status = 0;
-    unit->Configure(&list, true, status);
+    unit->Configure(&list, ListDisposal::ByUnit, status);
     unit->ChangeExecutionState(AcquisitionConfigured, status);
     unit->ChangeExecutionState(Initialized, status);
     ASSERT_EQ(status, 0);
@@ -101,7 +101,7 @@ TEST_F(Acquisition, AnOwnedListStaysThroughTheWayDownAndIsDisposedOfWhenAnotherR
         EXPECT_EQ(WrongPixels(list.memory[n].data(), n), 0u) << "buffer " << n;
     EXPECT_EQ(list.disposals, 0);
     TestBufferList& next = MakeList(3, kImage, false);
-    unit->Configure(&next, true, status);
+    unit->Configure(&next, ListDisposal::ByUnit, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(list.disposals, 1);
     EXPECT_EQ(list.owner, 0u);
@@ -111,7 +111,7 @@ TEST_F(Acquisition, AListOneByteTooSmallFailsConfigureAndLeavesTheUnitValidated)
 {
     TestBufferList& list = MakeList(1, kImage - 1, false);
     int32_t status = 0;
-    unit->Configure(&list, false, status);
+    unit->Configure(&list, ListDisposal::ByCaller, status);
     unit->ChangeExecutionState(Running, status);
     EXPECT_EQ(status, kErrBufferTooSmall);
     EXPECT_EQ(unit->GetExecutionState(), Validated);
@@ -285,7 +285,7 @@ TEST_F(Acquisition, TheKernelsRecordCarriesTheFieldModeThePolarityAndTheCountTha
         Set(*unit, kAttrInterlacedCurrent, c.singleFields ? 1 : 0);
         Set(*unit, kAttrFrameMode, c.singleFields ? kFrameModeSingleFields : 0);
         // Validating lays the taps out for the settings.
-        unit->Configure(&list, false, status);
+        unit->Configure(&list, ListDisposal::ByCaller, status);
         unit->ChangeExecutionState(Validated, status);
         ASSERT_EQ(status, 0);
         AcquisitionData data;
@@ -308,7 +308,7 @@ TEST_F(Acquisition, ARunningRingHandsOutTheLastBufferThroughTheKernelUntilItIsRe
 {
     TestBufferList& list = MakeList(4, kImage, true);
     int32_t status = 0;
-    unit->Configure(&list, false, status);
+    unit->Configure(&list, ListDisposal::ByCaller, status);
     unit->ChangeExecutionState(Running, status);
     ASSERT_TRUE(RunUntilTransfers(6));
     BufferNumber wanted = BufferRequest::kNext, number = kNoBufferNumber;
@@ -337,8 +337,42 @@ void AcquireIntoBoardMemory(VEXAAcqUnit& unit, TestBufferList& list)
     boardParts.freeBuffer = [](void*, int32_t&) {};
     Set(unit, kAttrAcquireToSystemMemory, 0);
     int32_t status = 0;
-    unit.Configure(&list, false, status);
+    unit.Configure(&list, ListDisposal::ByCaller, status);
     ASSERT_EQ(status, 0);
+}
+
+// A start holds its list for the run, from before it validates the list to the end of the run, and a list that
+// changed after the unit validated it is validated and programmed again before the unit runs.
+TEST_F(Acquisition, AStartRunsOnTheListAsItStandsAndHoldsItForTheRun)
+{
+    TestBufferList& list = MakeList(1, kImage, true);
+    int32_t status = 0;
+    unit->Configure(&list, ListDisposal::ByCaller, status);
+    unit->ChangeExecutionState(AcquisitionConfigured, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(list.validations, 1);
+
+    list.sinceValidation = ListSinceValidation::Changed;
+    unit->ChangeExecutionState(Running, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(list.validations, 2);
+    EXPECT_TRUE(list.running);
+    unit->ChangeExecutionState(Stopped, status);
+    EXPECT_FALSE(list.running);
+
+    // Unchanged, a restart runs on what the unit programmed.
+    unit->ChangeExecutionState(Running, status);
+    EXPECT_EQ(list.validations, 2);
+    unit->ChangeExecutionState(Stopped, status);
+    ASSERT_EQ(status, 0);
+
+    // A start that fails lets the list go again.
+    list.sinceValidation = ListSinceValidation::Changed;
+    list.validateResult = kErrNoBufferList;
+    unit->ChangeExecutionState(Running, status);
+    EXPECT_EQ(status, kErrNoBufferList);
+    EXPECT_EQ(list.validations, 3);
+    EXPECT_FALSE(list.running);
 }
 
 TEST_F(Acquisition, AnOnboardCopyThatGetsNoBufferLeavesTheDestinationAlone)
@@ -456,7 +490,7 @@ TEST_F(Acquisition, ARunWhoseStopRequestCannotBeQueuedStopsTheEngine)
     ASSERT_EQ(status, 0);
     unit = holder.GetAcqUnit();
     TestBufferList& list = MakeList(4, kImage, true);
-    unit->Configure(&list, false, status);
+    unit->Configure(&list, ListDisposal::ByCaller, status);
     unit->ChangeExecutionState(Running, status);
     EXPECT_EQ(status, kErrOutOfMemory);
     EXPECT_EQ(unit->GetExecutionState(), AcquisitionConfigured);

@@ -152,17 +152,20 @@ TestBufferList::TestBufferList(uint32_t count, uint32_t size, bool loop_)
 
 void TestBufferList::Validate(AcqUnitServices&, int32_t& status)
 {
+    ++validations;
     vexa::SetError(status, validateResult);
 }
 
-void TestBufferList::FillKernelDescription(ImageSpec& spec, int32_t& status)
+std::vector<BufferHold> TestBufferList::FillKernelDescription(ImageSpec& spec, int32_t& status)
 {
     // The unit sizes the block to the elements, as for the driver's own lists.
     tStatus allocation = 0;
     uint8_t* elements = spec.bufferList.getPointer(&allocation);
     if (allocation < 0 || elements == nullptr ||
-        spec.bufferList.getBlockSize(&allocation) < GetNumElements() * BufferListElementLayout::kSize)
-        return vexa::SetError(status, kErrBufferTooSmall);
+        spec.bufferList.getBlockSize(&allocation) < GetNumElements() * BufferListElementLayout::kSize) {
+        vexa::SetError(status, kErrBufferTooSmall);
+        return {};
+    }
     std::memset(elements, 0, GetNumElements() * BufferListElementLayout::kSize);
     for (uint32_t i = 0; i < GetNumElements(); ++i) {
         void* address = memory[i].data();
@@ -172,6 +175,8 @@ void TestBufferList::FillKernelDescription(ImageSpec& spec, int32_t& status)
     }
     spec.bufferCount = CountBuffersToAcquire();
     spec.loop = loop;
+    // The test's memory is no driver buffer: nothing to hold.
+    return {};
 }
 
 uint32_t TestBufferList::CountBuffersToAcquire() const
@@ -286,7 +291,7 @@ bool BoardTest::RunUntilTransfers(uint64_t count, uint64_t maxTicks)
 void BoardTest::Acquire(VEXAAcqUnit& unit, UnitBufferList& list, uint64_t frames)
 {
     int32_t status = 0;
-    unit.Configure(&list, false, status);
+    unit.Configure(&list, ListDisposal::ByCaller, status);
     unit.ChangeExecutionState(ExecutionState::Running, status);
     ASSERT_EQ(status, 0);
     ASSERT_TRUE(RunUntilTransfers(frames));

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace boardtest {
@@ -51,7 +52,13 @@ public:
             owner = 0;
     }
     void Validate(AcqUnitServices&, int32_t& status) override;
-    void FillKernelDescription(ImageSpec& spec, int32_t& status) override;
+    std::vector<BufferHold> FillKernelDescription(ImageSpec& spec, int32_t& status) override;
+    ListSinceValidation BeginRun(uint32_t) override
+    {
+        running = true;
+        return std::exchange(sinceValidation, ListSinceValidation::Unchanged);
+    }
+    void EndRun(uint32_t) override { running = false; }
     uint32_t GetBufferSize() const override { return bufferSize; }
     uint32_t CountBuffersToAcquire() const override;
     bool Loops() const override { return loop; }
@@ -62,6 +69,7 @@ public:
     void* GetElementAddress(uint32_t index) const override;
     bool GetReceivingPosition(uint32_t index, uint32_t& position) const override;
     bool ReleasesBuffer(const void*) const override { return false; }
+    void KeepBuffersMadeFor(uint32_t) override {}
 
     std::vector<std::vector<uint8_t>> memory;
     std::vector<bool> receiving;
@@ -71,6 +79,11 @@ public:
     int disposals = 0;
     uint32_t owner = 0;
     int32_t validateResult = 0;
+    int validations = 0;
+    /// What the next BeginRun answers.
+    ListSinceValidation sinceValidation = ListSinceValidation::Unchanged;
+    /// Between a BeginRun and its EndRun.
+    bool running = false;
 };
 
 /// Records the ladder's news and answers buffer waits with their limit.

@@ -31,7 +31,9 @@
     X(imgSnap)                                                                                                         \
     X(imgGrabSetup)                                                                                                    \
     X(imgGrab)                                                                                                         \
-    X(imgSetAttribute2)
+    X(imgSetAttribute2)                                                                                                \
+    X(imgRingSetup)                                                                                                    \
+    X(imgSequenceSetup)
 
 #define DECLARE(name) static __typeof__(&name) p_##name;
 EXPORTS(DECLARE)
@@ -274,6 +276,56 @@ static int ReplacedGrabBuffer(void)
     return 0;
 }
 
+/* A ring of two buffers that the setup makes, run in img0's session until a frame of each is in, and img0 closed
+ * without freeing its resources: the buffers stay, each the caller's, though the setup's list goes with the unit. */
+static int RingOfTwoClosedWithoutFreeing(void** buffers)
+{
+    CHECK(p_imgRingSetup(sessions[0], 2, buffers, 0, 1));
+    EXPECT(buffers[0] != NULL && buffers[1] != NULL && buffers[0] != buffers[1]);
+    if (CheckRunningFrames(sessions[0], buffers, 2, kLines, 0, 2) != 0)
+        return 1;
+    CHECK(p_imgSessionStopAcquisition(sessions[0]));
+    CHECK(p_imgClose(sessions[0], 0));
+    CHECK(p_imgClose(interfaces[0], 0));
+    sessions[0] = interfaces[0] = 0;
+    return 0;
+}
+
+/* The caller hands them to img1's sequence, whose board writes them, and then gives them back, once. */
+static int SetupBuffersAfterACloseWithoutFreeing(void)
+{
+    void* buffers[2] = {NULL, NULL};
+    if (RingOfTwoClosedWithoutFreeing(buffers) != 0)
+        return 1;
+    CHECK(p_imgInterfaceOpen("img1", &interfaces[1]));
+    CHECK(p_imgSessionOpen(interfaces[1], &sessions[1]));
+    memset(buffers[0], kCallersByte, kImageBytes);
+    memset(buffers[1], kCallersByte, kImageBytes);
+    uint32_t values[2] = {0, 0};
+    CHECK(p_imgSequenceSetup(sessions[1], 2, buffers, values, 1, 0));
+    if (CheckFrame(buffers[0], kLines, 0) != 0 || CheckFrame(buffers[1], kLines, 1) != 0)
+        return 1;
+    CHECK(p_imgClose(sessions[1], 1));
+    CHECK(p_imgClose(interfaces[1], 1));
+    sessions[1] = interfaces[1] = 0;
+    for (int i = 0; i < 2; ++i) {
+        CHECK(p_imgDisposeBuffer(buffers[i]));
+        EXPECT_STATUS(p_imgDisposeBuffer(buffers[i]), kErrUnknownBufferAddress);
+    }
+    return 0;
+}
+
+/* Never given back: the module's unload frees them, which the leak checker sees. */
+static int SetupBuffersLeftAtUnload(void)
+{
+    void* buffers[2] = {NULL, NULL};
+    if (RingOfTwoClosedWithoutFreeing(buffers) != 0)
+        return 1;
+    memset(buffers[0], kCallersByte, kImageBytes);
+    memset(buffers[1], kCallersByte, kImageBytes);
+    return 0;
+}
+
 struct Case
 {
     const char* name;
@@ -289,6 +341,8 @@ static const struct Case kCases[] = {
     {"two_addresses_in_one_element_acquired", TwoAddressesInOneElementAcquired, 0},
     {"replaced_snap_buffer", ReplacedSnapBuffer, 0},
     {"replaced_grab_buffer", ReplacedGrabBuffer, 0},
+    {"setup_buffers_after_a_close_without_freeing", SetupBuffersAfterACloseWithoutFreeing, 1},
+    {"setup_buffers_left_at_unload", SetupBuffersLeftAtUnload, 0},
 };
 
 int main(int argc, char** argv)

@@ -37,6 +37,13 @@ constexpr Case kCases[] = {
      "a snap buffer that a larger snap replaced, snapped into again: refused, untouched, and still the caller's"},
     {"replaced_grab_buffer",
      "a grab buffer that a larger grab replaced, grabbed into again: refused, untouched, and still the caller's"},
+    {"setup_buffers_after_a_close_without_freeing",
+     "a ring setup's buffers, its interface closed without freeing resources, handed to img1's sequence: img1's board "
+     "writes them and each dispose answers 0",
+     2},
+    {"setup_buffers_left_at_unload",
+     "a ring setup's buffers, its interface closed without freeing resources and the buffers never given back: the "
+     "unload frees them"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Driver, HeldMemory, testing::ValuesIn(kCases),

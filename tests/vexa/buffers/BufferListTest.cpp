@@ -227,6 +227,8 @@ TEST_F(BufferLists, AChangeStepsAnIdleOwnerDownAndIsRefusedWhileItRuns)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(unit.steps, std::vector<uint32_t>{ExecutionState::Initialized});
 
+    // From the start of a run to its end the list is the run's: a change is refused and changes nothing.
+    EXPECT_EQ(list->BeginRun(unit.GetInterfaceId()), ListSinceValidation::Changed);
     unit.state = ExecutionState::Running;
     list->SetElementValue(0, Key::Key3, 9, status);
     EXPECT_EQ(status, kErrAcquisitionInProgress);
@@ -236,6 +238,17 @@ TEST_F(BufferLists, AChangeStepsAnIdleOwnerDownAndIsRefusedWhileItRuns)
     status = 0;
     EXPECT_EQ(list->GetElementWord(0, Key::Key3, status), 7u);
     EXPECT_EQ(list->GetBufferSize(), 0u);
+    EXPECT_EQ(unit.steps, std::vector<uint32_t>{ExecutionState::Initialized});
+
+    // Stopped, the unit is stepped down by the next change, and learns at its next start that the list changed.
+    unit.state = ExecutionState::Stopped;
+    list->EndRun(unit.GetInterfaceId());
+    list->SetElementValue(0, Key::Key3, 9, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(unit.steps, (std::vector<uint32_t>{ExecutionState::Initialized, ExecutionState::Initialized}));
+    EXPECT_EQ(list->BeginRun(unit.GetInterfaceId()), ListSinceValidation::Changed);
+    EXPECT_EQ(list->BeginRun(unit.GetInterfaceId()), ListSinceValidation::Unchanged);
+    list->EndRun(unit.GetInterfaceId());
 
     // A unit that let the list go, and one that has gone, leave it alone.
     list->DetachUnit(unit.GetInterfaceId());
@@ -293,6 +306,38 @@ TEST_F(BufferLists, TheKernelCopyCarriesEveryElement)
     EXPECT_EQ(status, kErrBufferTooSmall);
     spec.bufferList.free(nullptr);
     small.bufferList.free(nullptr);
+    list->Release();
+}
+
+// The reading for the kernel holds the driver buffers of the receiving elements it copied, and those only: a buffer
+// that the list names no more after the reading stays while the holds last.
+TEST_F(BufferLists, TheKernelCopyHoldsTheBuffersItGivesTheBoard)
+{
+    int32_t status = 0;
+    void* receiving = BufferManager::AllocateBuffer(64, false, nullptr, status);
+    void* skipped = BufferManager::AllocateBuffer(64, false, nullptr, status);
+    void* later = BufferManager::AllocateBuffer(64, false, nullptr, status);
+    ASSERT_EQ(status, 0);
+    BufferList* list = MakeList({2, 16});
+    list->SetElementValue(0, Key::Address, reinterpret_cast<uintptr_t>(receiving), status);
+    list->SetElementValue(1, Key::Address, reinterpret_cast<uintptr_t>(skipped), status);
+    list->Validate(unit, status);
+    ImageSpec spec;
+    spec.bufferList.allocate(2 * KernelBufferElement::kSize, &status);
+    std::vector<BufferHold> holds = list->FillKernelDescription(spec, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(holds.size(), 1u);
+    EXPECT_EQ(holds[0].Buffer(), reinterpret_cast<uintptr_t>(receiving));
+
+    list->SetElementValue(0, Key::Address, reinterpret_cast<uintptr_t>(later), status);
+    EXPECT_TRUE(BufferManager::FreeBuffer(receiving));
+    EXPECT_TRUE(BufferManager::FreeBuffer(skipped));
+    // Given up by its owner and named by no element, the copied buffer is still there for the board.
+    EXPECT_EQ(BufferManager::RoomFrom(receiving), 64u);
+    holds.clear();
+    EXPECT_EQ(BufferManager::RoomFrom(receiving), std::nullopt);
+    EXPECT_TRUE(BufferManager::FreeBuffer(later));
+    spec.bufferList.free(nullptr);
     list->Release();
 }
 

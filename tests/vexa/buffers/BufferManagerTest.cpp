@@ -76,6 +76,23 @@ TEST_F(BufferManagement, ABuffersMemoryIsUsableUntilItIsFreed)
     EXPECT_EQ(status, 0);
 }
 
+// A unit that closes without freeing its resources leaves its buffers to the caller: a unit that gets the same
+// interface id later (its board revived by an open) frees none of them with its own close.
+TEST_F(BufferManagement, BuffersLeftToTheCallerGoWithNoLaterUnitOfTheSameId)
+{
+    int32_t status = 0;
+    void* left = BufferManager::AllocateBuffer(64, false, &unit, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(BufferManager::IsMadeFor(reinterpret_cast<uintptr_t>(left), unit.GetInterfaceId()));
+    BufferManager::LeaveBuffersOfAcqUnit(unit.GetInterfaceId());
+    EXPECT_FALSE(BufferManager::IsMadeFor(reinterpret_cast<uintptr_t>(left), unit.GetInterfaceId()));
+    void* later = BufferManager::AllocateBuffer(64, false, &unit, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(BufferManager::FreeBuffersOfAcqUnit(unit.GetInterfaceId()));
+    EXPECT_FALSE(BufferManager::FreeBuffer(later));
+    EXPECT_TRUE(BufferManager::FreeBuffer(left)) << "still the caller's to give back";
+}
+
 TEST_F(BufferManagement, OnboardBuffersHaveNoMemoryBehindThem)
 {
     int32_t status = 0;

@@ -51,7 +51,7 @@ TEST_F(OnTheBoard, ARunningRingsBuffersAreWaitedForAndItsStopRequestEndsWithTheS
 {
     boardtest::TestBufferList& list = lists.emplace_back(3, boardtest::kImage, true);
     int32_t status = 0;
-    unit->Configure(&list, false, status);
+    unit->Configure(&list, ListDisposal::ByCaller, status);
     unit->ChangeExecutionState(Running, status);
     ASSERT_EQ(status, 0);
     ASSERT_TRUE(RunUntilTransfers(2));
@@ -77,7 +77,7 @@ TEST_F(OnTheBoard, StoppingEndsTheBufferWaitOfAnotherThread)
 {
     boardtest::TestBufferList& list = lists.emplace_back(3, boardtest::kImage, true);
     int32_t status = 0;
-    unit->Configure(&list, false, status);
+    unit->Configure(&list, ListDisposal::ByCaller, status);
     unit->ChangeExecutionState(Running, status);
     ASSERT_EQ(status, 0);
 

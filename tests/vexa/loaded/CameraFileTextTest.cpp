@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -152,6 +156,43 @@ TEST_F(CameraFileText, AUnitStoresTheTextsItHoldsSoThatTheyLoadBackTheSame)
         ASSERT_EQ(m.qvvexauStoreCameraConfig(sessionId, "stored.vcf"), 0);
         EXPECT_EQ(test::ReadRootFile(std::string(kDataFolder) + "stored.vcf"), stored);
     }
+}
+
+/// What the process writes to its standard output while `run` runs.
+template <typename Run>
+std::string StandardOutputOf(Run&& run)
+{
+    std::fflush(stdout);
+    const std::string path = test::RootPath("stdout.txt");
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int saved = ::dup(STDOUT_FILENO);
+    EXPECT_TRUE(file >= 0 && saved >= 0);
+    ::dup2(file, STDOUT_FILENO);
+    ::close(file);
+    run();
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    return test::ReadRootFile("stdout.txt");
+}
+
+// A character that begins no token of the file is skipped where it stands: a line ending in a carriage return, a
+// "#" or ";" between the blocks, bytes above 126. The file loads, and none of it reaches the controller's output.
+TEST_F(CameraFileText, StrayCharactersBetweenTheBlocksAreSkippedAndNeverPrinted)
+{
+    const std::string section = InterfaceSection();
+    const std::string file =
+        "CameraFile (6.00) {\r\n#;\r\n   Manufacturer (Acme);\r\n\xC3\xA9\x7F\x01" + section + "\r\n}\r\n";
+    test::WriteRootFile(std::string(kDataFolder) + "old.vcf", file);
+    int32_t status = 1;
+    const std::string printed = StandardOutputOf([&] { status = m.qvvexauLoadCameraConfig(sessionId, "old.vcf"); });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(printed, "");
+    char manufacturer[32] = {};
+    char model[32] = {};
+    uint32_t supported = 0;
+    EXPECT_EQ(m.qvvexauGetCameraHeaderInfo(sessionId, "old.vcf", 0, &supported, manufacturer, model), 0);
+    EXPECT_STREQ(manufacturer, "Acme");
 }
 
 } // namespace

@@ -54,6 +54,7 @@ struct HostDriver : Driver
     HOST_EXPORT(imgGetBufferElement);
     HOST_EXPORT(qvvexauAutoExposureNonSamsung);
     HOST_EXPORT(qvvexauLoadLightingLimits);
+    HOST_EXPORT(imgGrabSetup);
 };
 
 #undef HOST_EXPORT

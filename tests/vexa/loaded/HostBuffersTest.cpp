@@ -217,6 +217,41 @@ TEST_F(HostBuffers, CancellingEndsARepeatingWaitButNotOneThatKeepsItsResult)
     wirebench::DisposeOccurrence(kept);
 }
 
+// The host's release gives an extracted buffer back through a flag that only an interface opened for the host has.
+// On a plain one the host's extract and examination lock nothing and fail as the host's other calls on it do, so the
+// grab's ring goes on, and a later extract does not wait for a buffer that a locked one keeps from coming.
+TEST_F(SessionTest, TheHostsExtractLocksNothingOnAPlainInterfaceAndSaysSo)
+{
+    HostDriver host;
+    ASSERT_EQ(host.imgGrabSetup(sessionId, 1), 0);
+    ASSERT_EQ(driver.imgSessionWaitBuffer(sessionId, 0, kWaitMs), 0);
+    WB_GRImage out{};
+    uint32_t number = 7, width = 7, height = 7;
+    ASSERT_EQ(host.imgExtractBuffer_WB(sessionId, 0, kImgOverwriteGetOldest, &out, &number, &width, &height),
+              kErrInvalidInterfaceOrSession);
+    EXPECT_EQ(number, 0u);
+    EXPECT_EQ(width, 0u);
+    EXPECT_EQ(out.image, nullptr);
+    EXPECT_EQ(
+        host.imgExtractBuffer_WB(sessionId, static_cast<uint32_t>(kImgBufferNone), 0, &out, &number, &width, &height),
+        kErrInvalidInterfaceOrSession);
+    EXPECT_EQ(host.imgSessionReleaseBuffer_WB(sessionId), kErrInvalidInterfaceOrSession);
+    const uint32_t occurrence = wirebench::NewOccurrence();
+    ASSERT_EQ(host.imgSessionExamineBufferWithOccur(sessionId, 0, kImgOverwriteGetOldest, &occurrence), 0);
+    ASSERT_TRUE(wirebench::WaitOnOccurrence(occurrence, 0, kWaitMs));
+    uint32_t index = 0, notReady = 1;
+    EXPECT_EQ(host.imgGetOccurData(&occurrence, &number, &index, &out, &notReady), kErrInvalidInterfaceOrSession);
+    wirebench::DisposeOccurrence(occurrence);
+
+    // Nothing holds the ring: buffers come past the first ones, and the next extract is answered at once.
+    uint32_t last = 0;
+    ASSERT_EQ(driver.imgGetAttribute(sessionId, kAttrLastBufferNum, &last), 0);
+    EXPECT_EQ(driver.imgSessionWaitBuffer(sessionId, last + 4, kWaitMs), 0);
+    EXPECT_EQ(host.imgExtractBuffer_WB(sessionId, static_cast<uint32_t>(kImgBufferNext), kImgOverwriteGetNewest, &out,
+                                       &number, &width, &height),
+              kErrInvalidInterfaceOrSession);
+}
+
 TEST(HostCleanup, AStoppedProgramLosesTheResultsItDidNotCollect)
 {
     HostDriver driver;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -180,26 +181,71 @@ TEST_F(Triggered, ALostFrameIsListedAsSoonAsItIsCounted)
     ASSERT_EQ(examined, 0u);
 
     constexpr uint32_t kUnwritten = 0xA5A5A5A5;
-    const auto expectListed = [&](uint32_t count) {
-        uint32_t lost = 0;
-        ASSERT_EQ(driver.imgGetAttribute(sessionId, kAttrLostFrames, &lost), 0);
-        ASSERT_EQ(lost, count);
+    // Whichever a reader asks first, the list or the count, each catches up with the board on its own.
+    const auto expectListed = [&](uint32_t count, bool listFirst) {
+        const auto expectCount = [&] {
+            uint32_t lost = 0;
+            ASSERT_EQ(driver.imgGetAttribute(sessionId, kAttrLostFrames, &lost), 0);
+            ASSERT_EQ(lost, count) << (listFirst ? "the count after the list" : "the count first");
+        };
+        if (!listFirst) {
+            ASSERT_NO_FATAL_FAILURE(expectCount());
+        }
         uint32_t list[4] = {kUnwritten, kUnwritten, kUnwritten, kUnwritten};
         ASSERT_EQ(driver.imgSessionGetLostFramesList(sessionId, list, 4), 0);
         for (uint32_t i = 0; i < 4; ++i)
             EXPECT_EQ(list[i], i < count ? kRingSize : kUnwritten)
-                << "entry " << i << " of " << count << ": the frame due for the held buffer 0";
+                << "entry " << i << " of " << count << (listFirst ? ", the list first" : ", the list after the count")
+                << ": the frame due for the held buffer 0";
+        if (listFirst) {
+            ASSERT_NO_FATAL_FAILURE(expectCount());
+        }
     };
     // The interrupt of each loss waits: the board has counted them, the driver has not served them.
     model.HoldInterrupts(true);
     EXPECT_EQ(FramesOf(trigger), 0u) << "buffer 0 is held";
-    ASSERT_NO_FATAL_FAILURE(expectListed(1));
+    ASSERT_NO_FATAL_FAILURE(expectListed(1, true));
     EXPECT_EQ(FramesOf(trigger), 0u) << "buffer 0 is held";
-    ASSERT_NO_FATAL_FAILURE(expectListed(2));
+    ASSERT_NO_FATAL_FAILURE(expectListed(2, false));
+    EXPECT_EQ(FramesOf(trigger), 0u) << "buffer 0 is held";
+    ASSERT_NO_FATAL_FAILURE(expectListed(3, true));
     // Serving the interrupt now lists nothing twice.
     model.HoldInterrupts(false);
-    ASSERT_NO_FATAL_FAILURE(expectListed(2));
+    ASSERT_NO_FATAL_FAILURE(expectListed(3, false));
     EXPECT_EQ(driver.imgSessionReleaseBuffer(sessionId), 0);
+}
+
+// The board's thread lists each loss as it serves its interrupt while the caller's thread reads the count and the
+// list: both go through the ring's lock, so that neither reads an entry or a count half written. The board runs
+// free, as fast as its thread can go, and loses every frame once the ring has come round to the examined buffer.
+TEST_F(SessionTest, LostFramesAreReadWhileTheBoardListsThem)
+{
+    board::BoardModel& model = *board::Boards().front();
+    void* ring[2] = {};
+    ASSERT_EQ(driver.imgRingSetup(sessionId, 2, ring, 0, 1), 0);
+    uint32_t examined = 0;
+    void* address = nullptr;
+    ASSERT_EQ(driver.imgSessionExamineBuffer2(sessionId, 0, &examined, &address), 0);
+    model.SetClockMode(board::ClockMode::Unpaced);
+    // The next test finds the clock as it was, whatever ends this one.
+    const std::unique_ptr<board::BoardModel, void (*)(board::BoardModel*)> paced(
+        &model, [](board::BoardModel* clocked) { clocked->SetClockMode(board::ClockMode::Paced); });
+
+    constexpr uint32_t kLosses = 2000;
+    constexpr uint32_t kListed = 128;
+    uint32_t lost = 0;
+    uint32_t reads = 0;
+    for (const auto start = std::chrono::steady_clock::now();
+         lost < kLosses && std::chrono::steady_clock::now() - start < std::chrono::seconds(30); ++reads) {
+        uint32_t now = 0;
+        uint32_t list[kListed] = {};
+        ASSERT_EQ(driver.imgGetAttribute(sessionId, kAttrLostFrames, &now), 0);
+        ASSERT_EQ(driver.imgSessionGetLostFramesList(sessionId, list, kListed), 0);
+        ASSERT_GE(now, lost) << "the count never goes back";
+        lost = now;
+    }
+    EXPECT_GE(lost, kLosses) << "in " << reads << " reads";
+    EXPECT_EQ(driver.imgSessionStopAcquisition(sessionId), 0);
 }
 
 // The count and the list stay as they were after a stop, and a new start counts from 0 again, though the board's
@@ -290,9 +336,24 @@ TEST_F(Triggered, AnExaminedBufferStopsTheRingUntilItIsReleased)
     EXPECT_EQ(driver.imgSessionReleaseBuffer(sessionId), 0);
 }
 
+/// The same with the interface opened for the host, whose extract works only on such an interface.
+class TriggeredForTheHost : public Triggered
+{
+protected:
+    void SetUp() override
+    {
+        model.SetClockMode(board::ClockMode::Manual);
+        ASSERT_TRUE(host.Loaded());
+        ASSERT_EQ(host.imgInterfaceOpen_WB("boardIndex:0", &interfaceId), 0);
+        ASSERT_EQ(host.imgSessionOpen(interfaceId, &sessionId), 0);
+    }
+
+    HostDriver host;
+};
+
 // A ring that stands still behind an examined buffer brings no more buffers, so a wait for one far ahead can only
 // end by its time-out: one time-out without a buffer, not one for every buffer between the last and the wanted one.
-TEST_F(Triggered, AWaitOnARingThatStandsStillEndsAfterOneTimeout)
+TEST_F(TriggeredForTheHost, AWaitOnARingThatStandsStillEndsAfterOneTimeout)
 {
     constexpr uint32_t kLast = kRingSize - 1;
     // A time-out for each buffer to come would be 10 s for the one, and 20 ms for the other, its product wrapped in 32
@@ -312,7 +373,6 @@ TEST_F(Triggered, AWaitOnARingThatStandsStillEndsAfterOneTimeout)
     EXPECT_EQ(FramesOf(trigger), 0u) << "the next buffer is due in the examined one";
 
     std::vector<uint8_t> copy(kColumns * kLines);
-    HostDriver host;
     uint32_t ahead = 0;
     const struct
     {

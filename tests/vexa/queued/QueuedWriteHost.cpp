@@ -70,7 +70,8 @@ constexpr uint32_t kTriggerEachBuffer = 3;
     X(imgSessionCancelOccurrences)                                                                                     \
     X(imgSessionWaitBuffer)                                                                                            \
     X(imgGetOccurData)                                                                                                 \
-    X(imgSessionCopyBufferByNumber)
+    X(imgSessionCopyBufferByNumber)                                                                                    \
+    X(imgSnap)
 
 #define DECLARE(name) decltype(&::name) p_##name = nullptr;
 EXPORTS(DECLARE)
@@ -660,6 +661,86 @@ int HostListTakenUpAgain(bool closeAll)
     return AnotherBoardGrabsInto({&kept, &added});
 }
 
+/// The column from which a copy within one buffer reads its rows, and the columns it writes from the row's start.
+constexpr uint32_t kShift = 16;
+constexpr uint32_t kShiftedColumns = kColumns - kShift;
+
+/// 0 when frame n lies in the buffer moved left by kShift columns, the last kShift columns of each row as they were.
+int CheckShiftedFrame(const uint8_t* image, uint32_t n)
+{
+    for (uint32_t y = 0; y < kLines; ++y)
+        for (uint32_t x = 0; x < kColumns; ++x) {
+            const uint8_t expected = FramePixel(x < kShiftedColumns ? x + kShift : x, y, n);
+            if (image[y * kColumns + x] != expected) {
+                std::fprintf(stderr, "frame %u moved: line %u column %u reads %u, not %u\n", n, y, x,
+                             image[y * kColumns + x], expected);
+                return 1;
+            }
+        }
+    return 0;
+}
+
+/// Queues a copy of the area from column kShift of buffer `number` into `destination`, the buffer itself, lets
+/// `bring` bring the frames it waits for, and collects it: it copied buffer `copied`.
+template <typename Bring>
+int CopyWithinItself(uint32_t sessionId, uint32_t number, uint8_t* destination, uint32_t copied, Bring&& bring)
+{
+    const uint32_t occurrence = wirebench::NewOccurrence();
+    CHECK(p_imgSessionCopyAreaWithOccur(sessionId, number, 0, kShift, kLines, kShiftedColumns, destination, kColumns,
+                                        kImgOverwriteGetNewest, &occurrence));
+    CHECK(bring());
+    Outcome outcome;
+    CHECK(Collect(occurrence, outcome));
+    wirebench::DisposeOccurrence(occurrence);
+    EXPECT_STATUS(outcome.status, 0);
+    EXPECT(outcome.number == copied);
+    return 0;
+}
+
+// A ring over the caller's memory M0 and M1, each buffer started by a software trigger, and a queued copy of buffer
+// 5, which is M1, into M1 from column 16: the rows move left as a move of the whole area moves them.
+int QueuedCopyWithinARingBuffer()
+{
+    HostSession host;
+    CHECK(host.Open("img0"));
+    std::vector<uint8_t> m0(kColumns * kLines, kHostsByte);
+    std::vector<uint8_t> m1(kColumns * kLines, kHostsByte);
+    void* ring[2] = {m0.data(), m1.data()};
+    CHECK(p_imgSessionTriggerConfigure2(host.sessionId, kImgSignalSoftware, 0, kImgPolarityAsIs, kWaitMs,
+                                        kTriggerEachBuffer));
+    CHECK(p_imgRingSetup(host.sessionId, 2, ring, 0, 1));
+    constexpr uint32_t kCopied = 5;
+    CHECK(CopyWithinItself(host.sessionId, kCopied, m1.data(), kCopied, [&] {
+        for (uint32_t n = 0; n <= kCopied; ++n) {
+            CHECK(p_imgSetAttribute(host.sessionId, kAttrSendSoftwareTrigger, 1));
+            CHECK(p_imgSessionWaitBuffer(host.sessionId, n, kWaitMs));
+        }
+        return 0;
+    }));
+    CHECK(CheckShiftedFrame(m1.data(), kCopied));
+    CHECK(p_imgSessionStopAcquisition(host.sessionId));
+    return host.Close();
+}
+
+// A snap into the caller's memory M2, a start, which runs on the snap's list, and a queued copy of the last buffer,
+// M2 again, into M2 from column 16.
+int QueuedCopyWithinASnappedBuffer()
+{
+    HostSession host;
+    CHECK(host.Open("img0"));
+    std::vector<uint8_t> m2(kColumns * kLines, kHostsByte);
+    void* snapped = m2.data();
+    CHECK(p_imgSnap(host.sessionId, &snapped));
+    EXPECT(snapped == m2.data());
+    CHECK(CheckFrame(m2.data(), 0));
+    CHECK(p_imgSessionStartAcquisition(host.sessionId));
+    CHECK(CopyWithinItself(host.sessionId, static_cast<uint32_t>(kImgBufferLast), m2.data(), 0,
+                           [&] { return p_imgSessionWaitBuffer(host.sessionId, 0, kWaitMs); }));
+    CHECK(CheckShiftedFrame(m2.data(), 0));
+    CHECK(p_imgSessionStopAcquisition(host.sessionId));
+    return host.Close();
+}
+
 struct Case
 {
     const char* name;
@@ -677,6 +758,8 @@ constexpr Case kCases[] = {
     {"host_list_given_up_by_close_all", HostListGivenUpByCloseAll},
     {"host_list_taken_up_again_after_a_close", [] { return HostListTakenUpAgain(false); }},
     {"host_list_taken_up_again_after_close_all", [] { return HostListTakenUpAgain(true); }},
+    {"queued_copy_within_a_ring_buffer", QueuedCopyWithinARingBuffer},
+    {"queued_copy_within_a_snapped_buffer", QueuedCopyWithinASnappedBuffer},
 };
 
 int Fail(const char* what, const char* why)

@@ -32,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "stopped_and_closed_copies_into_caller_memory", "disposed_during_a_synchronous_copy",
                     "host_image_of_another_boards_running_list", "host_image_of_a_replaced_running_list",
                     "host_image_of_a_disposed_running_list", "host_list_given_up_by_close_all",
-                    "host_list_taken_up_again_after_a_close", "host_list_taken_up_again_after_close_all"),
+                    "host_list_taken_up_again_after_a_close", "host_list_taken_up_again_after_close_all",
+                    "queued_copy_within_a_ring_buffer", "queued_copy_within_a_snapped_buffer"),
     [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

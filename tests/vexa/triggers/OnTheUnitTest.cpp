@@ -36,7 +36,7 @@ protected:
     void Run()
     {
         int32_t status = 0;
-        unit->Configure(&list, false, status);
+        unit->Configure(&list, ListDisposal::ByCaller, status);
         unit->ChangeExecutionState(Running, status);
         ASSERT_EQ(status, 0);
     }

@@ -26,7 +26,10 @@ VEXA_API int32_t imgSessionFromInterface(uint32_t interfaceId, uint32_t* session
 /* Gives the interface id of a session's unit. */
 VEXA_API int32_t imgInterfaceFromSession(uint32_t sessionId, uint32_t* interfaceId);
 /* Closes a session id (only its count; the unit goes on) or an interface id (the unit is taken down). With
- * freeResources non-zero the buffers the driver allocated for the unit are freed with it. */
+ * freeResources non-zero the buffers that the driver allocated for the unit are freed with it. With 0 they stay
+ * allocated, those that its ring, sequence and grab setups made too, though the setups' lists go with the unit: each
+ * is the caller's to give back with imgDisposeBuffer, and the module's unload frees what is left. A grab's or snap's
+ * buffer that no call handed out goes with the unit either way. */
 VEXA_API int32_t imgClose(uint32_t id, uint32_t freeResources);
 /* Closes every board. Returns 0. */
 VEXA_API int32_t qvvexauCloseAll(void);
@@ -134,7 +137,7 @@ VEXA_API int32_t imgDisposeBufList(uint32_t bufferListId, uint32_t freeResources
 VEXA_API int32_t imgGetBufferElement(uint32_t bufferListId, uint32_t element, uint32_t itemType, uintptr_t* value);
 /* Writes one item. The value is the next argument: a pointer (void*) for kBufItemAddress and kBufItemFreeAddress, a
  * uint32_t for the others. A change takes the list's session back to the initialized state, so that its next start
- * runs on the list as changed; it is refused while that session runs. */
+ * runs on the list as changed; it is refused while that session runs or is being started. */
 VEXA_API int32_t imgSetBufferElement2(uint32_t bufferListId, uint32_t element, uint32_t itemType, ...);
 /* The same as imgSetBufferElement2. */
 VEXA_API int32_t imgSetBufferElement(uint32_t bufferListId, uint32_t element, uint32_t itemType, ...);

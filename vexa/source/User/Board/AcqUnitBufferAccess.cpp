@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -212,8 +214,21 @@ void VEXAAcqUnit::CopyRect(void* destination, const void* source, const RectCopy
         return;
     auto* to = static_cast<uint8_t*>(destination) + plan.destinationStart;
     const auto* from = static_cast<const uint8_t*>(source) + plan.sourceStart;
+    // A destination that overlaps the image (an area of a buffer copied into that same buffer) gets what the image
+    // held before the copy began, as a move of the whole area would give it: the rows go through a copy of their own.
+    const uint64_t sourceBytes = (plan.lines - 1) * plan.sourceStride + plan.rowBytes;
+    const auto toStart = reinterpret_cast<uintptr_t>(to);
+    const auto fromStart = reinterpret_cast<uintptr_t>(from);
+    std::unique_ptr<uint8_t[]> rows;
+    if (toStart < fromStart + sourceBytes && fromStart < toStart + plan.DestinationBytes() - plan.destinationStart) {
+        rows.reset(new (std::nothrow) uint8_t[plan.lines * plan.rowBytes]);
+        if (rows == nullptr)
+            return vexa::SetError(status, kErrOutOfMemory);
+        for (uint32_t row = 0; row < plan.lines; ++row)
+            std::memcpy(rows.get() + row * plan.rowBytes, from + row * plan.sourceStride, plan.rowBytes);
+    }
     for (uint32_t row = 0; row < plan.lines; ++row) {
-        std::memcpy(to, from, plan.rowBytes);
+        std::memcpy(to, rows != nullptr ? rows.get() + row * plan.rowBytes : from, plan.rowBytes);
         to += plan.destinationStride;
         from += plan.sourceStride;
     }

@@ -236,13 +236,14 @@ void VEXAAcqUnit::ConfigureBoard(int32_t& status)
     spec.bufferListFlag = toSystemMemory;
     spec.direct = GetAttributeValue<uint32_t>(kAttrDirectBuffers, status) != 0;
     spec.imageFlag = GetAttributeValue<uint32_t>(kAttrImageFlag, status) != 0;
+    std::vector<BufferHold> listHolds;
     if (m_bufferList != nullptr) {
         tStatus allocation = 0;
         spec.bufferList.allocate(m_bufferList->GetNumElements() * BufferListElementLayout::kSize, &allocation);
         if (allocation < 0)
             vexa::SetError(status, kErrOutOfMemory);
         spec.bufferSize = m_bufferList->GetBufferSize();
-        m_bufferList->FillKernelDescription(spec, status);
+        listHolds = m_bufferList->FillKernelDescription(spec, status);
     }
     const uint32_t size = GetBufferSize(status);
     if (!vexa::Failed(status) && spec.bufferSize < size)
@@ -281,7 +282,7 @@ void VEXAAcqUnit::ConfigureBoard(int32_t& status)
         spec.bufferListValue = StagedFrames(spec, acquisition, tap, status);
     ConfigurationData configuration;
     GetConfigurationData(configuration, status);
-    HoldProgrammedBuffers(toSystemMemory, status);
+    HoldProgrammedBuffers(toSystemMemory, std::move(listHolds), status);
     Kernel::LockImageBuffers(m_handle, m_number, spec, status);
     Kernel::ConfigureBoard(m_handle, m_number, spec, acquisition, configuration, status);
 
@@ -412,30 +413,24 @@ void VEXAAcqUnit::UnconfigureBoard(int32_t& status)
         FreeHoldingBuffer();
 }
 
-void VEXAAcqUnit::HoldProgrammedBuffers(bool toSystemMemory, int32_t& status)
+void VEXAAcqUnit::HoldProgrammedBuffers(bool toSystemMemory, std::vector<BufferHold> listHolds, int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    // The holds of a configuration before are gone with its unlock; these last until this one's unlock.
+    // The holds of a configuration before are gone with its unlock; these last until this one's unlock. What the
+    // kernel locks: the receiving elements of a list that the board writes into, else the holding buffer.
     m_programmed.clear();
-    const uint32_t count = toSystemMemory && m_bufferList != nullptr ? m_bufferList->GetNumElements() : 0;
-    try {
-        m_programmed.reserve(count + 1);
-    } catch (const std::bad_alloc&) {
-        return vexa::SetError(status, kErrOutOfMemory);
+    if (toSystemMemory) {
+        m_programmed = std::move(listHolds);
+        return;
     }
-    // What the kernel locks: the receiving elements of a list that the board writes into, else the holding buffer.
-    const auto hold = [this](const void* address) {
-        if (BufferHold held = BufferManager::Hold(address); !held.Empty())
+    if (BufferHold held = BufferManager::Hold(m_holdingBuffer); !held.Empty()) {
+        try {
             m_programmed.push_back(std::move(held));
-    };
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t position = 0;
-        if (m_bufferList->GetReceivingPosition(i, position))
-            hold(m_bufferList->GetElementAddress(i));
+        } catch (const std::bad_alloc&) {
+            vexa::SetError(status, kErrOutOfMemory);
+        }
     }
-    if (!toSystemMemory)
-        hold(m_holdingBuffer);
 }
 
 void VEXAAcqUnit::FreeHoldingBuffer()
@@ -572,7 +567,7 @@ void VEXAAcqUnit::GetAcquisitionData(AcquisitionData& data, int32_t& status)
 
 void VEXAAcqUnit::GetConfigurationData(ConfigurationData&, int32_t&) {}
 
-void VEXAAcqUnit::Configure(UnitBufferList* list, bool dispose, int32_t& status)
+void VEXAAcqUnit::Configure(UnitBufferList* list, ListDisposal disposal, int32_t& status)
 {
     if (vexa::Failed(status))
         return;
@@ -587,10 +582,10 @@ void VEXAAcqUnit::Configure(UnitBufferList* list, bool dispose, int32_t& status)
     } else if (m_bufferList != nullptr && m_disposeList) {
         m_bufferList->Dispose(false);
     }
-    m_disposeList = dispose;
+    m_disposeList = disposal == ListDisposal::ByUnit;
     if (m_bufferList != nullptr)
         m_bufferList->AttachUnit(GetInterfaceId());
     // The new list holds whatever buffers of the retained one it took over; the others go with it.
-    if (dispose)
+    if (m_disposeList)
         ReleaseRetainedList();
 }

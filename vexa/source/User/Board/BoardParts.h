@@ -8,12 +8,14 @@
 
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
 #include "vexa/source/User/Attributes/AttributeMap.h"
+#include "vexa/source/User/Buffer/BufferHold.h"
 
 #include "vexa/shared/KPString.h"
 #include "vexa/shared/Rect.h"
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class VEXABoard;
 class VEXABoardThirdGen;
@@ -49,6 +51,20 @@ public:
     virtual bool PollInterruptInfo(uint32_t unit, int32_t& status) = 0;
 };
 
+/// What a unit about to run learns of its list: whether the list changed after the unit last validated it.
+enum class ListSinceValidation
+{
+    Unchanged,
+    Changed,
+};
+
+/// Who disposes of the list that a unit is configured with: its caller, or the unit once it lets the list go.
+enum class ListDisposal
+{
+    ByCaller,
+    ByUnit,
+};
+
 /// A counted list of image buffers, as an acquisition unit uses it.
 class UnitBufferList
 {
@@ -62,8 +78,14 @@ public:
     virtual void AttachUnit(uint32_t interfaceId) = 0;
     virtual void DetachUnit(uint32_t interfaceId) = 0;
     virtual void Validate(AcqUnitServices& unit, int32_t& status) = 0;
-    /// The kernel copy of the elements, the receiving count, the loop flag and the buffer size.
-    virtual void FillKernelDescription(ImageSpec& spec, int32_t& status) = 0;
+    /// The kernel copy of the elements, the receiving count and the loop flag, and a hold on the driver buffer of
+    /// every receiving element: one reading of the list, so that the unit pins exactly what the kernel is given.
+    virtual std::vector<BufferHold> FillKernelDescription(ImageSpec& spec, int32_t& status) = 0;
+    /// The unit is about to run on the list: until EndRun every change of the list is refused. A list that changed
+    /// after the unit's last validation has to be validated and programmed afresh before the unit runs.
+    virtual ListSinceValidation BeginRun(uint32_t interfaceId) = 0;
+    /// The unit runs on the list no longer.
+    virtual void EndRun(uint32_t interfaceId) = 0;
     virtual uint32_t GetBufferSize() const = 0;
     /// The buffers that receive images before the list loops or stops.
     virtual uint32_t CountBuffersToAcquire() const = 0;
@@ -80,6 +102,9 @@ public:
     virtual bool GetReceivingPosition(uint32_t index, uint32_t& position) const = 0;
     /// Some element frees the driver buffer at `address` when the list goes (its release flag).
     virtual bool ReleasesBuffer(const void* address) const = 0;
+    /// The driver buffers made for the unit of that interface id that the list would free when it goes stay
+    /// allocated instead: the unit that disposes of the list closes without freeing its resources.
+    virtual void KeepBuffersMadeFor(uint32_t interfaceId) = 0;
 
 protected:
     ~UnitBufferList() = default;

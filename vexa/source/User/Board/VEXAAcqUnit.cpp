@@ -115,7 +115,15 @@ VEXAAcqUnit::VEXAAcqUnit(VEXABoard* board, VEXADeviceHandle handle, uint32_t num
 VEXAAcqUnit::~VEXAAcqUnit()
 {
     // The unit's lists go before its buffers, so that a buffer that another list still holds stays for that one. The
-    // current list stays through the walk down to the lowest state that comes before, and goes here.
+    // current list stays through the walk down to the lowest state that comes before, and goes here. A close that
+    // keeps the resources leaves the buffers of the lists the unit disposes of itself (its setups') to the caller,
+    // who was handed their addresses.
+    if (!m_freeBuffers) {
+        if (m_bufferList != nullptr && m_disposeList)
+            m_bufferList->KeepBuffersMadeFor(GetInterfaceId());
+        if (m_retainedList != nullptr)
+            m_retainedList->KeepBuffersMadeFor(GetInterfaceId());
+    }
     ReleaseBufferList();
     ReleaseRetainedList();
     if (m_freeBuffers && boardParts.freeBuffersOfAcqUnit != nullptr)
@@ -154,12 +162,23 @@ ExecutionState::Enum VEXAAcqUnit::ChangeExecutionState(ExecutionState::Enum targ
         vexa::SetError(status, kErrInvalidArgument);
         return entry;
     }
+    const auto runs = [](ExecutionState::Enum state) {
+        return state == ExecutionState::Running || state == ExecutionState::Paused;
+    };
+    // From here to the end of the run the list refuses every change. One that came after the unit validated the
+    // list takes the unit back, so that it runs on what it validates and programs now.
+    const bool starts = runs(target) && !runs(entry) && m_bufferList != nullptr;
+    if (starts && m_bufferList->BeginRun(GetInterfaceId()) == ListSinceValidation::Changed &&
+        m_state > ExecutionState::Initialized)
+        ChangeExecutionState(ExecutionState::Initialized, status);
     if (m_board != nullptr)
         VEXABoard::AddRef(m_board, true);
     m_busy = true;
     // Also when a step throws: the state stays where the walk was.
-    const util::ScopeExit done([this] {
+    const util::ScopeExit done([this, &runs, entry, target] {
         m_busy = false;
+        if (m_bufferList != nullptr && !runs(m_state) && (runs(entry) || runs(target)))
+            m_bufferList->EndRun(GetInterfaceId());
         if (m_board != nullptr)
             VEXABoard::Release(m_board);
     });

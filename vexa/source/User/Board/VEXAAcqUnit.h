@@ -109,7 +109,7 @@ public:
     uint32_t GetBufferSize(int32_t& status);
     /// Attaches a caller's buffer list, which stays the unit's, whatever takes the unit down, until another list
     /// replaces it or the unit goes; with `dispose` the unit disposes it when it lets it go.
-    void Configure(UnitBufferList* list, bool dispose, int32_t& status);
+    void Configure(UnitBufferList* list, ListDisposal disposal, int32_t& status);
     /// The list the unit uses, or the one it was last given to dispose of, frees the driver buffer at `address` when it
     /// goes (its release flag): the driver made that buffer for the session, and the next setup may take it over.
     bool ListReleasesBuffer(const void* address) const;
@@ -270,8 +270,9 @@ protected:
 
 private:
     /// Holds every driver buffer that the coming lock gives the board to write: the receiving elements of the list
-    /// when the board writes into it, else the holding buffer.
-    void HoldProgrammedBuffers(bool toSystemMemory, int32_t& status);
+    /// when the board writes into it, held by the very reading of the list that the kernel's copy came from, else
+    /// the holding buffer.
+    void HoldProgrammedBuffers(bool toSystemMemory, std::vector<BufferHold> listHolds, int32_t& status);
     void FreeHoldingBuffer();
     /// No element that receives an image lies in a driver buffer too small for the image of `size` bytes, which the
     /// acquisition would write past its end.

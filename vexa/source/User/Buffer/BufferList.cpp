@@ -206,10 +206,17 @@ void BufferList::Dispose(bool releaseBuffers)
         container->Remove(this);
 }
 
-uint32_t BufferList::GetOwner() const
+uint32_t BufferList::LastAttachedUnit() const
 {
     SyncLock guard(m_lock);
-    return m_units.empty() ? 0 : m_units.back();
+    return m_units.empty() ? 0 : m_units.back().interfaceId;
+}
+
+BufferList::UnitUse* BufferList::FindUse(uint32_t interfaceId)
+{
+    const auto found = std::find_if(m_units.begin(), m_units.end(),
+                                    [interfaceId](const UnitUse& use) { return use.interfaceId == interfaceId; });
+    return found != m_units.end() ? &*found : nullptr;
 }
 
 void BufferList::AttachUnit(uint32_t interfaceId)
@@ -217,9 +224,13 @@ void BufferList::AttachUnit(uint32_t interfaceId)
     if (interfaceId == 0)
         return;
     SyncLock guard(m_lock);
-    std::erase(m_units, interfaceId);
+    UnitUse use;
+    if (const UnitUse* former = FindUse(interfaceId))
+        use = *former;
+    std::erase_if(m_units, [interfaceId](const UnitUse& u) { return u.interfaceId == interfaceId; });
+    use.interfaceId = interfaceId;
     try {
-        m_units.push_back(interfaceId);
+        m_units.push_back(use);
     } catch (const std::bad_alloc&) {
         // Unrecorded, the unit only misses being stepped down by a change; what it programmed it holds itself.
     }
@@ -228,38 +239,64 @@ void BufferList::AttachUnit(uint32_t interfaceId)
 void BufferList::DetachUnit(uint32_t interfaceId)
 {
     SyncLock guard(m_lock);
-    std::erase(m_units, interfaceId);
+    std::erase_if(m_units, [interfaceId](const UnitUse& use) { return use.interfaceId == interfaceId; });
 }
 
-void BufferList::NotifyOwner(int32_t& status)
+ListSinceValidation BufferList::BeginRun(uint32_t interfaceId)
 {
-    if (vexa::Failed(status))
-        return;
+    SyncLock guard(m_lock);
+    UnitUse* use = FindUse(interfaceId);
+    if (use == nullptr)
+        return ListSinceValidation::Unchanged;
+    use->runs = true;
+    return std::exchange(use->changed, false) ? ListSinceValidation::Changed : ListSinceValidation::Unchanged;
+}
+
+void BufferList::EndRun(uint32_t interfaceId)
+{
+    SyncLock guard(m_lock);
+    if (UnitUse* use = FindUse(interfaceId))
+        use->runs = false;
+}
+
+template <typename Change>
+std::vector<uint32_t> BufferList::ChangeWhileNoUnitRuns(int32_t& status, Change&& change)
+{
     std::vector<uint32_t> units;
-    {
-        SyncLock guard(m_lock);
-        try {
-            units = m_units;
-        } catch (const std::bad_alloc&) {
-            return vexa::SetError(status, kErrOutOfMemory);
-        }
+    if (vexa::Failed(status))
+        return units;
+    SyncLock guard(m_lock);
+    if (std::any_of(m_units.begin(), m_units.end(), [](const UnitUse& use) { return use.runs; })) {
+        vexa::SetError(status, kErrAcquisitionInProgress);
+        return units;
     }
-    // One unit at a time, each with its own board hold: holding two boards at once could meet another caller who
-    // takes them the other way round. All are asked before any is stepped down, so a refusal changes nothing.
-    const auto runs = [](AcqUnitServices& unit) {
-        const uint32_t state = unit.GetExecutionState();
-        return state == ExecutionState::Running || state == ExecutionState::Paused;
-    };
-    for (const uint32_t id : units)
-        if (std::unique_ptr<AcqUnitReference> found = FindAcqUnit(id); found != nullptr && runs(found->GetUnit()))
-            return vexa::SetError(status, kErrAcquisitionInProgress);
+    try {
+        units.reserve(m_units.size());
+    } catch (const std::bad_alloc&) {
+        vexa::SetError(status, kErrOutOfMemory);
+        return units;
+    }
+    if (!change(status))
+        return units;
+    for (UnitUse& use : m_units) {
+        use.changed = true;
+        units.push_back(use.interfaceId);
+    }
+    return units;
+}
+
+void BufferList::StepUnitsDown(const std::vector<uint32_t>& units, int32_t& status)
+{
+    // One unit at a time, each with its own board hold, and outside the list lock: a start takes its board hold
+    // before the list lock. A unit found running began after the change, so it validated the changed list.
     for (const uint32_t id : units) {
         std::unique_ptr<AcqUnitReference> found = FindAcqUnit(id);
         if (found == nullptr)
             continue;
         AcqUnitServices& unit = found->GetUnit();
-        if (runs(unit))
-            return vexa::SetError(status, kErrAcquisitionInProgress);
+        const uint32_t state = unit.GetExecutionState();
+        if (state == ExecutionState::Running || state == ExecutionState::Paused)
+            continue;
         // Undoes validation and board configuration, so that the changed list is validated before the next run.
         unit.ChangeExecutionState(ExecutionState::Initialized, status);
     }
@@ -273,18 +310,20 @@ uint32_t BufferList::GetElementCount() const
 
 void BufferList::SetElementValue(uint32_t index, BufferData::Key key, uintptr_t value, int32_t& status)
 {
-    NotifyOwner(status);
-    if (vexa::Failed(status))
-        return;
-    SyncLock guard(m_lock);
-    if (index >= m_elements.size())
-        return vexa::SetError(status, kErrNoBufferAtPosition);
-    BufferData& element = m_elements[index];
-    const uintptr_t address = element.address;
-    const uintptr_t releaseAddress = element.releaseAddress;
-    element.Set(key, value);
-    if (element.address != address || element.releaseAddress != releaseAddress)
-        UpdateHolds(element);
+    const std::vector<uint32_t> units = ChangeWhileNoUnitRuns(status, [&](int32_t& refusal) {
+        if (index >= m_elements.size()) {
+            vexa::SetError(refusal, kErrNoBufferAtPosition);
+            return false;
+        }
+        BufferData& element = m_elements[index];
+        const uintptr_t address = element.address;
+        const uintptr_t releaseAddress = element.releaseAddress;
+        element.Set(key, value);
+        if (element.address != address || element.releaseAddress != releaseAddress)
+            UpdateHolds(element);
+        return true;
+    });
+    StepUnitsDown(units, status);
 }
 
 bool BufferList::ReleasesBuffer(const void* address) const
@@ -294,6 +333,14 @@ bool BufferList::ReleasesBuffer(const void* address) const
     return std::any_of(m_elements.begin(), m_elements.end(), [wanted](const BufferData& element) {
         return element.release != 0 && element.releaseHold.Buffer() == wanted;
     });
+}
+
+void BufferList::KeepBuffersMadeFor(uint32_t interfaceId)
+{
+    SyncLock guard(m_lock);
+    for (BufferData& element : m_elements)
+        if (element.release != 0 && BufferManager::IsMadeFor(element.releaseHold.Buffer(), interfaceId))
+            element.release = 0;
 }
 
 void* BufferList::GetElementAddress(uint32_t index) const
@@ -327,10 +374,11 @@ uintptr_t BufferList::GetElementWord(uint32_t index, BufferData::Key key, int32_
 
 void BufferList::SetBufferSize(uint32_t size, int32_t& status)
 {
-    NotifyOwner(status);
-    if (vexa::Failed(status))
-        return;
-    m_bufferSize = size;
+    const std::vector<uint32_t> units = ChangeWhileNoUnitRuns(status, [&](int32_t&) {
+        m_bufferSize = size;
+        return true;
+    });
+    StepUnitsDown(units, status);
 }
 
 void BufferList::Validate(AcqUnitServices& unit, int32_t& status)
@@ -358,6 +406,8 @@ void BufferList::Validate(AcqUnitServices& unit, int32_t& status)
         tKSLSysInfo::getPlatformPointerSizeInBytes() > 4 && unit.GetBoardServices().CanAddressAbove4GB();
 
     SyncLock guard(m_lock);
+    if (UnitUse* use = FindUse(unit.GetInterfaceId()))
+        use->changed = false;
     m_loop = 0;
     m_key4Differs = 0;
     m_receivingCount = 0;
@@ -387,19 +437,31 @@ void BufferList::Validate(AcqUnitServices& unit, int32_t& status)
     }
 }
 
-void BufferList::FillKernelDescription(ImageSpec& description, int32_t& status)
+std::vector<BufferHold> BufferList::FillKernelDescription(ImageSpec& description, int32_t& status)
 {
+    std::vector<BufferHold> holds;
     if (vexa::Failed(status))
-        return;
-    description.loop = m_loop != 0;
-    description.bufferCount = m_receivingCount;
+        return holds;
     int32_t local = 0;
     uint8_t* block = description.bufferList.getPointer(&local);
     const uint32_t room =
         block != nullptr ? description.bufferList.getBlockSize(&local) / KernelBufferElement::kSize : 0;
+    // One reading under the lock: the kernel's copy and the holds name the same buffers.
+    SyncLock guard(m_lock);
+    description.loop = m_loop != 0;
+    description.bufferCount = m_receivingCount;
+    try {
+        holds.reserve(m_receivingCount);
+    } catch (const std::bad_alloc&) {
+        vexa::SetError(status, kErrOutOfMemory);
+        return holds;
+    }
     for (size_t i = 0; i < m_elements.size(); ++i) {
-        if (i >= room)
-            return vexa::SetError(status, kErrBufferTooSmall);
+        if (i >= room) {
+            vexa::SetError(status, kErrBufferTooSmall);
+            holds.clear();
+            return holds;
+        }
         const BufferData& element = m_elements[i];
         uint8_t* entry = block + i * KernelBufferElement::kSize;
         std::memset(entry, 0, KernelBufferElement::kSize);
@@ -412,7 +474,19 @@ void BufferList::FillKernelDescription(ImageSpec& description, int32_t& status)
         static_assert(KernelBufferElement::kWordsOffset + 5 * 4 <= KernelBufferElement::kReceivesDataOffset);
         entry[KernelBufferElement::kReceivesDataOffset] = element.receivesData;
         entry[KernelBufferElement::kReleaseOffset] = element.release;
+        if (element.receivesData == 0)
+            continue;
+        if (BufferHold held = BufferManager::Hold(element.address); !held.Empty()) {
+            try {
+                holds.push_back(std::move(held));
+            } catch (const std::bad_alloc&) {
+                vexa::SetError(status, kErrOutOfMemory);
+                holds.clear();
+                return holds;
+            }
+        }
     }
+    return holds;
 }
 
 uint32_t BufferList::BufferNumberToIndex(uint32_t number, int32_t& status) const
@@ -461,7 +535,7 @@ bool BufferList::AnyElementFlagSet() const
 
 uint32_t BufferList::GetElementValue(uint32_t index, int32_t& status) const
 {
-    std::unique_ptr<AcqUnitReference> owner = FindAcqUnit(GetOwner());
+    std::unique_ptr<AcqUnitReference> owner = FindAcqUnit(LastAttachedUnit());
     if (owner == nullptr) {
         vexa::SetError(status, kErrBufferOverwritten);
         return 0;

@@ -124,34 +124,36 @@ public:
     void Dispose(bool releaseBuffers) override;
 
     /// The interface id of the unit that attached the list last and still uses it; 0 while none does.
-    uint32_t GetOwner() const;
+    uint32_t LastAttachedUnit() const;
     void AttachUnit(uint32_t interfaceId) override;
     void DetachUnit(uint32_t interfaceId) override;
+    ListSinceValidation BeginRun(uint32_t interfaceId) override;
+    void EndRun(uint32_t interfaceId) override;
 
-    /// Every unit that uses the list is told that it is about to change: while any of them runs or is paused the
-    /// change is refused (0xBFF60021), else each is stepped down to initialized so that it validates and programs the
-    /// changed list again.
-    void NotifyOwner(int32_t& status);
-
-    // Element writes: NotifyOwner, then the field under the list lock.
+    // A change of the list (an element's field, the buffer size) is refused with 0xBFF60021 while a unit runs on the
+    // list or is starting on it; that is decided under the list lock, in one step with the change, so that no start
+    // comes between. A unit that uses the list and does not run is then stepped down to initialized, so that it
+    // validates and programs the changed list before its next run.
     uint32_t GetElementCount() const;
     uint32_t GetNumElements() const override { return GetElementCount(); }
     void* GetElementAddress(uint32_t index) const override;
     bool GetReceivingPosition(uint32_t index, uint32_t& position) const override;
     bool ReleasesBuffer(const void* address) const override;
+    void KeepBuffersMadeFor(uint32_t interfaceId) override;
     void SetElementValue(uint32_t index, BufferData::Key key, uintptr_t value, int32_t& status);
     /// The field of an element, read under the list lock; 0xBFF6009E for an index past the end.
     uintptr_t GetElementWord(uint32_t index, BufferData::Key key, int32_t& status) const;
-    /// The list's buffer size (item 0x3FF60082), written after NotifyOwner without the lock.
+    /// The list's buffer size (item 0x3FF60082).
     void SetBufferSize(uint32_t size, int32_t& status);
     uint32_t GetBufferSize() const override { return m_bufferSize.get(); }
 
     /// Checks the list against the unit's attributes and computes the loop flag, the key-4-differ flag, the
     /// receiving count and every element's receives-data flag and key-4 default.
     void Validate(AcqUnitServices& unit, int32_t& status) override;
-    /// The derived fields into the description, and every element into the description's element block. The block
-    /// must hold one KernelBufferElement per element; a smaller block gets the elements that fit and 0xBFF6000E.
-    void FillKernelDescription(ImageSpec& description, int32_t& status) override;
+    /// The derived fields into the description, and every element into the description's element block, with a hold
+    /// on the driver buffer of each receiving element, all under the lock. The block must hold one
+    /// KernelBufferElement per element; a smaller block gets the elements that fit, 0xBFF6000E and no holds.
+    std::vector<BufferHold> FillKernelDescription(ImageSpec& description, int32_t& status) override;
     bool Loops() const override { return m_loop != 0; }
     bool Key4ValuesDiffer() const { return m_key4Differs != 0; }
     uint32_t GetReceivingCount() const { return m_receivingCount; }
@@ -177,8 +179,26 @@ public:
     uint32_t GetLegacyListFromOldDriver();
 
 private:
+    /// A unit that uses the list, as the list's changes see it.
+    struct UnitUse
+    {
+        uint32_t interfaceId = 0;
+        /// Between the unit's BeginRun and its EndRun: changes are refused.
+        bool runs = false;
+        /// The list changed after the unit last validated it.
+        bool changed = false;
+    };
+
+    /// Under the lock: refuses while a unit runs, else makes the change (`change` answers false when it refused it
+    /// with a status of its own) and marks every unit as having a changed list; the units to step down after.
+    template <typename Change>
+    std::vector<uint32_t> ChangeWhileNoUnitRuns(int32_t& status, Change&& change);
+    /// Steps every unit of the ids that does not run down to initialized, one board hold at a time.
+    static void StepUnitsDown(const std::vector<uint32_t>& units, int32_t& status);
+    UnitUse* FindUse(uint32_t interfaceId);
+
     /// The units that use the list, in the order they attached it; under the lock.
-    std::vector<uint32_t> m_units;
+    std::vector<UnitUse> m_units;
     // Read by other threads than the writer (the size is written by the unit and the exports).
     std::vector<BufferData> m_elements;
     tSyncAtomicU32 m_bufferSize{0};

@@ -294,8 +294,13 @@ bool BufferManager::DropOwnersHoldsOfAcqUnit(uint32_t ownerInterfaceId, Picks dr
         return false;
     SyncLock guard(manager->m_lock);
     const auto freed = std::remove_if(manager->m_records.begin(), manager->m_records.end(), [&](Record& record) {
-        if (record.owner != ownerInterfaceId || !record.ownerHolds || !drops(record))
+        if (record.owner != ownerInterfaceId)
             return false;
+        if (!record.ownerHolds || !drops(record)) {
+            // Left to the caller: a unit that gets the same interface id later has no claim on it.
+            record.owner = 0;
+            return false;
+        }
         record.ownerHolds = false;
         record.owner = 0;
         // A list, a unit or a request holds it: it goes with the last of them.
@@ -318,6 +323,16 @@ bool BufferManager::FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId)
 void BufferManager::LeaveBuffersOfAcqUnit(uint32_t ownerInterfaceId)
 {
     DropOwnersHoldsOfAcqUnit(ownerInterfaceId, [](const Record& record) { return record.unitsAlone; });
+}
+
+bool BufferManager::IsMadeFor(uintptr_t address, uint32_t ownerInterfaceId)
+{
+    BufferManager* manager = GetManager();
+    if (manager == nullptr || address == 0 || ownerInterfaceId == 0)
+        return false;
+    SyncLock guard(manager->m_lock);
+    const auto found = manager->FindRecord(address);
+    return found != manager->m_records.end() && found->ownerHolds && found->owner == ownerInterfaceId;
 }
 
 void BufferManager::SetUnitsAlone(const void* address, bool unitsAlone)

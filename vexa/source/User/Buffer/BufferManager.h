@@ -66,9 +66,11 @@ public:
     /// unit's session buffer records go with them. A buffer that something else holds stays until it lets go.
     static bool FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId);
     /// The unit closes without freeing its resources: what it handed to the caller stays the caller's to dispose of,
-    /// and the owner's hold of every session buffer that it never handed out goes. The unit's session buffer records
-    /// go with it.
+    /// and no longer counts as the unit's, so that no later unit of the same interface id frees it; the owner's hold
+    /// of every session buffer that it never handed out goes. The unit's session buffer records go with it.
     static void LeaveBuffersOfAcqUnit(uint32_t ownerInterfaceId);
+    /// The buffer at that address was made for the unit of that interface id, which still owns it.
+    static bool IsMadeFor(uintptr_t address, uint32_t ownerInterfaceId);
     /// A session buffer just made, whose address no call has given the caller yet.
     static void NotYetHandedOut(const void* address);
     /// The caller was given the session buffer's address, and from now on may give it up or keep it past the unit.

@@ -35,7 +35,7 @@ int32_t qvvexauSessionConfigure(uint32_t sessionId, uint32_t bufferListId, uint3
         return kErrBufferListNotFound;
     return WithUnit(sessionId, [&](ExportCall& call, int32_t& status) {
         // The unit takes a reference of its own, which lasts as long as it keeps the list.
-        call.unit().Configure(list.get(), owned != 0, status);
+        call.unit().Configure(list.get(), owned != 0 ? ListDisposal::ByUnit : ListDisposal::ByCaller, status);
         call.unit().ChangeExecutionState(ExecutionState::AcquisitionConfigured, status);
     });
 }

@@ -311,8 +311,13 @@ int32_t imgExtractBuffer_WB(uint32_t sessionId, uint32_t bufferNumber, uint32_t 
         VEXAAcqUnit& unit = call.unit();
         auto& helper = WirebenchHelper::Get();
         const uint32_t interfaceId = unit.GetInterfaceId();
+        // Only an interface that the host opened has the flag through which the host's release gives the buffer
+        // back: on any other nothing is locked, and the extract fails as the host's calls on it do.
+        const bool extracted = helper.IsBufferExtracted(interfaceId, status);
+        if (Failed(status))
+            return;
         int32_t flagStatus = 0;
-        if (helper.IsBufferExtracted(interfaceId, flagStatus)) {
+        if (extracted) {
             unit.ReleaseBuffer(status);
             helper.SetBufferExtracted(interfaceId, false, flagStatus);
         }

@@ -242,6 +242,11 @@ void ExamineBufferRequest::Examine()
     if (Failed(m_status))
         return;
     if (const ScopedBoardReference board = VEXABoard::FindByPublicId(m_id)) {
+        // The buffer stays locked until the host's release, which only an interface that the host opened has:
+        // nothing is locked for any other.
+        helper.IsBufferExtracted(interfaceId, m_status);
+        if (Failed(m_status))
+            return;
         BufferNumber requested = m_bufferNumber;
         if (!IsOverwriteMode(m_overwriteMode))
             m_status = kErrInvalidArgument;
