@@ -477,9 +477,10 @@ TEST_F(Acquisition, AnOnboardCopyIntoADestinationTooSmallForTheImageIsRefusedBef
                 uint32_t index = 0;
                 status = 0;
                 const BufferHold pin;
-                unit->CopyBufferArea(0, QVVEXAShared::Rect(0, 0, kWidth, kHeight),
-                                     {copy.data(), kWidth, pin, callersOwn ? std::optional<uint64_t>{bytes} : std::nullopt},
-                                     number, index, OverwriteMode::TakeOldest, status);
+                unit->CopyBufferArea(
+                    0, QVVEXAShared::Rect(0, 0, kWidth, kHeight),
+                    {copy.data(), kWidth, pin, callersOwn ? std::optional<uint64_t>{bytes} : std::nullopt}, number,
+                    index, OverwriteMode::TakeOldest, status);
                 boardParts.driverBufferRoom = nullptr;
                 if (bytes < kImage)
                     EXPECT_EQ(status, kErrBufferTooSmall);
