@@ -1945,7 +1945,12 @@ TEST(ControllerProgram, TakesEachLineOfASettingsFileAsWrittenOrNamesItWithWhatIs
         SCOPED_TRACE(shape.name);
         const std::string folder = OwnFolder();
         const uint16_t port = test::FreePort();
-        test::WriteRootFile(folder + "/" + shape.file, WithPort(shape.text, port));
+        std::string text = WithPort(shape.text, port);
+        // A case of the core's file that gives no port base ends in its [sarvoXT] section: the core is given a port
+        // of its own there, below the lines the case names, so that no other test's core holds the default.
+        if (shape.file == "disk/qv-rt.ini" && text.find("SarvoXT_PortBase") == std::string::npos)
+            text += "SarvoXT_PortBase=" + std::to_string(test::FreePort()) + "\nSarvoXT_NumPortsToCheck=1\n";
+        test::WriteRootFile(folder + "/" + shape.file, text);
         // The core and the configuration server have ports of their own wherever the case leaves them one.
         if (shape.file != "disk/qv-rt.ini")
             test::WriteRootFile(folder + "/disk/qv-rt.ini",
