@@ -210,7 +210,11 @@ struct Export<Result(Arguments..., ...)>
     }
 };
 
-#define EXPORT(name) Export<decltype(::name)> name{Bind<decltype(::name)>(#name)}
+#define EXPORT(name)                                                                                                   \
+    Export<decltype(::name)> name                                                                                      \
+    {                                                                                                                  \
+        Bind<decltype(::name)>(#name)                                                                                  \
+    }
 
 constexpr const char* kDriverPath = "/c/qv-rt/system/vexa.out";
 /// The loaded driver, which a program may unload and load again.
@@ -326,23 +330,49 @@ constexpr Statuses kBufferStatuses = {kErrInvalidInterfaceOrSession,
                                       kErrAcquisitionInProgress,
                                       kErrIndexOutOfRange,
                                       kErrBufferAlreadyExtracted};
-constexpr Statuses kGrabAreaStatuses = {kErrInvalidInterfaceOrSession, kErrTimeout,           kErrBufferOverwritten,
-                                        kErrBufferNotAvailable,        kErrNoBufferList,      kErrUnitNotInitialized,
-                                        kErrBufferTooSmall,            kErrBuffersAlreadyLocked, kErrNoBuffersLocked,
-                                        kErrAcquisitionInProgress,     kErrIndexOutOfRange,   kErrBufferAlreadyExtracted,
-                                        kErrRegionOutOfRange,          kErrInvalidArgument};
-constexpr Statuses kTriggerLineStatuses = {
-    kErrInvalidInterfaceOrSession, kErrAcquisitionInProgress, kErrBadTriggerLine,           kErrBadSignalType,
-    kErrBadTriggerSignalType,      kErrBadTriggerPolarity,    kErrTriggerLineInUse,         kErrResourceUnavailable,
-    kErrNotLineScan,               kErrEncoderUnavailable,    kErrTriggerDelayNotSupported, kErrOutOfMemory,
-    kErrInvalidArgument,           kErrBadDriveSource};
-constexpr Statuses kWaitSignalStatuses = {kErrInvalidInterfaceOrSession, kErrTimeout,       kErrBadTriggerLine,
-                                          kErrBadSignalType,             kErrOutOfMemory,   kErrBadTriggerSignalType,
-                                          kErrInvalidArgument};
-constexpr Statuses kHostListStatuses = {kErrInvalidInterfaceOrSession, kErrBufferListNotFound, kErrNoBufferAtPosition,
-                                        kErrOutOfMemory,               kErrAcquisitionInProgress, kErrImageAlreadyBuffer,
-                                        kErrZeroImageSize,             kErrImageServicesArgument, kErrRegistry,
-                                        kErrBufferTooSmall,            kErrNoBufferList,       kErrInvalidArgument};
+constexpr Statuses kGrabAreaStatuses = {kErrInvalidInterfaceOrSession,
+                                        kErrTimeout,
+                                        kErrBufferOverwritten,
+                                        kErrBufferNotAvailable,
+                                        kErrNoBufferList,
+                                        kErrUnitNotInitialized,
+                                        kErrBufferTooSmall,
+                                        kErrBuffersAlreadyLocked,
+                                        kErrNoBuffersLocked,
+                                        kErrAcquisitionInProgress,
+                                        kErrIndexOutOfRange,
+                                        kErrBufferAlreadyExtracted,
+                                        kErrRegionOutOfRange,
+                                        kErrInvalidArgument};
+constexpr Statuses kTriggerLineStatuses = {kErrInvalidInterfaceOrSession,
+                                           kErrAcquisitionInProgress,
+                                           kErrBadTriggerLine,
+                                           kErrBadSignalType,
+                                           kErrBadTriggerSignalType,
+                                           kErrBadTriggerPolarity,
+                                           kErrTriggerLineInUse,
+                                           kErrResourceUnavailable,
+                                           kErrNotLineScan,
+                                           kErrEncoderUnavailable,
+                                           kErrTriggerDelayNotSupported,
+                                           kErrOutOfMemory,
+                                           kErrInvalidArgument,
+                                           kErrBadDriveSource};
+constexpr Statuses kWaitSignalStatuses = {
+    kErrInvalidInterfaceOrSession, kErrTimeout,        kErrBadTriggerLine, kErrBadSignalType, kErrOutOfMemory,
+    kErrBadTriggerSignalType,      kErrInvalidArgument};
+constexpr Statuses kHostListStatuses = {kErrInvalidInterfaceOrSession,
+                                        kErrBufferListNotFound,
+                                        kErrNoBufferAtPosition,
+                                        kErrOutOfMemory,
+                                        kErrAcquisitionInProgress,
+                                        kErrImageAlreadyBuffer,
+                                        kErrZeroImageSize,
+                                        kErrImageServicesArgument,
+                                        kErrRegistry,
+                                        kErrBufferTooSmall,
+                                        kErrNoBufferList,
+                                        kErrInvalidArgument};
 constexpr Statuses kRegionStatuses = {kErrInvalidInterfaceOrSession, kErrAcquisitionInProgress, kErrRegionOutOfRange,
                                       kErrWindowOutsideMaxImage, kErrBadSensorRegion};
 constexpr Statuses kQueueStatuses = {kErrInvalidInterfaceOrSession, kErrOutOfMemory};
@@ -799,32 +829,32 @@ struct Row
     X(CopyByNumber)        /* a: S; b: buffer number; c: B; c >> 4 % 4: overwrite mode */                              \
     X(Clear)               /* a: S; b % 4: element; c: pixel value */                                                  \
     X(Trigger)             /* a: S; b & 1: pace the unit by the software trigger, a frame each, else take it off */    \
-    X(FireTrigger)         /* a: S; 1 + b % 4 software triggers */                                                    \
-    X(Together)            /* the next two calls run at once, the first on a second thread; a * 10 us before the      \
-                              first call when b & 1, else before the second; every lock that the first call takes in  \
+    X(FireTrigger)         /* a: S; 1 + b % 4 software triggers */                                                     \
+    X(Together)            /* the next two calls run at once, the first on a second thread; a * 10 us before the       \
+                              first call when b & 1, else before the second; every lock that the first call takes in   \
                               the driver held up 200 us when b & 2, and the second's when b & 4 */                     \
     X(Abort)               /* a: S */                                                                                  \
     X(Acquire)             /* a: S; b & 1: asynchronous */                                                             \
     X(CloseAll)            /* qvvexauCloseAll */                                                                       \
     X(GetElement)          /* a: L; b % 5: element; c % 6: address, command, free address, release flag, value A,      \
                               list value */                                                                            \
-    X(CopyBuffer)          /* a: S; b % 4: element; c: B; c >> 4 & 1: wait for the next; c >> 5 & 1: the area variant \
+    X(CopyBuffer)          /* a: S; b % 4: element; c: B; c >> 4 & 1: wait for the next; c >> 5 & 1: the area variant  \
                               over the whole region */                                                                 \
-    X(CopyAreaByNumber)    /* a: S; b: buffer number; c: B; c >> 4 % 4: overwrite mode; a region at (b >> 3) % 2 * 8  \
+    X(CopyAreaByNumber)    /* a: S; b: buffer number; c: B; c >> 4 % 4: overwrite mode; a region at (b >> 3) % 2 * 8   \
                               lines and columns in */                                                                  \
     X(GrabArea)            /* a: S; b: P; c & 1: wait for the next; c >> 1 % 2: the whole region or its top half */    \
     X(LostFrames)          /* a: S; the lost-frame count and list */                                                   \
-    X(SystemMemory)        /* a: S; b & 1: acquire to system memory */                                                \
-    X(WaitSignal)          /* a: S; b % 2: a trigger line (type (b >> 1) % 3, line b >> 3 % 4) or a status signal     \
+    X(SystemMemory)        /* a: S; b & 1: acquire to system memory */                                                 \
+    X(WaitSignal)          /* a: S; b % 2: a trigger line (type (b >> 1) % 3, line b >> 3 % 4) or a status signal      \
                               (b >> 1 % 4: acquisition done, frame start, frame done, buffer complete); c % 3: 0, 5    \
                               or 20 ms */                                                                              \
-    X(TriggerLine)         /* a: S; b % 3: drive (signal c >> 4 % 4), route from isolated input c % 4 to line        \
+    X(TriggerLine)         /* a: S; b % 3: drive (signal c >> 4 % 4), route from isolated input c % 4 to line          \
                               c >> 2 % 4, read; line c % 4 of type c >> 6: external, QLNK, isolated in, out */         \
-    X(HostList)            /* a: S; b % 4: get the interface's list, associate list L c, give element c % 4 host     \
+    X(HostList)            /* a: S; b % 4: get the interface's list, associate list L c, give element c % 4 host       \
                               image c >> 2, export the image of element c % 4 of the interface's list */               \
     X(CopyImageWithOccur)  /* a: S; b: buffer number; c: H; c >> 2 % 4: overwrite mode; queued into a buffer too:      \
                               B c >> 4 when c & 2 */                                                                   \
-    X(RegionOffset)        /* a: S; b % 4: left 0, 8, 16, 32; c % 4: top 0, 4, 8, 16 */                              \
+    X(RegionOffset)        /* a: S; b % 4: left 0, 8, 16, 32; c % 4: top 0, 4, 8, 16 */                                \
     X(Unload)              /* the driver unloaded with whatever is open, and loaded again */
 
 #define ROW(name) {#name, &Program::name},
@@ -2043,8 +2073,8 @@ bool Program::IsOpen(uint32_t id, bool host) const
         return false;
     // The last open of an interface id says whether the host's open made it.
     const auto interfaceOpen = [&](uint32_t interfaceId) {
-        const auto last = std::find_if(m_opened.rbegin(), m_opened.rend(),
-                                       [&](const Opened& o) { return o.id == interfaceId; });
+        const auto last =
+            std::find_if(m_opened.rbegin(), m_opened.rend(), [&](const Opened& o) { return o.id == interfaceId; });
         return last != m_opened.rend() && (!host || last->host) && !m_closedInterfaces.contains(interfaceId);
     };
     if (interfaceOpen(id))
@@ -2257,10 +2287,9 @@ void Program::CopyBuffer(uint8_t a, uint8_t b, uint8_t c)
     if (LeftOutPoisoned("imgSessionCopyBuffer", session) || (wait && LeftOut("imgSessionCopyBuffer", session)))
         return;
     void* const destination = AddressAt(c % kBuffers);
-    const int32_t status =
-        (c >> 5) & 1 ? m_driver.imgSessionCopyArea(session.id, b % 4, 0, 0, session.height, session.width, destination,
-                                                   session.width, wait)
-                     : m_driver.imgSessionCopyBuffer(session.id, b % 4, destination, wait);
+    const int32_t status = (c >> 5) & 1 ? m_driver.imgSessionCopyArea(session.id, b % 4, 0, 0, session.height,
+                                                                      session.width, destination, session.width, wait)
+                                        : m_driver.imgSessionCopyBuffer(session.id, b % 4, destination, wait);
     if (destination != nullptr)
         m_copiedInto[destination] = ++m_events;
     Expect("imgSessionCopyBuffer", status,
@@ -2521,8 +2550,8 @@ void Program::SystemMemory(uint8_t a, uint8_t b, uint8_t)
 {
     const Session& session = SessionAt(a);
     const int32_t status = m_driver.imgSetAttribute2(session.id, kAttrAcquireToSystemMemory, uint32_t{b & 1u});
-    Expect("imgSetAttribute2 (acquire to system memory)", status, {kErrInvalidInterfaceOrSession,
-                                                                  kErrAcquisitionInProgress});
+    Expect("imgSetAttribute2 (acquire to system memory)", status,
+           {kErrInvalidInterfaceOrSession, kErrAcquisitionInProgress});
     ExpectOpenId("imgSetAttribute2 (acquire to system memory)", status, session.id);
 }
 

@@ -222,8 +222,7 @@ void BufferManager::RevokeAllPins()
     RevokePins([](const PinOwner&) { return true; });
 }
 
-BufferHold BufferManager::PinHostImage(const void* hostImage, void* pixels, std::shared_ptr<void> keep,
-                                       int32_t& status)
+BufferHold BufferManager::PinHostImage(const void* hostImage, void* pixels, std::shared_ptr<void> keep, int32_t& status)
 {
     if (vexa::Failed(status))
         return {};

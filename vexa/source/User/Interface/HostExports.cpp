@@ -87,17 +87,15 @@ int32_t imgCreateBufList_WB(uint32_t id, uint32_t numElements, uint32_t* bufferL
 
 int32_t imgDisposeBufList_WB(uint32_t id)
 {
-    return WithoutId([&](int32_t& status) {
-        status = imgDisposeBufList(WirebenchHelper::Get().DetachBufList(InterfaceOf(id)), 1);
-    });
+    return WithoutId(
+        [&](int32_t& status) { status = imgDisposeBufList(WirebenchHelper::Get().DetachBufList(InterfaceOf(id)), 1); });
 }
 
 int32_t imgGetBufList_WB(uint32_t id, uint32_t* bufferListId)
 {
     if (bufferListId == nullptr)
         return kErrInvalidArgument;
-    return WithoutId(
-        [&](int32_t&) { *bufferListId = WirebenchHelper::Get().GetBufList(InterfaceOf(id)); });
+    return WithoutId([&](int32_t&) { *bufferListId = WirebenchHelper::Get().GetBufList(InterfaceOf(id)); });
 }
 
 int32_t imgAssociateBufListWithInterface_WB(uint32_t id, uint32_t bufferListId)
@@ -109,8 +107,9 @@ int32_t imgAssociateBufListWithInterface_WB(uint32_t id, uint32_t bufferListId)
 int32_t imgSetBufferElement_WB(uint32_t id, uint32_t element, WB_GRImage* hostImage, uint32_t attributeOverride,
                                uint32_t valueA)
 {
-    return RunGuarded(
-        [&] { return WirebenchHelper::Get().ConfigureBuffer(id, element, hostImage, attributeOverride, valueA, 0, {}); });
+    return RunGuarded([&] {
+        return WirebenchHelper::Get().ConfigureBuffer(id, element, hostImage, attributeOverride, valueA, 0, {});
+    });
 }
 
 int32_t imgGetImageFromBufList_WB(uint32_t bufferListId, uint32_t element, WB_GRImage* imageHandle)
