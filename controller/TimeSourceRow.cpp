@@ -47,12 +47,15 @@ Outcome StartTimeSource(const LoadedModule& module)
         host.timeBase, nQVTimeSync::tSoftwareTimingEngine::Settings{.globalTime = nQVTimeSync::MachineGlobalTime()});
     host.source->start(host.engine.get());
 
-    const std::string address = nQVTimeSync::nConfigUtil::getConfigString("sntp", "address", kNoServer);
+    // The server that the source asks, by the source's own reading: a host name is named with its address.
+    const std::string address = nQVTimeSync::nConfigUtil::getConfigAddress("sntp", "address", kNoServer);
     if (address == kNoServer)
         return {0, "time source started; no SNTP server configured"};
+    const std::string written = nQVTimeSync::nConfigUtil::getConfigString("sntp", "address", kNoServer);
+    const std::string server = written == address ? address : written + " (" + address + ")";
     const int32_t port = nQVTimeSync::nConfigUtil::getConfigInt(
         "sntp", "port", kDefaultPort, nQVTimeSync::nConfigUtil::kFirstPort, nQVTimeSync::nConfigUtil::kLastPort);
-    return {0, "time source started; SNTP server " + address + " port " + std::to_string(port)};
+    return {0, "time source started; SNTP server " + server + " port " + std::to_string(port)};
 }
 
 void StopTimeSource(const LoadedModule&)

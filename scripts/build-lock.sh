@@ -24,7 +24,7 @@ lock_build() {
         echo "$me: waiting for ${holder:-another script that builds} in $folder: two builds there at once would write" \
             "the same files" >&2
         if ! flock -w "$build_lock_wait" "$build_lock_fd"; then
-            echo "$me: gave up after $((build_lock_wait / 60)) minutes: ${holder:-another script} still holds $lock" >&2
+            echo "$me: gave up after $build_lock_wait s: $lock is still held by ${holder:-another script}" >&2
             exit 1
         fi
         echo "$me: $folder is free, going on" >&2

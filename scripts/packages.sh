@@ -36,14 +36,15 @@ install_missing() {
 
 # apt_get_when_free ARGUMENTS...: apt-get ARGUMENTS, waiting with a line while another process holds the package
 # manager's lock, up to package_lock_wait seconds. apt-get takes its locks with fcntl, which flock does not see, and
-# refuses at once when one is held; so it is tried again until it gets them.
+# refuses at once when one is held; so it is tried again until it gets them. Its refusal is known by its words, which
+# it translates into the user's language: it speaks English here, whatever the locale.
 apt_get_when_free() {
     local me errors status held said= start=$SECONDS
     me="scripts/$(basename "$0")"
     errors=$(mktemp)
     while :; do
         status=0
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get "$@" >&2 2>"$errors" || status=$?
+        as_root env -u LC_ALL LC_MESSAGES=C DEBIAN_FRONTEND=noninteractive apt-get "$@" >&2 2>"$errors" || status=$?
         if ((status == 0)) || ! grep -q "Could not get lock" "$errors"; then
             cat "$errors" >&2
             rm -f "$errors"

@@ -1,9 +1,9 @@
 #include "hosts/timesync/ConfigUtil.h"
 
-#include "platform/os/Disk.h"
+#include "platform/os/Network.h"
 #include "platform/os/PlatformSettings.h"
+#include "platform/os/SettingsFile.h"
 #include "platform/util/IniLines.h"
-#include "platform/util/ReadFile.h"
 #include "platform/util/Text.h"
 
 #include <charconv>
@@ -23,13 +23,7 @@ std::string KeyOf(const std::string& source, const std::string& key)
 /// cannot be read, which is said.
 std::optional<util::IniLine> Line(const std::string& key)
 {
-    const auto path = os::MapPath(kSettingsFile);
-    if (!path)
-        return std::nullopt;
-    std::error_code error;
-    const std::optional<std::string> text = util::ReadFile(*path, error);
-    if (error)
-        os::ReportOnce(std::string(kSettingsFile) + ": the file cannot be read: " + error.message());
+    const std::optional<std::string> text = os::ReadSettingsFile(kSettingsFile);
     if (!text)
         return std::nullopt;
     const std::vector<util::IniLine> lines = util::ReadIniLines(*text, [](unsigned number, const std::string& why) {
@@ -57,6 +51,26 @@ std::string getConfigString(const std::string& source, const std::string& key, c
 {
     const auto line = Line(KeyOf(source, key));
     return line ? std::string(util::IniValueText(line->value)) : defaultValue;
+}
+
+std::string getConfigAddress(const std::string& source, const std::string& key, const std::string& defaultValue)
+{
+    const auto line = Line(KeyOf(source, key));
+    if (!line)
+        return defaultValue;
+    const std::string text(util::IniValueText(line->value));
+    const std::string instead = "no server is asked";
+    if (text.empty()) {
+        ReportBadValue(*line, "is empty", instead);
+        return defaultValue;
+    }
+    constexpr uint32_t kNotAnAddress = 0xFFFFFFFF;
+    if (const uint32_t address = os::inet_addr(text.c_str()); address != kNotAnAddress || text == "255.255.255.255")
+        return os::inet_ntoa(address);
+    if (const int address = ::hostGetByName(text.c_str()); address != ERROR)
+        return os::inet_ntoa(uint32_t(address));
+    ReportBadValue(*line, "is neither an IPv4 address nor a known host name", instead);
+    return defaultValue;
 }
 
 int32_t getConfigInt(const std::string& source, const std::string& key, int32_t defaultValue)

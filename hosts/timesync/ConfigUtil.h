@@ -18,6 +18,12 @@ inline constexpr int32_t kLastPort = 65535;
 /// The value as it stands, or `defaultValue` when the file or the key is missing or the file cannot be read.
 std::string getConfigString(const std::string& source, const std::string& key, const std::string& defaultValue);
 
+/// A server's IPv4 address, dotted: the value when it is an address, or the address of the host name it gives (the
+/// controller's own name, "localhost", the [hosts] of platform.ini). `defaultValue` when the file or the key is
+/// missing, and for a value that is neither, which is said with its line, so that no server is named that nothing
+/// asks.
+std::string getConfigAddress(const std::string& source, const std::string& key, const std::string& defaultValue);
+
 /// A decimal value with an optional sign that fits 32 bits; `defaultValue` for anything else.
 int32_t getConfigInt(const std::string& source, const std::string& key, int32_t defaultValue);
 /// As above, and `defaultValue` for a number outside `least` to `most`; each value not taken is said with its line.

@@ -2,6 +2,8 @@
 
 #include "platform/os/Files.h"
 #include "platform/os/PlatformSettings.h"
+#include "platform/os/SettingsFile.h"
+#include "platform/util/IniLines.h"
 #include "platform/util/Text.h"
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +53,7 @@ std::string_view Trim(std::string_view s)
 }
 
 constexpr char kQuote = '"';
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // What `IniObject::parse` does to a line, turned round: a name that it would read otherwise, or a value that no
 // writing of it brings back, is refused by the put, so that what a put stored is what the next read of the file
@@ -59,25 +63,25 @@ bool FitsALine(std::string_view s)
     return !util::FirstControlByte(s, "\t");
 }
 
-// "[name]": the name ends at the first ']' and is trimmed. An empty name reads back.
+// "[name]": the name ends at the first ']' and is trimmed; a header without a name opens no section.
 bool FitsASectionName(std::string_view name)
 {
-    return FitsALine(name) && name.find(']') == std::string_view::npos && Trim(name) == name;
+    return FitsALine(name) && !name.empty() && name.find(']') == std::string_view::npos && Trim(name) == name;
 }
 
-// "key=value": a line that begins with ';' or '#' is a comment and one that begins with '[' a header, the key ends
-// at the first '=' and is trimmed.
+// "key=value": a line that begins with ';' or '#' is a comment, one that begins with '[' a header and one that begins
+// with a byte-order mark loses it; the key ends at the first '=' and is trimmed.
 bool FitsAKey(std::string_view key)
 {
     return FitsALine(key) && !key.empty() && key.find('=') == std::string_view::npos && Trim(key) == key &&
-           key.find_first_of(";#[") != 0;
+           key.find_first_of(";#[") != 0 && !key.starts_with(kByteOrderMark);
 }
 
-// A read trims a value and then takes off one pair of double quotes around it, so a value with white space at an
-// end, or in quotes of its own, is written in one more pair.
+// A read trims a value and then takes off one pair of quotes around it, so a value with white space at an end, or
+// in quotes of its own, is written in one more pair.
 bool NeedsQuotes(std::string_view value)
 {
-    return Trim(value) != value || (value.size() >= 2 && value.front() == kQuote && value.back() == kQuote);
+    return util::IniValueNeedsQuotes(value);
 }
 
 } // namespace
@@ -105,42 +109,18 @@ struct IniObject
                 return &i;
         return nullptr;
     }
-    // `path` names the file in reports.
+    // `path` names the file in reports. Every reader of the controller's INI files takes the same lines, and each
+    // line that is not taken as written is said once.
     void parse(std::string_view text, const char* path)
     {
-        Section* current = nullptr;
-        for (unsigned number = 1; !text.empty(); ++number) {
-            const auto end = text.find('\n');
-            const std::string_view line = Trim(text.substr(0, end));
-            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-            if (line.empty() || line.front() == ';' || line.front() == '#')
-                continue;
-            // The keys of a section whose header is left out belong to no section that is read. Every reader of the
-            // file leaves the line out, and it is said once.
-            if (const auto why = util::WhyLineLeftOut(line)) {
-                os::ReportOnce(util::Printf("%s:%u: %s", path, number, why->c_str()));
-                if (line.front() == '[')
-                    current = nullptr;
-                continue;
-            }
-            if (line.front() == '[') {
-                const auto close = line.find(']');
-                const std::string_view name =
-                    Trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
-                current = section(name);
-                if (!current)
-                    current = &sections.emplace_back(Section{std::string(name), {}});
-                continue;
-            }
-            const auto equals = line.find('=');
-            if (!current || equals == std::string_view::npos)
-                continue;
-            const std::string_view key = Trim(line.substr(0, equals));
-            std::string_view value = Trim(line.substr(equals + 1));
-            if (value.size() >= 2 && value.front() == kQuote && value.back() == kQuote)
-                value = value.substr(1, value.size() - 2);
-            if (!key.empty())
-                store(*current, key, std::string(value), number);
+        const auto lines = util::ReadIniLines(text, [&](unsigned number, const std::string& why) {
+            os::ReportOnce(util::Printf("%s:%u: %s", path, number, why.c_str()));
+        });
+        for (const util::IniLine& line : lines) {
+            Section* current = section(line.section);
+            if (!current)
+                current = &sections.emplace_back(Section{line.section, {}});
+            store(*current, line.key, std::string(util::IniValueText(line.value)), line.number);
         }
     }
     std::string text() const
@@ -192,18 +172,11 @@ int32_t IniReadFromFile(IniHandle ini, const char* path)
     if (!ini || !path)
         return kIniFileFailed;
     ini->sections.clear();
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(os::fopen(path, "rb"), &std::fclose);
-    if (!file)
+    // A file that is there but cannot be read is said, as every reader of the controller's INI files says it.
+    const std::optional<std::string> text = os::ReadSettingsFile(path);
+    if (!text)
         return kIniFileFailed;
-    std::string text;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        text.append(buffer, n);
-    if (std::ferror(file.get()))
-        return kIniFileFailed;
-    // Some editors save a byte-order mark before the first line.
-    ini->parse(util::WithoutByteOrderMark(text), path);
+    ini->parse(*text, path);
     return kIniFileOk;
 }
 

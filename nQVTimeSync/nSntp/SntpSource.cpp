@@ -33,7 +33,8 @@ tSntpSource::tSntpSource() : m_requestLength(kNtpAuthenticatedLength)
     SetBroadcastAddresses();
     sntpTrace(kTraceEntry, "tSntpSource::tSntpSource\n");
 
-    const std::string address = nConfigUtil::getConfigString(sc_sSourceName, sc_sAddress, sc_szInvalidAddress);
+    // A host name is looked up, and a text that is no address is said with its line and asks no server.
+    const std::string address = nConfigUtil::getConfigAddress(sc_sSourceName, sc_sAddress, sc_szInvalidAddress);
     // The reader gives the default, and says so, for a value that is no port.
     const int32_t port = nConfigUtil::getConfigInt(sc_sSourceName, sc_sPort, kDefaultPort, nConfigUtil::kFirstPort,
                                                    nConfigUtil::kLastPort);

@@ -413,6 +413,8 @@ private:
             logMsg("ksl: the registry %s is empty, without even its first line \"%s\"; the registry starts without "
                    "keys\n",
                    path.c_str(), std::string(kFileHeader).c_str());
+            // Kept as any file without its first line is, before the first rewrite: it may be no registry at all.
+            m_leftOut = LeftOut{std::string(), 0, true};
             return;
         }
         unsigned leftOut = 0;

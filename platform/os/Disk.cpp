@@ -114,6 +114,24 @@ std::optional<fs::path> MapPath(std::string_view controllerPath)
     return resolved;
 }
 
+std::optional<std::string> WhyUnmapped(std::string_view controllerPath)
+{
+    const auto mapped = Unresolved(controllerPath);
+    if (!mapped || MapPath(controllerPath))
+        return std::nullopt;
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(*mapped, error);
+    if (error)
+        return error.message();
+    if (!IsWithin(resolved, CanonicalDisk()))
+        return "it leads out of the disk, to " + resolved.string();
+    if (IsDanglingLink(resolved)) {
+        const fs::path target = fs::read_symlink(resolved, error);
+        return "it is a symbolic link to nothing (" + (error ? error.message() : target.string()) + ")";
+    }
+    return std::nullopt;
+}
+
 std::optional<fs::path> MapEntryPath(std::string_view controllerPath)
 {
     const auto mapped = Unresolved(controllerPath);

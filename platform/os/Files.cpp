@@ -2,9 +2,11 @@
 
 #include "platform/os/Disk.h"
 #include "platform/os/Log.h"
+#include "platform/os/PlatformSettings.h"
 #include "platform/os/detail/UnmadeFolders.h"
 #include "platform/util/ReplaceFile.h"
 #include "platform/util/StateRoot.h"
+#include "platform/util/Text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -239,9 +241,10 @@ std::error_code ReplaceFile(const char* path, std::string_view content)
         const auto unmade = mapped && ::stat(mapped->parent_path().c_str(), &folder) != 0
                                 ? detail::UnmadeFolderAbove(mapped->parent_path())
                                 : std::nullopt;
+        // Said once for each file, however often a module tries it again.
         if (unmade)
-            logMsg("disk: %s could not be written, as the folder %s could not be made\n", named.c_str(),
-                   unmade->c_str());
+            ReportOnce(util::Printf("disk: %s could not be written, as the folder %s could not be made", named.c_str(),
+                                    unmade->c_str()));
         else
             logMsg("disk: %s could not be written: %s\n", named.c_str(), error.message().c_str());
     }

@@ -1,5 +1,7 @@
 #include "platform/os/PlatformSettings.h"
 
+#include "platform/os/detail/ReportedLines.h"
+
 #include "platform/os/Log.h"
 #include "platform/util/ReadFile.h"
 #include "platform/util/StateRoot.h"
@@ -110,6 +112,17 @@ void ReportUnknownSettings(const Settings& settings)
 }
 
 } // namespace
+
+namespace detail {
+
+void ForgetReportedLines()
+{
+    Reported& reported = TheReported();
+    const std::scoped_lock guard(reported.lock);
+    reported.lines.clear();
+}
+
+} // namespace detail
 
 void ReportOnce(const std::string& line)
 {

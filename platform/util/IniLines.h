@@ -1,13 +1,17 @@
-// The reading of an INI text whose values keep their text as written, as the controller's "/c/qv-rt.ini" is read:
-// every reader of such a file takes its lines through here, so that all take the same lines and leave out the same.
+// The one reading of the controller's INI texts ("/qv-rt.ini", "/c/qv-rt.ini"): every reader of such a file takes its
+// lines through here, so that all take the same lines and name the same ones as left out.
 //
 //     [section]
 //     key=value
 //     # a comment
+//     ; a comment
 //
-// A line is trimmed of white space; a header is "[" to a final "]", its name exactly as written; a key line splits
-// at its first "=", the key trimmed and the value as written. Lines outside a named section, lines without "=" and
-// lines with an empty key are skipped. A byte-order mark before the first line is not part of it.
+// A line is trimmed of white space. A header is "[", the section's name and "]", after which only a comment may
+// follow; a key line splits at its first "=", the key trimmed and the value as written. A line is either taken as
+// written or told to the caller, once, with what is wrong and what is used instead: a header that is not as written
+// (white space inside its brackets, text after it, no "]") still opens its section; a header that names none, a key
+// outside any section, a line without "=" or without a key, and the earlier line of a key given twice are left out.
+// A byte-order mark before a line is not part of it.
 #pragma once
 
 #include <functional>
@@ -25,12 +29,16 @@ struct IniLine
     unsigned number;
 };
 
-/// The key lines of the text, in their order. A line that holds a control byte other than a tab is left out and told
-/// to `leftOut` with its number and why (util::WhyLineLeftOut); a header left out leaves its keys without a section.
+/// The key lines that are taken, in their order, each (section, key) once, names compared without regard to letter
+/// case. Each line that is not taken as written is told to `named`, with its number and why (util::WhyLineLeftOut
+/// for a line holding a control byte).
 std::vector<IniLine> ReadIniLines(std::string_view text,
-                                  const std::function<void(unsigned number, const std::string& why)>& leftOut);
+                                  const std::function<void(unsigned number, const std::string& why)>& named);
 
 /// A stored value as its readers take it: trimmed, and without one pair of enclosing single or double quotes.
 std::string_view IniValueText(std::string_view stored);
+
+/// Whether a stored value needs a pair of quotes of its own to read back as it stands through IniValueText.
+bool IniValueNeedsQuotes(std::string_view value);
 
 } // namespace util

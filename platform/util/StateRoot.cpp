@@ -72,8 +72,9 @@ fs::path FindStateRoot()
         return fs::path(home) / ".local/state" / kFolderName;
     // Taken as it stands and made on first use, as the folders above are: a $TMPDIR that names no folder yet is no
     // reason to fail before anything could say why.
+    // A relative $TMPDIR is taken from the folder the program was started in, and named whole, as $QV_ROOT is.
     const char* temporary = std::getenv("TMPDIR");
-    return fs::path(temporary && *temporary ? temporary : kTemporaryFolder) / kFolderName;
+    return Whole(fs::path(temporary && *temporary ? temporary : kTemporaryFolder) / kFolderName);
 }
 
 /// A folder that could not be made shows at the first file call that needs it, or where a program asks why.

@@ -1,5 +1,7 @@
 #include "platform/util/WholeNumber.h"
 
+#include "platform/util/Text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -54,6 +56,38 @@ int32_t LeadingWholeNumber(std::string_view text)
         return negative ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
     const int64_t number = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
     return static_cast<int32_t>(std::clamp(number, kLeast, kMost));
+}
+
+LeadingNumber ReadLeadingNumber(std::string_view text)
+{
+    constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+    LeadingNumber number;
+    number.saturated = LeadingWholeNumber(text);
+    const size_t first = text.find_first_not_of(kWhiteSpace);
+    std::string_view rest = first == std::string_view::npos ? std::string_view{} : text.substr(first);
+    if (rest.starts_with('-') || rest.starts_with('+'))
+        rest.remove_prefix(1);
+    const size_t digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+    if (digits == 0) {
+        number.wrong = "is not a number";
+        return number;
+    }
+    const bool negative = text.substr(first).starts_with('-');
+    uint64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + digits, magnitude);
+    rest.remove_prefix(digits);
+    constexpr auto kMost = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+    if (error == std::errc::result_out_of_range || magnitude > kMost + (negative ? 1 : 0)) {
+        number.wrong = "is beyond 32 bits";
+        return number;
+    }
+    const int64_t signedValue = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    number.value = int32_t(signedValue);
+    const size_t last = rest.find_last_not_of(kWhiteSpace);
+    rest = last == std::string_view::npos ? std::string_view{} : rest.substr(0, last + 1);
+    if (!rest.empty())
+        number.wrong = "has " + Quoted(rest) + " after its number";
+    return number;
 }
 
 } // namespace util

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace util {
@@ -24,5 +25,19 @@ std::optional<int64_t> ParseWholeNumber(std::string_view text, NumberForm form);
 /// up to the first other byte; 0 when there are none. A number beyond 32 bits saturates where `atoi` would take it
 /// as any number at all, so a caller's range check refuses it.
 int32_t LeadingWholeNumber(std::string_view text);
+
+/// A setting's text as its reader takes it, the number that it begins with (as `atoi` reads it: white space skipped,
+/// an optional sign, decimal digits), and what is wrong with it, for the line that names it.
+struct LeadingNumber
+{
+    /// Nothing when the text begins with no digits, or with a number beyond 32 bits.
+    std::optional<int32_t> value;
+    /// The number, saturated at 32 bits; 0 without digits.
+    int32_t saturated = 0;
+    /// Empty when all of the text is the number; else "is not a number", "is beyond 32 bits" or what follows the
+    /// number, "has "abc" after its number".
+    std::string wrong;
+};
+LeadingNumber ReadLeadingNumber(std::string_view text);
 
 } // namespace util

@@ -819,6 +819,11 @@ TEST(ControllerProgram, FindsItsStateFolderInEveryEnvironmentWithoutAFault)
          {"TMPDIR=" + base + "/no/such/folder"},
          "",
          base + "/no/such/folder/qv-controller"},
+        // Taken from the folder the controller was started in, and named whole.
+        {"a relative TMPDIR",
+         {"TMPDIR=" + fs::relative(base + "/temporary", fs::current_path()).string()},
+         "",
+         base + "/temporary/qv-controller"},
         {"a relative XDG_STATE_HOME",
          {"XDG_STATE_HOME=relative/state", "HOME=" + base + "/home"},
          "state folder: warning: $XDG_STATE_HOME is not an absolute path (relative/state): ignored, as the XDG base "
@@ -867,20 +872,32 @@ void ExpectTheUnmadeFolderNamedOnce(const std::string& root, const std::string& 
                                                std::string_view("disk: the folder ").size());
     EXPECT_NE(output.find(" could not be written, as the folder " + unmade + " could not be made\n"), std::string::npos)
         << output;
+    // Nor another folder for the same cause, later on, nor a write named twice.
+    EXPECT_EQ(output.find("disk: the folder ", named + 1), std::string::npos) << "no other folder\n" << output;
+    std::istringstream lines(output);
+    std::set<std::string> seen;
+    for (std::string each; std::getline(lines, each);) {
+        if (each.find(" could not be written") != std::string::npos) {
+            EXPECT_TRUE(seen.insert(each).second) << "said once: " << each << "\n" << output;
+        }
+    }
 }
 
 } // namespace
 
 TEST(ControllerProgram, NamesTheFirstFolderOfTheDiskThatCannotBeMadeOnce)
 {
-    {
-        SCOPED_TRACE("a disk on a read-only file system");
+    // A read-only c below the disk fails every folder below it for the one cause that is named.
+    for (const char* readOnly : {"/disk", "/disk/c"}) {
+        SCOPED_TRACE(std::string("a read-only ") + readOnly);
         const std::string folder = OwnFolder();
         const std::string root = fs::canonical(test::RootPath(folder)).string();
         test::GiveTheControllerItsOwnPort(folder);
+        // The folder is there, as a card mounted read-only is.
+        fs::create_directories(root + readOnly);
         ExpectTheUnmadeFolderNamedOnce(
             root, "disk: the folder " + root + "/disk/c cannot be made: Read-only file system\n",
-            FailingFileCalls({"QV_TEST_FAILING_FOLDER=" + root + "/disk", "QV_TEST_FAILING_ERROR=EROFS"}));
+            FailingFileCalls({"QV_TEST_FAILING_FOLDER=" + root + readOnly, "QV_TEST_FAILING_ERROR=EROFS"}));
     }
     {
         SCOPED_TRACE("a disk that is a link to nothing");
@@ -1643,10 +1660,10 @@ TEST(ControllerProgram, NamesEachPortOrCountOfASettingsFileThatIsNoPortAndListen
         std::string text;
         std::string report;
     };
-    const auto corePort = [&](const std::string& value) {
+    const auto corePort = [&](const std::string& value, const std::string& problem = "is not a port (1 to 65535)") {
         return Case{core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=" + value + "\n",
-                    "/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase = \"" + value +
-                        "\" is not a port (1 to 65535): 59110 is used instead\n"};
+                    "/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase = \"" + value + "\" " + problem +
+                        ": 59110 is used instead\n"};
     };
     const auto sntpPort = [&](const std::string& value) {
         return Case{timeSource, "disk/c/qv-rt.ini",
@@ -1671,12 +1688,11 @@ TEST(ControllerProgram, NamesEachPortOrCountOfASettingsFileThatIsNoPortAndListen
         corePort("65536"),
         corePort("0"),
         corePort("-1"),
-        corePort("abc"),
+        corePort("abc", "is not a number"),
         // Beyond 32 bits, so not port 1 of the low 32 bits.
         corePort("4294967297"),
         {core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=65530\nSarvoXT_NumPortsToCheck=4294967297\n",
-         "/qv-rt.ini:3: [sarvoXT] SarvoXT_NumPortsToCheck = \"4294967297\" runs past port 65535 (SarvoXT_PortBase "
-         "65530, SarvoXT_NumPortsToCheck 2147483647): ports 65530 to 65535 are tried\n"},
+         "/qv-rt.ini:3: [sarvoXT] SarvoXT_NumPortsToCheck = \"4294967297\" is beyond 32 bits: 100 is used instead\n"},
         {core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=65530\nSarvoXT_NumPortsToCheck=100\n",
          "/qv-rt.ini:3: [sarvoXT] SarvoXT_NumPortsToCheck = \"100\" runs past port 65535 (SarvoXT_PortBase 65530, "
          "SarvoXT_NumPortsToCheck 100): ports 65530 to 65535 are tried\n"},
@@ -1726,6 +1742,285 @@ TEST(ControllerProgram, NamesEachPortOrCountOfASettingsFileThatIsNoPortAndListen
             EXPECT_NE(output.find("sntpsource: time source started; SNTP server 127.0.0.1 port 123\n"),
                       std::string::npos)
                 << output;
+        }
+    }
+}
+
+namespace {
+
+/// One shape of a settings file as a user may leave it, and what the controller's check says of it.
+struct SettingsShape
+{
+    const char* name;
+    bool runs;
+    /// Below the state folder; "{port}" in `text` and in `said` stands for a free port of the case's own.
+    std::string file;
+    std::string text;
+    /// Each is said exactly once.
+    std::vector<std::string> said;
+    /// Said nowhere.
+    std::vector<std::string> unsaid = {};
+};
+
+std::string WithPort(std::string text, uint16_t port)
+{
+    for (size_t at = text.find("{port}"); at != std::string::npos; at = text.find("{port}"))
+        text.replace(at, std::string_view("{port}").size(), std::to_string(port));
+    return text;
+}
+
+} // namespace
+
+TEST(ControllerProgram, TakesEachLineOfASettingsFileAsWrittenOrNamesItWithWhatIsUsedInstead)
+{
+    using namespace std::string_literals;
+    const bool core = fs::exists(test::BuildPath("modules/qvsxtcor.out"));
+    const bool timeSource = fs::exists(test::BuildPath("modules/sntpsource.out"));
+    const std::string core1 = "[sarvoXT]\nSarvoXT_PortBase=";
+    const std::string publishes = "qvdhvxts: publishes the real-time items as Controller/CONTROLENV_REALTIME\n";
+    const std::string served = "sntpsource: time source started; SNTP server 127.0.0.1 port {port}\n";
+    const std::string noServer = "sntpsource: time source started; no SNTP server configured\n";
+    const std::string sntp = "source.sntp.address=127.0.0.1\nsource.sntp.port={port}\n";
+    const auto address = [&](const std::string& value, const std::string& problem) {
+        return SettingsShape{
+            "an SNTP address that is none",
+            timeSource,
+            "disk/c/qv-rt.ini",
+            "[TimeSync]\nsource.sntp.address=" + value + "\n",
+            {"/c/qv-rt.ini:2: [TimeSync] source.sntp.address = \"" + value + "\" " + problem + ": no server is asked\n",
+             noServer},
+            {"SNTP server " + value + " port"}};
+    };
+    const auto pollRate = [&](const std::string& value, const std::string& problem) {
+        return SettingsShape{"a poll rate that is not all a number",
+                             true,
+                             "disk/c/qv-rt.ini",
+                             "[WBRT]\nnetvar.pollrate=" + value + "\n",
+                             {"/c/qv-rt.ini:2: [WBRT] netvar.pollrate = \"" + value + "\" " + problem + "\n"}};
+    };
+    const SettingsShape shapes[] = {
+        // The core reads the number that a value begins with, as stored files may rely on, and says so.
+        {"a port base with more after its number",
+         core,
+         "disk/qv-rt.ini",
+         core1 + "{port}e3\nSarvoXT_NumPortsToCheck=1\n",
+         {"/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase = \"{port}e3\" has \"e3\" after its number: {port} is used\n",
+          publishes}},
+        {"a port base with a comment after it",
+         core,
+         "disk/qv-rt.ini",
+         core1 + "{port} ; old 59110\nSarvoXT_NumPortsToCheck=1\n",
+         {"/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase = \"{port} ; old 59110\" has \" ; old 59110\" after its number: "
+          "{port} is used\n",
+          publishes}},
+        {"a port base with a hash comment after it",
+         core,
+         "disk/qv-rt.ini",
+         core1 + "{port} # x\nSarvoXT_NumPortsToCheck=1\n",
+         {"/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase = \"{port} # x\" has \" # x\" after its number: {port} is used\n",
+          publishes}},
+        {"a count with more after its number",
+         core,
+         "disk/qv-rt.ini",
+         core1 + "{port}\nSarvoXT_NumPortsToCheck=1x\n",
+         {"/qv-rt.ini:3: [sarvoXT] SarvoXT_NumPortsToCheck = \"1x\" has \"x\" after its number: 1 is used\n",
+          publishes}},
+        {"a count that is no number",
+         core,
+         "disk/qv-rt.ini",
+         core1 + "{port}\nSarvoXT_NumPortsToCheck=abc\n",
+         {"/qv-rt.ini:3: [sarvoXT] SarvoXT_NumPortsToCheck = \"abc\" is not a number: 100 is used instead\n"}},
+        {"a count of none",
+         core,
+         "disk/qv-rt.ini",
+         core1 + "{port}\nSarvoXT_NumPortsToCheck=0\n",
+         {"/qv-rt.ini:3: [sarvoXT] SarvoXT_NumPortsToCheck = \"0\" is less than 1: 100 is used instead\n"}},
+        {"a count below none",
+         core,
+         "disk/qv-rt.ini",
+         core1 + "{port}\nSarvoXT_NumPortsToCheck=-1\n",
+         {"/qv-rt.ini:3: [sarvoXT] SarvoXT_NumPortsToCheck = \"-1\" is less than 1: 100 is used instead\n"}},
+        {"a time-out beyond 32 bits",
+         core,
+         "disk/qv-rt.ini",
+         "[sarvoXT]\nHeartbeat_SendTimeoutSecs=4294967298\n",
+         {"/qv-rt.ini:2: [sarvoXT] Heartbeat_SendTimeoutSecs = \"4294967298\" is beyond 32 bits: 2 is used instead\n"}},
+        {"a time-out of 100,000 nines",
+         core,
+         "disk/qv-rt.ini",
+         "[sarvoXT]\nHeartbeat_SendTimeoutSecs=" + std::string(100000, '9') + "\n",
+         {"\" is beyond 32 bits: 2 is used instead\n", "/qv-rt.ini:2: [sarvoXT] Heartbeat_SendTimeoutSecs = \"999"}},
+        {"a boolean that is neither word",
+         core,
+         "disk/qv-rt.ini",
+         "[sarvoXT]\nTraceLog_WriteLogHeaderFooter=1\n",
+         {"/qv-rt.ini:2: [sarvoXT] TraceLog_WriteLogHeaderFooter = \"1\" is not true or false: false is used\n"}},
+        {"lines of the core's file that are no key",
+         core,
+         "disk/qv-rt.ini",
+         "A=1\n[sarvoXT]\nkey: value\n",
+         {"/qv-rt.ini:1: the line \"A=1\" is before any section header, so it is in no section and is left out\n",
+          "/qv-rt.ini:3: the line \"key: value\" is no header, comment or key (it has no \"=\") and is left out\n"}},
+        {"a key given twice",
+         core,
+         "disk/qv-rt.ini",
+         core1 + "1\nSarvoXT_PortBase={port}\nSarvoXT_NumPortsToCheck=1\n",
+         {"/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase is given again on line 3, whose value is used: "
+          "\"SarvoXT_PortBase=1\" is left out\n",
+          publishes}},
+        // The registry's text value is read by its leading number too.
+        {"a registry port with more after its number",
+         true,
+         "registry",
+         "qv-registry 1\nkey :SOFTWARE :Corvane :QV-VEXA%20Configuration\nvalue :CurrentVersion 1 :2.5%00\n"
+         "key :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\nvalue :RemotePort 1 :{port}abc%00\n",
+         {"RemotePort of SOFTWARE\\Corvane\\QV-VEXA Configuration\\2.5 as \"{port}abc\", which has \"abc\" after its "
+          "number: {port} is used\n",
+          "vexacfgs: serves the configuration tool on port {port}\n"}},
+        // The card's file: both readers take the same headers, keys and comments.
+        {"a header with a comment after it",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "[TimeSync] # time\n" + sntp,
+         {served},
+         {"/c/qv-rt.ini:1"}},
+        {"a header with white space inside",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "[ TimeSync ]\n" + sntp,
+         {"/c/qv-rt.ini:1: the header \"[ TimeSync ]\" has white space inside its brackets: it is read as "
+          "[TimeSync]\n",
+          served}},
+        {"a header without its bracket",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "[TimeSync\n" + sntp,
+         {"/c/qv-rt.ini:1: the header \"[TimeSync\" has no closing \"]\": it is read as [TimeSync]\n", served}},
+        {"a header with text after it",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "[TimeSync]x\n" + sntp,
+         {"/c/qv-rt.ini:1: the header \"[TimeSync]x\" has text after its \"]\": it is read as [TimeSync]\n", served}},
+        {"a port under another section",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "[TimeSync]\nsource.sntp.address=127.0.0.1\n[Other] # not read\nsource.sntp.port=12301\n",
+         {"sntpsource: time source started; SNTP server 127.0.0.1 port 123\n"},
+         {"12301"}},
+        {"an empty header",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "[]\nsource.sntp.port=12301\n",
+         {"/c/qv-rt.ini:1: the header \"[]\" names no section and is left out, with the keys below it\n",
+          "/c/qv-rt.ini:2: the line \"source.sntp.port=12301\" is under the header on line 1, which is left out, so "
+          "it is in no section and is left out\n"}},
+        {"two byte-order marks",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "\xEF\xBB\xBF\xEF\xBB\xBF[TimeSync]\n" + sntp,
+         {"/c/qv-rt.ini:1: the line begins with 2 byte-order marks, which are ignored\n", served}},
+        {"a host name for the SNTP server",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "[TimeSync]\nsource.sntp.address=localhost\nsource.sntp.port={port}\n",
+         {"sntpsource: time source started; SNTP server localhost (127.0.0.1) port {port}\n"},
+         {"/c/qv-rt.ini:"}},
+        address("127.0.0.1 # local", "is neither an IPv4 address nor a known host name"),
+        address("127.0.0.1:123", "is neither an IPv4 address nor a known host name"),
+        address("", "is empty"),
+        pollRate("abc", "is not a number: 10 is used instead"),
+        pollRate("0x5DC", "is less than 1: 10 is used instead"),
+        pollRate("1500 ; x", "has \" ; x\" after its number: 1500 is used"),
+        {"lines of the card's file that are no key",
+         true,
+         "disk/c/qv-rt.ini",
+         "k=1\n[WBRT]\nno equals\n=5\n",
+         {"/c/qv-rt.ini:1: the line \"k=1\" is before any section header, so it is in no section and is left out\n",
+          "/c/qv-rt.ini:3: the line \"no equals\" is no header, comment or key (it has no \"=\") and is left out\n",
+          "/c/qv-rt.ini:4: the line \"=5\" has no key before its \"=\" and is left out\n"}},
+    };
+    for (const SettingsShape& shape : shapes) {
+        if (!shape.runs)
+            continue;
+        SCOPED_TRACE(shape.name);
+        const std::string folder = OwnFolder();
+        const uint16_t port = test::FreePort();
+        test::WriteRootFile(folder + "/" + shape.file, WithPort(shape.text, port));
+        // The core and the configuration server have ports of their own wherever the case leaves them one.
+        if (shape.file != "disk/qv-rt.ini")
+            test::WriteRootFile(folder + "/disk/qv-rt.ini",
+                                "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(test::FreePort()) +
+                                    "\nSarvoXT_NumPortsToCheck=1\n");
+        test::GiveTheConfigServerItsOwnPort(folder);
+        test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"});
+        EXPECT_EQ(program.Wait(), 0) << program.Output();
+        const std::string& output = program.Output();
+        for (const std::string& each : shape.said) {
+            const std::string line = WithPort(each, port);
+            const size_t at = output.find(line);
+            EXPECT_NE(at, std::string::npos) << line << output;
+            EXPECT_EQ(output.find(line, at + 1), std::string::npos) << "said once: " << line << output;
+        }
+        for (const std::string& each : shape.unsaid)
+            EXPECT_EQ(output.find(WithPort(each, port)), std::string::npos) << output;
+        EXPECT_EQ(output.find("could not be opened"), std::string::npos) << output;
+    }
+}
+
+TEST(ControllerProgram, NamesASettingsFileThatIsThereButCannotBeRead)
+{
+    const bool core = fs::exists(test::BuildPath("modules/qvsxtcor.out"));
+    struct Unreadable
+    {
+        const char* name;
+        std::function<void(const fs::path& file, const fs::path& root)> make;
+        std::function<std::string(const fs::path& root)> why;
+    };
+    const Unreadable shapes[] = {
+        {"a folder", [](const fs::path& file, const fs::path&) { fs::create_directories(file); },
+         [](const fs::path&) { return std::make_error_code(std::errc::is_a_directory).message(); }},
+        {"a link to nothing", [](const fs::path& file, const fs::path&) { fs::create_symlink("gone.ini", file); },
+         [](const fs::path&) { return std::string("it is a symbolic link to nothing (gone.ini)"); }},
+        {"a loop of links", [](const fs::path& file, const fs::path&) { fs::create_symlink(file.filename(), file); },
+         [](const fs::path&) { return std::make_error_code(std::errc::too_many_symbolic_link_levels).message(); }},
+        {"a link out of the state folder",
+         [](const fs::path& file, const fs::path& root) {
+             test::WriteRootFile(root.filename().string() + "-outside.ini", "[sarvoXT]\n");
+             fs::create_symlink(root.string() + "-outside.ini", file);
+         },
+         [](const fs::path& root) { return "it leads out of the disk, to " + root.string() + "-outside.ini"; }},
+        {"a file this user may not read",
+         [](const fs::path& file, const fs::path&) {
+             std::ofstream(file) << "[sarvoXT]\n";
+             fs::permissions(file, fs::perms::none);
+         },
+         [](const fs::path&) { return std::make_error_code(std::errc::permission_denied).message(); }},
+    };
+    for (const char* controllerPath : {"/qv-rt.ini", "/c/qv-rt.ini"}) {
+        const bool ofTheCore = std::string_view(controllerPath) == "/qv-rt.ini";
+        if (ofTheCore && !core)
+            continue;
+        for (const Unreadable& shape : shapes) {
+            SCOPED_TRACE(std::string(controllerPath) + ": " + shape.name);
+            if (std::string_view(shape.name) == "a file this user may not read" && ::geteuid() == 0)
+                continue; // every file is readable to root
+            const std::string folder = OwnFolder();
+            test::GiveTheControllerItsOwnPort(folder);
+            const fs::path root = fs::canonical(test::RootPath(folder));
+            const fs::path file = root / "disk" / std::string(controllerPath).substr(1);
+            fs::create_directories(file.parent_path());
+            fs::remove(file);
+            shape.make(file, root);
+            test::ChildProcess program({Controller(), "--root", root.string(), "--check"});
+            program.Wait();
+            const std::string line = std::string(controllerPath) + ": the file cannot be read: " + shape.why(root) +
+                                     "; every setting in it keeps its default\n";
+            const std::string& output = program.Output();
+            const size_t at = output.find(line);
+            EXPECT_NE(at, std::string::npos) << line << output;
+            EXPECT_EQ(output.find(line, at + 1), std::string::npos) << "said once: " << output;
+            std::error_code ignored;
+            fs::permissions(file, fs::perms::owner_all, fs::perm_options::add, ignored);
         }
     }
 }

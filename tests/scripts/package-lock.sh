@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The package install waits for the package manager while another process holds its lock, with a line, and gives up
-# with a line once the wait is over. apt-get, dpkg-query and sudo are stand-ins on PATH; the stand-in apt-get refuses
-# as apt-get does while the test holds the lock.
+# with a line once the wait is over, whatever the user's language. apt-get, dpkg-query and sudo are stand-ins on PATH;
+# the stand-in apt-get refuses as apt-get does while the test holds the lock, in German unless its messages are the C
+# locale's.
 #   tests/scripts/package-lock.sh PROJECT
 source "$(dirname "$0")/harness.sh"
 
@@ -13,8 +14,18 @@ cat >"$work/bin/apt-get" <<'SH'
 #!/usr/bin/env bash
 exec 9>>"$QV_TEST_APT_LOCK"
 if ! flock -n 9; then
-    echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process $(cat "$QV_TEST_APT_LOCK.pid") (apt-get)" >&2
-    echo "E: Unable to lock directory /var/lib/apt/lists/" >&2
+    holder=$(cat "$QV_TEST_APT_LOCK.pid")
+    case ${LC_ALL:-${LC_MESSAGES:-${LANG:-C}}} in
+    C | C.* | POSIX)
+        echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process $holder (apt-get)" >&2
+        echo "E: Unable to lock directory /var/lib/apt/lists/" >&2
+        ;;
+    *)
+        echo "E: Sperre /var/lib/apt/lists/lock konnte nicht erlangt werden." \
+            "Sie wird von Prozess $holder (apt-get) gehalten." >&2
+        echo "E: Verzeichnis /var/lib/apt/lists/ konnte nicht gesperrt werden." >&2
+        ;;
+    esac
     exit 100
 fi
 if [[ " $* " == *" qv-test-unknown "* ]]; then
@@ -36,6 +47,9 @@ install_missing "\$@"
 SH
 chmod +x "$work"/bin/* "$work/scripts/install"
 export PATH=$work/bin:$PATH QV_TEST_APT_LOCK=$work/apt.lock QV_TEST_APT_CALLS=$work/calls
+# The user's language is German, a locale of the test's own so that no program of the install finds it missing.
+mkdir "$work/locales"
+localedef -i de_DE -f UTF-8 "$work/locales/de_DE.UTF-8" || fail "cannot build the locale de_DE.UTF-8"
 
 hold_lock() {
     rm -f "$work/locked"
@@ -47,7 +61,10 @@ hold_lock() {
         exec sleep "$limit"
     ) &
     holder=$!
-    until [[ -e $work/locked ]]; do sleep 0.1; done
+    until [[ -e $work/locked ]]; do
+        kill -0 "$holder" 2>/dev/null || fail "the lock could not be taken"
+        sleep 0.1
+    done
 }
 
 release_lock() {
@@ -59,7 +76,9 @@ release_lock() {
 # install WAIT PACKAGE...: the install script in the background, its output in $work/out.
 install() {
     : >"$work/calls"
-    timeout -k 5 "$limit" "$work/scripts/install" "$@" >"$work/out" 2>&1 &
+    : >"$work/out"
+    LOCPATH=$work/locales LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 LANGUAGE=de \
+        timeout -k 5 "$limit" "$work/scripts/install" "$@" >"$work/out" 2>&1 &
     installer=$!
 }
 

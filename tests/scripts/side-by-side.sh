@@ -60,6 +60,7 @@ CPP
 start() {
     local name=$1 folder=$2
     shift 2
+    : >"$work/$name.out"
     (cd "$folder" && exec timeout -k 5 "$limit" "$@") >"$work/$name.out" 2>&1 &
     pids[$name]=$!
 }
@@ -110,7 +111,27 @@ mkdir -p "$work/held/build/release"
     exec sleep "$limit"
 ) &
 holder=$!
-until [[ -e $work/held.locked ]]; do sleep 0.1; done
+until [[ -e $work/held.locked ]]; do
+    kill -0 "$holder" 2>/dev/null || fail "the build folder could not be taken"
+    sleep 0.1
+done
+# A script that waits longer than its bound gives up, naming the holder.
+cat >"$work/held/scripts/impatient" <<SH
+#!/usr/bin/env bash
+set -euo pipefail
+source "$work/held/scripts/build-lock.sh"
+build_lock_wait=1
+lock_build "$work/held/build/release" "builds"
+echo "took the build folder"
+SH
+chmod +x "$work/held/scripts/impatient"
+start impatient "$work/held" scripts/impatient
+status=0
+wait "${pids[impatient]}" || status=$?
+((status == 1)) || fail "impatient exited with status $status:"$'\n'"$(cat "$work/impatient.out")"
+gave_up="gave up after 1 s: $work/held/build/release/build.lock is still held by scripts/test (pid $holder)"
+said impatient "scripts/impatient: $gave_up, which builds and tests"
+! grep -q "took the build folder" "$work/impatient.out" || fail "impatient took the build folder while it was held"
 start run "$work/held" scripts/run --check
 start test "$work/held" scripts/test
 start bench "$work/held" scripts/bench --only small_bench

@@ -109,11 +109,12 @@ TEST(IniFile, ReadsTheTextFormat)
                                   "last=no line feed");
     const auto file = Open(ini.path);
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(Sections(*file), (std::vector<std::string>{" WBRT ", "Q", "WBRT"}));
+    // "[ WBRT ]" is the same section, read trimmed; ";x=1" is a comment.
+    EXPECT_EQ(Sections(*file), (std::vector<std::string>{"Q", "WBRT"}));
     EXPECT_EQ(Keys(*file, "wbrt"), (std::vector<std::pair<std::string, std::string>>{
-                                       {";x", "1"}, {"a", "b=c"}, {"k", "2"}, {"netvar.pollrate", " 20"}}));
+                                       {"a", "b=c"}, {"k", "2"}, {"netvar.pollrate", " 20"}, {"spaced", "1"}}));
     EXPECT_EQ(file->getValue("WBRT", "NETVAR.POLLRATE"), "20");
-    EXPECT_EQ(file->getValue(" WBRT ", "spaced"), "1");
+    EXPECT_EQ(file->getValue("WBRT", "spaced"), "1");
 
     const std::pair<const char*, const char*> quoted[] = {
         {"dq", "on"}, {"sq", "on"}, {"one", "\""}, {"mixed", "'on\""}, {"padded", "a b"}, {"last", "no line feed"}};
@@ -324,12 +325,13 @@ TEST(IniFile, WhatASetWritesReadsBackFromTheFile)
         {"S", "k", "a\nb=1", false},   // a line of its own
         {"S", "k", "a\x1B[2J", false}, // the line is left out
         {"S", "k", "a\0b"s, false},    // the line is left out
-        {" S ", "k", "v", true},       // a header is not trimmed
-        {"a]b", "k", "v", true},
+        {" S ", "k", "v", false},      // a header is read trimmed
+        {"a]b", "k", "v", false},      // a header ends at its first "]"
         {"[S", "k", "v", true},
         {"S=1", "k", "v", true},
-        {"S", ";k", "v", true},
-        {"S", "[k", "v", true},
+        {"S", ";k", "v", false},            // a comment
+        {"S", "[k", "v", false},            // a section header
+        {"S", "\xEF\xBB\xBFk", "v", false}, // a byte-order mark is not part of a line
         {"S", "k]", "v]", true},
         {"S", "k\tk", "a\tb", true},
         {"S", "k", " lead", true},      // white space after the "=" stays

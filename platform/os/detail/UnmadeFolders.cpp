@@ -11,10 +11,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+struct Folder
+{
+    fs::path path;
+    std::string why;
+};
+
 struct Reported
 {
     std::mutex lock;
-    std::vector<fs::path> folders;
+    std::vector<Folder> folders;
 };
 
 // Never destroyed: files are written until the process ends.
@@ -37,9 +43,17 @@ void ReportUnmadeFolder(const fs::path& folder, const std::string& why)
     {
         Reported& reported = TheReported();
         const std::scoped_lock guard(reported.lock);
-        if (std::find(reported.folders.begin(), reported.folders.end(), folder) != reported.folders.end())
+        // One cause is named once: a folder below one named, or beside one named for the same cause (a read-only
+        // parent), is kept for the writes that need it and not named again.
+        const bool named = std::any_of(reported.folders.begin(), reported.folders.end(), [&](const Folder& earlier) {
+            return IsBelow(folder, earlier.path) ||
+                   (earlier.path.parent_path() == folder.parent_path() && earlier.why == why);
+        });
+        if (std::find_if(reported.folders.begin(), reported.folders.end(),
+                         [&](const Folder& earlier) { return earlier.path == folder; }) == reported.folders.end())
+            reported.folders.push_back(Folder{folder, why});
+        if (named)
             return;
-        reported.folders.push_back(folder);
     }
     logMsg("disk: the folder %s%s\n", folder.c_str(), why.c_str());
 }
@@ -48,9 +62,9 @@ std::optional<fs::path> UnmadeFolderAbove(const fs::path& path)
 {
     Reported& reported = TheReported();
     const std::scoped_lock guard(reported.lock);
-    for (const fs::path& folder : reported.folders)
-        if (IsBelow(path, folder))
-            return folder;
+    for (const Folder& folder : reported.folders)
+        if (IsBelow(path, folder.path))
+            return folder.path;
     return std::nullopt;
 }
 

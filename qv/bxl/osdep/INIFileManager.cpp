@@ -1,6 +1,8 @@
 #include "qv/bxl/osdep/INIFileManager.h"
 
 #include "hosts/wirebench/Ini.h"
+#include "platform/os/PlatformSettings.h"
+#include "platform/util/Text.h"
 
 namespace qv::bxl::osdep {
 
@@ -130,9 +132,19 @@ bool INIFileManager::getLine(const NarrowString& section, const NarrowString& ke
 
 bool GetShowAssertDialog()
 {
-    INIFileManager ini(NarrowString("/qv-rt.ini"), NarrowString("KRD"));
+    const NarrowString section("KRD");
+    const NarrowString key("ShowReleaseAsserts");
+    INIFileManager ini(NarrowString("/qv-rt.ini"), section);
     bool shown = false;
-    return ini.getBoolean(NarrowString("KRD"), NarrowString("ShowReleaseAsserts"), shown) && shown;
+    if (ini.getBoolean(section, key, shown))
+        return shown;
+    // A value that is no boolean is said with its line, and the assertions stay quiet.
+    NarrowString text;
+    int32_t line = 0;
+    if (ini.getString(section, key, text) && ini.getLine(section, key, line))
+        os::ReportOnce(util::Printf("/qv-rt.ini:%d: [KRD] ShowReleaseAsserts = %s is not true or false: false is used",
+                                    int(line), util::Quoted(text.c_str()).c_str()));
+    return false;
 }
 
 } // namespace qv::bxl::osdep

@@ -127,7 +127,7 @@ TEST(TimeSyncSettings, ReadsTheSourcesKeysOfQvRtIni)
     EXPECT_EQ(nConfigUtil::getConfigInt("sntp", "port", 123), 123);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "/c/qv-rt.ini: the file cannot be read: " + std::make_error_code(std::errc::is_a_directory).message() +
-                  "\n");
+                  "; every setting in it keeps its default\n");
     std::filesystem::remove(test::RootPath("disk/c/qv-rt.ini"));
 }
 

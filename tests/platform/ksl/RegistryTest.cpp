@@ -284,12 +284,13 @@ const AsFound kFiles[] = {
      {":1: the file does not begin with \"qv-registry 1\", the registry's first line"},
      "qv-registry 1\nkey :Mine\n",
      true},
-    // Nothing to keep, but not in silence.
+    // Kept as a file without its first line is, and not in silence.
     {"Empty",
      "",
      {" is empty, without even its first line \"qv-registry 1\"; the registry starts without keys"},
      "qv-registry 1\n",
-     false},
+     true,
+     "without its first line"},
 };
 
 void PrintTo(const AsFound& found, std::ostream* out)

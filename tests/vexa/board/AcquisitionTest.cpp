@@ -418,6 +418,18 @@ TEST_F(Acquisition, AStartRunsOnTheListAsItStandsAndHoldsItForTheRun)
     EXPECT_EQ(status, kErrNoBufferList);
     EXPECT_EQ(list.validations, 3);
     EXPECT_FALSE(list.running);
+
+    // A unit asked for stopped from below runs first: that run holds the list as well, and the stop lets it go.
+    list.validateResult = 0;
+    status = 0;
+    unit->ChangeExecutionState(AcquisitionConfigured, status);
+    ASSERT_EQ(status, 0);
+    const int begun = list.runsBegun;
+    unit->ChangeExecutionState(Stopped, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(unit->GetExecutionState(), Stopped);
+    EXPECT_EQ(list.runsBegun, begun + 1);
+    EXPECT_FALSE(list.running);
 }
 
 TEST_F(Acquisition, AnOnboardCopyThatGetsNoBufferLeavesTheDestinationAlone)

@@ -55,6 +55,7 @@ public:
     std::vector<BufferHold> FillKernelDescription(ImageSpec& spec, int32_t& status) override;
     ListSinceValidation BeginRun(uint32_t) override
     {
+        ++runsBegun;
         running = true;
         return std::exchange(sinceValidation, ListSinceValidation::Unchanged);
     }
@@ -84,6 +85,7 @@ public:
     ListSinceValidation sinceValidation = ListSinceValidation::Unchanged;
     /// Between a BeginRun and its EndRun.
     bool running = false;
+    int runsBegun = 0;
 };
 
 /// Records the ladder's news and answers buffer waits with their limit.

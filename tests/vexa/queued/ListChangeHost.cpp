@@ -97,6 +97,9 @@ thread_local bool copyAllocated = false;
 /// session down, and to change the element); one that decides and changes in one step takes it fewer times and
 /// never waits, and the case then runs the two calls one after the other.
 int writerStopsAtTake = 0;
+/// The writer waits when it first gives the list's lock back, until the starter has returned: a write that decides
+/// and changes in one hold of the lock has changed the list then, and has not yet stepped the session down.
+bool writerStopsAtFirstRelease = false;
 /// The starter waits at its first take of the list's lock after it allocated the kernel's copy.
 bool starterStops = false;
 std::atomic<bool> writerStopped{false};
@@ -138,6 +141,10 @@ public:
         m_inner->release(status);
         if (role == Role::Writer && std::exchange(m_writerHolds, false))
             writerTookAfterStop.store(true);
+        if (role == Role::Writer && std::exchange(writerStopsAtFirstRelease, false)) {
+            writerStopped.store(true);
+            WaitFor(starterReturned);
+        }
     }
     void reset(tStatus* status) override { m_inner->reset(status); }
     void post(tSyncPostMode mode, uint32_t count, tStatus* status) override { m_inner->post(mode, count, status); }
@@ -299,7 +306,7 @@ int ElementWriteRacingAStart()
     Race(session, Role::Writer, written, started);
     // The write came before the start took the list for its run.
     EXPECT(written == 0);
-    CHECK(FramesGoWhereTheListSays(session, written, started));
+    EXPECT(FramesGoWhereTheListSays(session, written, started) == 0);
     return session.Close();
 }
 
@@ -317,13 +324,30 @@ int StartRacingAnElementWrite()
     EXPECT(starterStopped.load());
     // The start had taken the list for its run when the write came.
     EXPECT(written == kErrAcquisitionInProgress);
-    CHECK(FramesGoWhereTheListSays(session, written, started));
+    EXPECT(FramesGoWhereTheListSays(session, written, started) == 0);
+    return session.Close();
+}
+
+// The write has changed the list and not yet stepped the session down when the start comes: the start finds the
+// list changed since the session validated it, and validates and programs it again before it runs.
+int StartBetweenAWriteAndItsStepDown()
+{
+    ListSession session;
+    CHECK(session.Set());
+    writerStopsAtFirstRelease = true;
+    int32_t written = 0;
+    int32_t started = 0;
+    Race(session, Role::Writer, written, started);
+    EXPECT(writerStopped.load());
+    EXPECT(written == 0);
+    EXPECT(FramesGoWhereTheListSays(session, written, started) == 0);
     return session.Close();
 }
 
 constexpr test::HostCase kCases[] = {
     {"element_write_racing_a_start", ElementWriteRacingAStart},
     {"start_racing_an_element_write", StartRacingAnElementWrite},
+    {"start_between_a_write_and_its_step_down", StartBetweenAWriteAndItsStepDown},
 };
 
 } // namespace

@@ -25,7 +25,8 @@ TEST_P(ListChange, TheUnitRunsOnTheBuffersItHoldsAndTheListNames)
 }
 
 INSTANTIATE_TEST_SUITE_P(Driver, ListChange,
-                         testing::Values("element_write_racing_a_start", "start_racing_an_element_write"),
+                         testing::Values("element_write_racing_a_start", "start_racing_an_element_write",
+                                         "start_between_a_write_and_its_step_down"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

@@ -1,34 +1,18 @@
 #include "velnor/source/config/ConfigManager.h"
 
+#include "platform/os/PlatformSettings.h"
+#include "platform/os/SettingsFile.h"
+#include "platform/util/Text.h"
+#include "platform/util/WholeNumber.h"
+
 #include <charconv>
+#include <limits>
 
 namespace kz_fwk {
 namespace {
 
 constexpr const char* kTrueText = "TRUE";
 constexpr const char* kFalseText = "FALSE";
-
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Reads a leading decimal number as a stream would: white space, an optional sign, digits; the rest is ignored.
-bool ExtractInt(const std::string& text, int& value)
-{
-    size_t position = 0;
-    while (position < text.size() && IsSpace(text[position]))
-        ++position;
-    const char* begin = text.data() + position;
-    const char* end = text.data() + text.size();
-    if (begin != end && *begin == '+') {
-        ++begin;
-        if (begin == end || *begin < '0' || *begin > '9')
-            return false;
-    }
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    return error == std::errc() && stop != begin;
-}
 
 bool SameIgnoringCase(const std::string& a, const std::string& b)
 {
@@ -134,16 +118,44 @@ bool ConfigManager_file_io::validateImpl(bool create)
     if (m_file)
         return true;
     m_file = IniFileCache::getInstance()->getIniFile(m_path, create);
+    // A file that is there but cannot be read is said; one that is not there leaves every setting at its default.
+    if (!m_file)
+        os::ReportUnreadableSettingsFile(m_path);
     return m_file != nullptr;
 }
 
 int ConfigManager_file_io::GetConfigInt(const std::string& section, const std::string& key, int defaultValue)
 {
+    return GetConfigIntFrom(section, key, defaultValue, std::numeric_limits<int>::min());
+}
+
+int ConfigManager_file_io::GetConfigIntFrom(const std::string& section, const std::string& key, int defaultValue,
+                                            int least)
+{
     if (!validateImpl(false))
         return defaultValue;
     try {
-        int value = 0;
-        return ExtractInt(m_file->getValue(section, key), value) ? value : defaultValue;
+        unsigned line = 0;
+        const std::string text = m_file->getValue(section, key, line);
+        // The number that the value begins with, as a stream reads it; what is not that number is said.
+        const util::LeadingNumber number = util::ReadLeadingNumber(text);
+        const auto tell = [&](const std::string& problem, const std::string& instead) {
+            const std::string where = line == 0 ? m_path : m_path + ":" + std::to_string(line);
+            os::ReportOnce(where + ": [" + util::Escaped(section) + "] " + util::Escaped(key) + " = " +
+                           util::Quoted(text) + " " + problem + ": " + instead);
+        };
+        const std::string instead = std::to_string(defaultValue) + " is used instead";
+        if (!number.value) {
+            tell(number.wrong, instead);
+            return defaultValue;
+        }
+        if (*number.value < least) {
+            tell("is less than " + std::to_string(least), instead);
+            return defaultValue;
+        }
+        if (!number.wrong.empty())
+            tell(number.wrong, std::to_string(*number.value) + " is used");
+        return *number.value;
     } catch (const IniFile::EntryNotFoundError&) {
         return defaultValue;
     } catch (const IniFile::FileIOError&) {

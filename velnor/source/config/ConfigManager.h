@@ -31,6 +31,8 @@ public:
     virtual bool Wipe() = 0;
     virtual std::unique_ptr<ConfigSectionIter> GetSectionIterator() = 0;
     virtual std::unique_ptr<ConfigKeyIter> GetKeyIterator(const std::string& section) = 0;
+    /// As GetConfigInt, with `defaultValue` also for a number less than `least`, which is said with its line.
+    virtual int GetConfigIntFrom(const std::string& section, const std::string& key, int defaultValue, int least) = 0;
 
     bool KeyExists(const std::string& section, const std::string& key);
     bool GetConfigBool(const std::string& section, const std::string& key, bool defaultValue);
@@ -69,6 +71,7 @@ public:
     bool Wipe() override;
     std::unique_ptr<ConfigSectionIter> GetSectionIterator() override;
     std::unique_ptr<ConfigKeyIter> GetKeyIterator(const std::string& section) override;
+    int GetConfigIntFrom(const std::string& section, const std::string& key, int defaultValue, int least) override;
 
 private:
     std::shared_ptr<IniFile> m_file;

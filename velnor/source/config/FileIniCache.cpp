@@ -3,6 +3,7 @@
 #include "platform/os/Clock.h"
 #include "platform/os/Disk.h"
 #include "platform/os/Files.h"
+#include "platform/os/SettingsFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -143,8 +144,10 @@ bool tIniFile::isModified()
 void tIniFile::reRead(sections& into)
 {
     OpenFile file(os::fopen(path().c_str(), "rb"));
-    if (file.get() == nullptr)
+    if (file.get() == nullptr) {
+        os::ReportUnreadableSettingsFile(path());
         throw FileIOError();
+    }
     std::string text;
     char chunk[kReadChunk];
     for (;;) {
@@ -153,8 +156,10 @@ void tIniFile::reRead(sections& into)
         if (got < sizeof chunk)
             break;
     }
-    if (std::ferror(file.get()) != 0)
+    if (std::ferror(file.get()) != 0) {
+        os::ReportUnreadableSettingsFile(path());
         throw FileIOError();
+    }
     Parse(text, into, path());
     m_modifiedTime = TimeOr(path(), m_modifiedTime);
 }

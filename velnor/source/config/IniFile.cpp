@@ -49,7 +49,9 @@ void IniFile::Parse(const std::string& text, sections& into, const std::string& 
     for (const util::IniLine& line : lines) {
         // emplace keeps the letter case of the first insertion of a section or key.
         keys& section = into.try_emplace(line.section).first->second;
-        section.try_emplace(line.key).first->second.text = line.value;
+        ini_val& value = section.try_emplace(line.key).first->second;
+        value.text = line.value;
+        value.line = line.number;
     }
 }
 
@@ -71,12 +73,18 @@ std::optional<std::string> IniFile::WhyNotWritable(const std::string& section, c
         return shows("key", key) + " holds \"=\"";
     if (util::Trim(key) != key)
         return shows("key", key) + " has white space at an end";
-    if (key.front() == '#')
-        return shows("key", key) + " begins with \"#\", as a comment does";
+    if (key.front() == '#' || key.front() == ';')
+        return shows("key", key) + " begins with \"" + key.substr(0, 1) + "\", as a comment does";
+    if (key.front() == '[')
+        return shows("key", key) + " begins with \"[\", as a section header does";
+    if (key.starts_with("\xEF\xBB\xBF"))
+        return shows("key", key) + " begins with a byte-order mark";
+    if (section.find(']') != std::string::npos)
+        return shows("section name", section) + " holds \"]\"";
+    if (util::Trim(section) != section)
+        return shows("section name", section) + " has white space at an end";
     if (!value.empty() && util::Trim(value.substr(value.size() - 1)).empty())
         return shows("value", value) + " ends in white space";
-    if (key.front() == '[' && !value.empty() && value.back() == ']')
-        return shows("line", key + "=" + value) + " is a section header";
     return std::nullopt;
 }
 
@@ -120,6 +128,12 @@ void IniFile::commit(sections&& content)
 
 std::string IniFile::getValue(const std::string& section, const std::string& key)
 {
+    unsigned line = 0;
+    return getValue(section, key, line);
+}
+
+std::string IniFile::getValue(const std::string& section, const std::string& key, unsigned& line)
+{
     mthread::ScopedLock hold(m_lock);
     refreshIfModified();
     const auto found = m_sections.find(section);
@@ -128,7 +142,7 @@ std::string IniFile::getValue(const std::string& section, const std::string& key
     const auto entry = found->second.find(key);
     if (entry == found->second.end())
         throw EntryNotFoundError();
-
+    line = entry->second.line;
     return std::string(util::IniValueText(entry->second.text));
 }
 
@@ -147,7 +161,7 @@ void IniFile::setValue(const std::string& section, const std::string& key, const
             return;
     }
     sections copy = m_sections;
-    copy.try_emplace(section).first->second.try_emplace(key).first->second.text = value;
+    copy.try_emplace(section).first->second.try_emplace(key).first->second = ini_val{value, 0};
     commit(std::move(copy));
 }
 

@@ -20,7 +20,9 @@ public:
     struct ini_val
     {
         std::string text;
-        bool operator==(const ini_val&) const = default;
+        /// The line of the file it was read from, for reports on its value; 0 for one set since.
+        unsigned line = 0;
+        bool operator==(const ini_val& other) const { return text == other.text; }
     };
 
     /// Names are ordered, and matched, without regard to the letter case of A to Z.
@@ -44,6 +46,8 @@ public:
 
     /// Trimmed, and without one pair of enclosing quotes.
     std::string getValue(const std::string& section, const std::string& key);
+    /// The same, with the line it was read from in `line` (0 for a value set since).
+    std::string getValue(const std::string& section, const std::string& key, unsigned& line);
     /// An entry that would not read back as it is (WhyNotWritable) is logged and refused with FileIOError, and
     /// neither the file nor the model changes.
     void setValue(const std::string& section, const std::string& key, const std::string& value);
@@ -96,9 +100,11 @@ public:
     virtual std::shared_ptr<IniFile> getIniFile(const std::string& path, bool create) = 0;
 
     static IniFileCache* getInstance();
+    /// Puts a new cache in place of the one held, which is deleted with every file it shares: the next reading of
+    /// each file reads it anew.
+    static void initialize();
 
 private:
-    static void initialize();
     static std::unique_ptr<IniFileCache> M_instanceSPtr;
     static mthread::Once M_onceBlock;
 };

@@ -24,10 +24,10 @@ int32_t VariablePoller::Init()
     m_variables.reset(new (std::nothrow) std::list<WriteVariable*>);
     if (!m_variables)
         status = netvar_code::kNoMemory;
-    const int period =
-        kz_fwk::ConfigManager::GetInstance()->GetConfigInt(k_PollRateIniSection, k_PollRateIniKey, k_DefaultPeriodMs);
     // A period of 0 or less would stall the writes and the last unsubscribe.
-    m_periodMs = period > 0 ? uint32_t(period) : uint32_t(k_DefaultPeriodMs);
+    const int period = kz_fwk::ConfigManager::GetInstance()->GetConfigIntFrom(k_PollRateIniSection, k_PollRateIniKey,
+                                                                              k_DefaultPeriodMs, 1);
+    m_periodMs = uint32_t(period);
     return status;
 }
 

@@ -77,21 +77,40 @@ uint32_t ConfiguredRemotePort()
         return kDefaultRemotePort;
     uint32_t port = kDefaultRemotePort;
     std::string shown;
+    // What is wrong with a value that is read all the same, and with one that gives no port at all.
+    std::string wrong;
+    const auto said = [&](const std::string& what) {
+        os::ReportOnce("vexacfgs: the registry " + ksl::RegistryFile().string() + " gives " + kRemotePortName + " of " +
+                       key + " as " + shown + ", which " + what);
+    };
+    const std::string instead = ": " + std::to_string(kDefaultRemotePort) + " is used instead";
     if (value->type == REG_DWORD && value->bytes.size() == sizeof(uint32_t)) {
         std::memcpy(&port, value->bytes.data(), sizeof port);
         shown = std::to_string(port);
     } else if (value->type == REG_SZ) {
         const std::string text(value->bytes.begin(), std::find(value->bytes.begin(), value->bytes.end(), '\0'));
-        port = static_cast<uint32_t>(util::LeadingWholeNumber(text));
         shown = util::Quoted(text);
+        // The number that the text begins with, as the server has always read it; what follows it is said.
+        const util::LeadingNumber number = util::ReadLeadingNumber(text);
+        if (!number.value && number.saturated == 0) {
+            said(number.wrong + instead);
+            return kDefaultRemotePort;
+        }
+        // A number beyond 32 bits is no port either.
+        port = static_cast<uint32_t>(number.value.value_or(number.saturated));
+        wrong = number.wrong;
     } else {
+        shown =
+            "a value of type " + std::to_string(value->type) + " and " + std::to_string(value->bytes.size()) + " bytes";
+        said("is neither a text nor a double word" + instead);
         return kDefaultRemotePort;
     }
     // The endpoint would be a port that no value asked for, or none.
-    if (port >= kFirstPort && port <= kLastPort)
+    if (port >= kFirstPort && port <= kLastPort) {
+        if (!wrong.empty())
+            said(wrong + ": " + std::to_string(port) + " is used");
         return port;
-    os::ReportOnce("vexacfgs: the registry " + ksl::RegistryFile().string() + " gives " + kRemotePortName + " of " +
-                   key + " as " + shown + ", which is not a port (" + std::to_string(kFirstPort) + " to " +
-                   std::to_string(kLastPort) + "): " + std::to_string(kDefaultRemotePort) + " is used instead");
+    }
+    said("is not a port (" + std::to_string(kFirstPort) + " to " + std::to_string(kLastPort) + ")" + instead);
     return kDefaultRemotePort;
 }

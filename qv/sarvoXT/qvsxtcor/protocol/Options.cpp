@@ -47,7 +47,7 @@ OptionEntry Options::configEntries_[k_OptionCount] = {
     {nullptr, 0, true, I, "XmitBufferFactory_InitialReserveCount", "1024", 0, k_AnyValueAbove},
     {nullptr, 0, true, I, "SarvoXT_NumWorkerThreads", "1", 1, k_AnyValueAbove},
     {nullptr, 0, true, I, "SarvoXT_PortBase", "59110", k_FirstPort, k_LastPort},
-    {nullptr, 0, true, I, "SarvoXT_NumPortsToCheck", "100", k_AnyValue, k_AnyValueAbove},
+    {nullptr, 0, true, I, "SarvoXT_NumPortsToCheck", "100", 1, k_AnyValueAbove},
     {nullptr, 0, true, B, "TraceLog_LogTagNames", "False", 0, k_AnyValueAbove},
     {nullptr, 0, true, I, "TraceLogBufferFactory_BufferSize", "2048", k_SmallestBuffer, k_AnyValueAbove},
     {nullptr, 0, true, I, "TraceLogBufferFactory_BuffersToCache", "5", 0, k_AnyValueAbove},
@@ -79,21 +79,37 @@ void Options::load(const Lookup& lookup, const Report& report)
         delete row.text;
         row.text = new std::string(found ? std::move(*found) : std::string(row.defaultText));
         if (row.type == OptionEntry::k_Integer) {
-            row.integerValue = util::LeadingWholeNumber(*row.text);
+            // The number that the text begins with, as the core has always read it; what is not that number is said.
+            const util::LeadingNumber number = util::ReadLeadingNumber(*row.text);
+            const int32_t fallback = util::LeadingWholeNumber(row.defaultText);
+            const std::string instead = std::string(row.defaultText) + " is used instead";
             // A value the core cannot work with would make it loop, crash or never run, and a port base beyond the
             // ports would listen on one that no line asked for.
-            if (row.integerValue < row.minimum || row.integerValue > row.maximum) {
-                const std::string instead = std::string(row.defaultText) + " is used instead";
+            const bool inRange = number.saturated >= row.minimum && number.saturated <= row.maximum;
+            if (!number.value && number.saturated == 0) {
+                tell(row, number.wrong, instead);
+                row.integerValue = fallback;
+            } else if (!inRange) {
                 if (row.maximum == k_LastPort)
                     tell(row,
                          "is not a port (" + std::to_string(k_FirstPort) + " to " + std::to_string(k_LastPort) + ")",
                          instead);
                 else
                     tell(row, "is less than " + std::to_string(row.minimum), instead);
-                row.integerValue = util::LeadingWholeNumber(row.defaultText);
+                row.integerValue = fallback;
+            } else if (!number.value) {
+                tell(row, number.wrong, instead);
+                row.integerValue = fallback;
+            } else {
+                row.integerValue = *number.value;
+                if (!number.wrong.empty())
+                    tell(row, number.wrong, std::to_string(*number.value) + " is used");
             }
         } else {
             row.booleanValue = IsTrue(*row.text);
+            // Only true is true; a text that is neither word reads as false, and is said.
+            if (!row.booleanValue && !util::EqualsIgnoringCase(*row.text, "false"))
+                tell(row, "is not true or false", "false is used");
         }
     }
     // The range of listening ports ends at the last port: past it, the low 16 bits would start again at 0. Said of

@@ -165,9 +165,12 @@ ExecutionState::Enum VEXAAcqUnit::ChangeExecutionState(ExecutionState::Enum targ
     const auto runs = [](ExecutionState::Enum state) {
         return state == ExecutionState::Running || state == ExecutionState::Paused;
     };
-    // From here to the end of the run the list refuses every change. One that came after the unit validated the
-    // list takes the unit back, so that it runs on what it validates and programs now.
-    const bool starts = runs(target) && !runs(entry) && m_bufferList != nullptr;
+    // A walk that comes to Run starts a run: towards running or paused, or towards stopped from below, which runs
+    // first and then stops. From here to the end of the run the list refuses every change. One that came after the
+    // unit validated the list takes the unit back, so that it runs on what it validates and programs now.
+    const bool comesToRun =
+        !runs(entry) && (runs(target) || (target == ExecutionState::Stopped && entry != ExecutionState::Stopped));
+    const bool starts = comesToRun && m_bufferList != nullptr;
     if (starts && m_bufferList->BeginRun(GetInterfaceId()) == ListSinceValidation::Changed &&
         m_state > ExecutionState::Initialized)
         ChangeExecutionState(ExecutionState::Initialized, status);
@@ -175,9 +178,9 @@ ExecutionState::Enum VEXAAcqUnit::ChangeExecutionState(ExecutionState::Enum targ
         VEXABoard::AddRef(m_board, true);
     m_busy = true;
     // Also when a step throws: the state stays where the walk was.
-    const util::ScopeExit done([this, &runs, entry, target] {
+    const util::ScopeExit done([this, &runs, entry, starts] {
         m_busy = false;
-        if (m_bufferList != nullptr && !runs(m_state) && (runs(entry) || runs(target)))
+        if (m_bufferList != nullptr && !runs(m_state) && (runs(entry) || starts))
             m_bufferList->EndRun(GetInterfaceId());
         if (m_board != nullptr)
             VEXABoard::Release(m_board);
