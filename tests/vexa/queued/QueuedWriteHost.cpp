@@ -775,7 +775,11 @@ bool WaitUntilReturnedOrAsleep(const std::atomic<bool>& returned, const std::ato
 
 // A copy queued into the caller's memory is halfway through its write when another thread calls qvvexauCloseAll:
 // as with the plain close of the interface, the close may not return before that write is over, so that the caller
-// finds the whole frame and may free the memory once it has returned.
+// finds the whole frame and may free the memory once it has returned. The revoke of the copy's pin is not all that
+// keeps this: the worker writes under its hold of the board, which the close of the board waits for too, and once the
+// board is closed its id no longer resolves. Only a copy held up before it looks the board up, across the whole close
+// and a new open of the same interface, which gives the board its id back, would write once the close has returned
+// without the revoke, and no call holds a copy there.
 int CopyInProgressUnderCloseAll()
 {
     HostSession host;
