@@ -731,6 +731,7 @@ private:
     /// While two calls run at once: the giving-up calls made, whose memory is freed once both have returned, and
     /// the disposes whose answer is checked then, against the record of both calls.
     bool m_together = false;
+    bool m_pairMayClose = false;
     uint64_t m_togetherSince = 0;
     struct GiveUpCall
     {
@@ -744,6 +745,12 @@ private:
     std::set<void*> m_mayGoTogether;
     std::vector<std::pair<Buffer*, int32_t>> m_disposedTogether;
     uint32_t m_nextSession = 0, m_nextInterface = 0, m_nextList = 0, m_nextBuffer = 0, m_nextOccurrence = 0;
+    /// The units that made an imgGrabSetup list since the driver was loaded. Its buffers reach the caller only
+    /// through an examine or an extract, so the program cannot give them back; a close without freeResources
+    /// leaves them allocated, and only the unload frees them.
+    std::set<uint32_t> m_grabListOn;
+    /// A close without freeResources left buffers that only the unload frees: the count of blocks waits for one.
+    bool m_leftForUnload = false;
     /// The driver's memory blocks before the program, or after its last unload and the warm-up after it.
     size_t m_liveBefore = 0;
 };
@@ -1062,6 +1069,9 @@ void Program::Closed(uint32_t id, bool host, bool freeResources)
     // imgClose with freeResources 0: the buffers that the driver allocated for the unit stay allocated, and the
     // caller's. The buffers that a setup wrote back into the caller's array were allocated for the unit's list: the
     // caller holds their addresses, may hand them to any call, and disposes of them; unload frees what is left.
+    // A grab setup's buffers stay as well, though the program holds no address to give them back with.
+    if (m_grabListOn.contains(id))
+        m_leftForUnload = true;
     for (auto made = m_madeForList.begin(); made != m_madeForList.end();) {
         if (made->second != id) {
             ++made;
@@ -1546,8 +1556,10 @@ void Program::GrabSetup(uint8_t a, uint8_t b, uint8_t)
     const int32_t status = m_driver.imgGrabSetup(SessionId(a), b & 1);
     Expect("imgGrabSetup", status, kSetupStatuses);
     ExpectOpenId("imgGrabSetup", status, SessionId(a));
-    if (status == 0)
+    if (status == 0) {
         m_poisoned.erase(SessionAt(a).interfaceId);
+        m_grabListOn.insert(SessionAt(a).interfaceId);
+    }
     if (status == 0 && (b & 1))
         Acquired(SessionAt(a));
 }
@@ -2059,7 +2071,8 @@ bool Program::IsOpen(uint32_t id, bool host) const
 
 void Program::ExpectOpenId(const char* call, int32_t status, uint32_t id, bool host)
 {
-    if (status != kErrInvalidInterfaceOrSession || m_together || !IsOpen(id, host))
+    // Two calls at once: only a close among them may take the id away under the other.
+    if (status != kErrInvalidInterfaceOrSession || (m_together && m_pairMayClose) || !IsOpen(id, host))
         return;
     std::fprintf(stderr, "%s (in %s) answered 0x%08X for the id 0x%08X, which is open\n", call, t_call,
                  static_cast<unsigned>(status), id);
@@ -2145,6 +2158,12 @@ void Program::RunTogether(std::span<const uint8_t, 8> records, uint8_t offset, u
     // once both have returned, and what either gave up is freed then.
     MayFree(records.first<4>());
     MayFree(records.last<4>());
+    const auto closes = [](uint8_t record) {
+        const Call call = kCalls[record % std::size(kCalls)].call;
+        return call == &Program::CloseSession || call == &Program::CloseInterface || call == &Program::CloseAll ||
+               call == &Program::Unload;
+    };
+    m_pairMayClose = closes(records[0]) || closes(records[4]);
     m_together = true;
     m_togetherSince = ++m_events;
     std::thread second([&] {
@@ -2216,11 +2235,11 @@ void Program::Acquire(uint8_t a, uint8_t b, uint8_t)
 void Program::CloseAll(uint8_t, uint8_t, uint8_t)
 {
     Expect("qvvexauCloseAll", m_driver.qvvexauCloseAll(), {});
-    // qvvexauCloseAll closes every board as imgClose without freeResources closes its interface: what the driver
-    // allocated for the units stays allocated, and the caller's.
+    // qvvexauCloseAll closes every board, and a board closes each of its units with their resources freed: what the
+    // driver allocated for a unit goes with it, as after imgClose with freeResources.
     for (const Opened& opened : m_opened)
         if (!m_closedInterfaces.contains(opened.id)) {
-            Closed(opened.id, false, false);
+            Closed(opened.id, false, true);
             GiveUp(GivingUp::Close, opened.id, 0);
         }
     uint32_t open = 1;
@@ -2494,6 +2513,8 @@ void Program::Unload(uint8_t, uint8_t, uint8_t)
     m_holding.clear();
     m_extracted.clear();
     m_poisoned.clear();
+    m_grabListOn.clear();
+    m_leftForUnload = false;
     for (Occurrence& slot : m_occurrences)
         slot.request = Request::None;
     for (Occurrence& slot : m_pending)
@@ -2627,6 +2648,19 @@ void Program::Run(std::span<const uint8_t> input, bool counting)
         }
     }
     CloseEverything();
+    if (m_leftForUnload) {
+#ifdef QV_DRIVER_CALLS_UNDER_FUZZER
+        // What a close without freeResources left is freed by the unload alone, which the fuzzer leaves out: the
+        // replays of the other builds count it.
+        return;
+#else
+        // The unload frees what closes without freeResources left; the driver loaded again and warmed up holds
+        // what it held before the program.
+        const size_t before = m_liveBefore;
+        Unload(0, 0, 0);
+        m_liveBefore = before;
+#endif
+    }
     const size_t after = ksl::LiveBlocks();
     if (counting && after != m_liveBefore) {
         std::fprintf(stderr, "%zu memory blocks before the program, %zu after everything was closed\n", m_liveBefore,
