@@ -630,7 +630,10 @@ private:
     /// Checks the frame that a grab or a copy wrote into `destination` with the session's region and row pixels,
     /// `in` lines and columns into the frame, when nothing but the unit's acquisition can have written its source:
     /// no clear, no buffer named twice, no copy into a listed buffer, and one region since the unit's last start.
-    void CheckCopiedFrame(const char* what, Session& session, const void* destination, uint32_t in);
+    void CheckCopiedFrame(const char* what, Session& session, const void* destination, uint32_t in,
+                          uint32_t pitch = 0);
+    /// The whole-frame check of a host image that a host call wrote a frame into, at the image's own line width.
+    void CheckHostImage(const char* what, Session& session, const WB_GRImage* cluster);
     /// Records the region of the acquisition that a call started on the session's unit: the unit's region cannot
     /// change while it acquires, but can once it has stopped, while its buffers still hold what it wrote.
     void Acquired(const Session& session);
@@ -925,7 +928,19 @@ void Program::CheckWhole(const char* what, const void* image, uint32_t width, ui
             }
 }
 
-void Program::CheckCopiedFrame(const char* what, Session& session, const void* destination, uint32_t in)
+void Program::CheckHostImage(const char* what, Session& session, const WB_GRImage* cluster)
+{
+    // An image whose pixels an acquisition writes from outside (one that a list element names) may hold a later
+    // frame in part.
+    const auto* image = static_cast<const GRImage_struct*>(cluster->image);
+    if (image == nullptr || image->pixels == nullptr || image->external != 0 || image->bytesPerPixel != 1 ||
+        image->width != session.width || image->height != session.height)
+        return;
+    CheckCopiedFrame(what, session, image->pixels, 0, image->lineWidth);
+}
+
+void Program::CheckCopiedFrame(const char* what, Session& session, const void* destination, uint32_t in,
+                               uint32_t pitch)
 {
     if (destination == nullptr || m_cleared || SharedBuffers())
         return;
@@ -952,7 +967,7 @@ void Program::CheckCopiedFrame(const char* what, Session& session, const void* d
         shape->width != session.width || shape->height != session.height || shape->rowPixels != rowPixels ||
         in >= shape->width || in >= shape->height)
         return;
-    CheckWhole(what, destination, shape->width - in, shape->height - in, rowPixels - in);
+    CheckWhole(what, destination, shape->width - in, shape->height - in, (pitch != 0 ? pitch : rowPixels) - in);
 }
 
 Occurrence& Program::QueuedCopy(const Session& session, void* destination)
@@ -1512,7 +1527,9 @@ void Program::BufferListSetup(const char* call, uint8_t a, uint8_t b, bool start
         const bool made = array[i] != before[i];
         if (made)
             m_freedWithList.erase(array[i]);
-        if (status == 0 && (made || m_madeForList.contains(array[i])))
+        // A buffer made for another unit's list stays that list's: this list names it without releasing it.
+        const auto madeFor = m_madeForList.find(array[i]);
+        if (status == 0 && (made || (madeFor != m_madeForList.end() && madeFor->second == unit)))
             named.insert(array[i]);
         else if (made)
             m_freedWithList.insert(array[i]);
@@ -1831,6 +1848,8 @@ void Program::GrabImage(uint8_t a, uint8_t b, uint8_t c)
     uint32_t number = 0;
     const int32_t status = m_driver.imgGrabAcquire_WB(SessionId(a), c & 1, image, &number);
     Expect("imgGrabAcquire_WB", status, kHostCopyStatuses);
+    if (status == 0)
+        CheckHostImage("the host's grabbed image", CurrentSession(a), image);
 }
 
 void Program::CopyImage(uint8_t a, uint8_t b, uint8_t c)
@@ -1843,10 +1862,12 @@ void Program::CopyImage(uint8_t a, uint8_t b, uint8_t c)
     UHandle rectangle = DSNewHandle(5 * sizeof(uint32_t));
     std::fill_n(static_cast<uint32_t*>(*rectangle), 5, 0u);
     uint32_t number = 0, index = 0;
-    Expect("imgCopyAcquiredBuffer_WB",
-           m_driver.imgCopyAcquiredBuffer_WB(SessionId(a), Number(b), (c >> 2) % 4, rectangle, image, &number, &index),
-           kHostCopyStatuses);
+    const int32_t status =
+        m_driver.imgCopyAcquiredBuffer_WB(SessionId(a), Number(b), (c >> 2) % 4, rectangle, image, &number, &index);
+    Expect("imgCopyAcquiredBuffer_WB", status, kHostCopyStatuses);
     DSDisposeHandle(rectangle);
+    if (status == 0)
+        CheckHostImage("the host's copied image", CurrentSession(a), image);
 }
 
 void Program::ExtractImage(uint8_t a, uint8_t b, uint8_t c)
@@ -1862,6 +1883,12 @@ void Program::ExtractImage(uint8_t a, uint8_t b, uint8_t c)
     const bool extracted = m_extracted.erase(unit) != 0;
     const int32_t status = m_driver.imgExtractBuffer_WB(SessionId(a), requested, c % 4, &out, &number, &width, &height);
     Expect("imgExtractBuffer_WB", status, kHostCopyStatuses);
+    // The extracted image wraps the buffer it locked, which holds one whole frame as an examined buffer does.
+    if (const auto* image = static_cast<const GRImage_struct*>(out.image);
+        status == 0 && !releaseOnly && image != nullptr && image->pixels != nullptr && !m_cleared &&
+        NamedOnce(image->pixels) && !CopiedSinceStart(image->pixels, unit))
+        if (const std::optional<Shape> shape = HeldIn(unit, image->pixels))
+            CheckWhole("the extracted image", image->pixels, shape->width, shape->height, shape->rowPixels);
     DSDisposeHandle(static_cast<UHandle>(out.name));
     // Without a buffer number the extract releases the unit's buffer only while an extract's flag is set: a buffer
     // that an examine locked with the flag clear stays held. A failed extract may have released the buffer before,
@@ -2320,9 +2347,13 @@ void Program::GrabArea(uint8_t a, uint8_t b, uint8_t c)
     void*& pointer = m_pointers[b % kPointers];
     const bool provided = pointer == nullptr;
     const uint32_t height = (c >> 1) % 2 ? session.height / 2 : session.height;
+    const bool checkable = !provided && Checkable(pointer);
     const int32_t status = m_driver.imgGrabArea(session.id, &pointer, c & 1, 0, 0, height, session.width, 0);
     Expect("imgGrabArea", status, kGrabAreaStatuses);
     ExpectOpenId("imgGrabArea", status, session.id);
+    // The whole region at the unit's row pixels is the frame as imgGrab copies it.
+    if (status == 0 && height == session.height && (provided || checkable))
+        CheckCopiedFrame("the grabbed area", session, pointer, 0);
     if (!provided)
         Wrote(session, pointer, std::nullopt);
     if (provided)
