@@ -201,17 +201,61 @@ TEST_F(Acquisition, AnAreaWiderThanTheImageIsCutToIt)
     uint32_t index = 0;
     int32_t status = 0;
     // Left 10 with width 0xFFFFFFFF: its 32-bit right edge would wrap to 9.
-    unit->CopyBufferArea(0, QVVEXAShared::Rect(10, 0, -1, -1), copy.data(), kWidth, number, index,
+    const BufferHold unpinned;
+    unit->CopyBufferArea(0, QVVEXAShared::Rect(10, 0, -1, -1), {copy.data(), kWidth, unpinned}, number, index,
                          OverwriteMode::TakeOldest, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(WrongPixels(copy.data(), 0, kWidth, 0, 10, kWidth - 10), 0u);
     EXPECT_EQ(copy[kWidth - 10], 0x55);
     // An area wholly outside copies nothing and reports nothing.
     std::vector<uint8_t> untouched(kImage, 0x55);
-    unit->CopyBufferArea(0, QVVEXAShared::Rect(700, 0, 10, 10), untouched.data(), kWidth, number, index,
+    unit->CopyBufferArea(0, QVVEXAShared::Rect(700, 0, 10, 10), {untouched.data(), kWidth, unpinned}, number, index,
                          OverwriteMode::TakeOldest, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(untouched, std::vector<uint8_t>(kImage, 0x55));
+}
+
+// An area copied into the buffer it is read from lands as a move of the whole area would put it, however the two
+// overlap: before or after the image, by columns or by lines, on its own start, in part, at another pitch.
+TEST_F(Acquisition, AnAreaCopiedIntoItsOwnBufferLandsAsAMoveOfTheWholeArea)
+{
+    using QVVEXAShared::Rect;
+    const struct
+    {
+        const char* shape;
+        Rect area;
+        size_t destination; // bytes from the buffer's start
+        uint32_t rowPixels;
+    } kShapes[] = {
+        {"left by 16 columns", Rect(16, 0, kWidth - 16, kHeight), 0, kWidth},
+        {"right by 16 columns", Rect(0, 0, kWidth - 16, kHeight), 16, kWidth},
+        {"up by a line", Rect(0, 1, kWidth, kHeight - 1), 0, kWidth},
+        {"down by a line", Rect(0, 0, kWidth, kHeight - 1), kWidth, kWidth},
+        {"on its own start", Rect(0, 0, kWidth, kHeight), 0, kWidth},
+        {"its lower half over its upper", Rect(0, 0, 100, 100), size_t{50} * kWidth + 50, kWidth},
+        {"at twice the pitch", Rect(0, 0, kWidth, kHeight / 2), 0, 2 * kWidth},
+        {"at half the pitch", Rect(kWidth / 2, 0, kWidth / 2, kHeight), 0, kWidth / 2},
+    };
+    TestBufferList& list = MakeList(1, kImage, false);
+    Acquire(list, 1);
+    std::vector<uint8_t>& buffer = list.memory[0];
+    const std::vector<uint8_t> before = buffer;
+    for (const auto& shape : kShapes) {
+        std::vector<uint8_t> expected = before;
+        for (uint32_t y = 0; y < static_cast<uint32_t>(shape.area.height); ++y)
+            std::copy_n(before.begin() + (size_t{static_cast<uint32_t>(shape.area.top)} + y) * kWidth +
+                            static_cast<uint32_t>(shape.area.left),
+                        static_cast<uint32_t>(shape.area.width),
+                        expected.begin() + shape.destination + size_t{y} * shape.rowPixels);
+        buffer = before;
+        BufferNumber number = 0;
+        uint32_t index = 0;
+        int32_t status = 0;
+        unit->CopyBufferArea(0, shape.area, buffer.data() + shape.destination, shape.rowPixels, number, index,
+                             OverwriteMode::TakeOldest, status);
+        EXPECT_EQ(status, 0) << shape.shape;
+        EXPECT_TRUE(buffer == expected) << shape.shape;
+    }
 }
 
 TEST_F(Acquisition, WithImageOffsetsTheCopyReadsWhereTheBoardWroteAndExamineGivesBackTheCallersPointer)
@@ -388,7 +432,8 @@ TEST_F(Acquisition, AnOnboardCopyThatGetsNoBufferLeavesTheDestinationAlone)
     std::vector<uint8_t> copy(kImage, 0x55);
     BufferNumber number = 0;
     uint32_t index = 0;
-    unit->CopyBufferArea(0, QVVEXAShared::Rect(0, 0, kWidth, kHeight), copy.data(), kWidth, number, index,
+    const BufferHold unpinned;
+    unit->CopyBufferArea(0, QVVEXAShared::Rect(0, 0, kWidth, kHeight), {copy.data(), kWidth, unpinned}, number, index,
                          OverwriteMode::TakeOldest, status);
     EXPECT_EQ(status, kErrBufferNotAvailable) << "no acquisition runs, so buffer 0 will not come";
     EXPECT_EQ(std::count(copy.begin(), copy.end(), uint8_t{0x55}), static_cast<std::ptrdiff_t>(kImage));
@@ -418,9 +463,10 @@ TEST_F(Acquisition, AnOnboardCopyIntoADestinationTooSmallForTheImageIsRefusedBef
                 BufferNumber number = 0;
                 uint32_t index = 0;
                 status = 0;
-                unit->CopyBufferArea(0, QVVEXAShared::Rect(0, 0, kWidth, kHeight), copy.data(), kWidth, number, index,
-                                     OverwriteMode::TakeOldest, status,
-                                     callersOwn ? std::optional<uint64_t>{bytes} : std::nullopt);
+                const BufferHold pin;
+                unit->CopyBufferArea(0, QVVEXAShared::Rect(0, 0, kWidth, kHeight),
+                                     {copy.data(), kWidth, pin, callersOwn ? std::optional<uint64_t>{bytes} : std::nullopt},
+                                     number, index, OverwriteMode::TakeOldest, status);
                 boardParts.driverBufferRoom = nullptr;
                 if (bytes < kImage)
                     EXPECT_EQ(status, kErrBufferTooSmall);

@@ -44,7 +44,7 @@ public:
 
     void AddRef() override { ++references; }
     void Release() override { --references; }
-    void Dispose(bool) override { ++disposals; }
+    void Dispose(ElementBuffers) override { ++disposals; }
     void AttachUnit(uint32_t id) override { owner = id; }
     void DetachUnit(uint32_t id) override
     {

@@ -353,7 +353,7 @@ TEST_F(BufferLists, DisposingDropsTheListAndItsReleasedBuffers)
     list->SetElementValue(0, Key::Address, reinterpret_cast<uintptr_t>(buffer), status);
     list->SetElementValue(1, Key::Address, kOnboardBufferAddress, status);
     EXPECT_TRUE(list->ContainsUnallocatedBuffer());
-    list->Dispose(true);
+    list->Dispose(ElementBuffers::FreeWithList);
     EXPECT_EQ(BufferList::FindByPublicId(id), nullptr);
 
     // The caller's reference keeps it alive; its release frees the buffer.

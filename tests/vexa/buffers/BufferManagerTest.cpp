@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -158,7 +159,7 @@ TEST_F(BufferManagement, ABufferThatAListHoldsStaysUntilNoListHoldsIt)
             list->SetElementValue(0, BufferData::Key::ReleaseAddress, 0, status);
             EXPECT_EQ(BufferManager::RoomFrom(buffer), std::nullopt);
         }
-        list->Dispose(false);
+        list->Dispose(ElementBuffers::Keep);
         list->Release();
         EXPECT_EQ(BufferManager::RoomFrom(buffer), std::nullopt);
     }
@@ -202,6 +203,89 @@ TEST_F(BufferManagement, AHoldKeepsItsBufferUntilTheLastHolderLetsGo)
     EXPECT_EQ(BufferManager::CountBuffers(), 0u);
 }
 
+// Each revoke closes exactly the pins of the writes it names: a unit's (a cancel, a stop, an interface's close), those
+// queued on one id (a session's close), or all of them (qvvexauCloseAll). A revoked pin lets no write begin, and a pin
+// that cannot be revoked always lets it.
+TEST_F(BufferManagement, ARevokeClosesThePinsOfTheWritesItNames)
+{
+    constexpr uint32_t kUnitA = 0x40000A00;
+    constexpr uint32_t kSessionA = 0x40000A01;
+    constexpr uint32_t kUnitB = 0x40000B00;
+    struct Case
+    {
+        const char* revoke;
+        void (*call)();
+        bool ofUnitA, queuedOnSessionA, ofUnitB;
+    };
+    const Case cases[] = {
+        {"of unit A", [] { BufferManager::RevokePinsOfUnit(kUnitA); }, true, true, false},
+        {"queued on session A", [] { BufferManager::RevokePinsQueuedOn(kSessionA); }, false, true, false},
+        {"all", [] { BufferManager::RevokeAllPins(); }, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.revoke);
+        uint8_t callers[16] = {};
+        int32_t status = 0;
+        BufferHold onUnit = BufferManager::PinQueuedWrite(callers, {kUnitA, kUnitA}, status);
+        BufferHold onSession = BufferManager::PinQueuedWrite(callers, {kUnitA, kSessionA}, status);
+        BufferHold onOther = BufferManager::PinQueuedWrite(callers, {kUnitB, kUnitB}, status);
+        ASSERT_EQ(status, 0);
+        const BufferHold unrevocable = BufferManager::Hold(callers);
+        c.call();
+        EXPECT_EQ(!onUnit.Enter(), c.ofUnitA);
+        EXPECT_EQ(!onSession.Enter(), c.queuedOnSessionA);
+        EXPECT_EQ(!onOther.Enter(), c.ofUnitB);
+        EXPECT_TRUE(unrevocable.Enter());
+    }
+}
+
+// A queued write into the manager's buffer pins it as any hold does: a dispose meanwhile leaves it until the write
+// lets go.
+TEST_F(BufferManagement, AQueuedWritePinsADriverBufferAsAHoldDoes)
+{
+    int32_t status = 0;
+    void* buffer = BufferManager::AllocateBuffer(64, false, &unit, status);
+    BufferHold pin = BufferManager::PinQueuedWrite(buffer, {unit.GetInterfaceId(), unit.GetInterfaceId()}, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(BufferManager::FreeBuffer(buffer));
+    EXPECT_EQ(BufferManager::RoomFrom(buffer), 64u);
+    pin.Drop();
+    EXPECT_EQ(BufferManager::RoomFrom(buffer), std::nullopt);
+}
+
+// A host image has one writer at a time: a second pin is refused in the same step as the check, the element and the
+// unit that reach the image by its pixels pin it too, and what its record keeps goes with the last pin, whoever
+// drops it.
+TEST_F(BufferManagement, AHostImageIsPinnedByOneWriterAndGoesWithItsLastPin)
+{
+    uint8_t hostImage[84] = {};
+    uint8_t pixels[256] = {};
+    auto keep = std::make_shared<int>(1);
+    const std::weak_ptr<int> kept = keep;
+    int32_t status = 0;
+    BufferHold list = BufferManager::PinHostImage(hostImage, nullptr, nullptr, status);
+    ASSERT_EQ(status, 0);
+    BufferManager::AttachHostImage(list, pixels, std::move(keep));
+    BufferManager::PinHostImage(hostImage, nullptr, nullptr, status);
+    EXPECT_EQ(status, kErrImageAlreadyBuffer);
+    BufferHold element = BufferManager::Hold(pixels);
+    EXPECT_FALSE(element.Empty());
+    // It is the host's: no dispose frees it, and it is not counted among the manager's buffers.
+    EXPECT_FALSE(BufferManager::FreeBuffer(pixels));
+    EXPECT_EQ(BufferManager::CountBuffers(), 0u);
+    EXPECT_EQ(BufferManager::RoomFrom(pixels), std::nullopt);
+    list.Drop();
+    EXPECT_FALSE(kept.expired());
+    status = 0;
+    BufferManager::PinHostImage(hostImage, nullptr, nullptr, status);
+    EXPECT_EQ(status, kErrImageAlreadyBuffer) << "the element still pins it";
+    element.Drop();
+    EXPECT_TRUE(kept.expired());
+    status = 0;
+    const BufferHold again = BufferManager::PinHostImage(hostImage, nullptr, nullptr, status);
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(BufferManagement, AListFreesABufferLetGoOfUnderItsLockWithoutWaitingForABoard)
 {
     // The buffer's unit cleared its session records when the caller disposed of it, so the element change that
@@ -224,7 +308,7 @@ TEST_F(BufferManagement, AListFreesABufferLetGoOfUnderItsLockWithoutWaitingForAB
     unit.access.Release();
     changer.join();
     EXPECT_EQ(BufferManager::RoomFrom(buffer), std::nullopt);
-    list->Dispose(false);
+    list->Dispose(ElementBuffers::Keep);
     list->Release();
 }
 
@@ -301,7 +385,7 @@ TEST_F(BufferManagement, RemovingAListReleasesItOutsideTheContainersLock)
     ASSERT_EQ(status, 0);
 
     unit.access.Acquire();
-    std::thread disposer([&] { list->Dispose(true); });
+    std::thread disposer([&] { list->Dispose(ElementBuffers::FreeWithList); });
     ASSERT_TRUE(test::Eventually([&] { return unit.access.waiting.load() == 1; }));
     // The container answers while the disposer waits for the board.
     EXPECT_EQ(BufferList::FindByPublicId(id), nullptr);

@@ -16,6 +16,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -71,7 +73,8 @@ constexpr uint32_t kTriggerEachBuffer = 3;
     X(imgSessionWaitBuffer)                                                                                            \
     X(imgGetOccurData)                                                                                                 \
     X(imgSessionCopyBufferByNumber)                                                                                    \
-    X(imgSnap)
+    X(imgSnap)                                                                                                         \
+    X(imgGetBufferElement)
 
 #define DECLARE(name) decltype(&::name) p_##name = nullptr;
 EXPORTS(DECLARE)
@@ -741,6 +744,148 @@ int QueuedCopyWithinASnappedBuffer()
     return host.Close();
 }
 
+/// The id of the calling thread, for ThreadSleeps.
+pid_t ThreadId()
+{
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+/// Whether the thread of this process sleeps in the kernel, waiting for a lock, a condition or an event.
+bool ThreadSleeps(pid_t thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+
+/// Spins until the call on the other thread has returned or that thread sleeps; false when the time is up first.
+bool WaitUntilReturnedOrAsleep(const std::atomic<bool>& returned, const std::atomic<pid_t>& thread,
+                               std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!returned.load() && (thread.load() == 0 || !ThreadSleeps(thread.load()))) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        sched_yield();
+    }
+    return true;
+}
+
+// A copy queued into the caller's memory is halfway through its write when another thread calls qvvexauCloseAll:
+// as with the plain close of the interface, the close may not return before that write is over, so that the caller
+// finds the whole frame and may free the memory once it has returned.
+int CopyInProgressUnderCloseAll()
+{
+    HostSession host;
+    CHECK(host.Open("img0"));
+    StalledRing stalled;
+    CHECK(stalled.Set(host));
+    std::vector<uint8_t> destination(kColumns * kLines, kHostsByte);
+    const uint32_t occurrence = wirebench::NewOccurrence();
+    CHECK(p_imgSessionCopyAreaWithOccur(host.sessionId, 0, 0, 0, kLines, kColumns, destination.data(), kColumns,
+                                        kImgOverwriteGetNewest, &occurrence));
+    EXPECT(WaitFor(copyStalled, std::chrono::milliseconds(kWaitMs)));
+
+    std::atomic<pid_t> closer{0};
+    std::atomic<bool> closed{false};
+    std::atomic<int32_t> closeStatus{1};
+    bool wholeWhenClosed = false;
+    std::thread closing([&] {
+        closer.store(ThreadId());
+        closeStatus.store(p_qvvexauCloseAll());
+        wholeWhenClosed = CheckFrame(destination.data(), 0) == 0;
+        closed.store(true);
+    });
+    // The close either returns while the write stands still, or waits for it; then the write may go on.
+    const bool reached = WaitUntilReturnedOrAsleep(closed, closer, std::chrono::milliseconds(kWaitMs));
+    copyMayGoOn.store(true);
+    closing.join();
+    EXPECT(reached);
+    EXPECT_STATUS(closeStatus.load(), 0);
+    EXPECT(wholeWhenClosed);
+    Outcome outcome;
+    CHECK(Collect(occurrence, outcome));
+    wirebench::DisposeOccurrence(occurrence);
+    stalled.Unmap();
+    return 0;
+}
+
+// img0 waits in a grab into a host image for a frame that only a software trigger sends, and meanwhile img1's host
+// list is given the same image: the image may serve one of them, never both, or the grab would reshape and write the
+// memory that img1's board fills.
+int GrabAgainstAListTakingItsImage()
+{
+    HostSession grabbing;
+    HostSession listing;
+    CHECK(grabbing.Open("img0"));
+    CHECK(listing.Open("img1"));
+    void* ring[kRingSize] = {};
+    CHECK(StartTriggeredRing(grabbing, ring));
+    CHECK(AcquireIntoHostImages(listing.sessionId));
+    uint32_t list = 0;
+    CHECK(p_imgCreateBufList_WB(listing.sessionId, 1, &list));
+
+    HostImage image("contested");
+    std::atomic<pid_t> grabber{0};
+    std::atomic<bool> grabbed{false};
+    std::atomic<int32_t> grabStatus{1};
+    std::thread grab([&] {
+        grabber.store(ThreadId());
+        uint32_t number = 0;
+        grabStatus.store(p_imgGrabAcquire_WB(grabbing.sessionId, 0, &image.cluster, &number));
+        grabbed.store(true);
+    });
+    const bool reached = WaitUntilReturnedOrAsleep(grabbed, grabber, std::chrono::milliseconds(kWaitMs));
+    const int32_t configured = p_imgConfigureBuffer_WB(listing.sessionId, 0, &image.cluster, kNoOverride, 0);
+    const uint8_t* listed = image.image->pixels;
+    CHECK(p_imgSetAttribute(grabbing.sessionId, kAttrSendSoftwareTrigger, 1));
+    grab.join();
+    EXPECT(reached);
+    EXPECT((grabStatus.load() == 0) != (configured == 0));
+    EXPECT(grabStatus.load() == 0 || grabStatus.load() == kErrImageAlreadyBuffer);
+    EXPECT(configured == 0 || configured == kErrImageAlreadyBuffer);
+    if (configured == 0) {
+        uintptr_t element = 0;
+        CHECK(p_imgGetBufferElement(list, 0, kBufItemAddress, &element));
+        EXPECT(image.image->pixels == listed && element == reinterpret_cast<uintptr_t>(listed));
+    }
+    CHECK(p_imgSessionStopAcquisition(grabbing.sessionId));
+    CHECK(listing.Close());
+    return grabbing.Close();
+}
+
+// img0 acquires into the host's list of one image, and the host's list is replaced while it runs: the image stays
+// marked as written from outside while img0 still holds the old list, and the mark ends as soon as img0 is given
+// another list, with no other call in between.
+int HostListGoesWithItsLastUnit()
+{
+    HostSession host;
+    CHECK(host.Open("img0"));
+    CHECK(AcquireIntoHostImages(host.sessionId));
+    uint32_t list = 0;
+    CHECK(p_imgCreateBufList_WB(host.sessionId, 1, &list));
+    HostImage first("first");
+    CHECK(p_imgConfigureBuffer_WB(host.sessionId, 0, &first.cluster, kNoOverride, 0));
+    CHECK(p_imgSetBufferElement2(list, 0, kBufItemCommand, kImgCommandLoop));
+    CHECK(p_imgSessionConfigure(host.sessionId, list));
+    CHECK(p_imgSessionStartAcquisition(host.sessionId));
+    CHECK(p_imgSessionWaitBuffer(host.sessionId, 1, kWaitMs));
+
+    uint32_t replacing = 0;
+    CHECK(p_imgCreateBufList_WB(host.sessionId, 1, &replacing));
+    EXPECT(first.image->external != 0);
+    CHECK(p_imgSessionStopAcquisition(host.sessionId));
+    HostImage second("second");
+    CHECK(p_imgConfigureBuffer_WB(host.sessionId, 0, &second.cluster, kNoOverride, 0));
+    CHECK(p_imgSetBufferElement2(replacing, 0, kBufItemCommand, kImgCommandLoop));
+    EXPECT(first.image->external != 0);
+    CHECK(p_imgSessionConfigure(host.sessionId, replacing));
+    EXPECT(first.image->external == 0);
+    return host.Close();
+}
+
 struct Case
 {
     const char* name;
@@ -760,6 +905,9 @@ constexpr Case kCases[] = {
     {"host_list_taken_up_again_after_close_all", [] { return HostListTakenUpAgain(true); }},
     {"queued_copy_within_a_ring_buffer", QueuedCopyWithinARingBuffer},
     {"queued_copy_within_a_snapped_buffer", QueuedCopyWithinASnappedBuffer},
+    {"copy_in_progress_under_close_all", CopyInProgressUnderCloseAll},
+    {"grab_against_a_list_taking_its_image", GrabAgainstAListTakingItsImage},
+    {"host_list_goes_with_its_last_unit", HostListGoesWithItsLastUnit},
 };
 
 int Fail(const char* what, const char* why)

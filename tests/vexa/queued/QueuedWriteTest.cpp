@@ -33,7 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "host_image_of_another_boards_running_list", "host_image_of_a_replaced_running_list",
                     "host_image_of_a_disposed_running_list", "host_list_given_up_by_close_all",
                     "host_list_taken_up_again_after_a_close", "host_list_taken_up_again_after_close_all",
-                    "queued_copy_within_a_ring_buffer", "queued_copy_within_a_snapped_buffer"),
+                    "queued_copy_within_a_ring_buffer", "queued_copy_within_a_snapped_buffer",
+                    "copy_in_progress_under_close_all", "grab_against_a_list_taking_its_image",
+                    "host_list_goes_with_its_last_unit"),
     [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

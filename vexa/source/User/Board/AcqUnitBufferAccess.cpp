@@ -4,7 +4,6 @@
 #include "vexa/source/User/Board/VEXAAcqUnit.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
-#include "vexa/source/User/Buffer/WriteGate.h"
 
 #include "vexa/VexaAttributes.h"
 
@@ -242,26 +241,23 @@ bool VEXAAcqUnit::DriverBufferHasRoom(const void* address, uint64_t bytes)
     return !room || *room >= bytes;
 }
 
-void VEXAAcqUnit::CopyBufferArea(BufferNumber requested, const Rect& area, void* destination,
-                                 uint32_t destinationRowPixels, BufferNumber& resultNumber, uint32_t& resultIndex,
-                                 OverwriteMode::Enum mode, int32_t& status, std::optional<uint64_t> destinationBytes,
-                                 WriteGate* gate)
+void VEXAAcqUnit::CopyBufferArea(BufferNumber requested, const Rect& area, const CopyDestination& destinationOf,
+                                 BufferNumber& resultNumber, uint32_t& resultIndex, OverwriteMode::Enum mode,
+                                 int32_t& status)
 {
     if (vexa::Failed(status))
         return;
-    // A driver buffer that another thread disposes of meanwhile stays until the copy into it is over, whoever copies.
-    const BufferHold destinationHold = BufferManager::Hold(destination);
+    void* const destination = destinationOf.address;
+    const uint32_t destinationRowPixels = destinationOf.rowPixels;
     // Held from just before the destination is written until the write is over.
-    const auto enter = [&]() -> std::optional<WriteGate::Pass> {
-        if (gate == nullptr)
-            return std::nullopt;
-        WriteGate::Pass pass = gate->Enter();
+    const auto enter = [&] {
+        BufferHold::Pass pass = destinationOf.pin.Enter();
         if (!pass)
             vexa::SetError(status, kErrBufferNotAvailable);
         return pass;
     };
     const auto hasRoom = [&](uint64_t bytes) {
-        return DriverBufferHasRoom(destination, bytes) && (!destinationBytes || *destinationBytes >= bytes);
+        return DriverBufferHasRoom(destination, bytes) && (!destinationOf.bytes || *destinationOf.bytes >= bytes);
     };
     if (vexa::Failed(m_acquisitionError)) {
         status = m_acquisitionError;
@@ -348,7 +344,9 @@ void VEXAAcqUnit::CopyArea(uint32_t index, const Rect& area, void* destination, 
     }
     BufferNumber number = 0;
     uint32_t listIndex = 0;
-    CopyBufferArea((base + position) & BufferNumberOrder::kMask, area, destination, destinationRowPixels, number,
+    // A driver buffer that another thread disposes of meanwhile stays until the copy into it is over.
+    const BufferHold pin = BufferManager::Hold(destination);
+    CopyBufferArea((base + position) & BufferNumberOrder::kMask, area, {destination, destinationRowPixels, pin}, number,
                    listIndex, OverwriteMode::TakeNewestOfSlot, status);
 }
 
@@ -362,5 +360,6 @@ void VEXAAcqUnit::Grab(BufferNumber requested, void* destination, BufferNumber& 
                        OverwriteMode::Enum mode, int32_t& status)
 {
     const uint32_t rowPixels = GetAttributeValue<uint32_t>(kAttrRowPixels, status);
-    CopyBufferArea(requested, kWholeImage, destination, rowPixels, resultNumber, resultIndex, mode, status);
+    const BufferHold pin = BufferManager::Hold(destination);
+    CopyBufferArea(requested, kWholeImage, {destination, rowPixels, pin}, resultNumber, resultIndex, mode, status);
 }

@@ -450,7 +450,7 @@ void VEXAAcqUnit::ReleaseBufferList()
         return;
     m_bufferList->DetachUnit(GetInterfaceId());
     if (m_disposeList) {
-        m_bufferList->Dispose(false);
+        m_bufferList->Dispose(ElementBuffers::Keep);
         ReleaseRetainedList();
         m_retainedList = m_bufferList;
     } else {
@@ -580,7 +580,7 @@ void VEXAAcqUnit::Configure(UnitBufferList* list, ListDisposal disposal, int32_t
         if (m_bufferList != nullptr)
             m_bufferList->AddRef();
     } else if (m_bufferList != nullptr && m_disposeList) {
-        m_bufferList->Dispose(false);
+        m_bufferList->Dispose(ElementBuffers::Keep);
     }
     m_disposeList = disposal == ListDisposal::ByUnit;
     if (m_bufferList != nullptr)

@@ -65,6 +65,14 @@ enum class ListDisposal
     ByUnit,
 };
 
+/// What the dispose of a list does with the driver buffers of its elements: leaves them to their owners, or has each
+/// element free its buffers when the list goes.
+enum class ElementBuffers
+{
+    Keep,
+    FreeWithList
+};
+
 /// A counted list of image buffers, as an acquisition unit uses it.
 class UnitBufferList
 {
@@ -72,8 +80,8 @@ public:
     virtual void AddRef() = 0;
     /// The last release destroys the list.
     virtual void Release() = 0;
-    /// Takes the list out of use; with `freeBuffers` the driver's buffers of its elements are freed.
-    virtual void Dispose(bool freeBuffers) = 0;
+    /// Takes the list out of use; with ElementBuffers::FreeWithList the driver's buffers of its elements are freed.
+    virtual void Dispose(ElementBuffers buffers) = 0;
     /// A unit uses the list from its configure until it lets the list go; several units may use one list at once.
     virtual void AttachUnit(uint32_t interfaceId) = 0;
     virtual void DetachUnit(uint32_t interfaceId) = 0;

@@ -23,7 +23,6 @@
 #include <optional>
 #include <vector>
 
-class WriteGate;
 
 class VEXABoard;
 class ROI;
@@ -189,13 +188,20 @@ public:
     };
     RectCopy PlanRectCopy(const QVVEXAShared::Rect& area, uint32_t destinationRowPixels, int32_t& status);
     void CopyRect(void* destination, const void* source, const RectCopy& plan, int32_t& status);
-    /// A destination whose size the caller knows (`destinationBytes`) is refused like a driver buffer too small for
-    /// what the copy would write. With a `gate` the destination is written only through it: a gate closed before the
-    /// image could be written leaves the destination untouched and fails with 0xBFF6001E.
-    void CopyBufferArea(BufferNumber requested, const QVVEXAShared::Rect& area, void* destination,
-                        uint32_t destinationRowPixels, BufferNumber& resultNumber, uint32_t& resultIndex,
-                        OverwriteMode::Enum mode, int32_t& status,
-                        std::optional<uint64_t> destinationBytes = std::nullopt, WriteGate* gate = nullptr);
+    /// Where a copy writes: the memory, its rows in pixels, the pin that the caller took of it for the copy's length
+    /// and, when the caller knows it, its size in bytes.
+    struct CopyDestination
+    {
+        void* address = nullptr;
+        uint32_t rowPixels = 0;
+        const BufferHold& pin;
+        std::optional<uint64_t> bytes = std::nullopt;
+    };
+    /// A destination too small for what the copy would write is refused, as a driver buffer or by the size the caller
+    /// gave. The destination is written only through its pin: one revoked before the image could be written leaves
+    /// it untouched and fails with 0xBFF6001E.
+    void CopyBufferArea(BufferNumber requested, const QVVEXAShared::Rect& area, const CopyDestination& destination,
+                        BufferNumber& resultNumber, uint32_t& resultIndex, OverwriteMode::Enum mode, int32_t& status);
     void CopyArea(uint32_t index, const QVVEXAShared::Rect& area, void* destination, uint32_t destinationRowPixels,
                   int32_t& status);
     void CopyBuffer(uint32_t index, void* destination, int32_t& status);

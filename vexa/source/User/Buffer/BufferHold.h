@@ -1,31 +1,45 @@
-// A hold of driver memory that the board or a worker may reach: the buffer stays while one is left. The rule that
-// the holds keep is written in BufferManager.h, which hands them out.
+// The one pin of memory that the board's transfers or a driver worker may write, whatever the memory is: a buffer
+// that the buffer manager made, a host image that serves as a list buffer, or the caller's own memory under a queued
+// write. Pins are taken and dropped only through BufferManager, which keeps the rule (BufferManager.h).
 #pragma once
 
+#include "vexa/source/User/Buffer/WriteGate.h"
+
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 class BufferManager;
 
-/// One hold of a buffer that the buffer manager made, taken with BufferManager::Hold. Empty for memory that the
-/// manager did not make. Dropped when it goes, or before with Drop; moved, never copied.
+/// One pin, moved, never copied, dropped when it goes or before with Drop. It counts on the manager's record of the
+/// memory when the manager has one (a buffer it made, a host image it was given), and keeps that memory from being
+/// freed or reshaped while it lasts. A revocable pin, of a queued write, also carries a gate: the call that takes the
+/// memory back revokes it, and the write goes only through Enter. An empty pin pins nothing and always passes.
 class BufferHold
 {
 public:
+    using Pass = WriteGate::Pass;
+
     BufferHold() = default;
-    BufferHold(BufferHold&& other) noexcept : m_buffer(std::exchange(other.m_buffer, 0)) {}
+    BufferHold(BufferHold&& other) noexcept
+        : m_buffer(std::exchange(other.m_buffer, 0)), m_gate(std::move(other.m_gate))
+    {}
     BufferHold& operator=(BufferHold&& other) noexcept;
     BufferHold(const BufferHold&) = delete;
     BufferHold& operator=(const BufferHold&) = delete;
     ~BufferHold() { Drop(); }
 
-    /// The start of the held buffer, 0 for an empty hold.
+    /// The start of the manager's record that the pin counts on, 0 when it counts on none.
     uintptr_t Buffer() const { return m_buffer; }
-    bool Empty() const { return m_buffer == 0; }
-    /// Lets go; the buffer is freed when that was its last hold.
+    bool Empty() const { return m_buffer == 0 && !m_gate; }
+    /// Held for the length of one write into the pinned memory: false, and nothing may be written, once the pin was
+    /// revoked. A pin that cannot be revoked always passes.
+    Pass Enter() const;
+    bool IsRevoked() const { return m_gate && m_gate->IsClosed(); }
+    /// Lets go; the manager's record goes when that was its last pin.
     void Drop();
-    /// Lets go and takes the owner's hold with it (a list element with its release flag set): the buffer is freed
-    /// unless something else still holds it.
+    /// Lets go and takes the owner's hold with it (a list element with its release flag set): a buffer is freed
+    /// unless something else still pins it.
     void DropWithOwnersHold();
 
 private:
@@ -33,4 +47,5 @@ private:
     explicit BufferHold(uintptr_t buffer) : m_buffer(buffer) {}
     void LetGo(void (BufferManager::*drop)(uintptr_t));
     uintptr_t m_buffer = 0;
+    std::shared_ptr<WriteGate> m_gate;
 };

@@ -191,9 +191,9 @@ void BufferList::Release()
     }
 }
 
-void BufferList::Dispose(bool releaseBuffers)
+void BufferList::Dispose(ElementBuffers buffers)
 {
-    if (releaseBuffers) {
+    if (buffers == ElementBuffers::FreeWithList) {
         SyncLock guard(m_lock);
         for (BufferData& element : m_elements) {
             element.release = 1;

@@ -118,10 +118,10 @@ public:
     uint32_t GetReferenceCount() const { return m_referenceCount.get(); }
     uint32_t GetPublicId() const override { return m_publicId; }
 
-    /// With `releaseBuffers`, every element frees its driver buffer when the list is destroyed, unless another list
-    /// still holds it (BufferHold::DropWithOwnersHold).
-    /// Takes the list out of the container, dropping the container's reference.
-    void Dispose(bool releaseBuffers) override;
+    /// Takes the list out of the container, dropping the container's reference. With ElementBuffers::FreeWithList,
+    /// every element frees its driver buffer when the list is destroyed, unless something else still pins it
+    /// (BufferHold::DropWithOwnersHold).
+    void Dispose(ElementBuffers buffers) override;
 
     /// The interface id of the unit that attached the list last and still uses it; 0 while none does.
     uint32_t LastAttachedUnit() const;

@@ -27,7 +27,14 @@ constexpr uint32_t kBufferAlignment = 8;
 
 void* BufferManager::Record::Address() const
 {
+    if (IsHostImage())
+        return pixels;
     return kernelAllocated ? physical.userAddress : block.getPointer(nullptr);
+}
+
+uintptr_t BufferManager::Record::Key() const
+{
+    return reinterpret_cast<uintptr_t>(IsHostImage() ? hostImage : Address());
 }
 
 void BufferManager::Initialize(int32_t& status)
@@ -69,7 +76,7 @@ BufferManager::~BufferManager()
 {
     // Kernel allocations belong to the kernel's record of the process, which frees them with the process.
     for (Record& record : m_records)
-        if (!record.kernelAllocated)
+        if (!record.kernelAllocated && !record.IsHostImage())
             record.block.free(nullptr);
     if (m_lock != nullptr)
         syncClose(m_lock);
@@ -128,7 +135,7 @@ std::optional<uint32_t> BufferManager::RoomFrom(const void* address)
         return std::nullopt;
     SyncLock guard(manager->m_lock);
     const auto found = manager->FindRecordAround(reinterpret_cast<uintptr_t>(address));
-    if (found == manager->m_records.end())
+    if (found == manager->m_records.end() || found->IsHostImage())
         return std::nullopt;
     return static_cast<uint32_t>(
         found->size - (reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(found->Address())));
@@ -144,12 +151,120 @@ BufferHold BufferManager::Hold(uintptr_t address)
     if (found == manager->m_records.end())
         return {};
     ++found->holds;
-    return BufferHold(reinterpret_cast<uintptr_t>(found->Address()));
+    return BufferHold(found->Key());
 }
 
 BufferHold BufferManager::Hold(const void* address)
 {
     return Hold(reinterpret_cast<uintptr_t>(address));
+}
+
+BufferHold BufferManager::PinQueuedWrite(const void* address, PinOwner owner, int32_t& status)
+{
+    if (vexa::Failed(status))
+        return {};
+    BufferManager* manager = GetManager();
+    if (manager == nullptr) {
+        vexa::SetError(status, kErrOutOfMemory);
+        return {};
+    }
+    BufferHold pin = Hold(address);
+    try {
+        auto gate = std::make_shared<WriteGate>();
+        SyncLock guard(manager->m_lock);
+        std::erase_if(manager->m_revocable, [](const RevocablePin& p) { return p.gate.expired(); });
+        manager->m_revocable.push_back({owner, gate});
+        pin.m_gate = std::move(gate);
+    } catch (const std::bad_alloc&) {
+        // A pin that no revoke could reach would let the write outlive the call that gives the memory up.
+        vexa::SetError(status, kErrOutOfMemory);
+        return {};
+    }
+    return pin;
+}
+
+template <typename Picks>
+void BufferManager::RevokePins(Picks revoked)
+{
+    BufferManager* manager = GetManager();
+    if (manager == nullptr)
+        return;
+    std::vector<std::shared_ptr<WriteGate>> gates;
+    {
+        SyncLock guard(manager->m_lock);
+        std::erase_if(manager->m_revocable, [&](const RevocablePin& p) {
+            std::shared_ptr<WriteGate> gate = p.gate.lock();
+            if (gate == nullptr)
+                return true;
+            if (!revoked(p.owner))
+                return false;
+            gates.push_back(std::move(gate));
+            return true;
+        });
+    }
+    // Outside the lock: a write in progress finishes first, and its writer may need the lock to let go of its pins.
+    for (const std::shared_ptr<WriteGate>& gate : gates)
+        gate->Close();
+}
+
+void BufferManager::RevokePinsOfUnit(uint32_t interfaceId)
+{
+    RevokePins([interfaceId](const PinOwner& owner) { return owner.interfaceId == interfaceId; });
+}
+
+void BufferManager::RevokePinsQueuedOn(uint32_t id)
+{
+    RevokePins([id](const PinOwner& owner) { return owner.queuedOn == id; });
+}
+
+void BufferManager::RevokeAllPins()
+{
+    RevokePins([](const PinOwner&) { return true; });
+}
+
+BufferHold BufferManager::PinHostImage(const void* hostImage, void* pixels, std::shared_ptr<void> keep,
+                                       int32_t& status)
+{
+    if (vexa::Failed(status))
+        return {};
+    BufferManager* manager = GetManager();
+    if (manager == nullptr || hostImage == nullptr) {
+        vexa::SetError(status, manager == nullptr ? kErrOutOfMemory : kErrInvalidArgument);
+        return {};
+    }
+    SyncLock guard(manager->m_lock);
+    const uintptr_t key = reinterpret_cast<uintptr_t>(hostImage);
+    if (manager->FindRecord(key) != manager->m_records.end()) {
+        vexa::SetError(status, kErrImageAlreadyBuffer);
+        return {};
+    }
+    try {
+        Record record;
+        record.hostImage = hostImage;
+        record.pixels = pixels;
+        record.keep = std::move(keep);
+        record.ownerHolds = false;
+        record.holds = 1;
+        manager->m_records.push_back(std::move(record));
+    } catch (const std::bad_alloc&) {
+        vexa::SetError(status, kErrOutOfMemory);
+        return {};
+    }
+    return BufferHold(key);
+}
+
+void BufferManager::AttachHostImage(const BufferHold& pin, void* pixels, std::shared_ptr<void> keep)
+{
+    BufferManager* manager = GetManager();
+    if (manager == nullptr)
+        return;
+    std::shared_ptr<void> replaced;
+    SyncLock guard(manager->m_lock);
+    const auto found = manager->FindRecord(pin.Buffer());
+    if (found == manager->m_records.end() || !found->IsHostImage())
+        return;
+    found->pixels = pixels;
+    replaced = std::exchange(found->keep, std::move(keep));
 }
 
 size_t BufferManager::CountBuffers()
@@ -158,7 +273,8 @@ size_t BufferManager::CountBuffers()
     if (manager == nullptr)
         return 0;
     SyncLock guard(manager->m_lock);
-    return manager->m_records.size();
+    return static_cast<size_t>(std::count_if(manager->m_records.begin(), manager->m_records.end(),
+                                             [](const Record& record) { return !record.IsHostImage(); }));
 }
 
 BufferHold& BufferHold::operator=(BufferHold&& other) noexcept
@@ -166,8 +282,14 @@ BufferHold& BufferHold::operator=(BufferHold&& other) noexcept
     if (this != &other) {
         Drop();
         m_buffer = std::exchange(other.m_buffer, 0);
+        m_gate = std::move(other.m_gate);
     }
     return *this;
+}
+
+BufferHold::Pass BufferHold::Enter() const
+{
+    return m_gate ? m_gate->Enter() : Pass::Unguarded();
 }
 
 void BufferHold::Drop()
@@ -182,6 +304,8 @@ void BufferHold::DropWithOwnersHold()
 
 void BufferHold::LetGo(void (BufferManager::*drop)(uintptr_t))
 {
+    // The gate goes with the pin: a revoke that comes later finds it gone, and nothing is written through it any more.
+    m_gate.reset();
     const uintptr_t buffer = std::exchange(m_buffer, 0);
     if (buffer == 0)
         return;
@@ -191,22 +315,24 @@ void BufferHold::LetGo(void (BufferManager::*drop)(uintptr_t))
 
 std::vector<BufferManager::Record>::iterator BufferManager::FindRecord(uintptr_t address)
 {
-    return std::find_if(m_records.begin(), m_records.end(), [address](const Record& record) {
-        return reinterpret_cast<uintptr_t>(record.Address()) == address;
-    });
+    return std::find_if(m_records.begin(), m_records.end(),
+                        [address](const Record& record) { return record.Key() == address; });
 }
 
 std::vector<BufferManager::Record>::iterator BufferManager::FindRecordAround(uintptr_t address)
 {
     return std::find_if(m_records.begin(), m_records.end(), [address](const Record& record) {
         const auto start = reinterpret_cast<uintptr_t>(record.Address());
-        return address == start || (address > start && address - start < record.size);
+        return (start != 0 && address == start) || (address > start && address - start < record.size);
     });
 }
 
 void BufferManager::FreeMemory(Record& record)
 {
-    if (record.kernelAllocated) {
+    // A host image is the host's: what its record kept goes with it (the driver's mark on the image).
+    if (record.IsHostImage()) {
+        record.keep.reset();
+    } else if (record.kernelAllocated) {
         int32_t local = 0;
         Kernel::FreePhysicalMemory(record.physical, local);
     } else {

@@ -1,5 +1,7 @@
-// The owner of the image memory that the driver allocates for callers and for acquisition units, and of the holds that
-// keep it while the board or a worker may reach it: one record per allocation with the unit it was made for.
+// The one owner of the pins of memory that the board or a worker may write: the image memory that the driver allocates
+// for callers and for acquisition units (one record per allocation with the unit it was made for), the host images that
+// serve as list buffers or that a call reshapes (one record per image), and the revocable pins of writes queued into
+// the caller's own memory.
 #pragma once
 
 #include "vexa/shared/ModuleWide.h"
@@ -13,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,22 +36,36 @@ public:
     /// is not loaded. The buffer comes with its owner's hold.
     static void* AllocateBuffer(uint32_t size, bool onboard, AcqUnitServices* unit, int32_t& status);
 
-    // The rule of driver memory. Memory that the board's transfers or a driver worker may write, or may read for a
-    // caller, is held from before the first such access can start until after the last one can no longer happen:
-    // - its owner holds it, the caller or the unit it was made for, until the caller disposes of it (FreeBuffer) or
-    //   the unit closes (FreeBuffersOfAcqUnit); a session buffer that a larger one replaces stays the unit's;
-    // - a session buffer that no call has handed to the caller yet is the unit's alone: its owner's hold goes however
-    //   the unit closes (LeaveBuffersOfAcqUnit), since no caller can give it up;
-    // - every list element holds the buffers it names, its address and its free address;
-    // - a unit holds every buffer it programmed into the board, from before it locks them for the board until after
-    //   it unlocks them, whatever happens to the list meanwhile;
-    // - a queued request holds its destination (and an examine request its buffer) until it has run or is cancelled.
-    // Whoever gives memory up only drops a hold. A buffer is freed once, with its last hold, and never while one is
-    // left, so its address is not handed out again meanwhile. A call that would leave memory the board writes with
-    // no hold is refused and changes nothing. Memory that the manager did not make is held by no one here and freed
-    // by no one: the caller owns it, and whoever writes it stops before the call that gives it up returns. Every hold
-    // is taken and dropped through this class. A list tells the manager under its own lock; the manager's lock comes
+    // The rule of memory that the board's transfers or a driver worker may write, or may read for a caller: it is
+    // pinned from before the first such access can start until after the last one can no longer happen, by one kind
+    // of pin (BufferHold) taken and dropped only through this class, whatever the memory is.
+    // - A buffer that the manager made has its owner's hold, the caller's or the unit's it was made for, until the
+    //   caller disposes of it (FreeBuffer) or the unit closes (FreeBuffersOfAcqUnit); a session buffer that a larger
+    //   one replaces stays the unit's, and one that no call has handed to the caller yet is the unit's alone, so that
+    //   its owner's hold goes however the unit closes (LeaveBuffersOfAcqUnit).
+    // - A host image that a list's board writes into, or that a call reshapes and copies into, has one record, found by
+    //   the image and by its pixels: a second writer is refused in the same step as the check (PinHostImage), and
+    //   the record goes with its last pin, whoever drops it.
+    // - Every list element pins the memory it names, its address and its free address.
+    // - A unit pins every buffer it programmed into the board, from before it locks them for the board until after
+    //   it unlocks them, whatever happens to the list meanwhile.
+    // - A copy pins its destination for its length; a queued copy from the moment it is queued until it has run.
+    //   Caller memory has no record here and is never freed by the driver: the pin of a queued write into it is
+    //   revocable, and the call that gives it up (a cancel, a stop, an abort, a close, qvvexauCloseAll) revokes it,
+    //   which waits for a write in progress; a revoked pin lets no write begin.
+    // - An examine request pins nothing of its own: it writes no memory, and the buffer it locks is pinned by its
+    //   list and its unit.
+    // Whoever gives memory up only drops its pin or hold. A buffer is freed once, with its last pin, and never while
+    // one is left, so its address is not handed out again meanwhile. A call that would leave memory the board writes
+    // unpinned is refused and changes nothing. A list tells the manager under its own lock; the manager's lock comes
     // after it.
+
+    /// Who queued a write: the unit it copies from and the id, of a session or the interface, it was queued on.
+    struct PinOwner
+    {
+        uint32_t interfaceId = 0;
+        uint32_t queuedOn = 0;
+    };
 
     /// Drops the owner's hold of a buffer that the manager allocated: true then, and for kOnboardBufferAddress; false
     /// for any other address and for a buffer whose owner's hold is gone, which changes nothing. A buffer that
@@ -59,6 +76,25 @@ public:
     /// (caller memory, onboard memory, null), or while no manager exists.
     static BufferHold Hold(uintptr_t address);
     static BufferHold Hold(const void* address);
+    /// The revocable pin of a write queued into `address` (caller memory or the manager's): it pins the manager's
+    /// buffer as Hold does, and the revokes that name its owner close its gate. 0xBFF60003 (and an empty pin) without
+    /// memory for it or while no manager exists.
+    static BufferHold PinQueuedWrite(const void* address, PinOwner owner, int32_t& status);
+    /// Revokes the pins of the writes queued on the unit of that interface (a cancel, a stop, an abort, the close of
+    /// the interface), on that session or interface id alone (the close of a session), or on any unit
+    /// (qvvexauCloseAll). Once it returns no write through them goes on or begins.
+    static void RevokePinsOfUnit(uint32_t interfaceId);
+    static void RevokePinsQueuedOn(uint32_t id);
+    static void RevokeAllPins();
+    /// Pins a host image for a writer that needs it alone: a list whose board writes into its pixels, or a call that
+    /// reshapes it and copies into it. The check that no one pins the image yet and the record of this pin are one
+    /// step under the manager's lock: 0xBFF60106 (and an empty pin) while the image is pinned already. The record is
+    /// found by its pixels too, so that whatever else the board may write through (a list element, a unit's
+    /// programming) pins it; it goes with its last pin, and `keep` with it, outside any list's reach.
+    static BufferHold PinHostImage(const void* hostImage, void* pixels, std::shared_ptr<void> keep, int32_t& status);
+    /// The pixels by which the board reaches a host image that the pin pins, and what its record keeps until its last
+    /// pin goes; for an image that becomes a list buffer, before an element names the pixels.
+    static void AttachHostImage(const BufferHold& pin, void* pixels, std::shared_ptr<void> keep);
     /// The bytes from `address` to the end of the manager's buffer that it lies in (the buffer's size, for the address
     /// the manager handed out); nothing for memory that the manager did not make.
     static std::optional<uint32_t> RoomFrom(const void* address);
@@ -89,6 +125,11 @@ public:
 private:
     struct Record
     {
+        /// The host image of a record that the manager did not allocate, null for the manager's own buffers.
+        const void* hostImage = nullptr;
+        void* pixels = nullptr;
+        /// What a host image's record keeps until its last pin goes.
+        std::shared_ptr<void> keep;
         uint32_t owner = 0;
         uint32_t size = 0;
         /// The holds besides the owner's: list elements, units that programmed it, queued requests.
@@ -102,12 +143,16 @@ private:
         PhysMemBlock physical;
 
         void* Address() const;
+        /// What pins name the record by: its address, or for a host image the image.
+        uintptr_t Key() const;
+        bool IsHostImage() const { return hostImage != nullptr; }
     };
 
     explicit BufferManager(int32_t& status);
-    /// The record of the buffer that starts at the address, or the end; under the lock.
+    /// The record whose key that is, or the end; under the lock.
     std::vector<Record>::iterator FindRecord(uintptr_t address);
-    /// The record of the buffer that the address lies in, or the end; under the lock.
+    /// The record of the memory that the address lies in (for a host image, its pixels' start), or the end; under the
+    /// lock.
     std::vector<Record>::iterator FindRecordAround(uintptr_t address);
     friend class BufferHold;
     /// The owner's hold of the buffer at that address goes; false when it is unknown or its owner's hold is gone.
@@ -127,12 +172,22 @@ private:
     static bool DropOwnersHoldsOfAcqUnit(uint32_t ownerInterfaceId, Picks drops);
     void SetUnitsAlone(const void* address, bool unitsAlone);
     static void FreeMemory(Record& record);
+    /// Closes the gates of the revocable pins whose owners `revoked` picks, outside the lock.
+    template <typename Picks>
+    static void RevokePins(Picks revoked);
+
+    struct RevocablePin
+    {
+        PinOwner owner;
+        std::weak_ptr<WriteGate> gate;
+    };
 
     static ModuleWidePointer<BufferManager> theManager;
 
     std::vector<Record> m_records;
     iSync* m_lock = nullptr;
     std::map<uint32_t, std::array<SessionBuffer, SessionBufferMode::kCount>> m_sessionBuffers;
+    std::vector<RevocablePin> m_revocable;
 };
 
 /// The unit's one driver buffer of a mode for the grab and snap exports: the kept buffer when it holds `size` bytes,

@@ -4,6 +4,7 @@
 #include "vexa/source/Kernel/StatusRules.h"
 #include "vexa/source/User/Board/VEXABoard.h"
 #include "vexa/source/User/Buffer/BufferList.h"
+#include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/Interface/ImageServices.h"
 #include "vexa/source/User/ThreadPool/OccurrenceRequest.h"
 
@@ -183,10 +184,12 @@ void WirebenchHelper::ImageReference::reset()
         image->Release();
 }
 
-void WirebenchHelper::ImageList::SetAt(uint32_t index, ImageReference image)
+void WirebenchHelper::ImageList::SetAt(uint32_t index, ImageReference image, BufferHold pin)
 {
-    if (index >= m_images.size())
+    if (index >= m_images.size()) {
         m_images.resize(size_t{index} + 1);
+        m_pins.resize(size_t{index} + 1);
+    }
     if (ImageReference& old = m_images[index]; old && old->GetPixels() != nullptr) {
         m_hostImages.erase(old->GetHostImage());
         old.reset();
@@ -194,6 +197,7 @@ void WirebenchHelper::ImageList::SetAt(uint32_t index, ImageReference image)
     if (image)
         m_hostImages.insert(image->GetHostImage());
     m_images[index] = std::move(image);
+    m_pins[index] = std::move(pin);
 }
 
 void WirebenchHelper::ImageList::Add(ImageReference image)
@@ -205,16 +209,6 @@ void WirebenchHelper::ImageList::Add(ImageReference image)
 WirebenchHelper::ImageReference WirebenchHelper::ImageList::At(uint32_t index) const
 {
     return index < m_images.size() ? m_images[index] : ImageReference();
-}
-
-WirebenchHelper::ImageReference WirebenchHelper::ImageList::Take(uint32_t index)
-{
-    if (index >= m_images.size())
-        return {};
-    ImageReference taken = std::move(m_images[index]);
-    if (taken)
-        m_hostImages.erase(taken->GetHostImage());
-    return taken;
 }
 
 void WirebenchHelper::ImageList::Remove(const WB_GRImage* reference)
@@ -258,11 +252,6 @@ WirebenchHelper::~WirebenchHelper()
     for (const Pending& pending : m_pending)
         if (pending.fired)
             delete pending.request;
-    for (const InterfaceTracking& tracking : m_interfaces)
-        if (tracking.list != nullptr)
-            tracking.list->Release();
-    for (DetachedList& detached : m_detached)
-        detached.list->Release();
 }
 
 WirebenchHelper::InterfaceTracking* WirebenchHelper::FindInterface(uint32_t interfaceId)
@@ -304,49 +293,35 @@ void WirebenchHelper::TrackInterface(uint32_t interfaceId, int32_t& status)
 void WirebenchHelper::UntrackInterface(uint32_t interfaceId)
 {
     uint32_t detached = 0;
-    BufferList* undetached = nullptr;
+    InterfaceTracking gone;
     {
         std::lock_guard guard(m_lock);
         InterfaceTracking* tracking = FindInterface(interfaceId);
         if (tracking == nullptr)
             return;
-        int32_t detachStatus = 0;
-        detached = GetBufList(interfaceId, true, detachStatus);
-        // Without memory to record the list, the interface's count on it still goes with the interface.
-        undetached = std::exchange(tracking->list, nullptr);
+        detached = DetachBufList(interfaceId);
+        gone = std::move(*tracking);
         m_interfaces.erase(m_interfaces.begin() + (tracking - m_interfaces.data()));
         RTSetCleanupProc(CleanupProc, interfaceId, kWBCleanupRemove);
     }
     // The dispose takes the board's hold, which is taken before this lock elsewhere: never call it holding the lock.
     if (detached != 0)
         imgDisposeBufList(detached, 1);
-    if (undetached != nullptr)
-        undetached->Release();
-    DropUnheldLists();
 }
 
 void WirebenchHelper::InterfaceClosed(uint32_t interfaceId)
 {
-    {
-        std::lock_guard guard(m_lock);
-        InterfaceTracking* tracking = FindInterface(interfaceId);
-        if (tracking == nullptr)
-            return;
-        if (tracking->list != nullptr) {
-            try {
-                m_detached.reserve(m_detached.size() + 1);
-            } catch (const std::bad_alloc&) {
-                // Unrecorded, the images would be held by no one: the record keeps its hold until the unload.
-                return;
-            }
-            m_detached.push_back({tracking->list, std::move(tracking->bufferImages)});
-        }
-        // The id names nothing any more: a record left behind would answer for a list that another interface takes
-        // up, and keep its images from the list's end.
-        m_interfaces.erase(m_interfaces.begin() + (tracking - m_interfaces.data()));
-        RTSetCleanupProc(CleanupProc, interfaceId, kWBCleanupRemove);
-    }
-    DropUnheldLists();
+    // Its images' pins go after the lock is given back: the last of them ends the driver's mark on an image.
+    InterfaceTracking gone;
+    std::lock_guard guard(m_lock);
+    InterfaceTracking* tracking = FindInterface(interfaceId);
+    if (tracking == nullptr)
+        return;
+    // The id names nothing any more: a record left behind would answer for a list that another interface takes up,
+    // and keep its images pinned past the list's end.
+    gone = std::move(*tracking);
+    m_interfaces.erase(m_interfaces.begin() + (tracking - m_interfaces.data()));
+    RTSetCleanupProc(CleanupProc, interfaceId, kWBCleanupRemove);
 }
 
 void WirebenchHelper::ForgetClosedInterfaces()
@@ -375,70 +350,34 @@ void WirebenchHelper::AssociateBufList(uint32_t interfaceId, uint32_t bufferList
         InterfaceTracking* tracking = Tracked(interfaceId, status);
         if (tracking == nullptr)
             return;
-        // A previous list that cannot be detached stays; so the new one is refused.
-        previous = GetBufList(interfaceId, true, status);
-        if (Failed(status))
-            return;
+        previous = DetachBufList(interfaceId);
         tracking->bufferListId = bufferListId;
-        tracking->list = BufferList::FindByPublicId(bufferListId);
     }
     // As in UntrackInterface: the list goes after the lock is given back.
     if (previous != 0)
         imgDisposeBufList(previous, 1);
-    DropUnheldLists();
 }
 
-uint32_t WirebenchHelper::GetBufList(uint32_t interfaceId, bool detach, int32_t& status)
+uint32_t WirebenchHelper::GetBufList(uint32_t interfaceId)
 {
+    std::lock_guard guard(m_lock);
+    const InterfaceTracking* tracking = FindInterface(interfaceId);
+    return tracking == nullptr ? 0 : tracking->bufferListId;
+}
+
+uint32_t WirebenchHelper::DetachBufList(uint32_t interfaceId)
+{
+    ImageList images;
     std::lock_guard guard(m_lock);
     InterfaceTracking* tracking = FindInterface(interfaceId);
     if (tracking == nullptr)
         return 0;
-    const uint32_t list = tracking->bufferListId;
-    if (detach) {
-        // The list object, not its id: a list whose id was disposed of may still be filled by a unit.
-        if (tracking->list != nullptr) {
-            try {
-                m_detached.push_back({tracking->list, std::move(tracking->bufferImages)});
-            } catch (const std::bad_alloc&) {
-                // Unrecorded, the images would be held by no one; refuse the detach instead.
-                vexa::SetError(status, kErrOutOfMemory);
-                return 0;
-            }
-            tracking->list = nullptr;
-        }
-        tracking->bufferImages = ImageList();
-        tracking->bufferListId = 0;
-    }
-    return list;
+    // The record's pins go; the list's elements and a unit still on the list keep theirs.
+    images = std::exchange(tracking->bufferImages, ImageList());
+    return std::exchange(tracking->bufferListId, 0);
 }
 
-void WirebenchHelper::DropUnheldLists()
-{
-    std::vector<DetachedList> unheld;
-    {
-        std::lock_guard guard(m_lock);
-        // A list that one interface gave up and another took up and gave up again has a record and a count from
-        // each: it is unheld once those are all of its counts.
-        std::vector<const BufferList*> lists;
-        for (const DetachedList& detached : m_detached) {
-            const auto records = std::count_if(m_detached.begin(), m_detached.end(),
-                                               [&](const DetachedList& other) { return other.list == detached.list; });
-            if (detached.list->GetReferenceCount() == static_cast<uint32_t>(records))
-                lists.push_back(detached.list);
-        }
-        for (auto detached = m_detached.begin(); detached != m_detached.end();)
-            if (std::find(lists.begin(), lists.end(), detached->list) != lists.end()) {
-                unheld.push_back(std::move(*detached));
-                detached = m_detached.erase(detached);
-            } else
-                ++detached;
-    }
-    for (DetachedList& detached : unheld)
-        detached.list->Release();
-}
-
-WirebenchHelper::ImageReference WirebenchHelper::GetImageForBuffer(uint32_t bufferListId, uint32_t index, bool remove,
+WirebenchHelper::ImageReference WirebenchHelper::GetImageForBuffer(uint32_t bufferListId, uint32_t index,
                                                                    int32_t& status)
 {
     std::lock_guard guard(m_lock);
@@ -447,20 +386,17 @@ WirebenchHelper::ImageReference WirebenchHelper::GetImageForBuffer(uint32_t buff
         SetError(status, kErrBufferListNotFound);
         return {};
     }
-    return remove ? tracking->bufferImages.Take(index) : tracking->bufferImages.At(index);
+    return tracking->bufferImages.At(index);
 }
 
-void* WirebenchHelper::SetBufferImage(uint32_t bufferListId, uint32_t index, ImageReference image, int32_t& status)
+void WirebenchHelper::SetBufferImage(uint32_t bufferListId, uint32_t index, ImageReference image, BufferHold pin,
+                                     int32_t& status)
 {
     std::lock_guard guard(m_lock);
     InterfaceTracking* tracking = FindList(bufferListId);
-    if (tracking == nullptr) {
-        SetError(status, kErrBufferListNotFound);
-        return nullptr;
-    }
-    void* pixels = image ? image->GetPixels() : nullptr;
-    tracking->bufferImages.SetAt(index, std::move(image));
-    return pixels;
+    if (tracking == nullptr)
+        return SetError(status, kErrBufferListNotFound);
+    tracking->bufferImages.SetAt(index, std::move(image), std::move(pin));
 }
 
 bool WirebenchHelper::IsImageInBufList(uint32_t bufferListId, const WB_GRImage* reference, int32_t& status)
@@ -474,27 +410,20 @@ bool WirebenchHelper::IsImageInBufList(uint32_t bufferListId, const WB_GRImage* 
     return reference != nullptr && tracking->bufferImages.Contains(reference->image);
 }
 
-bool WirebenchHelper::IsImageInAnyBufList(const WB_GRImage* reference)
+BufferHold WirebenchHelper::PinHostImage(const WB_GRImage* reference, int32_t& status)
 {
-    if (reference == nullptr)
-        return false;
-    DropUnheldLists();
-    std::lock_guard guard(m_lock);
-    return std::any_of(
-               m_interfaces.begin(), m_interfaces.end(),
-               [&](const InterfaceTracking& tracking) { return tracking.bufferImages.Contains(reference->image); }) ||
-           std::any_of(m_detached.begin(), m_detached.end(),
-                       [&](const DetachedList& detached) { return detached.images.Contains(reference->image); });
+    return BufferManager::PinHostImage(reference != nullptr ? reference->image : nullptr, nullptr, nullptr, status);
 }
 
 int32_t WirebenchHelper::ConfigureBuffer(uint32_t sessionId, uint32_t index, const WB_GRImage* reference,
-                                         uint32_t itemValue, uint32_t command, uintptr_t externalState)
+                                         uint32_t itemValue, uint32_t command, uintptr_t externalState,
+                                         BufferHold claim)
 {
     constexpr uint32_t kNoItemValue = 0xFFFFFFFF;
     constexpr uint32_t kRunningOrPaused = kImgStateRunning | kImgStatePaused;
     uint32_t interfaceId = 0;
     int32_t status = imgInterfaceFromSession(sessionId, &interfaceId);
-    const uint32_t list = GetBufList(interfaceId, false, status);
+    const uint32_t list = GetBufList(interfaceId);
     if (Failed(status))
         return vexa::NormalizeStatus(status);
 
@@ -528,11 +457,23 @@ int32_t WirebenchHelper::ConfigureBuffer(uint32_t sessionId, uint32_t index, con
         if (Failed(status = imgCreateBuffer(sessionId, kImgOnboardMemory, size, &address)))
             return vexa::NormalizeStatus(status);
     } else {
-        if (IsImageInAnyBufList(reference))
-            return kErrImageAlreadyBuffer;
-        image = ImageReference(Image::Create(reference, externalState, status));
+        // Pinned before the image is marked: an image that another list or call pins is left as it is.
+        if (claim.Empty())
+            claim = PinHostImage(reference, status);
         if (Failed(status))
             return vexa::NormalizeStatus(status);
+        image = ImageReference(Image::Create(reference, externalState, status));
+        std::shared_ptr<ImageReference> kept;
+        try {
+            if (!Failed(status))
+                kept = std::make_shared<ImageReference>(image);
+        } catch (const std::bad_alloc&) {
+            SetError(status, kErrOutOfMemory);
+        }
+        if (Failed(status))
+            return vexa::NormalizeStatus(status);
+        // From here the element, and a unit that programs it, find the record by the image's pixels.
+        BufferManager::AttachHostImage(claim, image->GetPixels(), std::move(kept));
         address = image->GetPixels();
     }
 
@@ -551,7 +492,7 @@ int32_t WirebenchHelper::ConfigureBuffer(uint32_t sessionId, uint32_t index, con
         return vexa::NormalizeStatus(status);
     }
     if (image)
-        SetBufferImage(list, index, std::move(image), status);
+        SetBufferImage(list, index, std::move(image), std::move(claim), status);
     return vexa::NormalizeStatus(status);
 }
 
@@ -623,7 +564,7 @@ bool WirebenchHelper::ReserveCopyImage(uint32_t interfaceId, const WB_GRImage* r
     return true;
 }
 
-void WirebenchHelper::ReleaseCopyImage(uint32_t interfaceId, const WB_GRImage* reference, int32_t& status)
+void WirebenchHelper::EndCopyReservation(uint32_t interfaceId, const WB_GRImage* reference, int32_t& status)
 {
     std::lock_guard guard(m_lock);
     InterfaceTracking* tracking = Tracked(interfaceId, status);
@@ -662,58 +603,21 @@ void WirebenchHelper::RemoveOccurrenceRequest(OccurrenceRequest* request)
     std::erase_if(m_pending, [&](const Pending& p) { return p.request == request; });
 }
 
-void WirebenchHelper::CancelOccurrences(uint32_t interfaceId, bool fire)
+void WirebenchHelper::CancelOccurrences(uint32_t interfaceId, OnCancel occurrences)
 {
-    std::vector<std::shared_ptr<WriteGate>> gates;
     {
         std::lock_guard guard(m_lock);
         std::erase_if(m_pending, [&](const Pending& p) {
-            // A request that keeps its result stays to be collected, but writes nothing for the caller any more.
-            if (p.request->GetInterfaceId() == interfaceId && !p.fired)
-                if (std::shared_ptr<WriteGate> gate = p.request->GetWriteGate())
-                    gates.push_back(std::move(gate));
             if (p.request->GetId() != interfaceId || p.request->KeepsResult())
                 return false;
-            if (fire)
+            if (occurrences == OnCancel::Fire)
                 Occur(p.request->GetOccurrence());
             return true;
         });
     }
-    CloseGates(gates);
-}
-
-void WirebenchHelper::CloseWriteGatesOfUnit(uint32_t id)
-{
-    uint32_t interfaceId = 0;
-    if (Failed(imgInterfaceFromSession(id, &interfaceId)))
-        return;
-    CloseWriteGatesOf(
-        [interfaceId](const OccurrenceRequest& request) { return request.GetInterfaceId() == interfaceId; });
-}
-
-void WirebenchHelper::CloseWriteGatesOfSession(uint32_t sessionId)
-{
-    CloseWriteGatesOf([sessionId](const OccurrenceRequest& request) { return request.GetId() == sessionId; });
-}
-
-void WirebenchHelper::CloseWriteGatesOf(const std::function<bool(const OccurrenceRequest&)>& chosen)
-{
-    std::vector<std::shared_ptr<WriteGate>> gates;
-    {
-        std::lock_guard guard(m_lock);
-        for (const Pending& p : m_pending)
-            if (!p.fired && chosen(*p.request))
-                if (std::shared_ptr<WriteGate> gate = p.request->GetWriteGate())
-                    gates.push_back(std::move(gate));
-    }
-    CloseGates(gates);
-}
-
-void WirebenchHelper::CloseGates(const std::vector<std::shared_ptr<WriteGate>>& gates)
-{
-    // Outside the lock: a copy that is writing finishes its write first, and it needs the lock to fire.
-    for (const std::shared_ptr<WriteGate>& gate : gates)
-        gate->Close();
+    // A request that keeps its result stays to be collected, but writes nothing for the caller any more. Outside the
+    // lock: a copy that is writing finishes its write first, and it needs the lock to fire.
+    BufferManager::RevokePinsOfUnit(interfaceId);
 }
 
 void WirebenchHelper::GetOccurrenceData(uint32_t occurrence, uint32_t& word1, uint32_t& word2, WB_GRImage* image,

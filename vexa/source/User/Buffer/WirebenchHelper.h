@@ -4,11 +4,12 @@
 // registered with the host for every tracked interface.
 #pragma once
 
+#include "vexa/source/User/Buffer/BufferHold.h"
+
 #include "vexa/VexaTypes.h"
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -17,7 +18,6 @@
 
 class BufferList;
 class OccurrenceRequest;
-class WriteGate;
 template <typename T>
 class ModuleWide;
 
@@ -86,15 +86,14 @@ public:
         Image* m_image = nullptr;
     };
 
-    /// Images by position (entries may be empty) and the set of their host image pointers.
+    /// Images by position (entries may be empty), each with the pin that keeps it a buffer of a list, and the set of
+    /// their host image pointers.
     class ImageList
     {
     public:
-        void SetAt(uint32_t index, ImageReference image);
+        void SetAt(uint32_t index, ImageReference image, BufferHold pin);
         void Add(ImageReference image);
         ImageReference At(uint32_t index) const;
-        /// Empties the entry at the index and gives back what it held.
-        ImageReference Take(uint32_t index);
         /// Removes the first image that is this host image.
         void Remove(const WB_GRImage* reference);
         bool Contains(const void* hostImage) const { return m_hostImages.count(hostImage) != 0; }
@@ -102,6 +101,7 @@ public:
 
     private:
         std::vector<ImageReference> m_images;
+        std::vector<BufferHold> m_pins;
         std::set<const void*> m_hostImages;
     };
 
@@ -109,9 +109,9 @@ public:
     {
         uint32_t interfaceId = 0;
         uint32_t bufferListId = 0;
-        /// The list itself, counted from its association on: a dispose of its id alone leaves it to the units that
-        /// still hold it, and a detach must find it to keep its images buffers of a list.
-        BufferList* list = nullptr;
+        /// The host images of the list's elements. Each is pinned by this record, by the elements that name its
+        /// pixels and by a unit that programmed them; it stays a buffer of a list until the last of them lets go, so
+        /// a list that the interface gives up while a unit runs on it keeps its images pinned until that unit lets go.
         ImageList bufferImages;
         ImageList copyImages;
         bool extracted = false;
@@ -133,38 +133,37 @@ public:
     // Interfaces and their buffer list.
     void TrackInterface(uint32_t interfaceId, int32_t& status);
     void UntrackInterface(uint32_t interfaceId);
-    /// The interface was closed without the host's close: its hold on its list goes to the detached lists, whose
-    /// images stay buffers of a list while a unit holds it, and the list goes with its id. The interface is no longer
-    /// tracked.
+    /// The interface was closed without the host's close: it is no longer tracked, and its list stays the caller's,
+    /// to dispose of by its id; the list's elements and the units on it pin its images while they name them.
     void InterfaceClosed(uint32_t interfaceId);
     /// InterfaceClosed for every tracked interface that is no longer open, after a call that closed interfaces
     /// without naming them.
     void ForgetClosedInterfaces();
     void AssociateBufList(uint32_t interfaceId, uint32_t bufferListId, int32_t& status);
-    /// The interface's list id, 0 when it is not tracked; with `detach` the interface forgets the list. A unit may
-    /// still hold a detached list and its board write into the pixels of its images, so those images stay buffers of
-    /// a list (`IsImageInAnyBufList`) until the last hold on that list is gone.
-    uint32_t GetBufList(uint32_t interfaceId, bool detach, int32_t& status);
-    /// Lets go of the detached lists that nothing else holds any more, with their images, outside the lock: the
-    /// last release of a list drops its buffers' holds.
-    void DropUnheldLists();
-    ImageReference GetImageForBuffer(uint32_t bufferListId, uint32_t index, bool remove, int32_t& status);
-    void* SetBufferImage(uint32_t bufferListId, uint32_t index, ImageReference image, int32_t& status);
+    /// The interface's list id, 0 when it is not tracked.
+    uint32_t GetBufList(uint32_t interfaceId);
+    /// The interface's list id, which the interface forgets with its images' pins; 0 when it is not tracked. A unit
+    /// may still hold the list and its board write into the pixels of its images: its elements and that unit pin
+    /// them until they let go.
+    uint32_t DetachBufList(uint32_t interfaceId);
+    ImageReference GetImageForBuffer(uint32_t bufferListId, uint32_t index, int32_t& status);
     bool IsImageInBufList(uint32_t bufferListId, const WB_GRImage* reference, int32_t& status);
-    /// Whether the host image is a buffer of the list of any interface, whichever board acquires into it and whether
-    /// or not it runs: such an image is not reshaped or written by anyone else.
-    bool IsImageInAnyBufList(const WB_GRImage* reference);
+    /// The pin of a host image that a call reshapes or copies into, or that becomes a list buffer: 0xBFF60106 while
+    /// anything else pins it, a list, a unit or another such call.
+    static BufferHold PinHostImage(const WB_GRImage* reference, int32_t& status);
     /// Gives one element of the session's list a buffer: a driver buffer, or the pixels of the host image when the
-    /// session acquires into system memory. Returns the normalised status.
+    /// session acquires into system memory. `claim` is the image's pin that a caller which reshaped the image took
+    /// before; without one the image is pinned here. Returns the normalised status.
     int32_t ConfigureBuffer(uint32_t sessionId, uint32_t index, const WB_GRImage* reference, uint32_t itemValue,
-                            uint32_t command, uintptr_t externalState);
+                            uint32_t command, uintptr_t externalState, BufferHold claim);
     void EnsureEqualBorders(uint32_t interfaceId, int32_t& status);
     bool IsBufferExtracted(uint32_t interfaceId, int32_t& status);
     void SetBufferExtracted(uint32_t interfaceId, bool extracted, int32_t& status);
     /// Reserves a host image as the destination of one pending copy; true when this call made the reservation.
     bool ReserveCopyImage(uint32_t interfaceId, const WB_GRImage* reference, uint32_t width, uint32_t height,
                           uint32_t rowPixels, uint32_t imageType, int32_t& status);
-    void ReleaseCopyImage(uint32_t interfaceId, const WB_GRImage* reference, int32_t& status);
+    /// Ends the reservation that ReserveCopyImage made.
+    void EndCopyReservation(uint32_t interfaceId, const WB_GRImage* reference, int32_t& status);
 
     // Pending occurrence requests.
     void AddOccurrenceRequest(OccurrenceRequest* request, int32_t& status);
@@ -173,14 +172,15 @@ public:
     bool FireOccurrence(OccurrenceRequest* request, bool unregister);
     /// Takes the entry of a request that was never queued.
     void RemoveOccurrenceRequest(OccurrenceRequest* request);
-    /// Unregisters the requests of the interface that keep no result, firing their occurrences first with `fire`.
-    void CancelOccurrences(uint32_t interfaceId, bool fire);
-    /// Closes the write gates of the requests not fired yet on the unit of a session or interface id, for a call that
-    /// takes back from them the memory they write (a stop, the interface's close): once this returns, none of them
-    /// writes for the caller, and each reports 0xBFF6001E when it runs.
-    void CloseWriteGatesOfUnit(uint32_t id);
-    /// The same for the requests queued on one session id, when that session closes.
-    void CloseWriteGatesOfSession(uint32_t sessionId);
+    /// Unregisters the requests queued on the id that keep no result, firing their occurrences first when asked, and
+    /// revokes the pins of every write queued on the id's unit: each such request writes nothing and reports
+    /// 0xBFF6001E when it runs.
+    enum class OnCancel
+    {
+        Fire,
+        Silent
+    };
+    void CancelOccurrences(uint32_t interfaceId, OnCancel occurrences);
     void GetOccurrenceData(uint32_t occurrence, uint32_t& word1, uint32_t& word2, WB_GRImage* image, int32_t& status);
 
     /// The procedure registered with the host for a tracked interface; its data is the interface id.
@@ -205,19 +205,11 @@ private:
     Result OnTracked(uint32_t interfaceId, int32_t& status, Result none, Work&& work);
     static bool HaveEqualBorders(const InterfaceTracking& tracking);
     InterfaceTracking* FindList(uint32_t bufferListId);
-    void CloseWriteGatesOf(const std::function<bool(const OccurrenceRequest&)>& chosen);
-    static void CloseGates(const std::vector<std::shared_ptr<WriteGate>>& gates);
-
-    /// A list that an interface detached, held by this record, with the images it had.
-    struct DetachedList
-    {
-        BufferList* list = nullptr;
-        ImageList images;
-    };
+    /// Keeps the image as the element's buffer with its pin; 0xBFF60089 when the list is no interface's any more.
+    void SetBufferImage(uint32_t bufferListId, uint32_t index, ImageReference image, BufferHold pin, int32_t& status);
 
     mutable std::recursive_mutex m_lock;
     std::vector<InterfaceTracking> m_interfaces;
-    std::vector<DetachedList> m_detached;
     std::vector<Pending> m_pending;
 };
 

@@ -1,6 +1,7 @@
-// The gate between a driver worker that writes into memory it was handed and the call that takes that memory back
-// from it: the worker writes only through the gate and only while it is open, and closing it waits for a write in
-// progress, so that no write goes on or begins once Close has returned. Caller memory has no other hold.
+// The revocable part of a pin (BufferHold.h): the gate between a driver worker that writes into the caller's memory
+// and the call that takes that memory back. The worker writes only through the gate and only while it is open, and
+// closing it waits for a write in progress, so that no write goes on or begins once Close has returned. Gates are made
+// and closed only by BufferManager, which revokes the pins that carry them.
 #pragma once
 
 #include <mutex>
@@ -14,20 +15,25 @@ public:
     class Pass
     {
     public:
-        explicit operator bool() const { return m_lock.owns_lock(); }
+        /// The pass of memory that no call can take back while it is pinned: always open, guarding nothing.
+        static Pass Unguarded() { return Pass(std::unique_lock<Lock>(), true); }
+        explicit operator bool() const { return m_open; }
 
     private:
         friend class BasicWriteGate;
-        explicit Pass(std::unique_lock<Lock> lock) : m_lock(std::move(lock)) {}
+        Pass(std::unique_lock<Lock> lock, bool open) : m_lock(std::move(lock)), m_open(open) {}
         std::unique_lock<Lock> m_lock;
+        bool m_open;
     };
 
     Pass Enter()
     {
         std::unique_lock lock(m_lock);
-        if (m_closed)
+        if (m_closed) {
             lock.unlock();
-        return Pass(std::move(lock));
+            return Pass(std::move(lock), false);
+        }
+        return Pass(std::move(lock), true);
     }
     bool IsClosed()
     {

@@ -1,5 +1,6 @@
 // Moving a session's acquisition unit along its ladder: configuring it with a buffer list, starting it with an
 // optional wait or callback, stopping and aborting it.
+#include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/Buffer/WirebenchHelper.h"
 #include "vexa/source/User/Interface/BufferListReference.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
@@ -10,6 +11,14 @@
 using namespace vexa;
 
 namespace {
+
+/// Revokes the pins of the writes queued on the unit of a session or interface id; nothing for an id that names none.
+void RevokeQueuedWritesOfUnit(uint32_t id)
+{
+    uint32_t interfaceId = 0;
+    if (!Failed(imgInterfaceFromSession(id, &interfaceId)))
+        BufferManager::RevokePinsOfUnit(interfaceId);
+}
 
 /// The callback of an asynchronous acquisition: for every buffer of a looping list, else once at the end.
 int32_t RegisterAcquisitionCallback(uint32_t sessionId, const VEXAAcqUnit& unit, VexaSignalCallback callback)
@@ -92,8 +101,8 @@ int32_t imgSessionStartAcquisition(uint32_t sessionId)
 int32_t imgSessionStopAcquisition(uint32_t sessionId)
 {
     // The caller takes back the memory that queued copies would write. Before the frame: a copy in its write may need
-    // the unit, and closing its gate waits for that write.
-    WirebenchHelper::Get().CloseWriteGatesOfUnit(sessionId);
+    // the unit, and the revoke waits for that write.
+    RevokeQueuedWritesOfUnit(sessionId);
     return WithUnit(sessionId, [](ExportCall& call, int32_t& status) { StopIfRunning(call.unit(), status); });
 }
 
@@ -106,7 +115,7 @@ int32_t imgSessionAbort(uint32_t sessionId, uint32_t* bufNum)
 {
     if (bufNum == nullptr)
         return kErrInvalidArgument;
-    WirebenchHelper::Get().CloseWriteGatesOfUnit(sessionId);
+    RevokeQueuedWritesOfUnit(sessionId);
     return WithUnit(sessionId, [&](ExportCall& call, int32_t& status) {
         VEXAAcqUnit& unit = call.unit();
         StopIfRunning(unit, status);

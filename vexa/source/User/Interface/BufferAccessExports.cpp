@@ -1,5 +1,6 @@
 // Getting at the images of a session: copies by list index or by buffer number, examining a buffer where it lies,
 // waiting for a buffer number, and the locked flag of a list.
+#include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/Interface/BufferListReference.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
 #include "vexa/source/User/Interface/OverwriteModes.h"
@@ -101,8 +102,9 @@ int32_t imgSessionCopyAreaByNumber(uint32_t sessionId, uint32_t bufferNumber, ui
     return WithUnit(sessionId, [&](ExportCall& call, int32_t& status) {
         CopyByNumber(overwriteMode, actualBufferNumber, actualBufferIndex, status,
                      [&](BufferNumber& number, uint32_t& index, OverwriteMode::Enum mode) {
-                         call.unit().CopyBufferArea(bufferNumber, AreaOf(top, left, height, width), dest, rowPixels,
-                                                    number, index, mode, status);
+                         const BufferHold pin = BufferManager::Hold(dest);
+                         call.unit().CopyBufferArea(bufferNumber, AreaOf(top, left, height, width),
+                                                    {dest, rowPixels, pin}, number, index, mode, status);
                      });
     });
 }

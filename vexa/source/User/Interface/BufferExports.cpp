@@ -5,7 +5,6 @@
 #include "vexa/source/User/Interface/UnitValues.h"
 
 #include "vexa/source/User/Buffer/BufferManager.h"
-#include "vexa/source/User/Buffer/WirebenchHelper.h"
 
 #include "vexa/vexa.h"
 
@@ -111,14 +110,10 @@ int32_t imgCreateBufList(uint32_t numElements, uint32_t* bufferListId)
 
 int32_t imgDisposeBufList(uint32_t bufferListId, uint32_t freeResources)
 {
-    {
-        const BufferListReference list(bufferListId);
-        if (!list)
-            return kErrBufferListNotFound;
-        list->Dispose(freeResources != 0);
-    }
-    // A list that a host's interface gave up while a unit held it goes once neither its id nor a unit holds it.
-    WirebenchHelper::Get().DropUnheldLists();
+    const BufferListReference list(bufferListId);
+    if (!list)
+        return kErrBufferListNotFound;
+    list->Dispose(freeResources != 0 ? ElementBuffers::FreeWithList : ElementBuffers::Keep);
     return 0;
 }
 

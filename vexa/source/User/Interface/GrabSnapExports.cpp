@@ -223,8 +223,10 @@ int32_t imgGrabArea(uint32_t sessionId, void** bufAddr, uint32_t waitForNext, ui
             return;
         BufferNumber number = 0;
         uint32_t index = 0;
-        unit.CopyBufferArea(waitForNext != 0 ? BufferRequest::kNext : BufferRequest::kLast, area, *bufAddr, rowPixels,
-                            number, index, OverwriteMode::Enum{kImgOverwriteFail}, status);
+        // A driver buffer that another thread disposes of meanwhile stays until the copy into it is over.
+        const BufferHold pin = BufferManager::Hold(*bufAddr);
+        unit.CopyBufferArea(waitForNext != 0 ? BufferRequest::kNext : BufferRequest::kLast, area,
+                            {*bufAddr, rowPixels, pin}, number, index, OverwriteMode::Enum{kImgOverwriteFail}, status);
     });
 }
 

@@ -88,10 +88,7 @@ int32_t imgCreateBufList_WB(uint32_t id, uint32_t numElements, uint32_t* bufferL
 int32_t imgDisposeBufList_WB(uint32_t id)
 {
     return WithoutId([&](int32_t& status) {
-        const uint32_t list = WirebenchHelper::Get().GetBufList(InterfaceOf(id), true, status);
-        if (!Failed(status))
-            status = imgDisposeBufList(list, 1);
-        WirebenchHelper::Get().DropUnheldLists();
+        status = imgDisposeBufList(WirebenchHelper::Get().DetachBufList(InterfaceOf(id)), 1);
     });
 }
 
@@ -100,7 +97,7 @@ int32_t imgGetBufList_WB(uint32_t id, uint32_t* bufferListId)
     if (bufferListId == nullptr)
         return kErrInvalidArgument;
     return WithoutId(
-        [&](int32_t& status) { *bufferListId = WirebenchHelper::Get().GetBufList(InterfaceOf(id), false, status); });
+        [&](int32_t&) { *bufferListId = WirebenchHelper::Get().GetBufList(InterfaceOf(id)); });
 }
 
 int32_t imgAssociateBufListWithInterface_WB(uint32_t id, uint32_t bufferListId)
@@ -113,14 +110,14 @@ int32_t imgSetBufferElement_WB(uint32_t id, uint32_t element, WB_GRImage* hostIm
                                uint32_t valueA)
 {
     return RunGuarded(
-        [&] { return WirebenchHelper::Get().ConfigureBuffer(id, element, hostImage, attributeOverride, valueA, 0); });
+        [&] { return WirebenchHelper::Get().ConfigureBuffer(id, element, hostImage, attributeOverride, valueA, 0, {}); });
 }
 
 int32_t imgGetImageFromBufList_WB(uint32_t bufferListId, uint32_t element, WB_GRImage* imageHandle)
 {
     return WithoutId([&](int32_t& status) {
         const WirebenchHelper::ImageReference image =
-            WirebenchHelper::Get().GetImageForBuffer(bufferListId, element, false, status);
+            WirebenchHelper::Get().GetImageForBuffer(bufferListId, element, status);
         if (image)
             image->Export(imageHandle, status);
     });

@@ -52,13 +52,6 @@ private:
     uint8_t m_bytes[kSourceOffset + sizeof(void*)] = {};
 };
 
-/// Whether a host image already serves as a buffer of a list, this session's or another board's. Reshaping such an
-/// image would move the memory an acquisition fills.
-bool IsListBuffer(const WB_GRImage* hostImage)
-{
-    return WirebenchHelper::Get().IsImageInAnyBufList(hostImage);
-}
-
 /// A host image locked and reshaped for one copy; on every way out its pixels are unmarked and it is unlocked.
 class PreparedImage
 {
@@ -239,8 +232,11 @@ int32_t imgGrabAcquire_WB(uint32_t sessionId, uint32_t waitForNext, WB_GRImage* 
     *copiedNumber = 0;
     return WithHostSession(sessionId, [&](ExportCall& call, int32_t& status) {
         VEXAAcqUnit& unit = call.unit();
-        if (IsListBuffer(hostImage))
-            return SetError(status, kErrImageAlreadyBuffer);
+        // Pinned from before the check until the copy is over: a list that takes the image meanwhile would have its
+        // memory moved by the reshape, and one that has it now is refused.
+        const BufferHold pin = WirebenchHelper::PinHostImage(hostImage, status);
+        if (Failed(status))
+            return;
         const auto [width, height, timeout] = ImageGeometry::Read(unit, status);
         // The host's flag: non-zero takes the last buffer, 0 waits for the next.
         BufferNumber wanted = static_cast<uint32_t>(waitForNext != 0 ? kImgBufferLast : kImgBufferNext);
@@ -253,8 +249,8 @@ int32_t imgGrabAcquire_WB(uint32_t sessionId, uint32_t waitForNext, WB_GRImage* 
         uint32_t index = 0;
         unit.CopyBufferArea(static_cast<uint32_t>(kImgBufferLast),
                             QVVEXAShared::Rect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)),
-                            image.pixels(), image.rowPixels(), copied, index, OverwriteMode::TakeOldest, status,
-                            image.bytes());
+                            {image.pixels(), image.rowPixels(), pin, image.bytes()}, copied, index,
+                            OverwriteMode::TakeOldest, status);
         *copiedNumber = copied;
     });
 }
@@ -272,8 +268,10 @@ int32_t imgCopyAcquiredBuffer_WB(uint32_t sessionId, uint32_t bufferNumber, uint
         return kErrInvalidArgument;
     return WithHostSession(sessionId, [&](ExportCall& call, int32_t& status) {
         VEXAAcqUnit& unit = call.unit();
-        if (IsListBuffer(hostImage))
-            return SetError(status, kErrImageAlreadyBuffer);
+        // As in imgGrabAcquire_WB.
+        const BufferHold pin = WirebenchHelper::PinHostImage(hostImage, status);
+        if (Failed(status))
+            return;
         const auto [width, height, timeout] = ImageGeometry::Read(unit, status);
         if (Failed(status))
             return;
@@ -290,8 +288,8 @@ int32_t imgCopyAcquiredBuffer_WB(uint32_t sessionId, uint32_t bufferNumber, uint
                                         : bufferNumber;
         BufferNumber copied = 0;
         uint32_t index = 0;
-        unit.CopyBufferArea(copyNumber, area, image.pixels(), image.rowPixels(), copied, index,
-                            OverwriteMode::Enum{overwriteMode}, status, image.bytes());
+        unit.CopyBufferArea(copyNumber, area, {image.pixels(), image.rowPixels(), pin, image.bytes()}, copied, index,
+                            OverwriteMode::Enum{overwriteMode}, status);
         *copiedNumber = copied;
         *copiedIndex = index;
     });
@@ -337,9 +335,9 @@ int32_t imgExtractBuffer_WB(uint32_t sessionId, uint32_t bufferNumber, uint32_t 
             unit.GetAttributeValue<uint32_t>(kAttrControlFlagC4, variableStatus) != 0 && !Failed(variableStatus);
         *height = variableHeight ? unit.GetVHAHeight(index, status)
                                  : unit.GetAttributeValue<uint32_t>(kAttrRoiHeight, status);
-        const uint32_t listId = helper.GetBufList(interfaceId, false, flagStatus);
+        const uint32_t listId = helper.GetBufList(interfaceId);
         if (listId != 0) {
-            const WirebenchHelper::ImageReference image = helper.GetImageForBuffer(listId, index, false, status);
+            const WirebenchHelper::ImageReference image = helper.GetImageForBuffer(listId, index, status);
             if (image)
                 image->Export(imageHandle, status);
         }
@@ -362,11 +360,15 @@ int32_t imgConfigureBuffer_WB(uint32_t sessionId, uint32_t element, WB_GRImage* 
         if (Failed(status = imgGetAttribute(sessionId, kAttrAcquireToSystemMemory, &toSystemMemory)))
             return status;
         void* pixel = nullptr;
+        BufferHold claim;
         if (toSystemMemory != 0) {
             if (hostImage == nullptr)
                 return kErrInvalidArgument;
-            if (IsListBuffer(hostImage))
-                return kErrImageAlreadyBuffer;
+            // Pinned before the reshape, so that no other list or call takes the image between the check and the
+            // element's record; the pin goes on to the element's image.
+            claim = WirebenchHelper::PinHostImage(hostImage, status);
+            if (Failed(status))
+                return status;
             uint32_t boardType = 0;
             uint32_t bits = 0;
             uint32_t width = 0;
@@ -413,7 +415,7 @@ int32_t imgConfigureBuffer_WB(uint32_t sessionId, uint32_t element, WB_GRImage* 
                 return NormalizeStatus(status);
         }
         return WirebenchHelper::Get().ConfigureBuffer(sessionId, element, hostImage, attributeOverride, valueA,
-                                                      reinterpret_cast<uintptr_t>(pixel));
+                                                      reinterpret_cast<uintptr_t>(pixel), std::move(claim));
     });
 }
 

@@ -1,4 +1,5 @@
 // Opening and closing interfaces and sessions: the way into the driver.
+#include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/Buffer/WirebenchHelper.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
 #include "vexa/source/User/Interface/InterfaceName.h"
@@ -163,9 +164,9 @@ int32_t imgClose(uint32_t id, uint32_t freeResources)
     uint32_t interfaceId = 0;
     if (!Failed(imgInterfaceFromSession(id, &interfaceId))) {
         if (interfaceId == id)
-            WirebenchHelper::Get().CloseWriteGatesOfUnit(id);
+            BufferManager::RevokePinsOfUnit(id);
         else
-            WirebenchHelper::Get().CloseWriteGatesOfSession(id);
+            BufferManager::RevokePinsQueuedOn(id);
     }
     const int32_t status = WithUnit(id, [&](ExportCall& call, int32_t& status) {
         // A session id only lowers the count: the unit and its acquisition go on.
@@ -183,6 +184,8 @@ int32_t imgClose(uint32_t id, uint32_t freeResources)
 int32_t qvvexauCloseAll(void)
 {
     return RunGuarded([] {
+        // Every interface closes, so every queued write gives its memory back, as each plain close does.
+        BufferManager::RevokeAllPins();
         VEXABoard::CloseAll();
         // Each interface that the host opened gives up its hold on the host's list as after its own plain close.
         WirebenchHelper::Get().ForgetClosedInterfaces();

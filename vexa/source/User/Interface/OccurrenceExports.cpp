@@ -126,7 +126,8 @@ int32_t imgSessionCancelOccurrences(uint32_t id, uint32_t fire)
     return WithoutId([&](int32_t&) {
         uint32_t interfaceId = 0;
         imgInterfaceFromSession(id, &interfaceId);
-        WirebenchHelper::Get().CancelOccurrences(interfaceId, fire != 0);
+        WirebenchHelper::Get().CancelOccurrences(interfaceId, fire != 0 ? WirebenchHelper::OnCancel::Fire
+                                                                        : WirebenchHelper::OnCancel::Silent);
     });
 }
 

@@ -106,17 +106,18 @@ CopyBufferRequest::CopyBufferRequest(uint32_t id, const WB_GRImage* hostImage, u
       m_hostImage(hostImage != nullptr ? *hostImage : WB_GRImage{}), m_hasHostImage(hostImage != nullptr),
       m_bufferNumber(bufferNumber), m_area(static_cast<int32_t>(left), static_cast<int32_t>(top),
                                            static_cast<int32_t>(width), static_cast<int32_t>(height)),
-      m_destination(destination), m_rowPixels(rowPixels), m_overwriteMode(overwriteMode),
-      m_destinationHold(BufferManager::Hold(destination)), m_gate(std::make_shared<WriteGate>())
+      m_destination(destination), m_rowPixels(rowPixels), m_overwriteMode(overwriteMode)
 {
-    // An interface id is its own interface; an id that names none leaves 0, which no cancel names.
-    imgInterfaceFromSession(id, &m_interfaceId);
+    // An interface id is its own interface; an id that names none leaves 0, which no revoke of a unit names.
+    BufferManager::PinOwner owner{0, id};
+    imgInterfaceFromSession(id, &owner.interfaceId);
+    m_destinationPin = BufferManager::PinQueuedWrite(destination, owner, status);
 }
 
 void CopyBufferRequest::Perform()
 {
     CopyArea();
-    m_destinationHold.Drop();
+    m_destinationPin.Drop();
     Complete();
 }
 
@@ -126,7 +127,7 @@ void CopyBufferRequest::CopyArea()
         m_status = kErrInvalidArgument;
         return;
     }
-    if (m_gate->IsClosed()) {
+    if (m_destinationPin.IsRevoked()) {
         m_status = kErrBufferNotAvailable;
         return;
     }
@@ -147,26 +148,26 @@ void CopyBufferRequest::CopyArea()
         hostImage != nullptr &&
         helper.ReserveCopyImage(interfaceId, hostImage, static_cast<uint32_t>(m_area.width),
                                 static_cast<uint32_t>(m_area.height), m_rowPixels, imageType, m_status);
-    const auto releaseImage = [&] {
+    const auto endReservation = [&] {
         int32_t ignored = 0;
         if (reserved)
-            helper.ReleaseCopyImage(interfaceId, hostImage, ignored);
+            helper.EndCopyReservation(interfaceId, hostImage, ignored);
     };
     if (Failed(m_status))
-        return releaseImage();
+        return endReservation();
 
     if (const ScopedBoardReference board = VEXABoard::FindByPublicId(interfaceId)) {
         if (!IsOverwriteMode(m_overwriteMode))
             m_status = kErrInvalidArgument;
         else
-            board.GetAcqUnit()->CopyBufferArea(m_bufferNumber, m_area, m_destination, m_rowPixels, m_resultNumber,
-                                               m_resultIndex, OverwriteMode::Enum{m_overwriteMode}, m_status,
-                                               std::nullopt, m_gate.get());
+            board.GetAcqUnit()->CopyBufferArea(m_bufferNumber, m_area, {m_destination, m_rowPixels, m_destinationPin},
+                                               m_resultNumber, m_resultIndex, OverwriteMode::Enum{m_overwriteMode},
+                                               m_status);
         m_status = vexa::NormalizeStatus(m_status);
-        return releaseImage();
+        return endReservation();
     }
     CopyThroughExports(interfaceId, sessionId);
-    releaseImage();
+    endReservation();
 }
 
 void CopyBufferRequest::CopyThroughExports(uint32_t interfaceId, uint32_t sessionId)
@@ -176,7 +177,7 @@ void CopyBufferRequest::CopyThroughExports(uint32_t interfaceId, uint32_t sessio
         SetError(m_status, kErrBufferOverwritten);
         return;
     }
-    const uint32_t listId = WirebenchHelper::Get().GetBufList(interfaceId, false, m_status);
+    const uint32_t listId = WirebenchHelper::Get().GetBufList(interfaceId);
     BufferList* list = Failed(m_status) ? nullptr : BufferList::FindByPublicId(listId);
     if (list == nullptr) {
         SetError(m_status, kErrBufferListNotFound);
@@ -210,7 +211,7 @@ void CopyBufferRequest::CopyThroughExports(uint32_t interfaceId, uint32_t sessio
             // The wait counts the buffers still to come itself.
             m_status = imgSessionWaitBuffer(sessionId, wanted, frameTimeout);
     }
-    const WriteGate::Pass pass = m_gate->Enter();
+    const BufferHold::Pass pass = m_destinationPin.Enter();
     if (!pass)
         SetError(m_status, kErrBufferNotAvailable);
     if (m_status == 0)
@@ -238,7 +239,7 @@ void ExamineBufferRequest::Examine()
     auto& helper = WirebenchHelper::Get();
     uint32_t interfaceId = 0;
     m_status = imgInterfaceFromSession(m_id, &interfaceId);
-    const uint32_t listId = helper.GetBufList(interfaceId, false, m_status);
+    const uint32_t listId = helper.GetBufList(interfaceId);
     if (Failed(m_status))
         return;
     if (const ScopedBoardReference board = VEXABoard::FindByPublicId(m_id)) {
@@ -265,7 +266,7 @@ void ExamineBufferRequest::Examine()
     if (Failed(m_status))
         return;
     helper.SetBufferExtracted(interfaceId, true, m_status);
-    m_image = helper.GetImageForBuffer(listId, m_resultIndex, false, m_status);
+    m_image = helper.GetImageForBuffer(listId, m_resultIndex, m_status);
 }
 
 void QueueOccurrenceRequest(OccurrenceRequest* request, int32_t& status)

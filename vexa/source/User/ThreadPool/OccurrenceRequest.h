@@ -7,7 +7,6 @@
 
 #include "vexa/source/User/Buffer/BufferHold.h"
 #include "vexa/source/User/Buffer/WirebenchHelper.h"
-#include "vexa/source/User/Buffer/WriteGate.h"
 #include "vexa/source/User/ThreadPool/ThreadPool.h"
 
 #include "vexa/shared/Rect.h"
@@ -29,10 +28,6 @@ public:
     uint32_t GetResultNumber() const { return m_resultNumber; }
     uint32_t GetResultIndex() const { return m_resultIndex; }
     const WirebenchHelper::ImageReference& GetImage() const { return m_image; }
-    /// The interface whose cancel abandons the request's writes.
-    virtual uint32_t GetInterfaceId() const { return m_id; }
-    /// The gate of the memory that the request writes for the caller; null for a request that writes none.
-    virtual std::shared_ptr<WriteGate> GetWriteGate() const { return nullptr; }
 
 protected:
     /// Registers the request with the helper unless the status holds an error.
@@ -86,8 +81,6 @@ public:
                       uint32_t height, uint32_t width, void* destination, uint32_t rowPixels, uint32_t overwriteMode,
                       uint32_t occurrence, int32_t& status);
     void Perform() override;
-    uint32_t GetInterfaceId() const override { return m_interfaceId; }
-    std::shared_ptr<WriteGate> GetWriteGate() const override { return m_gate; }
 
 private:
     void CopyArea();
@@ -102,15 +95,13 @@ private:
     void* m_destination;
     uint32_t m_rowPixels;
     uint32_t m_overwriteMode;
-    uint32_t m_interfaceId = 0;
-    /// A driver buffer as the destination stays until the copy has run, whoever disposes of it meanwhile.
-    BufferHold m_destinationHold;
-    /// Closed by a cancel of the interface's requests: no write into the destination begins or goes on after it.
-    std::shared_ptr<WriteGate> m_gate;
+    /// From the queueing until the copy has run: a driver buffer stays whoever disposes of it meanwhile, and a cancel,
+    /// stop, abort or close of the unit or of the id it was queued on revokes it, after which nothing is written.
+    BufferHold m_destinationPin;
 };
 
-/// Takes no hold of its own: it neither reads nor writes a buffer's memory. The buffer it locks is an element of the
-/// unit's list, which holds it, as the unit holds what it programmed; the host image it hands back is kept by its
+/// Pins nothing of its own: it neither reads nor writes a buffer's memory. The buffer it locks is an element of the
+/// unit's list, which pins it, as the unit pins what it programmed; the host image it hands back is kept by its
 /// reference.
 class ExamineBufferRequest final : public OccurrenceRequest
 {
