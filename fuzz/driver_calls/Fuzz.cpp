@@ -660,7 +660,10 @@ private:
     /// Checks the frame that a grab or a copy wrote into `destination` with the session's region and row pixels,
     /// `in` lines and columns into the frame, when nothing but the unit's acquisition can have written its source:
     /// no clear, no buffer named twice, no copy into a listed buffer, and one region since the unit's last start.
-    void CheckCopiedFrame(const char* what, Session& session, const void* destination, uint32_t in);
+    void CheckCopiedFrame(const char* what, Session& session, const void* destination, uint32_t in,
+                          uint32_t pitch = 0);
+    /// The whole-frame check of a host image that a host call wrote a frame into, at the image's own line width.
+    void CheckHostImage(const char* what, Session& session, const WB_GRImage* cluster);
     /// Records the region of the acquisition that a call started on the session's unit: the unit's region cannot
     /// change while it acquires, but can once it has stopped, while its buffers still hold what it wrote.
     void Acquired(const Session& session);
@@ -761,6 +764,7 @@ private:
     /// While two calls run at once: the giving-up calls made, whose memory is freed once both have returned, and
     /// the disposes whose answer is checked then, against the record of both calls.
     bool m_together = false;
+    bool m_pairMayClose = false;
     uint64_t m_togetherSince = 0;
     struct GiveUpCall
     {
@@ -774,6 +778,12 @@ private:
     std::set<void*> m_mayGoTogether;
     std::vector<std::pair<Buffer*, int32_t>> m_disposedTogether;
     uint32_t m_nextSession = 0, m_nextInterface = 0, m_nextList = 0, m_nextBuffer = 0, m_nextOccurrence = 0;
+    /// The units that made an imgGrabSetup list since the driver was loaded. Its buffers reach the caller only
+    /// through an examine or an extract, so the program cannot give them back; a close without freeResources
+    /// leaves them allocated, and only the unload frees them.
+    std::set<uint32_t> m_grabListOn;
+    /// A close without freeResources left buffers that only the unload frees: the count of blocks waits for one.
+    bool m_leftForUnload = false;
     /// The driver's memory blocks before the program, or after its last unload and the warm-up after it.
     size_t m_liveBefore = 0;
 };
@@ -948,7 +958,19 @@ void Program::CheckWhole(const char* what, const void* image, uint32_t width, ui
             }
 }
 
-void Program::CheckCopiedFrame(const char* what, Session& session, const void* destination, uint32_t in)
+void Program::CheckHostImage(const char* what, Session& session, const WB_GRImage* cluster)
+{
+    // An image whose pixels an acquisition writes from outside (one that a list element names) may hold a later
+    // frame in part.
+    const auto* image = static_cast<const GRImage_struct*>(cluster->image);
+    if (image == nullptr || image->pixels == nullptr || image->external != 0 || image->bytesPerPixel != 1 ||
+        image->width != session.width || image->height != session.height)
+        return;
+    CheckCopiedFrame(what, session, image->pixels, 0, image->lineWidth);
+}
+
+void Program::CheckCopiedFrame(const char* what, Session& session, const void* destination, uint32_t in,
+                               uint32_t pitch)
 {
     if (destination == nullptr || m_cleared || SharedBuffers())
         return;
@@ -975,7 +997,7 @@ void Program::CheckCopiedFrame(const char* what, Session& session, const void* d
         shape->width != session.width || shape->height != session.height || shape->rowPixels != rowPixels ||
         in >= shape->width || in >= shape->height)
         return;
-    CheckWhole(what, destination, shape->width - in, shape->height - in, rowPixels - in);
+    CheckWhole(what, destination, shape->width - in, shape->height - in, (pitch != 0 ? pitch : rowPixels) - in);
 }
 
 Occurrence& Program::QueuedCopy(const Session& session, void* destination)
@@ -1092,6 +1114,9 @@ void Program::Closed(uint32_t id, bool host, bool freeResources)
     // imgClose with freeResources 0: the buffers that the driver allocated for the unit stay allocated, and the
     // caller's. The buffers that a setup wrote back into the caller's array were allocated for the unit's list: the
     // caller holds their addresses, may hand them to any call, and disposes of them; unload frees what is left.
+    // A grab setup's buffers stay as well, though the program holds no address to give them back with.
+    if (m_grabListOn.contains(id))
+        m_leftForUnload = true;
     for (auto made = m_madeForList.begin(); made != m_madeForList.end();) {
         if (made->second != id) {
             ++made;
@@ -1532,7 +1557,9 @@ void Program::BufferListSetup(const char* call, uint8_t a, uint8_t b, bool start
         const bool made = array[i] != before[i];
         if (made)
             m_freedWithList.erase(array[i]);
-        if (status == 0 && (made || m_madeForList.contains(array[i])))
+        // A buffer made for another unit's list stays that list's: this list names it without releasing it.
+        const auto madeFor = m_madeForList.find(array[i]);
+        if (status == 0 && (made || (madeFor != m_madeForList.end() && madeFor->second == unit)))
             named.insert(array[i]);
         else if (made)
             m_freedWithList.insert(array[i]);
@@ -1576,8 +1603,10 @@ void Program::GrabSetup(uint8_t a, uint8_t b, uint8_t)
     const int32_t status = m_driver.imgGrabSetup(SessionId(a), b & 1);
     Expect("imgGrabSetup", status, kSetupStatuses);
     ExpectOpenId("imgGrabSetup", status, SessionId(a));
-    if (status == 0)
+    if (status == 0) {
         m_poisoned.erase(SessionAt(a).interfaceId);
+        m_grabListOn.insert(SessionAt(a).interfaceId);
+    }
     if (status == 0 && (b & 1))
         Acquired(SessionAt(a));
 }
@@ -1849,6 +1878,8 @@ void Program::GrabImage(uint8_t a, uint8_t b, uint8_t c)
     uint32_t number = 0;
     const int32_t status = m_driver.imgGrabAcquire_WB(SessionId(a), c & 1, image, &number);
     Expect("imgGrabAcquire_WB", status, kHostCopyStatuses);
+    if (status == 0)
+        CheckHostImage("the host's grabbed image", CurrentSession(a), image);
 }
 
 void Program::CopyImage(uint8_t a, uint8_t b, uint8_t c)
@@ -1861,10 +1892,12 @@ void Program::CopyImage(uint8_t a, uint8_t b, uint8_t c)
     UHandle rectangle = DSNewHandle(5 * sizeof(uint32_t));
     std::fill_n(static_cast<uint32_t*>(*rectangle), 5, 0u);
     uint32_t number = 0, index = 0;
-    Expect("imgCopyAcquiredBuffer_WB",
-           m_driver.imgCopyAcquiredBuffer_WB(SessionId(a), Number(b), (c >> 2) % 4, rectangle, image, &number, &index),
-           kHostCopyStatuses);
+    const int32_t status =
+        m_driver.imgCopyAcquiredBuffer_WB(SessionId(a), Number(b), (c >> 2) % 4, rectangle, image, &number, &index);
+    Expect("imgCopyAcquiredBuffer_WB", status, kHostCopyStatuses);
     DSDisposeHandle(rectangle);
+    if (status == 0)
+        CheckHostImage("the host's copied image", CurrentSession(a), image);
 }
 
 void Program::ExtractImage(uint8_t a, uint8_t b, uint8_t c)
@@ -1880,6 +1913,12 @@ void Program::ExtractImage(uint8_t a, uint8_t b, uint8_t c)
     const bool extracted = m_extracted.erase(unit) != 0;
     const int32_t status = m_driver.imgExtractBuffer_WB(SessionId(a), requested, c % 4, &out, &number, &width, &height);
     Expect("imgExtractBuffer_WB", status, kHostCopyStatuses);
+    // The extracted image wraps the buffer it locked, which holds one whole frame as an examined buffer does.
+    if (const auto* image = static_cast<const GRImage_struct*>(out.image);
+        status == 0 && !releaseOnly && image != nullptr && image->pixels != nullptr && !m_cleared &&
+        NamedOnce(image->pixels) && !CopiedSinceStart(image->pixels, unit))
+        if (const std::optional<Shape> shape = HeldIn(unit, image->pixels))
+            CheckWhole("the extracted image", image->pixels, shape->width, shape->height, shape->rowPixels);
     DSDisposeHandle(static_cast<UHandle>(out.name));
     // Without a buffer number the extract releases the unit's buffer only while an extract's flag is set: a buffer
     // that an examine locked with the flag clear stays held. A failed extract may have released the buffer before,
@@ -2089,7 +2128,8 @@ bool Program::IsOpen(uint32_t id, bool host) const
 
 void Program::ExpectOpenId(const char* call, int32_t status, uint32_t id, bool host)
 {
-    if (status != kErrInvalidInterfaceOrSession || m_together || !IsOpen(id, host))
+    // Two calls at once: only a close among them may take the id away under the other.
+    if (status != kErrInvalidInterfaceOrSession || (m_together && m_pairMayClose) || !IsOpen(id, host))
         return;
     std::fprintf(stderr, "%s (in %s) answered 0x%08X for the id 0x%08X, which is open\n", call, t_call,
                  static_cast<unsigned>(status), id);
@@ -2175,6 +2215,12 @@ void Program::RunTogether(std::span<const uint8_t, 8> records, uint8_t offset, u
     // once both have returned, and what either gave up is freed then.
     MayFree(records.first<4>());
     MayFree(records.last<4>());
+    const auto closes = [](uint8_t record) {
+        const Call call = kCalls[record % std::size(kCalls)].call;
+        return call == &Program::CloseSession || call == &Program::CloseInterface || call == &Program::CloseAll ||
+               call == &Program::Unload;
+    };
+    m_pairMayClose = closes(records[0]) || closes(records[4]);
     m_together = true;
     m_togetherSince = ++m_events;
     std::thread second([&] {
@@ -2246,11 +2292,11 @@ void Program::Acquire(uint8_t a, uint8_t b, uint8_t)
 void Program::CloseAll(uint8_t, uint8_t, uint8_t)
 {
     Expect("qvvexauCloseAll", m_driver.qvvexauCloseAll(), {});
-    // qvvexauCloseAll closes every board as imgClose without freeResources closes its interface: what the driver
-    // allocated for the units stays allocated, and the caller's.
+    // qvvexauCloseAll closes every board, and a board closes each of its units with their resources freed: what the
+    // driver allocated for a unit goes with it, as after imgClose with freeResources.
     for (const Opened& opened : m_opened)
         if (!m_closedInterfaces.contains(opened.id)) {
-            Closed(opened.id, false, false);
+            Closed(opened.id, false, true);
             GiveUp(GivingUp::Close, opened.id, 0);
         }
     uint32_t open = 1;
@@ -2330,9 +2376,13 @@ void Program::GrabArea(uint8_t a, uint8_t b, uint8_t c)
     void*& pointer = m_pointers[b % kPointers];
     const bool provided = pointer == nullptr;
     const uint32_t height = (c >> 1) % 2 ? session.height / 2 : session.height;
+    const bool checkable = !provided && Checkable(pointer);
     const int32_t status = m_driver.imgGrabArea(session.id, &pointer, c & 1, 0, 0, height, session.width, 0);
     Expect("imgGrabArea", status, kGrabAreaStatuses);
     ExpectOpenId("imgGrabArea", status, session.id);
+    // The whole region at the unit's row pixels is the frame as imgGrab copies it.
+    if (status == 0 && height == session.height && (provided || checkable))
+        CheckCopiedFrame("the grabbed area", session, pointer, 0);
     if (!provided)
         Wrote(session, pointer, std::nullopt);
     if (provided)
@@ -2523,6 +2573,8 @@ void Program::Unload(uint8_t, uint8_t, uint8_t)
     m_holding.clear();
     m_extracted.clear();
     m_poisoned.clear();
+    m_grabListOn.clear();
+    m_leftForUnload = false;
     for (Occurrence& slot : m_occurrences)
         slot.request = Request::None;
     for (Occurrence& slot : m_pending)
@@ -2656,6 +2708,19 @@ void Program::Run(std::span<const uint8_t> input, bool counting)
         }
     }
     CloseEverything();
+    if (m_leftForUnload) {
+#ifdef QV_DRIVER_CALLS_UNDER_FUZZER
+        // What a close without freeResources left is freed by the unload alone, which the fuzzer leaves out: the
+        // replays of the other builds count it.
+        return;
+#else
+        // The unload frees what closes without freeResources left; the driver loaded again and warmed up holds
+        // what it held before the program.
+        const size_t before = m_liveBefore;
+        Unload(0, 0, 0);
+        m_liveBefore = before;
+#endif
+    }
     const size_t after = ksl::LiveBlocks();
     if (counting && after != m_liveBefore) {
         std::fprintf(stderr, "%zu memory blocks before the program, %zu after everything was closed\n", m_liveBefore,
