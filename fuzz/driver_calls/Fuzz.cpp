@@ -660,8 +660,7 @@ private:
     /// Checks the frame that a grab or a copy wrote into `destination` with the session's region and row pixels,
     /// `in` lines and columns into the frame, when nothing but the unit's acquisition can have written its source:
     /// no clear, no buffer named twice, no copy into a listed buffer, and one region since the unit's last start.
-    void CheckCopiedFrame(const char* what, Session& session, const void* destination, uint32_t in,
-                          uint32_t pitch = 0);
+    void CheckCopiedFrame(const char* what, Session& session, const void* destination, uint32_t in, uint32_t pitch = 0);
     /// The whole-frame check of a host image that a host call wrote a frame into, at the image's own line width.
     void CheckHostImage(const char* what, Session& session, const WB_GRImage* cluster);
     /// Records the region of the acquisition that a call started on the session's unit: the unit's region cannot
@@ -969,8 +968,7 @@ void Program::CheckHostImage(const char* what, Session& session, const WB_GRImag
     CheckCopiedFrame(what, session, image->pixels, 0, image->lineWidth);
 }
 
-void Program::CheckCopiedFrame(const char* what, Session& session, const void* destination, uint32_t in,
-                               uint32_t pitch)
+void Program::CheckCopiedFrame(const char* what, Session& session, const void* destination, uint32_t in, uint32_t pitch)
 {
     if (destination == nullptr || m_cleared || SharedBuffers())
         return;
