@@ -1,5 +1,6 @@
 #include "qv/sarvoXT/qvsxtcor/connection/SarvoXTSocket.h"
 
+#include "platform/os/TestPoint.h"
 #include "qv/bxl/VarData.h"
 #include "qv/sarvoXT/Status.h"
 #include "qv/sarvoXT/qvsxtcor/connection/Connection.h"
@@ -7,7 +8,11 @@
 #include "qv/sarvoXT/qvsxtcor/protocol/MessageProcessor.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Trace.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <set>
 
 namespace qv::sarvoXT::XTCore {
 
@@ -31,7 +36,54 @@ void CallOwner(const char* function, Call&& call)
     }
 }
 
+/// The threads that still call or release an owner whose host has let go of its socket, one entry for each such
+/// call of each socket. Built with the module and destroyed with it, after the core's last thread has ended.
+class OwnersLetGo
+{
+public:
+    void add(std::thread::id thread)
+    {
+        std::lock_guard guard(mutex_);
+        threads_.insert(thread);
+    }
+    void remove(std::thread::id thread)
+    {
+        std::lock_guard guard(mutex_);
+        if (const auto found = threads_.find(thread); found != threads_.end())
+            threads_.erase(found);
+        settled_.notify_all();
+    }
+    void await()
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        std::unique_lock guard(mutex_);
+        while (!settled_.wait_for(guard, k_OwnerWaitTrace, [&] { return threads_.size() == threads_.count(self); }))
+            TraceLog(k_TagSocketLife, "SarvoXTSocket::awaitOwnersLetGo",
+                     "Waiting on %d calls to socket owners whose hosts let go", int(threads_.size()));
+    }
+
+private:
+    /// A wait this long is said, and said again after as long.
+    static constexpr std::chrono::seconds k_OwnerWaitTrace{10};
+
+    std::mutex mutex_;
+    std::condition_variable settled_;
+    std::multiset<std::thread::id> threads_;
+};
+
+OwnersLetGo g_ownersLetGo;
+
 } // namespace
+
+void CoreHoldPolicy::take(SarvoXTSocket* socket)
+{
+    socket->holdByCore();
+}
+
+void CoreReleasePolicy::drop(SarvoXTSocket* socket)
+{
+    socket->releaseByCore();
+}
 
 SarvoXTSocket::SarvoXTSocket(Connection& connection)
     : RefCountedImplementationEx(&connection.socketManager().lock()), connection_(connection),
@@ -54,15 +106,114 @@ SarvoXTSocket::~SarvoXTSocket()
     if (hasDomainSession_)
         if (SocketSessions* sessions = manager.sessions())
             sessions->unregisterSocket(*this);
+    // No call runs any more, since each holds the socket; the owner of a socket that no host held goes here.
     owner_.reset();
     // Last, since it may let the connection end.
     socketManager_.removeSocket(localSocketID_);
 }
 
-SmartPtr<ISocketOwner> SarvoXTSocket::ownerReference()
+void SarvoXTSocket::addRef()
 {
     Guard guard(socketManager_.lock());
-    return owner_;
+    ++hostHolds_;
+    countUp();
+}
+
+void SarvoXTSocket::release()
+{
+    bool last = false;
+    {
+        Guard guard(socketManager_.lock());
+        last = --hostHolds_ == 0;
+    }
+    // Before the count goes down: the core's own holds may keep the socket, but not its owner.
+    if (last)
+        letGoOfOwner();
+    releaseByCore();
+}
+
+void SarvoXTSocket::releaseByCore()
+{
+    countDown([this] { delete this; });
+}
+
+void SarvoXTSocket::awaitOwnersLetGo()
+{
+    os::TestPoint("SarvoXTSocket::awaitOwnersLetGo");
+    g_ownersLetGo.await();
+}
+
+ISocketOwner* SarvoXTSocket::enterOwnerCall()
+{
+    if (!owner_)
+        return nullptr;
+    ownerCallers_.push_back(std::this_thread::get_id());
+    return owner_.get();
+}
+
+void SarvoXTSocket::leaveOwnerCall()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    for (;;) {
+        std::vector<SmartPtr<ISocketOwner>> parked;
+        {
+            std::lock_guard gate(ownerMutex_);
+            // The last call out releases what was taken out of the socket while calls ran, and counts as a call
+            // until it has.
+            if (ownerCallers_.size() != 1 || parkedOwners_.empty()) {
+                ownerCallers_.erase(std::find(ownerCallers_.begin(), ownerCallers_.end(), self));
+                if (callersCounted_) {
+                    g_ownersLetGo.remove(self);
+                    callersCounted_ = !ownerCallers_.empty();
+                }
+                return;
+            }
+            parked.swap(parkedOwners_);
+        }
+    }
+}
+
+template <typename Call>
+bool SarvoXTSocket::callOwner(const char* function, Call&& call)
+{
+    os::TestPoint(function);
+    ISocketOwner* owner = nullptr;
+    {
+        std::lock_guard gate(ownerMutex_);
+        owner = enterOwnerCall();
+    }
+    if (!owner)
+        return false;
+    CallOwner(function, [&] { call(*owner); });
+    leaveOwnerCall();
+    return true;
+}
+
+SmartPtr<ISocketOwner> SarvoXTSocket::detachOwner(SmartPtr<ISocketOwner> owner)
+{
+    if (!owner || ownerCallers_.empty())
+        return owner;
+    parkedOwners_.push_back(std::move(owner));
+    return {};
+}
+
+void SarvoXTSocket::letGoOfOwner()
+{
+    SmartPtr<ISocketOwner> owner;
+    {
+        std::lock_guard gate(ownerMutex_);
+        ownerLetGo_ = true;
+        owner = detachOwner(std::move(owner_));
+        // The calls under way, and the release that the last of them does, are what the host's release of the core
+        // waits for.
+        if (!ownerCallers_.empty() && !callersCounted_) {
+            callersCounted_ = true;
+            for (const std::thread::id caller : ownerCallers_)
+                g_ownersLetGo.add(caller);
+        }
+    }
+    // On the host's thread, since no call runs on it.
+    owner.reset();
 }
 
 void SarvoXTSocket::send(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& data, bool blocking,
@@ -141,7 +292,11 @@ uint8_t SarvoXTSocket::getServiceProtocolVersion(StatusChain& status)
 SmartPtr<ISocketOwner> SarvoXTSocket::getOwner(StatusChain& status)
 {
     FunctionTrace trace(k_TagSocketFn, "SarvoXTSocket::getOwner");
-    SmartPtr<ISocketOwner> owner = ownerReference();
+    SmartPtr<ISocketOwner> owner;
+    {
+        std::lock_guard gate(ownerMutex_);
+        owner = owner_;
+    }
     if (owner)
         status.setCode(st::k_Success);
     else
@@ -165,26 +320,32 @@ void SarvoXTSocket::flush(uint32_t timeoutMs, StatusChain& status)
 void SarvoXTSocket::owner(const SmartPtr<ISocketOwner>& owner)
 {
     FunctionTrace trace(k_TagSocketFn, "SarvoXTSocket::setOwner");
-    Guard guard(socketManager_.lock());
-    owner_ = owner;
+    SmartPtr<ISocketOwner> old;
+    {
+        std::lock_guard gate(ownerMutex_);
+        // A host that has let go of the socket takes no owner for it any more.
+        if (ownerLetGo_)
+            return;
+        old = detachOwner(std::exchange(owner_, owner));
+    }
 }
 
 void SarvoXTSocket::dispatchMessage(SarvoXTMessage& message)
 {
     FunctionTrace trace(k_TagSocketFn, "SarvoXTSocket::dispatchMessage");
-    SmartPtr<ISocketOwner> owner = ownerReference();
-    if (state_.load() == k_SocketShuttingDown || !owner) {
+    const bool called = state_.load() != k_SocketShuttingDown &&
+                        callOwner("SarvoXTSocket::dispatchMessage", [&](ISocketOwner& owner) {
+                            TraceLog(k_TagSocketReceive, "SarvoXTSocket::dispatchMessage",
+                                     "Receiving msgID=%d, flags=0x%x, len=%d", int(message.type_),
+                                     unsigned(message.flags_), int(message.bodyLength()));
+                            StatusChain status;
+                            status.setCode(st::k_GenericFailure);
+                            const qv::bxl::BufferWrapper body(message.body_, message.body_ + message.bodyLength());
+                            owner.receive(message.type_, uint8_t(message.flags_ & 0xFF), body, status);
+                        });
+    if (!called)
         TraceLog(k_TagSocketSend, "SarvoXTSocket::dispatchMessage",
                  "Recvd dispatchMessage() request while in shutting down state");
-        return;
-    }
-    TraceLog(k_TagSocketReceive, "SarvoXTSocket::dispatchMessage", "Receiving msgID=%d, flags=0x%x, len=%d",
-             int(message.type_), unsigned(message.flags_), int(message.bodyLength()));
-    StatusChain status;
-    status.setCode(st::k_GenericFailure);
-    const qv::bxl::BufferWrapper body(message.body_, message.body_ + message.bodyLength());
-    CallOwner("SarvoXTSocket::dispatchMessage",
-              [&] { owner->receive(message.type_, uint8_t(message.flags_ & 0xFF), body, status); });
 }
 
 void SarvoXTSocket::sendServiceConnect()
@@ -215,12 +376,12 @@ void SarvoXTSocket::serviceConnectedSuccessfully(uint16_t peerSocketId, uint8_t 
         state_.store(k_SocketConnected);
         pending = userChangePending_;
     }
-    if (SmartPtr<ISocketOwner> owner = ownerReference()) {
+    callOwner("SarvoXTSocket::serviceConnectedSuccessfully", [](ISocketOwner& owner) {
         StatusChain detail;
         StatusChain result;
         result.setCode(st::k_GenericFailure);
-        CallOwner("SarvoXTSocket::serviceConnectedSuccessfully", [&] { owner->status(k_CONNECTED, detail, result); });
-    }
+        owner.status(k_CONNECTED, detail, result);
+    });
     if (pending)
         sendUserChangeNoficationIfConnected();
 }
@@ -235,17 +396,22 @@ void SarvoXTSocket::connectionStateChange(ConnState state)
 
 void SarvoXTSocket::shutdown(int32_t detailCode)
 {
-    SmartPtr<ISocketOwner> owner;
+    // This counts as one call to the owner, from before it hears the end until it has been let go of.
+    ISocketOwner* owner = nullptr;
     {
-        Guard guard(socketManager_.lock());
+        std::lock_guard gate(ownerMutex_);
         state_.store(k_SocketShuttingDown);
         if (shutDown_)
             return; // the owner hears the end once
         shutDown_ = true;
-        owner = std::move(owner_);
+        owner = enterOwnerCall();
+        // No other call begins, and the last call out releases it.
+        if (owner)
+            parkedOwners_.push_back(std::move(owner_));
     }
     if (!owner)
         return;
+    os::TestPoint("SarvoXTSocket::shutdown");
     StatusChain detail;
     detail.setCode(detailCode);
     StatusChain result;
@@ -257,6 +423,7 @@ void SarvoXTSocket::shutdown(int32_t detailCode)
              int(localSocketID_));
     result.setCode(st::k_GenericFailure);
     CallOwner("SarvoXTSocket::shutdown", [&] { owner->status(k_DEAD, detail, result); });
+    leaveOwnerCall();
 }
 
 void SarvoXTSocket::session(const ComPtr<ISarvoSession>& session)
@@ -294,11 +461,12 @@ void SarvoXTSocket::sendUserChangeNoficationIfConnected()
 
 void SarvoXTSocket::accessTokenChanged(const SmartPtr<qv::security::IAccessToken>& token)
 {
-    SmartPtr<ISocketOwner> owner = ownerReference();
-    if (!owner || state_.load() == k_SocketShuttingDown)
+    if (state_.load() == k_SocketShuttingDown)
         return;
-    StatusChain status;
-    CallOwner("SarvoXTSocket::accessTokenChanged", [&] { owner->onAccessTokenChange(token, status); });
+    callOwner("SarvoXTSocket::accessTokenChanged", [&](ISocketOwner& owner) {
+        StatusChain status;
+        owner.onAccessTokenChange(token, status);
+    });
 }
 
 } // namespace qv::sarvoXT::XTCore

@@ -7,10 +7,14 @@
 #include "qv/sarvoXT/ISocket.h"
 #include "qv/sarvoXT/ISocketOwner.h"
 #include "qv/sarvoXT/ServiceInfo.h"
+#include "qv/sarvoXT/qvsxtcor/connection/SocketPtr.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/SarvoXTMessage.h"
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace qv::sarvoXT::XTCore {
 
@@ -37,6 +41,19 @@ public:
     explicit SarvoXTSocket(Connection& connection);
     ~SarvoXTSocket() override;
 
+    /// A host's hold. With the last one the host lets go of the owner: no call to it begins afterwards, and it is
+    /// released at once on the releasing thread, or by the last call under way on another thread when that ends.
+    void addRef() override;
+    void release() override;
+    /// The core's holds, through `SocketPtr`.
+    void holdByCore() { countUp(); }
+    void releaseByCore();
+
+    /// Waits until no other thread still runs a call to, or the release of, an owner that its host has let go of.
+    /// A host's release of the core waits here, so that the host may unload its module once it has let go of its
+    /// sockets and of the core. Takes no lock of the core's while it waits.
+    static void awaitOwnersLetGo();
+
     // ISocket
     void send(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& data, bool blocking, uint32_t timeoutMs,
               qv::bxl::StatusChain& status) override;
@@ -55,7 +72,7 @@ public:
     void sendServiceConnect();
     void serviceConnectedSuccessfully(uint16_t peerSocketId, uint8_t version);
     void connectionStateChange(ConnState state);
-    /// Tells the owner 6, then 7, once; later calls do nothing. `detail` is the reason.
+    /// Tells the owner 6, then 7, once, and lets go of it; later calls do nothing. `detail` is the reason.
     void shutdown(int32_t detail = 0);
     void session(const ComPtr<ISarvoSession>& session);
     void sendUserChangeNoficationIfConnected();
@@ -77,10 +94,31 @@ public:
     void* serviceRecord() const { return serviceRecord_; }
 
 private:
-    /// The owner with a reference, taken under the socket lock; empty once shut down.
-    qv::bxl::SmartPtr<ISocketOwner> ownerReference();
+    /// Runs `call` on the owner unless there is none; false then. The owner stays held while the call runs.
+    template <typename Call>
+    bool callOwner(const char* function, Call&& call);
+    /// The owner held for a call of this thread, or null; the call ends with `leaveOwnerCall`. Under `ownerMutex_`.
+    ISocketOwner* enterOwnerCall();
+    void leaveOwnerCall();
+    /// Takes `owner` out of the socket: it is released by the caller, or parked for the last call under way.
+    /// Under `ownerMutex_`; answers what the caller releases after leaving it.
+    qv::bxl::SmartPtr<ISocketOwner> detachOwner(qv::bxl::SmartPtr<ISocketOwner> owner);
+    /// The host's last hold went.
+    void letGoOfOwner();
 
+    /// Guards the owner, the owners parked for the calls under way, the callers and the flags after them. No host
+    /// code runs under it except the owner's `addRef`.
+    std::mutex ownerMutex_;
     qv::bxl::SmartPtr<ISocketOwner> owner_;
+    std::vector<qv::bxl::SmartPtr<ISocketOwner>> parkedOwners_;
+    /// One entry for each call to an owner under way, naming its thread.
+    std::vector<std::thread::id> ownerCallers_;
+    bool ownerLetGo_ = false;
+    /// Whether the callers count among those that a host's release of the core waits for.
+    bool callersCounted_ = false;
+    bool shutDown_ = false;
+    /// Under the socket lock.
+    uint32_t hostHolds_ = 0;
     bool hasDomainSession_ = false;
     uint16_t localSocketID_ = 0;
     uint16_t peerSocketID_ = 0;
@@ -92,7 +130,6 @@ private:
     uint8_t requestedVersion_ = 0;
     uint8_t serviceProtocolVersion_ = 0;
     bool userChangePending_ = false;
-    bool shutDown_ = false;
 };
 
 } // namespace qv::sarvoXT::XTCore
