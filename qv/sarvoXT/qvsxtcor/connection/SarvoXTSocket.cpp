@@ -8,11 +8,7 @@
 #include "qv/sarvoXT/qvsxtcor/protocol/MessageProcessor.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Trace.h"
 
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <exception>
-#include <set>
 
 namespace qv::sarvoXT::XTCore {
 
@@ -35,43 +31,6 @@ void CallOwner(const char* function, Call&& call)
         TraceError(function, "The socket's owner raised an unknown exception");
     }
 }
-
-/// The threads that still call or release an owner whose host has let go of its socket, one entry for each such
-/// call of each socket. Built with the module and destroyed with it, after the core's last thread has ended.
-class OwnersLetGo
-{
-public:
-    void add(std::thread::id thread)
-    {
-        std::lock_guard guard(mutex_);
-        threads_.insert(thread);
-    }
-    void remove(std::thread::id thread)
-    {
-        std::lock_guard guard(mutex_);
-        if (const auto found = threads_.find(thread); found != threads_.end())
-            threads_.erase(found);
-        settled_.notify_all();
-    }
-    void await()
-    {
-        const std::thread::id self = std::this_thread::get_id();
-        std::unique_lock guard(mutex_);
-        while (!settled_.wait_for(guard, k_OwnerWaitTrace, [&] { return threads_.size() == threads_.count(self); }))
-            TraceLog(k_TagSocketLife, "SarvoXTSocket::awaitOwnersLetGo",
-                     "Waiting on %d calls to socket owners whose hosts let go", int(threads_.size()));
-    }
-
-private:
-    /// A wait this long is said, and said again after as long.
-    static constexpr std::chrono::seconds k_OwnerWaitTrace{10};
-
-    std::mutex mutex_;
-    std::condition_variable settled_;
-    std::multiset<std::thread::id> threads_;
-};
-
-OwnersLetGo g_ownersLetGo;
 
 } // namespace
 
@@ -128,7 +87,7 @@ void SarvoXTSocket::release()
     }
     // Before the count goes down: the core's own holds may keep the socket, but not its owner.
     if (last)
-        letGoOfOwner();
+        owner_.letGo();
     releaseByCore();
 }
 
@@ -140,80 +99,14 @@ void SarvoXTSocket::releaseByCore()
 void SarvoXTSocket::awaitOwnersLetGo()
 {
     os::TestPoint("SarvoXTSocket::awaitOwnersLetGo");
-    g_ownersLetGo.await();
-}
-
-ISocketOwner* SarvoXTSocket::enterOwnerCall()
-{
-    if (!owner_)
-        return nullptr;
-    ownerCallers_.push_back(std::this_thread::get_id());
-    return owner_.get();
-}
-
-void SarvoXTSocket::leaveOwnerCall()
-{
-    const std::thread::id self = std::this_thread::get_id();
-    for (;;) {
-        std::vector<SmartPtr<ISocketOwner>> parked;
-        {
-            std::lock_guard gate(ownerMutex_);
-            // The last call out releases what was taken out of the socket while calls ran, and counts as a call
-            // until it has.
-            if (ownerCallers_.size() != 1 || parkedOwners_.empty()) {
-                ownerCallers_.erase(std::find(ownerCallers_.begin(), ownerCallers_.end(), self));
-                if (callersCounted_) {
-                    g_ownersLetGo.remove(self);
-                    callersCounted_ = !ownerCallers_.empty();
-                }
-                return;
-            }
-            parked.swap(parkedOwners_);
-        }
-    }
+    owners_let_go::await();
 }
 
 template <typename Call>
 bool SarvoXTSocket::callOwner(const char* function, Call&& call)
 {
     os::TestPoint(function);
-    ISocketOwner* owner = nullptr;
-    {
-        std::lock_guard gate(ownerMutex_);
-        owner = enterOwnerCall();
-    }
-    if (!owner)
-        return false;
-    CallOwner(function, [&] { call(*owner); });
-    leaveOwnerCall();
-    return true;
-}
-
-SmartPtr<ISocketOwner> SarvoXTSocket::detachOwner(SmartPtr<ISocketOwner> owner)
-{
-    if (!owner || ownerCallers_.empty())
-        return owner;
-    parkedOwners_.push_back(std::move(owner));
-    return {};
-}
-
-void SarvoXTSocket::letGoOfOwner()
-{
-    SmartPtr<ISocketOwner> owner;
-    {
-        std::lock_guard gate(ownerMutex_);
-        ownerLetGo_ = true;
-        owner = detachOwner(std::move(owner_));
-        // The calls under way, and the release that the last of them does, are what the host's release of the core
-        // waits for.
-        if (!ownerCallers_.empty() && !callersCounted_) {
-            callersCounted_ = true;
-            for (const std::thread::id caller : ownerCallers_)
-                g_ownersLetGo.add(caller);
-        }
-    }
-    // On the host's thread, since no call runs on it.
-    owner.reset();
+    return owner_.call([&](ISocketOwner& owner) { CallOwner(function, [&] { call(owner); }); });
 }
 
 void SarvoXTSocket::send(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& data, bool blocking,
@@ -292,11 +185,7 @@ uint8_t SarvoXTSocket::getServiceProtocolVersion(StatusChain& status)
 SmartPtr<ISocketOwner> SarvoXTSocket::getOwner(StatusChain& status)
 {
     FunctionTrace trace(k_TagSocketFn, "SarvoXTSocket::getOwner");
-    SmartPtr<ISocketOwner> owner;
-    {
-        std::lock_guard gate(ownerMutex_);
-        owner = owner_;
-    }
+    SmartPtr<ISocketOwner> owner = owner_.get();
     if (owner)
         status.setCode(st::k_Success);
     else
@@ -320,14 +209,8 @@ void SarvoXTSocket::flush(uint32_t timeoutMs, StatusChain& status)
 void SarvoXTSocket::owner(const SmartPtr<ISocketOwner>& owner)
 {
     FunctionTrace trace(k_TagSocketFn, "SarvoXTSocket::setOwner");
-    SmartPtr<ISocketOwner> old;
-    {
-        std::lock_guard gate(ownerMutex_);
-        // A host that has let go of the socket takes no owner for it any more.
-        if (ownerLetGo_)
-            return;
-        old = detachOwner(std::exchange(owner_, owner));
-    }
+    // A host that has let go of the socket takes no owner for it any more.
+    owner_.set(owner);
 }
 
 void SarvoXTSocket::dispatchMessage(SarvoXTMessage& message)
@@ -397,18 +280,10 @@ void SarvoXTSocket::connectionStateChange(ConnState state)
 void SarvoXTSocket::shutdown(int32_t detailCode)
 {
     // This counts as one call to the owner, from before it hears the end until it has been let go of.
-    ISocketOwner* owner = nullptr;
-    {
-        std::lock_guard gate(ownerMutex_);
-        state_.store(k_SocketShuttingDown);
-        if (shutDown_)
-            return; // the owner hears the end once
-        shutDown_ = true;
-        owner = enterOwnerCall();
-        // No other call begins, and the last call out releases it.
-        if (owner)
-            parkedOwners_.push_back(std::move(owner_));
-    }
+    state_.store(k_SocketShuttingDown);
+    if (shutDown_.exchange(true))
+        return; // the owner hears the end once
+    ISocketOwner* const owner = owner_.enter(true);
     if (!owner)
         return;
     os::TestPoint("SarvoXTSocket::shutdown");
@@ -423,7 +298,7 @@ void SarvoXTSocket::shutdown(int32_t detailCode)
              int(localSocketID_));
     result.setCode(st::k_GenericFailure);
     CallOwner("SarvoXTSocket::shutdown", [&] { owner->status(k_DEAD, detail, result); });
-    leaveOwnerCall();
+    owner_.leave();
 }
 
 void SarvoXTSocket::session(const ComPtr<ISarvoSession>& session)

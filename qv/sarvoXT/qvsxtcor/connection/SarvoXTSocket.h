@@ -7,14 +7,12 @@
 #include "qv/sarvoXT/ISocket.h"
 #include "qv/sarvoXT/ISocketOwner.h"
 #include "qv/sarvoXT/ServiceInfo.h"
+#include "qv/sarvoXT/qvsxtcor/OwnerGate.h"
 #include "qv/sarvoXT/qvsxtcor/connection/SocketPtr.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/SarvoXTMessage.h"
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace qv::sarvoXT::XTCore {
 
@@ -94,29 +92,12 @@ public:
     void* serviceRecord() const { return serviceRecord_; }
 
 private:
-    /// Runs `call` on the owner unless there is none; false then. The owner stays held while the call runs.
+    /// Runs `call` on the owner unless there is none; false then.
     template <typename Call>
     bool callOwner(const char* function, Call&& call);
-    /// The owner held for a call of this thread, or null; the call ends with `leaveOwnerCall`. Under `ownerMutex_`.
-    ISocketOwner* enterOwnerCall();
-    void leaveOwnerCall();
-    /// Takes `owner` out of the socket: it is released by the caller, or parked for the last call under way.
-    /// Under `ownerMutex_`; answers what the caller releases after leaving it.
-    qv::bxl::SmartPtr<ISocketOwner> detachOwner(qv::bxl::SmartPtr<ISocketOwner> owner);
-    /// The host's last hold went.
-    void letGoOfOwner();
 
-    /// Guards the owner, the owners parked for the calls under way, the callers and the flags after them. No host
-    /// code runs under it except the owner's `addRef`.
-    std::mutex ownerMutex_;
-    qv::bxl::SmartPtr<ISocketOwner> owner_;
-    std::vector<qv::bxl::SmartPtr<ISocketOwner>> parkedOwners_;
-    /// One entry for each call to an owner under way, naming its thread.
-    std::vector<std::thread::id> ownerCallers_;
-    bool ownerLetGo_ = false;
-    /// Whether the callers count among those that a host's release of the core waits for.
-    bool callersCounted_ = false;
-    bool shutDown_ = false;
+    OwnerGate<ISocketOwner> owner_;
+    std::atomic<bool> shutDown_{false};
     /// Under the socket lock.
     uint32_t hostHolds_ = 0;
     bool hasDomainSession_ = false;

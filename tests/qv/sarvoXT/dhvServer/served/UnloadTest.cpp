@@ -101,8 +101,9 @@ Function Export(const char* name)
 class HeldCore
 {
 public:
-    /// Fails the test where a step fails.
-    void start()
+    /// Fails the test where a step fails. In the retry timers' test mode each connection's timer ticks from the
+    /// start.
+    void start(bool retryTestMode = false)
     {
         const uint16_t port = test::FreePort();
         test::WriteRootFile("disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(port) +
@@ -128,6 +129,7 @@ public:
             qv::bxl::SmartPtr<qv::sarvoXT::dhvServer::IDHVXTControlEnvironment>(m_environment.get()), status);
         ASSERT_TRUE(m_server);
         m_environment->attach(m_server);
+        ASSERT_EQ(setRetryTestMode(retryTestMode), 0);
 
         ASSERT_TRUE(client.open(port));
         ASSERT_TRUE(client.subscribe(7, "Tank", 0x0001));
@@ -147,6 +149,8 @@ public:
     void unloadServer()
     {
         m_environment->attach(nullptr);
+        // The mode belongs to the module, whatever server set it.
+        setRetryTestMode(false);
         StatusChain status;
         m_server->shutdown(status);
         m_server.reset();
@@ -157,6 +161,15 @@ public:
     Client client;
 
 private:
+    int32_t setRetryTestMode(bool on)
+    {
+        VarData flag;
+        flag = on;
+        StatusChain status;
+        m_server->setServerAttribute(qv::sarvoXT::dhvServer::kServerAttributeRetryTestMode, flag, status);
+        return status.code();
+    }
+
     MODULE_HANDLE m_coreModule = 0;
     MODULE_HANDLE m_serverModule = 0;
     qv::bxl::SmartPtr<qv::sarvoXT::ISarvoXT> m_core;
@@ -191,6 +204,20 @@ TEST(ServerUnload, TheModuleIsUnloadedOnlyOnceAConnectionHasHeardItsSocketsEndAn
     // once the server's unload waits for it.
     Gate::Instance().arm("SarvoXTSocket::shutdown", true);
     held.client.peer = fixture::RawPeer();
+    ASSERT_TRUE(test::Eventually([] { return Gate::Instance().held(); }));
+
+    held.unloadServer();
+    Gate::Instance().open();
+    ASSERT_TRUE(test::Eventually([] { return Gate::Instance().passed(); }));
+}
+
+TEST(ServerUnload, ATickHeldOnItsWayToAConnectionsRetryTimerReachesNothingOnceTheModuleIsUnloaded)
+{
+    if (test::HandedToAProcessOfItsOwn())
+        return;
+    HeldCore held;
+    ASSERT_NO_FATAL_FAILURE(held.start(true));
+    Gate::Instance().arm("ClientTimer::tick", false);
     ASSERT_TRUE(test::Eventually([] { return Gate::Instance().held(); }));
 
     held.unloadServer();
