@@ -178,15 +178,42 @@ private:
     qv::bxl::SmartPtr<qv::sarvoXT::dhvServer::IDHVXTServer> m_server;
 };
 
-TEST(ServerUnload, AMessageHeldOnItsWayToAConnectionIsDroppedOnceTheModuleIsUnloaded)
+/// A core thread held on its way into the module while the module goes, and let go afterwards.
+struct HeldCall
+{
+    const char* name;
+    /// Where the thread is held.
+    const char* point;
+    /// Whether it goes on once the server's unload waits for it, rather than after the unload.
+    bool openWhenAwaited;
+    bool retryTestMode;
+    /// What sends a core thread there.
+    void (*send)(Client& client);
+};
+
+const HeldCall kHeldCalls[] = {
+    // A client's next message, taken as far as the call to its connection.
+    {"AMessageOnItsWayToAConnection", "SarvoXTSocket::dispatchMessage", false, false,
+     [](Client& client) { client.send(kSubscribe, SubscribeBody(8, "Tank", 0x0001)); }},
+    // The client goes, and the thread that ends its socket waits before it tells the connection.
+    {"TheEndOfAConnectionsSocket", "SarvoXTSocket::shutdown", true, false,
+     [](Client& client) { client.peer = fixture::RawPeer(); }},
+    // A tick of the connection's retry timer, which ticks from the start in the timers' test mode.
+    {"ATickOfAConnectionsRetryTimer", "ClientTimer::tick", false, true, [](Client&) {}},
+};
+
+class ServerUnload : public ::testing::TestWithParam<HeldCall>
+{};
+
+TEST_P(ServerUnload, RunsNoneOfTheModulesCodeOnceItIsUnloaded)
 {
     if (test::HandedToAProcessOfItsOwn())
         return;
+    const HeldCall& call = GetParam();
     HeldCore held;
-    ASSERT_NO_FATAL_FAILURE(held.start());
-    // A reactor thread takes the next message as far as the call to the connection, and waits there.
-    Gate::Instance().arm("SarvoXTSocket::dispatchMessage", false);
-    held.client.send(kSubscribe, SubscribeBody(8, "Tank", 0x0001));
+    ASSERT_NO_FATAL_FAILURE(held.start(call.retryTestMode));
+    Gate::Instance().arm(call.point, call.openWhenAwaited);
+    call.send(held.client);
     ASSERT_TRUE(test::Eventually([] { return Gate::Instance().held(); }));
 
     held.unloadServer();
@@ -194,35 +221,7 @@ TEST(ServerUnload, AMessageHeldOnItsWayToAConnectionIsDroppedOnceTheModuleIsUnlo
     ASSERT_TRUE(test::Eventually([] { return Gate::Instance().passed(); }));
 }
 
-TEST(ServerUnload, TheModuleIsUnloadedOnlyOnceAConnectionHasHeardItsSocketsEndAndBeenLetGoOf)
-{
-    if (test::HandedToAProcessOfItsOwn())
-        return;
-    HeldCore held;
-    ASSERT_NO_FATAL_FAILURE(held.start());
-    // The client goes, and a reactor thread that ends its socket waits before it tells the connection; it goes on
-    // once the server's unload waits for it.
-    Gate::Instance().arm("SarvoXTSocket::shutdown", true);
-    held.client.peer = fixture::RawPeer();
-    ASSERT_TRUE(test::Eventually([] { return Gate::Instance().held(); }));
-
-    held.unloadServer();
-    Gate::Instance().open();
-    ASSERT_TRUE(test::Eventually([] { return Gate::Instance().passed(); }));
-}
-
-TEST(ServerUnload, ATickHeldOnItsWayToAConnectionsRetryTimerReachesNothingOnceTheModuleIsUnloaded)
-{
-    if (test::HandedToAProcessOfItsOwn())
-        return;
-    HeldCore held;
-    ASSERT_NO_FATAL_FAILURE(held.start(true));
-    Gate::Instance().arm("ClientTimer::tick", false);
-    ASSERT_TRUE(test::Eventually([] { return Gate::Instance().held(); }));
-
-    held.unloadServer();
-    Gate::Instance().open();
-    ASSERT_TRUE(test::Eventually([] { return Gate::Instance().passed(); }));
-}
+INSTANTIATE_TEST_SUITE_P(HeldCalls, ServerUnload, ::testing::ValuesIn(kHeldCalls),
+                         [](const ::testing::TestParamInfo<HeldCall>& info) { return std::string(info.param.name); });
 
 } // namespace
