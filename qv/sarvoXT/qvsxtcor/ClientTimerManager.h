@@ -37,7 +37,10 @@ public:
     void release() override;
     /// The core's holds, through `TimerPtr`.
     void holdByCore() { countUp(); }
-    void releaseByCore() { countDown([this] { delete this; }); }
+    void releaseByCore()
+    {
+        countDown([this] { delete this; });
+    }
 
     bool running(qv::bxl::StatusChain& status) const override;
     double period(qv::bxl::StatusChain& status) const override;

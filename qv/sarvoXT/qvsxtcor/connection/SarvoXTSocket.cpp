@@ -216,16 +216,15 @@ void SarvoXTSocket::owner(const SmartPtr<ISocketOwner>& owner)
 void SarvoXTSocket::dispatchMessage(SarvoXTMessage& message)
 {
     FunctionTrace trace(k_TagSocketFn, "SarvoXTSocket::dispatchMessage");
-    const bool called = state_.load() != k_SocketShuttingDown &&
-                        callOwner("SarvoXTSocket::dispatchMessage", [&](ISocketOwner& owner) {
-                            TraceLog(k_TagSocketReceive, "SarvoXTSocket::dispatchMessage",
-                                     "Receiving msgID=%d, flags=0x%x, len=%d", int(message.type_),
-                                     unsigned(message.flags_), int(message.bodyLength()));
-                            StatusChain status;
-                            status.setCode(st::k_GenericFailure);
-                            const qv::bxl::BufferWrapper body(message.body_, message.body_ + message.bodyLength());
-                            owner.receive(message.type_, uint8_t(message.flags_ & 0xFF), body, status);
-                        });
+    const bool called =
+        state_.load() != k_SocketShuttingDown && callOwner("SarvoXTSocket::dispatchMessage", [&](ISocketOwner& owner) {
+            TraceLog(k_TagSocketReceive, "SarvoXTSocket::dispatchMessage", "Receiving msgID=%d, flags=0x%x, len=%d",
+                     int(message.type_), unsigned(message.flags_), int(message.bodyLength()));
+            StatusChain status;
+            status.setCode(st::k_GenericFailure);
+            const qv::bxl::BufferWrapper body(message.body_, message.body_ + message.bodyLength());
+            owner.receive(message.type_, uint8_t(message.flags_ & 0xFF), body, status);
+        });
     if (!called)
         TraceLog(k_TagSocketSend, "SarvoXTSocket::dispatchMessage",
                  "Recvd dispatchMessage() request while in shutting down state");

@@ -85,8 +85,7 @@ SocketPtr SocketManager::newSocket()
     }
 }
 
-void SocketManager::createInboundSocket(uint16_t peerSocketId, uint8_t version, SocketPtr& socket,
-                                        StatusChain& status)
+void SocketManager::createInboundSocket(uint16_t peerSocketId, uint8_t version, SocketPtr& socket, StatusChain& status)
 {
     FunctionTrace trace(k_TagSocketManagerFn, "SocketManager::createInboundSocket");
     status.setCode(st::k_GenericFailure);
@@ -103,8 +102,7 @@ void SocketManager::createInboundSocket(uint16_t peerSocketId, uint8_t version, 
 
 void SocketManager::createOutboundSocket(bool connectNow, const ServiceInfo& service, uint8_t version,
                                          const ComPtr<ISarvoSession>& session, const SmartPtr<ISocketOwner>& owner,
-                                         SmartPtr<ISocket>& socketInterface, SocketPtr& socket,
-                                         StatusChain& status)
+                                         SmartPtr<ISocket>& socketInterface, SocketPtr& socket, StatusChain& status)
 {
     FunctionTrace trace(k_TagSocketManagerFn, "SocketManager::createOutboundSocket");
     status.setCode(st::k_GenericFailure);

@@ -33,8 +33,7 @@ public:
 
     /// Empty when shutting down or no id is free.
     SocketPtr newSocket();
-    void createInboundSocket(uint16_t peerSocketId, uint8_t version, SocketPtr& socket,
-                             qv::bxl::StatusChain& status);
+    void createInboundSocket(uint16_t peerSocketId, uint8_t version, SocketPtr& socket, qv::bxl::StatusChain& status);
     /// Enters the socket as well, and sends its request at once when `connectNow`; otherwise the socket awaits the
     /// connection. The caller reads its connected flag under the socket lock and holds the lock across this call,
     /// so that the connection cannot come up, or a grant arrive, between the flag, the entry and the request.
