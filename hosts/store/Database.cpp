@@ -84,8 +84,15 @@ std::optional<std::string> ReadStoreFile(const std::filesystem::path& path, std:
 {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status))
+    if (!std::filesystem::exists(status)) {
+        // A link that leads nowhere, or to a loop, stands for a store kept elsewhere: it is not taken for none, which
+        // the first commit would write over the link.
+        std::error_code notALink;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, notALink)))
+            reason =
+                error && error != std::errc::no_such_file_or_directory ? error.message() : "a symbolic link to nothing";
         return std::nullopt;
+    }
     if (!std::filesystem::is_regular_file(status)) {
         reason = "not a file";
         return std::nullopt;

@@ -411,6 +411,27 @@ TEST_F(Store, ADamagedStoreIsRefusedAndLeftAsItIs)
     EXPECT_EQ(mended.Enumerate(kNode).size(), 1u);
 }
 
+TEST_F(Store, AStoreBehindALinkThatLeadsNowhereIsRefusedAndTheLinkKept)
+{
+    const auto path = test::RootPath("store");
+    for (const std::string target : {"gone", "store"}) {
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(target, path);
+        Restart();
+        QexParameterBlock block;
+        block.words[block::kSizeWord] = block::kSize;
+        block.words[block::kFlagsWord] = block::kBaseFlags;
+        int32_t status = 0;
+        EXPECT_EQ(QexGetConfigurationEx(&block, &status), nullptr) << target;
+        EXPECT_EQ(status, int32_t(0x80070570)) << target;
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(path))) << target;
+        EXPECT_EQ(std::filesystem::read_symlink(path), target);
+    }
+    std::filesystem::remove(path);
+    Session session;
+    EXPECT_TRUE(session.configuration) << "without the link, a new store opens";
+}
+
 namespace {
 
 /// Writes down every callback as a line.
