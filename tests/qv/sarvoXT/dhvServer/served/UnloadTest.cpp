@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -29,6 +30,7 @@ class Gate
 {
 public:
     static constexpr char kAwaitPoint[] = "SarvoXTSocket::awaitOwnersLetGo";
+    static constexpr std::chrono::seconds kUnloadBound{2};
 
     static Gate& Instance()
     {
@@ -51,6 +53,13 @@ public:
     {
         std::lock_guard guard(m_mutex);
         return m_passed;
+    }
+    /// The module is gone; a thread let go by the wait for it goes on now rather than later.
+    void unloaded()
+    {
+        std::lock_guard guard(m_mutex);
+        m_unloaded = true;
+        m_changed.notify_all();
     }
     void open()
     {
@@ -75,6 +84,10 @@ private:
         m_point.clear();
         m_held = true;
         m_changed.wait(guard, [this] { return m_open; });
+        // Where the unload waits for this thread, nothing more comes: it goes on after a short bound. Where it does
+        // not wait, the module goes first, and this thread then calls into it.
+        if (m_openWhenAwaited)
+            m_changed.wait_for(guard, kUnloadBound, [this] { return m_unloaded; });
         m_passed = true;
     }
 
@@ -85,6 +98,7 @@ private:
     bool m_held = false;
     bool m_open = false;
     bool m_passed = false;
+    bool m_unloaded = false;
 };
 
 template <typename Function>
@@ -217,6 +231,7 @@ TEST_P(ServerUnload, RunsNoneOfTheModulesCodeOnceItIsUnloaded)
     ASSERT_TRUE(test::Eventually([] { return Gate::Instance().held(); }));
 
     held.unloadServer();
+    Gate::Instance().unloaded();
     Gate::Instance().open();
     ASSERT_TRUE(test::Eventually([] { return Gate::Instance().passed(); }));
 }
