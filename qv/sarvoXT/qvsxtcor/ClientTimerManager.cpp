@@ -1,6 +1,5 @@
 #include "qv/sarvoXT/qvsxtcor/ClientTimerManager.h"
 
-#include "platform/os/TestPoint.h"
 #include "qv/sarvoXT/Status.h"
 #include "qv/sarvoXT/qvsxtcor/ReactorTimer.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Trace.h"
@@ -58,26 +57,6 @@ ClientTimer::~ClientTimer()
         manager_->cancelACETimer(*this);
     if (slotId_ != 0)
         manager_->removeTimer(slotId_);
-}
-
-void ClientTimer::addRef()
-{
-    Guard guard(manager_->mutex());
-    ++hostHolds_;
-    countUp();
-}
-
-void ClientTimer::release()
-{
-    bool last = false;
-    {
-        Guard guard(manager_->mutex());
-        last = --hostHolds_ == 0;
-    }
-    // Before the count goes down: a tick under way may keep the timer, but not its owner.
-    if (last)
-        owner_.letGo();
-    releaseByCore();
 }
 
 bool ClientTimer::running(qv::bxl::StatusChain& status) const
@@ -176,18 +155,15 @@ void ClientTimer::tick(uint32_t generation)
     }
     if (!fire)
         return;
-    os::TestPoint("ClientTimer::tick");
-    owner_.call([this](ITimerOwner& owner) {
-        qv::bxl::StatusChain status;
-        status.setCode(status::k_GenericFailure);
-        try {
-            owner.tick(handle_, status);
-        } catch (const std::exception& exception) {
-            TraceError("ClientTimer::tick", "the owner's tick threw: %s", exception.what());
-        } catch (...) {
-            TraceError("ClientTimer::tick", "the owner's tick threw");
-        }
-    });
+    qv::bxl::StatusChain status;
+    status.setCode(status::k_GenericFailure);
+    try {
+        owner_->tick(handle_, status);
+    } catch (const std::exception& exception) {
+        TraceError("ClientTimer::tick", "the owner's tick threw: %s", exception.what());
+    } catch (...) {
+        TraceError("ClientTimer::tick", "the owner's tick threw");
+    }
 }
 
 void ClientTimer::doStartTimer(qv::bxl::StatusChain& status)
@@ -222,7 +198,7 @@ qv::bxl::SmartPtr<ITimer> ClientTimerManager::scheduleTimer(double period, bool 
         return {};
     }
     Guard guard(mutex_);
-    TimerPtr timer(new ClientTimer(*this, period, repeat, handle, owner));
+    qv::bxl::SmartPtr<ClientTimer> timer(new ClientTimer(*this, period, repeat, handle, owner));
     timer->slotId_ = table_.insert(timer.get());
     if (startNow)
         timer->start(status);
@@ -238,7 +214,7 @@ qv::bxl::SmartPtr<ITimer> ClientTimerManager::scheduleTimer(double period, bool 
 
 int ClientTimerManager::handle_timeout(const ACE_Time_Value&, const void* argument)
 {
-    TimerPtr timer = getTimer(SlotOf(argument));
+    qv::bxl::SmartPtr<ClientTimer> timer = getTimer(SlotOf(argument));
     if (!timer)
         return 0;
     timer->tick(GenerationOf(argument));
@@ -280,10 +256,10 @@ void ClientTimerManager::cancelACETimer(ClientTimer& timer)
     timer.reactorTimerId_ = ClientTimer::k_NotRunning;
 }
 
-TimerPtr ClientTimerManager::getTimer(uint32_t slotId)
+qv::bxl::SmartPtr<ClientTimer> ClientTimerManager::getTimer(uint32_t slotId)
 {
     Guard guard(mutex_);
-    return TimerPtr(table_.find(slotId));
+    return qv::bxl::SmartPtr<ClientTimer>(table_.find(slotId));
 }
 
 void ClientTimerManager::removeTimer(uint32_t slotId)

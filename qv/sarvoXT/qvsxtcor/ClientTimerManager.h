@@ -5,7 +5,6 @@
 #include "qv/bxl/StatusChain.h"
 #include "qv/sarvoXT/ITimer.h"
 #include "qv/sarvoXT/ITimerOwner.h"
-#include "qv/sarvoXT/qvsxtcor/OwnerGate.h"
 #include "qv/sarvoXT/qvsxtcor/RefCountedACEMutexPolicy.h"
 #include "qv/sarvoXT/qvsxtcor/TimerTable.h"
 
@@ -30,17 +29,6 @@ public:
     ClientTimer(ClientTimerManager& manager, double period, bool repeat, uint32_t handle,
                 const qv::bxl::SmartPtr<ITimerOwner>& owner);
     ~ClientTimer() override;
-
-    /// A host's hold. With the last one the host lets go of the owner: no tick reaches it afterwards, whatever the
-    /// core still holds of the timer (see `OwnerGate`).
-    void addRef() override;
-    void release() override;
-    /// The core's holds, through `TimerPtr`.
-    void holdByCore() { countUp(); }
-    void releaseByCore()
-    {
-        countDown([this] { delete this; });
-    }
 
     bool running(qv::bxl::StatusChain& status) const override;
     double period(qv::bxl::StatusChain& status) const override;
@@ -68,22 +56,9 @@ private:
     uint32_t slotId_ = 0;
     uint32_t generation_ = 0;
     long reactorTimerId_ = k_NotRunning;
-    OwnerGate<ITimerOwner> owner_;
+    qv::bxl::SmartPtr<ITimerOwner> owner_;
     bool repeat_;
-    /// Under the manager's mutex.
-    uint32_t hostHolds_ = 0;
 };
-
-/// The core's own hold of a timer, counted apart from the host's.
-struct TimerHoldPolicy
-{
-    static void take(ClientTimer* timer) { timer->holdByCore(); }
-};
-struct TimerReleasePolicy
-{
-    static void drop(ClientTimer* timer) { timer->releaseByCore(); }
-};
-using TimerPtr = qv::bxl::SmartPtr<ClientTimer, TimerHoldPolicy, TimerReleasePolicy>;
 
 class ClientTimerManager : public ACE_Event_Handler, private qv::bxl::Noncopyable
 {
@@ -109,7 +84,7 @@ private:
     void startACETimer(ClientTimer& timer, qv::bxl::StatusChain& status);
     int setACETimerInterval(ClientTimer& timer);
     void cancelACETimer(ClientTimer& timer);
-    TimerPtr getTimer(uint32_t slotId);
+    qv::bxl::SmartPtr<ClientTimer> getTimer(uint32_t slotId);
     void removeTimer(uint32_t slotId);
 
     RecursiveACEMutex mutex_;

@@ -4,7 +4,6 @@
 #include "qv/sarvoXT/qvsxtcor/ClientTimerManager.h"
 #include "qv/sarvoXT/qvsxtcor/TraceTagManagerImp.h"
 #include "qv/sarvoXT/qvsxtcor/connection/ConnectionManager.h"
-#include "qv/sarvoXT/qvsxtcor/connection/SarvoXTSocket.h"
 #include "qv/sarvoXT/qvsxtcor/services/ServiceRecord.h"
 #include "qv/sarvoXT/qvsxtcor/services/ServiceRegistry.h"
 #include "qv/sarvoXT/qvsxtcor/services/SessionManager.h"
@@ -39,13 +38,6 @@ SarvoXTImpl::SarvoXTImpl() : RefCountedImplementationEx(&instanceMutex)
     connectionManager_->setServices(serviceRegistry_.get(), userAuthenticator_.get(), sessionManager_.get());
     connectionManager_->init();
     clientTimerManager_ = std::make_unique<ClientTimerManager>(connectionManager_->reactor());
-}
-
-void SarvoXTImpl::release()
-{
-    // Outside instanceMutex: an owner's call may reach the core's interface.
-    SarvoXTSocket::awaitOwnersLetGo();
-    RefCountedImplementationEx::release();
 }
 
 SarvoXTImpl::~SarvoXTImpl()

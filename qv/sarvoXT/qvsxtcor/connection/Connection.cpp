@@ -607,7 +607,7 @@ void Connection::createOutboundSocket(const ServiceInfo& service, uint8_t versio
 {
     FunctionTrace trace(k_TagConnectionFn, "Connection::createOutboundSocket");
     status.setCode(st::k_GenericFailure);
-    SocketPtr made;
+    qv::bxl::SmartPtr<SarvoXTSocket> made;
     // The connected flag is read, the socket entered and its request sent in one step under the socket lock, which
     // the entry to CONNECTED takes to set the flag before it tells the sockets.
     std::lock_guard guard(connectionManager_->socketLock());
@@ -621,7 +621,7 @@ void Connection::connectRemotePeerToService(const qv::bxl::WideString& serviceNa
 {
     FunctionTrace trace(k_TagConnectionFn, "Connection::connectRemotePeerToService");
     status.setCode(st::k_GenericFailure);
-    SocketPtr socket;
+    qv::bxl::SmartPtr<SarvoXTSocket> socket;
     qv::bxl::SmartPtr<ISocketOwner> owner;
 
     ServiceDirectory* directory = connectionManager_->directory();

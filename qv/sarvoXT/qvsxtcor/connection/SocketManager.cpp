@@ -54,7 +54,7 @@ uint16_t SocketManager::takeNextID()
     return nextSocketID_++;
 }
 
-SocketPtr SocketManager::newSocket()
+SmartPtr<SarvoXTSocket> SocketManager::newSocket()
 {
     FunctionTrace trace(k_TagSocketManagerFn, "SocketManager::newSocket");
     if (shuttingDown_)
@@ -75,7 +75,7 @@ SocketPtr SocketManager::newSocket()
             return {};
     }
     try {
-        SocketPtr socket(new SarvoXTSocket(connection_));
+        SmartPtr<SarvoXTSocket> socket(new SarvoXTSocket(connection_));
         socket->setLocalSocketID(id);
         TraceLog(k_TagSocketManager, "SocketManager::newSocket", "Created new socket with ID=%d", int(id));
         return socket;
@@ -85,13 +85,14 @@ SocketPtr SocketManager::newSocket()
     }
 }
 
-void SocketManager::createInboundSocket(uint16_t peerSocketId, uint8_t version, SocketPtr& socket, StatusChain& status)
+void SocketManager::createInboundSocket(uint16_t peerSocketId, uint8_t version, SmartPtr<SarvoXTSocket>& socket,
+                                        StatusChain& status)
 {
     FunctionTrace trace(k_TagSocketManagerFn, "SocketManager::createInboundSocket");
     status.setCode(st::k_GenericFailure);
     if (shuttingDown_)
         return;
-    SocketPtr made = newSocket();
+    SmartPtr<SarvoXTSocket> made = newSocket();
     if (!made)
         return;
     made->setPeerSocketID(peerSocketId);
@@ -102,7 +103,8 @@ void SocketManager::createInboundSocket(uint16_t peerSocketId, uint8_t version, 
 
 void SocketManager::createOutboundSocket(bool connectNow, const ServiceInfo& service, uint8_t version,
                                          const ComPtr<ISarvoSession>& session, const SmartPtr<ISocketOwner>& owner,
-                                         SmartPtr<ISocket>& socketInterface, SocketPtr& socket, StatusChain& status)
+                                         SmartPtr<ISocket>& socketInterface, SmartPtr<SarvoXTSocket>& socket,
+                                         StatusChain& status)
 {
     FunctionTrace trace(k_TagSocketManagerFn, "SocketManager::createOutboundSocket");
     status.setCode(st::k_GenericFailure);
@@ -153,7 +155,7 @@ void SocketManager::removeSocket(uint16_t id)
         connection_.postEvent("SocketManager::removeSocket", ALL_SOCKETS_CLOSED); // never waits
 }
 
-void SocketManager::findSocketByID(uint16_t id, SocketPtr& socket, StatusChain& status)
+void SocketManager::findSocketByID(uint16_t id, SmartPtr<SarvoXTSocket>& socket, StatusChain& status)
 {
     FunctionTrace trace(k_TagSocketManagerFn, "SocketManager::findSocketByID");
     status.setCode(st::k_GenericFailure);
@@ -161,7 +163,7 @@ void SocketManager::findSocketByID(uint16_t id, SocketPtr& socket, StatusChain& 
     auto found = table_.find(id);
     if (found == table_.end())
         return;
-    socket = SocketPtr(found->second);
+    socket = SmartPtr<SarvoXTSocket>(found->second);
     status.setCode(st::k_Success);
 }
 
@@ -170,13 +172,13 @@ void SocketManager::dispatchMessage(SarvoXTMessage& message)
     FunctionTrace trace(k_TagSocketManagerFn, "SocketManager::dispatchMessage");
     TraceLog(k_TagSocketManager, "SocketManager::dispatchMessage", "Dispatching msg to socket, t=%d, len=%d\n",
              int(message.type_), int(message.bodyLength()));
-    SocketPtr socket;
+    SmartPtr<SarvoXTSocket> socket;
     {
         Guard guard(lock_);
         auto found = table_.find(message.destinationID_);
         if (found == table_.end())
             return;
-        socket = SocketPtr(found->second);
+        socket = SmartPtr<SarvoXTSocket>(found->second);
     }
     socket->dispatchMessage(message);
 }
@@ -185,7 +187,7 @@ void SocketManager::connectionStateChange(ConnState state)
 {
     FunctionTrace trace(k_TagSocketManagerFn, "SocketManager::connectionStateChange");
     Guard guard(lock_);
-    std::vector<SocketPtr> sockets;
+    std::vector<SmartPtr<SarvoXTSocket>> sockets;
     sockets.reserve(table_.size());
     for (auto& [id, socket] : table_)
         sockets.emplace_back(socket);
@@ -195,7 +197,7 @@ void SocketManager::connectionStateChange(ConnState state)
 
 uint32_t SocketManager::shutdownAllSockets()
 {
-    std::vector<SocketPtr> sockets;
+    std::vector<SmartPtr<SarvoXTSocket>> sockets;
     {
         Guard guard(lock_);
         sockets.reserve(table_.size());
