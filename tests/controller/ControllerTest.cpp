@@ -1791,9 +1791,10 @@ TEST(ControllerProgram, TakesEachLineOfASettingsFileAsWrittenOrNamesItWithWhatIs
              noServer},
             {"SNTP server " + value + " port"}};
     };
+    // The poll rate is read by the network variables, which the controller starts only beside the messaging core.
     const auto pollRate = [&](const std::string& value, const std::string& problem) {
         return SettingsShape{"a poll rate that is not all a number",
-                             true,
+                             core,
                              "disk/c/qv-rt.ini",
                              "[WBRT]\nnetvar.pollrate=" + value + "\n",
                              {"/c/qv-rt.ini:2: [WBRT] netvar.pollrate = \"" + value + "\" " + problem + "\n"}};
