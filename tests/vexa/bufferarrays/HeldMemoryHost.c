@@ -5,6 +5,7 @@
  * with CASE one of the names in kCases below. It prints "passed" and ends with code 0 when every check holds; a failed
  * check prints what it found and ends with code 1. What it opened is closed and the module unloaded before the end,
  * so that a leak checker sees everything the driver still holds. */
+#include "HostExports.h"
 #include "vexa/vexa.h"
 
 #include <dlfcn.h>
@@ -13,21 +14,8 @@
 #include <string.h>
 
 #define EXPORTS(X)                                                                                                     \
-    X(imgInterfaceOpen)                                                                                                \
-    X(imgSessionOpen)                                                                                                  \
-    X(imgClose)                                                                                                        \
-    X(imgCreateBuffer)                                                                                                 \
-    X(imgDisposeBuffer)                                                                                                \
-    X(imgCreateBufList)                                                                                                \
-    X(imgDisposeBufList)                                                                                               \
-    X(imgSetBufferElement2)                                                                                            \
-    X(imgGetBufferElement)                                                                                             \
-    X(imgSessionConfigure)                                                                                             \
-    X(imgSessionStartAcquisition)                                                                                      \
-    X(imgSessionStopAcquisition)                                                                                       \
+    LIST_SESSION_EXPORTS(X)                                                                                            \
     X(imgSessionAcquire)                                                                                               \
-    X(imgSessionExamineBuffer2)                                                                                        \
-    X(imgSessionReleaseBuffer)                                                                                         \
     X(imgSnap)                                                                                                         \
     X(imgGrabSetup)                                                                                                    \
     X(imgGrab)                                                                                                         \
@@ -35,9 +23,7 @@
     X(imgRingSetup)                                                                                                    \
     X(imgSequenceSetup)
 
-#define DECLARE(name) static __typeof__(&name) p_##name;
-EXPORTS(DECLARE)
-#undef DECLARE
+EXPORTS(DECLARE_EXPORT)
 
 #include "HostChecks.h"
 

@@ -1,5 +1,5 @@
-// A case of one of this folder's C hosts, run as a process of its own in a root of its own, so that a write into freed
-// memory fails one case rather than the test program.
+// A case of one of the driver's loaded hosts, run as a process of its own in a root of its own, so that a write into
+// freed memory fails one case rather than the test program.
 #pragma once
 
 #include "tests/support/ChildProcess.h"
@@ -25,6 +25,15 @@ struct HostCase
 inline void PrintTo(const HostCase& c, std::ostream* out)
 {
     *out << c.what;
+}
+
+/// The fixture of a host whose cases are given by their names alone, each a test named after its case.
+class NamedHostCase : public testing::TestWithParam<const char*>
+{};
+
+inline std::string CaseName(const testing::TestParamInfo<const char*>& info)
+{
+    return info.param;
 }
 
 /// Runs the case of the host (a program of bin/) on that many boards: it passes and ends with code 0.

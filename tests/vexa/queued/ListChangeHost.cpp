@@ -9,6 +9,7 @@
 // kernel's copy of the list, a block of one entry per element, just before it reads the list for the kernel; the
 // host notes that allocation, so that it knows when the start has come to its reading of the list.
 #include "tests/support/HostCases.h"
+#include "tests/vexa/bufferarrays/HostExports.h"
 #include "vexa/vexa.h"
 
 #include "platform/ksl/MemBlock.h"
@@ -40,26 +41,11 @@ constexpr uint32_t kKernelCopyBytes = kElements * 32;
 constexpr uint8_t kHostsByte = 0x5A;
 
 #define EXPORTS(X)                                                                                                     \
-    X(imgInterfaceOpen)                                                                                                \
-    X(imgSessionOpen)                                                                                                  \
-    X(imgClose)                                                                                                        \
+    LIST_SESSION_EXPORTS(X)                                                                                            \
     X(imgSetAttribute)                                                                                                 \
-    X(imgCreateBuffer)                                                                                                 \
-    X(imgDisposeBuffer)                                                                                                \
-    X(imgCreateBufList)                                                                                                \
-    X(imgDisposeBufList)                                                                                               \
-    X(imgSetBufferElement2)                                                                                            \
-    X(imgGetBufferElement)                                                                                             \
-    X(imgSessionConfigure)                                                                                             \
-    X(imgSessionStartAcquisition)                                                                                      \
-    X(imgSessionStopAcquisition)                                                                                       \
-    X(imgSessionWaitBuffer)                                                                                            \
-    X(imgSessionExamineBuffer2)                                                                                        \
-    X(imgSessionReleaseBuffer)
+    X(imgSessionWaitBuffer)
 
-#define DECLARE(name) decltype(&::name) p_##name = nullptr;
-EXPORTS(DECLARE)
-#undef DECLARE
+EXPORTS(DECLARE_EXPORT)
 
 } // namespace
 

@@ -172,6 +172,13 @@ struct HostSession
     }
 };
 
+/// Opens a session of the host on each board of the bus, img0 and img1; 1 when a step failed.
+int OpenBothBoards(HostSession& onImg0, HostSession& onImg1)
+{
+    CHECK(onImg0.Open("img0"));
+    return onImg1.Open("img1");
+}
+
 /// A host image with a name, disposed of with the case.
 struct HostImage
 {
@@ -512,8 +519,7 @@ int HostImageOfAnotherBoardsRunningList()
 {
     HostSession first;
     HostSession second;
-    CHECK(first.Open("img0"));
-    CHECK(second.Open("img1"));
+    CHECK(OpenBothBoards(first, second));
     std::vector<std::unique_ptr<HostImage>> images;
     if (StartRingOfHostImages(first.sessionId, images) != 0)
         return 1;
@@ -547,8 +553,7 @@ int HostImageOfARunningListGivenUp(bool disposedFirst)
 {
     HostSession session;
     HostSession other;
-    CHECK(session.Open("img0"));
-    CHECK(other.Open("img1"));
+    CHECK(OpenBothBoards(session, other));
     std::vector<std::unique_ptr<HostImage>> images;
     if (StartRingOfHostImages(session.sessionId, images) != 0)
         return 1;
@@ -823,8 +828,7 @@ int GrabAgainstAListTakingItsImage()
 {
     HostSession grabbing;
     HostSession listing;
-    CHECK(grabbing.Open("img0"));
-    CHECK(listing.Open("img1"));
+    CHECK(OpenBothBoards(grabbing, listing));
     void* ring[kRingSize] = {};
     CHECK(StartTriggeredRing(grabbing, ring));
     CHECK(AcquireIntoHostImages(listing.sessionId));
