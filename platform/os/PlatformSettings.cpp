@@ -243,12 +243,25 @@ unsigned Settings::KeyLine(std::string_view section, std::string_view key) const
 Settings PlatformSettings()
 {
     // Read at every call: the file is small, and a test may change it at any moment.
+    const std::filesystem::path file = util::StateRoot() / kFileName;
+    // A link out of the state folder would give settings that the folder does not hold, as the disk's settings files
+    // are not read through one either; it is said as a file that cannot be read, and the controller does not start.
+    std::error_code notThere;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, notThere))) {
+        std::error_code error;
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(file, error);
+        const std::filesystem::path root = std::filesystem::weakly_canonical(util::StateRoot(), error);
+        const std::filesystem::path inside = resolved.lexically_relative(root);
+        if (!error && (inside.empty() || *inside.begin() == ".."))
+            throw SettingsError(kFileName, "the file cannot be read: it leads out of the state folder, to " +
+                                               util::Escaped(resolved.string(), resolved.string().size()));
+    }
     std::error_code error;
-    const std::optional<std::string> text = util::ReadFile(util::StateRoot() / kFileName, error);
+    const std::optional<std::string> text = util::ReadFile(file, error);
     // A file that is there is the user's settings, whether it can be read or not: it is never taken for none.
     if (error) {
         std::error_code notALink;
-        const std::filesystem::path target = std::filesystem::read_symlink(util::StateRoot() / kFileName, notALink);
+        const std::filesystem::path target = std::filesystem::read_symlink(file, notALink);
         const bool toNothing = error == std::errc::no_such_file_or_directory && !notALink;
         throw SettingsError(kFileName, "the file cannot be read: " +
                                            (toNothing ? "it is a symbolic link to " +
