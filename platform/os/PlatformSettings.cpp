@@ -4,6 +4,7 @@
 
 #include "platform/os/Log.h"
 #include "platform/util/ReadFile.h"
+#include "platform/util/ReplaceFile.h"
 #include "platform/util/StateRoot.h"
 #include "platform/util/Text.h"
 #include "platform/util/WholeNumber.h"
@@ -246,16 +247,10 @@ Settings PlatformSettings()
     const std::filesystem::path file = util::StateRoot() / kFileName;
     // A link out of the state folder would give settings that the folder does not hold, as the disk's settings files
     // are not read through one either; it is said as a file that cannot be read, and the controller does not start.
-    std::error_code notThere;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, notThere))) {
-        std::error_code error;
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(file, error);
-        const std::filesystem::path root = std::filesystem::weakly_canonical(util::StateRoot(), error);
-        const std::filesystem::path inside = resolved.lexically_relative(root);
-        if (!error && (inside.empty() || *inside.begin() == ".."))
-            throw SettingsError(kFileName, "the file cannot be read: it leads out of the state folder, to " +
-                                               util::Escaped(resolved.string(), resolved.string().size()));
-    }
+    bool outside = false;
+    if (const std::filesystem::path behind = util::FileBehindLink(file, outside); outside)
+        throw SettingsError(kFileName, "the file cannot be read: it leads out of the state folder, to " +
+                                           util::Escaped(behind.string(), behind.string().size()));
     std::error_code error;
     const std::optional<std::string> text = util::ReadFile(file, error);
     // A file that is there is the user's settings, whether it can be read or not: it is never taken for none.
