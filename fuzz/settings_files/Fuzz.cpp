@@ -214,6 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t port = nQVTimeSync::nConfigUtil::getConfigInt("sntp", "port", 123, 1, 65535);
     const int32_t interval = nQVTimeSync::nConfigUtil::getConfigInt("sntp", "interval", 10);
     const int32_t verbose = nQVTimeSync::nConfigUtil::getConfigInt("sntp", "verbose", 0);
+    nQVTimeSync::nConfigUtil::reportOtherKeys("sntp", {"address", "port", "interval", "verbose"});
     const bool asserts = qv::bxl::osdep::GetShowAssertDialog();
     qv::bxl::osdep::INIFileManager host{qv::bxl::NarrowString(kCorePath), qv::bxl::NarrowString("sarvoXT")};
 
@@ -324,8 +325,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     fuzz::Check(!said.empty(), "a value that its reader does not take as written is named");
                 }
             }
-            if (!read)
-                fuzz::Check(said.empty(), "a key line that no reader of ours reads is not named");
+            if (!read) {
+                // A key that no reader takes is named where a reader knows its section whole: any key of a section
+                // that no reader of the file reads, a key of the core's section that is none of its options, and a
+                // key of the time source's own that it does not know. The network variables' section, the release
+                // switch's and the other keys of [TimeSync] may be other programs', and are not named.
+                const std::string section = util::ToLower(line.section);
+                const bool ofTheCore = reports == &coreReports;
+                const bool sectionRead =
+                    ofTheCore ? section == "sarvoxt" || section == "krd" : section == "wbrt" || section == "timesync";
+                const bool unknown = !sectionRead || section == "sarvoxt" ||
+                                     (section == "timesync" && util::ToLower(line.key).starts_with("source.sntp."));
+                if (unknown) {
+                    fuzz::Check(said.size() == 1 && said[0].ends_with(": the line is ignored"),
+                                "a key line that no reader knows is named once, and nothing used");
+                } else {
+                    fuzz::Check(said.empty(), "a key line that no reader of ours reads is not named");
+                }
+            }
         }
         if (line.kind == Expected::Kind::key)
             taken[{util::ToLower(line.section), util::ToLower(line.key)}] = &line;

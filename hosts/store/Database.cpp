@@ -191,6 +191,12 @@ int32_t Database::Load()
     m_damaged = false;
     m_fileBytes.clear();
     const auto path = StorePath();
+    bool outside = false;
+    const std::filesystem::path behind = util::FileBehindLink(path, outside);
+    if (outside)
+        os::ReportOnce("tqs: the stored configuration " + path.string() +
+                       " is a symbolic link out of the state folder, to " + behind.string() +
+                       "; the store is read and written there, and the link is kept");
     std::string reason;
     const std::optional<std::string> bytes = ReadStoreFile(path, reason);
     if (!bytes && reason.empty())
@@ -373,7 +379,9 @@ int32_t Database::Commit(Overlay& overlay, Changes& outside, Changes& changes)
     }
 
     std::string bytes = Serialize(next);
-    if (const std::error_code error = util::ReplaceFile(StorePath(), bytes)) {
+    // A link is kept, and the file it leads to written.
+    bool elsewhere = false;
+    if (const std::error_code error = util::ReplaceFile(util::FileBehindLink(StorePath(), elsewhere), bytes)) {
         logMsg("tqs: the configuration could not be committed to %s: %s\n", StorePath().c_str(),
                error.message().c_str());
         changes = {};

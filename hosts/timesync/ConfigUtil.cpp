@@ -5,8 +5,9 @@
 #include "platform/os/SettingsFile.h"
 #include "platform/util/IniLines.h"
 #include "platform/util/Text.h"
+#include "platform/util/WholeNumber.h"
 
-#include <charconv>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -18,23 +19,28 @@ std::string KeyOf(const std::string& source, const std::string& key)
     return "source." + source + "." + key;
 }
 
+/// The key lines of the file's section. Nothing when the file cannot be read, which is said.
+std::vector<util::IniLine> SectionLines()
+{
+    const std::optional<std::string> text = os::ReadSettingsFile(kSettingsFile);
+    if (!text)
+        return {};
+    std::vector<util::IniLine> lines = os::ReadSettingsLines(kSettingsFile, *text);
+    std::erase_if(lines,
+                  [](const util::IniLine& line) { return !util::EqualsIgnoringCase(line.section, kSettingsSection); });
+    return lines;
+}
+
 /// The key's line of the file, read as every other reader of the file reads it: the network variables take their
 /// own section from it by the same lines. Nothing when the file, the section or the key is missing, or the file
 /// cannot be read, which is said.
 std::optional<util::IniLine> Line(const std::string& key)
 {
-    const std::optional<std::string> text = os::ReadSettingsFile(kSettingsFile);
-    if (!text)
-        return std::nullopt;
-    const std::vector<util::IniLine> lines = util::ReadIniLines(*text, [](unsigned number, const std::string& why) {
-        os::ReportOnce(std::string(kSettingsFile) + ":" + std::to_string(number) + ": " + why);
-    });
-    // The last line of a key holds its value.
-    std::optional<util::IniLine> found;
-    for (const util::IniLine& line : lines)
-        if (util::EqualsIgnoringCase(line.section, kSettingsSection) && util::EqualsIgnoringCase(line.key, key))
-            found = line;
-    return found;
+    // Each key is there once: the reader leaves out the earlier lines of one given twice.
+    for (util::IniLine& line : SectionLines())
+        if (util::EqualsIgnoringCase(line.key, key))
+            return std::move(line);
+    return std::nullopt;
 }
 
 /// Said as the stand-ins' own settings are: with the file's path on the disk, the line and the value escaped.
@@ -85,23 +91,33 @@ int32_t getConfigInt(const std::string& source, const std::string& key, int32_t 
     if (!line)
         return defaultValue;
     const std::string_view text = util::IniValueText(line->value);
-    // from_chars takes a minus sign but no plus sign.
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    if (end - begin > 1 && begin[0] == '+' && begin[1] != '-')
-        ++begin;
-    int32_t value = 0;
-    const auto [stop, error] = std::from_chars(begin, end, value);
+    // Read whole: a number with anything after it is no number here, and one beyond 32 bits is said as such.
+    const util::LeadingNumber number = util::ReadLeadingNumber(text);
     const std::string instead = std::to_string(defaultValue) + " is used instead";
-    if (error != std::errc{} || stop != end || begin == end) {
-        ReportBadValue(*line, "is not a number", instead);
+    if (!number.value || !number.wrong.empty()) {
+        ReportBadValue(*line, number.value ? "is not a number" : number.wrong, instead);
         return defaultValue;
     }
+    const int32_t value = *number.value;
     if (value < least || value > most) {
         ReportBadValue(*line, "is not from " + std::to_string(least) + " to " + std::to_string(most), instead);
         return defaultValue;
     }
     return value;
+}
+
+void reportOtherKeys(const std::string& source, const std::vector<std::string>& keys)
+{
+    const std::string prefix = KeyOf(source, "");
+    for (const util::IniLine& line : SectionLines()) {
+        if (line.key.size() < prefix.size() || !util::EqualsIgnoringCase(line.key.substr(0, prefix.size()), prefix))
+            continue;
+        const auto isKey = [&](const std::string& key) {
+            return util::EqualsIgnoringCase(line.key.substr(prefix.size()), key);
+        };
+        if (std::none_of(keys.begin(), keys.end(), isKey))
+            os::ReportUnknownSetting(kSettingsFile, line, "the " + source + " time source");
+    }
 }
 
 } // namespace nQVTimeSync::nConfigUtil

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace nQVTimeSync::nConfigUtil {
 
@@ -29,5 +30,9 @@ int32_t getConfigInt(const std::string& source, const std::string& key, int32_t 
 /// As above, and `defaultValue` for a number outside `least` to `most`; each value not taken is said with its line.
 int32_t getConfigInt(const std::string& source, const std::string& key, int32_t defaultValue, int32_t least,
                      int32_t most);
+
+/// Says of each key "source.<source>.NAME" of the file whose NAME is none of `keys` that it is no setting of the
+/// source, as the source reads its keys whole and nothing else reads them.
+void reportOtherKeys(const std::string& source, const std::vector<std::string>& keys);
 
 } // namespace nQVTimeSync::nConfigUtil

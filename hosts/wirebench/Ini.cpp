@@ -113,9 +113,7 @@ struct IniObject
     // line that is not taken as written is said once.
     void parse(std::string_view text, const char* path)
     {
-        const auto lines = util::ReadIniLines(text, [&](unsigned number, const std::string& why) {
-            os::ReportOnce(util::Printf("%s:%u: %s", path, number, why.c_str()));
-        });
+        const auto lines = os::ReadSettingsLines(path, text);
         for (const util::IniLine& line : lines) {
             Section* current = section(line.section);
             if (!current)
@@ -250,6 +248,17 @@ int32_t IniGetLine(IniHandle ini, const char* section, const char* key, int32_t*
         return kIniNotDone;
     *line = int32_t(i->line);
     return kIniDone;
+}
+
+int32_t IniGetItemName(IniHandle ini, const char* section, int32_t index, const char** key)
+{
+    Section* s = ini && section ? ini->section(section) : nullptr;
+    if (!s || !key || index < 0)
+        return kIniNotDone;
+    for (const Item& i : s->items)
+        if (index-- == 0)
+            return *key = i.key.c_str(), kIniDone;
+    return kIniNotDone;
 }
 
 int32_t IniGetBoolean(IniHandle ini, const char* section, const char* key, int32_t* value)

@@ -42,6 +42,10 @@ QV_EXPORT int32_t IniPutDouble(IniHandle ini, const char* section, const char* k
 QV_EXPORT int32_t IniGetPointerToString(IniHandle ini, const char* section, const char* key, const char** text);
 /// The line of the file that the item was read from, for reports on its value; kIniNotDone for an item put since.
 QV_EXPORT int32_t IniGetLine(IniHandle ini, const char* section, const char* key, int32_t* line);
+/// The name of the section's item at `index` (from 0, in the order read or put), so that a reader of a section can
+/// tell the keys it does not know; kIniNotDone past the last. The name stays valid as the text of
+/// IniGetPointerToString.
+QV_EXPORT int32_t IniGetItemName(IniHandle ini, const char* section, int32_t index, const char** key);
 /// TRUE, YES, ON and 1 are true, FALSE, NO, OFF and 0 false, in any case; another text is not a boolean.
 QV_EXPORT int32_t IniGetBoolean(IniHandle ini, const char* section, const char* key, int32_t* value);
 /// Each answers kIniNotDone, with the value untouched, for a missing item or a text that is not such a number.

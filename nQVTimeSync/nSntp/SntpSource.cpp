@@ -40,6 +40,7 @@ tSntpSource::tSntpSource() : m_requestLength(kNtpAuthenticatedLength)
                                                    nConfigUtil::kLastPort);
     m_interval = nConfigUtil::getConfigInt(sc_sSourceName, sc_sInterval, kDefaultInterval);
     const int32_t verbose = nConfigUtil::getConfigInt(sc_sSourceName, sc_sVerbose, 0);
+    nConfigUtil::reportOtherKeys(sc_sSourceName, {sc_sAddress, sc_sPort, sc_sInterval, sc_sVerbose});
     sntpTrace(kTraceDetail, "Loading sntp settings from qv-rt.ini\n");
     sntpTrace(kTraceDetail, "%s.%s.%s=%s\n", sc_sSource.c_str(), sc_sSourceName.c_str(), sc_sAddress.c_str(),
               address.c_str());

@@ -326,7 +326,9 @@ private:
         std::vector<std::string> path;
         Write(changed, path, text);
         const std::filesystem::path file = ksl::RegistryFile();
-        if (const std::error_code error = m_writer(file, text)) {
+        // A link is kept, and the file it leads to written.
+        bool outside = false;
+        if (const std::error_code error = m_writer(util::FileBehindLink(file, outside), text)) {
             ReportWriteFailure(
                 util::Printf("ksl: the registry %s could not be written: %s\n", file.c_str(), error.message().c_str()));
             return ERROR_WRITE_FAULT;
@@ -398,6 +400,12 @@ private:
         m_loaded = true;
         m_root.id = ++m_lastKeyId;
         const auto path = ksl::RegistryFile();
+        bool outside = false;
+        const std::filesystem::path behind = util::FileBehindLink(path, outside);
+        if (outside)
+            logMsg("ksl: the registry %s is a symbolic link out of the state folder, to %s; the registry is read and "
+                   "written there, and the link is kept\n",
+                   path.c_str(), behind.c_str());
         std::optional<std::string> read = util::ReadFile(path, m_unread);
         if (m_unread) {
             logMsg("ksl: the registry %s cannot be read: %s; it is left as it is, and every change to the registry "

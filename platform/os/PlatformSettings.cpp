@@ -4,6 +4,7 @@
 
 #include "platform/os/Log.h"
 #include "platform/util/ReadFile.h"
+#include "platform/util/ReplaceFile.h"
 #include "platform/util/StateRoot.h"
 #include "platform/util/Text.h"
 #include "platform/util/WholeNumber.h"
@@ -243,12 +244,19 @@ unsigned Settings::KeyLine(std::string_view section, std::string_view key) const
 Settings PlatformSettings()
 {
     // Read at every call: the file is small, and a test may change it at any moment.
+    const std::filesystem::path file = util::StateRoot() / kFileName;
+    // A link out of the state folder would give settings that the folder does not hold, as the disk's settings files
+    // are not read through one either; it is said as a file that cannot be read, and the controller does not start.
+    bool outside = false;
+    if (const std::filesystem::path behind = util::FileBehindLink(file, outside); outside)
+        throw SettingsError(kFileName, "the file cannot be read: it leads out of the state folder, to " +
+                                           util::Escaped(behind.string(), behind.string().size()));
     std::error_code error;
-    const std::optional<std::string> text = util::ReadFile(util::StateRoot() / kFileName, error);
+    const std::optional<std::string> text = util::ReadFile(file, error);
     // A file that is there is the user's settings, whether it can be read or not: it is never taken for none.
     if (error) {
         std::error_code notALink;
-        const std::filesystem::path target = std::filesystem::read_symlink(util::StateRoot() / kFileName, notALink);
+        const std::filesystem::path target = std::filesystem::read_symlink(file, notALink);
         const bool toNothing = error == std::errc::no_such_file_or_directory && !notALink;
         throw SettingsError(kFileName, "the file cannot be read: " +
                                            (toNothing ? "it is a symbolic link to " +

@@ -3,7 +3,9 @@
 #include "platform/os/Disk.h"
 #include "platform/os/PlatformSettings.h"
 #include "platform/util/ReadFile.h"
+#include "platform/util/Text.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace os {
@@ -32,7 +34,55 @@ std::optional<std::string> WhyUnreadable(std::string_view controllerPath, std::o
     return std::nullopt;
 }
 
+/// The sections that the readers of each settings file read; the key lines of any other are read by nothing. Only
+/// these two files are the controller's settings; a file that the Wirebench host's INI reader is given otherwise is
+/// the caller's own, whose sections it knows itself.
+struct ReadSections
+{
+    std::string_view file;
+    std::vector<std::string_view> sections;
+};
+
+const std::vector<ReadSections>& SectionsRead()
+{
+    static const std::vector<ReadSections> files = {
+        // The messaging core's options and the support library's release-assertion switch.
+        {"/qv-rt.ini", {"sarvoXT", "KRD"}},
+        // The network variables' poll rate and the time sources' settings.
+        {"/c/qv-rt.ini", {"WBRT", "TimeSync"}},
+    };
+    return files;
+}
+
 } // namespace
+
+std::vector<util::IniLine> ReadSettingsLines(std::string_view controllerPath, std::string_view text)
+{
+    const std::string path(controllerPath);
+    std::vector<util::IniLine> lines = util::ReadIniLines(text, [&](unsigned number, const std::string& why) {
+        ReportOnce(path + ":" + std::to_string(number) + ": " + why);
+    });
+    const std::vector<std::string_view>* read = nullptr;
+    for (const ReadSections& file : SectionsRead())
+        if (file.file == controllerPath)
+            read = &file.sections;
+    if (!read)
+        return lines;
+    for (const util::IniLine& line : lines) {
+        const auto isRead = [&](std::string_view section) { return util::EqualsIgnoringCase(line.section, section); };
+        if (std::none_of(read->begin(), read->end(), isRead))
+            ReportOnce(path + ":" + std::to_string(line.number) + ": [" + util::Escaped(line.section) + "] " +
+                       util::Escaped(line.key) + " is in a section that nothing reads: the line is ignored");
+    }
+    return lines;
+}
+
+void ReportUnknownSetting(std::string_view controllerPath, const util::IniLine& line, std::string_view reader)
+{
+    ReportOnce(std::string(controllerPath) + ":" + std::to_string(line.number) + ": [" + util::Escaped(line.section) +
+               "] " + util::Escaped(line.key) + " is not a setting of " + std::string(reader) +
+               ": the line is ignored");
+}
 
 std::optional<std::string> ReadSettingsFile(std::string_view controllerPath)
 {

@@ -2,9 +2,12 @@
 // that is not there leaves each setting at its default, and one that is there but cannot be read is said.
 #pragma once
 
+#include "platform/util/IniLines.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace os {
 
@@ -17,5 +20,15 @@ std::optional<std::string> ReadSettingsFile(std::string_view controllerPath);
 ///     /c/qv-rt.ini: the file cannot be read: Permission denied; every setting in it keeps its default
 /// Answers whether it was so. A reader that could not open the file calls it to tell an unreadable file from none.
 bool ReportUnreadableSettingsFile(std::string_view controllerPath);
+
+/// The key lines of a settings file's text, as every reader of the file takes them (util::ReadIniLines), each line
+/// that is not taken as written said once with the file and its line. A key line under a section that no reader of
+/// the file reads is said too (and kept among the lines, for a writer of the file keeps it):
+///     /c/qv-rt.ini:4: [Other] source.sntp.port is in a section that nothing reads: the line is ignored
+std::vector<util::IniLine> ReadSettingsLines(std::string_view controllerPath, std::string_view text);
+
+/// Says of a key line in a section that a reader reads whole that it is no setting of that reader, and so ignored:
+///     /qv-rt.ini:3: [sarvoXT] SarvoXT_PortBsae is not a setting of the messaging core: the line is ignored
+void ReportUnknownSetting(std::string_view controllerPath, const util::IniLine& line, std::string_view reader);
 
 } // namespace os

@@ -487,6 +487,21 @@ private:
 
 } // namespace
 
+fs::path FileBehindLink(const fs::path& path, bool& outside)
+{
+    outside = false;
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error)))
+        return path;
+    const fs::path target = fs::weakly_canonical(path, error);
+    if (error)
+        return path;
+    const fs::path root = fs::weakly_canonical(StateRoot(), error);
+    const fs::path inside = target.lexically_relative(root);
+    outside = error || inside.empty() || *inside.begin() == "..";
+    return target;
+}
+
 std::error_code ReplaceFile(const fs::path& path, std::string_view content)
 {
     const fs::path beside = FolderOf(path);

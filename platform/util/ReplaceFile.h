@@ -25,6 +25,11 @@ inline constexpr std::string_view kSideFileFolderMark = ".qv-side-files";
 /// system keeps no locks, the writer writes without one.
 std::error_code ReplaceFile(const std::filesystem::path& path, std::string_view content);
 
+/// The file that a rewrite of the state folder's own file `path` (the registry, the store) replaces: where a symbolic
+/// link there leads, so that a rewrite keeps the link and writes the file the user keeps elsewhere, else `path`
+/// itself. `outside` tells whether that file lies outside the state folder, which the caller says once.
+std::filesystem::path FileBehindLink(const std::filesystem::path& path, bool& outside);
+
 /// What a sweep of the side-file folders came to.
 struct SideFileSweep
 {

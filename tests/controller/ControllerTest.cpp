@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -1436,6 +1437,14 @@ TEST(ControllerProgram, RefusesAtOnceToStartOnAPlatformIniItCannotRead)
     expectRefusal("platform.ini: the file cannot be read: it is a symbolic link to " + nowhere +
                   ", which does not exist");
     EXPECT_TRUE(fs::is_symlink(file));
+    // Nor is a link out of the state folder, to settings that the folder does not hold.
+    const std::string outside = fs::weakly_canonical(test::RootPath(folder)).string() + "-outside.ini";
+    fs::remove(file);
+    std::ofstream(outside) << "[board]\ncount = 2\n";
+    fs::create_symlink(outside, file);
+    expectRefusal("platform.ini: the file cannot be read: it leads out of the state folder, to " + outside);
+    EXPECT_TRUE(fs::is_symlink(file));
+    fs::remove(outside);
 }
 
 TEST(ControllerProgram, ReadsSettingsFilesThatBeginWithAByteOrderMark)
@@ -1665,13 +1674,14 @@ TEST(ControllerProgram, NamesEachPortOrCountOfASettingsFileThatIsNoPortAndListen
                     "/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase = \"" + value + "\" " + problem +
                         ": 59110 is used instead\n"};
     };
-    const auto sntpPort = [&](const std::string& value) {
+    const auto sntpPort = [&](const std::string& value, const std::string& problem = "is not from 1 to 65535") {
         return Case{timeSource, "disk/c/qv-rt.ini",
                     "[TimeSync]\nsource.sntp.address = 127.0.0.1\nsource.sntp.port = " + value + "\n",
-                    "/c/qv-rt.ini:3: [TimeSync] source.sntp.port = \"" + value +
-                        "\" is not from 1 to 65535: 123 is used instead\n"};
+                    "/c/qv-rt.ini:3: [TimeSync] source.sntp.port = \"" + value + "\" " + problem +
+                        ": 123 is used instead\n"};
     };
-    const auto remotePort = [&](const std::string& stored, const std::string& shown) {
+    const auto remotePort = [&](const std::string& stored, const std::string& shown,
+                                const std::string& problem = "is not a port (1 to 65535)") {
         return Case{true, "registry",
                     "qv-registry 1\nkey :SOFTWARE :Corvane :QV-VEXA%20Configuration\n"
                     "value :CurrentVersion 1 :2.5%00\nkey :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\n"
@@ -1680,7 +1690,7 @@ TEST(ControllerProgram, NamesEachPortOrCountOfASettingsFileThatIsNoPortAndListen
                     "vexacfgs: the registry " +
                         test::RootPath(testing::UnitTest::GetInstance()->current_test_info()->name()) +
                         "/registry gives RemotePort of SOFTWARE\\Corvane\\QV-VEXA Configuration\\2.5 as " + shown +
-                        ", which is not a port (1 to 65535): 7750 is used instead\n"};
+                        ", which " + problem + ": 7750 is used instead\n"};
     };
     const Case cases[] = {
         // 99999 would be 34463 in the low 16 bits, and 0 any port the system chose.
@@ -1690,7 +1700,7 @@ TEST(ControllerProgram, NamesEachPortOrCountOfASettingsFileThatIsNoPortAndListen
         corePort("-1"),
         corePort("abc", "is not a number"),
         // Beyond 32 bits, so not port 1 of the low 32 bits.
-        corePort("4294967297"),
+        corePort("4294967297", "is beyond 32 bits"),
         {core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=65530\nSarvoXT_NumPortsToCheck=4294967297\n",
          "/qv-rt.ini:3: [sarvoXT] SarvoXT_NumPortsToCheck = \"4294967297\" is beyond 32 bits: 100 is used instead\n"},
         {core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=65530\nSarvoXT_NumPortsToCheck=100\n",
@@ -1704,6 +1714,8 @@ TEST(ControllerProgram, NamesEachPortOrCountOfASettingsFileThatIsNoPortAndListen
         sntpPort("65536"),
         sntpPort("0"),
         sntpPort("-1"),
+        sntpPort("4294967419", "is beyond 32 bits"),
+        sntpPort("123x", "is not a number"),
         // Read by the network variables' client, which runs on the core.
         {core, "platform.ini", "[realtime]\nport = 65536\n",
          "platform.ini:2: [realtime] port = \"65536\" is more than 65535: 59110 is used instead\n"},
@@ -1713,7 +1725,7 @@ TEST(ControllerProgram, NamesEachPortOrCountOfASettingsFileThatIsNoPortAndListen
         remotePort("4 99999", "99999"),
         remotePort("4 0", "0"),
         remotePort("1 :65536%00", "\"65536\""),
-        remotePort("1 :4294967297%00", "\"4294967297\""),
+        remotePort("1 :4294967297%00", "\"4294967297\"", "is beyond 32 bits"),
     };
     for (const Case& item : cases) {
         if (!item.runs)
@@ -1760,6 +1772,47 @@ struct SettingsShape
     std::vector<std::string> said;
     /// Said nowhere.
     std::vector<std::string> unsaid = {};
+    /// Whether the time source itself asks an SNTP server on 127.0.0.1 at "{port}": the case then starts the
+    /// controller serving, rather than checking it, and watches the port.
+    enum class Asks
+    {
+        unwatched,
+        yes,
+        no,
+    } asks = Asks::unwatched;
+};
+
+/// A UDP socket on 127.0.0.1 at `port`, as an SNTP server that counts the requests it is sent.
+class WatchedServer
+{
+public:
+    explicit WatchedServer(uint16_t port) : m_socket(::socket(AF_INET, SOCK_DGRAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_bound = m_socket >= 0 && ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~WatchedServer()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    WatchedServer(const WatchedServer&) = delete;
+    WatchedServer& operator=(const WatchedServer&) = delete;
+
+    bool Bound() const { return m_bound; }
+    /// Whether a request arrives within `limit` (0: whether one has arrived already).
+    bool Requested(std::chrono::milliseconds limit) const
+    {
+        pollfd watched{m_socket, POLLIN, 0};
+        return ::poll(&watched, 1, int(limit.count())) == 1 && (watched.revents & POLLIN) != 0;
+    }
+
+private:
+    int m_socket;
+    bool m_bound = false;
 };
 
 std::string WithPort(std::string text, uint16_t port)
@@ -1786,10 +1839,11 @@ TEST(ControllerProgram, TakesEachLineOfASettingsFileAsWrittenOrNamesItWithWhatIs
             "an SNTP address that is none",
             timeSource,
             "disk/c/qv-rt.ini",
-            "[TimeSync]\nsource.sntp.address=" + value + "\n",
+            "[TimeSync]\nsource.sntp.address=" + value + "\nsource.sntp.port={port}\n",
             {"/c/qv-rt.ini:2: [TimeSync] source.sntp.address = \"" + value + "\" " + problem + ": no server is asked\n",
              noServer},
-            {"SNTP server " + value + " port"}};
+            {"SNTP server " + value + " port"},
+            SettingsShape::Asks::no};
     };
     // The poll rate is read by the network variables, which the controller starts only beside the messaging core.
     const auto pollRate = [&](const std::string& value, const std::string& problem) {
@@ -1869,6 +1923,25 @@ TEST(ControllerProgram, TakesEachLineOfASettingsFileAsWrittenOrNamesItWithWhatIs
          {"/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase is given again on line 3, whose value is used: "
           "\"SarvoXT_PortBase=1\" is left out\n",
           publishes}},
+        // The section is the core's alone: a key that is none of its options sets nothing, and is said.
+        {"a misspelt key of the core's",
+         core,
+         "disk/qv-rt.ini",
+         "[sarvoXT]\nSarvoXT_PortBsae=7000\n",
+         {"/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBsae is not a setting of the messaging core: the line is ignored\n"}},
+        {"a section of the core's file that nothing reads",
+         core,
+         "disk/qv-rt.ini",
+         "[sarvo XT]\nSarvoXT_NumWorkerThreads=2\n[sarvoXT]\n",
+         {"/qv-rt.ini:2: [sarvo XT] SarvoXT_NumWorkerThreads is in a section that nothing reads: the line is "
+          "ignored\n"}},
+        // Other programs may keep keys of their own beside the release-assertion switch.
+        {"a key of the release-assertion section that nothing here reads",
+         core,
+         "disk/qv-rt.ini",
+         "[KRD]\nOther=1\n[sarvoXT]\n",
+         {},
+         {"/qv-rt.ini:2"}},
         // The registry's text value is read by its leading number too.
         {"a registry port with more after its number",
          true,
@@ -1906,8 +1979,23 @@ TEST(ControllerProgram, TakesEachLineOfASettingsFileAsWrittenOrNamesItWithWhatIs
          timeSource,
          "disk/c/qv-rt.ini",
          "[TimeSync]\nsource.sntp.address=127.0.0.1\n[Other] # not read\nsource.sntp.port=12301\n",
-         {"sntpsource: time source started; SNTP server 127.0.0.1 port 123\n"},
+         {"sntpsource: time source started; SNTP server 127.0.0.1 port 123\n",
+          "/c/qv-rt.ini:4: [Other] source.sntp.port is in a section that nothing reads: the line is ignored\n"},
          {"12301"}},
+        {"a misspelt key of the time source's",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "[TimeSync]\nsource.sntp.address=127.0.0.1\nsource.sntp.prot=12301\n",
+         {"/c/qv-rt.ini:3: [TimeSync] source.sntp.prot is not a setting of the sntp time source: the line is "
+          "ignored\n",
+          "sntpsource: time source started; SNTP server 127.0.0.1 port 123\n"}},
+        // The network variables' section and the keys of other time sources may be other programs'.
+        {"keys of the card's file that other programs may read",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "[WBRT]\nother.key=1\n[TimeSync]\nsource.gps.port=7\nsync.mode=1\n",
+         {},
+         {"/c/qv-rt.ini:2", "/c/qv-rt.ini:4", "/c/qv-rt.ini:5"}},
         {"an empty header",
          timeSource,
          "disk/c/qv-rt.ini",
@@ -1920,12 +2008,20 @@ TEST(ControllerProgram, TakesEachLineOfASettingsFileAsWrittenOrNamesItWithWhatIs
          "disk/c/qv-rt.ini",
          "\xEF\xBB\xBF\xEF\xBB\xBF[TimeSync]\n" + sntp,
          {"/c/qv-rt.ini:1: the line begins with 2 byte-order marks, which are ignored\n", served}},
+        {"an SNTP address",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "[TimeSync]\n" + sntp,
+         {served},
+         {"/c/qv-rt.ini:"},
+         SettingsShape::Asks::yes},
         {"a host name for the SNTP server",
          timeSource,
          "disk/c/qv-rt.ini",
          "[TimeSync]\nsource.sntp.address=localhost\nsource.sntp.port={port}\n",
          {"sntpsource: time source started; SNTP server localhost (127.0.0.1) port {port}\n"},
-         {"/c/qv-rt.ini:"}},
+         {"/c/qv-rt.ini:"},
+         SettingsShape::Asks::yes},
         address("127.0.0.1 # local", "is neither an IPv4 address nor a known host name"),
         address("127.0.0.1:123", "is neither an IPv4 address nor a known host name"),
         address("", "is empty"),
@@ -1958,7 +2054,26 @@ TEST(ControllerProgram, TakesEachLineOfASettingsFileAsWrittenOrNamesItWithWhatIs
                                 "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(test::FreePort()) +
                                     "\nSarvoXT_NumPortsToCheck=1\n");
         test::GiveTheConfigServerItsOwnPort(folder);
-        test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"});
+        std::optional<test::ChildProcess> started;
+        if (shape.asks == SettingsShape::Asks::unwatched) {
+            started.emplace(std::vector<std::string>{Controller(), "--root", test::RootPath(folder), "--check"});
+        } else {
+            // The time source asks its server from the moment it starts, and no more once it is stopped: a request
+            // that it sent is in the socket by the time the controller has ended.
+            const WatchedServer server(port);
+            ASSERT_TRUE(server.Bound()) << port;
+            started.emplace(std::vector<std::string>{Controller(), "--root", test::RootPath(folder)});
+            EXPECT_TRUE(started->AwaitOutput("controller: serving until SIGINT or SIGTERM\n")) << started->Output();
+            if (shape.asks == SettingsShape::Asks::yes) {
+                EXPECT_TRUE(server.Requested(std::chrono::seconds(20))) << "no request on port " << port;
+            }
+            started->Signal(SIGTERM);
+            started->Wait();
+            if (shape.asks == SettingsShape::Asks::no) {
+                EXPECT_FALSE(server.Requested(std::chrono::milliseconds(0))) << "a request on port " << port;
+            }
+        }
+        test::ChildProcess& program = *started;
         EXPECT_EQ(program.Wait(), 0) << program.Output();
         const std::string& output = program.Output();
         for (const std::string& each : shape.said) {

@@ -130,6 +130,15 @@ bool INIFileManager::getLine(const NarrowString& section, const NarrowString& ke
     return IniGetLine(m_handle, determineSection(section).c_str(), determineKey(key).c_str(), &out) != 0;
 }
 
+std::vector<NarrowString> INIFileManager::keys(const NarrowString& section)
+{
+    std::vector<NarrowString> found;
+    const char* key = nullptr;
+    for (int32_t index = 0; IniGetItemName(m_handle, determineSection(section).c_str(), index, &key) != 0; ++index)
+        found.emplace_back(key);
+    return found;
+}
+
 bool GetShowAssertDialog()
 {
     const NarrowString section("KRD");

@@ -5,6 +5,7 @@
 #include "qv/bxl/StringBase.h"
 
 #include <cstdint>
+#include <vector>
 
 struct IniObject;
 
@@ -41,6 +42,8 @@ public:
     bool getDouble(const NarrowString& section, const NarrowString& key, double& out);
     /// The line of the file that the item was read from, for reports on its value.
     bool getLine(const NarrowString& section, const NarrowString& key, int32_t& out);
+    /// The section's keys, in the order of the file.
+    std::vector<NarrowString> keys(const NarrowString& section);
 
 private:
     const NarrowString& determineSection(const NarrowString& section) const;

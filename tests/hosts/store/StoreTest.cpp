@@ -432,6 +432,51 @@ TEST_F(Store, AStoreBehindALinkThatLeadsNowhereIsRefusedAndTheLinkKept)
     EXPECT_TRUE(session.configuration) << "without the link, a new store opens";
 }
 
+TEST_F(Store, AStoreBehindALinkOutOfTheStateFolderIsNamedAndWrittenThroughTheLink)
+{
+    namespace fs = std::filesystem;
+    const fs::path path = test::RootPath("store");
+    const fs::path outside = fs::weakly_canonical(test::RootPath()).string() + "-store-elsewhere";
+    fs::remove(outside);
+    const auto cleanUp = util::ScopeExit([&] {
+        fs::remove(path);
+        fs::remove(outside);
+    });
+    Guid first;
+    {
+        Session session;
+        first = IdOf(session.Create(kNode, u"first"));
+        ASSERT_EQ(session.Commit(), 0);
+    }
+    QexFinalize();
+    fs::rename(path, outside);
+    fs::create_symlink(outside, path);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(QexInitialize(), 0);
+    Guid second;
+    {
+        Session session;
+        EXPECT_TRUE(session.Get(first)) << "read through the link";
+        second = IdOf(session.Create(kNode, u"second"));
+        ASSERT_EQ(session.Commit(), 0);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = "tqs: the stored configuration " + path.string() +
+                             " is a symbolic link out of the state folder, to " + outside.string() +
+                             "; the store is read and written there, and the link is kept\n";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << "said once: " << said;
+    // The link stays, and the file it leads to holds both commits.
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)));
+    EXPECT_EQ(fs::read_symlink(path), outside);
+    fs::remove(path);
+    fs::copy_file(outside, path);
+    Restart();
+    Session session;
+    EXPECT_TRUE(session.Get(first));
+    EXPECT_TRUE(session.Get(second));
+}
+
 namespace {
 
 /// Writes down every callback as a line.

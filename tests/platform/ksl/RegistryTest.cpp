@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,35 @@ TEST(Registry, ReadsWhatAnEarlierRunLeftInItsFile)
             << messages;
     EXPECT_EQ(messages.find(file + ":4:"), std::string::npos) << messages;
     EXPECT_TRUE(KeptCopies().empty()) << "nothing is copied until the file is rewritten";
+}
+
+TEST(Registry, IsReadAndWrittenThroughALinkOutOfTheStateFolderWhichIsNamedAndKept)
+{
+    // The registry reads its file once, at its first use in the process.
+    if (test::HandedToAProcessOfItsOwn())
+        return;
+    namespace fs = std::filesystem;
+    const fs::path file = test::RootPath("registry");
+    const fs::path outside = fs::weakly_canonical(test::RootPath()).string() + "-registry-elsewhere";
+    {
+        std::ofstream(outside) << "qv-registry 1\nkey :Kept\nvalue :Word 4 7\n";
+    }
+    fs::remove(file);
+    fs::create_symlink(outside, file);
+    testing::internal::CaptureStderr();
+    RewriteTheFile();
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("ksl: the registry " + file.string() + " is a symbolic link out of the state folder, to " +
+                            outside.string() + "; the registry is read and written there, and the link is kept\n"),
+              std::string::npos)
+        << messages;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+    EXPECT_EQ(fs::read_symlink(file), outside);
+    std::ifstream written(outside);
+    const std::string text{std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(text, "qv-registry 1\nkey :Kept\nvalue :Word 4 7\nkey :Written\n");
+    fs::remove(file);
+    fs::remove(outside);
 }
 
 TEST(Registry, KeepsAFileWithLinesItLeftOutBeforeItRewritesIt)

@@ -4,6 +4,7 @@
 
 #include "platform/os/Log.h"
 #include "platform/os/PlatformSettings.h"
+#include "platform/os/SettingsFile.h"
 #include "platform/util/IniLines.h"
 #include "platform/util/Text.h"
 
@@ -43,9 +44,7 @@ IniFile::IniFile(const std::string& path) : m_path(path) {}
 void IniFile::Parse(const std::string& text, sections& into, const std::string& path)
 {
     // Every reader of the file leaves the same lines out, and each is said once.
-    const auto lines = util::ReadIniLines(text, [&](unsigned number, const std::string& why) {
-        os::ReportOnce(path + ":" + std::to_string(number) + ": " + why);
-    });
+    const auto lines = os::ReadSettingsLines(path, text);
     for (const util::IniLine& line : lines) {
         // emplace keeps the letter case of the first insertion of a section or key.
         keys& section = into.try_emplace(line.section).first->second;

@@ -92,12 +92,12 @@ uint32_t ConfiguredRemotePort()
         shown = util::Quoted(text);
         // The number that the text begins with, as the server has always read it; what follows it is said.
         const util::LeadingNumber number = util::ReadLeadingNumber(text);
-        if (!number.value && number.saturated == 0) {
+        // A text that begins with no number, or with one beyond 32 bits, gives no port.
+        if (!number.value) {
             said(number.wrong + instead);
             return kDefaultRemotePort;
         }
-        // A number beyond 32 bits is no port either.
-        port = static_cast<uint32_t>(number.value.value_or(number.saturated));
+        port = static_cast<uint32_t>(*number.value);
         wrong = number.wrong;
     } else {
         shown =

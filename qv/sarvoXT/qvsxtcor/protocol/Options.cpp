@@ -1,10 +1,12 @@
 #include "qv/sarvoXT/qvsxtcor/protocol/Options.h"
 
 #include "platform/os/PlatformSettings.h"
+#include "platform/os/SettingsFile.h"
 #include "platform/util/Text.h"
 #include "platform/util/WholeNumber.h"
 #include "qv/bxl/osdep/INIFileManager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -85,8 +87,9 @@ void Options::load(const Lookup& lookup, const Report& report)
             const std::string instead = std::string(row.defaultText) + " is used instead";
             // A value the core cannot work with would make it loop, crash or never run, and a port base beyond the
             // ports would listen on one that no line asked for.
-            const bool inRange = number.saturated >= row.minimum && number.saturated <= row.maximum;
-            if (!number.value && number.saturated == 0) {
+            const bool inRange = number.value && *number.value >= row.minimum && *number.value <= row.maximum;
+            // A text that begins with no number, or with one beyond 32 bits, is said as such before any range.
+            if (!number.value) {
                 tell(row, number.wrong, instead);
                 row.integerValue = fallback;
             } else if (!inRange) {
@@ -96,9 +99,6 @@ void Options::load(const Lookup& lookup, const Report& report)
                          instead);
                 else
                     tell(row, "is less than " + std::to_string(row.minimum), instead);
-                row.integerValue = fallback;
-            } else if (!number.value) {
-                tell(row, number.wrong, instead);
                 row.integerValue = fallback;
             } else {
                 row.integerValue = *number.value;
@@ -150,6 +150,15 @@ void Options::loadFile()
             os::ReportOnce(where + ": [" + k_OptionsSection + "] " + key + " = " + util::Quoted(text) + " " + problem +
                            ": " + instead);
         });
+    // The section is the core's alone, so a key that is none of its options (most often a misspelt one) sets nothing.
+    for (const NarrowString& key : file.keys(section)) {
+        const auto isOption = [&](const OptionEntry& row) { return util::EqualsIgnoringCase(key.c_str(), row.key); };
+        int32_t line = 0;
+        if (std::none_of(std::begin(configEntries_), std::end(configEntries_), isOption) &&
+            file.getLine(section, key, line))
+            os::ReportUnknownSetting(k_OptionsFile, util::IniLine{k_OptionsSection, key.c_str(), {}, unsigned(line)},
+                                     "the messaging core");
+    }
 }
 
 void Options::unload()
