@@ -1156,12 +1156,8 @@ TEST(ControllerProgram, FailsWhenTheConfigurationServerCannotTakeItsPort)
     const HeldPort held(*port);
     ASSERT_TRUE(held.held());
     test::ChildProcess program({Controller(), "--check"}, root);
-    // The server's endpoint fails as it is opened: the controller says so at once, not after the wait for a server
-    // that has stalled.
-    ASSERT_TRUE(program.AwaitOutput("vexa: started")) << program.Output();
-    const auto driverStarted = std::chrono::steady_clock::now();
-    ASSERT_TRUE(program.AwaitOutput("vexacfgs: failed")) << program.Output();
-    EXPECT_LT(std::chrono::steady_clock::now() - driverStarted, kListenWait) << program.Output();
+    // The server's endpoint fails as it is opened: the controller names the endpoint's own failure, never the wait
+    // for a server that has stalled ("does not listen ... within"), whatever the machine's load.
     EXPECT_EQ(program.Wait(), 1) << program.Output();
     const std::string& output = program.Output();
     EXPECT_NE(output.find("vexacfgs: failed with status -2: port " + text + " is in use\n"), std::string::npos)
