@@ -40,11 +40,10 @@ CurrentBufferListInfo VEXAAcqUnit::GetCurrentBufferList()
 
 bool VEXAAcqUnit::GetBufferListElementCount(uint32_t publicId, uint32_t& count)
 {
-    BufferList* list = BufferList::FindByPublicId(publicId);
-    if (list == nullptr)
+    const BufferListReference list = FindBufferList(publicId);
+    if (!list)
         return false;
     count = list->GetElementCount();
-    list->Release();
     return true;
 }
 

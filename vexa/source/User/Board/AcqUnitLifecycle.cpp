@@ -183,11 +183,8 @@ void VEXAAcqUnit::Validate(int32_t& status)
         const TapData tap = m_tapGeometry != nullptr ? m_tapGeometry->CopyTapData() : TapData{};
         m_roi->Validate(tap.quadBounds, status);
     }
-    if (m_bufferList == nullptr && boardParts.emptyBufferList != nullptr) {
-        m_bufferList = boardParts.emptyBufferList();
-        if (m_bufferList != nullptr)
-            m_bufferList->AddRef();
-    }
+    if (m_bufferList == nullptr && boardParts.emptyBufferList != nullptr)
+        m_bufferList = ListReference<UnitBufferList>(boardParts.emptyBufferList());
     if (m_bufferList != nullptr && !vexa::Failed(status))
         m_bufferList->Validate(*this, status);
     if (!vexa::Failed(status) && GetAttributeValue<uint32_t>(kAttrAcquireToSystemMemory, status) == 0 &&
@@ -452,18 +449,16 @@ void VEXAAcqUnit::ReleaseBufferList()
     if (m_disposeList) {
         m_bufferList->Dispose(ElementBuffers::Keep);
         ReleaseRetainedList();
-        m_retainedList = m_bufferList;
+        m_retainedList = std::move(m_bufferList);
     } else {
-        m_bufferList->Release();
+        m_bufferList.Reset();
     }
-    m_bufferList = nullptr;
     m_disposeList = false;
 }
 
 void VEXAAcqUnit::ReleaseRetainedList()
 {
-    if (m_retainedList != nullptr)
-        std::exchange(m_retainedList, nullptr)->Release();
+    m_retainedList.Reset();
 }
 
 bool VEXAAcqUnit::ListReleasesBuffer(const void* address) const
@@ -498,7 +493,7 @@ void VEXAAcqUnit::UnvalidateSteps(int32_t& status)
     // when another list replaces it or the unit goes. Only the empty list that validation took in place of none goes.
     if (m_bufferList != nullptr && boardParts.emptyBufferList != nullptr &&
         m_bufferList == boardParts.emptyBufferList())
-        std::exchange(m_bufferList, nullptr)->Release();
+        m_bufferList.Reset();
     if (m_roi != nullptr)
         m_roi->Unvalidate(status);
     if (m_triggerList != nullptr)
@@ -576,9 +571,7 @@ void VEXAAcqUnit::Configure(UnitBufferList* list, ListDisposal disposal, int32_t
     ChangeExecutionState(ExecutionState::Initialized, status);
     if (list != m_bufferList) {
         ReleaseBufferList();
-        m_bufferList = list;
-        if (m_bufferList != nullptr)
-            m_bufferList->AddRef();
+        m_bufferList = ListReference<UnitBufferList>(list);
     } else if (m_bufferList != nullptr && m_disposeList) {
         m_bufferList->Dispose(ElementBuffers::Keep);
     }

@@ -249,13 +249,13 @@ BufferNumber VEXAAcqUnit::GetLastTransferredBufferNum(int32_t& status)
 
 uint32_t VEXAAcqUnit::GetLastAcquiredBufferIndex(int32_t& status)
 {
-    return ListIndexOf(m_state >= ExecutionState::AcquisitionConfigured, m_bufferList, status,
+    return ListIndexOf(m_state >= ExecutionState::AcquisitionConfigured, m_bufferList.get(), status,
                        [&](int32_t& own) { return Kernel::GetLastAcquiredActiveBufferIndex(m_handle, m_number, own); });
 }
 
 uint32_t VEXAAcqUnit::GetLastTransferredBufferIndex(int32_t& status)
 {
-    return ListIndexOf(m_state >= ExecutionState::AcquisitionConfigured, m_bufferList, status, [&](int32_t& own) {
+    return ListIndexOf(m_state >= ExecutionState::AcquisitionConfigured, m_bufferList.get(), status, [&](int32_t& own) {
         return Kernel::GetLastTransferredActiveBufferIndex(m_handle, m_number, own);
     });
 }

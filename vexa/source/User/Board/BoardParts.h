@@ -73,13 +73,10 @@ enum class ElementBuffers
     FreeWithList
 };
 
-/// A counted list of image buffers, as an acquisition unit uses it.
+/// A counted list of image buffers, as an acquisition unit uses it; kept through a ListReference.
 class UnitBufferList
 {
 public:
-    virtual void AddRef() = 0;
-    /// The last release destroys the list.
-    virtual void Release() = 0;
     /// Takes the list out of use; with ElementBuffers::FreeWithList the driver's buffers of its elements are freed.
     virtual void Dispose(ElementBuffers buffers) = 0;
     /// A unit uses the list from its configure until it lets the list go; several units may use one list at once.
@@ -116,6 +113,14 @@ public:
 
 protected:
     ~UnitBufferList() = default;
+
+private:
+    template <typename List>
+    friend class ListReference;
+    // The count, moved only by ListReference.
+    virtual void AddRef() = 0;
+    /// The last release destroys the list.
+    virtual void Release() = 0;
 };
 
 /// One request that a unit hands to the thread pool.

@@ -7,6 +7,7 @@
 #include "vexa/source/User/Attributes/AttributeMap.h"
 #include "vexa/source/User/Board/BoardParts.h"
 #include "vexa/source/User/Buffer/BufferHold.h"
+#include "vexa/source/User/Buffer/ListReference.h"
 #include "vexa/source/User/Interrupt/AcqUnitServices.h"
 #include "vexa/source/User/Interrupt/UMIWaits.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"
@@ -93,7 +94,7 @@ public:
     UnitCameraList* GetCameraAttributeList() const { return m_cameraAttributes; }
     UnitCameraList* GetDefaultActionList() const { return m_defaultActions; }
     ROI* GetROI() const { return m_roi; }
-    UnitBufferList* GetBufferList() const { return m_bufferList; }
+    UnitBufferList* GetBufferList() const { return m_bufferList.get(); }
     int32_t GetAcquisitionError() const { return m_acquisitionError; }
     /// Set by the interrupt handler when the kernel reports an error of this unit's acquisition.
     void SetAcquisitionError(int32_t error) override { m_acquisitionError = error; }
@@ -303,11 +304,11 @@ private:
     UnitRequest* m_stopRequest = nullptr;
     UnitRequest* m_stopTriggerRequest = nullptr;
     ROI* m_roi = nullptr;
-    UnitBufferList* m_bufferList = nullptr;
+    ListReference<UnitBufferList> m_bufferList;
     bool m_disposeList = false;
     /// The list to dispose of that another list replaced: its buffers stay until the unit is given another list to
     /// dispose of or goes, since the caller holds their addresses and may hand them to the next setup.
-    UnitBufferList* m_retainedList = nullptr;
+    ListReference<UnitBufferList> m_retainedList;
     bool m_hasHoldingBuffer = false;
     void* m_holdingBuffer = nullptr;
     /// What the board may write, from before the kernel locks it until after it is unlocked.

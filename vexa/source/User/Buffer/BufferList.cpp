@@ -133,20 +133,17 @@ uint32_t BufferList::Create(uint32_t count, int32_t& status)
         vexa::SetError(status, kErrOutOfMemory);
         return 0;
     }
-    auto* list = new (memory) BufferList(count, status);
-    container->Add(list, status);
-    if (vexa::Failed(status)) {
-        list->~BufferList();
-        _memDelete(memory);
+    // The list goes with this reference unless the container keeps one of its own.
+    const BufferListReference created(new (memory) BufferList(count, status));
+    container->Add(created.get(), status);
+    if (vexa::Failed(status))
         return 0;
-    }
-    return list->GetPublicId();
+    return created->GetPublicId();
 }
 
 BufferList* BufferList::FindByPublicId(uint32_t publicId)
 {
-    BufferListContainer* container = BufferListContainer::GetContainer();
-    return container != nullptr ? container->Find(publicId) : nullptr;
+    return FindBufferList(publicId).HandOutRaw();
 }
 
 BufferList::BufferList(uint32_t count, int32_t& status)

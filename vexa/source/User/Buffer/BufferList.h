@@ -5,6 +5,7 @@
 #include "vexa/source/Kernel/Interface/KernelTypes.h"
 #include "vexa/source/User/Board/BoardParts.h"
 #include "vexa/source/User/Buffer/BufferHold.h"
+#include "vexa/source/User/Buffer/ListReference.h"
 
 #include "platform/ksl/Sync.h"
 
@@ -104,7 +105,8 @@ public:
 
     /// A list of `count` new elements, held by the container; its public id, or 0 with 0xBFF60003.
     static uint32_t Create(uint32_t count, int32_t& status);
-    /// The list of that id with one reference for the caller, or null.
+    /// The list of that id with one reference for the caller, who gives it back with Release; or null. The driver
+    /// itself looks lists up through FindBufferList, into a ListReference.
     static BufferList* FindByPublicId(uint32_t publicId);
 
     BufferList(uint32_t count, int32_t& status);
@@ -112,6 +114,7 @@ public:
     BufferList(const BufferList&) = delete;
     BufferList& operator=(const BufferList&) = delete;
 
+    // The count beneath ListReference, through which the driver keeps every list.
     void AddRef() override;
     /// The last release destroys the list (emptyBufferList excepted).
     void Release() override;

@@ -55,8 +55,8 @@ BufferListContainer::BufferListContainer(int32_t& status)
 BufferListContainer::~BufferListContainer()
 {
     // Lists that a unit still holds live on until the unit lets them go.
-    for (BufferList* list : m_lists)
-        list->Release();
+    for (BufferListReference& list : m_lists)
+        list.Reset();
     if (m_lock != nullptr)
         syncClose(m_lock);
 }
@@ -66,35 +66,44 @@ void BufferListContainer::Add(BufferList* list, int32_t& status)
     if (vexa::Failed(status))
         return;
     SyncLock guard(m_lock);
+    // The room first: a reference that could not be kept would be given back at once, ending a list nobody else
+    // holds yet.
     try {
-        m_lists.push_back(list);
+        m_lists.emplace_back();
     } catch (const std::bad_alloc&) {
         return vexa::SetError(status, kErrOutOfMemory);
     }
-    list->AddRef();
+    m_lists.back() = BufferListReference(list);
 }
 
-BufferList* BufferListContainer::Find(uint32_t publicId)
+BufferListReference BufferListContainer::Find(uint32_t publicId)
 {
+    // The reference is taken under the lock, so that a remove cannot end the list in between.
     SyncLock guard(m_lock);
-    for (BufferList* list : m_lists)
-        if (list->GetPublicId() == publicId) {
-            list->AddRef();
+    for (const BufferListReference& list : m_lists)
+        if (list->GetPublicId() == publicId)
             return list;
-        }
-    return nullptr;
+    return {};
 }
 
 void BufferListContainer::Remove(BufferList* list)
 {
+    BufferListReference removed;
     {
         SyncLock guard(m_lock);
         auto found = std::find(m_lists.begin(), m_lists.end(), list);
         if (found == m_lists.end())
             return;
+        removed = std::move(*found);
         m_lists.erase(found);
     }
     // A last release frees the list's buffers under the buffer manager's lock, which must not nest in this one: a
     // thread holding the manager's lock may wait for a board whose holder waits for this lock.
-    list->Release();
+    removed.Reset();
+}
+
+BufferListReference FindBufferList(uint32_t publicId)
+{
+    BufferListContainer* container = BufferListContainer::GetContainer();
+    return container != nullptr ? container->Find(publicId) : BufferListReference{};
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vexa/shared/ModuleWide.h"
+#include "vexa/source/User/Buffer/ListReference.h"
 
 #include "platform/ksl/Sync.h"
 
@@ -27,10 +28,10 @@ public:
     BufferListContainer(const BufferListContainer&) = delete;
     BufferListContainer& operator=(const BufferListContainer&) = delete;
 
-    /// Takes a reference to the list and keeps it.
+    /// Takes a reference to the list and keeps it; without memory, keeps none.
     void Add(BufferList* list, int32_t& status);
-    /// The first list of that id with a reference taken for the caller, or null.
-    BufferList* Find(uint32_t publicId);
+    /// The first list of that id with a reference taken for the caller, or an empty reference.
+    BufferListReference Find(uint32_t publicId);
     /// Drops the container's reference to the list, which may destroy it; a list not held changes nothing.
     void Remove(BufferList* list);
 
@@ -40,5 +41,5 @@ private:
     static ModuleWidePointer<BufferListContainer> theContainer;
 
     iSync* m_lock = nullptr;
-    std::vector<BufferList*> m_lists;
+    std::vector<BufferListReference> m_lists;
 };

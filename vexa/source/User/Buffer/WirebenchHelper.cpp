@@ -429,12 +429,10 @@ int32_t WirebenchHelper::ConfigureBuffer(uint32_t sessionId, uint32_t index, con
 
     // The element must exist and the unit must not be filling its list: only then is its old image given up.
     {
-        BufferList* found = BufferList::FindByPublicId(list);
-        if (found == nullptr)
+        const BufferListReference found = FindBufferList(list);
+        if (!found)
             return kErrBufferListNotFound;
-        const uint32_t count = found->GetElementCount();
-        found->Release();
-        if (index >= count)
+        if (index >= found->GetElementCount())
             return kErrNoBufferAtPosition;
     }
     uint32_t state = 0;

@@ -2,7 +2,7 @@
 // optional wait or callback, stopping and aborting it.
 #include "vexa/source/User/Buffer/BufferManager.h"
 #include "vexa/source/User/Buffer/WirebenchHelper.h"
-#include "vexa/source/User/Interface/BufferListReference.h"
+#include "vexa/source/User/Interface/CurrentList.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
 #include "vexa/source/User/Interface/UnitValues.h"
 
@@ -39,7 +39,7 @@ void StopIfRunning(VEXAAcqUnit& unit, int32_t& status)
 
 int32_t qvvexauSessionConfigure(uint32_t sessionId, uint32_t bufferListId, uint32_t owned)
 {
-    const BufferListReference list(bufferListId);
+    const BufferListReference list = FindBufferList(bufferListId);
     if (!list)
         return kErrBufferListNotFound;
     return WithUnit(sessionId, [&](ExportCall& call, int32_t& status) {

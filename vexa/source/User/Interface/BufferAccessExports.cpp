@@ -1,7 +1,7 @@
 // Getting at the images of a session: copies by list index or by buffer number, examining a buffer where it lies,
 // waiting for a buffer number, and the locked flag of a list.
+#include "vexa/source/User/Buffer/BufferList.h"
 #include "vexa/source/User/Buffer/BufferManager.h"
-#include "vexa/source/User/Interface/BufferListReference.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
 #include "vexa/source/User/Interface/OverwriteModes.h"
 #include "vexa/source/User/Interface/UnitValues.h"
@@ -150,7 +150,7 @@ int32_t imgSessionWaitBuffer(uint32_t sessionId, uint32_t bufferNumber, uint32_t
 
 int32_t imgMemLock(uint32_t bufferListId)
 {
-    const BufferListReference list(bufferListId);
+    const BufferListReference list = FindBufferList(bufferListId);
     if (!list)
         return kErrBufferListNotFound;
     list->MarkLocked();
@@ -159,7 +159,7 @@ int32_t imgMemLock(uint32_t bufferListId)
 
 int32_t imgMemUnlock(uint32_t bufferListId)
 {
-    const BufferListReference list(bufferListId);
+    const BufferListReference list = FindBufferList(bufferListId);
     if (!list)
         return kErrBufferListNotFound;
     return 0;

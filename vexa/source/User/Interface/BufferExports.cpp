@@ -1,6 +1,6 @@
 // Image buffers and buffer lists for applications: allocating and freeing buffers, building a list and reading and
 // writing its elements, clearing a buffer, validating a session, on-board buffers and the simple waits.
-#include "vexa/source/User/Interface/BufferListReference.h"
+#include "vexa/source/User/Buffer/BufferList.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
 #include "vexa/source/User/Interface/UnitValues.h"
 
@@ -38,7 +38,7 @@ bool IsAddressItem(uint32_t item)
 
 int32_t SetBufferElement(uint32_t bufferListId, uint32_t element, uint32_t itemType, va_list& arguments)
 {
-    const BufferListReference list(bufferListId);
+    const BufferListReference list = FindBufferList(bufferListId);
     if (!list)
         return kErrBufferListNotFound;
     if (itemType == kBufItemElementCount)
@@ -110,7 +110,7 @@ int32_t imgCreateBufList(uint32_t numElements, uint32_t* bufferListId)
 
 int32_t imgDisposeBufList(uint32_t bufferListId, uint32_t freeResources)
 {
-    const BufferListReference list(bufferListId);
+    const BufferListReference list = FindBufferList(bufferListId);
     if (!list)
         return kErrBufferListNotFound;
     list->Dispose(freeResources != 0 ? ElementBuffers::FreeWithList : ElementBuffers::Keep);
@@ -121,7 +121,7 @@ int32_t imgGetBufferElement(uint32_t bufferListId, uint32_t element, uint32_t it
 {
     if (value == nullptr)
         return kErrInvalidArgument;
-    const BufferListReference list(bufferListId);
+    const BufferListReference list = FindBufferList(bufferListId);
     if (!list)
         return kErrBufferListNotFound;
     return WithoutId([&](int32_t& status) {

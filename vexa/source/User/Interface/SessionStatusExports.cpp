@@ -1,6 +1,6 @@
 // A session's acquisition status, its region of interest, and fitting a region or an
 // acquisition window to what the camera and tap geometry allow without changing the unit.
-#include "vexa/source/User/Interface/BufferListReference.h"
+#include "vexa/source/User/Interface/CurrentList.h"
 #include "vexa/source/User/Interface/ExportFrame.h"
 #include "vexa/source/User/Interface/OldDriverCalls.h"
 #include "vexa/source/User/TapDemystify/TapDemystify.h"

@@ -178,13 +178,12 @@ void CopyBufferRequest::CopyThroughExports(uint32_t interfaceId, uint32_t sessio
         return;
     }
     const uint32_t listId = WirebenchHelper::Get().GetBufList(interfaceId);
-    BufferList* list = Failed(m_status) ? nullptr : BufferList::FindByPublicId(listId);
-    if (list == nullptr) {
+    const BufferListReference list = Failed(m_status) ? BufferListReference{} : FindBufferList(listId);
+    if (!list) {
         SetError(m_status, kErrBufferListNotFound);
         return;
     }
     const uint32_t count = list->GetElementCount();
-    list->Release();
     // A list without elements has no buffer to copy.
     if (count == 0) {
         SetError(m_status, kErrBufferListNotFound);
