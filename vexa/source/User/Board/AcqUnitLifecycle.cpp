@@ -472,6 +472,14 @@ bool VEXAAcqUnit::ListReleasesBuffer(const void* address) const
            (m_retainedList != nullptr && m_retainedList->ReleasesBuffer(address));
 }
 
+void VEXAAcqUnit::HandOverBuffer(const void* address)
+{
+    if (m_bufferList != nullptr)
+        m_bufferList->HandOverBuffer(address);
+    if (m_retainedList != nullptr)
+        m_retainedList->HandOverBuffer(address);
+}
+
 bool VEXAAcqUnit::DriverBuffersFitTheImage(uint32_t size, int32_t& status)
 {
     if (m_bufferList == nullptr)
