@@ -112,7 +112,7 @@ public:
     /// goes (its release flag): the driver made that buffer for the session, and the next setup may take it over.
     bool ListReleasesBuffer(const void* address) const;
     /// The list being set up takes over the driver buffer at `address` that the unit's lists free when they go: from
-    /// now on only the new list frees it, so that the buffer keeps its owner's hold when the old list goes.
+    /// now on only the new list frees it, so that the buffer keeps its owner's pin when the old list goes.
     void HandOverBuffer(const void* address);
     /// False when `address` lies in a driver buffer with less than `bytes` from there to its end. The size of other
     /// memory is known only to its caller, who must make it large enough.
