@@ -444,14 +444,14 @@ void VEXAAcqUnit::FreeHoldingBuffer()
     m_holdingBuffer = nullptr;
 }
 
-void VEXAAcqUnit::ReleaseBufferList()
+void VEXAAcqUnit::GiveUpBufferList()
 {
     if (m_bufferList == nullptr)
         return;
     m_bufferList->DetachUnit(GetInterfaceId());
     if (m_disposeList) {
         m_bufferList->Dispose(ElementBuffers::Keep);
-        ReleaseRetainedList();
+        LetGoOfRetainedList();
         m_retainedList = m_bufferList;
     } else {
         m_bufferList->Release();
@@ -460,7 +460,7 @@ void VEXAAcqUnit::ReleaseBufferList()
     m_disposeList = false;
 }
 
-void VEXAAcqUnit::ReleaseRetainedList()
+void VEXAAcqUnit::LetGoOfRetainedList()
 {
     if (m_retainedList != nullptr)
         std::exchange(m_retainedList, nullptr)->Release();
@@ -583,7 +583,7 @@ void VEXAAcqUnit::Configure(UnitBufferList* list, ListDisposal disposal, int32_t
         return vexa::SetError(status, kErrAcquisitionInProgress);
     ChangeExecutionState(ExecutionState::Initialized, status);
     if (list != m_bufferList) {
-        ReleaseBufferList();
+        GiveUpBufferList();
         m_bufferList = list;
         if (m_bufferList != nullptr)
             m_bufferList->AddRef();
@@ -595,5 +595,5 @@ void VEXAAcqUnit::Configure(UnitBufferList* list, ListDisposal disposal, int32_t
         m_bufferList->AttachUnit(GetInterfaceId());
     // The new list holds whatever buffers of the retained one it took over; the others go with it.
     if (m_disposeList)
-        ReleaseRetainedList();
+        LetGoOfRetainedList();
 }

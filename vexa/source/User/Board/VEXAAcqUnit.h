@@ -285,8 +285,11 @@ private:
     /// No element that receives an image lies in a driver buffer too small for the image of `size` bytes, which the
     /// acquisition would write past its end.
     bool DriverBuffersFitTheImage(uint32_t size, int32_t& status);
-    void ReleaseBufferList();
-    void ReleaseRetainedList();
+    /// The unit stops using its list: a list it disposes of itself (a setup's) leaves the container and is kept as
+    /// the retained list until the next list has taken over its buffers; any other only loses the unit's reference.
+    void GiveUpBufferList();
+    /// Drops the unit's reference to the retained list, which then ends unless another holder keeps it.
+    void LetGoOfRetainedList();
     /// The trigger operations' gate; false when the trigger call must not follow.
     bool TriggerGate(int32_t& status);
     /// The offset of the image in a buffer, in bytes.
