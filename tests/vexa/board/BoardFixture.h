@@ -70,6 +70,7 @@ public:
     void* GetElementAddress(uint32_t index) const override;
     bool GetReceivingPosition(uint32_t index, uint32_t& position) const override;
     bool ReleasesBuffer(const void*) const override { return false; }
+    void HandOverBuffer(const void*) override {}
     void KeepBuffersMadeFor(uint32_t) override {}
 
     std::vector<std::vector<uint8_t>> memory;

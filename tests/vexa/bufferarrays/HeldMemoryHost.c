@@ -263,11 +263,17 @@ static int ReplacedGrabBuffer(void)
 }
 
 /* A ring of two buffers that the setup makes, run in img0's session until a frame of each is in, and img0 closed
- * without freeing its resources: the buffers stay, each the caller's, though the setup's list goes with the unit. */
-static int RingOfTwoClosedWithoutFreeing(void** buffers)
+ * without freeing its resources: the buffers stay, each the caller's, though the setup's list goes with the unit. With
+ * `setups` 2 the ring is set up again on the same array first, and the second setup takes the buffers over. */
+static int RingOfTwoClosedWithoutFreeing(void** buffers, int setups)
 {
-    CHECK(p_imgRingSetup(sessions[0], 2, buffers, 0, 1));
+    CHECK(p_imgRingSetup(sessions[0], 2, buffers, 0, setups == 1));
     EXPECT(buffers[0] != NULL && buffers[1] != NULL && buffers[0] != buffers[1]);
+    if (setups == 2) {
+        void* const made[2] = {buffers[0], buffers[1]};
+        CHECK(p_imgRingSetup(sessions[0], 2, buffers, 0, 1));
+        EXPECT(buffers[0] == made[0] && buffers[1] == made[1]);
+    }
     if (CheckRunningFrames(sessions[0], buffers, 2, kLines, 0, 2) != 0)
         return 1;
     CHECK(p_imgSessionStopAcquisition(sessions[0]));
@@ -278,11 +284,8 @@ static int RingOfTwoClosedWithoutFreeing(void** buffers)
 }
 
 /* The caller hands them to img1's sequence, whose board writes them, and then gives them back, once. */
-static int SetupBuffersAfterACloseWithoutFreeing(void)
+static int HandedToImg1AndGivenBack(void** buffers)
 {
-    void* buffers[2] = {NULL, NULL};
-    if (RingOfTwoClosedWithoutFreeing(buffers) != 0)
-        return 1;
     CHECK(p_imgInterfaceOpen("img1", &interfaces[1]));
     CHECK(p_imgSessionOpen(interfaces[1], &sessions[1]));
     memset(buffers[0], kCallersByte, kImageBytes);
@@ -301,15 +304,28 @@ static int SetupBuffersAfterACloseWithoutFreeing(void)
     return 0;
 }
 
+static int SetupBuffersAfterACloseWithoutFreeing(void)
+{
+    void* buffers[2] = {NULL, NULL};
+    return RingOfTwoClosedWithoutFreeing(buffers, 1) != 0 || HandedToImg1AndGivenBack(buffers) != 0;
+}
+
 /* Never given back: the module's unload frees them, which the leak checker sees. */
 static int SetupBuffersLeftAtUnload(void)
 {
     void* buffers[2] = {NULL, NULL};
-    if (RingOfTwoClosedWithoutFreeing(buffers) != 0)
+    if (RingOfTwoClosedWithoutFreeing(buffers, 1) != 0)
         return 1;
     memset(buffers[0], kCallersByte, kImageBytes);
     memset(buffers[1], kCallersByte, kImageBytes);
     return 0;
+}
+
+/* The same after a ring set up twice on one array. */
+static int RingTwiceOnOneArrayThenClosedWithoutFreeing(void)
+{
+    void* buffers[2] = {NULL, NULL};
+    return RingOfTwoClosedWithoutFreeing(buffers, 2) != 0 || HandedToImg1AndGivenBack(buffers) != 0;
 }
 
 struct Case
@@ -329,6 +345,7 @@ static const struct Case kCases[] = {
     {"replaced_grab_buffer", ReplacedGrabBuffer, 0},
     {"setup_buffers_after_a_close_without_freeing", SetupBuffersAfterACloseWithoutFreeing, 1},
     {"setup_buffers_left_at_unload", SetupBuffersLeftAtUnload, 0},
+    {"ring_twice_on_one_array_closed_without_freeing", RingTwiceOnOneArrayThenClosedWithoutFreeing, 1},
 };
 
 int main(int argc, char** argv)

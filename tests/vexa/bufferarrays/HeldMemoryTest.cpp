@@ -44,6 +44,10 @@ constexpr Case kCases[] = {
     {"setup_buffers_left_at_unload",
      "a ring setup's buffers, its interface closed without freeing resources and the buffers never given back: the "
      "unload frees them"},
+    {"ring_twice_on_one_array_closed_without_freeing",
+     "a ring set up twice on one array, the second taking the first's buffers over, its interface closed without "
+     "freeing resources: img1's board writes them and each dispose answers 0",
+     2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Driver, HeldMemory, testing::ValuesIn(kCases),

@@ -21,6 +21,7 @@
     X(imgSessionTriggerConfigure2)                                                                                     \
     X(imgSnap)                                                                                                         \
     X(imgSnapArea)                                                                                                     \
+    X(imgRingSetup)                                                                                                    \
     X(imgSetAttribute2)
 
 #define DECLARE(name) static __typeof__(&name) p_##name;
@@ -161,6 +162,25 @@ int HandedOutThenTakenBack()
     return 0;
 }
 
+/// A ring setup into null entries that the board cannot take (acquisition to system memory off, and no onboard
+/// memory): the setup fails and sets the entries back to null, so the buffers it made never reach the caller. They go
+/// however the interface closes.
+int FailedRingSetupBuffers()
+{
+    const size_t before = ksl::LiveBlocks();
+    if (Open() != 0)
+        return 1;
+    CHECK(p_imgSetAttribute2(sessionId, kAttrAcquireToSystemMemory, 0u));
+    void* buffers[4] = {nullptr, nullptr, nullptr, nullptr};
+    EXPECT_STATUS(p_imgRingSetup(sessionId, 4, buffers, 0, 0), kErrNoOnboardMemory);
+    for (void* buffer : buffers)
+        EXPECT(buffer == nullptr);
+    if (CloseKeepingResources() != 0)
+        return 1;
+    EXPECT_BLOCKS(before);
+    return 0;
+}
+
 struct Case
 {
     const char* name;
@@ -172,6 +192,7 @@ constexpr Case kCases[] = {
     {"failed_snap_area_buffer", FailedSnapAreaBuffer},
     {"failed_snap_buffer_replaced", FailedSnapBufferReplaced},
     {"handed_out_then_taken_back", HandedOutThenTakenBack},
+    {"failed_ring_setup_buffers", FailedRingSetupBuffers},
 };
 
 /// The first interface's open makes what the module keeps while loaded; the counts start after it.

@@ -27,6 +27,9 @@ constexpr Case kCases[] = {
      "a failed snap's buffer replaced by a larger snap's: only the larger, handed out, is left, the caller's"},
     {"handed_out_then_taken_back",
      "a snap buffer handed out, then set back to null by a failed snap: it stays the caller's to dispose of"},
+    {"failed_ring_setup_buffers",
+     "a ring setup into null entries that fails and sets them back to null, then the interface closed keeping its "
+     "resources: nothing is left"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Driver, SessionBuffer, testing::ValuesIn(kCases),

@@ -118,7 +118,7 @@ TEST_F(BufferManagement, AUnitsBuffersGoTogetherAndOthersStay)
 
 TEST_F(BufferManagement, ABufferThatAListHoldsStaysUntilNoListHoldsIt)
 {
-    // Whoever drops the owner's hold first, its caller or its unit's close, a list that lists it keeps it allocated
+    // Whoever drops the owner's pin first, its caller or its unit's close, a list that lists it keeps it allocated
     // (and its address taken), with or without its release flag. The list's end, or a change that makes its element
     // list other memory, frees it then.
     enum class ListLetsGo
@@ -185,7 +185,7 @@ TEST_F(BufferManagement, AHoldKeepsItsBufferUntilTheLastHolderLetsGo)
     second.Drop();
     EXPECT_EQ(BufferManager::RoomFrom(buffer), std::nullopt);
 
-    // A holder that frees its buffer takes the owner's hold along, and the buffer goes with the last other hold.
+    // A holder that frees its buffer takes the owner's pin along, and the buffer goes with the last other pin.
     void* released = BufferManager::AllocateBuffer(64, false, &unit, status);
     BufferHold freeing = BufferManager::Hold(released);
     BufferHold other = BufferManager::Hold(released);

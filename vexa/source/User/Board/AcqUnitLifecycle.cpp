@@ -441,14 +441,14 @@ void VEXAAcqUnit::FreeHoldingBuffer()
     m_holdingBuffer = nullptr;
 }
 
-void VEXAAcqUnit::ReleaseBufferList()
+void VEXAAcqUnit::GiveUpBufferList()
 {
     if (m_bufferList == nullptr)
         return;
     m_bufferList->DetachUnit(GetInterfaceId());
     if (m_disposeList) {
         m_bufferList->Dispose(ElementBuffers::Keep);
-        ReleaseRetainedList();
+        LetGoOfRetainedList();
         m_retainedList = std::move(m_bufferList);
     } else {
         m_bufferList.Reset();
@@ -456,7 +456,7 @@ void VEXAAcqUnit::ReleaseBufferList()
     m_disposeList = false;
 }
 
-void VEXAAcqUnit::ReleaseRetainedList()
+void VEXAAcqUnit::LetGoOfRetainedList()
 {
     m_retainedList.Reset();
 }
@@ -465,6 +465,14 @@ bool VEXAAcqUnit::ListReleasesBuffer(const void* address) const
 {
     return (m_bufferList != nullptr && m_bufferList->ReleasesBuffer(address)) ||
            (m_retainedList != nullptr && m_retainedList->ReleasesBuffer(address));
+}
+
+void VEXAAcqUnit::HandOverBuffer(const void* address)
+{
+    if (m_bufferList != nullptr)
+        m_bufferList->HandOverBuffer(address);
+    if (m_retainedList != nullptr)
+        m_retainedList->HandOverBuffer(address);
 }
 
 bool VEXAAcqUnit::DriverBuffersFitTheImage(uint32_t size, int32_t& status)
@@ -570,7 +578,7 @@ void VEXAAcqUnit::Configure(UnitBufferList* list, ListDisposal disposal, int32_t
         return vexa::SetError(status, kErrAcquisitionInProgress);
     ChangeExecutionState(ExecutionState::Initialized, status);
     if (list != m_bufferList) {
-        ReleaseBufferList();
+        GiveUpBufferList();
         m_bufferList = ListReference<UnitBufferList>(list);
     } else if (m_bufferList != nullptr && m_disposeList) {
         m_bufferList->Dispose(ElementBuffers::Keep);
@@ -580,5 +588,5 @@ void VEXAAcqUnit::Configure(UnitBufferList* list, ListDisposal disposal, int32_t
         m_bufferList->AttachUnit(GetInterfaceId());
     // The new list holds whatever buffers of the retained one it took over; the others go with it.
     if (m_disposeList)
-        ReleaseRetainedList();
+        LetGoOfRetainedList();
 }

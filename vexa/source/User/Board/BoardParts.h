@@ -107,6 +107,8 @@ public:
     virtual bool GetReceivingPosition(uint32_t index, uint32_t& position) const = 0;
     /// Some element frees the driver buffer at `address` when the list goes (its release flag).
     virtual bool ReleasesBuffer(const void* address) const = 0;
+    /// Another list takes over the driver buffer at `address`, with the freeing of it: this list no longer frees it.
+    virtual void HandOverBuffer(const void* address) = 0;
     /// The driver buffers made for the unit of that interface id that the list would free when it goes stay
     /// allocated instead: the unit that disposes of the list closes without freeing its resources.
     virtual void KeepBuffersMadeFor(uint32_t interfaceId) = 0;

@@ -124,8 +124,8 @@ VEXAAcqUnit::~VEXAAcqUnit()
         if (m_retainedList != nullptr)
             m_retainedList->KeepBuffersMadeFor(GetInterfaceId());
     }
-    ReleaseBufferList();
-    ReleaseRetainedList();
+    GiveUpBufferList();
+    LetGoOfRetainedList();
     if (m_freeBuffers && boardParts.freeBuffersOfAcqUnit != nullptr)
         boardParts.freeBuffersOfAcqUnit(GetInterfaceId());
     else if (!m_freeBuffers && boardParts.leaveBuffersOfAcqUnit != nullptr)

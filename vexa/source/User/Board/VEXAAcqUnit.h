@@ -112,6 +112,9 @@ public:
     /// The list the unit uses, or the one it was last given to dispose of, frees the driver buffer at `address` when it
     /// goes (its release flag): the driver made that buffer for the session, and the next setup may take it over.
     bool ListReleasesBuffer(const void* address) const;
+    /// The list being set up takes over the driver buffer at `address` that the unit's lists free when they go: from
+    /// now on only the new list frees it, so that the buffer keeps its owner's pin when the old list goes.
+    void HandOverBuffer(const void* address);
     /// False when `address` lies in a driver buffer with less than `bytes` from there to its end. The size of other
     /// memory is known only to its caller, who must make it large enough.
     static bool DriverBufferHasRoom(const void* address, uint64_t bytes);
@@ -283,8 +286,11 @@ private:
     /// No element that receives an image lies in a driver buffer too small for the image of `size` bytes, which the
     /// acquisition would write past its end.
     bool DriverBuffersFitTheImage(uint32_t size, int32_t& status);
-    void ReleaseBufferList();
-    void ReleaseRetainedList();
+    /// The unit stops using its list: a list it disposes of itself (a setup's) leaves the container and is kept as
+    /// the retained list until the next list has taken over its buffers; any other only loses the unit's reference.
+    void GiveUpBufferList();
+    /// Drops the unit's reference to the retained list, which then ends unless another holder keeps it.
+    void LetGoOfRetainedList();
     /// The trigger operations' gate; false when the trigger call must not follow.
     bool TriggerGate(int32_t& status);
     /// The offset of the image in a buffer, in bytes.

@@ -1,6 +1,7 @@
 // The one pin of memory that the board's transfers or a driver worker may write, whatever the memory is: a buffer
-// that the buffer manager made, a host image that serves as a list buffer, or the caller's own memory under a queued
-// write. Pins are taken and dropped only through BufferManager, which keeps the rule (BufferManager.h).
+// that the buffer manager made (its owner's pin too), a host image that serves as a list buffer, or the caller's own
+// memory under a queued write. Pins are taken and dropped only through BufferManager, which keeps the rule
+// (BufferManager.h).
 #pragma once
 
 #include "vexa/source/User/Buffer/WriteGate.h"
@@ -38,14 +39,15 @@ public:
     bool IsRevoked() const { return m_gate && m_gate->IsClosed(); }
     /// Lets go; the manager's record goes when that was its last pin.
     void Drop();
-    /// Lets go and takes the owner's hold with it (a list element with its release flag set): a buffer is freed
-    /// unless something else still pins it.
+    /// Lets go and takes the owner's pin with it, whoever holds it (a list element with its release flag set): a
+    /// buffer is freed unless something else still pins it.
     void DropWithOwnersHold();
 
 private:
     friend class BufferManager;
     explicit BufferHold(uintptr_t buffer) : m_buffer(buffer) {}
-    void LetGo(void (BufferManager::*drop)(uintptr_t));
+    template <typename Dropping>
+    void LetGo(Dropping drop);
     uintptr_t m_buffer = 0;
     std::shared_ptr<WriteGate> m_gate;
 };

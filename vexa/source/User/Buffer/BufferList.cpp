@@ -332,6 +332,16 @@ bool BufferList::ReleasesBuffer(const void* address) const
     });
 }
 
+void BufferList::HandOverBuffer(const void* address)
+{
+    // The element keeps its hold while the list lives; only the freeing, and with it the owner's pin, moves.
+    const auto handed = reinterpret_cast<uintptr_t>(address);
+    SyncLock guard(m_lock);
+    for (BufferData& element : m_elements)
+        if (element.release != 0 && element.releaseHold.Buffer() == handed)
+            element.release = 0;
+}
+
 void BufferList::KeepBuffersMadeFor(uint32_t interfaceId)
 {
     SyncLock guard(m_lock);

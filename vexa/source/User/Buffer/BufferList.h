@@ -142,6 +142,7 @@ public:
     void* GetElementAddress(uint32_t index) const override;
     bool GetReceivingPosition(uint32_t index, uint32_t& position) const override;
     bool ReleasesBuffer(const void* address) const override;
+    void HandOverBuffer(const void* address) override;
     void KeepBuffersMadeFor(uint32_t interfaceId) override;
     void SetElementValue(uint32_t index, BufferData::Key key, uintptr_t value, int32_t& status);
     /// The field of an element, read under the list lock; 0xBFF6009E for an index past the end.

@@ -74,6 +74,10 @@ BufferManager::BufferManager(int32_t& status)
 
 BufferManager::~BufferManager()
 {
+    // The owner's pins go with the records they count on, which the loop below frees.
+    for (OwnersPins* holder : {&m_callersPins, &m_unitsPins})
+        for (OwnersPin& owners : *holder)
+            owners.pin.m_buffer = 0;
     // Kernel allocations belong to the kernel's record of the process, which frees them with the process.
     for (Record& record : m_records)
         if (!record.kernelAllocated && !record.IsHostImage())
@@ -97,12 +101,14 @@ void* BufferManager::AllocateBuffer(uint32_t size, bool onboard, AcqUnitServices
     SyncLock guard(manager->m_lock);
     try {
         manager->m_records.reserve(manager->m_records.size() + 1);
+        manager->m_callersPins.reserve(manager->m_callersPins.size() + 1);
+        // Room for the pin to pass to the unit alone, so that the passing cannot fail.
+        manager->m_unitsPins.reserve(manager->m_unitsPins.size() + 1);
     } catch (const std::bad_alloc&) {
         vexa::SetError(status, kErrOutOfMemory);
         return nullptr;
     }
     Record record;
-    record.owner = unit != nullptr ? unit->GetInterfaceId() : 0;
     record.size = size;
     if (tKSLSysInfo::getPlatformPointerSizeInBytes() > 4 && unit != nullptr &&
         !unit->GetBoardServices().CanAddressAbove4GB()) {
@@ -116,7 +122,10 @@ void* BufferManager::AllocateBuffer(uint32_t size, bool onboard, AcqUnitServices
         if (vexa::Failed(status))
             return nullptr;
     }
+    // The owner's pin, the caller's until a call passes it to the unit.
+    record.holds = 1;
     manager->m_records.push_back(record);
+    manager->m_callersPins.push_back({BufferHold(record.Key()), unit != nullptr ? unit->GetInterfaceId() : 0});
     return record.Address();
 }
 
@@ -125,7 +134,18 @@ bool BufferManager::FreeBuffer(uintptr_t address)
     if (address == kOnboardBufferAddress)
         return true;
     BufferManager* manager = GetManager();
-    return manager != nullptr && manager->DropOwnersHold(address);
+    if (manager == nullptr || address == 0)
+        return false;
+    OwnersPin owners;
+    {
+        SyncLock guard(manager->m_lock);
+        owners = manager->TakeOwnersPin(address);
+    }
+    // Disposed of once already, or freed with a list: the caller knows it no more.
+    if (owners.pin.Empty())
+        return false;
+    DropOwnersPin(std::move(owners));
+    return true;
 }
 
 std::optional<uint32_t> BufferManager::RoomFrom(const void* address)
@@ -242,7 +262,6 @@ BufferHold BufferManager::PinHostImage(const void* hostImage, void* pixels, std:
         record.hostImage = hostImage;
         record.pixels = pixels;
         record.keep = std::move(keep);
-        record.ownerHolds = false;
         record.holds = 1;
         manager->m_records.push_back(std::move(record));
     } catch (const std::bad_alloc&) {
@@ -293,15 +312,16 @@ BufferHold::Pass BufferHold::Enter() const
 
 void BufferHold::Drop()
 {
-    LetGo(&BufferManager::DropHold);
+    LetGo([](BufferManager& manager, uintptr_t buffer) { manager.DropHold(buffer); });
 }
 
 void BufferHold::DropWithOwnersHold()
 {
-    LetGo(&BufferManager::DropHoldAndOwnersHold);
+    LetGo([](BufferManager& manager, uintptr_t buffer) { manager.DropHoldAndOwnersHold(buffer); });
 }
 
-void BufferHold::LetGo(void (BufferManager::*drop)(uintptr_t))
+template <typename Dropping>
+void BufferHold::LetGo(Dropping drop)
 {
     // The gate goes with the pin: a revoke that comes later finds it gone, and nothing is written through it any more.
     m_gate.reset();
@@ -309,7 +329,7 @@ void BufferHold::LetGo(void (BufferManager::*drop)(uintptr_t))
     if (buffer == 0)
         return;
     if (BufferManager* manager = BufferManager::GetManager())
-        (manager->*drop)(buffer);
+        drop(*manager, buffer);
 }
 
 std::vector<BufferManager::Record>::iterator BufferManager::FindRecord(uintptr_t address)
@@ -339,65 +359,85 @@ void BufferManager::FreeMemory(Record& record)
     }
 }
 
-uint32_t BufferManager::FreeIfUnheld(std::vector<Record>::iterator found, bool ownersHoldWent)
+bool BufferManager::FreeIfUnheld(std::vector<Record>::iterator found)
 {
-    uint32_t owner = 0;
-    if (ownersHoldWent) {
-        found->ownerHolds = false;
-        owner = std::exchange(found->owner, 0);
-    }
-    if (found->holds == 0 && !found->ownerHolds) {
-        FreeMemory(*found);
-        m_records.erase(found);
-    }
-    return owner;
-}
-
-bool BufferManager::DropOwnersHold(uintptr_t buffer)
-{
-    uint32_t owner = 0;
-    {
-        SyncLock guard(m_lock);
-        const auto found = FindRecord(buffer);
-        // Disposed of once already: the caller knows it no more.
-        if (found == m_records.end() || !found->ownerHolds)
-            return false;
-        owner = FreeIfUnheld(found, true);
-    }
-    ForgetSessionBuffer(owner, buffer);
+    if (found->holds != 0)
+        return false;
+    FreeMemory(*found);
+    m_records.erase(found);
     return true;
 }
 
-void BufferManager::DropHold(uintptr_t buffer)
+BufferManager::OwnersPin BufferManager::TakeOwnersPin(uintptr_t buffer)
+{
+    for (OwnersPins* holder : {&m_callersPins, &m_unitsPins}) {
+        const auto found = std::find_if(holder->begin(), holder->end(),
+                                        [buffer](const OwnersPin& owners) { return owners.pin.Buffer() == buffer; });
+        if (found != holder->end()) {
+            OwnersPin taken = std::move(*found);
+            holder->erase(found);
+            return taken;
+        }
+    }
+    return {};
+}
+
+void BufferManager::PassOwnersPin(const void* address, OwnersPins& from, OwnersPins& to)
+{
+    const auto buffer = reinterpret_cast<uintptr_t>(address);
+    SyncLock guard(m_lock);
+    const auto found = std::find_if(from.begin(), from.end(),
+                                    [buffer](const OwnersPin& owners) { return owners.pin.Buffer() == buffer; });
+    if (found == from.end())
+        return;
+    try {
+        to.push_back(std::move(*found));
+    } catch (const std::bad_alloc&) {
+        // The pin stays where it was (the allocation kept room for it, so this does not come).
+        return;
+    }
+    from.erase(found);
+}
+
+bool BufferManager::DropOwnersPin(OwnersPin owners)
+{
+    const uintptr_t buffer = owners.pin.Buffer();
+    BufferManager* manager = GetManager();
+    bool freed = false;
+    if (manager != nullptr && buffer != 0)
+        freed = manager->DropHold(std::exchange(owners.pin.m_buffer, 0));
+    ForgetSessionBuffer(owners.madeFor, buffer);
+    return freed;
+}
+
+bool BufferManager::DropHold(uintptr_t buffer)
 {
     SyncLock guard(m_lock);
     const auto found = FindRecord(buffer);
     if (found == m_records.end() || found->holds == 0)
-        return;
+        return false;
     --found->holds;
-    FreeIfUnheld(found, false);
+    return FreeIfUnheld(found);
 }
 
 void BufferManager::DropHoldAndOwnersHold(uintptr_t buffer)
 {
-    uint32_t owner = 0;
+    OwnersPin owners;
     {
         SyncLock guard(m_lock);
-        const auto found = FindRecord(buffer);
-        if (found == m_records.end() || found->holds == 0)
-            return;
-        --found->holds;
-        owner = FreeIfUnheld(found, found->ownerHolds);
+        owners = TakeOwnersPin(buffer);
     }
-    ForgetSessionBuffer(owner, buffer);
+    DropHold(buffer);
+    // Taken out under the lock, dropped outside it: the owner's session buffer record is cleared with it.
+    DropOwnersPin(std::move(owners));
 }
 
 void BufferManager::ForgetSessionBuffer(uint32_t owner, uintptr_t buffer)
 {
     // The board is looked up only after the manager's lock is given back: its holder may be waiting for this lock.
-    // The owner's hold, the only one that names a unit, is never dropped under a list's lock by an element's change:
-    // an element's change drops only its own hold.
-    if (owner == 0)
+    // The owner's pin, the only one that names a unit, is never dropped under a list's lock by an element's change:
+    // an element's change drops only its own pin.
+    if (owner == 0 || buffer == 0)
         return;
     if (std::unique_ptr<AcqUnitReference> reference = FindAcqUnit(owner)) {
         AcqUnitServices& unit = reference->GetUnit();
@@ -411,43 +451,63 @@ void BufferManager::ForgetSessionBuffer(uint32_t owner, uintptr_t buffer)
     }
 }
 
-template <typename Picks>
-bool BufferManager::DropOwnersHoldsOfAcqUnit(uint32_t ownerInterfaceId, Picks drops)
+bool BufferManager::FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId)
 {
     BufferManager* manager = GetManager();
     if (manager == nullptr)
         return false;
-    SyncLock guard(manager->m_lock);
-    const auto freed = std::remove_if(manager->m_records.begin(), manager->m_records.end(), [&](Record& record) {
-        if (record.owner != ownerInterfaceId)
-            return false;
-        if (!record.ownerHolds || !drops(record)) {
-            // Left to the caller: a unit that gets the same interface id later has no claim on it.
-            record.owner = 0;
-            return false;
+    OwnersPins taken;
+    {
+        SyncLock guard(manager->m_lock);
+        for (OwnersPins* holder : {&manager->m_callersPins, &manager->m_unitsPins}) {
+            for (OwnersPin& owners : *holder)
+                if (owners.madeFor == ownerInterfaceId) {
+                    try {
+                        taken.push_back(std::move(owners));
+                    } catch (const std::bad_alloc&) {
+                        // Left where it is: the buffer stays until its holder gives it up or the module unloads.
+                        continue;
+                    }
+                }
+            std::erase_if(*holder, [](const OwnersPin& owners) { return owners.pin.Empty(); });
         }
-        record.ownerHolds = false;
-        record.owner = 0;
-        // A list, a unit or a request holds it: it goes with the last of them.
-        if (record.holds != 0)
-            return false;
-        FreeMemory(record);
-        return true;
-    });
-    const bool any = freed != manager->m_records.end();
-    manager->m_records.erase(freed, manager->m_records.end());
-    manager->m_sessionBuffers.erase(ownerInterfaceId);
+        manager->m_sessionBuffers.erase(ownerInterfaceId);
+    }
+    // A list, a unit or a request that pins a buffer keeps it: it goes with the last of them.
+    bool any = false;
+    for (OwnersPin& owners : taken) {
+        owners.madeFor = 0;
+        any = DropOwnersPin(std::move(owners)) || any;
+    }
     return any;
-}
-
-bool BufferManager::FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId)
-{
-    return DropOwnersHoldsOfAcqUnit(ownerInterfaceId, [](const Record&) { return true; });
 }
 
 void BufferManager::LeaveBuffersOfAcqUnit(uint32_t ownerInterfaceId)
 {
-    DropOwnersHoldsOfAcqUnit(ownerInterfaceId, [](const Record& record) { return record.unitsAlone; });
+    BufferManager* manager = GetManager();
+    if (manager == nullptr)
+        return;
+    OwnersPins taken;
+    {
+        SyncLock guard(manager->m_lock);
+        // Left to the caller: a unit that gets the same interface id later has no claim on them.
+        for (OwnersPin& owners : manager->m_callersPins)
+            if (owners.madeFor == ownerInterfaceId)
+                owners.madeFor = 0;
+        try {
+            for (OwnersPin& owners : manager->m_unitsPins)
+                if (owners.madeFor == ownerInterfaceId)
+                    taken.push_back(std::move(owners));
+        } catch (const std::bad_alloc&) {
+            // What is left stays until the module unloads.
+        }
+        std::erase_if(manager->m_unitsPins, [](const OwnersPin& owners) { return owners.pin.Empty(); });
+        manager->m_sessionBuffers.erase(ownerInterfaceId);
+    }
+    for (OwnersPin& owners : taken) {
+        owners.madeFor = 0;
+        DropOwnersPin(std::move(owners));
+    }
 }
 
 bool BufferManager::IsMadeFor(uintptr_t address, uint32_t ownerInterfaceId)
@@ -456,28 +516,21 @@ bool BufferManager::IsMadeFor(uintptr_t address, uint32_t ownerInterfaceId)
     if (manager == nullptr || address == 0 || ownerInterfaceId == 0)
         return false;
     SyncLock guard(manager->m_lock);
-    const auto found = manager->FindRecord(address);
-    return found != manager->m_records.end() && found->ownerHolds && found->owner == ownerInterfaceId;
-}
-
-void BufferManager::SetUnitsAlone(const void* address, bool unitsAlone)
-{
-    SyncLock guard(m_lock);
-    const auto found = FindRecord(reinterpret_cast<uintptr_t>(address));
-    if (found != m_records.end())
-        found->unitsAlone = unitsAlone;
+    return std::any_of(manager->m_callersPins.begin(), manager->m_callersPins.end(), [&](const OwnersPin& owners) {
+        return owners.pin.Buffer() == address && owners.madeFor == ownerInterfaceId;
+    });
 }
 
 void BufferManager::NotYetHandedOut(const void* address)
 {
     if (BufferManager* manager = GetManager())
-        manager->SetUnitsAlone(address, true);
+        manager->PassOwnersPin(address, manager->m_callersPins, manager->m_unitsPins);
 }
 
 void BufferManager::HandedOut(const void* address)
 {
     if (BufferManager* manager = GetManager())
-        manager->SetUnitsAlone(address, false);
+        manager->PassOwnersPin(address, manager->m_unitsPins, manager->m_callersPins);
 }
 
 SessionBuffer* BufferManager::FindSessionBuffer(uint32_t interfaceId, SessionBufferMode::Enum mode)

@@ -33,16 +33,19 @@ public:
 
     /// A buffer of `size` bytes recorded for the unit (which may be null), or kOnboardBufferAddress when `onboard`
     /// asks for onboard memory. Null with the allocator's error, or with an error held; 0xBFF60003 while the module
-    /// is not loaded. The buffer comes with its owner's hold.
+    /// is not loaded. The buffer comes with its owner's pin, which the caller holds.
     static void* AllocateBuffer(uint32_t size, bool onboard, AcqUnitServices* unit, int32_t& status);
 
     // The rule of memory that the board's transfers or a driver worker may write, or may read for a caller: it is
     // pinned from before the first such access can start until after the last one can no longer happen, by one kind
     // of pin (BufferHold) taken and dropped only through this class, whatever the memory is.
-    // - A buffer that the manager made has its owner's hold, the caller's or the unit's it was made for, until the
-    //   caller disposes of it (FreeBuffer) or the unit closes (FreeBuffersOfAcqUnit); a session buffer that a larger
-    //   one replaces stays the unit's, and one that no call has handed to the caller yet is the unit's alone, so that
-    //   its owner's hold goes however the unit closes (LeaveBuffersOfAcqUnit).
+    // - A buffer that the manager made has its owner's pin, a BufferHold as every other, taken with the allocation and
+    //   kept here for its holder: the caller, who gives it up by disposing of the buffer (FreeBuffer) and who loses it
+    //   to the close of the unit it was made for when that close frees its resources (FreeBuffersOfAcqUnit); or the
+    //   unit alone, for a buffer whose address no call has left with the caller yet (a session buffer that no grab or
+    //   snap handed out, the buffers of a setup that failed), whose pin goes however the unit closes
+    //   (LeaveBuffersOfAcqUnit). A list element with the release flag takes the owner's pin with it when it goes,
+    //   whoever holds it then (BufferHold::DropWithOwnersHold).
     // - A host image that a list's board writes into, or that a call reshapes and copies into, has one record, found by
     //   the image and by its pixels: a second writer is refused in the same step as the check (PinHostImage), and
     //   the record goes with its last pin, whoever drops it.
@@ -67,9 +70,9 @@ public:
         uint32_t queuedOn = 0;
     };
 
-    /// Drops the owner's hold of a buffer that the manager allocated: true then, and for kOnboardBufferAddress; false
-    /// for any other address and for a buffer whose owner's hold is gone, which changes nothing. A buffer that
-    /// something else holds stays until the last of them lets go.
+    /// Drops the owner's pin of a buffer that the manager allocated: true then, and for kOnboardBufferAddress; false
+    /// for any other address and for a buffer whose owner's pin is gone, which changes nothing. A buffer that
+    /// something else pins stays until the last of them lets go.
     static bool FreeBuffer(uintptr_t address);
     static bool FreeBuffer(const void* address) { return FreeBuffer(reinterpret_cast<uintptr_t>(address)); }
     /// A hold of the manager's buffer that `address` lies in; an empty hold for memory that the manager did not make
@@ -98,18 +101,21 @@ public:
     /// The bytes from `address` to the end of the manager's buffer that it lies in (the buffer's size, for the address
     /// the manager handed out); nothing for memory that the manager did not make.
     static std::optional<uint32_t> RoomFrom(const void* address);
-    /// Drops the owner's hold of every buffer recorded for the unit of that interface id; true when that freed one. The
-    /// unit's session buffer records go with them. A buffer that something else holds stays until it lets go.
+    /// Drops the owner's pin of every buffer made for the unit of that interface id, the caller's and the unit's own;
+    /// true when that freed one. The unit's session buffer records go with them. A buffer that something else pins
+    /// stays until it lets go.
     static bool FreeBuffersOfAcqUnit(uint32_t ownerInterfaceId);
-    /// The unit closes without freeing its resources: what it handed to the caller stays the caller's to dispose of,
-    /// and no longer counts as the unit's, so that no later unit of the same interface id frees it; the owner's hold
-    /// of every session buffer that it never handed out goes. The unit's session buffer records go with it.
+    /// The unit closes without freeing its resources: the pins the caller holds stay the caller's, and no longer count
+    /// as made for the unit, so that no later unit of the same interface id takes them; the pins the unit holds alone
+    /// go. The unit's session buffer records go with it.
     static void LeaveBuffersOfAcqUnit(uint32_t ownerInterfaceId);
-    /// The buffer at that address was made for the unit of that interface id, which still owns it.
+    /// The caller holds the owner's pin of the buffer at that address, made for the unit of that interface id.
     static bool IsMadeFor(uintptr_t address, uint32_t ownerInterfaceId);
-    /// A session buffer just made, whose address no call has given the caller yet.
+    /// The owner's pin of a buffer just made passes to the unit it was made for: no call has left its address with
+    /// the caller (yet).
     static void NotYetHandedOut(const void* address);
-    /// The caller was given the session buffer's address, and from now on may give it up or keep it past the unit.
+    /// The owner's pin that the unit holds alone passes to the caller, who was given the buffer's address and from
+    /// now on may give it up or keep it past the unit.
     static void HandedOut(const void* address);
     /// The session buffer record of a mode that the manager keeps for a unit of that interface id, or null while no
     /// manager exists or no record can be made. Used under the unit's board hold.
@@ -130,14 +136,9 @@ private:
         void* pixels = nullptr;
         /// What a host image's record keeps until its last pin goes.
         std::shared_ptr<void> keep;
-        uint32_t owner = 0;
         uint32_t size = 0;
-        /// The holds besides the owner's: list elements, units that programmed it, queued requests.
+        /// The pins that name the record, the owner's among them; the memory goes with the last.
         uint32_t holds = 0;
-        /// Until the caller disposes of the buffer, its unit closes or a list frees it; the owner is 0 from then on.
-        bool ownerHolds = true;
-        /// A session buffer whose address no call has given the caller: the unit's alone.
-        bool unitsAlone = false;
         bool kernelAllocated = false;
         tMemBlockReferenceBase block;
         PhysMemBlock physical;
@@ -155,22 +156,33 @@ private:
     /// lock.
     std::vector<Record>::iterator FindRecordAround(uintptr_t address);
     friend class BufferHold;
-    /// The owner's hold of the buffer at that address goes; false when it is unknown or its owner's hold is gone.
-    bool DropOwnersHold(uintptr_t buffer);
-    /// One hold of the buffer at that address goes.
-    void DropHold(uintptr_t buffer);
-    /// One hold and the owner's hold (when it is still there) of the buffer at that address go: the holder frees it.
+
+    /// The owner's pin of a buffer that the manager made, with the unit it was made for (0 for none), whose close
+    /// with its resources freed takes it.
+    struct OwnersPin
+    {
+        BufferHold pin;
+        uint32_t madeFor = 0;
+    };
+    /// The holders of owner's pins: the caller, and the units alone.
+    using OwnersPins = std::vector<OwnersPin>;
+
+    /// The owner's pin of the buffer whose key that is, taken out of whichever holder has it; an empty pin when no
+    /// one does. Under the lock.
+    OwnersPin TakeOwnersPin(uintptr_t buffer);
+    /// Moves the owner's pin of that buffer from one holder to the other, when the first has it.
+    void PassOwnersPin(const void* address, OwnersPins& from, OwnersPins& to);
+    /// One pin of the buffer whose key that is goes; true when that freed its memory.
+    bool DropHold(uintptr_t buffer);
+    /// One pin and the owner's pin (whoever holds it) of the buffer at that address go: the holder frees it.
     void DropHoldAndOwnersHold(uintptr_t buffer);
-    /// Frees the record's memory and erases it when no hold is left; the owner whose hold went is handed back so that
-    /// its session buffer record can be cleared once the lock is given back.
-    uint32_t FreeIfUnheld(std::vector<Record>::iterator found, bool ownersHoldWent);
+    /// Drops a pin taken out of a holder, outside the lock, and clears the session buffer record of the unit it was
+    /// made for; true when that freed the memory.
+    static bool DropOwnersPin(OwnersPin owners);
+    /// Frees the record's memory and erases it when no pin is left; true then.
+    bool FreeIfUnheld(std::vector<Record>::iterator found);
     /// Clears the owner's session buffer record of that buffer; called without the manager's lock.
     static void ForgetSessionBuffer(uint32_t owner, uintptr_t buffer);
-    /// Drops the owner's hold of the unit's buffers that `drops` picks, freeing those that nothing else holds, and the
-    /// unit's session buffer records; true when that freed one.
-    template <typename Picks>
-    static bool DropOwnersHoldsOfAcqUnit(uint32_t ownerInterfaceId, Picks drops);
-    void SetUnitsAlone(const void* address, bool unitsAlone);
     static void FreeMemory(Record& record);
     /// Closes the gates of the revocable pins whose owners `revoked` picks, outside the lock.
     template <typename Picks>
@@ -185,6 +197,9 @@ private:
     static ModuleWidePointer<BufferManager> theManager;
 
     std::vector<Record> m_records;
+    /// The owner's pins that the caller holds, and those that a unit holds alone.
+    OwnersPins m_callersPins;
+    OwnersPins m_unitsPins;
     iSync* m_lock = nullptr;
     std::map<uint32_t, std::array<SessionBuffer, SessionBufferMode::kCount>> m_sessionBuffers;
     std::vector<RevocablePin> m_revocable;

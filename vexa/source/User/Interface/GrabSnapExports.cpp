@@ -82,9 +82,11 @@ int32_t BufferListSetup(uint32_t sessionId, uint32_t numberBuffers, void** buffe
             return;
         const ImagePlacement placement = ImagePlacement::Read(unit, status);
 
-        // The entries this call fills with driver buffers, and whether the list already owns each.
+        // The entries this call fills with driver buffers, and whether the list already owns each; the entries it
+        // takes over from the unit's lists.
         std::vector<uint32_t> allocated;
         std::vector<bool> owned;
+        std::vector<uint32_t> takenOverEntries;
         for (uint32_t i = 0; i < numberBuffers && status == 0; ++i) {
             // The caller hands back what an earlier setup wrote into the array: a driver buffer of the session's
             // list stays the driver's. The new list takes it over, or, when it is too small now, it goes with the old
@@ -105,6 +107,10 @@ int32_t BufferListSetup(uint32_t sessionId, uint32_t numberBuffers, void** buffe
                     break;
                 allocated.push_back(i);
                 owned.push_back(false);
+                // Not the caller's until the setup succeeds and leaves the address in the array.
+                BufferManager::NotYetHandedOut(bufferArray[i]);
+            } else if (takenOver) {
+                takenOverEntries.push_back(i);
             }
             const bool last = i + 1 == numberBuffers;
             const uint32_t command = !last ? kImgCommandNext : loop ? kImgCommandLoop : kImgCommandStop;
@@ -119,13 +125,19 @@ int32_t BufferListSetup(uint32_t sessionId, uint32_t numberBuffers, void** buffe
             if (driverBuffer && status == 0)
                 owned.back() = true;
         }
-        if (status != 0)
+        if (status != 0) {
             imgDisposeBufList(list, 0);
-        else
+        } else {
+            // The new list frees what it takes over; the old one, which goes when the session takes the new one,
+            // leaves it.
+            for (const uint32_t i : takenOverEntries)
+                unit.HandOverBuffer(bufferArray[i]);
             status = qvvexauSessionConfigure(sessionId, list, 1);
+        }
         if (status != 0) {
             // The list frees the buffers it owns, at once or when the session lets it go; the caller must not
-            // keep their addresses for a retry.
+            // keep their addresses for a retry. They never became the caller's: they go with the unit however it
+            // closes, if the session keeps the list.
             for (size_t k = 0; k < allocated.size(); ++k) {
                 if (!owned[k])
                     imgDisposeBuffer(bufferArray[allocated[k]]);
@@ -133,6 +145,8 @@ int32_t BufferListSetup(uint32_t sessionId, uint32_t numberBuffers, void** buffe
             }
             return;
         }
+        for (const uint32_t i : allocated)
+            BufferManager::HandedOut(bufferArray[i]);
         if (startNow)
             status = imgSessionAcquire(sessionId, async ? 1 : 0, nullptr);
     });
