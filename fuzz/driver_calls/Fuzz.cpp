@@ -10,12 +10,13 @@
 // the driver happens to do it: a driver that frees what the caller still holds, or writes what the caller has freed,
 // is a finding. The caller frees its own memory as soon as a call has given it up: once a stop, an abort, a cancel
 // or a close has returned, nothing may write what only the stopped list or the unit's queued copies named, and the
-// program frees it there and then, and names it to no call after. A Together row runs the two calls after it at
-// once, the first on a second thread: element writes, disposes, cancels, stops and closes against starts, copies
-// and grabs, in whatever order they meet. Its checks hold for every order: frames are not compared, a dispose's
-// answer is judged once both calls have returned, and what either call gave up is freed then. An Unload row takes
-// the driver away with everything open and loads it again; the fuzzer, which keeps the coverage of the module it saw
-// loaded, leaves it out, and the replays of the other builds make it.
+// program frees it there and then, and names it to no call after. Nor does the caller hand a buffer that a running
+// list or a queued copy writes to a second writer: a call that would is left out, and the trace says so. A Together row
+// runs the two calls after it at once, the first on a second thread: element writes, disposes, cancels, stops and
+// closes against starts, copies and grabs, in whatever order they meet. Its checks hold for every order: frames are not
+// compared, a dispose's answer is judged once both calls have returned, and what either call gave up is freed then. An
+// Unload row takes the driver away with everything open and loads it again; the fuzzer, which keeps the coverage of the
+// module it saw loaded, leaves it out, and the replays of the other builds make it.
 //
 // Input format. A program is a run of calls of four bytes each, `call a b c`; a last record shorter than four bytes
 // is left out, and at most kMaxCalls run. `call` modulo the number of rows picks a row of the CALLS list below (the
