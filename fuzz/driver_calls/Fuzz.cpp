@@ -587,6 +587,7 @@ private:
     Session& CurrentSession(uint8_t a);
     uint32_t SessionId(uint8_t a) { return SessionAt(a).id; }
     Buffer* BufferAt(uint8_t c) { return c >= kNullFrom ? nullptr : &m_buffers[c % kBuffers]; }
+    const Buffer* BufferAt(uint8_t c) const { return c >= kNullFrom ? nullptr : &m_buffers[c % kBuffers]; }
     /// A buffer the caller has disposed of, one that a disposed list frees, or one that the driver made for a
     /// setup's list and has freed with that list, is memory the caller no longer has: null stands in its place.
     void* AddressAt(uint8_t c)
@@ -650,8 +651,8 @@ private:
     std::set<const void*> NamedByListsOf(uint32_t unit) const;
     /// Leaves out a call that would hand a buffer to a second writer.
     bool LeftOutSecondWriter(std::span<const uint8_t, 4> record);
-    /// The caller's buffers that the call of a record names, in any argument.
-    std::set<const void*> NamedBy(std::span<const uint8_t, 4> record) const;
+    /// The caller's buffers that the call of a record may give the list of the unit, or name in it.
+    std::set<const void*> GivenToListOf(std::span<const uint8_t, 4> record, uint32_t unit) const;
     /// Records that a call started the unit's list, which writes what it names until a stop.
     void StartedList(uint32_t unit) { m_writing[unit] = NamedByListsOf(unit); }
     /// The host's list of an interface is disposed of with the release of its buffers.
@@ -2270,7 +2271,7 @@ Program::Writes Program::WritesOf(std::span<const uint8_t, 4> record) const
     const Call call = kCalls[record[0] % std::size(kCalls)].call;
     const uint8_t a = record[1], b = record[2], c = record[3];
     const auto address = [&](uint8_t slot) {
-        Buffer* buffer = const_cast<Program*>(this)->BufferAt(slot);
+        const Buffer* buffer = BufferAt(slot);
         return buffer && !buffer->dead ? static_cast<const void*>(buffer->address) : nullptr;
     };
     const uint32_t unit = m_sessions[a % kSessions].interfaceId;
@@ -2301,25 +2302,29 @@ Program::Writes Program::WritesOf(std::span<const uint8_t, 4> record) const
     return writes;
 }
 
-std::set<const void*> Program::NamedBy(std::span<const uint8_t, 4> record) const
+std::set<const void*> Program::GivenToListOf(std::span<const uint8_t, 4> record, uint32_t unit) const
 {
     const Call call = kCalls[record[0] % std::size(kCalls)].call;
-    std::set<const void*> named;
-    for (const uint8_t slot : {record[1], record[2], record[3], static_cast<uint8_t>(record[3] >> 4)})
-        if (const Buffer* buffer = const_cast<Program*>(this)->BufferAt(slot); buffer && !buffer->dead)
-            named.insert(buffer->address);
-    if (call == &Program::RingSetup || call == &Program::SequenceSetup)
-        named.insert(m_arrays[record[2] % kArrays].begin(), m_arrays[record[2] % kArrays].end());
-    if (call == &Program::Snap || call == &Program::Grab || call == &Program::GrabArea)
-        named.insert(m_pointers[record[2] % kPointers]);
-    if (call == &Program::Configure) {
-        const uint64_t list = m_lists[record[2] % kLists].id;
+    const uint8_t a = record[1], b = record[2], c = record[3];
+    std::set<const void*> given;
+    const bool ofUnit = m_sessions[a % kSessions].interfaceId == unit;
+    if (call == &Program::Configure && ofUnit) {
+        const uint64_t list = m_lists[b % kLists].id;
         for (const auto& [address, namers] : m_namers)
             if (std::any_of(namers.begin(), namers.end(), [&](const auto& naming) { return naming.first == list; }))
-                named.insert(address);
+                given.insert(address);
+    } else if ((call == &Program::RingSetup || call == &Program::SequenceSetup) && ofUnit)
+        given.insert(m_arrays[b % kArrays].begin(), m_arrays[b % kArrays].end());
+    else if (call == &Program::Snap && ofUnit)
+        given.insert(m_pointers[b % kPointers]);
+    else if (call == &Program::SetElement && (b >> 3) % 7 == 0) {
+        const auto lists = m_unitLists.find(unit);
+        if (const Buffer* buffer = BufferAt(c);
+            buffer && !buffer->dead && lists != m_unitLists.end() && lists->second.contains(m_lists[a % kLists].id))
+            given.insert(buffer->address);
     }
-    named.erase(nullptr);
-    return named;
+    given.erase(nullptr);
+    return given;
 }
 
 bool Program::LeftOutSecondWriter(std::span<const uint8_t, 4> record)
@@ -2375,8 +2380,9 @@ void Program::RunTogether(std::span<const uint8_t, 8> records, uint8_t offset, u
         const Writes writes = WritesOf(record);
         m_pairWrites[i] = writes.buffers;
         if (writes.starts) {
-            const std::set<const void*> named = NamedBy(i == 0 ? records.last<4>() : records.first<4>());
-            m_pairWrites[i].insert(named.begin(), named.end());
+            const std::set<const void*> given =
+                GivenToListOf(i == 0 ? records.last<4>() : records.first<4>(), *writes.starts);
+            m_pairWrites[i].insert(given.begin(), given.end());
         }
     }
     const auto closes = [](uint8_t record) {
