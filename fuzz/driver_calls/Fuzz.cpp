@@ -1276,6 +1276,8 @@ void Program::CheckDispose(Buffer& buffer, int32_t status)
     if (status != 0)
         return;
     buffer.dead = true;
+    // A buffer that a setup made for its list is gone once the caller disposed of it: no close hands it back.
+    m_madeForList.erase(buffer.address);
     // The caller hands memory it gave up to no call: an array entry or a pointer that named it names nothing now.
     for (auto& array : m_arrays)
         std::replace(array.begin(), array.end(), buffer.address, static_cast<void*>(nullptr));
