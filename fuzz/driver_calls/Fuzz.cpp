@@ -10,12 +10,13 @@
 // the driver happens to do it: a driver that frees what the caller still holds, or writes what the caller has freed,
 // is a finding. The caller frees its own memory as soon as a call has given it up: once a stop, an abort, a cancel
 // or a close has returned, nothing may write what only the stopped list or the unit's queued copies named, and the
-// program frees it there and then, and names it to no call after. A Together row runs the two calls after it at
-// once, the first on a second thread: element writes, disposes, cancels, stops and closes against starts, copies
-// and grabs, in whatever order they meet. Its checks hold for every order: frames are not compared, a dispose's
-// answer is judged once both calls have returned, and what either call gave up is freed then. An Unload row takes
-// the driver away with everything open and loads it again; the fuzzer, which keeps the coverage of the module it saw
-// loaded, leaves it out, and the replays of the other builds make it.
+// program frees it there and then, and names it to no call after. Nor does the caller hand a buffer that a running
+// list or a queued copy writes to a second writer: a call that would is left out, and the trace says so. A Together row
+// runs the two calls after it at once, the first on a second thread: element writes, disposes, cancels, stops and
+// closes against starts, copies and grabs, in whatever order they meet. Its checks hold for every order: frames are not
+// compared, a dispose's answer is judged once both calls have returned, and what either call gave up is freed then. An
+// Unload row takes the driver away with everything open and loads it again; the fuzzer, which keeps the coverage of the
+// module it saw loaded, leaves it out, and the replays of the other builds make it.
 //
 // Input format. A program is a run of calls of four bytes each, `call a b c`; a last record shorter than four bytes
 // is left out, and at most kMaxCalls run. `call` modulo the number of rows picks a row of the CALLS list below (the
@@ -118,6 +119,10 @@ constexpr uint32_t kTriggerOff = 0;
 constexpr uint32_t kTriggerEachBuffer = 3;
 /// An argument byte from here up names no buffer: a null entry.
 constexpr uint8_t kNullFrom = 0xF0;
+/// The keys in the program's record of a list that a setup made for a unit, and of a snap's own list, beside the
+/// lists the program made, which are known by their ids.
+constexpr uint64_t kUnitNamer = uint64_t{1} << 32;
+constexpr uint64_t kSnapNamer = uint64_t{1} << 33;
 
 bool Tracing()
 {
@@ -318,32 +323,13 @@ constexpr Statuses kStartStatuses = {ACQUISITION_REFUSALS, PLATFORM_STATUSES};
 constexpr Statuses kSetupStatuses = {ACQUISITION_REFUSALS, kErrInvalidArgument, kErrBufferNotAvailable, kErrTimeout};
 constexpr Statuses kSnapStatuses = {ACQUISITION_REFUSALS, kErrBufferNotAvailable, kErrTimeout, kErrInvalidArgument,
                                     PLATFORM_STATUSES};
-constexpr Statuses kBufferStatuses = {kErrInvalidInterfaceOrSession,
-                                      kErrTimeout,
-                                      kErrBufferOverwritten,
-                                      kErrBufferNotAvailable,
-                                      kErrNoBufferList,
-                                      kErrUnitNotInitialized,
-                                      kErrBufferTooSmall,
-                                      kErrBuffersAlreadyLocked,
-                                      kErrNoBuffersLocked,
-                                      kErrAcquisitionInProgress,
-                                      kErrIndexOutOfRange,
-                                      kErrBufferAlreadyExtracted};
-constexpr Statuses kGrabAreaStatuses = {kErrInvalidInterfaceOrSession,
-                                        kErrTimeout,
-                                        kErrBufferOverwritten,
-                                        kErrBufferNotAvailable,
-                                        kErrNoBufferList,
-                                        kErrUnitNotInitialized,
-                                        kErrBufferTooSmall,
-                                        kErrBuffersAlreadyLocked,
-                                        kErrNoBuffersLocked,
-                                        kErrAcquisitionInProgress,
-                                        kErrIndexOutOfRange,
-                                        kErrBufferAlreadyExtracted,
-                                        kErrRegionOutOfRange,
-                                        kErrInvalidArgument};
+// What a call that reads or copies an acquired buffer refuses, as the unit's buffer lookup gives it.
+#define BUFFER_REFUSALS                                                                                                \
+    kErrInvalidInterfaceOrSession, kErrTimeout, kErrBufferOverwritten, kErrBufferNotAvailable, kErrNoBufferList,       \
+        kErrUnitNotInitialized, kErrBufferTooSmall, kErrBuffersAlreadyLocked, kErrNoBuffersLocked,                     \
+        kErrAcquisitionInProgress, kErrIndexOutOfRange, kErrBufferAlreadyExtracted
+constexpr Statuses kBufferStatuses = {BUFFER_REFUSALS};
+constexpr Statuses kGrabAreaStatuses = {BUFFER_REFUSALS, kErrRegionOutOfRange, kErrInvalidArgument};
 constexpr Statuses kTriggerLineStatuses = {kErrInvalidInterfaceOrSession,
                                            kErrAcquisitionInProgress,
                                            kErrBadTriggerLine,
@@ -405,6 +391,7 @@ constexpr Statuses kCollectStatuses = {
 constexpr Statuses kTriggerStatuses = {kErrInvalidInterfaceOrSession, kErrAcquisitionInProgress, kErrBadSignalType};
 constexpr Statuses kFireStatuses = {kErrInvalidInterfaceOrSession, kErrNoSoftwareTrigger, kErrTriggerLineInUse};
 #undef ACQUISITION_REFUSALS
+#undef BUFFER_REFUSALS
 #undef REGION_REFUSALS
 #undef PLATFORM_STATUSES
 
@@ -475,6 +462,8 @@ struct Occurrence
     /// destination is then the caller's again, to free.
     uint64_t queuedAt = 0;
     bool gated = false;
+    /// The host image that a copy holds while it runs.
+    const WB_GRImage* image = nullptr;
 };
 
 /// The calls that give the caller's memory back. Once a stop or an abort has returned, the board no longer writes
@@ -598,6 +587,7 @@ private:
     Session& CurrentSession(uint8_t a);
     uint32_t SessionId(uint8_t a) { return SessionAt(a).id; }
     Buffer* BufferAt(uint8_t c) { return c >= kNullFrom ? nullptr : &m_buffers[c % kBuffers]; }
+    const Buffer* BufferAt(uint8_t c) const { return c >= kNullFrom ? nullptr : &m_buffers[c % kBuffers]; }
     /// A buffer the caller has disposed of, one that a disposed list frees, or one that the driver made for a
     /// setup's list and has freed with that list, is memory the caller no longer has: null stands in its place.
     void* AddressAt(uint8_t c)
@@ -647,10 +637,28 @@ private:
     void RunRecord(std::span<const uint8_t, 4> record);
     /// Adds to m_mayGoTogether what the call of a record may free.
     void MayFree(std::span<const uint8_t, 4> record);
+    /// What the call of a record writes of the caller's buffers: while it runs (a snap, a grab, a copy, a clear),
+    /// from its start until a stop (a list that it starts) or until it has run (a queued copy).
+    struct Writes
+    {
+        std::set<const void*> buffers;
+        /// The unit whose list it starts, which may run already; none for a copy.
+        std::optional<uint32_t> starts;
+        bool queued = false;
+    };
+    Writes WritesOf(std::span<const uint8_t, 4> record) const;
+    /// The buffers that the lists which may be the unit's own name now.
+    std::set<const void*> NamedByListsOf(uint32_t unit) const;
+    /// Leaves out a call that would hand a buffer to a second writer.
+    bool LeftOutSecondWriter(std::span<const uint8_t, 4> record);
+    /// The caller's buffers that the call of a record may give the list of the unit, or name in it.
+    std::set<const void*> GivenToListOf(std::span<const uint8_t, 4> record, uint32_t unit) const;
+    /// Records that a call started the unit's list, which writes what it names until a stop.
+    void StartedList(uint32_t unit) { m_writing[unit] = NamedByListsOf(unit); }
     /// The host's list of an interface is disposed of with the release of its buffers.
     void HostListDisposed(uint32_t interfaceId);
     /// Runs a ring or sequence setup over an array, and follows the buffers that the driver writes back into it.
-    void BufferListSetup(const char* call, uint8_t a, uint8_t b, bool start,
+    void BufferListSetup(const char* call, uint8_t a, uint8_t b, bool start, bool async,
                          const std::function<int32_t(void**, uint32_t)>& setup);
     /// A call that may give the unit another list, or close it, may have freed the buffers that the driver made
     /// for the list it had; the program counts them as freed, whether or not something else still holds them.
@@ -776,6 +784,14 @@ private:
     /// own race.
     std::set<void*> m_mayGoTogether;
     std::vector<std::pair<Buffer*, int32_t>> m_disposedTogether;
+    /// The lists that may be each unit's own now, by their keys in m_namers, and the buffer that a snap's list names.
+    std::map<uint32_t, std::set<uint64_t>> m_unitLists;
+    std::map<uint32_t, const void*> m_snapped;
+    /// The buffers that each unit's running list writes, from a start until a stop, an abort or a close returned.
+    std::map<uint32_t, std::set<const void*>> m_writing;
+    /// While two calls run at once: what each of them may write, in either order. A call that starts a list may
+    /// start it with what the other names in it or gives it; the second hands the first's to no writer.
+    std::array<std::set<const void*>, 2> m_pairWrites;
     uint32_t m_nextSession = 0, m_nextInterface = 0, m_nextList = 0, m_nextBuffer = 0, m_nextOccurrence = 0;
     /// The units that made an imgGrabSetup list since the driver was loaded. Its buffers reach the caller only
     /// through an examine or an extract, so the program cannot give them back; a close without freeResources
@@ -789,6 +805,8 @@ private:
 
 /// The call that this thread runs, for the messages.
 thread_local const char* t_call = "";
+/// Of two calls at once, which this thread runs: 0 the first, 1 the second.
+thread_local size_t t_pairIndex = 0;
 
 struct Row
 {
@@ -1102,6 +1120,8 @@ void Program::Closed(uint32_t id, bool host, bool freeResources)
     m_holding.erase(id);
     m_extracted.erase(id);
     m_poisoned.erase(id);
+    m_unitLists.erase(id);
+    m_snapped.erase(id);
     if (freeResources) {
         // imgClose with freeResources: every buffer that the driver allocated for the unit is freed with it, the
         // buffers of its setups with the rest.
@@ -1256,6 +1276,8 @@ void Program::CheckDispose(Buffer& buffer, int32_t status)
     if (status != 0)
         return;
     buffer.dead = true;
+    // A buffer that a setup made for its list is gone once the caller disposed of it: no close hands it back.
+    m_madeForList.erase(buffer.address);
     // The caller hands memory it gave up to no call: an array entry or a pointer that named it names nothing now.
     for (auto& array : m_arrays)
         std::replace(array.begin(), array.end(), buffer.address, static_cast<void*>(nullptr));
@@ -1358,6 +1380,11 @@ void Program::Configure(uint8_t a, uint8_t b, uint8_t c)
     Expect("imgSessionConfigure", status, kConfigureStatuses);
     if (status == 0 && list != 0)
         m_configuredOn[list].insert(SessionAt(a).interfaceId);
+    // The session's unit has the list now; one that failed to configure may have taken it still.
+    if (status == 0)
+        m_unitLists[SessionAt(a).interfaceId] = {list};
+    else if (list != 0)
+        m_unitLists[SessionAt(a).interfaceId].insert(list);
     // The session's new list takes the place of the one that named freed memory.
     if (status == 0)
         m_poisoned.erase(SessionAt(a).interfaceId);
@@ -1368,7 +1395,6 @@ void Program::NameAll(const std::array<void*, kArrayLength>& array, uint32_t cou
 {
     // The lists that setups make are the unit's; sessions of one unit share them. A setup that succeeded replaced
     // the unit's list before, whose elements name nothing any more; one that failed may have left it.
-    constexpr uint64_t kUnitNamer = uint64_t{1} << 32;
     const uint64_t unit = kUnitNamer | session.interfaceId;
     if (status == 0)
         for (auto& [address, namers] : m_namers)
@@ -1526,7 +1552,7 @@ void Program::Forget(std::array<void*, kArrayLength>& array)
             entry = nullptr;
 }
 
-void Program::BufferListSetup(const char* call, uint8_t a, uint8_t b, bool start,
+void Program::BufferListSetup(const char* call, uint8_t a, uint8_t b, bool start, bool async,
                               const std::function<int32_t(void**, uint32_t)>& setup)
 {
     // Ring and sequence setup: a null entry receives a buffer made for the unit, written back into the caller's
@@ -1568,12 +1594,19 @@ void Program::BufferListSetup(const char* call, uint8_t a, uint8_t b, bool start
     for (void* address : named)
         m_madeForList[address] = unit;
     NameAll(array, count, SessionAt(a), status);
+    // The unit's list is the setup's now; one that failed may have taken the place of the one before.
+    if (status == 0)
+        m_unitLists[unit] = {kUnitNamer | unit};
+    else
+        m_unitLists[unit].insert(kUnitNamer | unit);
+    if (status == 0 && start && async)
+        StartedList(unit);
     Forget(array);
 }
 
 void Program::RingSetup(uint8_t a, uint8_t b, uint8_t c)
 {
-    BufferListSetup("imgRingSetup", a, b, c & 1, [&](void** array, uint32_t count) {
+    BufferListSetup("imgRingSetup", a, b, c & 1, true, [&](void** array, uint32_t count) {
         return m_driver.imgRingSetup(SessionId(a), count, array, 0, c & 1);
     });
 }
@@ -1581,7 +1614,7 @@ void Program::RingSetup(uint8_t a, uint8_t b, uint8_t c)
 void Program::SequenceSetup(uint8_t a, uint8_t b, uint8_t c)
 {
     uint32_t values[kArrayLength] = {};
-    BufferListSetup("imgSequenceSetup", a, b, c & 1, [&](void** array, uint32_t count) {
+    BufferListSetup("imgSequenceSetup", a, b, c & 1, (c >> 1) & 1, [&](void** array, uint32_t count) {
         return m_driver.imgSequenceSetup(SessionId(a), count, array, values, c & 1, (c >> 1) & 1);
     });
 }
@@ -1604,9 +1637,13 @@ void Program::GrabSetup(uint8_t a, uint8_t b, uint8_t)
     if (status == 0) {
         m_poisoned.erase(SessionAt(a).interfaceId);
         m_grabListOn.insert(SessionAt(a).interfaceId);
+        // Its list names none of the caller's buffers.
+        m_unitLists[SessionAt(a).interfaceId].clear();
     }
-    if (status == 0 && (b & 1))
+    if (status == 0 && (b & 1)) {
         Acquired(SessionAt(a));
+        StartedList(SessionAt(a).interfaceId);
+    }
 }
 
 void Program::Snap(uint8_t a, uint8_t b, uint8_t c)
@@ -1617,10 +1654,19 @@ void Program::Snap(uint8_t a, uint8_t b, uint8_t c)
     // A null pointer receives the unit's session buffer, which the unit owns and frees with itself; the snap's own
     // list is disposed of without release, so a buffer of the caller's stays the caller's.
     const bool provided = pointer == nullptr;
+    void* const given = pointer;
     const int32_t status = (c & 1) ? m_driver.imgSnapArea(session.id, &pointer, 0, 0, session.height, session.width, 0)
                                    : m_driver.imgSnap(session.id, &pointer);
     Expect("imgSnap", status, kSnapStatuses);
     ExpectOpenId("imgSnap", status, session.id);
+    // The snap's own list stays the unit's, naming the buffer it wrote, which a start writes again; one that failed
+    // may have left the list before.
+    const uint64_t snapList = kSnapNamer | session.interfaceId;
+    if (status == 0)
+        m_unitLists[session.interfaceId] = {snapList};
+    else
+        m_unitLists[session.interfaceId].insert(snapList);
+    m_snapped[session.interfaceId] = given != nullptr ? given : pointer;
     // The snap's own list took the place of the unit's list.
     if (status == 0)
         m_poisoned.erase(session.interfaceId);
@@ -1683,8 +1729,10 @@ void Program::Start(uint8_t a, uint8_t, uint8_t)
     const int32_t status = m_driver.imgSessionStartAcquisition(SessionId(a));
     Expect("imgSessionStartAcquisition", status, kStartStatuses);
     ExpectOpenId("imgSessionStartAcquisition", status, SessionId(a));
-    if (status == 0)
+    if (status == 0) {
         Acquired(SessionAt(a));
+        StartedList(SessionAt(a).interfaceId);
+    }
 }
 
 void Program::Stop(uint8_t a, uint8_t, uint8_t)
@@ -2032,6 +2080,9 @@ void Program::FreeGivenUp(GivingUp kind, uint32_t unit, uint32_t session, uint64
     uint32_t acquiring = 0;
     const bool stillRuns = kind != GivingUp::Close &&
                            m_driver.imgGetAttribute(unit, kAttrAcqInProgress, &acquiring) == 0 && acquiring != 0;
+    // Once a stop, an abort or a close has returned, the unit's board writes its list no more.
+    if (listsToo && !stillRuns)
+        m_writing.erase(unit);
     const auto gates = [&](const Occurrence& slot) {
         if (slot.request != Request::Copy || slot.queuedAt >= queuedBefore)
             return false;
@@ -2056,7 +2107,6 @@ void Program::FreeGivenUp(GivingUp kind, uint32_t unit, uint32_t session, uint64
         bool listed = false;
         if (const auto named = m_namers.find(address); named != m_namers.end())
             for (const auto& [namer, element] : named->second) {
-                constexpr uint64_t kUnitNamer = uint64_t{1} << 32;
                 std::set<uint32_t> users;
                 if (namer & kUnitNamer)
                     users.insert(static_cast<uint32_t>(namer));
@@ -2146,7 +2196,7 @@ void Program::RunRecord(std::span<const uint8_t, 4> record)
     if (Tracing())
         std::fprintf(stderr, "%s %u %u %u\n", row.name, record[1], record[2], record[3]);
     // A Together inside a pair runs nothing.
-    if (row.call != &Program::Together)
+    if (row.call != &Program::Together && !LeftOutSecondWriter(record))
         (this->*row.call)(record[1], record[2], record[3]);
 }
 
@@ -2198,6 +2248,120 @@ void Program::MayFree(std::span<const uint8_t, 4> record)
     m_mayGoTogether.erase(nullptr);
 }
 
+std::set<const void*> Program::NamedByListsOf(uint32_t unit) const
+{
+    std::set<const void*> named;
+    const auto lists = m_unitLists.find(unit);
+    if (lists == m_unitLists.end())
+        return named;
+    for (const uint64_t key : lists->second) {
+        if (key == (kSnapNamer | unit)) {
+            if (const auto snapped = m_snapped.find(unit); snapped != m_snapped.end())
+                named.insert(snapped->second);
+            continue;
+        }
+        for (const auto& [address, namers] : m_namers)
+            if (std::any_of(namers.begin(), namers.end(), [&](const auto& naming) { return naming.first == key; }))
+                named.insert(address);
+    }
+    named.erase(nullptr);
+    return named;
+}
+
+Program::Writes Program::WritesOf(std::span<const uint8_t, 4> record) const
+{
+    const Call call = kCalls[record[0] % std::size(kCalls)].call;
+    const uint8_t a = record[1], b = record[2], c = record[3];
+    const auto address = [&](uint8_t slot) {
+        const Buffer* buffer = BufferAt(slot);
+        return buffer && !buffer->dead ? static_cast<const void*>(buffer->address) : nullptr;
+    };
+    const uint32_t unit = m_sessions[a % kSessions].interfaceId;
+    Writes writes;
+    if (call == &Program::Start || call == &Program::Acquire) {
+        writes.starts = unit;
+        writes.buffers = NamedByListsOf(unit);
+    } else if ((call == &Program::RingSetup || call == &Program::SequenceSetup) && (c & 1)) {
+        // A null entry receives a buffer made for the list, which no other writer has.
+        writes.starts = unit;
+        const auto& array = m_arrays[b % kArrays];
+        writes.buffers.insert(array.begin(), array.begin() + 1 + (b >> 1) % kArrayLength);
+    } else if (call == &Program::Snap) {
+        writes.starts = unit;
+        writes.buffers.insert(m_pointers[b % kPointers]);
+    } else if (call == &Program::Grab || call == &Program::GrabArea)
+        writes.buffers.insert(m_pointers[b % kPointers]);
+    else if (call == &Program::CopyByNumber || call == &Program::CopyBuffer || call == &Program::CopyAreaByNumber)
+        writes.buffers.insert(address(c % kBuffers));
+    else if (call == &Program::Clear)
+        // A clear writes a buffer of the unit's list, which the unit's board writes while it runs.
+        writes.buffers = NamedByListsOf(unit);
+    else if (call == &Program::CopyWithOccur || (call == &Program::CopyImageWithOccur && (c & 2))) {
+        writes.queued = true;
+        writes.buffers.insert(address(call == &Program::CopyWithOccur ? c % kBuffers : (c >> 4) % kBuffers));
+    }
+    writes.buffers.erase(nullptr);
+    return writes;
+}
+
+std::set<const void*> Program::GivenToListOf(std::span<const uint8_t, 4> record, uint32_t unit) const
+{
+    const Call call = kCalls[record[0] % std::size(kCalls)].call;
+    const uint8_t a = record[1], b = record[2], c = record[3];
+    std::set<const void*> given;
+    const bool ofUnit = m_sessions[a % kSessions].interfaceId == unit;
+    if (call == &Program::Configure && ofUnit) {
+        const uint64_t list = m_lists[b % kLists].id;
+        for (const auto& [address, namers] : m_namers)
+            if (std::any_of(namers.begin(), namers.end(), [&](const auto& naming) { return naming.first == list; }))
+                given.insert(address);
+    } else if ((call == &Program::RingSetup || call == &Program::SequenceSetup) && ofUnit)
+        given.insert(m_arrays[b % kArrays].begin(), m_arrays[b % kArrays].end());
+    else if (call == &Program::Snap && ofUnit)
+        given.insert(m_pointers[b % kPointers]);
+    else if (call == &Program::SetElement && (b >> 3) % 7 == 0) {
+        const auto lists = m_unitLists.find(unit);
+        if (const Buffer* buffer = BufferAt(c);
+            buffer && !buffer->dead && lists != m_unitLists.end() && lists->second.contains(m_lists[a % kLists].id))
+            given.insert(buffer->address);
+    }
+    given.erase(nullptr);
+    return given;
+}
+
+bool Program::LeftOutSecondWriter(std::span<const uint8_t, 4> record)
+{
+    // A buffer that a running list names, or that a queued copy has for its destination and has not yet written,
+    // is being written: the caller hands it to no other writer (another list it starts, a snap, a grab, a copy, a
+    // clear) until the call that ends that writing has returned. That would be the caller's own race, whatever the
+    // driver does. Queued copies are not writers to one another: the one worker runs them one after another.
+    Writes writes = WritesOf(record);
+    // Of two calls at once, either may come first: what this one writes is judged as it may be in either order.
+    if (m_together)
+        writes.buffers.insert(m_pairWrites[t_pairIndex].begin(), m_pairWrites[t_pairIndex].end());
+    const auto queuedInto = [&](const void* address) {
+        const auto into = [&](const Occurrence& slot) {
+            return slot.request == Request::Copy && !slot.gated && slot.destination == address;
+        };
+        return std::any_of(m_occurrences.begin(), m_occurrences.end(), into) ||
+               std::any_of(m_pending.begin(), m_pending.end(), into);
+    };
+    for (const void* address : writes.buffers) {
+        bool written = !writes.queued && queuedInto(address);
+        for (const auto& [unit, buffers] : m_writing)
+            written = written || (unit != writes.starts && buffers.contains(address));
+        // The second of two calls at once yields to the first.
+        written = written || (m_together && t_pairIndex == 1 && m_pairWrites[0].contains(address));
+        if (!written)
+            continue;
+        if (Tracing())
+            std::fprintf(stderr, "    (%s left out: it would write the buffer %p, which another writer has)\n",
+                         kCalls[record[0] % std::size(kCalls)].name, address);
+        return true;
+    }
+    return false;
+}
+
 void Program::RunTogether(std::span<const uint8_t, 8> records, uint8_t offset, uint8_t how)
 {
     const bool firstWaits = (how & 1) != 0;
@@ -2213,6 +2377,16 @@ void Program::RunTogether(std::span<const uint8_t, 8> records, uint8_t offset, u
     // once both have returned, and what either gave up is freed then.
     MayFree(records.first<4>());
     MayFree(records.last<4>());
+    for (size_t i = 0; i < 2; ++i) {
+        const auto record = i == 0 ? records.first<4>() : records.last<4>();
+        const Writes writes = WritesOf(record);
+        m_pairWrites[i] = writes.buffers;
+        if (writes.starts) {
+            const std::set<const void*> given =
+                GivenToListOf(i == 0 ? records.last<4>() : records.first<4>(), *writes.starts);
+            m_pairWrites[i].insert(given.begin(), given.end());
+        }
+    }
     const auto closes = [](uint8_t record) {
         const Call call = kCalls[record % std::size(kCalls)].call;
         return call == &Program::CloseSession || call == &Program::CloseInterface || call == &Program::CloseAll ||
@@ -2229,16 +2403,19 @@ void Program::RunTogether(std::span<const uint8_t, 8> records, uint8_t offset, u
         RunRecord(records.first<4>());
         t_widened = false;
     });
+    t_pairIndex = 1;
     if (!firstWaits)
         delay();
     t_widened = (how & 4) != 0;
     RunRecord(records.last<4>());
     t_widened = false;
+    t_pairIndex = 0;
     {
         DriverCall joining;
         second.join();
     }
     m_together = false;
+    m_pairWrites = {};
     m_mayGoTogether.clear();
     t_call = "Together";
     for (auto [buffer, status] : std::exchange(m_disposedTogether, {}))
@@ -2285,6 +2462,9 @@ void Program::Acquire(uint8_t a, uint8_t b, uint8_t)
     ExpectOpenId("imgSessionAcquire", status, session.id);
     if (status == 0)
         Acquired(session);
+    // A synchronous acquisition has stopped when it returns; an asynchronous one runs until a stop.
+    if (status == 0 && async)
+        StartedList(session.interfaceId);
 }
 
 void Program::CloseAll(uint8_t, uint8_t, uint8_t)
@@ -2355,8 +2535,12 @@ void Program::CopyAreaByNumber(uint8_t a, uint8_t b, uint8_t c)
     uint32_t number = 0, index = 0;
     const uint32_t width = session.width > in ? session.width - in : 0;
     const uint32_t height = session.height > in ? session.height - in : 0;
+    const bool checkable = Checkable(destination);
     const int32_t status = m_driver.imgSessionCopyAreaByNumber(session.id, Number(b), in, in, height, width,
                                                                destination, width, (c >> 4) % 4, &number, &index);
+    // The area, `in` lines and columns into the frame, lands at the destination's first pixel, `width` a row.
+    if (status == 0 && checkable)
+        CheckCopiedFrame("the copied area", session, destination, in, session.width);
     if (destination != nullptr)
         m_copiedInto[destination] = ++m_events;
     Expect("imgSessionCopyAreaByNumber", status,
@@ -2504,20 +2688,35 @@ void Program::CopyImageWithOccur(uint8_t a, uint8_t b, uint8_t c)
         return;
     WB_GRImage* image = nullptr;
     ImageOf(c, image);
+    // The host makes the image the copy's shape, as the copy asks of it: the region at the session's image type,
+    // a row of the region's width. An image that serves a list, that a queued copy may still use or that the other
+    // of two calls at once may reshape keeps its own.
+    auto* const pixels = static_cast<GRImage_struct*>(image->image);
+    const auto usesImage = [&](const Occurrence& other) {
+        return other.request != Request::None && other.image == image;
+    };
+    uint32_t type = 0;
+    if (!m_together && pixels->external == 0 && std::none_of(m_occurrences.begin(), m_occurrences.end(), usesImage) &&
+        std::none_of(m_pending.begin(), m_pending.end(), usesImage) &&
+        m_driver.imgGetAttribute(session.id, kAttrImageType, &type) == 0 &&
+        (pixels->width != session.width || pixels->height != session.height || pixels->type != type)) {
+        DriverCall shaping;
+        grimage::ResizeAndCastImage(pixels, session.width, session.height, type);
+    }
     void* const destination = (c & 2) ? AddressAt((c >> 4) % kBuffers) : nullptr;
     Occurrence& slot = QueuedCopy(session, destination);
+    slot.image = image;
     const int32_t status =
         m_driver.imgSessionCopyAreaWithOccur2(session.id, Number(b), 0, 0, session.height, session.width, image,
                                               destination, session.width, (c >> 2) % 4, &slot.value);
     Expect("imgSessionCopyAreaWithOccur2", status, kQueueStatuses);
     ExpectOpenId("imgSessionCopyAreaWithOccur2", status, session.id);
-    // What it wrote is not compared: the host image's reshaping may change the rows it wrote into the buffer.
+    // The host image is only held for the copy, which writes the destination as a copy without one does, and its
+    // frame is checked when it is collected.
     if (status == 0)
         slot.request = destination != nullptr ? Request::Copy : Request::Other;
     else
         slot.request = Request::None;
-    if (status == 0 && destination != nullptr)
-        m_copiedInto[destination] = ++m_events;
 }
 
 void Program::RegionOffset(uint8_t a, uint8_t b, uint8_t c)
@@ -2568,6 +2767,9 @@ void Program::Unload(uint8_t, uint8_t, uint8_t)
         std::fill(array.begin(), array.end(), nullptr);
     std::fill(m_pointers.begin(), m_pointers.end(), nullptr);
     m_madeForList.clear();
+    m_unitLists.clear();
+    m_snapped.clear();
+    m_writing.clear();
     m_holding.clear();
     m_extracted.clear();
     m_poisoned.clear();
