@@ -5,6 +5,7 @@
 #include "qv/bxl/StatusChain.h"
 #include "qv/sarvoXT/ITimer.h"
 #include "qv/sarvoXT/ITimerOwner.h"
+#include "qv/sarvoXT/qvsxtcor/CoreHold.h"
 #include "qv/sarvoXT/qvsxtcor/OwnerGate.h"
 #include "qv/sarvoXT/qvsxtcor/RefCountedACEMutexPolicy.h"
 #include "qv/sarvoXT/qvsxtcor/TimerTable.h"
@@ -75,15 +76,7 @@ private:
 };
 
 /// The core's own hold of a timer, counted apart from the host's.
-struct TimerHoldPolicy
-{
-    static void take(ClientTimer* timer) { timer->holdByCore(); }
-};
-struct TimerReleasePolicy
-{
-    static void drop(ClientTimer* timer) { timer->releaseByCore(); }
-};
-using TimerPtr = qv::bxl::SmartPtr<ClientTimer, TimerHoldPolicy, TimerReleasePolicy>;
+using TimerPtr = CoreHeld<ClientTimer>;
 
 class ExpiryRelay;
 

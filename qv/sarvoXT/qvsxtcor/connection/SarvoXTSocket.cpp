@@ -34,16 +34,6 @@ void CallOwner(const char* function, Call&& call)
 
 } // namespace
 
-void CoreHoldPolicy::take(SarvoXTSocket* socket)
-{
-    socket->holdByCore();
-}
-
-void CoreReleasePolicy::drop(SarvoXTSocket* socket)
-{
-    socket->releaseByCore();
-}
-
 SarvoXTSocket::SarvoXTSocket(Connection& connection)
     : RefCountedImplementationEx(&connection.socketManager().lock()), connection_(connection),
       socketManager_(connection.socketManager())

@@ -1,7 +1,7 @@
 // The core's own hold of a service socket, counted apart from the holds of hosts.
 #pragma once
 
-#include "qv/bxl/SmartPtr.h"
+#include "qv/sarvoXT/qvsxtcor/CoreHold.h"
 
 namespace qv::sarvoXT::XTCore {
 
@@ -9,16 +9,6 @@ class SarvoXTSocket;
 
 /// A core hold keeps the socket alive, but not its owner: once the last host hold has gone, the owner is let go of
 /// whatever the core still holds (see `SarvoXTSocket::release`).
-struct CoreHoldPolicy
-{
-    static void take(SarvoXTSocket* socket);
-};
-
-struct CoreReleasePolicy
-{
-    static void drop(SarvoXTSocket* socket);
-};
-
-using SocketPtr = qv::bxl::SmartPtr<SarvoXTSocket, CoreHoldPolicy, CoreReleasePolicy>;
+using SocketPtr = CoreHeld<SarvoXTSocket>;
 
 } // namespace qv::sarvoXT::XTCore

@@ -7,6 +7,7 @@
 #include "qv/sarvoXT/IService.h"
 #include "qv/sarvoXT/IServiceRegistration.h"
 #include "qv/sarvoXT/qvsxtcor/AdvertInterface.h"
+#include "qv/sarvoXT/qvsxtcor/CoreHold.h"
 #include "qv/sarvoXT/qvsxtcor/OwnerGate.h"
 #include "qv/sarvoXT/qvsxtcor/RefCountedACEMutexPolicy.h"
 
@@ -73,15 +74,7 @@ private:
     uint32_t hostHolds_ = 0;
 };
 
-struct RecordHoldPolicy
-{
-    static void take(ServiceRecord* record) { record->holdByCore(); }
-};
-struct RecordReleasePolicy
-{
-    static void drop(ServiceRecord* record) { record->releaseByCore(); }
-};
 /// The core's own hold of a record, counted apart from the host's.
-using RecordPtr = qv::bxl::SmartPtr<ServiceRecord, RecordHoldPolicy, RecordReleasePolicy>;
+using RecordPtr = CoreHeld<ServiceRecord>;
 
 } // namespace qv::sarvoXT::XTCore
