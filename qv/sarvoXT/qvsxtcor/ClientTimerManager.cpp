@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -210,15 +211,12 @@ void ClientTimer::doStopTimer()
     manager_->cancelACETimer(*this);
 }
 
-/// Counted by ACE: the reactor holds a reference for each timer it keeps and for each expiry it runs, the manager one
-/// until its end; the last release deletes the relay.
+/// What the reactor calls for the client timers. A relay is kept until the module goes, once its manager has ended:
+/// an expiry that the reactor had already taken when the manager ended may still reach it, and finds no manager.
 class ExpiryRelay final : public ACE_Event_Handler
 {
 public:
-    explicit ExpiryRelay(ClientTimerManager& manager) : manager_(&manager)
-    {
-        reference_counting_policy().value(Reference_Counting_Policy::ENABLED);
-    }
+    explicit ExpiryRelay(ClientTimerManager& manager) : manager_(&manager) {}
 
     int handle_timeout(const ACE_Time_Value& now, const void* argument) override
     {
@@ -272,6 +270,18 @@ private:
     std::vector<std::thread::id> expiries_;
 };
 
+namespace {
+
+/// The relays of ended managers; built with the module and destroyed with it, after the core's last thread.
+struct RetiredRelays
+{
+    std::mutex mutex;
+    std::vector<std::unique_ptr<ExpiryRelay>> relays;
+};
+RetiredRelays g_retired;
+
+} // namespace
+
 ClientTimerManager::ClientTimerManager(ACE_Reactor* reactor) : reactor_(reactor), relay_(new ExpiryRelay(*this)) {}
 
 ClientTimerManager::~ClientTimerManager()
@@ -284,7 +294,10 @@ ClientTimerManager::~ClientTimerManager()
     }
     // Without the mutex: a tick under way takes it to let go of its timer.
     relay_->detach();
-    relay_->remove_reference();
+    {
+        std::lock_guard retired(g_retired.mutex);
+        g_retired.relays.emplace_back(relay_);
+    }
     Guard guard(mutex_);
     table_.reset(0);
 }

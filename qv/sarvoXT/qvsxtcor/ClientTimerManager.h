@@ -80,8 +80,8 @@ using TimerPtr = CoreHeld<ClientTimer>;
 
 class ExpiryRelay;
 
-/// The reactor is told of a relay rather than of the manager: the relay lives on for as long as the reactor holds it,
-/// so that an expiry that the reactor has already taken when the manager ends finds no manager.
+/// The reactor is told of a relay rather than of the manager: the relay outlives the manager, so that an expiry that
+/// the reactor has already taken when the manager ends finds no manager.
 class ClientTimerManager : public ACE_Event_Handler, private qv::bxl::Noncopyable
 {
 public:
@@ -114,7 +114,7 @@ private:
     RecursiveACEMutex mutex_;
     TimerTable<ClientTimer> table_;
     ACE_Reactor* reactor_;
-    /// Holds one of the relay's references.
+    /// Kept until the module goes, once the manager has ended.
     ExpiryRelay* relay_;
 };
 

@@ -74,9 +74,12 @@ void ServiceRecord::release()
             last = true;
         }
     }
-    // Before the count goes down: a connect under way may keep the record, but not the service.
-    if (last)
+    // Before the count goes down: a connect under way may keep the record, but neither the service nor the
+    // registration.
+    if (last) {
         service_.letGo();
+        endRegistration();
+    }
     releaseByCore();
 }
 
@@ -94,15 +97,20 @@ void ServiceRecord::releaseByCore()
         delete this;
 }
 
-ServiceRecord::~ServiceRecord()
+void ServiceRecord::endRegistration()
 {
-    // No lookup finds the record any more.
+    // No lookup finds the record any more. On the host's thread, which holds no lock of the core's: a connect under
+    // way holds the record on a reactor thread, under its connection's locks, which come after the listener's.
     FunctionTrace trace(k_TagServiceRecordFn, "ServiceRecord::~ServiceRecord");
     advertisement_.unregisterServiceWithQJAds();
     registry_->UnregisterServiceRecord(this);
     if (traceEnabled(k_TagServiceRecord))
         TraceLog(k_TagServiceRecord, "ServiceRecord::~ServiceRecord", "Destroying servicerecord for %s",
                  qv::bxl::WideToAnsi(key_).c_str());
+}
+
+ServiceRecord::~ServiceRecord()
+{
     std::lock_guard guard(socketsLock_);
     sockets_.clear();
 }

@@ -37,8 +37,7 @@ public:
     /// service.
     void addRef() override;
     void release() override;
-    /// The core's holds, through `RecordPtr`. The last release ends the record without the count's lock, since the
-    /// end may stop the listener.
+    /// The core's holds, through `RecordPtr`. The last release frees the record; the host's last has ended it.
     void holdByCore() { countUp(); }
     void releaseByCore();
 
@@ -60,6 +59,8 @@ public:
 
 private:
     ~ServiceRecord() override;
+    /// Withdraws the advertisement and leaves the registry, which may stop the listener: without the count's lock.
+    void endRegistration();
 
     qv::bxl::WideString key_;
     qv::bxl::WideString vendor_;
