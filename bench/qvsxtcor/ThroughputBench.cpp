@@ -73,17 +73,18 @@ public:
 class CountingDirectory : public ServiceDirectory
 {
 public:
-    SmartPtr<ISocketOwner> connectToService(const qv::bxl::WideString&, const SocketMaker& makeSocket,
-                                            uint8_t requested, uint8_t& granted, StatusChain& status) override
+    bool connectToService(const qv::bxl::WideString&, const SocketMaker& makeSocket, uint8_t requested,
+                          uint8_t& granted, StatusChain& status) override
     {
         SarvoXTSocket* socket = makeSocket(status);
         if (!socket)
-            return {};
+            return false;
         granted = requested;
         status.setCode(status::k_Success);
         std::lock_guard guard(lock_);
         sockets_.emplace_back(static_cast<ISocket*>(socket));
-        return SmartPtr<ISocketOwner>(owner.get());
+        socket->owner(SmartPtr<ISocketOwner>(owner.get()));
+        return true;
     }
     void release()
     {

@@ -11,6 +11,8 @@
 
 namespace qv::sarvoXT {
 
+/// Releasing the last reference ends the registration and lets go of the service: no connect reaches it afterwards,
+/// and one under way is waited for by the host's release of the core.
 class IServiceRegistration : public qv::bxl::RefCountedInterface<IServiceRegistration>
 {
 public:

@@ -18,6 +18,10 @@ inline constexpr uint32_t k_SocketAttributeHeartbeat = 4;
 /// The time-out of a blocking send or a flush that waits until the data is written, however long that takes.
 inline constexpr uint32_t k_WaitForever = 0xFFFFFFFF;
 
+/// A host's last release of a socket lets go of its owner: no call to the owner begins afterwards, whatever the core
+/// still holds of the socket, and the owner is released on the releasing thread, or by a call under way on another
+/// thread when that ends. A host's release of the core waits for such calls, for a bounded time, so a host that has
+/// let go of its sockets and then of the core may unload its module.
 class ISocket : public qv::bxl::RefCountedInterface<ISocket>
 {
 public:

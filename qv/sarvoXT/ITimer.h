@@ -8,7 +8,9 @@
 
 namespace qv::sarvoXT {
 
-/// Releasing the last reference stops the timer. Periods are in seconds.
+/// Releasing the last reference stops the timer and lets go of its owner: no tick reaches the owner afterwards, even
+/// one that was already on its way, and a tick under way is waited for by the host's release of the core. Periods are
+/// in seconds.
 class ITimer : public qv::bxl::RefCountedInterface<ITimer>
 {
 public:

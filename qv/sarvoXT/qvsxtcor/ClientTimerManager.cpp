@@ -1,18 +1,30 @@
 #include "qv/sarvoXT/qvsxtcor/ClientTimerManager.h"
 
+#include "platform/os/Log.h"
+#include "platform/os/TestPoint.h"
 #include "qv/sarvoXT/Status.h"
 #include "qv/sarvoXT/qvsxtcor/ReactorTimer.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/Trace.h"
 
 #include <ace/Guard_T.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace qv::sarvoXT::XTCore {
 
 namespace {
 
 using Guard = ACE_Guard<RecursiveACEMutex>;
+
+/// How long the manager's end waits for the ticks under way, which run the hosts' code.
+constexpr std::chrono::seconds k_ExpiryWaitBound{20};
 
 /// Seconds truncated, microseconds rounded.
 ACE_Time_Value Delay(double period)
@@ -57,6 +69,26 @@ ClientTimer::~ClientTimer()
         manager_->cancelACETimer(*this);
     if (slotId_ != 0)
         manager_->removeTimer(slotId_);
+}
+
+void ClientTimer::addRef()
+{
+    Guard guard(manager_->mutex());
+    ++hostHolds_;
+    countUp();
+}
+
+void ClientTimer::release()
+{
+    bool last = false;
+    {
+        Guard guard(manager_->mutex());
+        last = --hostHolds_ == 0;
+    }
+    // Before the count goes down: a tick under way may keep the timer, but not its owner.
+    if (last)
+        owner_.letGo();
+    releaseByCore();
 }
 
 bool ClientTimer::running(qv::bxl::StatusChain& status) const
@@ -155,15 +187,18 @@ void ClientTimer::tick(uint32_t generation)
     }
     if (!fire)
         return;
-    qv::bxl::StatusChain status;
-    status.setCode(status::k_GenericFailure);
-    try {
-        owner_->tick(handle_, status);
-    } catch (const std::exception& exception) {
-        TraceError("ClientTimer::tick", "the owner's tick threw: %s", exception.what());
-    } catch (...) {
-        TraceError("ClientTimer::tick", "the owner's tick threw");
-    }
+    os::TestPoint("ClientTimer::tick");
+    owner_.call("ClientTimer::tick", [this](ITimerOwner& owner) {
+        qv::bxl::StatusChain status;
+        status.setCode(status::k_GenericFailure);
+        try {
+            owner.tick(handle_, status);
+        } catch (const std::exception& exception) {
+            TraceError("ClientTimer::tick", "the owner's tick threw: %s", exception.what());
+        } catch (...) {
+            TraceError("ClientTimer::tick", "the owner's tick threw");
+        }
+    });
 }
 
 void ClientTimer::doStartTimer(qv::bxl::StatusChain& status)
@@ -176,14 +211,94 @@ void ClientTimer::doStopTimer()
     manager_->cancelACETimer(*this);
 }
 
-ClientTimerManager::ClientTimerManager(ACE_Reactor* reactor) : reactor_(reactor) {}
+/// What the reactor calls for the client timers. A relay is kept until the module goes, once its manager has ended:
+/// an expiry that the reactor had already taken when the manager ended may still reach it, and finds no manager.
+class ExpiryRelay final : public ACE_Event_Handler
+{
+public:
+    explicit ExpiryRelay(ClientTimerManager& manager) : manager_(&manager) {}
+
+    int handle_timeout(const ACE_Time_Value& now, const void* argument) override
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        ClientTimerManager* manager = nullptr;
+        {
+            std::lock_guard guard(mutex_);
+            if (!manager_)
+                return 0;
+            manager = manager_;
+            expiries_.push_back(self);
+        }
+        manager->handle_timeout(now, argument);
+        std::lock_guard guard(mutex_);
+        expiries_.erase(std::find(expiries_.begin(), expiries_.end(), self));
+        ended_.notify_all();
+        return 0;
+    }
+
+    /// The manager's end: no expiry reaches it afterwards. Waits for those under way on other threads; one on the
+    /// calling thread is the one that ends the manager.
+    void detach()
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        std::unique_lock guard(mutex_);
+        const auto settled = [&] {
+            return size_t(std::count(expiries_.begin(), expiries_.end(), self)) == expiries_.size();
+        };
+        if (!settled()) {
+            guard.unlock();
+            os::TestPoint("ClientTimerManager::awaitExpiries");
+            guard.lock();
+        }
+        if (!ended_.wait_for(guard, k_ExpiryWaitBound, settled)) {
+            const int under = int(expiries_.size()) - int(std::count(expiries_.begin(), expiries_.end(), self));
+            TraceError("ClientTimerManager::~ClientTimerManager",
+                       "gave up after %d s waiting for %d timer expiries under way on other threads",
+                       int(k_ExpiryWaitBound.count()), under);
+            logMsg("qvsxtcor: the core's timers ended after %d s of waiting for %d expiries still under way in a "
+                   "host's tick\n",
+                   int(k_ExpiryWaitBound.count()), under);
+        }
+        manager_ = nullptr;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    ClientTimerManager* manager_;
+    /// The threads that run an expiry, one entry each.
+    std::vector<std::thread::id> expiries_;
+};
+
+namespace {
+
+/// The relays of ended managers; built with the module and destroyed with it, after the core's last thread.
+struct RetiredRelays
+{
+    std::mutex mutex;
+    std::vector<std::unique_ptr<ExpiryRelay>> relays;
+};
+RetiredRelays g_retired;
+
+} // namespace
+
+ClientTimerManager::ClientTimerManager(ACE_Reactor* reactor) : reactor_(reactor), relay_(new ExpiryRelay(*this)) {}
 
 ClientTimerManager::~ClientTimerManager()
 {
+    {
+        Guard guard(mutex_);
+        // No expiry comes any more; those the reactor has taken already still reach the relay.
+        if (reactor_)
+            reactor_->cancel_timer(relay_, k_DontCallHandleClose);
+    }
+    // Without the mutex: a tick under way takes it to let go of its timer.
+    relay_->detach();
+    {
+        std::lock_guard retired(g_retired.mutex);
+        g_retired.relays.emplace_back(relay_);
+    }
     Guard guard(mutex_);
-    // Expiries still pending must not reach a manager that is gone.
-    if (reactor_)
-        reactor_->cancel_timer(this, k_DontCallHandleClose);
     table_.reset(0);
 }
 
@@ -198,7 +313,7 @@ qv::bxl::SmartPtr<ITimer> ClientTimerManager::scheduleTimer(double period, bool 
         return {};
     }
     Guard guard(mutex_);
-    qv::bxl::SmartPtr<ClientTimer> timer(new ClientTimer(*this, period, repeat, handle, owner));
+    TimerPtr timer(new ClientTimer(*this, period, repeat, handle, owner));
     timer->slotId_ = table_.insert(timer.get());
     if (startNow)
         timer->start(status);
@@ -214,7 +329,7 @@ qv::bxl::SmartPtr<ITimer> ClientTimerManager::scheduleTimer(double period, bool 
 
 int ClientTimerManager::handle_timeout(const ACE_Time_Value&, const void* argument)
 {
-    qv::bxl::SmartPtr<ClientTimer> timer = getTimer(SlotOf(argument));
+    TimerPtr timer = getTimer(SlotOf(argument));
     if (!timer)
         return 0;
     timer->tick(GenerationOf(argument));
@@ -235,7 +350,7 @@ void ClientTimerManager::startACETimer(ClientTimer& timer, qv::bxl::StatusChain&
     ++timer.generation_;
     // A slot id that does not fit the argument could name another timer.
     const bool fits = (timer.slotId_ & k_SlotMask) == timer.slotId_;
-    const long id = reactor_ && fits ? reactor_->schedule_timer(this, timer.expiryArgument(), delay, interval) : -1;
+    const long id = reactor_ && fits ? reactor_->schedule_timer(relay_, timer.expiryArgument(), delay, interval) : -1;
     timer.reactorTimerId_ = id;
     if (id == -1)
         return status.setCode(status::k_TimerRefused);
@@ -256,10 +371,10 @@ void ClientTimerManager::cancelACETimer(ClientTimer& timer)
     timer.reactorTimerId_ = ClientTimer::k_NotRunning;
 }
 
-qv::bxl::SmartPtr<ClientTimer> ClientTimerManager::getTimer(uint32_t slotId)
+TimerPtr ClientTimerManager::getTimer(uint32_t slotId)
 {
     Guard guard(mutex_);
-    return qv::bxl::SmartPtr<ClientTimer>(table_.find(slotId));
+    return TimerPtr(table_.find(slotId));
 }
 
 void ClientTimerManager::removeTimer(uint32_t slotId)

@@ -5,6 +5,8 @@
 #include "qv/bxl/StatusChain.h"
 #include "qv/sarvoXT/ITimer.h"
 #include "qv/sarvoXT/ITimerOwner.h"
+#include "qv/sarvoXT/qvsxtcor/CoreHold.h"
+#include "qv/sarvoXT/qvsxtcor/OwnerGate.h"
 #include "qv/sarvoXT/qvsxtcor/RefCountedACEMutexPolicy.h"
 #include "qv/sarvoXT/qvsxtcor/TimerTable.h"
 
@@ -29,6 +31,17 @@ public:
     ClientTimer(ClientTimerManager& manager, double period, bool repeat, uint32_t handle,
                 const qv::bxl::SmartPtr<ITimerOwner>& owner);
     ~ClientTimer() override;
+
+    /// A host's hold. With the last one the host lets go of the owner: no tick reaches it afterwards, whatever the
+    /// core still holds of the timer (see `OwnerGate`).
+    void addRef() override;
+    void release() override;
+    /// The core's holds, through `TimerPtr`.
+    void holdByCore() { countUp(); }
+    void releaseByCore()
+    {
+        countDown([this] { delete this; });
+    }
 
     bool running(qv::bxl::StatusChain& status) const override;
     double period(qv::bxl::StatusChain& status) const override;
@@ -56,14 +69,25 @@ private:
     uint32_t slotId_ = 0;
     uint32_t generation_ = 0;
     long reactorTimerId_ = k_NotRunning;
-    qv::bxl::SmartPtr<ITimerOwner> owner_;
+    OwnerGate<ITimerOwner> owner_;
     bool repeat_;
+    /// Under the manager's mutex.
+    uint32_t hostHolds_ = 0;
 };
 
+/// The core's own hold of a timer, counted apart from the host's.
+using TimerPtr = CoreHeld<ClientTimer>;
+
+class ExpiryRelay;
+
+/// The reactor is told of a relay rather than of the manager: the relay outlives the manager, so that an expiry that
+/// the reactor has already taken when the manager ends finds no manager.
 class ClientTimerManager : public ACE_Event_Handler, private qv::bxl::Noncopyable
 {
 public:
     explicit ClientTimerManager(ACE_Reactor* reactor);
+    /// Ends the timers on the reactor, then waits, for a bounded time, until the expiries under way on other threads
+    /// have let go of their timers, whose last release needs the manager.
     ~ClientTimerManager() override;
 
     /// The body of `ISarvoXT::scheduleTimer`.
@@ -84,12 +108,14 @@ private:
     void startACETimer(ClientTimer& timer, qv::bxl::StatusChain& status);
     int setACETimerInterval(ClientTimer& timer);
     void cancelACETimer(ClientTimer& timer);
-    qv::bxl::SmartPtr<ClientTimer> getTimer(uint32_t slotId);
+    TimerPtr getTimer(uint32_t slotId);
     void removeTimer(uint32_t slotId);
 
     RecursiveACEMutex mutex_;
     TimerTable<ClientTimer> table_;
     ACE_Reactor* reactor_;
+    /// Kept until the module goes, once the manager has ended.
+    ExpiryRelay* relay_;
 };
 
 } // namespace qv::sarvoXT::XTCore

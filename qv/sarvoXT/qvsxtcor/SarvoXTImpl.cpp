@@ -2,6 +2,7 @@
 
 #include "qv/sarvoXT/Status.h"
 #include "qv/sarvoXT/qvsxtcor/ClientTimerManager.h"
+#include "qv/sarvoXT/qvsxtcor/OwnerGate.h"
 #include "qv/sarvoXT/qvsxtcor/TraceTagManagerImp.h"
 #include "qv/sarvoXT/qvsxtcor/connection/ConnectionManager.h"
 #include "qv/sarvoXT/qvsxtcor/services/ServiceRecord.h"
@@ -38,6 +39,15 @@ SarvoXTImpl::SarvoXTImpl() : RefCountedImplementationEx(&instanceMutex)
     connectionManager_->setServices(serviceRegistry_.get(), userAuthenticator_.get(), sessionManager_.get());
     connectionManager_->init();
     clientTimerManager_ = std::make_unique<ClientTimerManager>(connectionManager_->reactor());
+}
+
+void SarvoXTImpl::release()
+{
+    // Outside instanceMutex, which a call under way may take through the core's interface. A reactor thread never
+    // waits here: it would wait for the others while one of them may be waiting for it.
+    if (!onReactorThread())
+        host_calls::awaitLetGo();
+    RefCountedImplementationEx::release();
 }
 
 SarvoXTImpl::~SarvoXTImpl()

@@ -22,6 +22,11 @@ class SarvoXTImpl final : public qv::bxl::RefCountedImplementationEx<ISarvoXT, R
 public:
     static SarvoXTImpl* instance();
 
+    /// A host's release, after it has let go of its sockets, timers and registrations: it waits, for a bounded time,
+    /// until no core thread still runs or releases what they held of the host, so that the host may unload its
+    /// module afterwards.
+    void release() override;
+
     qv::bxl::SmartPtr<ISocket> connect(const ServiceInfo& service, uint8_t version,
                                        const ComPtr<ISarvoSession>& session,
                                        const qv::bxl::SmartPtr<ISocketOwner>& owner,

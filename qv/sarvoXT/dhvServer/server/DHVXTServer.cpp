@@ -1,10 +1,13 @@
 #include "qv/sarvoXT/dhvServer/server/DHVXTServer.h"
 
+#include "platform/os/Log.h"
 #include "qv/sarvoXT/dhvServer/IDHVXT.h"
 #include "qv/sarvoXT/dhvServer/protocol/Messages.h"
 #include "qv/sarvoXT/dhvServer/server/Connection.h"
 #include "qv/sarvoXT/dhvServer/server/MessageRetryTimer.h"
 #include "qv/sarvoXT/dhvServer/server/SXTService.h"
+
+#include <chrono>
 
 namespace qv::sarvoXT::dhvServer {
 
@@ -22,6 +25,8 @@ constexpr int32_t kPointIdMask = 0x7FFFFFFF;
 constexpr char16_t kCoreModule[] = u"qvsxtcor";
 constexpr char16_t kCoreGetter[] = u"_ZN2qv7sarvoXT6XTCore12GetInterfaceEmRNS_3bxl11StatusChainE";
 constexpr uint32_t kCoreInterfaceVersion = 5;
+/// How long the server's shutdown and end wait for the core's threads to leave it.
+constexpr std::chrono::seconds kCallsWaitBound{20};
 
 } // namespace
 
@@ -34,7 +39,7 @@ DHVXTServer::DHVXTServer(const bxl::SmartPtr<IDHVXTControlEnvironment>& environm
 DHVXTServer::~DHVXTServer()
 {
     const bool wasRunning = refuseCalls();
-    awaitCalls();
+    awaitCalls(true);
     std::vector<ConnectionPtr> connections;
     std::vector<Connection::CoreHolds> holds;
     bxl::SmartPtr<IServiceRegistration> registration;
@@ -212,7 +217,7 @@ void DHVXTServer::shutdown(bxl::StatusChain& status)
     connections.clear();
     registration.reset();
     environment.reset();
-    awaitCalls();
+    awaitCalls(false);
     status.reset();
 }
 
@@ -239,11 +244,17 @@ void DHVXTServer::leaveCall()
     m_callsLeft.notify_all();
 }
 
-void DHVXTServer::awaitCalls()
+void DHVXTServer::awaitCalls(bool evenFromACall)
 {
     std::unique_lock guard(m_callsMutex);
     const std::thread::id self = std::this_thread::get_id();
-    m_callsLeft.wait(guard, [&] { return m_callers.size() <= m_callers.count(self); });
+    // A shutdown from inside a call would wait for the others while one of them may be shutting down too.
+    if (!evenFromACall && m_callers.count(self) > 0)
+        return;
+    if (m_callsLeft.wait_for(guard, kCallsWaitBound, [&] { return m_callers.size() <= m_callers.count(self); }))
+        return;
+    logMsg("qvdhvxts: the server's end gave up after %d s waiting for %d calls of the core's threads still in it\n",
+           int(kCallsWaitBound.count()), int(m_callers.size() - m_callers.count(self)));
 }
 
 void DHVXTServer::shutDownConnections(std::vector<ConnectionPtr>& connections,

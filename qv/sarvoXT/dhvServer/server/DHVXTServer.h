@@ -112,8 +112,10 @@ private:
                              std::vector<Connection::CoreHolds>& holds);
     /// Refuses further calls from the core; answers whether it was the first to.
     bool refuseCalls();
-    /// Until every call from the core has left, except those of the calling thread. Without locks.
-    void awaitCalls();
+    /// Until every call from the core has left, except those of the calling thread, for a bounded time. Without
+    /// locks. A thread that is itself inside a call waits only `evenFromACall`, as the end does, which only the
+    /// last release runs; a shutdown from inside a call would wait for others that may be shutting down too.
+    void awaitCalls(bool evenFromACall);
 
     std::shared_ptr<ServerLink> m_link;
     bxl::SmartPtr<IDHVXTControlEnvironment> m_controlEnvironment;

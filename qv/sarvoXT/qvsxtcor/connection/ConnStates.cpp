@@ -347,7 +347,7 @@ void ConnStateConnected::handleServiceConnectRequest(ServiceConnectRequestRecord
 void ConnStateConnected::handleServiceConnectResponse(const ServiceConnectResponseRecord& record)
 {
     static constexpr const char k_Name[] = "ConnStateConnected::handleServiceConnectResponse";
-    qv::bxl::SmartPtr<SarvoXTSocket> socket;
+    SocketPtr socket;
     StatusChain status;
     status.setCode(st::k_GenericFailure);
     connection_->socketManager().findSocketByID(record.requestingSocketID, socket, status);
@@ -366,7 +366,7 @@ void ConnStateConnected::handleServiceConnectResponse(const ServiceConnectRespon
 
 void ConnStateConnected::handleServiceDisconnectRequest(const ServiceDisconnectRecord& record)
 {
-    qv::bxl::SmartPtr<SarvoXTSocket> socket;
+    SocketPtr socket;
     StatusChain status;
     status.setCode(st::k_GenericFailure);
     connection_->socketManager().findSocketByID(record.destinationID, socket, status);
@@ -380,7 +380,7 @@ void ConnStateConnected::handleServiceDisconnectRequest(const ServiceDisconnectR
 
 void ConnStateConnected::handleUserChangeNotification(UserChangeRecord& record)
 {
-    qv::bxl::SmartPtr<SarvoXTSocket> socket;
+    SocketPtr socket;
     StatusChain status;
     status.setCode(st::k_GenericFailure);
     connection_->socketManager().findSocketByID(record.destinationID, socket, status);

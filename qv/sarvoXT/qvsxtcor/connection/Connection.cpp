@@ -607,7 +607,7 @@ void Connection::createOutboundSocket(const ServiceInfo& service, uint8_t versio
 {
     FunctionTrace trace(k_TagConnectionFn, "Connection::createOutboundSocket");
     status.setCode(st::k_GenericFailure);
-    qv::bxl::SmartPtr<SarvoXTSocket> made;
+    SocketPtr made;
     // The connected flag is read, the socket entered and its request sent in one step under the socket lock, which
     // the entry to CONNECTED takes to set the flag before it tells the sockets.
     std::lock_guard guard(connectionManager_->socketLock());
@@ -621,8 +621,7 @@ void Connection::connectRemotePeerToService(const qv::bxl::WideString& serviceNa
 {
     FunctionTrace trace(k_TagConnectionFn, "Connection::connectRemotePeerToService");
     status.setCode(st::k_GenericFailure);
-    qv::bxl::SmartPtr<SarvoXTSocket> socket;
-    qv::bxl::SmartPtr<ISocketOwner> owner;
+    SocketPtr socket;
 
     ServiceDirectory* directory = connectionManager_->directory();
     if (!directory)
@@ -631,15 +630,14 @@ void Connection::connectRemotePeerToService(const qv::bxl::WideString& serviceNa
         socketManager_.createInboundSocket(requestingSocketID, requestedVersion, socket, made);
         return made.failed() ? nullptr : socket.get();
     };
-    owner = directory->connectToService(serviceName, makeSocket, requestedVersion, serviceVersion, status);
-    if (status.failed() || !owner) {
+    const bool taken = directory->connectToService(serviceName, makeSocket, requestedVersion, serviceVersion, status);
+    if (status.failed() || !taken) {
         if (!status.failed())
             status.setCode(st::k_GenericFailure);
         if (socket)
             socket->shutdown(status.code());
         return;
     }
-    socket->owner(owner);
 
     SocketAuthenticator* authenticator = connectionManager_->authenticator();
     if (authenticator) {

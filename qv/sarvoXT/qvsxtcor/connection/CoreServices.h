@@ -24,10 +24,11 @@ public:
     using SocketMaker = std::function<SarvoXTSocket*(qv::bxl::StatusChain& status)>;
 
     /// Finds the service "name/type"; only then makes the socket, so that a refusal takes no socket id, and offers
-    /// it to the service. Answers its owner, or a failed status.
-    virtual qv::bxl::SmartPtr<ISocketOwner> connectToService(const qv::bxl::WideString& serviceName,
-                                                             const SocketMaker& makeSocket, uint8_t requestedVersion,
-                                                             uint8_t& serviceVersion, qv::bxl::StatusChain& status) = 0;
+    /// it to the service. True when the service took the socket, which then has its owner; otherwise the status
+    /// says why. The core keeps no reference of the owner's beside the socket's, so that the socket's host alone
+    /// decides when the owner goes.
+    virtual bool connectToService(const qv::bxl::WideString& serviceName, const SocketMaker& makeSocket,
+                                  uint8_t requestedVersion, uint8_t& serviceVersion, qv::bxl::StatusChain& status) = 0;
 
 protected:
     ~ServiceDirectory() = default;

@@ -1,5 +1,6 @@
 #include "qv/sarvoXT/qvsxtcor/connection/SarvoXTSocket.h"
 
+#include "platform/os/TestPoint.h"
 #include "qv/bxl/VarData.h"
 #include "qv/sarvoXT/Status.h"
 #include "qv/sarvoXT/qvsxtcor/connection/Connection.h"
@@ -54,15 +55,42 @@ SarvoXTSocket::~SarvoXTSocket()
     if (hasDomainSession_)
         if (SocketSessions* sessions = manager.sessions())
             sessions->unregisterSocket(*this);
+    // No call runs any more, since each holds the socket; the owner of a socket that no host held goes here.
     owner_.reset();
     // Last, since it may let the connection end.
     socketManager_.removeSocket(localSocketID_);
 }
 
-SmartPtr<ISocketOwner> SarvoXTSocket::ownerReference()
+void SarvoXTSocket::addRef()
 {
     Guard guard(socketManager_.lock());
-    return owner_;
+    ++hostHolds_;
+    countUp();
+}
+
+void SarvoXTSocket::release()
+{
+    bool last = false;
+    {
+        Guard guard(socketManager_.lock());
+        last = --hostHolds_ == 0;
+    }
+    // Before the count goes down: the core's own holds may keep the socket, but not its owner.
+    if (last)
+        owner_.letGo();
+    releaseByCore();
+}
+
+void SarvoXTSocket::releaseByCore()
+{
+    countDown([this] { delete this; });
+}
+
+template <typename Call>
+bool SarvoXTSocket::callOwner(const char* function, Call&& call)
+{
+    os::TestPoint(function);
+    return owner_.call(function, [&](ISocketOwner& owner) { CallOwner(function, [&] { call(owner); }); });
 }
 
 void SarvoXTSocket::send(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& data, bool blocking,
@@ -141,7 +169,7 @@ uint8_t SarvoXTSocket::getServiceProtocolVersion(StatusChain& status)
 SmartPtr<ISocketOwner> SarvoXTSocket::getOwner(StatusChain& status)
 {
     FunctionTrace trace(k_TagSocketFn, "SarvoXTSocket::getOwner");
-    SmartPtr<ISocketOwner> owner = ownerReference();
+    SmartPtr<ISocketOwner> owner = owner_.get();
     if (owner)
         status.setCode(st::k_Success);
     else
@@ -165,26 +193,25 @@ void SarvoXTSocket::flush(uint32_t timeoutMs, StatusChain& status)
 void SarvoXTSocket::owner(const SmartPtr<ISocketOwner>& owner)
 {
     FunctionTrace trace(k_TagSocketFn, "SarvoXTSocket::setOwner");
-    Guard guard(socketManager_.lock());
-    owner_ = owner;
+    // A host that has let go of the socket takes no owner for it any more.
+    owner_.set(owner);
 }
 
 void SarvoXTSocket::dispatchMessage(SarvoXTMessage& message)
 {
     FunctionTrace trace(k_TagSocketFn, "SarvoXTSocket::dispatchMessage");
-    SmartPtr<ISocketOwner> owner = ownerReference();
-    if (state_.load() == k_SocketShuttingDown || !owner) {
+    const bool called =
+        state_.load() != k_SocketShuttingDown && callOwner("SarvoXTSocket::dispatchMessage", [&](ISocketOwner& owner) {
+            TraceLog(k_TagSocketReceive, "SarvoXTSocket::dispatchMessage", "Receiving msgID=%d, flags=0x%x, len=%d",
+                     int(message.type_), unsigned(message.flags_), int(message.bodyLength()));
+            StatusChain status;
+            status.setCode(st::k_GenericFailure);
+            const qv::bxl::BufferWrapper body(message.body_, message.body_ + message.bodyLength());
+            owner.receive(message.type_, uint8_t(message.flags_ & 0xFF), body, status);
+        });
+    if (!called)
         TraceLog(k_TagSocketSend, "SarvoXTSocket::dispatchMessage",
                  "Recvd dispatchMessage() request while in shutting down state");
-        return;
-    }
-    TraceLog(k_TagSocketReceive, "SarvoXTSocket::dispatchMessage", "Receiving msgID=%d, flags=0x%x, len=%d",
-             int(message.type_), unsigned(message.flags_), int(message.bodyLength()));
-    StatusChain status;
-    status.setCode(st::k_GenericFailure);
-    const qv::bxl::BufferWrapper body(message.body_, message.body_ + message.bodyLength());
-    CallOwner("SarvoXTSocket::dispatchMessage",
-              [&] { owner->receive(message.type_, uint8_t(message.flags_ & 0xFF), body, status); });
 }
 
 void SarvoXTSocket::sendServiceConnect()
@@ -215,12 +242,12 @@ void SarvoXTSocket::serviceConnectedSuccessfully(uint16_t peerSocketId, uint8_t 
         state_.store(k_SocketConnected);
         pending = userChangePending_;
     }
-    if (SmartPtr<ISocketOwner> owner = ownerReference()) {
+    callOwner("SarvoXTSocket::serviceConnectedSuccessfully", [](ISocketOwner& owner) {
         StatusChain detail;
         StatusChain result;
         result.setCode(st::k_GenericFailure);
-        CallOwner("SarvoXTSocket::serviceConnectedSuccessfully", [&] { owner->status(k_CONNECTED, detail, result); });
-    }
+        owner.status(k_CONNECTED, detail, result);
+    });
     if (pending)
         sendUserChangeNoficationIfConnected();
 }
@@ -235,17 +262,14 @@ void SarvoXTSocket::connectionStateChange(ConnState state)
 
 void SarvoXTSocket::shutdown(int32_t detailCode)
 {
-    SmartPtr<ISocketOwner> owner;
-    {
-        Guard guard(socketManager_.lock());
-        state_.store(k_SocketShuttingDown);
-        if (shutDown_)
-            return; // the owner hears the end once
-        shutDown_ = true;
-        owner = std::move(owner_);
-    }
+    // This counts as one call to the owner, from before it hears the end until it has been let go of.
+    state_.store(k_SocketShuttingDown);
+    if (shutDown_.exchange(true))
+        return; // the owner hears the end once
+    ISocketOwner* const owner = owner_.enter("SarvoXTSocket::shutdown", true);
     if (!owner)
         return;
+    os::TestPoint("SarvoXTSocket::shutdown");
     StatusChain detail;
     detail.setCode(detailCode);
     StatusChain result;
@@ -257,6 +281,7 @@ void SarvoXTSocket::shutdown(int32_t detailCode)
              int(localSocketID_));
     result.setCode(st::k_GenericFailure);
     CallOwner("SarvoXTSocket::shutdown", [&] { owner->status(k_DEAD, detail, result); });
+    owner_.leave();
 }
 
 void SarvoXTSocket::session(const ComPtr<ISarvoSession>& session)
@@ -294,11 +319,12 @@ void SarvoXTSocket::sendUserChangeNoficationIfConnected()
 
 void SarvoXTSocket::accessTokenChanged(const SmartPtr<qv::security::IAccessToken>& token)
 {
-    SmartPtr<ISocketOwner> owner = ownerReference();
-    if (!owner || state_.load() == k_SocketShuttingDown)
+    if (state_.load() == k_SocketShuttingDown)
         return;
-    StatusChain status;
-    CallOwner("SarvoXTSocket::accessTokenChanged", [&] { owner->onAccessTokenChange(token, status); });
+    callOwner("SarvoXTSocket::accessTokenChanged", [&](ISocketOwner& owner) {
+        StatusChain status;
+        owner.onAccessTokenChange(token, status);
+    });
 }
 
 } // namespace qv::sarvoXT::XTCore

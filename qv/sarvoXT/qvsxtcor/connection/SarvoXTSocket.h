@@ -7,6 +7,8 @@
 #include "qv/sarvoXT/ISocket.h"
 #include "qv/sarvoXT/ISocketOwner.h"
 #include "qv/sarvoXT/ServiceInfo.h"
+#include "qv/sarvoXT/qvsxtcor/OwnerGate.h"
+#include "qv/sarvoXT/qvsxtcor/connection/SocketPtr.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/SarvoXTMessage.h"
 
 #include <atomic>
@@ -37,6 +39,14 @@ public:
     explicit SarvoXTSocket(Connection& connection);
     ~SarvoXTSocket() override;
 
+    /// A host's hold. With the last one the host lets go of the owner: no call to it begins afterwards, and it is
+    /// released at once on the releasing thread, or by the last call under way on another thread when that ends.
+    void addRef() override;
+    void release() override;
+    /// The core's holds, through `SocketPtr`.
+    void holdByCore() { countUp(); }
+    void releaseByCore();
+
     // ISocket
     void send(uint8_t type, uint8_t flags, const qv::bxl::BufferWrapper& data, bool blocking, uint32_t timeoutMs,
               qv::bxl::StatusChain& status) override;
@@ -55,7 +65,7 @@ public:
     void sendServiceConnect();
     void serviceConnectedSuccessfully(uint16_t peerSocketId, uint8_t version);
     void connectionStateChange(ConnState state);
-    /// Tells the owner 6, then 7, once; later calls do nothing. `detail` is the reason.
+    /// Tells the owner 6, then 7, once, and lets go of it; later calls do nothing. `detail` is the reason.
     void shutdown(int32_t detail = 0);
     void session(const ComPtr<ISarvoSession>& session);
     void sendUserChangeNoficationIfConnected();
@@ -77,10 +87,14 @@ public:
     void* serviceRecord() const { return serviceRecord_; }
 
 private:
-    /// The owner with a reference, taken under the socket lock; empty once shut down.
-    qv::bxl::SmartPtr<ISocketOwner> ownerReference();
+    /// Runs `call` on the owner unless there is none; false then.
+    template <typename Call>
+    bool callOwner(const char* function, Call&& call);
 
-    qv::bxl::SmartPtr<ISocketOwner> owner_;
+    OwnerGate<ISocketOwner> owner_;
+    std::atomic<bool> shutDown_{false};
+    /// Under the socket lock.
+    uint32_t hostHolds_ = 0;
     bool hasDomainSession_ = false;
     uint16_t localSocketID_ = 0;
     uint16_t peerSocketID_ = 0;
@@ -92,7 +106,6 @@ private:
     uint8_t requestedVersion_ = 0;
     uint8_t serviceProtocolVersion_ = 0;
     bool userChangePending_ = false;
-    bool shutDown_ = false;
 };
 
 } // namespace qv::sarvoXT::XTCore

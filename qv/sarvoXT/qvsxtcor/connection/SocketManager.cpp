@@ -54,7 +54,7 @@ uint16_t SocketManager::takeNextID()
     return nextSocketID_++;
 }
 
-SmartPtr<SarvoXTSocket> SocketManager::newSocket()
+SocketPtr SocketManager::newSocket()
 {
     FunctionTrace trace(k_TagSocketManagerFn, "SocketManager::newSocket");
     if (shuttingDown_)
@@ -75,7 +75,7 @@ SmartPtr<SarvoXTSocket> SocketManager::newSocket()
             return {};
     }
     try {
-        SmartPtr<SarvoXTSocket> socket(new SarvoXTSocket(connection_));
+        SocketPtr socket(new SarvoXTSocket(connection_));
         socket->setLocalSocketID(id);
         TraceLog(k_TagSocketManager, "SocketManager::newSocket", "Created new socket with ID=%d", int(id));
         return socket;
@@ -85,14 +85,13 @@ SmartPtr<SarvoXTSocket> SocketManager::newSocket()
     }
 }
 
-void SocketManager::createInboundSocket(uint16_t peerSocketId, uint8_t version, SmartPtr<SarvoXTSocket>& socket,
-                                        StatusChain& status)
+void SocketManager::createInboundSocket(uint16_t peerSocketId, uint8_t version, SocketPtr& socket, StatusChain& status)
 {
     FunctionTrace trace(k_TagSocketManagerFn, "SocketManager::createInboundSocket");
     status.setCode(st::k_GenericFailure);
     if (shuttingDown_)
         return;
-    SmartPtr<SarvoXTSocket> made = newSocket();
+    SocketPtr made = newSocket();
     if (!made)
         return;
     made->setPeerSocketID(peerSocketId);
@@ -103,8 +102,7 @@ void SocketManager::createInboundSocket(uint16_t peerSocketId, uint8_t version, 
 
 void SocketManager::createOutboundSocket(bool connectNow, const ServiceInfo& service, uint8_t version,
                                          const ComPtr<ISarvoSession>& session, const SmartPtr<ISocketOwner>& owner,
-                                         SmartPtr<ISocket>& socketInterface, SmartPtr<SarvoXTSocket>& socket,
-                                         StatusChain& status)
+                                         SmartPtr<ISocket>& socketInterface, SocketPtr& socket, StatusChain& status)
 {
     FunctionTrace trace(k_TagSocketManagerFn, "SocketManager::createOutboundSocket");
     status.setCode(st::k_GenericFailure);
@@ -155,7 +153,7 @@ void SocketManager::removeSocket(uint16_t id)
         connection_.postEvent("SocketManager::removeSocket", ALL_SOCKETS_CLOSED); // never waits
 }
 
-void SocketManager::findSocketByID(uint16_t id, SmartPtr<SarvoXTSocket>& socket, StatusChain& status)
+void SocketManager::findSocketByID(uint16_t id, SocketPtr& socket, StatusChain& status)
 {
     FunctionTrace trace(k_TagSocketManagerFn, "SocketManager::findSocketByID");
     status.setCode(st::k_GenericFailure);
@@ -163,7 +161,7 @@ void SocketManager::findSocketByID(uint16_t id, SmartPtr<SarvoXTSocket>& socket,
     auto found = table_.find(id);
     if (found == table_.end())
         return;
-    socket = SmartPtr<SarvoXTSocket>(found->second);
+    socket = SocketPtr(found->second);
     status.setCode(st::k_Success);
 }
 
@@ -172,13 +170,13 @@ void SocketManager::dispatchMessage(SarvoXTMessage& message)
     FunctionTrace trace(k_TagSocketManagerFn, "SocketManager::dispatchMessage");
     TraceLog(k_TagSocketManager, "SocketManager::dispatchMessage", "Dispatching msg to socket, t=%d, len=%d\n",
              int(message.type_), int(message.bodyLength()));
-    SmartPtr<SarvoXTSocket> socket;
+    SocketPtr socket;
     {
         Guard guard(lock_);
         auto found = table_.find(message.destinationID_);
         if (found == table_.end())
             return;
-        socket = SmartPtr<SarvoXTSocket>(found->second);
+        socket = SocketPtr(found->second);
     }
     socket->dispatchMessage(message);
 }
@@ -187,7 +185,7 @@ void SocketManager::connectionStateChange(ConnState state)
 {
     FunctionTrace trace(k_TagSocketManagerFn, "SocketManager::connectionStateChange");
     Guard guard(lock_);
-    std::vector<SmartPtr<SarvoXTSocket>> sockets;
+    std::vector<SocketPtr> sockets;
     sockets.reserve(table_.size());
     for (auto& [id, socket] : table_)
         sockets.emplace_back(socket);
@@ -197,7 +195,7 @@ void SocketManager::connectionStateChange(ConnState state)
 
 uint32_t SocketManager::shutdownAllSockets()
 {
-    std::vector<SmartPtr<SarvoXTSocket>> sockets;
+    std::vector<SocketPtr> sockets;
     {
         Guard guard(lock_);
         sockets.reserve(table_.size());

@@ -8,6 +8,7 @@
 #include "qv/sarvoXT/ISocket.h"
 #include "qv/sarvoXT/ISocketOwner.h"
 #include "qv/sarvoXT/ServiceInfo.h"
+#include "qv/sarvoXT/qvsxtcor/connection/SocketPtr.h"
 #include "qv/sarvoXT/qvsxtcor/protocol/SarvoXTMessage.h"
 
 #include <cstdint>
@@ -31,20 +32,19 @@ public:
     SocketManager& operator=(const SocketManager&) = delete;
 
     /// Empty when shutting down or no id is free.
-    qv::bxl::SmartPtr<SarvoXTSocket> newSocket();
-    void createInboundSocket(uint16_t peerSocketId, uint8_t version, qv::bxl::SmartPtr<SarvoXTSocket>& socket,
-                             qv::bxl::StatusChain& status);
+    SocketPtr newSocket();
+    void createInboundSocket(uint16_t peerSocketId, uint8_t version, SocketPtr& socket, qv::bxl::StatusChain& status);
     /// Enters the socket as well, and sends its request at once when `connectNow`; otherwise the socket awaits the
     /// connection. The caller reads its connected flag under the socket lock and holds the lock across this call,
     /// so that the connection cannot come up, or a grant arrive, between the flag, the entry and the request.
     void createOutboundSocket(bool connectNow, const ServiceInfo& service, uint8_t version,
                               const ComPtr<ISarvoSession>& session, const qv::bxl::SmartPtr<ISocketOwner>& owner,
-                              qv::bxl::SmartPtr<ISocket>& socketInterface, qv::bxl::SmartPtr<SarvoXTSocket>& socket,
+                              qv::bxl::SmartPtr<ISocket>& socketInterface, SocketPtr& socket,
                               qv::bxl::StatusChain& status);
     /// 0, or k_ShuttingDown.
     int32_t addSocket(SarvoXTSocket& socket);
     void removeSocket(uint16_t id);
-    void findSocketByID(uint16_t id, qv::bxl::SmartPtr<SarvoXTSocket>& socket, qv::bxl::StatusChain& status);
+    void findSocketByID(uint16_t id, SocketPtr& socket, qv::bxl::StatusChain& status);
     void dispatchMessage(SarvoXTMessage& message);
     void connectionStateChange(ConnState state);
     void initiateShutdown();

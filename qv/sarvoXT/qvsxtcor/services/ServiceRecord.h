@@ -7,6 +7,8 @@
 #include "qv/sarvoXT/IService.h"
 #include "qv/sarvoXT/IServiceRegistration.h"
 #include "qv/sarvoXT/qvsxtcor/AdvertInterface.h"
+#include "qv/sarvoXT/qvsxtcor/CoreHold.h"
+#include "qv/sarvoXT/qvsxtcor/OwnerGate.h"
 #include "qv/sarvoXT/qvsxtcor/RefCountedACEMutexPolicy.h"
 
 #include <cstdint>
@@ -18,8 +20,9 @@ namespace qv::sarvoXT::XTCore {
 class SarvoXTSocket;
 class ServiceRegistry;
 
-/// Counted under the registry's lock. Nothing in the core holds a reference for longer than one inbound connect;
-/// the host's last release ends the registration.
+/// Counted under the registry's lock, the host's holds apart from the core's. Nothing in the core holds a reference
+/// for longer than one inbound connect; the host's last release ends the registration and lets go of the service:
+/// no connect reaches it afterwards, whatever the core still holds of the record.
 class ServiceRecord final : public qv::bxl::RefCountedImplementationEx<IServiceRegistration, RefCountedACEMutexPolicy>
 {
 public:
@@ -30,19 +33,24 @@ public:
     /// The host's holder of the record, taking over the construction's reference.
     static qv::bxl::SmartPtr<IServiceRegistration> adopt(ServiceRecord* record);
 
-    /// The last release takes the record out of the registry under the count's lock, then ends it without that
-    /// lock, since the end may stop the listener.
+    /// A host's hold. The last one takes the record out of the registry under the count's lock and lets go of the
+    /// service.
+    void addRef() override;
     void release() override;
+    /// The core's holds, through `RecordPtr`. The last release frees the record; the host's last has ended it.
+    void holdByCore() { countUp(); }
+    void releaseByCore();
 
     // IServiceRegistration: nothing is kept for these to report; they leave their arguments as they are.
     void getSockets(qv::bxl::Vector<qv::bxl::SmartPtr<ISocket>>& sockets, qv::bxl::StatusChain& status) override;
     void getClients(qv::bxl::Vector<uint32_t>& clients, qv::bxl::StatusChain& status) override;
     void unregisterService(qv::bxl::StatusChain& status) override;
 
-    /// Offers an inbound socket to the host's service; on success `owner` is the socket's owner. The service's code
-    /// runs without any lock of the core.
-    void connectToService(SarvoXTSocket& socket, uint8_t requestedVersion, uint8_t& grantedVersion,
-                          qv::bxl::SmartPtr<ISocketOwner>& owner, qv::bxl::StatusChain& status);
+    /// Offers an inbound socket to the host's service; true when the service took it, and the socket then has the
+    /// owner that the service gave. The service's code runs without any lock of the core, and what the core holds of
+    /// the host's objects for it is let go of before the call through the gate ends.
+    bool connectToService(SarvoXTSocket& socket, uint8_t requestedVersion, uint8_t& grantedVersion,
+                          qv::bxl::StatusChain& status);
     void addSocket(SarvoXTSocket& socket);
     void removeSocket(uint16_t socketId);
 
@@ -51,16 +59,23 @@ public:
 
 private:
     ~ServiceRecord() override;
+    /// Withdraws the advertisement and leaves the registry, which may stop the listener: without the count's lock.
+    void endRegistration();
 
     qv::bxl::WideString key_;
     qv::bxl::WideString vendor_;
     qv::bxl::WideString version_;
-    qv::bxl::SmartPtr<IService> service_;
+    OwnerGate<IService> service_;
     ServiceRegistry* registry_;
     AdvertInterface advertisement_;
     // Plain pointers, read by nothing.
     std::mutex socketsLock_;
     std::map<uint16_t, SarvoXTSocket*> sockets_;
+    /// Under the registry's lock.
+    uint32_t hostHolds_ = 0;
 };
+
+/// The core's own hold of a record, counted apart from the host's.
+using RecordPtr = CoreHeld<ServiceRecord>;
 
 } // namespace qv::sarvoXT::XTCore

@@ -149,28 +149,25 @@ void ServiceRegistry::findServiceRecordByName(const qv::bxl::WideString& key, Se
     status.setCode(st::k_Success);
 }
 
-qv::bxl::SmartPtr<ISocketOwner> ServiceRegistry::connectToService(const qv::bxl::WideString& serviceName,
-                                                                  const SocketMaker& makeSocket,
-                                                                  uint8_t requestedVersion, uint8_t& serviceVersion,
-                                                                  StatusChain& status)
+bool ServiceRegistry::connectToService(const qv::bxl::WideString& serviceName, const SocketMaker& makeSocket,
+                                       uint8_t requestedVersion, uint8_t& serviceVersion, StatusChain& status)
 {
-    // The host may release its registration meanwhile on another thread: the reference, taken under the lock under
-    // which the last release takes the record out of the map, keeps the record until the service has answered.
-    qv::bxl::SmartPtr<ServiceRecord> record;
+    // The host may release its registration meanwhile on another thread: the core's reference, taken under the lock
+    // under which the host's last release takes the record out of the map, keeps the record until the service has
+    // answered, though not the service.
+    RecordPtr record;
     {
         Guard guard(lock_);
         ServiceRecord* found = nullptr;
         findServiceRecordByName(serviceName, found, status);
         if (status.failed())
-            return {};
+            return false;
         record = found;
     }
     SarvoXTSocket* socket = makeSocket(status);
     if (!socket)
-        return {};
-    qv::bxl::SmartPtr<ISocketOwner> owner;
-    record->connectToService(*socket, requestedVersion, serviceVersion, owner, status);
-    return owner;
+        return false;
+    return record->connectToService(*socket, requestedVersion, serviceVersion, status);
 }
 
 } // namespace qv::sarvoXT::XTCore

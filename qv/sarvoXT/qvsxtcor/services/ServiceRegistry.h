@@ -48,9 +48,8 @@ public:
     void findServiceRecordByName(const qv::bxl::WideString& key, ServiceRecord*& record, qv::bxl::StatusChain& status);
 
     // ServiceDirectory: finds the service and offers it the socket, holding the record meanwhile.
-    qv::bxl::SmartPtr<ISocketOwner> connectToService(const qv::bxl::WideString& serviceName,
-                                                     const SocketMaker& makeSocket, uint8_t requestedVersion,
-                                                     uint8_t& serviceVersion, qv::bxl::StatusChain& status) override;
+    bool connectToService(const qv::bxl::WideString& serviceName, const SocketMaker& makeSocket,
+                          uint8_t requestedVersion, uint8_t& serviceVersion, qv::bxl::StatusChain& status) override;
 
     RecursiveACEMutex& lock() { return lock_; }
     ConnectionManager* connectionManager() const { return connectionManager_; }

@@ -57,12 +57,12 @@ void Session::cancelCallbacks()
     client::UnregisterDomainSessionCallbacks(domainSession_.get(), manager_.callback());
 }
 
-void Session::userChanged(std::vector<SmartPtr<SarvoXTSocket>>& held)
+void Session::userChanged(std::vector<SocketPtr>& held)
 {
     FunctionTrace trace(k_TagSessionFn, "Session::userChanged");
     // References taken first: a socket whose last holder lets go meanwhile ends only when the caller drops them.
     held.assign(sockets_.begin(), sockets_.end());
-    for (const SmartPtr<SarvoXTSocket>& socket : held)
+    for (const SocketPtr& socket : held)
         socket->sendUserChangeNoficationIfConnected();
 }
 
@@ -132,7 +132,7 @@ void SessionManager::userChanged(client::IDomainSession& session)
                  static_cast<void*>(&session), now ? qv::bxl::WideToAnsi(now->userName()).c_str() : "");
     }
     // Dropped after the lock, since a socket's end takes it and leaves its session.
-    std::vector<SmartPtr<SarvoXTSocket>> held;
+    std::vector<SocketPtr> held;
     {
         Guard guard(connectionManager_.socketLock());
         const auto found = findSession(session);

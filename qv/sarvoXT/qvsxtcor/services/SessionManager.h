@@ -31,7 +31,7 @@ public:
     bool unregisterSocket(SarvoXTSocket& socket);
     bool holds(const SarvoXTSocket& socket) const { return sockets_.contains(const_cast<SarvoXTSocket*>(&socket)); }
     /// Tells each socket, holding a reference on it in `held`.
-    void userChanged(std::vector<qv::bxl::SmartPtr<SarvoXTSocket>>& held);
+    void userChanged(std::vector<SocketPtr>& held);
     /// Called by the manager's end for a session that still has sockets.
     void cancelCallbacks();
 

@@ -215,7 +215,7 @@ bool UserAuthenticator::beginPass(AuthenticatorThread& thread)
     return true;
 }
 
-bool UserAuthenticator::getNextRequest(AuthenticatorThread& thread, SmartPtr<SarvoXTSocket>& socket, Request& picked,
+bool UserAuthenticator::getNextRequest(AuthenticatorThread& thread, SocketPtr& socket, Request& picked,
                                        SmartPtr<IAccessToken>& token)
 {
     Guard guard(connectionManager_.socketLock());
@@ -245,7 +245,7 @@ bool UserAuthenticator::getNextRequest(AuthenticatorThread& thread, SmartPtr<Sar
 
 int UserAuthenticator::processNextRequest(AuthenticatorThread& thread)
 {
-    SmartPtr<SarvoXTSocket> socket;
+    SocketPtr socket;
     SmartPtr<IAccessToken> token;
     Request picked{};
     if (!getNextRequest(thread, socket, picked, token))

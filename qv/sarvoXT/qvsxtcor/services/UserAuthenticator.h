@@ -9,6 +9,7 @@
 #include "qv/bxl/osdep/Event.h"
 #include "qv/sarvoXT/ICredentials.h"
 #include "qv/sarvoXT/qvsxtcor/connection/CoreServices.h"
+#include "qv/sarvoXT/qvsxtcor/connection/SocketPtr.h"
 #include "qv/security/IAccessToken.h"
 
 #include <ace/Task.h>
@@ -101,7 +102,7 @@ private:
     using RequestList = std::list<Request>;
 
     // All with the socket lock held.
-    bool getNextRequest(AuthenticatorThread& thread, qv::bxl::SmartPtr<SarvoXTSocket>& socket, Request& picked,
+    bool getNextRequest(AuthenticatorThread& thread, SocketPtr& socket, Request& picked,
                         qv::bxl::SmartPtr<qv::security::IAccessToken>& token);
     qv::bxl::SmartPtr<qv::security::IAccessToken>
     findCachedToken(const qv::bxl::SmartPtr<qv::security::ICredentials>& credentials);

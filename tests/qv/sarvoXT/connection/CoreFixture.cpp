@@ -47,24 +47,24 @@ void LoadOptions(const CoreOptions& options)
     });
 }
 
-SmartPtr<ISocketOwner> EchoDirectory::connectToService(const qv::bxl::WideString& serviceName,
-                                                       const SocketMaker& makeSocket, uint8_t requestedVersion,
-                                                       uint8_t& serviceVersion, StatusChain& status)
+bool EchoDirectory::connectToService(const qv::bxl::WideString& serviceName, const SocketMaker& makeSocket,
+                                     uint8_t requestedVersion, uint8_t& serviceVersion, StatusChain& status)
 {
     if (serviceName.compare(qv::bxl::AnsiToWide("echo/test")) != 0) {
         status.setCode(status::k_GenericFailure);
-        return {};
+        return false;
     }
     XTCore::SarvoXTSocket* socket = makeSocket(status);
     if (!socket)
-        return {};
+        return false;
     SmartPtr<RecordingOwner> owner(new RecordingOwner(true));
     owner->setSocket(SmartPtr<ISocket>(socket));
+    socket->owner(SmartPtr<ISocketOwner>(owner.get()));
     serviceVersion = requestedVersion;
     status.setCode(status::k_Success);
     std::lock_guard guard(lock_);
     owners_.push_back(owner);
-    return SmartPtr<ISocketOwner>(owner.get());
+    return true;
 }
 
 std::vector<SmartPtr<RecordingOwner>> EchoDirectory::owners()

@@ -38,10 +38,8 @@ void LoadOptions(const CoreOptions& options);
 class EchoDirectory : public qv::sarvoXT::XTCore::ServiceDirectory
 {
 public:
-    qv::bxl::SmartPtr<qv::sarvoXT::ISocketOwner> connectToService(const qv::bxl::WideString& serviceName,
-                                                                  const SocketMaker& makeSocket,
-                                                                  uint8_t requestedVersion, uint8_t& serviceVersion,
-                                                                  qv::bxl::StatusChain& status) override;
+    bool connectToService(const qv::bxl::WideString& serviceName, const SocketMaker& makeSocket,
+                          uint8_t requestedVersion, uint8_t& serviceVersion, qv::bxl::StatusChain& status) override;
     std::vector<qv::bxl::SmartPtr<RecordingOwner>> owners();
 
 private:

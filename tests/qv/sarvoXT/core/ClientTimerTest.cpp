@@ -4,6 +4,8 @@
 #include "qv/sarvoXT/Status.h"
 #include "qv/sarvoXT/qvsxtcor/ClientTimerManager.h"
 #include "tests/support/Environment.h"
+#include "tests/support/HeldPoint.h"
+#include "tests/support/OwnProcess.h"
 
 #include <atomic>
 #include <functional>
@@ -131,6 +133,24 @@ TEST_F(ClientTimerTest, AOneShotTimerEndsBeforeItsTickSoTheOwnerMayStartItAgain)
     EXPECT_EQ(stopAnswer, status::k_InvalidArgument);
     EXPECT_EQ(restartAnswer, 0);
     owner->setOnTick(nullptr);
+}
+
+TEST_F(ClientTimerTest, TheManagersEndWaitsForATickUnderWayAndTheTickLeavesTheLetGoOwnerAlone)
+{
+    if (test::HandedToAProcessOfItsOwn())
+        return;
+    // The reactor thread is held in the expiry, holding the timer, until the manager's end waits for it.
+    test::HeldPoint& point = test::HeldPoint::Arm("ClientTimer::tick", "ClientTimerManager::awaitExpiries");
+    StatusChain status;
+    SmartPtr<ITimer> timer = manager->scheduleTimer(0.01, false, true, 3, owner.get(), status);
+    ASSERT_TRUE(timer);
+    ASSERT_TRUE(test::Eventually([&] { return point.held(); }));
+    timer.reset();
+    manager.reset();
+    point.open();
+    // The expiry let go of the timer, whose last release needs the manager, before the manager went.
+    EXPECT_TRUE(point.passed());
+    EXPECT_EQ(owner->ticks, 0);
 }
 
 TEST_F(ClientTimerTest, AnExpiryOfAnEarlierStartDoesNothingToTheRestartedTimer)

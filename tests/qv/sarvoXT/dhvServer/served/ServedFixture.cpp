@@ -69,7 +69,7 @@ uint32_t Message::u32(size_t offset) const
            uint32_t(payload.at(offset + 2)) << 16 | uint32_t(payload.at(offset + 3)) << 24;
 }
 
-bool Client::open(uint16_t port, int receiveBuffer)
+bool Client::askForService(uint16_t port, int receiveBuffer)
 {
     if (!peer.connect(port, receiveBuffer))
         return false;
@@ -80,6 +80,13 @@ bool Client::open(uint16_t port, int receiveBuffer)
     m_connection = uint16_t((*auth)[10] << 8 | (*auth)[11]);
     peer.send(fixture::Frame(kServiceConnect, kRawConnection, m_connection,
                              fixture::ServiceConnectBody("Controller/CONTROLENV_REALTIME", kRawSocket, kAskedVersion)));
+    return true;
+}
+
+bool Client::open(uint16_t port, int receiveBuffer)
+{
+    if (!askForService(port, receiveBuffer))
+        return false;
     const std::optional<Bytes> grant = peer.readMessage();
     // Result 0 (little-endian at 14), then the asking socket, the core's socket and the version granted.
     if (!grant || grant->size() != 23 || (*grant)[8] != kServiceConnectResponse || (*grant)[14] != 0 ||

@@ -56,6 +56,8 @@ class Client
 public:
     /// Connects, authenticates and opens "Controller/CONTROLENV_REALTIME"; false when any step fails.
     bool open(uint16_t port, int receiveBuffer = 0);
+    /// Connects, authenticates and asks for the service without waiting for the answer.
+    bool askForService(uint16_t port, int receiveBuffer = 0);
     void send(uint8_t type, const Bytes& payload, uint8_t flags = 0);
     /// The next message of the service socket, or nothing when none comes in time.
     std::optional<Message> next();
