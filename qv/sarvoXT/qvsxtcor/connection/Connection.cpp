@@ -109,9 +109,8 @@ Connection::~Connection()
 
 void Connection::teardown()
 {
-    if (tornDown_)
+    if (tornDown_.exchange(true))
         return;
-    tornDown_ = true;
     FunctionTrace trace(k_TagConnectionFn, "Connection::~Connection");
     connectionManager_->destroyConnectionByID(connectionID_);
     {

@@ -213,7 +213,8 @@ private:
     bool peerDisconnectedPosted_ = false;
     bool destroySelfQueued_ = false;
     std::atomic<bool> inputPaused_{false};
-    bool tornDown_ = false;
+    // Set by the teardown on whichever thread ends the connection; read by timers and events on the others.
+    std::atomic<bool> tornDown_{false};
 
     // Timers still pending in the reactor, by their event, so that none is lost or released twice.
     std::mutex timerLock_;
