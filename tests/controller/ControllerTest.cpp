@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -1654,41 +1655,43 @@ TEST(ControllerProgram, EveryReaderOfAQvRtIniTakesTheLinesAroundOneThatIsLeftOut
     EXPECT_EQ(output.find("could not be opened"), std::string::npos) << output;
 }
 
-TEST(ControllerProgram, NamesEachPortOrCountOfASettingsFileThatIsNoPortAndListensOnNoneThatNoLineAskedFor)
+/// A port or count that a settings file gives, and the line that names it.
+struct PortCase
+{
+    bool runs;
+    std::string file;
+    std::string text;
+    std::string report;
+};
+
+/// Each case runs as a test of its own, within its own time limit.
+std::vector<PortCase> PortCases()
 {
     const bool core = fs::exists(test::BuildPath("modules/qvsxtcor.out"));
     const bool timeSource = fs::exists(test::BuildPath("modules/sntpsource.out"));
-    struct Case
-    {
-        bool runs;
-        std::string file;
-        std::string text;
-        std::string report;
-    };
     const auto corePort = [&](const std::string& value, const std::string& problem = "is not a port (1 to 65535)") {
-        return Case{core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=" + value + "\n",
-                    "/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase = \"" + value + "\" " + problem +
-                        ": 59110 is used instead\n"};
+        return PortCase{core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=" + value + "\n",
+                        "/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase = \"" + value + "\" " + problem +
+                            ": 59110 is used instead\n"};
     };
     const auto sntpPort = [&](const std::string& value, const std::string& problem = "is not from 1 to 65535") {
-        return Case{timeSource, "disk/c/qv-rt.ini",
-                    "[TimeSync]\nsource.sntp.address = 127.0.0.1\nsource.sntp.port = " + value + "\n",
-                    "/c/qv-rt.ini:3: [TimeSync] source.sntp.port = \"" + value + "\" " + problem +
-                        ": 123 is used instead\n"};
+        return PortCase{timeSource, "disk/c/qv-rt.ini",
+                        "[TimeSync]\nsource.sntp.address = 127.0.0.1\nsource.sntp.port = " + value + "\n",
+                        "/c/qv-rt.ini:3: [TimeSync] source.sntp.port = \"" + value + "\" " + problem +
+                            ": 123 is used instead\n"};
     };
     const auto remotePort = [&](const std::string& stored, const std::string& shown,
                                 const std::string& problem = "is not a port (1 to 65535)") {
-        return Case{true, "registry",
-                    "qv-registry 1\nkey :SOFTWARE :Corvane :QV-VEXA%20Configuration\n"
-                    "value :CurrentVersion 1 :2.5%00\nkey :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\n"
-                    "value :RemotePort " +
-                        stored + "\n",
-                    "vexacfgs: the registry " +
-                        test::RootPath(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                        "/registry gives RemotePort of SOFTWARE\\Corvane\\QV-VEXA Configuration\\2.5 as " + shown +
-                        ", which " + problem + ": 7750 is used instead\n"};
+        return PortCase{true, "registry",
+                        "qv-registry 1\nkey :SOFTWARE :Corvane :QV-VEXA%20Configuration\n"
+                        "value :CurrentVersion 1 :2.5%00\nkey :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\n"
+                        "value :RemotePort " +
+                            stored + "\n",
+                        "vexacfgs: the registry {root}/registry gives RemotePort of SOFTWARE\\Corvane\\QV-VEXA "
+                        "Configuration\\2.5 as " +
+                            shown + ", which " + problem + ": 7750 is used instead\n"};
     };
-    const Case cases[] = {
+    return {
         // 99999 would be 34463 in the low 16 bits, and 0 any port the system chose.
         corePort("99999"),
         corePort("65536"),
@@ -1723,36 +1726,46 @@ TEST(ControllerProgram, NamesEachPortOrCountOfASettingsFileThatIsNoPortAndListen
         remotePort("1 :65536%00", "\"65536\""),
         remotePort("1 :4294967297%00", "\"4294967297\"", "is beyond 32 bits"),
     };
-    for (const Case& item : cases) {
-        if (!item.runs)
-            continue;
-        SCOPED_TRACE(item.report);
-        const std::string folder = OwnFolder();
-        // The core has a port of its own wherever the case leaves it one.
-        if (item.file != "disk/qv-rt.ini")
-            test::WriteRootFile(folder + "/disk/qv-rt.ini",
-                                "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(test::FreePort()) +
-                                    "\nSarvoXT_NumPortsToCheck=1\n");
-        test::WriteRootFile(folder + "/" + item.file, item.text);
-        test::GiveTheConfigServerItsOwnPort(folder);
-        test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"});
-        // The configuration server's own port, 7750, may be another program's.
-        const int status = program.Wait();
-        if (item.file != "registry") {
-            EXPECT_EQ(status, 0) << program.Output();
-        }
-        const std::string& output = program.Output();
-        const size_t at = output.find(item.report);
-        EXPECT_NE(at, std::string::npos) << output;
-        EXPECT_EQ(output.find(item.report, at + 1), std::string::npos) << "said once: " << output;
-        EXPECT_EQ(output.find("34463"), std::string::npos) << output;
-        if (item.file == "disk/c/qv-rt.ini") {
-            EXPECT_NE(output.find("sntpsource: time source started; SNTP server 127.0.0.1 port 123\n"),
-                      std::string::npos)
-                << output;
-        }
+}
+
+class PortsOfASettingsFile : public ::testing::TestWithParam<size_t>
+{};
+
+TEST_P(PortsOfASettingsFile, AreNamedWhenNoPortAndNoneIsListenedOnThatNoLineAskedFor)
+{
+    const PortCase item = PortCases().at(GetParam());
+    if (!item.runs)
+        GTEST_SKIP() << "the module that reads " << item.file << " is not built here";
+    SCOPED_TRACE(item.report);
+    const std::string folder = OwnFolder();
+    // The core has a port of its own wherever the case leaves it one.
+    if (item.file != "disk/qv-rt.ini")
+        test::WriteRootFile(folder + "/disk/qv-rt.ini",
+                            "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(test::FreePort()) +
+                                "\nSarvoXT_NumPortsToCheck=1\n");
+    test::WriteRootFile(folder + "/" + item.file, item.text);
+    test::GiveTheConfigServerItsOwnPort(folder);
+    test::ChildProcess program({Controller(), "--root", test::RootPath(folder), "--check"});
+    // The configuration server's own port, 7750, may be another program's.
+    const int status = program.Wait();
+    if (item.file != "registry") {
+        EXPECT_EQ(status, 0) << program.Output();
+    }
+    const std::string& output = program.Output();
+    std::string report = item.report;
+    if (const size_t root = report.find("{root}"); root != std::string::npos)
+        report.replace(root, std::string_view("{root}").size(), test::RootPath(folder));
+    const size_t at = output.find(report);
+    EXPECT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.find(report, at + 1), std::string::npos) << "said once: " << output;
+    EXPECT_EQ(output.find("34463"), std::string::npos) << output;
+    if (item.file == "disk/c/qv-rt.ini") {
+        EXPECT_NE(output.find("sntpsource: time source started; SNTP server 127.0.0.1 port 123\n"), std::string::npos)
+            << output;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ControllerProgram, PortsOfASettingsFile, ::testing::Range<size_t>(0, PortCases().size()));
 
 namespace {
 
@@ -1820,7 +1833,9 @@ std::string WithPort(std::string text, uint16_t port)
 
 } // namespace
 
-TEST(ControllerProgram, TakesEachLineOfASettingsFileAsWrittenOrNamesItWithWhatIsUsedInstead)
+/// Every shape of the table, each run as a test of its own: a case that starts a serving controller takes seconds,
+/// and the whole table would outlast one test's time limit on a loaded machine.
+std::vector<SettingsShape> SettingsShapes()
 {
     using namespace std::string_literals;
     const bool core = fs::exists(test::BuildPath("modules/qvsxtcor.out"));
@@ -1849,7 +1864,7 @@ TEST(ControllerProgram, TakesEachLineOfASettingsFileAsWrittenOrNamesItWithWhatIs
                              "[WBRT]\nnetvar.pollrate=" + value + "\n",
                              {"/c/qv-rt.ini:2: [WBRT] netvar.pollrate = \"" + value + "\" " + problem + "\n"}};
     };
-    const SettingsShape shapes[] = {
+    return {
         // The core reads the number that a value begins with, as stored files may rely on, and says so.
         {"a port base with more after its number",
          core,
@@ -2032,57 +2047,82 @@ TEST(ControllerProgram, TakesEachLineOfASettingsFileAsWrittenOrNamesItWithWhatIs
           "/c/qv-rt.ini:3: the line \"no equals\" is no header, comment or key (it has no \"=\") and is left out\n",
           "/c/qv-rt.ini:4: the line \"=5\" has no key before its \"=\" and is left out\n"}},
     };
-    for (const SettingsShape& shape : shapes) {
-        if (!shape.runs)
-            continue;
-        SCOPED_TRACE(shape.name);
-        const std::string folder = OwnFolder();
-        const uint16_t port = test::FreePort();
-        std::string text = WithPort(shape.text, port);
-        // A case of the core's file that gives no port base ends in its [sarvoXT] section: the core is given a port
-        // of its own there, below the lines the case names, so that no other test's core holds the default.
-        if (shape.file == "disk/qv-rt.ini" && text.find("SarvoXT_PortBase") == std::string::npos)
-            text += "SarvoXT_PortBase=" + std::to_string(test::FreePort()) + "\nSarvoXT_NumPortsToCheck=1\n";
-        test::WriteRootFile(folder + "/" + shape.file, text);
-        // The core and the configuration server have ports of their own wherever the case leaves them one.
-        if (shape.file != "disk/qv-rt.ini")
-            test::WriteRootFile(folder + "/disk/qv-rt.ini",
-                                "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(test::FreePort()) +
-                                    "\nSarvoXT_NumPortsToCheck=1\n");
-        test::GiveTheConfigServerItsOwnPort(folder);
-        std::optional<test::ChildProcess> started;
-        if (shape.asks == SettingsShape::Asks::unwatched) {
-            started.emplace(std::vector<std::string>{Controller(), "--root", test::RootPath(folder), "--check"});
-        } else {
-            // The time source asks its server from the moment it starts, and no more once it is stopped: a request
-            // that it sent is in the socket by the time the controller has ended.
-            const WatchedServer server(port);
-            ASSERT_TRUE(server.Bound()) << port;
-            started.emplace(std::vector<std::string>{Controller(), "--root", test::RootPath(folder)});
-            EXPECT_TRUE(started->AwaitOutput("controller: serving until SIGINT or SIGTERM\n")) << started->Output();
-            if (shape.asks == SettingsShape::Asks::yes) {
-                EXPECT_TRUE(server.Requested(std::chrono::seconds(20))) << "no request on port " << port;
-            }
-            started->Signal(SIGTERM);
-            started->Wait();
-            if (shape.asks == SettingsShape::Asks::no) {
-                EXPECT_FALSE(server.Requested(std::chrono::milliseconds(0))) << "a request on port " << port;
-            }
-        }
-        test::ChildProcess& program = *started;
-        EXPECT_EQ(program.Wait(), 0) << program.Output();
-        const std::string& output = program.Output();
-        for (const std::string& each : shape.said) {
-            const std::string line = WithPort(each, port);
-            const size_t at = output.find(line);
-            EXPECT_NE(at, std::string::npos) << line << output;
-            EXPECT_EQ(output.find(line, at + 1), std::string::npos) << "said once: " << line << output;
-        }
-        for (const std::string& each : shape.unsaid)
-            EXPECT_EQ(output.find(WithPort(each, port)), std::string::npos) << output;
-        EXPECT_EQ(output.find("could not be opened"), std::string::npos) << output;
-    }
 }
+
+class SettingsFileLines : public ::testing::TestWithParam<size_t>
+{};
+
+TEST_P(SettingsFileLines, AreTakenAsWrittenOrNamedWithWhatIsUsedInstead)
+{
+    const SettingsShape shape = SettingsShapes().at(GetParam());
+    if (!shape.runs)
+        GTEST_SKIP() << "the module that reads " << shape.file << " is not built here";
+    SCOPED_TRACE(shape.name);
+    const std::string folder = OwnFolder();
+    const uint16_t port = test::FreePort();
+    std::string text = WithPort(shape.text, port);
+    // A case of the core's file that gives no port base ends in its [sarvoXT] section: the core is given a port
+    // of its own there, below the lines the case names, so that no other test's core holds the default.
+    if (shape.file == "disk/qv-rt.ini" && text.find("SarvoXT_PortBase") == std::string::npos)
+        text += "SarvoXT_PortBase=" + std::to_string(test::FreePort()) + "\nSarvoXT_NumPortsToCheck=1\n";
+    test::WriteRootFile(folder + "/" + shape.file, text);
+    // The core and the configuration server have ports of their own wherever the case leaves them one.
+    if (shape.file != "disk/qv-rt.ini")
+        test::WriteRootFile(folder + "/disk/qv-rt.ini",
+                            "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(test::FreePort()) +
+                                "\nSarvoXT_NumPortsToCheck=1\n");
+    test::GiveTheConfigServerItsOwnPort(folder);
+    std::optional<test::ChildProcess> started;
+    if (shape.asks == SettingsShape::Asks::unwatched) {
+        started.emplace(std::vector<std::string>{Controller(), "--root", test::RootPath(folder), "--check"});
+    } else {
+        // The time source asks its server from the moment it starts, and no more once it is stopped: a request
+        // that it sent is in the socket by the time the controller has ended.
+        const WatchedServer server(port);
+        ASSERT_TRUE(server.Bound()) << port;
+        started.emplace(std::vector<std::string>{Controller(), "--root", test::RootPath(folder)});
+        EXPECT_TRUE(started->AwaitOutput("controller: serving until SIGINT or SIGTERM\n")) << started->Output();
+        if (shape.asks == SettingsShape::Asks::yes) {
+            EXPECT_TRUE(server.Requested(std::chrono::seconds(20))) << "no request on port " << port;
+        }
+        started->Signal(SIGTERM);
+        started->Wait();
+        if (shape.asks == SettingsShape::Asks::no) {
+            EXPECT_FALSE(server.Requested(std::chrono::milliseconds(0))) << "a request on port " << port;
+        }
+    }
+    test::ChildProcess& program = *started;
+    EXPECT_EQ(program.Wait(), 0) << program.Output();
+    const std::string& output = program.Output();
+    for (const std::string& each : shape.said) {
+        const std::string line = WithPort(each, port);
+        const size_t at = output.find(line);
+        EXPECT_NE(at, std::string::npos) << line << output;
+        EXPECT_EQ(output.find(line, at + 1), std::string::npos) << "said once: " << line << output;
+    }
+    for (const std::string& each : shape.unsaid)
+        EXPECT_EQ(output.find(WithPort(each, port)), std::string::npos) << output;
+    EXPECT_EQ(output.find("could not be opened"), std::string::npos) << output;
+}
+
+/// "a port base with a comment" as APortBaseWithAComment_3: unique by its row.
+std::string ShapeTestName(const ::testing::TestParamInfo<size_t>& info)
+{
+    std::string name;
+    bool upper = true;
+    for (const char c : std::string(SettingsShapes().at(info.param).name)) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            name += upper ? char(std::toupper(static_cast<unsigned char>(c))) : c;
+            upper = false;
+        } else if (c != '\'') {
+            upper = true;
+        }
+    }
+    return name + "_" + std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(ControllerProgram, SettingsFileLines, ::testing::Range<size_t>(0, SettingsShapes().size()),
+                         ShapeTestName);
 
 TEST(ControllerProgram, NamesASettingsFileThatIsThereButCannotBeRead)
 {
