@@ -388,6 +388,9 @@ const Unreadable kUnreadables[] = {
     // Not opened at all.
     {"ALinkToItself", [](const std::filesystem::path& file) { std::filesystem::create_symlink(file.filename(), file); },
      std::errc::too_many_symbolic_link_levels},
+    // Where the user keeps the registry may come back: the link is not replaced by a file of the registry's own.
+    {"ALinkToNothing", [](const std::filesystem::path& file) { std::filesystem::create_symlink("gone", file); },
+     std::errc::no_such_file_or_directory},
     {"AFileWithoutReadPermission",
      [](const std::filesystem::path& file) {
          test::WriteRootFile("registry", "qv-registry 1\nkey :Mine\n");
