@@ -21,6 +21,9 @@
     X(imgSessionTriggerConfigure2)                                                                                     \
     X(imgSnap)                                                                                                         \
     X(imgSnapArea)                                                                                                     \
+    X(imgGrabSetup)                                                                                                    \
+    X(imgGrab)                                                                                                         \
+    X(imgSessionStopAcquisition)                                                                                       \
     X(imgRingSetup)                                                                                                    \
     X(imgSetAttribute2)
 
@@ -162,6 +165,33 @@ int HandedOutThenTakenBack()
     return 0;
 }
 
+/// A grab into a null pointer hands the grab's session buffer out: once the interface closed without freeing its
+/// resources, the buffer is the caller's, to write and to dispose of, and no later unit of the interface frees it.
+int GrabBufferHandedOut()
+{
+    if (Open() != 0)
+        return 1;
+    CHECK(p_imgGrabSetup(sessionId, 1));
+    void* p = nullptr;
+    CHECK(p_imgGrab(sessionId, &p, 1));
+    EXPECT(p != nullptr);
+    if (CheckFrame(p, kLines, 0) != 0)
+        return 1;
+    CHECK(p_imgSessionStopAcquisition(sessionId));
+    if (CloseKeepingResources() != 0)
+        return 1;
+    // A unit that takes the same interface id again, closed with its resources freed, has no claim on it.
+    if (Open() != 0)
+        return 1;
+    CHECK(p_imgClose(interfaceId, 1));
+    interfaceId = sessionId = 0;
+    const size_t before = ksl::LiveBlocks();
+    std::memset(p, kCallersByte, size_t{kColumns} * kLines);
+    CHECK(p_imgDisposeBuffer(p));
+    EXPECT_BLOCKS(before - 1);
+    return 0;
+}
+
 /// A ring setup into null entries that the board cannot take (acquisition to system memory off, and no onboard
 /// memory): the setup fails and sets the entries back to null, so the buffers it made never reach the caller. They go
 /// however the interface closes.
@@ -193,6 +223,7 @@ constexpr Case kCases[] = {
     {"failed_snap_buffer_replaced", FailedSnapBufferReplaced},
     {"handed_out_then_taken_back", HandedOutThenTakenBack},
     {"failed_ring_setup_buffers", FailedRingSetupBuffers},
+    {"grab_buffer_handed_out", GrabBufferHandedOut},
 };
 
 /// The first interface's open makes what the module keeps while loaded; the counts start after it.

@@ -30,6 +30,9 @@ constexpr Case kCases[] = {
     {"failed_ring_setup_buffers",
      "a ring setup into null entries that fails and sets them back to null, then the interface closed keeping its "
      "resources: nothing is left"},
+    {"grab_buffer_handed_out",
+     "a grab into null, then the interface closed keeping its resources: the grab's buffer stays the caller's to write "
+     "and to dispose of, also once a new unit of the interface closed freeing its own"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Driver, SessionBuffer, testing::ValuesIn(kCases),
