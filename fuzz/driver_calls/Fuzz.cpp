@@ -654,7 +654,10 @@ private:
     /// The caller's buffers that the call of a record may give the list of the unit, or name in it.
     std::set<const void*> GivenToListOf(std::span<const uint8_t, 4> record, uint32_t unit) const;
     /// Records that a call started the unit's list, which writes what it names until a stop.
-    void StartedList(uint32_t unit) { m_writing[unit] = NamedByListsOf(unit); }
+    void StartedList(uint32_t unit);
+    /// Whether the unit's running list writes now: a list paced by the software trigger a buffer each writes only
+    /// while a trigger it was sent has not been waited for.
+    bool WritesNow(uint32_t unit) const;
     /// The host's list of an interface is disposed of with the release of its buffers.
     void HostListDisposed(uint32_t interfaceId);
     /// Runs a ring or sequence setup over an array, and follows the buffers that the driver writes back into it.
@@ -789,6 +792,17 @@ private:
     std::map<uint32_t, const void*> m_snapped;
     /// The buffers that each unit's running list writes, from a start until a stop, an abort or a close returned.
     std::map<uint32_t, std::set<const void*>> m_writing;
+    /// The units whose trigger captures each buffer on a software trigger, as their last trigger configure set.
+    std::set<uint32_t> m_triggerEachBuffer;
+    /// Of a unit whose running list the software trigger paces a buffer each: the triggers sent since its start, and
+    /// how many of them may still have a buffer to write. A unit started without that trigger runs free, and is not
+    /// here.
+    struct Paced
+    {
+        uint64_t fired = 0;
+        uint64_t outstanding = 0;
+    };
+    std::map<uint32_t, Paced> m_paced;
     /// While two calls run at once: what each of them may write, in either order. A call that starts a list may
     /// start it with what the other names in it or gives it; the second hands the first's to no writer.
     std::array<std::set<const void*>, 2> m_pairWrites;
@@ -1795,8 +1809,18 @@ void Program::WaitBuffer(uint8_t a, uint8_t b, uint8_t c)
 {
     if (LeftOutFarWait("imgSessionWaitBuffer", SessionAt(a), b))
         return;
-    Expect("imgSessionWaitBuffer", m_driver.imgSessionWaitBuffer(SessionId(a), Number(b), ShortWaitMs(c)),
-           kBufferStatuses);
+    const uint32_t number = Number(b);
+    const int32_t status = m_driver.imgSessionWaitBuffer(SessionId(a), number, ShortWaitMs(c));
+    Expect("imgSessionWaitBuffer", status, kBufferStatuses);
+    // A wait that answers 0 has seen the buffer of that number written whole. Of a unit that captures a buffer on
+    // each trigger, the triggers up to that buffer have written theirs. While another call runs, the program cannot
+    // tell which of them came first, and keeps the unit writing.
+    const auto paced = m_paced.find(SessionAt(a).interfaceId);
+    if (status != 0 || m_together || paced == m_paced.end() || (number & ~uint32_t{kImgBufferNumberMask}) != 0)
+        return;
+    const uint64_t written = uint64_t{number} + 1;
+    paced->second.outstanding =
+        std::min(paced->second.outstanding, paced->second.fired > written ? paced->second.fired - written : 0);
 }
 
 void Program::CopyWithOccur(uint8_t a, uint8_t b, uint8_t c)
@@ -2022,17 +2046,49 @@ void Program::Trigger(uint8_t a, uint8_t b, uint8_t)
 {
     // The trigger's timeout becomes the unit's frame timeout, which applies once a trigger paces the frames.
     const uint32_t action = (b & 1) ? kTriggerEachBuffer : kTriggerOff;
-    Expect("imgSessionTriggerConfigure2",
-           m_driver.imgSessionTriggerConfigure2(SessionId(a), kImgSignalSoftware, 0, kImgPolarityAsIs, kFrameTimeoutMs,
-                                                action),
-           kTriggerStatuses);
+    const int32_t status = m_driver.imgSessionTriggerConfigure2(SessionId(a), kImgSignalSoftware, 0, kImgPolarityAsIs,
+                                                                kFrameTimeoutMs, action);
+    Expect("imgSessionTriggerConfigure2", status, kTriggerStatuses);
+    // Whatever the answer, a trigger taken off (or one that may not have been set) no longer paces a running list:
+    // the unit then counts as running free. One set now paces only the lists started after it.
+    const uint32_t unit = SessionAt(a).interfaceId;
+    if (action == kTriggerEachBuffer && status == 0 && !m_together) {
+        m_triggerEachBuffer.insert(unit);
+        return;
+    }
+    m_triggerEachBuffer.erase(unit);
+    m_paced.erase(unit);
 }
 
 void Program::FireTrigger(uint8_t a, uint8_t b, uint8_t)
 {
-    for (uint32_t i = 0; i <= b % 4u; ++i)
+    // Each trigger sent may capture a buffer, whether or not it answers 0.
+    const auto paced = m_paced.find(SessionAt(a).interfaceId);
+    for (uint32_t i = 0; i <= b % 4u; ++i) {
+        if (paced != m_paced.end()) {
+            ++paced->second.fired;
+            ++paced->second.outstanding;
+        }
         Expect("imgSetAttribute2 (software trigger)",
                m_driver.imgSetAttribute2(SessionId(a), kAttrSendSoftwareTrigger, 1), kFireStatuses);
+    }
+}
+
+void Program::StartedList(uint32_t unit)
+{
+    m_writing[unit] = NamedByListsOf(unit);
+    // A trigger that captures each buffer paces the list started under it: the board writes a buffer only for a
+    // trigger, and the buffer numbers count again from 0.
+    if (m_triggerEachBuffer.contains(unit))
+        m_paced[unit] = {};
+    else
+        m_paced.erase(unit);
+}
+
+bool Program::WritesNow(uint32_t unit) const
+{
+    const auto paced = m_paced.find(unit);
+    return paced == m_paced.end() || paced->second.outstanding != 0;
 }
 
 void Program::FreeCallersBuffers()
@@ -2081,8 +2137,10 @@ void Program::FreeGivenUp(GivingUp kind, uint32_t unit, uint32_t session, uint64
     const bool stillRuns = kind != GivingUp::Close &&
                            m_driver.imgGetAttribute(unit, kAttrAcqInProgress, &acquiring) == 0 && acquiring != 0;
     // Once a stop, an abort or a close has returned, the unit's board writes its list no more.
-    if (listsToo && !stillRuns)
+    if (listsToo && !stillRuns) {
         m_writing.erase(unit);
+        m_paced.erase(unit);
+    }
     const auto gates = [&](const Occurrence& slot) {
         if (slot.request != Request::Copy || slot.queuedAt >= queuedBefore)
             return false;
@@ -2349,7 +2407,7 @@ bool Program::LeftOutSecondWriter(std::span<const uint8_t, 4> record)
     for (const void* address : writes.buffers) {
         bool written = !writes.queued && queuedInto(address);
         for (const auto& [unit, buffers] : m_writing)
-            written = written || (unit != writes.starts && buffers.contains(address));
+            written = written || (unit != writes.starts && WritesNow(unit) && buffers.contains(address));
         // The second of two calls at once yields to the first.
         written = written || (m_together && t_pairIndex == 1 && m_pairWrites[0].contains(address));
         if (!written)
@@ -2770,6 +2828,8 @@ void Program::Unload(uint8_t, uint8_t, uint8_t)
     m_unitLists.clear();
     m_snapped.clear();
     m_writing.clear();
+    m_triggerEachBuffer.clear();
+    m_paced.clear();
     m_holding.clear();
     m_extracted.clear();
     m_poisoned.clear();
