@@ -244,7 +244,8 @@ TEST_F(SessionTest, LostFramesAreReadWhileTheBoardListsThem)
         ASSERT_GE(now, lost) << "the count never goes back";
         lost = now;
     }
-    EXPECT_GE(lost, kLosses) << "in " << reads << " reads";
+    // However slow the machine, the list has come round more than once while it was read.
+    EXPECT_GT(lost, 2 * kListed) << "in " << reads << " reads";
     EXPECT_EQ(driver.imgSessionStopAcquisition(sessionId), 0);
 }
 
