@@ -493,26 +493,24 @@ TEST_F(Acquisition, AnOnboardCopyIntoADestinationTooSmallForTheImageIsRefusedBef
     }
 }
 
-TEST_F(Acquisition, AHoldingBufferThatTheBusCannotReachIsRefusedWhenDirectBuffersAreChecked)
+// The holding buffer goes whenever the unit steps down from board configured, whatever the attribute that chose the
+// board's memory reads by then: a unit that kept it would reuse it for an image that may no longer fit.
+TEST_F(Acquisition, TheHoldingBufferGoesOnTheWayDownWhateverTheAttributeReadsThen)
 {
-    AcquireIntoBoardMemory(*unit, MakeList(1, kImage, false));
-    int32_t status = 0;
-    unit->ChangeExecutionState(BoardConfigured, status);
-    ASSERT_EQ(status, 0);
-    // The unit keeps its holding buffer on the way down while it acquires to system memory.
-    Set(*unit, kAttrAcquireToSystemMemory, 1);
-    unit->ChangeExecutionState(Initialized, status);
-    ASSERT_NE(unit->GetHoldingBuffer(), nullptr);
-    Set(*unit, kAttrAcquireToSystemMemory, 0);
-    // An image that ends past what the 32-bit bus can map, although its size fits 32 bits.
-    Set(*unit, kAttrImageOffsetY, 0xFFF80000u / kWidth + 1 - kHeight);
-    for (uint32_t direct : {0u, 1u}) {
-        Set(*unit, kAttrDirectBuffers, direct);
-        status = 0;
-        unit->ChangeExecutionState(Validated, status);
-        EXPECT_EQ(status, direct != 0 ? kErrBufferAbove4GB : 0) << direct;
-        EXPECT_EQ(unit->GetExecutionState(), direct != 0 ? Initialized : Validated);
+    static int frees = 0;
+    for (uint32_t toSystemMemory : {0u, 1u}) {
+        AcquireIntoBoardMemory(*unit, MakeList(1, kImage, false));
+        frees = 0;
+        boardParts.freeBuffer = [](void*, int32_t&) { ++frees; };
+        int32_t status = 0;
+        unit->ChangeExecutionState(BoardConfigured, status);
+        ASSERT_EQ(status, 0);
+        ASSERT_NE(unit->GetHoldingBuffer(), nullptr);
+        Set(*unit, kAttrAcquireToSystemMemory, toSystemMemory);
         unit->ChangeExecutionState(Initialized, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(unit->GetHoldingBuffer(), nullptr) << toSystemMemory;
+        EXPECT_EQ(frees, 1) << toSystemMemory;
     }
 }
 

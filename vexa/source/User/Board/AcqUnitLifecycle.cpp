@@ -188,7 +188,7 @@ void VEXAAcqUnit::Validate(int32_t& status)
     if (m_bufferList != nullptr && !vexa::Failed(status))
         m_bufferList->Validate(*this, status);
     if (!vexa::Failed(status) && GetAttributeValue<uint32_t>(kAttrAcquireToSystemMemory, status) == 0 &&
-        m_hasHoldingBuffer) {
+        m_holdingBuffer != nullptr) {
         const bool checkEnd = GetAttributeValue<uint32_t>(kAttrDirectBuffers, status) != 0;
         const uint64_t size = GetBufferSize(status);
         const bool reachable =
@@ -254,9 +254,12 @@ void VEXAAcqUnit::ConfigureBoard(int32_t& status)
         return;
     }
     if (!toSystemMemory) {
-        if (!m_hasHoldingBuffer && boardParts.allocateBuffer != nullptr) {
-            m_hasHoldingBuffer = true;
+        // A buffer kept from a configuration before is reused only when the board's image fits it.
+        if (m_holdingBufferSize < size)
+            FreeHoldingBuffer();
+        if (m_holdingBuffer == nullptr && boardParts.allocateBuffer != nullptr) {
             m_holdingBuffer = boardParts.allocateBuffer(size, 0, *this, status);
+            m_holdingBufferSize = m_holdingBuffer != nullptr ? size : 0;
         }
         spec.holdingBuffer = m_holdingBuffer;
         spec.holdingBufferSize = size;
@@ -405,9 +408,8 @@ void VEXAAcqUnit::UnconfigureBoard(int32_t& status)
         if (m_triggerList != nullptr)
             m_triggerList->UnconfigureBoardAll(m_handle, s);
     });
-    int32_t own = 0;
-    if (GetAttributeValue<uint32_t>(kAttrAcquireToSystemMemory, own) == 0 && !vexa::Failed(own))
-        FreeHoldingBuffer();
+    // Whatever the attribute reads now: it may have changed since the configuration that made the buffer.
+    FreeHoldingBuffer();
 }
 
 void VEXAAcqUnit::HoldProgrammedBuffers(bool toSystemMemory, std::vector<BufferHold> listHolds, int32_t& status)
@@ -432,13 +434,12 @@ void VEXAAcqUnit::HoldProgrammedBuffers(bool toSystemMemory, std::vector<BufferH
 
 void VEXAAcqUnit::FreeHoldingBuffer()
 {
-    if (!m_hasHoldingBuffer)
-        return;
+    // Only the owner's pin goes: while the board is programmed with the buffer, the unit's hold keeps it.
     int32_t own = 0;
     if (m_holdingBuffer != nullptr && boardParts.freeBuffer != nullptr)
         boardParts.freeBuffer(m_holdingBuffer, own);
-    m_hasHoldingBuffer = false;
     m_holdingBuffer = nullptr;
+    m_holdingBufferSize = 0;
 }
 
 void VEXAAcqUnit::GiveUpBufferList()

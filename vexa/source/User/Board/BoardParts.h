@@ -177,7 +177,8 @@ struct BoardParts
     void (*notifyPulsesStopped)(VEXAAcqUnit& unit, int32_t& status) = nullptr;
     void (*disposePulses)(VEXAAcqUnit& unit, int32_t& status) = nullptr;
 
-    /// Buffers of the buffer manager, kept under the unit's interface id.
+    /// Buffers of the buffer manager, kept under the unit's interface id; one that allocateBuffer makes is the unit's
+    /// alone, and freeBuffer drops its owner's pin.
     void* (*allocateBuffer)(uint32_t size, uint32_t where, VEXAAcqUnit& unit, int32_t& status) = nullptr;
     void (*freeBuffer)(void* address, int32_t& status) = nullptr;
     void (*freeBuffersOfAcqUnit)(uint32_t interfaceId) = nullptr;

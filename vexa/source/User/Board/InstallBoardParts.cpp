@@ -123,7 +123,10 @@ UnitRequest* CreateStopTriggerRequest(VEXAAcqUnit& unit, int32_t& status)
 
 void* AllocateUnitBuffer(uint32_t size, uint32_t where, VEXAAcqUnit& unit, int32_t& status)
 {
-    return BufferManager::AllocateBuffer(size, where != 0, &unit, status);
+    // No call hands the holding buffer's address to the caller: its owner's pin is the unit's alone.
+    void* buffer = BufferManager::AllocateBuffer(size, where != 0, &unit, status);
+    BufferManager::NotYetHandedOut(buffer);
+    return buffer;
 }
 
 void FreeUnitBuffer(void* address, int32_t&)

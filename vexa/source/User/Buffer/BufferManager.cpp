@@ -393,7 +393,9 @@ void BufferManager::PassOwnersPin(const void* address, OwnersPins& from, OwnersP
     try {
         to.push_back(std::move(*found));
     } catch (const std::bad_alloc&) {
-        // The pin stays where it was (the allocation kept room for it, so this does not come).
+        // The pin stays where it was. The allocation's room can have been used up by a later one, so this can come:
+        // a buffer whose pin stays the caller's goes then with a close that frees the unit's resources or at unload,
+        // one whose pin stays the unit's goes with the unit however it closes.
         return;
     }
     from.erase(found);

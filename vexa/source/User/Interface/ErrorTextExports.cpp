@@ -53,7 +53,7 @@ int32_t imgShowErrorEx(uint32_t id, int32_t status, char* text)
             return answer ? *answer : int32_t{kErrInvalidInterfaceOrSession};
         },
         [&](ExportCall& call, int32_t& local) {
-            call.ReleaseBoard();
+            call.DropBoardEarly();
             GetErrorTextA(status, text, kErrorTextSize, kAnyLanguage, local);
         });
 }

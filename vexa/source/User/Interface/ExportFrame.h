@@ -39,7 +39,7 @@ enum class Normalization
 };
 
 /// The board reference and unit of one export call. The reference is released when the call ends, or earlier
-/// through ReleaseBoard.
+/// through DropBoardEarly.
 class ExportCall
 {
 public:
@@ -53,7 +53,7 @@ public:
     VEXAAcqUnit& unit() const { return *m_unit; }
     uint32_t unitNumber() const { return m_unitNumber; }
     /// Gives the reference and the access hold back before the call ends; board() and unit() may not be used after.
-    void ReleaseBoard() { m_reference.reset(); }
+    void DropBoardEarly() { m_reference.reset(); }
 
 private:
     uint32_t m_id;

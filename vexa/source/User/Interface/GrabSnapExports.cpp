@@ -329,7 +329,7 @@ int32_t imgSnapArea(uint32_t sessionId, void** bufAddr, uint32_t top, uint32_t l
             snapped = true;
             snapStatus = status;
             // The snap returns before its stop has run: the restores queue behind the stop for the board.
-            call.ReleaseBoard();
+            call.DropBoardEarly();
             for (size_t i = 0; i < std::size(kSaved); ++i)
                 imgSetAttribute2(sessionId, kSaved[i], saved[i]);
         },

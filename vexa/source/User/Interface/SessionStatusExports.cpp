@@ -75,7 +75,7 @@ int32_t SetRoi(uint32_t sessionId, const Dimensions& ids, uint32_t top, uint32_t
         sessionId,
         [&] { return OldDriverStatus(CallOldDriver("imgSessionSetROI", sessionId, top, left, height, width)); },
         [&](ExportCall& call, int32_t& status) {
-            call.ReleaseBoard();
+            call.DropBoardEarly();
             status = SetDimensions(sessionId, ids, top, left, height, width);
         },
         Normalization::AsIs);
@@ -140,7 +140,7 @@ int32_t imgSessionGetROI(uint32_t sessionId, uint32_t* top, uint32_t* left, uint
         sessionId,
         [&] { return OldDriverStatus(CallOldDriver("imgSessionGetROI", sessionId, top, left, height, width)); },
         [&](ExportCall& call, int32_t& status) {
-            call.ReleaseBoard();
+            call.DropBoardEarly();
             const std::array<std::pair<uint32_t, uint32_t*>, 4> reads = {
                 {{kAttrRoiLeft, left}, {kAttrRoiTop, top}, {kAttrRoiWidth, width}, {kAttrRoiHeight, height}}};
             for (const auto& [id, out] : reads)
