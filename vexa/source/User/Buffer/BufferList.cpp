@@ -141,9 +141,9 @@ uint32_t BufferList::Create(uint32_t count, int32_t& status)
     return created->GetPublicId();
 }
 
-BufferListReference BufferList::FindByPublicId(uint32_t publicId)
+BufferList* BufferList::FindByPublicId(uint32_t publicId)
 {
-    return FindBufferList(publicId);
+    return FindBufferList(publicId).HandOutRaw();
 }
 
 BufferList::BufferList(uint32_t count, int32_t& status)

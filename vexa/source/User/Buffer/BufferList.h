@@ -105,8 +105,9 @@ public:
 
     /// A list of `count` new elements, held by the container; its public id, or 0 with 0xBFF60003.
     static uint32_t Create(uint32_t count, int32_t& status);
-    /// The list of that id with a reference for the caller, as FindBufferList; empty when no list has it.
-    static BufferListReference FindByPublicId(uint32_t publicId);
+    /// The list of that id with one reference for the caller, who gives it back with Release; or null. The driver
+    /// itself looks lists up through FindBufferList, into a ListReference.
+    static BufferList* FindByPublicId(uint32_t publicId);
 
     BufferList(uint32_t count, int32_t& status);
     ~BufferList();

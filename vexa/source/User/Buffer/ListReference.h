@@ -37,6 +37,10 @@ public:
             list->Release();
     }
 
+    /// Hands the reference to a caller that gives it back with the list's own `Release`: the raw lookup that the
+    /// list's interface keeps (BufferList::FindByPublicId) alone.
+    List* HandOutRaw() noexcept { return std::exchange(m_list, nullptr); }
+
     List* get() const noexcept { return m_list; }
     List* operator->() const noexcept { return m_list; }
     explicit operator bool() const noexcept { return m_list != nullptr; }
