@@ -16,6 +16,7 @@
 #include "velnor/source/config/ConfigManager.h"
 #include "velnor/source/config/IniFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
@@ -85,7 +86,8 @@ struct Expected
     bool marks = false; ///< a byte-order mark that is not the file's first is named
     std::string section;
     std::string key;
-    std::string value; ///< as written after "="
+    std::string value;     ///< as written after "="
+    bool repeated = false; ///< a key line whose key is given again later in its section
 };
 
 std::vector<Expected> Model(std::string_view text)
@@ -130,6 +132,7 @@ std::vector<Expected> Model(std::string_view text)
                 const auto [at, fresh] = last.try_emplace({util::ToLower(current), util::ToLower(key)}, lines.size());
                 if (!fresh) {
                     lines[at->second].kind = Expected::Kind::named;
+                    lines[at->second].repeated = true;
                     at->second = lines.size();
                 }
             }
@@ -209,6 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     kz_fwk::IniFileCache::initialize();
     const std::unique_ptr<kz_fwk::ConfigManager> store(kz_fwk::ConfigManager_file_io::Create(kCardPath));
     const int pollRate = store->GetConfigIntFrom("WBRT", "netvar.pollrate", 10, 1);
+    store->ReportOtherKeys("WBRT", "netvar.", {"netvar.pollrate"}, "the network variables");
     // The time source's settings, as the source reads them.
     const std::string address = nQVTimeSync::nConfigUtil::getConfigAddress("sntp", "address", "0.0.0.0");
     const int32_t port = nQVTimeSync::nConfigUtil::getConfigInt("sntp", "port", 123, 1, 65535);
@@ -281,6 +285,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                            return got == os::inet_addr(t.c_str()) || int(got) == ::hostGetByName(t.c_str());
                        }});
 
+    // Whether a reader of the file takes the key's value.
+    const auto isRead = [&](const std::string& section, const std::string& key, bool ofTheCore) {
+        return std::any_of(readers.begin(), readers.end(), [&](const ValueReader& reader) {
+            return reader.section == util::ToLower(section) && reader.key == util::ToLower(key) &&
+                   (reader.section == "sarvoxt" || reader.section == "krd") == ofTheCore;
+        });
+    };
+    // A key that no reader takes is named where a reader knows its section whole, or the key's prefix as its own:
+    // any key of a section that no reader of the file reads, a key of the core's section that is none of its
+    // options, and a key of the time source's or the network variables' own that it does not know. The release
+    // switch's section and the other keys of [TimeSync] and [WBRT] may be other programs', and are not named.
+    const auto isIgnored = [&](const std::string& sectionName, const std::string& key, bool ofTheCore) {
+        const std::string section = util::ToLower(sectionName);
+        const bool sectionRead =
+            ofTheCore ? section == "sarvoxt" || section == "krd" : section == "wbrt" || section == "timesync";
+        return !isRead(sectionName, key, ofTheCore) &&
+               (!sectionRead || section == "sarvoxt" ||
+                (section == "timesync" && util::ToLower(key).starts_with("source.sntp.")) ||
+                (section == "wbrt" && util::ToLower(key).starts_with("netvar.")));
+    };
+
     const std::vector<Expected> lines = Model(text);
     std::map<std::pair<std::string, std::string>, const Expected*> taken;
     for (unsigned number = 1; number <= lines.size(); ++number) {
@@ -298,6 +323,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::Check(!line.marks || found != reports->end(), "a byte-order mark out of place is named");
             if (line.kind == Expected::Kind::named) {
                 fuzz::Check(!said.empty(), "a line that is not taken as written is named");
+                // The earlier line of a key given again: left out for the later line where a reader uses the key,
+                // else named once for what the later line is named for too.
+                if (line.repeated) {
+                    const bool givenAgain =
+                        said.size() == 1 && said[0].find(" is given again on line ") != said[0].npos;
+                    if (isIgnored(line.section, line.key, reports == &coreReports))
+                        fuzz::Check(said.size() == 1 && said[0].ends_with(": the line is ignored"),
+                                    "an earlier line of a key that no reader knows is named once as ignored");
+                    else
+                        fuzz::Check(givenAgain, "an earlier line of a key given again is named once as left out");
+                }
                 continue;
             }
             if (line.kind != Expected::Kind::key) {
@@ -326,17 +362,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
             }
             if (!read) {
-                // A key that no reader takes is named where a reader knows its section whole: any key of a section
-                // that no reader of the file reads, a key of the core's section that is none of its options, and a
-                // key of the time source's own that it does not know. The network variables' section, the release
-                // switch's and the other keys of [TimeSync] may be other programs', and are not named.
-                const std::string section = util::ToLower(line.section);
-                const bool ofTheCore = reports == &coreReports;
-                const bool sectionRead =
-                    ofTheCore ? section == "sarvoxt" || section == "krd" : section == "wbrt" || section == "timesync";
-                const bool unknown = !sectionRead || section == "sarvoxt" ||
-                                     (section == "timesync" && util::ToLower(line.key).starts_with("source.sntp."));
-                if (unknown) {
+                if (isIgnored(line.section, line.key, reports == &coreReports)) {
                     fuzz::Check(said.size() == 1 && said[0].ends_with(": the line is ignored"),
                                 "a key line that no reader knows is named once, and nothing used");
                 } else {

@@ -118,6 +118,7 @@ void reportOtherKeys(const std::string& source, const std::vector<std::string>& 
         if (std::none_of(keys.begin(), keys.end(), isKey))
             os::ReportUnknownSetting(kSettingsFile, line, "the " + source + " time source");
     }
+    os::ReportRepeatedSettings(kSettingsFile, kSettingsSection);
 }
 
 } // namespace nQVTimeSync::nConfigUtil

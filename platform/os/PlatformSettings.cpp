@@ -299,8 +299,12 @@ int64_t NumberSetting(const Settings& settings, std::string_view section, std::s
     if (*number >= least && *number <= most)
         return *number;
     const int64_t used = beyond == Beyond::fallback ? fallback : std::clamp(*number, least, most);
-    const std::string problem =
-        *number < least ? "is less than " + Shown(least, notation) : "is more than " + Shown(most, notation);
+    // As every settings reader says it, before any range of its own: no 32-bit field, signed or not, holds it.
+    const bool beyond32Bits =
+        *number < std::numeric_limits<int32_t>::min() || *number > std::numeric_limits<uint32_t>::max();
+    const std::string problem = beyond32Bits      ? std::string("is beyond 32 bits")
+                                : *number < least ? "is less than " + Shown(least, notation)
+                                                  : "is more than " + Shown(most, notation);
     ReportBadValue(settings, section, key, problem, Shown(used, notation) + " is used instead");
     return used;
 }

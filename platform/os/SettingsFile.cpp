@@ -6,7 +6,11 @@
 #include "platform/util/Text.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <system_error>
+#include <tuple>
 
 namespace os {
 namespace {
@@ -54,34 +58,158 @@ const std::vector<ReadSections>& SectionsRead()
     return files;
 }
 
+/// The keys that one reader alone reads, and names when they are none of its own: each key of the section that
+/// begins with the prefix. Whether an earlier line of such a key is left out for the later one, or ignored as no
+/// setting at all, only that reader knows, so it says it (ReportUnknownSetting, ReportRepeatedSettings).
+struct OwnKeys
+{
+    std::string_view file;
+    std::string_view section;
+    std::string_view prefix;
+};
+
+constexpr OwnKeys kOwnKeys[] = {
+    {"/qv-rt.ini", "sarvoXT", ""},
+    {"/c/qv-rt.ini", "TimeSync", "source.sntp."},
+    {"/c/qv-rt.ini", "WBRT", "netvar."},
+};
+
+bool IsOwnKey(std::string_view controllerPath, const util::IniLine& line)
+{
+    return std::ranges::any_of(kOwnKeys, [&](const OwnKeys& own) {
+        return own.file == controllerPath && util::EqualsIgnoringCase(line.section, own.section) &&
+               line.key.size() >= own.prefix.size() &&
+               util::EqualsIgnoringCase(std::string_view(line.key).substr(0, own.prefix.size()), own.prefix);
+    });
+}
+
+/// The key lines given again whose earlier lines their reader has yet to say, by file, section in lower case and
+/// the number of the line that is used.
+class RepeatedLines
+{
+public:
+    /// A reading of other text drops what was kept of the file as it was: its lines are no longer there. Readers of
+    /// the same text, on other threads, leave each other's lines alone.
+    void ForgetOtherText(std::string_view path, size_t text)
+    {
+        std::scoped_lock hold(m_lock);
+        std::erase_if(m_lines, [&](const auto& entry) {
+            return std::get<0>(entry.first) == path && m_text[entry.first] != text;
+        });
+        std::erase_if(m_text, [&](const auto& entry) { return !m_lines.contains(entry.first); });
+    }
+    void Keep(std::string_view path, size_t text, const util::IniLine& line)
+    {
+        std::scoped_lock hold(m_lock);
+        const Key where = Where(path, line.section, line.number);
+        m_lines.insert_or_assign(where, line);
+        m_text[where] = text;
+    }
+    std::optional<util::IniLine> Take(std::string_view path, const std::string& section, unsigned number)
+    {
+        std::scoped_lock hold(m_lock);
+        const auto found = m_lines.find(Where(path, section, number));
+        if (found == m_lines.end())
+            return std::nullopt;
+        util::IniLine line = std::move(found->second);
+        m_text.erase(found->first);
+        m_lines.erase(found);
+        return line;
+    }
+    std::vector<util::IniLine> TakeSection(std::string_view path, const std::string& section)
+    {
+        std::scoped_lock hold(m_lock);
+        std::vector<util::IniLine> lines;
+        const std::string lower = util::ToLower(section);
+        for (auto at = m_lines.begin(); at != m_lines.end();) {
+            if (std::get<0>(at->first) == path && std::get<1>(at->first) == lower) {
+                lines.push_back(std::move(at->second));
+                m_text.erase(at->first);
+                at = m_lines.erase(at);
+            } else {
+                ++at;
+            }
+        }
+        return lines;
+    }
+
+private:
+    using Key = std::tuple<std::string, std::string, unsigned>;
+    static Key Where(std::string_view path, const std::string& section, unsigned number)
+    {
+        return {std::string(path), util::ToLower(section), number};
+    }
+    std::mutex m_lock;
+    std::map<Key, util::IniLine> m_lines;
+    /// The text each was read from, by its hash.
+    std::map<Key, size_t> m_text;
+};
+
+RepeatedLines& Repeated()
+{
+    // Never destroyed: a module's reader may run until the process ends.
+    static RepeatedLines* const lines = new RepeatedLines;
+    return *lines;
+}
+
+std::function<void(unsigned, const std::string&)> ReportTo(std::string_view controllerPath)
+{
+    return [path = std::string(controllerPath)](unsigned number, const std::string& why) {
+        ReportOnce(path + ":" + std::to_string(number) + ": " + why);
+    };
+}
+
 } // namespace
 
 std::vector<util::IniLine> ReadSettingsLines(std::string_view controllerPath, std::string_view text)
 {
-    const std::string path(controllerPath);
-    std::vector<util::IniLine> lines = util::ReadIniLines(text, [&](unsigned number, const std::string& why) {
-        ReportOnce(path + ":" + std::to_string(number) + ": " + why);
-    });
+    const auto report = ReportTo(controllerPath);
+    std::vector<util::IniLine> lines = util::ReadIniLines(text, report);
+    const size_t textHash = std::hash<std::string_view>{}(text);
+    Repeated().ForgetOtherText(controllerPath, textHash);
     const std::vector<std::string_view>* read = nullptr;
     for (const ReadSections& file : SectionsRead())
         if (file.file == controllerPath)
             read = &file.sections;
-    if (!read)
-        return lines;
     for (const util::IniLine& line : lines) {
         const auto isRead = [&](std::string_view section) { return util::EqualsIgnoringCase(line.section, section); };
-        if (std::none_of(read->begin(), read->end(), isRead))
-            ReportOnce(path + ":" + std::to_string(line.number) + ": [" + util::Escaped(line.section) + "] " +
-                       util::Escaped(line.key) + " is in a section that nothing reads: the line is ignored");
+        if (!read || std::any_of(read->begin(), read->end(), isRead)) {
+            if (line.earlier.empty())
+                continue;
+            if (IsOwnKey(controllerPath, line))
+                Repeated().Keep(controllerPath, textHash, line);
+            else
+                util::ReportRepeatedLines(line, report);
+            continue;
+        }
+        // No value of the key is used, so each of its lines is said for that alone.
+        for (const util::IniLine& each : line.earlier)
+            report(each.number, "[" + util::Escaped(line.section) + "] " + util::Escaped(line.key) +
+                                    " is in a section that nothing reads: the line is ignored");
+        report(line.number, "[" + util::Escaped(line.section) + "] " + util::Escaped(line.key) +
+                                " is in a section that nothing reads: the line is ignored");
     }
     return lines;
 }
 
 void ReportUnknownSetting(std::string_view controllerPath, const util::IniLine& line, std::string_view reader)
 {
-    ReportOnce(std::string(controllerPath) + ":" + std::to_string(line.number) + ": [" + util::Escaped(line.section) +
-               "] " + util::Escaped(line.key) + " is not a setting of " + std::string(reader) +
-               ": the line is ignored");
+    const auto report = ReportTo(controllerPath);
+    // No value of the key is used, so each of its lines is said for that alone.
+    std::vector<util::IniLine> lines = line.earlier;
+    if (auto repeated = Repeated().Take(controllerPath, line.section, line.number))
+        lines = std::move(repeated->earlier);
+    lines.push_back(line);
+    for (const util::IniLine& each : lines)
+        report(each.number, "[" + util::Escaped(line.section) + "] " + util::Escaped(line.key) +
+                                " is not a setting of " + std::string(reader) + ": the line is ignored");
+}
+
+void ReportRepeatedSettings(std::string_view controllerPath, const std::string& section)
+{
+    const auto report = ReportTo(controllerPath);
+    for (const util::IniLine& line : Repeated().TakeSection(controllerPath, section))
+        util::ReportRepeatedLines(line, report);
 }
 
 std::optional<std::string> ReadSettingsFile(std::string_view controllerPath)

@@ -23,12 +23,21 @@ bool ReportUnreadableSettingsFile(std::string_view controllerPath);
 
 /// The key lines of a settings file's text, as every reader of the file takes them (util::ReadIniLines), each line
 /// that is not taken as written said once with the file and its line. A key line under a section that no reader of
-/// the file reads is said too (and kept among the lines, for a writer of the file keeps it):
+/// the file reads is said too (and kept among the lines, for a writer of the file keeps it), and so is the earlier
+/// line of a key given again, except for the keys that one reader alone reads (ReportRepeatedSettings):
 ///     /c/qv-rt.ini:4: [Other] source.sntp.port is in a section that nothing reads: the line is ignored
 std::vector<util::IniLine> ReadSettingsLines(std::string_view controllerPath, std::string_view text);
 
 /// Says of a key line in a section that a reader reads whole that it is no setting of that reader, and so ignored:
 ///     /qv-rt.ini:3: [sarvoXT] SarvoXT_PortBsae is not a setting of the messaging core: the line is ignored
+/// An earlier line of the same key, given again, is said so too, and not as given again.
 void ReportUnknownSetting(std::string_view controllerPath, const util::IniLine& line, std::string_view reader);
+
+/// The reader of a section's own keys (the core's [sarvoXT], the time source's source.sntp.* and the network
+/// variables' netvar.*) calls this when it has named those that are none of its own: the earlier lines of each of
+/// the others that is given again are said, as left out for the later line:
+///     /qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase is given again on line 3, whose value is used: "SarvoXT_PortBase=1"
+///     is left out
+void ReportRepeatedSettings(std::string_view controllerPath, const std::string& section);
 
 } // namespace os

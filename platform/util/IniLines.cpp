@@ -122,14 +122,23 @@ std::vector<IniLine> ReadIniLines(std::string_view text,
             continue;
         }
         // The last line of a key holds its value; the earlier one is left out. The entry keeps its first spelling.
-        IniLine& earlier = lines[at->second];
-        tell(earlier.number, "[" + Escaped(earlier.section) + "] " + Escaped(earlier.key) +
-                                 Printf(" is given again on line %u, whose value is used: ", number) +
-                                 Quoted(earlier.key + "=" + earlier.value) + " is left out");
-        earlier.value = std::move(taken_line.value);
-        earlier.number = number;
+        IniLine& entry = lines[at->second];
+        entry.earlier.push_back(IniLine{entry.section, entry.key, std::move(entry.value), entry.number});
+        entry.value = std::move(taken_line.value);
+        entry.number = number;
     }
     return lines;
+}
+
+void ReportRepeatedLines(const IniLine& line, const std::function<void(unsigned number, const std::string& why)>& named)
+{
+    for (size_t i = 0; i < line.earlier.size(); ++i) {
+        const IniLine& earlier = line.earlier[i];
+        const unsigned next = i + 1 < line.earlier.size() ? line.earlier[i + 1].number : line.number;
+        named(earlier.number, "[" + Escaped(line.section) + "] " + Escaped(line.key) +
+                                  Printf(" is given again on line %u, whose value is used: ", next) +
+                                  Quoted(line.key + "=" + earlier.value) + " is left out");
+    }
 }
 
 std::string_view IniValueText(std::string_view stored)

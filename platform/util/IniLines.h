@@ -11,6 +11,7 @@
 // written or told to the caller, once, with what is wrong and what is used instead: a header that is not as written
 // (white space inside its brackets, text after it, no "]") still opens its section; a header that names none, a key
 // outside any section, a line without "=" or without a key, and the earlier line of a key given twice are left out.
+// The earlier line of a key given twice is said by the file's readers, who know whether the key is read at all.
 // A byte-order mark before a line is not part of it.
 #pragma once
 
@@ -27,13 +28,22 @@ struct IniLine
     std::string key;
     std::string value; ///< as written after the "="
     unsigned number;
+    /// The earlier lines of the key in its section, first first, whose values this one's replaces.
+    std::vector<IniLine> earlier = {};
 };
 
 /// The key lines that are taken, in their order, each (section, key) once, names compared without regard to letter
-/// case. Each line that is not taken as written is told to `named`, with its number and why (util::WhyLineLeftOut
-/// for a line holding a control byte).
+/// case, with the earlier lines of a key given again in `earlier`. Each other line that is not taken as written is
+/// told to `named`, with its number and why (util::WhyLineLeftOut for a line holding a control byte); whether the
+/// earlier line of a key given again is left out for the later one, or for reasons of its own, only the file's
+/// readers know (ReportRepeatedLines).
 std::vector<IniLine> ReadIniLines(std::string_view text,
                                   const std::function<void(unsigned number, const std::string& why)>& named);
+
+/// Tells `named` of each earlier line of `line` that the next line of its key is used in its place:
+///     [sarvoXT] SarvoXT_PortBase is given again on line 3, whose value is used: "SarvoXT_PortBase=1" is left out
+void ReportRepeatedLines(const IniLine& line,
+                         const std::function<void(unsigned number, const std::string& why)>& named);
 
 /// A stored value as its readers take it: trimmed, and without one pair of enclosing single or double quotes.
 std::string_view IniValueText(std::string_view stored);

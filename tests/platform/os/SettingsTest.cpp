@@ -101,7 +101,7 @@ TEST_F(PlatformSettings, AReaderSaysOnceWhichValueItCannotTakeAndWhatItUsesInste
     }
     const std::string log = test::ReadRootFile("system.log");
     for (const char* line : {
-             "platform.ini:3: [n] big = \"99999999999999999999\" is more than 8: 8 is used instead\n",
+             "platform.ini:3: [n] big = \"99999999999999999999\" is beyond 32 bits: 8 is used instead\n",
              "platform.ini:4: [n] word = \"two\" is not a number: 1 is used instead\n",
              "platform.ini:5: [n] negative = \"-0x10\" is less than 0: 0x9560 is used instead\n",
              "platform.ini:7: [n] port = \"0\" is less than 1: 59110 is used instead\n",

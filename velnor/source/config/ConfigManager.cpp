@@ -5,6 +5,7 @@
 #include "platform/util/Text.h"
 #include "platform/util/WholeNumber.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -161,6 +162,32 @@ int ConfigManager_file_io::GetConfigIntFrom(const std::string& section, const st
     } catch (const IniFile::FileIOError&) {
         return defaultValue;
     }
+}
+
+void ConfigManager_file_io::ReportOtherKeys(const std::string& section, const std::string& prefix,
+                                            const std::vector<std::string>& keys, const std::string& reader)
+{
+    if (!validateImpl(false))
+        return;
+    const std::unique_ptr<ConfigKeyIter> found = m_file->getKeyIterator(section);
+    for (; !found->IsDone(); found->Next()) {
+        const std::string key = found->GetKey();
+        if (key.size() < prefix.size() || !SameIgnoringCase(key.substr(0, prefix.size()), prefix))
+            continue;
+        if (std::any_of(keys.begin(), keys.end(),
+                        [&](const std::string& known) { return SameIgnoringCase(key, known); }))
+            continue;
+        try {
+            unsigned line = 0;
+            m_file->getValue(section, key, line);
+            // A key set since the file was read has no line, and is the program's own.
+            if (line != 0)
+                os::ReportUnknownSetting(m_path, util::IniLine{section, key, {}, line}, reader);
+        } catch (const IniFile::EntryNotFoundError&) {
+        } catch (const IniFile::FileIOError&) {
+        }
+    }
+    os::ReportRepeatedSettings(m_path, section);
 }
 
 bool ConfigManager_file_io::WriteConfigInt(const std::string& section, const std::string& key, int value)

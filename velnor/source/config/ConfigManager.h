@@ -33,6 +33,10 @@ public:
     virtual std::unique_ptr<ConfigKeyIter> GetKeyIterator(const std::string& section) = 0;
     /// As GetConfigInt, with `defaultValue` also for a number less than `least`, which is said with its line.
     virtual int GetConfigIntFrom(const std::string& section, const std::string& key, int defaultValue, int least) = 0;
+    /// Says of each key of `section` that begins with `prefix` (letter case aside) and is none of `keys` that it is
+    /// not a setting of `reader`, with its line: a misspelt key of the reader's own would be lost without a word.
+    virtual void ReportOtherKeys(const std::string& section, const std::string& prefix,
+                                 const std::vector<std::string>& keys, const std::string& reader) = 0;
 
     bool KeyExists(const std::string& section, const std::string& key);
     bool GetConfigBool(const std::string& section, const std::string& key, bool defaultValue);
@@ -72,6 +76,8 @@ public:
     std::unique_ptr<ConfigSectionIter> GetSectionIterator() override;
     std::unique_ptr<ConfigKeyIter> GetKeyIterator(const std::string& section) override;
     int GetConfigIntFrom(const std::string& section, const std::string& key, int defaultValue, int least) override;
+    void ReportOtherKeys(const std::string& section, const std::string& prefix, const std::vector<std::string>& keys,
+                         const std::string& reader) override;
 
 private:
     std::shared_ptr<IniFile> m_file;

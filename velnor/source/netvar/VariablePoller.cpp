@@ -25,8 +25,10 @@ int32_t VariablePoller::Init()
     if (!m_variables)
         status = netvar_code::kNoMemory;
     // A period of 0 or less would stall the writes and the last unsubscribe.
-    const int period = kz_fwk::ConfigManager::GetInstance()->GetConfigIntFrom(k_PollRateIniSection, k_PollRateIniKey,
-                                                                              k_DefaultPeriodMs, 1);
+    kz_fwk::ConfigManager* settings = kz_fwk::ConfigManager::GetInstance();
+    const int period = settings->GetConfigIntFrom(k_PollRateIniSection, k_PollRateIniKey, k_DefaultPeriodMs, 1);
+    // "netvar." is this module's own in a section that other programs share, so any other key of it is misspelt.
+    settings->ReportOtherKeys(k_PollRateIniSection, k_OwnKeyPrefix, {k_PollRateIniKey}, "the network variables");
     m_periodMs = uint32_t(period);
     return status;
 }

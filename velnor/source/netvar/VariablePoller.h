@@ -17,6 +17,8 @@ class VariablePoller : public mthread::Runnable
 public:
     static constexpr const char* k_PollRateIniSection = "WBRT";
     static constexpr const char* k_PollRateIniKey = "netvar.pollrate";
+    /// Every key of the module's own in its section begins so.
+    static constexpr const char* k_OwnKeyPrefix = "netvar.";
     static constexpr const char* k_PollingThreadName = "RTVariablePollingThread";
     static constexpr int k_DefaultPeriodMs = 10;
 

@@ -159,6 +159,7 @@ void Options::loadFile()
             os::ReportUnknownSetting(k_OptionsFile, util::IniLine{k_OptionsSection, key.c_str(), {}, unsigned(line)},
                                      "the messaging core");
     }
+    os::ReportRepeatedSettings(k_OptionsFile, k_OptionsSection);
 }
 
 void Options::unload()
