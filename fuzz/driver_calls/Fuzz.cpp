@@ -123,6 +123,9 @@ constexpr uint8_t kNullFrom = 0xF0;
 /// lists the program made, which are known by their ids.
 constexpr uint64_t kUnitNamer = uint64_t{1} << 32;
 constexpr uint64_t kSnapNamer = uint64_t{1} << 33;
+/// The two session buffers of a unit, in the program's record of them.
+constexpr size_t kGrabBuffer = 0;
+constexpr size_t kSnapBuffer = 1;
 
 bool Tracing()
 {
@@ -790,6 +793,10 @@ private:
     /// The lists that may be each unit's own now, by their keys in m_namers, and the buffer that a snap's list names.
     std::map<uint32_t, std::set<uint64_t>> m_unitLists;
     std::map<uint32_t, const void*> m_snapped;
+    /// Each unit's session buffers, which a grab or a snap given a null variable writes: the unit keeps one for its
+    /// grabs and one for its snaps, and hands the same again while it is large enough, so a null variable names
+    /// the one handed out last as much as that address does.
+    std::map<uint32_t, std::array<const void*, 2>> m_sessionBuffers;
     /// The buffers that each unit's running list writes, from a start until a stop, an abort or a close returned.
     std::map<uint32_t, std::set<const void*>> m_writing;
     /// The units whose trigger captures each buffer on a software trigger, as their last trigger configure set.
@@ -1136,6 +1143,7 @@ void Program::Closed(uint32_t id, bool host, bool freeResources)
     m_poisoned.erase(id);
     m_unitLists.erase(id);
     m_snapped.erase(id);
+    m_sessionBuffers.erase(id);
     if (freeResources) {
         // imgClose with freeResources: every buffer that the driver allocated for the unit is freed with it, the
         // buffers of its setups with the rest.
@@ -1681,6 +1689,8 @@ void Program::Snap(uint8_t a, uint8_t b, uint8_t c)
     else
         m_unitLists[session.interfaceId].insert(snapList);
     m_snapped[session.interfaceId] = given != nullptr ? given : pointer;
+    if (provided && pointer != nullptr)
+        m_sessionBuffers[session.interfaceId][kSnapBuffer] = pointer;
     // The snap's own list took the place of the unit's list.
     if (status == 0)
         m_poisoned.erase(session.interfaceId);
@@ -1720,6 +1730,8 @@ void Program::Grab(uint8_t a, uint8_t b, uint8_t c)
     const bool provided = pointer == nullptr;
     const bool checkable = !provided && Checkable(pointer);
     const int32_t status = m_driver.imgGrab(SessionId(a), &pointer, c & 1);
+    if (provided && pointer != nullptr)
+        m_sessionBuffers[SessionAt(a).interfaceId][kGrabBuffer] = pointer;
     Expect("imgGrab", status, kBufferStatuses);
     ExpectOpenId("imgGrab", status, SessionId(a));
     if (status == 0 && (provided || checkable))
@@ -2335,6 +2347,13 @@ Program::Writes Program::WritesOf(std::span<const uint8_t, 4> record) const
         return buffer && !buffer->dead ? static_cast<const void*>(buffer->address) : nullptr;
     };
     const uint32_t unit = m_sessions[a % kSessions].interfaceId;
+    // A null variable receives the unit's session buffer of the call's kind.
+    const auto pointer = [&](size_t kind) -> const void* {
+        if (const void* given = m_pointers[b % kPointers])
+            return given;
+        const auto kept = m_sessionBuffers.find(unit);
+        return kept == m_sessionBuffers.end() ? nullptr : kept->second[kind];
+    };
     Writes writes;
     if (call == &Program::Start || call == &Program::Acquire) {
         writes.starts = unit;
@@ -2346,9 +2365,9 @@ Program::Writes Program::WritesOf(std::span<const uint8_t, 4> record) const
         writes.buffers.insert(array.begin(), array.begin() + 1 + (b >> 1) % kArrayLength);
     } else if (call == &Program::Snap) {
         writes.starts = unit;
-        writes.buffers.insert(m_pointers[b % kPointers]);
+        writes.buffers.insert(pointer(kSnapBuffer));
     } else if (call == &Program::Grab || call == &Program::GrabArea)
-        writes.buffers.insert(m_pointers[b % kPointers]);
+        writes.buffers.insert(pointer(kGrabBuffer));
     else if (call == &Program::CopyByNumber || call == &Program::CopyBuffer || call == &Program::CopyAreaByNumber)
         writes.buffers.insert(address(c % kBuffers));
     else if (call == &Program::Clear)
@@ -2618,6 +2637,8 @@ void Program::GrabArea(uint8_t a, uint8_t b, uint8_t c)
     const uint32_t height = (c >> 1) % 2 ? session.height / 2 : session.height;
     const bool checkable = !provided && Checkable(pointer);
     const int32_t status = m_driver.imgGrabArea(session.id, &pointer, c & 1, 0, 0, height, session.width, 0);
+    if (provided && pointer != nullptr)
+        m_sessionBuffers[session.interfaceId][kGrabBuffer] = pointer;
     Expect("imgGrabArea", status, kGrabAreaStatuses);
     ExpectOpenId("imgGrabArea", status, session.id);
     // The whole region at the unit's row pixels is the frame as imgGrab copies it.
@@ -2827,6 +2848,7 @@ void Program::Unload(uint8_t, uint8_t, uint8_t)
     m_madeForList.clear();
     m_unitLists.clear();
     m_snapped.clear();
+    m_sessionBuffers.clear();
     m_writing.clear();
     m_triggerEachBuffer.clear();
     m_paced.clear();

@@ -42,13 +42,14 @@ VEXA_API int32_t qvvexauGetNumOpenedInterfaces(uint32_t* count);
 /* Builds a small ring of driver buffers for continuous grabbing and, with startNow, starts it. */
 VEXA_API int32_t imgGrabSetup(uint32_t sessionId, uint32_t startNow);
 /* Copies the newest image of a running grab into *bufAddr; a null *bufAddr receives a driver buffer that the session
- * keeps. With waitForNext the copy waits for the next image. */
+ * keeps: the unit's one grab buffer, the same for every session of the unit and every such call while it holds the
+ * image, so a copy still queued into it writes it too. With waitForNext the copy waits for the next image. */
 VEXA_API int32_t imgGrab(uint32_t sessionId, void** bufAddr, uint32_t waitForNext);
 /* As imgGrab for one rectangle, rowPixels pixels per destination row (0: the session's row pixels). */
 VEXA_API int32_t imgGrabArea(uint32_t sessionId, void** bufAddr, uint32_t waitForNext, uint32_t top, uint32_t left,
                              uint32_t height, uint32_t width, uint32_t rowPixels);
-/* Acquires one image into *bufAddr; a null *bufAddr receives a driver buffer that the session keeps. The status is
- * returned as the acquisition gave it. */
+/* Acquires one image into *bufAddr; a null *bufAddr receives a driver buffer that the session keeps, the unit's one
+ * snap buffer, kept as imgGrab keeps its grab buffer. The status is returned as the acquisition gave it. */
 VEXA_API int32_t imgSnap(uint32_t sessionId, void** bufAddr);
 /* As imgSnap for one rectangle of the image; the session's region is restored afterwards. */
 VEXA_API int32_t imgSnapArea(uint32_t sessionId, void** bufAddr, uint32_t top, uint32_t left, uint32_t height,
