@@ -52,6 +52,7 @@ public:
     /// Replaces the object; once the host has let go, nothing is taken any more.
     void set(Pointer owner)
     {
+        // Released after the block, outside the mutex, since its release runs the host's code.
         Pointer old;
         {
             std::lock_guard gate(mutex_);
@@ -104,6 +105,7 @@ public:
     /// The host has let go: from here on the gate calls nothing, and takes nothing.
     void letGo()
     {
+        // Declared before the guard, so that it is released once the mutex is given back.
         Pointer owner;
         std::lock_guard gate(mutex_);
         letGo_ = true;
@@ -115,6 +117,7 @@ public:
     /// Drops the object without a call under way, as the end of what holds the gate does.
     void reset()
     {
+        // Declared before the guard, so that they are released once the mutex is given back.
         Pointer owner;
         std::vector<Pointer> parked;
         std::lock_guard gate(mutex_);

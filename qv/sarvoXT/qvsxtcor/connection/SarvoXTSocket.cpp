@@ -327,4 +327,20 @@ void SarvoXTSocket::accessTokenChanged(const SmartPtr<qv::security::IAccessToken
     });
 }
 
+void SarvoXTSocket::deliverAccessToken(const SmartPtr<qv::security::IAccessToken>& token, StatusChain& status)
+{
+    const bool called = callOwner("SarvoXTSocket::deliverAccessToken", [&](ISocketOwner& owner) {
+        os::TestPoint("SarvoXTSocket::onAccessTokenChange");
+        status.setCode(st::k_Success);
+        try {
+            owner.onAccessTokenChange(token, status);
+        } catch (...) {
+            status.setCode(st::k_GenericFailure);
+            throw;
+        }
+    });
+    if (!called)
+        status.replaceCode(st::k_ShuttingDown);
+}
+
 } // namespace qv::sarvoXT::XTCore

@@ -71,6 +71,9 @@ public:
     void sendUserChangeNoficationIfConnected();
     /// The user authenticator's way to hand over the peer's token; dropped once the socket shuts down.
     void accessTokenChanged(const qv::bxl::SmartPtr<qv::security::IAccessToken>& token);
+    /// The user authenticator's way to hand over the token that a connect or a pass gives the peer; `status` is the
+    /// owner's answer, or `k_ShuttingDown` when the socket has no owner (any more).
+    void deliverAccessToken(const qv::bxl::SmartPtr<qv::security::IAccessToken>& token, qv::bxl::StatusChain& status);
 
     uint16_t localSocketID() const { return localSocketID_; }
     void setLocalSocketID(uint16_t id) { localSocketID_ = id; }

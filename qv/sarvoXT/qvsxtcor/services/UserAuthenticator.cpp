@@ -406,7 +406,6 @@ std::vector<std::unique_ptr<AuthenticatorThread>> UserAuthenticator::takeFinishe
 void UserAuthenticator::deliverToken(SarvoXTSocket& socket, SmartPtr<IAccessToken> token, uint32_t peerAddress,
                                      uint64_t generation, StatusChain& status)
 {
-    static constexpr const char k_Name[] = "UserAuthenticator::deliverToken";
     token = ForMachine(token, peerAddress);
     std::lock_guard delivery(deliveryLock_);
     {
@@ -418,18 +417,8 @@ void UserAuthenticator::deliverToken(SarvoXTSocket& socket, SmartPtr<IAccessToke
             return;
         }
     }
-    SmartPtr<ISocketOwner> owner = socket.getOwner(status);
-    if (status.failed())
-        return;
-    try {
-        owner->onAccessTokenChange(token, status);
-    } catch (const std::exception& error) {
-        TraceError(k_Name, "The socket's owner raised: %s", error.what());
-        status.setCode(st::k_GenericFailure);
-    } catch (...) {
-        TraceError(k_Name, "The socket's owner raised an unknown exception");
-        status.setCode(st::k_GenericFailure);
-    }
+    // Through the owner's gate, as every call to the owner: once its host has let go, no call reaches it.
+    socket.deliverAccessToken(token, status);
 }
 
 } // namespace qv::sarvoXT::XTCore

@@ -1,5 +1,6 @@
 // The module's unload while the messaging core, loaded before it as the controller loads it, still has one of its
-// threads on its way into the module's code: a client's message, a socket's end, a timer's tick, a service connect.
+// threads on its way into the module's code: a client's message, a socket's end, a timer's tick, a service connect,
+// the peer's token for a new connection.
 #include "ServedFixture.h"
 
 #include "platform/os/SymbolTable.h"
@@ -141,6 +142,10 @@ const HeldCall kHeldCalls[] = {
     {"ATickOfAConnectionsRetryTimer", "ClientTimer::tick", false, true, [](HeldCore&) {}},
     // A second client asks for the service, and the thread that offers its socket waits before it asks the service.
     {"AServiceConnectOnItsWayToTheService", "ServiceRecord::connectToService", false, false,
+     [](HeldCore& held) { ASSERT_TRUE(held.second.askForService(held.port)); }},
+    // A second client asks for the service, and the thread that hands the new connection the peer's token waits
+    // inside the call, holding the connection.
+    {"AnAccessTokenOnItsWayIntoAConnection", "SarvoXTSocket::onAccessTokenChange", true, false,
      [](HeldCore& held) { ASSERT_TRUE(held.second.askForService(held.port)); }},
 };
 
