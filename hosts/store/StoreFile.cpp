@@ -193,8 +193,9 @@ bool Parse(std::span<const uint8_t> bytes, Records& records, std::string& reason
             if (kind != KindOf(property))
                 in.Fail();
             Value value = ReadValue(in, kind);
-            if (in.Ok())
-                record.properties[property] = std::move(value);
+            // A property given twice would lose one of its values: the writer never writes one so.
+            if (in.Ok() && !record.properties.emplace(property, std::move(value)).second)
+                in.Fail();
         }
         if (in.Ok() && !records.emplace(id, std::move(record)).second)
             in.Fail();

@@ -360,21 +360,30 @@ TEST_F(Store, ACommitWaitsForALockThatAnotherHoldsNoLongerThanSetAndWritesNothin
     EXPECT_TRUE(reader.Get(IdOf(node)));
 }
 
-TEST_F(Store, ReadsAStoreFileFieldByField)
+namespace {
+
+/// The bytes of a store file, closed by their CRC-32.
+std::string WithCrc(std::vector<uint8_t> file)
 {
-    // One Node named "ab", little-endian, closed by its CRC-32.
-    std::vector<uint8_t> file = test::Hex("51 56 54 51 53 44 42 31"                         // magic
-                                          "01 00 00 00"                                     // one object
-                                          "04 03 02 01 06 05 08 07 09 0a 0b 0c 0d 0e 0f 10" // id
-                                          "c0 5c 41 f9 6c 19 da 11 80 da 87 b1 3d d1 c8 e7" // Node
-                                          "01 00 00 00"                                     // one property
-                                          "09 00 c0 b8 03"                                  // the name, a text
-                                          "02 00 00 00 61 00 62 00");
     boost::crc_32_type crc;
     crc.process_bytes(file.data(), file.size());
     for (int shift = 0; shift < 32; shift += 8)
         file.push_back(uint8_t(crc.checksum() >> shift));
-    test::WriteRootFile("store", std::string(file.begin(), file.end()));
+    return std::string(file.begin(), file.end());
+}
+
+} // namespace
+
+TEST_F(Store, ReadsAStoreFileFieldByField)
+{
+    // One Node named "ab", little-endian, closed by its CRC-32.
+    test::WriteRootFile("store", WithCrc(test::Hex("51 56 54 51 53 44 42 31"                         // magic
+                                                   "01 00 00 00"                                     // one object
+                                                   "04 03 02 01 06 05 08 07 09 0a 0b 0c 0d 0e 0f 10" // id
+                                                   "c0 5c 41 f9 6c 19 da 11 80 da 87 b1 3d d1 c8 e7" // Node
+                                                   "01 00 00 00"                                     // one property
+                                                   "09 00 c0 b8 03"                                  // the name, a text
+                                                   "02 00 00 00 61 00 62 00")));
     Restart();
 
     Session session;
@@ -393,8 +402,16 @@ TEST_F(Store, ADamagedStoreIsRefusedAndLeftAsItIs)
         ASSERT_EQ(session.Commit(), 0);
     }
     const std::string good = test::ReadRootFile("store");
-    for (const std::string& damaged : {good.substr(0, good.size() - 1), std::string("QVTQSDB1 garbage"),
-                                       good.substr(0, 20) + char(good[20] ^ 1) + good.substr(21), std::string()}) {
+    // Whole but for one Node that gives its name twice, of which a reading would lose one.
+    const std::string nameTwice = WithCrc(test::Hex("51 56 54 51 53 44 42 31 01 00 00 00"
+                                                    "04 03 02 01 06 05 08 07 09 0a 0b 0c 0d 0e 0f 10"
+                                                    "c0 5c 41 f9 6c 19 da 11 80 da 87 b1 3d d1 c8 e7"
+                                                    "02 00 00 00"
+                                                    "09 00 c0 b8 03 02 00 00 00 61 00 62 00"
+                                                    "09 00 c0 b8 03 02 00 00 00 63 00 64 00"));
+    for (const std::string& damaged :
+         {good.substr(0, good.size() - 1), std::string("QVTQSDB1 garbage"),
+          good.substr(0, 20) + char(good[20] ^ 1) + good.substr(21), std::string(), nameTwice}) {
         test::WriteRootFile("store", damaged);
         Restart();
         QexParameterBlock block;
