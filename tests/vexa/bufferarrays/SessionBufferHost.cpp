@@ -175,7 +175,8 @@ int GrabBufferHandedOut()
     void* p = nullptr;
     CHECK(p_imgGrab(sessionId, &p, 1));
     EXPECT(p != nullptr);
-    if (CheckFrame(p, kLines, 0) != 0)
+    // The grab gives the newest frame, which on a slow machine need not be the first.
+    if (CheckSomeFrame(p, kLines) != 0)
         return 1;
     CHECK(p_imgSessionStopAcquisition(sessionId));
     if (CloseKeepingResources() != 0)
