@@ -645,7 +645,8 @@ private:
     struct Writes
     {
         std::set<const void*> buffers;
-        /// The unit whose list it starts, which may run already; none for a copy.
+        /// The unit whose list it starts, which may run already, or whose paced list a trigger moves on; none for a
+        /// copy.
         std::optional<uint32_t> starts;
         bool queued = false;
     };
@@ -2090,8 +2091,9 @@ void Program::StartedList(uint32_t unit)
 {
     m_writing[unit] = NamedByListsOf(unit);
     // A trigger that captures each buffer paces the list started under it: the board writes a buffer only for a
-    // trigger, and the buffer numbers count again from 0.
-    if (m_triggerEachBuffer.contains(unit))
+    // trigger, and the buffer numbers count again from 0. A start beside another call may meet a trigger that call
+    // sends after the run began, which no count here has: that run counts as running free.
+    if (m_triggerEachBuffer.contains(unit) && !m_together)
         m_paced[unit] = {};
     else
         m_paced.erase(unit);
@@ -2370,7 +2372,12 @@ Program::Writes Program::WritesOf(std::span<const uint8_t, 4> record) const
         writes.buffers.insert(pointer(kGrabBuffer));
     else if (call == &Program::CopyByNumber || call == &Program::CopyBuffer || call == &Program::CopyAreaByNumber)
         writes.buffers.insert(address(c % kBuffers));
-    else if (call == &Program::Clear)
+    else if (call == &Program::FireTrigger && m_paced.contains(unit)) {
+        // A trigger sent to a unit that it paces makes the unit's board write the buffers of its running list again.
+        writes.starts = unit;
+        if (const auto running = m_writing.find(unit); running != m_writing.end())
+            writes.buffers = running->second;
+    } else if (call == &Program::Clear)
         // A clear writes a buffer of the unit's list, which the unit's board writes while it runs.
         writes.buffers = NamedByListsOf(unit);
     else if (call == &Program::CopyWithOccur || (call == &Program::CopyImageWithOccur && (c & 2))) {

@@ -254,13 +254,10 @@ void VEXAAcqUnit::ConfigureBoard(int32_t& status)
         return;
     }
     if (!toSystemMemory) {
-        // A buffer kept from a configuration before is reused only when the board's image fits it.
-        if (m_holdingBufferSize < size)
-            FreeHoldingBuffer();
-        if (m_holdingBuffer == nullptr && boardParts.allocateBuffer != nullptr) {
+        // Every step down from board configured freed the buffer of the configuration before, so this one is made
+        // for the image as it is now.
+        if (m_holdingBuffer == nullptr && boardParts.allocateBuffer != nullptr)
             m_holdingBuffer = boardParts.allocateBuffer(size, 0, *this, status);
-            m_holdingBufferSize = m_holdingBuffer != nullptr ? size : 0;
-        }
         spec.holdingBuffer = m_holdingBuffer;
         spec.holdingBufferSize = size;
     }
@@ -439,7 +436,6 @@ void VEXAAcqUnit::FreeHoldingBuffer()
     if (m_holdingBuffer != nullptr && boardParts.freeBuffer != nullptr)
         boardParts.freeBuffer(m_holdingBuffer, own);
     m_holdingBuffer = nullptr;
-    m_holdingBufferSize = 0;
 }
 
 void VEXAAcqUnit::GiveUpBufferList()

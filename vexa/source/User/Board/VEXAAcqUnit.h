@@ -315,10 +315,9 @@ private:
     /// The list to dispose of that another list replaced: its buffers stay until the unit is given another list to
     /// dispose of or goes, since the caller holds their addresses and may hand them to the next setup.
     ListReference<UnitBufferList> m_retainedList;
-    /// The holding buffer of an acquisition into on-board memory and its size. Its owner's pin is the unit's alone
-    /// (no call hands its address out): it goes when the unit steps down from board configured, or with the unit.
+    /// The holding buffer of an acquisition into on-board memory. Its owner's pin is the unit's alone (no call hands
+    /// its address out): it goes when the unit steps down from board configured, or with the unit.
     void* m_holdingBuffer = nullptr;
-    uint32_t m_holdingBufferSize = 0;
     /// What the board may write, from before the kernel locks it until after it is unlocked.
     std::vector<BufferHold> m_programmed;
     int32_t m_acquisitionError = 0;
