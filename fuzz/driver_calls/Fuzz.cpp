@@ -423,12 +423,32 @@ struct Buffer
     bool dead = false;
 };
 
-/// What the program wrote into one element of a list.
+/// What the program wrote into one element of a list, itself or through the host's configure of a buffer.
 struct Element
 {
     void* address = nullptr;
     void* freeAddress = nullptr;
     bool release = false;
+    /// The address came from the host's configure: the pixels of a host image or the onboard marker, memory that
+    /// the driver never allocated and so never frees with the list.
+    bool host = false;
+    /// The Together row (by when it began, in the order of events) that last wrote each item, and the items that
+    /// both calls of one row wrote: either may have been last, so those read back as either wrote them.
+    std::map<uint32_t, uint64_t> writtenInPair;
+    std::set<uint32_t> raced;
+
+    /// Records a write of an item, by a call of the Together row that began at `pair`, or by none.
+    void Wrote(uint32_t item, std::optional<uint64_t> pair)
+    {
+        if (pair && writtenInPair[item] == *pair)
+            raced.insert(item);
+        else
+            raced.erase(item);
+        if (pair)
+            writtenInPair[item] = *pair;
+        else
+            writtenInPair.erase(item);
+    }
 };
 
 struct List
@@ -436,8 +456,10 @@ struct List
     uint32_t id = 0;
     std::vector<Element> elements;
     bool disposedWithRelease = false;
-    /// The interface a host list is associated with, which disposes of it with its buffers; 0 for none.
-    uint32_t hostInterface = 0;
+    /// The interfaces a host list is associated with, each of which disposes of it with its buffers. An association
+    /// takes the place of the list that the interface had before, never of another interface's: one list may be
+    /// the host's list of two interfaces, whose configures both write its elements.
+    std::set<uint32_t> hostInterfaces;
 };
 
 enum class Request
@@ -664,6 +686,10 @@ private:
     bool WritesNow(uint32_t unit) const;
     /// The host's list of an interface is disposed of with the release of its buffers.
     void HostListDisposed(uint32_t interfaceId);
+    /// Runs the host's configure of one element of the session's host list (imgConfigureBuffer_WB and
+    /// imgSetBufferElement_WB), and records the address it gives the element.
+    int32_t ConfigureHostElement(const Session& session, uint32_t element, WB_GRImage* image,
+                                 const std::function<int32_t()>& configure);
     /// Runs a ring or sequence setup over an array, and follows the buffers that the driver writes back into it.
     void BufferListSetup(const char* call, uint8_t a, uint8_t b, bool start, bool async,
                          const std::function<int32_t(void**, uint32_t)>& setup);
@@ -1175,9 +1201,9 @@ void Program::Closed(uint32_t id, bool host, bool freeResources)
 void Program::HostListDisposed(uint32_t interfaceId)
 {
     const auto disposed = [&](List& list) {
-        if (list.hostInterface == interfaceId) {
+        if (list.hostInterfaces.contains(interfaceId)) {
             list.disposedWithRelease = true;
-            list.hostInterface = 0;
+            list.hostInterfaces.clear();
             FreedWith(list);
         }
     };
@@ -1199,7 +1225,8 @@ void Program::FreedWith(const List& list)
         void* freed = element.freeAddress;
         if (freed == nullptr && list.disposedWithRelease)
             freed = element.address;
-        if ((element.release || list.disposedWithRelease) && freed != nullptr && !callers(freed))
+        if ((element.release || list.disposedWithRelease) && freed != nullptr && !callers(freed) &&
+            !(element.host && freed == element.address))
             m_freedWithList.insert(freed);
     }
     for (auto& array : m_arrays)
@@ -1323,7 +1350,9 @@ void Program::CreateList(uint8_t a, uint8_t b, uint8_t c)
     List& slot = m_lists[m_nextList++ % kLists];
     if (slot.id != 0)
         m_oldLists.push_back(slot);
-    slot = {id, std::vector<Element>(elements), false, host};
+    slot = {id, std::vector<Element>(elements), false, {}};
+    if (host != 0)
+        slot.hostInterfaces.insert(host);
 }
 
 void Program::DisposeList(uint8_t a, uint8_t b, uint8_t c)
@@ -1344,7 +1373,7 @@ void Program::DisposeList(uint8_t a, uint8_t b, uint8_t c)
         // The host's interface disposes of its list by the id, which names nothing now: its dispose, its close and
         // a new list of its own release none of the buffers.
         if (status == 0)
-            list.hostInterface = 0;
+            list.hostInterfaces.clear();
     }
 }
 
@@ -1381,8 +1410,22 @@ void Program::SetElement(uint8_t a, uint8_t b, uint8_t c)
     default: status = m_driver.imgSetBufferElement2(list.id, element, kBufItemElementCount, uint32_t{c}); break;
     }
     Expect("imgSetBufferElement2", status, kElementStatuses);
-    if (status == 0)
-        held = changed;
+    if (status != 0)
+        return;
+    // Only the item written changes: the other call of a Together row may have written another since the copy.
+    const uint32_t row = (b >> 3) % 7;
+    constexpr uint32_t kRecorded[] = {kBufItemAddress, kBufItemCommand, kBufItemFreeAddress, kBufItemReleaseFlag};
+    if (row >= std::size(kRecorded))
+        return;
+    if (row == 0) {
+        held.address = changed.address;
+        held.host = false;
+    }
+    if (row == 2)
+        held.freeAddress = changed.freeAddress;
+    if (row == 3)
+        held.release = changed.release;
+    held.Wrote(kRecorded[row], m_together ? std::optional(m_togetherSince) : std::nullopt);
 }
 
 void Program::Configure(uint8_t a, uint8_t b, uint8_t c)
@@ -1948,8 +1991,33 @@ void Program::ConfigureImage(uint8_t a, uint8_t b, uint8_t c)
     ImageOf(c, image);
     if (LeftOutPoisoned("imgConfigureBuffer_WB", SessionAt(a)))
         return;
-    Expect("imgConfigureBuffer_WB", m_driver.imgConfigureBuffer_WB(SessionId(a), b % 5, image, kNoOverride, 0),
-           kHostImageStatuses);
+    const int32_t status = ConfigureHostElement(SessionAt(a), b % 5, image, [&] {
+        return m_driver.imgConfigureBuffer_WB(SessionId(a), b % 5, image, kNoOverride, 0);
+    });
+    Expect("imgConfigureBuffer_WB", status, kHostImageStatuses);
+}
+
+int32_t Program::ConfigureHostElement(const Session& session, uint32_t element, WB_GRImage* image,
+                                      const std::function<int32_t()>& configure)
+{
+    // The host's configure gives the element of the interface's list a buffer and writes its address last, only
+    // once every item before it was written: the host image's pixels when the session acquires into system memory
+    // (the image as the configure left it, reshaped or not), else an onboard buffer, whose address is the marker.
+    // An element it wrote reads back that address, as one the program wrote itself does.
+    uint32_t toSystemMemory = 0;
+    const bool known = m_driver.imgGetAttribute(session.id, kAttrAcquireToSystemMemory, &toSystemMemory) == 0;
+    const int32_t status = configure();
+    const auto list = std::find_if(m_lists.begin(), m_lists.end(), [&](const List& candidate) {
+        return candidate.id != 0 && candidate.hostInterfaces.contains(session.interfaceId);
+    });
+    if (status != 0 || !known || session.interfaceId == 0 || list == m_lists.end() || element >= list->elements.size())
+        return status;
+    Element& written = list->elements[element];
+    written.address = toSystemMemory != 0 ? static_cast<GRImage_struct*>(image->image)->pixels
+                                          : reinterpret_cast<void*>(VEXA_ONBOARD_BUFFER_MARKER);
+    written.host = true;
+    written.Wrote(kBufItemAddress, m_together ? std::optional(m_togetherSince) : std::nullopt);
+    return status;
 }
 
 void Program::GrabImage(uint8_t a, uint8_t b, uint8_t c)
@@ -2185,8 +2253,8 @@ void Program::FreeGivenUp(GivingUp kind, uint32_t unit, uint32_t session, uint64
                 else if (const auto configured = m_configuredOn.find(namer); configured != m_configuredOn.end())
                     users = configured->second;
                 for (const List& list : m_lists)
-                    if (list.id == namer && list.hostInterface != 0)
-                        users.insert(list.hostInterface);
+                    if (list.id == namer)
+                        users.insert(list.hostInterfaces.begin(), list.hostInterfaces.end());
                 for (uint32_t user : users) {
                     if (m_closedInterfaces.contains(user))
                         continue;
@@ -2295,10 +2363,10 @@ void Program::MayFree(std::span<const uint8_t, 4> record)
     };
     const auto hostListsGo = [&](uint32_t unit) {
         for (const List& list : m_lists)
-            if (list.hostInterface == unit)
+            if (list.hostInterfaces.contains(unit))
                 listGoes(list);
         for (const List& list : m_oldLists)
-            if (list.hostInterface == unit)
+            if (list.hostInterfaces.contains(unit))
                 listGoes(list);
     };
     if (call == &Program::DisposeBuffer)
@@ -2575,10 +2643,15 @@ void Program::GetElement(uint8_t a, uint8_t b, uint8_t c)
     uintptr_t value = 0xA5A5;
     const int32_t status = m_driver.imgGetBufferElement(list.id, element, kItems[c % 6], &value);
     Expect("imgGetBufferElement", status, {kErrBufferListNotFound, kErrNoBufferAtPosition});
-    // An element that the program wrote, of a list that no setup or session changes, reads back as written.
-    if (status != 0 || m_together || element >= list.elements.size())
+    // An element that the program wrote, itself or through the host's configure, of a list that no setup or session
+    // changes, reads back as written.
+    if (status != 0 || m_together || element >= list.elements.size() ||
+        list.elements[element].raced.contains(kItems[c % 6]))
         return;
     const Element& written = list.elements[element];
+    if (Tracing() && kItems[c % 6] == kBufItemAddress)
+        std::fprintf(stderr, "    (element %u reads %p, written %p)\n", element, reinterpret_cast<void*>(value),
+                     written.address);
     if (kItems[c % 6] == kBufItemAddress)
         fuzz::Check(value == reinterpret_cast<uintptr_t>(written.address), "an element reads back its address");
     if (kItems[c % 6] == kBufItemFreeAddress && written.freeAddress != nullptr)
@@ -2738,7 +2811,7 @@ void Program::HostList(uint8_t a, uint8_t b, uint8_t c)
         status = m_driver.imgAssociateBufListWithInterface_WB(session.id, list.id);
         if (status == 0 && session.interfaceId != 0) {
             HostListDisposed(session.interfaceId);
-            list.hostInterface = session.interfaceId;
+            list.hostInterfaces.insert(session.interfaceId);
         }
         break;
     }
@@ -2748,7 +2821,9 @@ void Program::HostList(uint8_t a, uint8_t b, uint8_t c)
             return;
         WB_GRImage* image = nullptr;
         ImageOf(c >> 2, image);
-        status = m_driver.imgSetBufferElement_WB(session.id, c % 4, image, kNoOverride, 0);
+        status = ConfigureHostElement(session, c % 4, image, [&] {
+            return m_driver.imgSetBufferElement_WB(session.id, c % 4, image, kNoOverride, 0);
+        });
         break;
     }
     default: {
