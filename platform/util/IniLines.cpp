@@ -132,13 +132,11 @@ std::vector<IniLine> ReadIniLines(std::string_view text,
 
 void ReportRepeatedLines(const IniLine& line, const std::function<void(unsigned number, const std::string& why)>& named)
 {
-    for (size_t i = 0; i < line.earlier.size(); ++i) {
-        const IniLine& earlier = line.earlier[i];
-        const unsigned next = i + 1 < line.earlier.size() ? line.earlier[i + 1].number : line.number;
+    // Only the last line's value is used, so each earlier line names that one, not merely the next.
+    for (const IniLine& earlier : line.earlier)
         named(earlier.number, "[" + Escaped(line.section) + "] " + Escaped(line.key) +
-                                  Printf(" is given again on line %u, whose value is used: ", next) +
+                                  Printf(" is given again on line %u, whose value is used: ", line.number) +
                                   Quoted(line.key + "=" + earlier.value) + " is left out");
-    }
 }
 
 std::string_view IniValueText(std::string_view stored)

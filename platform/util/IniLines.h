@@ -40,7 +40,7 @@ struct IniLine
 std::vector<IniLine> ReadIniLines(std::string_view text,
                                   const std::function<void(unsigned number, const std::string& why)>& named);
 
-/// Tells `named` of each earlier line of `line` that the next line of its key is used in its place:
+/// Tells `named` of each earlier line of `line` that the key's last line, `line`, is used in its place:
 ///     [sarvoXT] SarvoXT_PortBase is given again on line 3, whose value is used: "SarvoXT_PortBase=1" is left out
 void ReportRepeatedLines(const IniLine& line,
                          const std::function<void(unsigned number, const std::string& why)>& named);

@@ -1974,6 +1974,22 @@ std::vector<SettingsShape> SettingsShapes()
          "[TimeSync]\nsource.sntp.interval=20\nsource.sntp.interval=30\n",
          {"/c/qv-rt.ini:2: [TimeSync] source.sntp.interval is given again on line 3, whose value is used: "
           "\"source.sntp.interval=20\" is left out\n"}},
+        // Only the last line's value is used, and each earlier line says so.
+        {"a key of the time source's given three times",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "[TimeSync]\nsource.sntp.interval=20\nsource.sntp.interval=30\nsource.sntp.interval=40\n",
+         {"/c/qv-rt.ini:2: [TimeSync] source.sntp.interval is given again on line 4, whose value is used: "
+          "\"source.sntp.interval=20\" is left out\n",
+          "/c/qv-rt.ini:3: [TimeSync] source.sntp.interval is given again on line 4, whose value is used: "
+          "\"source.sntp.interval=30\" is left out\n"},
+         {"line 3, whose value is used"}},
+        {"a key of the network variables' given twice",
+         core,
+         "disk/c/qv-rt.ini",
+         "[WBRT]\nnetvar.pollrate=1500\nnetvar.pollrate=20\n",
+         {"/c/qv-rt.ini:2: [WBRT] netvar.pollrate is given again on line 3, whose value is used: "
+          "\"netvar.pollrate=1500\" is left out\n"}},
         // "netvar." is the network variables' own, in a section that other programs share.
         {"a misspelt key of the network variables'",
          core,
