@@ -8,6 +8,8 @@
 
 #include "vexa/shared/KPAtomic.h"
 
+#include "platform/os/TestPoint.h"
+
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
@@ -322,6 +324,8 @@ ScopedBoardReference VEXABoard::Open(uint32_t unit, const Matcher& matcher, cons
     }
     kpAtomicAdd(&board->m_openingCount, 1);
     lock.unlock();
+    // Found and not yet referenced: only the opening count keeps the board live (and so undestroyed) here.
+    os::TestPoint("VEXABoard::Open::found");
     AddRef(board, true);
     ScopedBoardReference local(board, unit);
     kpAtomicAdd(&board->m_openingCount, -1);
@@ -333,8 +337,7 @@ ScopedBoardReference VEXABoard::Open(uint32_t unit, const Matcher& matcher, cons
     if (created) {
         // Another open may have won the unit meanwhile: its unit stays open and the board stays live.
         lock.lock();
-        if (board->m_openUnits.empty() && kpAtomicAdd(&board->m_openingCount, 0) == 0 && board->m_dead == 0)
-            board->Retire();
+        board->Retire();
         // The local reference goes without mapMutex: its release may wait for a hold and destroy the board.
         lock.unlock();
     }
@@ -502,6 +505,10 @@ bool VEXABoard::IsSessionIdOf(uint32_t id) const
 
 void VEXABoard::Retire()
 {
+    // A board with an open unit, or one that an open has found and not yet referenced, stays live: a dead board is
+    // destroyed at its last release, and that open would go on on a board that is gone.
+    if (!m_openUnits.empty() || kpAtomicAdd(&m_openingCount, 0) != 0 || m_dead != 0)
+        return;
     if (!RemoveEntry(livePublicIdMap(), this))
         return;
     m_dead = 1;
@@ -522,16 +529,14 @@ void VEXABoard::CloseAcqUnit(uint32_t unit, bool freeBuffers, int32_t& status)
         closing->SetFreeBuffersFlag();
     closing->ChangeExecutionState(ExecutionState::Unpreinitialized, status);
     std::lock_guard guard(mapMutex());
-    if (m_openUnits.empty() && kpAtomicAdd(&m_openingCount, 0) == 0 && m_dead == 0)
-        Retire();
+    Retire();
 }
 
 void VEXABoard::CloseBoard(int32_t& status)
 {
     if (m_openUnits.empty()) {
         std::lock_guard guard(mapMutex());
-        if (m_dead == 0)
-            Retire();
+        Retire();
         return;
     }
     while (!m_openUnits.empty())

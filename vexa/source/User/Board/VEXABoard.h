@@ -157,7 +157,8 @@ private:
     void StopInterruptService();
     /// Destroys the closed units; the caller holds the board.
     void TearDownClosingUnits();
-    /// Moves the board's entry from the live map to the dead map; the caller holds mapMutex.
+    /// Moves the board's entry from the live map to the dead map unless a unit is open or an open is under way; the
+    /// caller holds mapMutex. Every retirement goes through here.
     void Retire();
     /// Enters the board in the live map.
     void Register();
