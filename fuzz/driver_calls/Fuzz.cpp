@@ -417,7 +417,8 @@ struct Buffer
     /// for release, or by closing the board it was made for; the driver's own buffers were never the caller's.
     bool callersToGiveUp = false;
     bool disposed = false;
-    /// The interface whose unit the buffer was made for; -2 once that unit was closed with its resources freed.
+    /// The interface whose unit the buffer was made for; -1 for none, and once that unit was closed without freeing
+    /// its resources; -2 once it was closed with them freed.
     int64_t unit = -1;
     /// Disposed of by the caller, who hands the address to no call but another dispose.
     bool dead = false;
@@ -841,7 +842,7 @@ private:
     /// start it with what the other names in it or gives it; the second hands the first's to no writer.
     std::array<std::set<const void*>, 2> m_pairWrites;
     uint32_t m_nextSession = 0, m_nextInterface = 0, m_nextList = 0, m_nextBuffer = 0, m_nextOccurrence = 0;
-    /// The units that made an imgGrabSetup list since the driver was loaded. Its buffers reach the caller only
+    /// The units that made an imgGrabSetup list and are not closed yet. Its buffers reach the caller only
     /// through an examine or an extract, so the program cannot give them back; a close without freeResources
     /// leaves them allocated, and only the unload frees them.
     std::set<uint32_t> m_grabListOn;
@@ -1171,6 +1172,10 @@ void Program::Closed(uint32_t id, bool host, bool freeResources)
     m_unitLists.erase(id);
     m_snapped.erase(id);
     m_sessionBuffers.erase(id);
+    // The unit goes with this close. An open of the same interface id later, as when the board is still held
+    // elsewhere and comes back with its public id, gives another unit, which inherits nothing of this one: its grab
+    // list, its buffers.
+    const bool grabList = m_grabListOn.erase(id) != 0;
     if (freeResources) {
         // imgClose with freeResources: every buffer that the driver allocated for the unit is freed with it, the
         // buffers of its setups with the rest.
@@ -1179,11 +1184,20 @@ void Program::Closed(uint32_t id, bool host, bool freeResources)
         return;
     }
     // imgClose with freeResources 0: the buffers that the driver allocated for the unit stay allocated, and the
-    // caller's. The buffers that a setup wrote back into the caller's array were allocated for the unit's list: the
-    // caller holds their addresses, may hand them to any call, and disposes of them; unload frees what is left.
-    // A grab setup's buffers stay as well, though the program holds no address to give them back with.
-    if (m_grabListOn.contains(id))
+    // caller's, made for no unit from now on (imgClose: "with 0 those buffers stay allocated"; imgCreateBuffer's
+    // buffer lives until imgDisposeBuffer, a list that releases it, or the close of its own unit with the resources
+    // freed, which this close was not), so that no later unit of the same interface id frees them at its close. The
+    // buffers that a setup wrote back into the caller's array were allocated for the unit's list: the caller holds
+    // their addresses, may hand them to any call, and disposes of them; unload frees what is left. A grab setup's
+    // buffers stay as well, though the program holds no address to give them back with.
+    if (grabList)
         m_leftForUnload = true;
+    const auto leftToTheCaller = [id](Buffer& buffer) {
+        if (buffer.unit == id)
+            buffer.unit = -1;
+    };
+    std::for_each(m_buffers.begin(), m_buffers.end(), leftToTheCaller);
+    std::for_each(m_retired.begin(), m_retired.end(), leftToTheCaller);
     for (auto made = m_madeForList.begin(); made != m_madeForList.end();) {
         if (made->second != id) {
             ++made;
