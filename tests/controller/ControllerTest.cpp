@@ -1395,7 +1395,9 @@ TEST(ControllerProgram, RefusesAtOnceToStartOnAPlatformIniItCannotRead)
          R"(platform.ini:1: expected "key = value" or "[section]", found "\x7FELF\x02\x01\x01\x00\x00\x00")"},
         {"[board]\ncount = 2\nCount = 3\n", R"(platform.ini:3: key "Count" is given twice)"},
         {"[interface.2]\nname = gei0\naddress = ten\n",
-         R"(platform.ini:3: [interface.2] address "ten" is not an IPv4 address)"},
+         R"(platform.ini:3: [interface.2] address "ten" is not an IPv4 address of four decimal numbers from 0 to 255)"},
+        {"[interface.2]\nname = gei0\naddress = 127.2\n",
+         R"(platform.ini:3: [interface.2] address "127.2" is not an IPv4 address of four decimal numbers from 0 to 255)"},
         // Two spellings of one index, in either order.
         {"[interface.2]\nname = gei0\n[interface.02]\nname = gei1\n",
          R"(platform.ini:3: [interface.02] gives the index of [interface.2] again)"},
@@ -1442,6 +1444,9 @@ TEST(ControllerProgram, RefusesAtOnceToStartOnAPlatformIniItCannotRead)
     expectRefusal("platform.ini: the file cannot be read: it leads out of the state folder, to " + outside);
     EXPECT_TRUE(fs::is_symlink(file));
     fs::remove(outside);
+    // Out of it to nothing, the same.
+    expectRefusal("platform.ini: the file cannot be read: it leads out of the state folder, to " + outside);
+    EXPECT_TRUE(fs::is_symlink(file));
 }
 
 TEST(ControllerProgram, ReadsSettingsFilesThatBeginWithAByteOrderMark)
@@ -1730,6 +1735,19 @@ std::vector<PortCase> PortCases()
         remotePort("4 0", "0"),
         remotePort("1 :65536%00", "\"65536\""),
         remotePort("1 :4294967297%00", "\"4294967297\"", "is beyond 32 bits"),
+        // Longer than the server's 256 bytes: given up whole, not cut to fit.
+        {true, "registry",
+         "qv-registry 1\nkey :SOFTWARE :Corvane :QV-VEXA%20Configuration\nvalue :CurrentVersion 1 :2.5%00\n"
+         "key :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\nvalue :RemotePort 1 :" +
+             std::string(300, '7') + "%00\n",
+         "vexacfgs: the registry {root}/registry gives RemotePort of SOFTWARE\\Corvane\\QV-VEXA Configuration\\2.5 "
+         "as a value of 301 bytes, which is longer than the 256 bytes it is read in: 7750 is used instead\n"},
+        {true, "registry",
+         "qv-registry 1\nkey :SOFTWARE :Corvane :QV-VEXA%20Configuration\nvalue :CurrentVersion 1 :" +
+             std::string(300, 'v') + "%00\n",
+         "vexacfgs: the registry {root}/registry gives CurrentVersion of SOFTWARE\\Corvane\\QV-VEXA Configuration as "
+         "a value of 301 bytes, which is longer than the 256 bytes it is read in: RemotePort is not read: 7750 is "
+         "used instead\n"},
     };
 }
 
@@ -2076,6 +2094,12 @@ std::vector<SettingsShape> SettingsShapes()
          SettingsShape::Asks::yes},
         address("127.0.0.1 # local", "is neither an IPv4 address nor a known host name"),
         address("127.0.0.1:123", "is neither an IPv4 address nor a known host name"),
+        // The short and octal forms name another server than they seem to; "127.1" would ask 127.0.0.1.
+        address("10.0.041", "is not an IPv4 address of four decimal numbers from 0 to 255"),
+        address("010.0.0.1", "is not an IPv4 address of four decimal numbers from 0 to 255"),
+        address("109", "is not an IPv4 address of four decimal numbers from 0 to 255"),
+        address("127.1", "is not an IPv4 address of four decimal numbers from 0 to 255"),
+        address("127.0.0.01", "is not an IPv4 address of four decimal numbers from 0 to 255"),
         address("", "is empty"),
         pollRate("abc", "is not a number: 10 is used instead"),
         pollRate("0x5DC", "is less than 1: 10 is used instead"),
@@ -2187,6 +2211,9 @@ TEST(ControllerProgram, NamesASettingsFileThatIsThereButCannotBeRead)
              fs::create_symlink(root.string() + "-outside.ini", file);
          },
          [](const fs::path& root) { return "it leads out of the disk, to " + root.string() + "-outside.ini"; }},
+        {"a link to nothing out of the state folder",
+         [](const fs::path& file, const fs::path& root) { fs::create_symlink(root.string() + "-gone.ini", file); },
+         [](const fs::path& root) { return "it leads out of the disk, to " + root.string() + "-gone.ini"; }},
         {"a file this user may not read",
          [](const fs::path& file, const fs::path&) {
              std::ofstream(file) << "[sarvoXT]\n";
