@@ -2073,6 +2073,50 @@ std::vector<SettingsShape> SettingsShapes()
          {"/c/qv-rt.ini:1: the header \"[]\" names no section and is left out, with the keys below it\n",
           "/c/qv-rt.ini:2: the line \"source.sntp.port=12301\" is under the header on line 1, which is left out, so "
           "it is in no section and is left out\n"}},
+        // A mark further on is said with whatever else is said of its line, in one line.
+        {"a byte-order mark before a misspelt key of the time source's",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "[TimeSync]\n\xEF\xBB\xBFsource.sntp.prot=1\n",
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored; [TimeSync] source.sntp.prot is "
+          "not "
+          "a setting of the sntp time source: the line is ignored\n"},
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
+        {"a byte-order mark before a misspelt key of the core's",
+         core,
+         "disk/qv-rt.ini",
+         "[sarvoXT]\n\xEF\xBB\xBFSarvoXT_PortBsae=1\n",
+         {"/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored; [sarvoXT] SarvoXT_PortBsae is not a "
+          "setting of the messaging core: the line is ignored\n"},
+         {"/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
+        {"a byte-order mark before a key in a section that nothing reads",
+         true,
+         "disk/c/qv-rt.ini",
+         "[Other]\n\xEF\xBB\xBF"
+         "a=1\n",
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored; [Other] a is in a section that "
+          "nothing reads: the line is ignored\n"},
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
+        {"a byte-order mark before a line that is no key",
+         true,
+         "disk/c/qv-rt.ini",
+         "[WBRT]\n\xEF\xBB\xBFno equals\n",
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored; the line \"no equals\" is no "
+          "header, comment or key (it has no \"=\") and is left out\n"},
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
+        {"a byte-order mark before the earlier line of a key given twice",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "[TimeSync]\n\xEF\xBB\xBFsource.sntp.interval=20\nsource.sntp.interval=30\n",
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored; [TimeSync] source.sntp.interval "
+          "is "
+          "given again on line 3, whose value is used: \"source.sntp.interval=20\" is left out\n"},
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
+        {"a byte-order mark before a key that is taken",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "[TimeSync]\n\xEF\xBB\xBF" + sntp,
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n", served}},
         {"two byte-order marks",
          timeSource,
          "disk/c/qv-rt.ini",
