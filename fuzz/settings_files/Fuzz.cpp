@@ -330,14 +330,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const auto* reports : {&coreReports, &cardReports}) {
             const auto found = reports->find(number);
             std::vector<std::string> said = found == reports->end() ? std::vector<std::string>{} : found->second;
-            // A byte-order mark out of place is named, and the rest of the line read as it stands.
-            std::erase_if(said, [&](const std::string& r) {
-                if (!r.starts_with("the line begins with ") || !r.ends_with(" ignored"))
+            // A byte-order mark out of place is named, and the rest of the line read as it stands; where the rest
+            // is named too, both are said in one line, the mark first.
+            bool markAlone = false;
+            std::erase_if(said, [&](std::string& r) {
+                if (!r.starts_with("the line begins with "))
                     return false;
                 fuzz::Check(line.marks, "only a byte-order mark out of place is named");
+                if (const size_t rest = r.find(" ignored; "); rest != r.npos) {
+                    r.erase(0, rest + std::string_view(" ignored; ").size());
+                    return false;
+                }
+                fuzz::Check(r.ends_with(" ignored"), "a byte-order mark is named as ignored");
+                markAlone = true;
                 return true;
             });
             fuzz::Check(!line.marks || found != reports->end(), "a byte-order mark out of place is named");
+            const bool restNamed =
+                line.kind == Expected::Kind::named ||
+                (line.kind == Expected::Kind::key && isIgnored(line.section, line.key, reports == &coreReports));
+            fuzz::Check(!markAlone || !restNamed,
+                        "a byte-order mark is said in the one line that names the rest of its line");
             if (line.kind == Expected::Kind::named) {
                 fuzz::Check(!said.empty(), "a line that is not taken as written is named");
                 // The earlier line of a key given again: left out for the later line where a reader uses the key,
