@@ -73,6 +73,24 @@ std::optional<int64_t> Whole(std::string_view text, bool plus)
     return value;
 }
 
+/// An IPv4 address as the documented form writes one, four decimal numbers of 0 to 255 without leading zeros, as
+/// its dotted text; nothing for any other text.
+std::optional<std::string> DottedDecimal(std::string_view text)
+{
+    const auto parts = util::Split(text, ".");
+    if (parts.size() != 4 || std::ranges::count(text, '.') != 3)
+        return std::nullopt;
+    std::string dotted;
+    for (const std::string_view part : parts) {
+        const bool digits =
+            !part.empty() && part.size() <= 3 && std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits || (part.size() > 1 && part[0] == '0') || std::stoi(std::string(part)) > 255)
+            return std::nullopt;
+        dotted += (dotted.empty() ? "" : ".") + std::string(part);
+    }
+    return dotted;
+}
+
 /// One line of the file as its documented form says it must be read.
 struct Expected
 {
@@ -275,15 +293,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     readers.push_back({"timesync", "source.sntp.verbose",
                        [](const std::string& t) { return Whole(t, true).has_value(); },
                        [&](const std::string& t) { return verbose == *Whole(t, true); }});
-    readers.push_back({"timesync", "source.sntp.address",
-                       [](const std::string& t) {
-                           return t == "255.255.255.255" || os::inet_addr(t.c_str()) != 0xFFFFFFFF ||
-                                  ::hostGetByName(t.c_str()) != ERROR;
-                       },
-                       [&](const std::string& t) {
-                           const uint32_t got = os::inet_addr(address.c_str());
-                           return got == os::inet_addr(t.c_str()) || int(got) == ::hostGetByName(t.c_str());
-                       }});
+    readers.push_back(
+        {"timesync", "source.sntp.address",
+         [](const std::string& t) { return DottedDecimal(t).has_value() || ::hostGetByName(t.c_str()) != ERROR; },
+         [&](const std::string& t) {
+             if (const auto dotted = DottedDecimal(t))
+                 return address == *dotted;
+             return os::inet_addr(address.c_str()) == uint32_t(::hostGetByName(t.c_str()));
+         }});
 
     // Whether a reader of the file takes the key's value.
     const auto isRead = [&](const std::string& section, const std::string& key, bool ofTheCore) {
@@ -313,14 +330,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const auto* reports : {&coreReports, &cardReports}) {
             const auto found = reports->find(number);
             std::vector<std::string> said = found == reports->end() ? std::vector<std::string>{} : found->second;
-            // A byte-order mark out of place is named, and the rest of the line read as it stands.
-            std::erase_if(said, [&](const std::string& r) {
-                if (!r.starts_with("the line begins with ") || !r.ends_with(" ignored"))
+            // A byte-order mark out of place is named, and the rest of the line read as it stands; where the rest
+            // is named too, both are said in one line, the mark first.
+            bool markAlone = false;
+            std::erase_if(said, [&](std::string& r) {
+                if (!r.starts_with("the line begins with "))
                     return false;
                 fuzz::Check(line.marks, "only a byte-order mark out of place is named");
+                if (const size_t rest = r.find(" ignored; "); rest != r.npos) {
+                    r.erase(0, rest + std::string_view(" ignored; ").size());
+                    return false;
+                }
+                fuzz::Check(r.ends_with(" ignored"), "a byte-order mark is named as ignored");
+                markAlone = true;
                 return true;
             });
             fuzz::Check(!line.marks || found != reports->end(), "a byte-order mark out of place is named");
+            const bool restNamed =
+                line.kind == Expected::Kind::named ||
+                (line.kind == Expected::Kind::key && isIgnored(line.section, line.key, reports == &coreReports));
+            fuzz::Check(!markAlone || !restNamed,
+                        "a byte-order mark is said in the one line that names the rest of its line");
             if (line.kind == Expected::Kind::named) {
                 fuzz::Check(!said.empty(), "a line that is not taken as written is named");
                 // The earlier line of a key given again: left out for the later line where a reader uses the key,

@@ -193,12 +193,15 @@ int32_t Database::Load()
     const auto path = StorePath();
     bool outside = false;
     const std::filesystem::path behind = util::FileBehindLink(path, outside);
-    if (outside)
+    std::string reason;
+    const std::optional<std::string> bytes = ReadStoreFile(path, reason);
+    // One line for a link to nothing: where it leads out to is part of why the store is not opened.
+    if (outside && !bytes && !reason.empty())
+        reason += ", out of the state folder, to " + behind.string();
+    else if (outside)
         os::ReportOnce("tqs: the stored configuration " + path.string() +
                        " is a symbolic link out of the state folder, to " + behind.string() +
                        "; the store is read and written there, and the link is kept");
-    std::string reason;
-    const std::optional<std::string> bytes = ReadStoreFile(path, reason);
     if (!bytes && reason.empty())
         return result::kOk;
     if (bytes && Take(*bytes, m_records, reason)) {

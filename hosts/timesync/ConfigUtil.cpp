@@ -70,11 +70,16 @@ std::string getConfigAddress(const std::string& source, const std::string& key, 
         ReportBadValue(*line, "is empty", instead);
         return defaultValue;
     }
-    constexpr uint32_t kNotAnAddress = 0xFFFFFFFF;
-    if (const uint32_t address = os::inet_addr(text.c_str()); address != kNotAnAddress || text == "255.255.255.255")
-        return os::inet_ntoa(address);
+    if (const auto address = os::ReadDottedDecimal(text))
+        return os::inet_ntoa(*address);
     if (const int address = ::hostGetByName(text.c_str()); address != ERROR)
         return os::inet_ntoa(uint32_t(address));
+    // The short, octal and hexadecimal forms ask another server than they seem to: "010.0.0.1" is 8.0.0.1 there.
+    constexpr uint32_t kNotAnAddress = 0xFFFFFFFF;
+    if (os::inet_addr(text.c_str()) != kNotAnAddress) {
+        ReportBadValue(*line, std::string("is ") + os::kNotDottedDecimal, instead);
+        return defaultValue;
+    }
     ReportBadValue(*line, "is neither an IPv4 address nor a known host name", instead);
     return defaultValue;
 }

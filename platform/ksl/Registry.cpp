@@ -402,17 +402,21 @@ private:
         const auto path = ksl::RegistryFile();
         bool outside = false;
         const std::filesystem::path behind = util::FileBehindLink(path, outside);
+        std::optional<std::string> read = util::ReadFile(path, m_unread);
+        if (m_unread) {
+            // One line for the file: where it leads out to is part of why it cannot be read.
+            const std::string why = outside ? "it is a symbolic link out of the state folder, to " + behind.string() +
+                                                  ": " + m_unread.message()
+                                            : m_unread.message();
+            logMsg("ksl: the registry %s cannot be read: %s; it is left as it is, and every change to the registry "
+                   "fails\n",
+                   path.c_str(), why.c_str());
+            return;
+        }
         if (outside)
             logMsg("ksl: the registry %s is a symbolic link out of the state folder, to %s; the registry is read and "
                    "written there, and the link is kept\n",
                    path.c_str(), behind.c_str());
-        std::optional<std::string> read = util::ReadFile(path, m_unread);
-        if (m_unread) {
-            logMsg("ksl: the registry %s cannot be read: %s; it is left as it is, and every change to the registry "
-                   "fails\n",
-                   path.c_str(), m_unread.message().c_str());
-            return;
-        }
         if (!read)
             return;
         std::string& bytes = *read;
@@ -443,13 +447,14 @@ private:
             // A carriage return before the line end belongs to the line end, as where an editor saved the file.
             if (end != std::string::npos && line.ends_with('\r'))
                 line.remove_suffix(1);
-            if (number == 1 && line == kFileHeader)
-                continue;
-            // Every line is written with its end: a last line without one is where the writing stopped.
+            // Every line is written with its end: a last line without one is where the writing stopped, the first
+            // line too, however whole it looks.
             if (end == std::string::npos) {
                 report(number, "the line is cut short and is left out");
                 break;
             }
+            if (number == 1 && line == kFileHeader)
+                continue;
             // The file may not be a registry at all: it is kept whole before a rewrite, and read as far as it can be.
             // A first line of another version is no line of keys; any other is read as the line it is.
             if (number == 1) {

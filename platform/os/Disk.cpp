@@ -1,6 +1,7 @@
 #include "platform/os/Disk.h"
 
 #include "platform/os/detail/UnmadeFolders.h"
+#include "platform/util/ReplaceFile.h"
 #include "platform/util/StateRoot.h"
 
 #include <sys/stat.h>
@@ -126,6 +127,9 @@ std::optional<std::string> WhyUnmapped(std::string_view controllerPath)
     if (!IsWithin(resolved, CanonicalDisk()))
         return "it leads out of the disk, to " + resolved.string();
     if (IsDanglingLink(resolved)) {
+        // Where the link would lead, had it a file at its end: out of the disk is said as any link out is.
+        if (const auto leads = util::WhereLinksLead(resolved); leads && !IsWithin(*leads, CanonicalDisk()))
+            return "it leads out of the disk, to " + leads->string();
         const fs::path target = fs::read_symlink(resolved, error);
         return "it is a symbolic link to nothing (" + (error ? error.message() : target.string()) + ")";
     }

@@ -53,13 +53,13 @@ uint32_t AddressSetting(const Settings& settings, const std::string& section, co
     const auto text = settings.Get(section, key);
     if (!text)
         return fallback;
-    const uint32_t address = inet_addr(text->c_str());
-    if (address == kNotAnAddress && *text != "255.255.255.255") {
+    const auto address = ReadDottedDecimal(*text);
+    if (!address) {
         throw SettingsError(kSettingsName, settings.KeyLine(section, key),
-                            "[" + util::Escaped(section) + "] " + key + " " + util::Quoted(*text) +
-                                " is not an IPv4 address");
+                            "[" + util::Escaped(section) + "] " + key + " " + util::Quoted(*text) + " is " +
+                                kNotDottedDecimal);
     }
-    return address;
+    return *address;
 }
 
 /// Six bytes of two hexadecimal digits each, separated by ':'.
@@ -163,13 +163,13 @@ std::vector<std::pair<std::string, uint32_t>> HostTable()
     const Settings settings = PlatformSettings();
     std::vector<std::pair<std::string, uint32_t>> table;
     for (const auto& [name, text] : settings.Keys("hosts")) {
-        const uint32_t address = inet_addr(text.c_str());
-        if (address == kNotAnAddress) {
+        const auto address = ReadDottedDecimal(text);
+        if (!address) {
             throw SettingsError(kSettingsName, settings.KeyLine("hosts", name),
-                                "[hosts] " + util::Escaped(name) + " " + util::Quoted(text) +
-                                    " is not an IPv4 address");
+                                "[hosts] " + util::Escaped(name) + " " + util::Quoted(text) + " is " +
+                                    kNotDottedDecimal);
         }
-        table.emplace_back(name, address);
+        table.emplace_back(name, *address);
     }
     {
         Changes& changes = TheChanges();
@@ -331,6 +331,35 @@ uint32_t inet_addr(const char* text)
             return kNotAnAddress;
         address |= last ? *value : *value << (8 * (bytesLeft - 1));
     }
+    return address;
+}
+
+std::optional<uint32_t> ReadDottedDecimal(std::string_view text)
+{
+    constexpr size_t kParts = 4;
+    constexpr size_t kMostDigits = 3;
+    constexpr uint32_t kLargestPart = 255;
+    uint32_t address = 0;
+    for (size_t part = 0; part < kParts; ++part) {
+        if (part > 0) {
+            if (!text.starts_with('.'))
+                return std::nullopt;
+            text.remove_prefix(1);
+        }
+        size_t digits = 0;
+        while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+            ++digits;
+        if (digits == 0 || digits > kMostDigits || (digits > 1 && text[0] == '0'))
+            return std::nullopt;
+        uint32_t value = 0;
+        std::from_chars(text.data(), text.data() + digits, value);
+        if (value > kLargestPart)
+            return std::nullopt;
+        address = address << 8 | value;
+        text.remove_prefix(digits);
+    }
+    if (!text.empty())
+        return std::nullopt;
     return address;
 }
 

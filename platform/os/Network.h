@@ -19,7 +19,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// Buffers for names and address texts, terminator included.
@@ -93,6 +95,14 @@ int gethostname(char* name, size_t length);
 /// The address of a dotted text ("10.1.2.3", and the short and hexadecimal forms such as "10.258" and "0x7f.1");
 /// 0xFFFFFFFF when the text is not one.
 uint32_t inet_addr(const char* text);
+
+/// An address as the settings files write one: four decimal numbers of 0 to 255, none with a leading zero (but "0"
+/// itself), the first in the most significant byte as inet_addr gives it. Nothing for any other text, the short,
+/// octal and hexadecimal forms that inet_addr also reads among them: there "010.0.0.1" is 8.0.0.1.
+std::optional<uint32_t> ReadDottedDecimal(std::string_view text);
+
+/// What a settings line is told when its address is not one that ReadDottedDecimal takes.
+inline constexpr const char* kNotDottedDecimal = "not an IPv4 address of four decimal numbers from 0 to 255";
 
 /// The dotted text of an address, valid until the calling thread asks again.
 const char* inet_ntoa(uint32_t address);

@@ -83,7 +83,7 @@ bool IsOwnKey(std::string_view controllerPath, const util::IniLine& line)
     });
 }
 
-/// The key lines given again whose earlier lines their reader has yet to say, by file, section in lower case and
+/// The key lines given again, or with a note, that their reader has yet to say, by file, section in lower case and
 /// the number of the line that is used.
 class RepeatedLines
 {
@@ -173,21 +173,28 @@ std::vector<util::IniLine> ReadSettingsLines(std::string_view controllerPath, st
             read = &file.sections;
     for (const util::IniLine& line : lines) {
         const auto isRead = [&](std::string_view section) { return util::EqualsIgnoringCase(line.section, section); };
+        const bool noted = !line.note.empty() || std::ranges::any_of(line.earlier, [](const util::IniLine& each) {
+            return !each.note.empty();
+        });
         if (!read || std::any_of(read->begin(), read->end(), isRead)) {
-            if (line.earlier.empty())
+            if (line.earlier.empty() && !noted)
                 continue;
-            if (IsOwnKey(controllerPath, line))
+            if (IsOwnKey(controllerPath, line)) {
                 Repeated().Keep(controllerPath, textHash, line);
-            else
-                util::ReportRepeatedLines(line, report);
+                continue;
+            }
+            util::ReportRepeatedLines(line, report);
+            if (!line.note.empty())
+                report(line.number, line.note);
             continue;
         }
         // No value of the key is used, so each of its lines is said for that alone.
         for (const util::IniLine& each : line.earlier)
-            report(each.number, "[" + util::Escaped(line.section) + "] " + util::Escaped(line.key) +
-                                    " is in a section that nothing reads: the line is ignored");
-        report(line.number, "[" + util::Escaped(line.section) + "] " + util::Escaped(line.key) +
-                                " is in a section that nothing reads: the line is ignored");
+            report(each.number,
+                   util::WithNote(each, "[" + util::Escaped(line.section) + "] " + util::Escaped(line.key) +
+                                            " is in a section that nothing reads: the line is ignored"));
+        report(line.number, util::WithNote(line, "[" + util::Escaped(line.section) + "] " + util::Escaped(line.key) +
+                                                     " is in a section that nothing reads: the line is ignored"));
     }
     return lines;
 }
@@ -197,19 +204,27 @@ void ReportUnknownSetting(std::string_view controllerPath, const util::IniLine& 
     const auto report = ReportTo(controllerPath);
     // No value of the key is used, so each of its lines is said for that alone.
     std::vector<util::IniLine> lines = line.earlier;
-    if (auto repeated = Repeated().Take(controllerPath, line.section, line.number))
-        lines = std::move(repeated->earlier);
-    lines.push_back(line);
+    util::IniLine last = line;
+    // The line as it was read, with its notes, where it was kept for this reader.
+    if (auto kept = Repeated().Take(controllerPath, line.section, line.number)) {
+        lines = std::move(kept->earlier);
+        last = std::move(*kept);
+    }
+    lines.push_back(std::move(last));
     for (const util::IniLine& each : lines)
-        report(each.number, "[" + util::Escaped(line.section) + "] " + util::Escaped(line.key) +
-                                " is not a setting of " + std::string(reader) + ": the line is ignored");
+        report(each.number,
+               util::WithNote(each, "[" + util::Escaped(line.section) + "] " + util::Escaped(line.key) +
+                                        " is not a setting of " + std::string(reader) + ": the line is ignored"));
 }
 
 void ReportRepeatedSettings(std::string_view controllerPath, const std::string& section)
 {
     const auto report = ReportTo(controllerPath);
-    for (const util::IniLine& line : Repeated().TakeSection(controllerPath, section))
+    for (const util::IniLine& line : Repeated().TakeSection(controllerPath, section)) {
         util::ReportRepeatedLines(line, report);
+        if (!line.note.empty())
+            report(line.number, line.note);
+    }
 }
 
 std::optional<std::string> ReadSettingsFile(std::string_view controllerPath)

@@ -24,7 +24,9 @@ bool ReportUnreadableSettingsFile(std::string_view controllerPath);
 /// The key lines of a settings file's text, as every reader of the file takes them (util::ReadIniLines), each line
 /// that is not taken as written said once with the file and its line. A key line under a section that no reader of
 /// the file reads is said too (and kept among the lines, for a writer of the file keeps it), and so is the earlier
-/// line of a key given again, except for the keys that one reader alone reads (ReportRepeatedSettings):
+/// line of a key given again, except for the keys that one reader alone reads (ReportRepeatedSettings). A line's
+/// note (a byte-order mark before it) is said in the same line as whatever else is said of it, or alone where
+/// nothing else is:
 ///     /c/qv-rt.ini:4: [Other] source.sntp.port is in a section that nothing reads: the line is ignored
 std::vector<util::IniLine> ReadSettingsLines(std::string_view controllerPath, std::string_view text);
 
@@ -35,7 +37,7 @@ void ReportUnknownSetting(std::string_view controllerPath, const util::IniLine& 
 
 /// The reader of a section's own keys (the core's [sarvoXT], the time source's source.sntp.* and the network
 /// variables' netvar.*) calls this when it has named those that are none of its own: the earlier lines of each of
-/// the others that is given again are said, as left out for the later line:
+/// the others that is given again are said, as left out for the later line, and the notes of its lines:
 ///     /qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase is given again on line 3, whose value is used: "SarvoXT_PortBase=1"
 ///     is left out
 void ReportRepeatedSettings(std::string_view controllerPath, const std::string& section);

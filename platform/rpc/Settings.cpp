@@ -1,5 +1,6 @@
 #include "platform/rpc/Settings.h"
 
+#include "platform/os/Network.h"
 #include "platform/os/PlatformSettings.h"
 
 #include <netdb.h>
@@ -9,9 +10,12 @@ namespace {
 
 constexpr const char* kListenKey = "listen";
 
-/// What the server's endpoints take: an address in numbers, IPv4 or IPv6.
+/// What the server's endpoints take: an address in numbers, IPv6 or IPv4 in four decimal parts; the resolver's
+/// short and octal IPv4 forms would listen elsewhere than they seem to ("010.0.0.1" is 8.0.0.1).
 bool IsNumericAddress(const std::string& text)
 {
+    if (text.find(':') == std::string::npos)
+        return os::ReadDottedDecimal(text).has_value();
     addrinfo hints{.ai_flags = AI_NUMERICHOST | AI_PASSIVE, .ai_socktype = SOCK_STREAM};
     addrinfo* found = nullptr;
     if (getaddrinfo(text.c_str(), nullptr, &hints, &found) != 0)

@@ -70,14 +70,26 @@ std::vector<IniLine> ReadIniLines(std::string_view text,
             line = Trim(line.substr(kByteOrderMark.size()));
             ++marks;
         }
+        std::string note;
         if (marks > (number == 1 ? 1u : 0u))
-            tell(number, Printf("the line begins with %s, which %s ignored",
-                                marks == 1 ? "a byte-order mark" : Printf("%zu byte-order marks", marks).c_str(),
-                                marks == 1 ? "is" : "are"));
-        if (line.empty() || IsComment(line))
+            note = Printf("the line begins with %s, which %s ignored",
+                          marks == 1 ? "a byte-order mark" : Printf("%zu byte-order marks", marks).c_str(),
+                          marks == 1 ? "is" : "are");
+        // The one thing said of a line that is not a key: its note, with why it is not as written.
+        const auto tellLine = [&](const std::string& why) {
+            tell(number, note.empty() ? why : note + "; " + why);
+            note.clear();
+        };
+        const auto tellNote = [&] {
+            if (!note.empty())
+                tell(number, note);
+        };
+        if (line.empty() || IsComment(line)) {
+            tellNote();
             continue;
+        }
         if (const auto why = WhyLineLeftOut(line)) {
-            tell(number, *why);
+            tellLine(*why);
             if (line.front() == '[') {
                 current.clear();
                 noSection = Printf("is under the header on line %u, which is left out", number);
@@ -87,34 +99,34 @@ std::vector<IniLine> ReadIniLines(std::string_view text,
         if (line.front() == '[') {
             const Header header = ReadHeader(line);
             if (header.name.empty()) {
-                tell(number,
-                     "the header " + Quoted(line) + " names no section and is left out, with the keys below it");
+                tellLine("the header " + Quoted(line) + " names no section and is left out, with the keys below it");
                 current.clear();
                 noSection = Printf("is under the header on line %u, which is left out", number);
                 continue;
             }
             if (!header.wrong.empty())
-                tell(number, "the header " + Quoted(line) + " " + header.wrong + ": it is read as [" +
-                                 Escaped(header.name) + "]");
+                tellLine("the header " + Quoted(line) + " " + header.wrong + ": it is read as [" +
+                         Escaped(header.name) + "]");
+            tellNote();
             current = header.name;
             continue;
         }
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
-            tell(number,
-                 "the line " + Quoted(line) + " is no header, comment or key (it has no \"=\") and is left out");
+            tellLine("the line " + Quoted(line) + " is no header, comment or key (it has no \"=\") and is left out");
             continue;
         }
         std::string key(Trim(line.substr(0, equals)));
         if (key.empty()) {
-            tell(number, "the line " + Quoted(line) + " has no key before its \"=\" and is left out");
+            tellLine("the line " + Quoted(line) + " has no key before its \"=\" and is left out");
             continue;
         }
         if (current.empty()) {
-            tell(number, "the line " + Quoted(line) + " " + noSection + ", so it is in no section and is left out");
+            tellLine("the line " + Quoted(line) + " " + noSection + ", so it is in no section and is left out");
             continue;
         }
-        IniLine taken_line{current, std::move(key), std::string(line.substr(equals + 1)), number};
+        // A key line's note is said by whoever says what becomes of the line.
+        IniLine taken_line{current, std::move(key), std::string(line.substr(equals + 1)), number, {}, std::move(note)};
         const auto [at, fresh] =
             taken.try_emplace({ToLower(taken_line.section), ToLower(taken_line.key)}, lines.size());
         if (fresh) {
@@ -123,9 +135,11 @@ std::vector<IniLine> ReadIniLines(std::string_view text,
         }
         // The last line of a key holds its value; the earlier one is left out. The entry keeps its first spelling.
         IniLine& entry = lines[at->second];
-        entry.earlier.push_back(IniLine{entry.section, entry.key, std::move(entry.value), entry.number});
+        entry.earlier.push_back(
+            IniLine{entry.section, entry.key, std::move(entry.value), entry.number, {}, std::move(entry.note)});
         entry.value = std::move(taken_line.value);
         entry.number = number;
+        entry.note = std::move(taken_line.note);
     }
     return lines;
 }
@@ -134,9 +148,15 @@ void ReportRepeatedLines(const IniLine& line, const std::function<void(unsigned 
 {
     // Only the last line's value is used, so each earlier line names that one, not merely the next.
     for (const IniLine& earlier : line.earlier)
-        named(earlier.number, "[" + Escaped(line.section) + "] " + Escaped(line.key) +
-                                  Printf(" is given again on line %u, whose value is used: ", line.number) +
-                                  Quoted(line.key + "=" + earlier.value) + " is left out");
+        named(earlier.number,
+              WithNote(earlier, "[" + Escaped(line.section) + "] " + Escaped(line.key) +
+                                    Printf(" is given again on line %u, whose value is used: ", line.number) +
+                                    Quoted(line.key + "=" + earlier.value) + " is left out"));
+}
+
+std::string WithNote(const IniLine& line, const std::string& why)
+{
+    return line.note.empty() ? why : line.note + "; " + why;
 }
 
 std::string_view IniValueText(std::string_view stored)

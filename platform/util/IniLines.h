@@ -12,7 +12,7 @@
 // (white space inside its brackets, text after it, no "]") still opens its section; a header that names none, a key
 // outside any section, a line without "=" or without a key, and the earlier line of a key given twice are left out.
 // The earlier line of a key given twice is said by the file's readers, who know whether the key is read at all.
-// A byte-order mark before a line is not part of it.
+// A byte-order mark before a line is not part of it; it is said with whatever else is said of the line, in one line.
 #pragma once
 
 #include <functional>
@@ -30,7 +30,13 @@ struct IniLine
     unsigned number;
     /// The earlier lines of the key in its section, first first, whose values this one's replaces.
     std::vector<IniLine> earlier = {};
+    /// What was mended in reading the line (a byte-order mark before it), said with whatever else is said of it:
+    /// each line is named once (WithNote).
+    std::string note = {};
 };
+
+/// `why` of `line`, after its note where it has one.
+std::string WithNote(const IniLine& line, const std::string& why);
 
 /// The key lines that are taken, in their order, each (section, key) once, names compared without regard to letter
 /// case, with the earlier lines of a key given again in `earlier`. Each other line that is not taken as written is
@@ -40,7 +46,7 @@ struct IniLine
 std::vector<IniLine> ReadIniLines(std::string_view text,
                                   const std::function<void(unsigned number, const std::string& why)>& named);
 
-/// Tells `named` of each earlier line of `line` that the key's last line, `line`, is used in its place:
+/// Tells `named` of each earlier line of `line` that the key's last line, `line`, is used in its place, with its note:
 ///     [sarvoXT] SarvoXT_PortBase is given again on line 3, whose value is used: "SarvoXT_PortBase=1" is left out
 void ReportRepeatedLines(const IniLine& line,
                          const std::function<void(unsigned number, const std::string& why)>& named);

@@ -487,19 +487,38 @@ private:
 
 } // namespace
 
+std::optional<fs::path> WhereLinksLead(const fs::path& path)
+{
+    // As many as the system follows in one open.
+    constexpr int kMostLinks = 40;
+    std::error_code error;
+    fs::path target = path;
+    // A link to nothing is followed by hand: the system's resolution stops at the link itself.
+    for (int links = 0; fs::is_symlink(fs::symlink_status(target, error)); ++links) {
+        const fs::path next = fs::read_symlink(target, error);
+        if (error || links == kMostLinks)
+            return std::nullopt;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    target = fs::weakly_canonical(target, error);
+    if (error)
+        return std::nullopt;
+    return target;
+}
+
 fs::path FileBehindLink(const fs::path& path, bool& outside)
 {
     outside = false;
     std::error_code error;
     if (!fs::is_symlink(fs::symlink_status(path, error)))
         return path;
-    const fs::path target = fs::weakly_canonical(path, error);
-    if (error)
+    const std::optional<fs::path> target = WhereLinksLead(path);
+    if (!target)
         return path;
     const fs::path root = fs::weakly_canonical(StateRoot(), error);
-    const fs::path inside = target.lexically_relative(root);
+    const fs::path inside = target->lexically_relative(root);
     outside = error || inside.empty() || *inside.begin() == "..";
-    return target;
+    return *target;
 }
 
 std::error_code ReplaceFile(const fs::path& path, std::string_view content)

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -29,6 +30,10 @@ std::error_code ReplaceFile(const std::filesystem::path& path, std::string_view 
 /// link there leads, so that a rewrite keeps the link and writes the file the user keeps elsewhere, else `path`
 /// itself. `outside` tells whether that file lies outside the state folder, which the caller says once.
 std::filesystem::path FileBehindLink(const std::filesystem::path& path, bool& outside);
+
+/// Where the symbolic links from `path` lead, followed one by one as far as they go, to nothing too, made canonical
+/// as far as it exists; `path` when it is no link, and nothing for a loop or a link that cannot be read.
+std::optional<std::filesystem::path> WhereLinksLead(const std::filesystem::path& path);
 
 /// What a sweep of the side-file folders came to.
 struct SideFileSweep

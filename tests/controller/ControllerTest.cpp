@@ -1395,7 +1395,9 @@ TEST(ControllerProgram, RefusesAtOnceToStartOnAPlatformIniItCannotRead)
          R"(platform.ini:1: expected "key = value" or "[section]", found "\x7FELF\x02\x01\x01\x00\x00\x00")"},
         {"[board]\ncount = 2\nCount = 3\n", R"(platform.ini:3: key "Count" is given twice)"},
         {"[interface.2]\nname = gei0\naddress = ten\n",
-         R"(platform.ini:3: [interface.2] address "ten" is not an IPv4 address)"},
+         R"(platform.ini:3: [interface.2] address "ten" is not an IPv4 address of four decimal numbers from 0 to 255)"},
+        {"[interface.2]\nname = gei0\naddress = 127.2\n",
+         R"(platform.ini:3: [interface.2] address "127.2" is not an IPv4 address of four decimal numbers from 0 to 255)"},
         // Two spellings of one index, in either order.
         {"[interface.2]\nname = gei0\n[interface.02]\nname = gei1\n",
          R"(platform.ini:3: [interface.02] gives the index of [interface.2] again)"},
@@ -1442,6 +1444,9 @@ TEST(ControllerProgram, RefusesAtOnceToStartOnAPlatformIniItCannotRead)
     expectRefusal("platform.ini: the file cannot be read: it leads out of the state folder, to " + outside);
     EXPECT_TRUE(fs::is_symlink(file));
     fs::remove(outside);
+    // Out of it to nothing, the same.
+    expectRefusal("platform.ini: the file cannot be read: it leads out of the state folder, to " + outside);
+    EXPECT_TRUE(fs::is_symlink(file));
 }
 
 TEST(ControllerProgram, ReadsSettingsFilesThatBeginWithAByteOrderMark)
@@ -1730,6 +1735,19 @@ std::vector<PortCase> PortCases()
         remotePort("4 0", "0"),
         remotePort("1 :65536%00", "\"65536\""),
         remotePort("1 :4294967297%00", "\"4294967297\"", "is beyond 32 bits"),
+        // Longer than the server's 256 bytes: given up whole, not cut to fit.
+        {true, "registry",
+         "qv-registry 1\nkey :SOFTWARE :Corvane :QV-VEXA%20Configuration\nvalue :CurrentVersion 1 :2.5%00\n"
+         "key :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\nvalue :RemotePort 1 :" +
+             std::string(300, '7') + "%00\n",
+         "vexacfgs: the registry {root}/registry gives RemotePort of SOFTWARE\\Corvane\\QV-VEXA Configuration\\2.5 "
+         "as a value of 301 bytes, which is longer than the 256 bytes it is read in: 7750 is used instead\n"},
+        {true, "registry",
+         "qv-registry 1\nkey :SOFTWARE :Corvane :QV-VEXA%20Configuration\nvalue :CurrentVersion 1 :" +
+             std::string(300, 'v') + "%00\n",
+         "vexacfgs: the registry {root}/registry gives CurrentVersion of SOFTWARE\\Corvane\\QV-VEXA Configuration as "
+         "a value of 301 bytes, which is longer than the 256 bytes it is read in: RemotePort is not read: 7750 is "
+         "used instead\n"},
     };
 }
 
@@ -2071,6 +2089,50 @@ std::vector<SettingsShape> SettingsShapes()
          {"/c/qv-rt.ini:1: the header \"[]\" names no section and is left out, with the keys below it\n",
           "/c/qv-rt.ini:2: the line \"source.sntp.port=12301\" is under the header on line 1, which is left out, so "
           "it is in no section and is left out\n"}},
+        // A mark further on is said with whatever else is said of its line, in one line.
+        {"a byte-order mark before a misspelt key of the time source's",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "[TimeSync]\n\xEF\xBB\xBFsource.sntp.prot=1\n",
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored; [TimeSync] source.sntp.prot is "
+          "not "
+          "a setting of the sntp time source: the line is ignored\n"},
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
+        {"a byte-order mark before a misspelt key of the core's",
+         core,
+         "disk/qv-rt.ini",
+         "[sarvoXT]\n\xEF\xBB\xBFSarvoXT_PortBsae=1\n",
+         {"/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored; [sarvoXT] SarvoXT_PortBsae is not a "
+          "setting of the messaging core: the line is ignored\n"},
+         {"/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
+        {"a byte-order mark before a key in a section that nothing reads",
+         true,
+         "disk/c/qv-rt.ini",
+         "[Other]\n\xEF\xBB\xBF"
+         "a=1\n",
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored; [Other] a is in a section that "
+          "nothing reads: the line is ignored\n"},
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
+        {"a byte-order mark before a line that is no key",
+         true,
+         "disk/c/qv-rt.ini",
+         "[WBRT]\n\xEF\xBB\xBFno equals\n",
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored; the line \"no equals\" is no "
+          "header, comment or key (it has no \"=\") and is left out\n"},
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
+        {"a byte-order mark before the earlier line of a key given twice",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "[TimeSync]\n\xEF\xBB\xBFsource.sntp.interval=20\nsource.sntp.interval=30\n",
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored; [TimeSync] source.sntp.interval "
+          "is "
+          "given again on line 3, whose value is used: \"source.sntp.interval=20\" is left out\n"},
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
+        {"a byte-order mark before a key that is taken",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "[TimeSync]\n\xEF\xBB\xBF" + sntp,
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n", served}},
         {"two byte-order marks",
          timeSource,
          "disk/c/qv-rt.ini",
@@ -2092,6 +2154,12 @@ std::vector<SettingsShape> SettingsShapes()
          SettingsShape::Asks::yes},
         address("127.0.0.1 # local", "is neither an IPv4 address nor a known host name"),
         address("127.0.0.1:123", "is neither an IPv4 address nor a known host name"),
+        // The short and octal forms name another server than they seem to; "127.1" would ask 127.0.0.1.
+        address("10.0.041", "is not an IPv4 address of four decimal numbers from 0 to 255"),
+        address("010.0.0.1", "is not an IPv4 address of four decimal numbers from 0 to 255"),
+        address("109", "is not an IPv4 address of four decimal numbers from 0 to 255"),
+        address("127.1", "is not an IPv4 address of four decimal numbers from 0 to 255"),
+        address("127.0.0.01", "is not an IPv4 address of four decimal numbers from 0 to 255"),
         address("", "is empty"),
         pollRate("abc", "is not a number: 10 is used instead"),
         pollRate("0x5DC", "is less than 1: 10 is used instead"),
@@ -2203,6 +2271,9 @@ TEST(ControllerProgram, NamesASettingsFileThatIsThereButCannotBeRead)
              fs::create_symlink(root.string() + "-outside.ini", file);
          },
          [](const fs::path& root) { return "it leads out of the disk, to " + root.string() + "-outside.ini"; }},
+        {"a link to nothing out of the state folder",
+         [](const fs::path& file, const fs::path& root) { fs::create_symlink(root.string() + "-gone.ini", file); },
+         [](const fs::path& root) { return "it leads out of the disk, to " + root.string() + "-gone.ini"; }},
         {"a file this user may not read",
          [](const fs::path& file, const fs::path&) {
              std::ofstream(file) << "[sarvoXT]\n";

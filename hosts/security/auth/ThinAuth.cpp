@@ -2,6 +2,7 @@
 
 #include "hosts/security/auth/ProofHash.h"
 #include "hosts/security/credentials/Credentials.h"
+#include "platform/os/Network.h"
 #include "platform/os/PlatformSettings.h"
 #include "platform/util/Text.h"
 #include "qv/bxl/TextConversion.h"
@@ -29,35 +30,6 @@ constexpr const char* k_UsersSection = "users";
 // How often a waiting authentication looks at its cancel event.
 constexpr auto k_CancelPoll = std::chrono::milliseconds(5);
 
-std::optional<uint32_t> ParseAddress(std::string_view text)
-{
-    uint32_t address = 0;
-    int parts = 0;
-    size_t i = 0;
-    while (parts < 4) {
-        if (i >= text.size() || text[i] < '0' || text[i] > '9')
-            return std::nullopt;
-        uint32_t part = 0;
-        size_t digits = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 4) {
-            part = part * 10 + uint32_t(text[i] - '0');
-            ++i;
-            ++digits;
-        }
-        if (part > 255 || digits > 3)
-            return std::nullopt;
-        address = (address << 8) | part;
-        if (++parts < 4) {
-            if (i >= text.size() || text[i] != '.')
-                return std::nullopt;
-            ++i;
-        }
-    }
-    if (i != text.size())
-        return std::nullopt;
-    return address;
-}
-
 /// platform.ini, or nothing when it cannot be read: a broken file admits nobody.
 std::optional<os::Settings> ReadableSettings()
 {
@@ -79,11 +51,11 @@ std::vector<uint32_t> KnownMachines()
         return {k_Loopback};
     std::vector<uint32_t> machines;
     for (const std::string_view word : util::Split(*list, ", \t")) {
-        if (const auto address = ParseAddress(word))
+        if (const auto address = os::ReadDottedDecimal(word))
             machines.push_back(*address);
         else
             os::ReportBadValue(*settings, k_SecuritySection, k_MachinesKey,
-                               "holds " + util::Quoted(word) + ", which is not an IPv4 address",
+                               "holds " + util::Quoted(word) + ", which is " + os::kNotDottedDecimal,
                                "that machine is left out");
     }
     return machines;

@@ -50,14 +50,20 @@ TEST(ThinAuth, OnlyListedMachinesGetAToken)
     EXPECT_EQ(token->getClientMachine(), k_Loopback);
     EXPECT_FALSE(Auth().machineLogin(0x7F000002)->accessToken());
 
-    test::WriteRootFile("platform.ini", "[security]\nmachines = 10.0.0.7, 127.0.0.2 bogus 1.2.3.400\n");
+    // A leading zero is octal to some readers and decimal to others, and a short form is a different address to
+    // each: neither admits any machine.
+    const std::string list = "10.0.0.7, 127.0.0.2 bogus 1.2.3.400 010.0.0.9 127.1";
+    test::WriteRootFile("platform.ini", "[security]\nmachines = " + list + "\n");
     EXPECT_FALSE(Auth().machineLogin(k_Loopback)->accessToken());
     EXPECT_TRUE(Auth().machineLogin(0x0A000007)->accessToken());
     EXPECT_TRUE(Auth().machineLogin(0x7F000002)->accessToken());
+    for (const uint32_t unlisted : {0x0A000009u, 0x08000009u})
+        EXPECT_FALSE(Auth().machineLogin(unlisted)->accessToken()) << std::hex << unlisted;
     const std::string log = test::ReadRootFile("system.log");
-    for (const char* left : {"bogus", "1.2.3.400"})
-        EXPECT_NE(log.find("platform.ini:2: [security] machines = \"10.0.0.7, 127.0.0.2 bogus 1.2.3.400\" holds \"" +
-                           std::string(left) + "\", which is not an IPv4 address: that machine is left out\n"),
+    for (const char* left : {"bogus", "1.2.3.400", "010.0.0.9", "127.1"})
+        EXPECT_NE(log.find("platform.ini:2: [security] machines = \"" + list + "\" holds \"" + std::string(left) +
+                           "\", which is not an IPv4 address of four decimal numbers from 0 to 255: that machine is "
+                           "left out\n"),
                   std::string::npos)
             << left << "\n"
             << log;

@@ -431,18 +431,28 @@ TEST_F(Store, ADamagedStoreIsRefusedAndLeftAsItIs)
 TEST_F(Store, AStoreBehindALinkThatLeadsNowhereIsRefusedAndTheLinkKept)
 {
     const auto path = test::RootPath("store");
-    for (const std::string target : {"gone", "store"}) {
+    // Out of the state folder to nothing is said as the one reason, not as a store read and written there.
+    const std::string outside = std::filesystem::weakly_canonical(test::RootPath()).string() + "-store-gone";
+    for (const std::string& target : {std::string("gone"), std::string("store"), outside}) {
         std::filesystem::remove(path);
         std::filesystem::create_symlink(target, path);
+        testing::internal::CaptureStderr();
         Restart();
         QexParameterBlock block;
         block.words[block::kSizeWord] = block::kSize;
         block.words[block::kFlagsWord] = block::kBaseFlags;
         int32_t status = 0;
         EXPECT_EQ(QexGetConfigurationEx(&block, &status), nullptr) << target;
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, int32_t(0x80070570)) << target;
         EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(path))) << target;
         EXPECT_EQ(std::filesystem::read_symlink(path), target);
+        if (target == outside) {
+            EXPECT_EQ(said, "tqs: the stored configuration " + path +
+                                " is damaged (a symbolic link to nothing, out of "
+                                "the state folder, to " +
+                                outside + "); it is left as it is and not opened\n");
+        }
     }
     std::filesystem::remove(path);
     Session session;

@@ -79,6 +79,40 @@ TEST(SoftwareTimingEngine, LeavesTheMachineClockAlone)
     EXPECT_GT(Global(engine), machine + 3599 * kSecond);
 }
 
+TEST(TimeSyncSettings, TakesAnAddressInFourDecimalPartsOrAKnownHostAndNamesEveryOtherForm)
+{
+    const std::string notDotted = "is not an IPv4 address of four decimal numbers from 0 to 255";
+    // The short, octal and hexadecimal forms ask another server than they seem to, so none is asked.
+    const std::pair<std::string, std::string> cases[] = {
+        {"10.0.0.33", ""},
+        {"255.255.255.255", ""},
+        {"0.0.0.0", ""},
+        {"localhost", ""},
+        {"10.0.041", notDotted},
+        {"010.0.0.1", notDotted},
+        {"109", notDotted},
+        {"127.1", notDotted},
+        {"0x7f.0.0.1", notDotted},
+        {"1.2.3.256", "is neither an IPv4 address nor a known host name"},
+        {"10.0.0.1.", "is neither an IPv4 address nor a known host name"},
+    };
+    for (const auto& [text, problem] : cases) {
+        SCOPED_TRACE(text);
+        test::WriteRootFile("disk/c/qv-rt.ini", "[TimeSync]\nsource.sntp.address = " + text + "\n");
+        testing::internal::CaptureStderr();
+        const std::string address = nConfigUtil::getConfigAddress("sntp", "address", "0.0.0.0");
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (problem.empty()) {
+            EXPECT_EQ(address, text == "localhost" ? "127.0.0.1" : text);
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(address, "0.0.0.0");
+            EXPECT_EQ(said, "/c/qv-rt.ini:2: [TimeSync] source.sntp.address = \"" + text + "\" " + problem +
+                                ": no server is asked\n");
+        }
+    }
+}
+
 TEST(TimeSyncSettings, ReadsTheSourcesKeysOfQvRtIni)
 {
     using namespace std::string_literals;

@@ -273,6 +273,11 @@ const AsFound kFiles[] = {
     {"CutBeforeTheData", kWhole + "value :Name 1", {kCutShort}, kWhole, true},
     {"CutAfterACompleteLookingValue", kWhole + "value :Name 1 :img0.vif%00", {kCutShort}, kWhole, true},
     {"CutInTheFirstLine", "qv-regis", {":1: the line is cut short and is left out"}, "qv-registry 1\n", true},
+    {"OnlyItsFirstLineWithoutItsEnd",
+     "qv-registry 1",
+     {":1: the line is cut short and is left out"},
+     "qv-registry 1\n",
+     true},
     // As an editor saves it: the carriage returns belong to the line ends, and every key and value is read.
     {"WithCrLfLineEnds",
      "qv-registry 1\r\nkey :Mine\r\nvalue :Port 4 7750\r\nkey :Mine :Sub\r\nvalue : 1 :x%00\r\n",
@@ -379,7 +384,16 @@ struct Unreadable
     std::errc error;
     /// Root reads every file whatever its permissions.
     bool needsAUser = false;
+    /// Where a link out of the state folder leads, which the report names.
+    std::filesystem::path (*leadsOut)(const std::filesystem::path& file) = nullptr;
 };
+
+/// Beside the state folder, where nothing is.
+std::filesystem::path NothingBesideTheRoot(const std::filesystem::path& file)
+{
+    const std::filesystem::path root = std::filesystem::canonical(file.parent_path());
+    return root.parent_path() / (root.filename().string() + "-gone");
+}
 
 const Unreadable kUnreadables[] = {
     // Opened, but its reads fail.
@@ -391,6 +405,9 @@ const Unreadable kUnreadables[] = {
     // Where the user keeps the registry may come back: the link is not replaced by a file of the registry's own.
     {"ALinkToNothing", [](const std::filesystem::path& file) { std::filesystem::create_symlink("gone", file); },
      std::errc::no_such_file_or_directory},
+    {"ALinkToNothingOutOfTheStateFolder",
+     [](const std::filesystem::path& file) { std::filesystem::create_symlink(NothingBesideTheRoot(file), file); },
+     std::errc::no_such_file_or_directory, false, NothingBesideTheRoot},
     {"AFileWithoutReadPermission",
      [](const std::filesystem::path& file) {
          test::WriteRootFile("registry", "qv-registry 1\nkey :Mine\n");
@@ -449,8 +466,11 @@ TEST_P(RegistryUnreadable, IsReportedWithTheSystemsErrorAndNeverWrittenOver)
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Written", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     const std::string messages = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(messages, "ksl: the registry " + file.string() +
-                            " cannot be read: " + std::make_error_code(unreadable.error).message() +
+    const std::string out = unreadable.leadsOut ? "it is a symbolic link out of the state folder, to " +
+                                                      unreadable.leadsOut(file).string() + ": "
+                                                : "";
+    EXPECT_EQ(messages, "ksl: the registry " + file.string() + " cannot be read: " + out +
+                            std::make_error_code(unreadable.error).message() +
                             "; it is left as it is, and every change to the registry fails\n");
     EXPECT_EQ(RootListing(), before) << "no copy, no side file, and the file as it was";
 }

@@ -153,7 +153,12 @@ TEST_F(Network, BadSettingsNameTheirSection)
         {"[a]\nx=1\n[interface.x]\nname = gei0\n", "platform.ini:3: [interface.x] needs an index"},
         {"[interface.2]\naddress = 10.0.0.2\n", "platform.ini:1: [interface.2] needs an index"},
         {"[interface.2]\nname = gei0\naddress = ten\n", "platform.ini:3: [interface.2] address \"ten\" is not"},
-        {"\n[hosts]\ncamera = 10.1.0\n", ""},
+        // The short, octal and hexadecimal forms name other addresses than they seem to.
+        {"[interface.2]\nname = gei0\naddress = 0x7f.0.0.2\n",
+         "platform.ini:3: [interface.2] address \"0x7f.0.0.2\" is not an IPv4 address of four decimal numbers"},
+        {"[interface.2]\nname = gei0\nnetmask = 255.255.255.000\n",
+         "platform.ini:3: [interface.2] netmask \"255.255.255.000\" is not"},
+        {"\n[hosts]\ncamera = 10.1.0.255\n", ""},
     };
     for (const auto& [text, message] : cases) {
         test::WriteRootFile("platform.ini", text);
@@ -174,7 +179,18 @@ TEST_F(Network, BadSettingsNameTheirSection)
     test::WriteRootFile("platform.ini", "[interface.1]\nname = a-name-far-too-long\n");
     EXPECT_EQ(ifIndexToIfName(1, name), ERROR);
     const std::string log = test::ReadRootFile("system.log");
-    EXPECT_NE(log.find("platform.ini:3: [hosts] camera \"10.1.0.x\" is not an IPv4 address\n"), std::string::npos);
+    EXPECT_NE(log.find("platform.ini:3: [hosts] camera \"10.1.0.x\" is not an IPv4 address of four decimal numbers "
+                       "from 0 to 255\n"),
+              std::string::npos);
+    for (const char* text : {"10.1.0", "010.0.0.1", "0x0a.1.0.1", "10.1.0.01"}) {
+        test::WriteRootFile("platform.ini", std::string("\n[hosts]\ncamera = ") + text + "\n");
+        EXPECT_EQ(hostGetByName("camera"), ERROR) << text;
+        EXPECT_NE(test::ReadRootFile("system.log")
+                      .find(std::string("platform.ini:3: [hosts] camera \"") + text +
+                            "\" is not an IPv4 address of four decimal numbers from 0 to 255\n"),
+                  std::string::npos)
+            << text;
+    }
     EXPECT_NE(log.find("platform.ini:1: [interface.1] needs an index"), std::string::npos);
 }
 

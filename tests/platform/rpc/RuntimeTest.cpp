@@ -1,5 +1,6 @@
 #include "platform/rpc/Runtime.h"
 #include "platform/rpc/PasswordCheck.h"
+#include "platform/rpc/Settings.h"
 #include "tests/platform/rpc/TestService.h"
 #include "tests/support/Environment.h"
 
@@ -147,6 +148,25 @@ TEST(Runtime, ListensOnLoopbackWhenNoAddressIsSetAndNowhereWhenTheSettingsAreBro
     RawPeer peer(port);
     EXPECT_EQ(RpcMgmtStopServerListening(nullptr), rpc::status::kOk);
     EXPECT_EQ(RpcMgmtWaitServerListen(), rpc::status::kOk);
+}
+
+TEST(Runtime, ListensOnlyOnAnAddressWrittenAsItIsMeant)
+{
+    // The resolver reads short and octal IPv4 forms as other addresses than they seem: "010.0.0.1" is 8.0.0.1.
+    const std::pair<std::string, std::string> cases[] = {
+        {"127.0.0.1", "127.0.0.1"},  {"0.0.0.0", "0.0.0.0"},      {"::1", "::1"},
+        {"127.1", "127.0.0.1"},      {"010.0.0.1", "127.0.0.1"},  {"0x7f.0.0.1", "127.0.0.1"},
+        {"127.0.0.01", "127.0.0.1"}, {"2130706433", "127.0.0.1"},
+    };
+    for (const auto& [text, used] : cases) {
+        SCOPED_TRACE(text);
+        test::WriteRootFile("platform.ini", "[rpc]\nlisten = " + text + "\n");
+        EXPECT_EQ(rpc::ListenAddress(), used);
+        const bool named = test::ReadRootFile("system.log")
+                               .find("platform.ini:2: [rpc] listen = \"" + text +
+                                     "\" is not a numeric address: 127.0.0.1 is used instead\n") != std::string::npos;
+        EXPECT_EQ(named, text != used);
+    }
 }
 
 TEST(PasswordCheck, PassesOnlyTheTwoValuesThatAreSet)

@@ -74,7 +74,7 @@ PlatformArray NewArray(uint64_t count)
 /// zeros; nothing when it cannot be read.
 std::optional<uint32_t> ReadShowAllPhantomBoards()
 {
-    const auto value = ReadConfigurationValue("ShowAllPhantomBoards");
+    const auto value = ReadConfigurationValue("ShowAllPhantomBoards", "the phantom boards are shown as before");
     if (!value)
         return std::nullopt;
     uint32_t word = 0;

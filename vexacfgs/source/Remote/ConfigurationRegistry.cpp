@@ -36,12 +36,21 @@ struct OpenKey
     OpenKey& operator=(const OpenKey&) = delete;
 };
 
-std::optional<ConfigurationValue> Read(HKEY key, const char* name)
+/// The value `name` of `key` (shown as `shown`), read into the server's 256 bytes. A longer one is not cut to fit
+/// but given up, and said with what is used instead.
+std::optional<ConfigurationValue> Read(HKEY key, const std::string& shown, const char* name, const std::string& instead)
 {
     ConfigurationValue value;
     value.bytes.resize(kValueSize);
     uint32_t size = kValueSize;
-    if (RegQueryValueExA(key, name, nullptr, &value.type, value.bytes.data(), &size) != ERROR_SUCCESS)
+    const int32_t result = RegQueryValueExA(key, name, nullptr, &value.type, value.bytes.data(), &size);
+    if (result == ERROR_MORE_DATA) {
+        os::ReportOnce("vexacfgs: the registry " + ksl::RegistryFile().string() + " gives " + name + " of " + shown +
+                       " as a value of " + std::to_string(size) + " bytes, which is longer than the " +
+                       std::to_string(kValueSize) + " bytes it is read in: " + instead);
+        return std::nullopt;
+    }
+    if (result != ERROR_SUCCESS)
         return std::nullopt;
     value.bytes.resize(size);
     return value;
@@ -49,13 +58,14 @@ std::optional<ConfigurationValue> Read(HKEY key, const char* name)
 
 } // namespace
 
-std::optional<ConfigurationValue> ReadConfigurationValue(const char* name, std::string* holder)
+std::optional<ConfigurationValue> ReadConfigurationValue(const char* name, const std::string& instead,
+                                                         std::string* holder)
 {
     const OpenKey key(kConfigurationKey);
     if (!key.open)
         return std::nullopt;
     // The version's bytes name the subkey whatever type it was stored with.
-    const auto version = Read(key.key, "CurrentVersion");
+    const auto version = Read(key.key, kConfigurationKey, "CurrentVersion", name + (" is not read: " + instead));
     if (!version)
         return std::nullopt;
     const std::string subKey(version->bytes.begin(), std::find(version->bytes.begin(), version->bytes.end(), '\0'));
@@ -64,15 +74,17 @@ std::optional<ConfigurationValue> ReadConfigurationValue(const char* name, std::
     if (!versionKey.open)
         return std::nullopt;
     // Shown in messages: the version is outside input.
+    const std::string shown = std::string(kConfigurationKey) + "\\" + util::Escaped(subKey);
     if (holder)
-        *holder = std::string(kConfigurationKey) + "\\" + util::Escaped(subKey);
-    return Read(versionKey.key, name);
+        *holder = shown;
+    return Read(versionKey.key, shown, name, instead);
 }
 
 uint32_t ConfiguredRemotePort()
 {
     std::string key;
-    const auto value = ReadConfigurationValue(kRemotePortName, &key);
+    const std::string used = std::to_string(kDefaultRemotePort) + " is used instead";
+    const auto value = ReadConfigurationValue(kRemotePortName, used, &key);
     if (!value)
         return kDefaultRemotePort;
     uint32_t port = kDefaultRemotePort;
@@ -83,7 +95,7 @@ uint32_t ConfiguredRemotePort()
         os::ReportOnce("vexacfgs: the registry " + ksl::RegistryFile().string() + " gives " + kRemotePortName + " of " +
                        key + " as " + shown + ", which " + what);
     };
-    const std::string instead = ": " + std::to_string(kDefaultRemotePort) + " is used instead";
+    const std::string instead = ": " + used;
     if (value->type == REG_DWORD && value->bytes.size() == sizeof(uint32_t)) {
         std::memcpy(&port, value->bytes.data(), sizeof port);
         shown = std::to_string(port);

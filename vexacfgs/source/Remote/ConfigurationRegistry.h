@@ -13,9 +13,11 @@ struct ConfigurationValue
     std::vector<uint8_t> bytes;
 };
 
-/// A value of at most 256 bytes; nothing when a key or the value is missing, or a text does not fit. `holder`
-/// receives the path of the subkey that holds it, as a message shows it.
-std::optional<ConfigurationValue> ReadConfigurationValue(const char* name, std::string* holder = nullptr);
+/// A value of at most 256 bytes; nothing when a key or the value is missing, or when it or the version does not
+/// fit, which is said with `instead`, what the caller uses in its place. `holder` receives the path of the subkey
+/// that holds it, as a message shows it.
+std::optional<ConfigurationValue> ReadConfigurationValue(const char* name, const std::string& instead,
+                                                         std::string* holder = nullptr);
 
 /// The port that the configuration server listens on, read here for the server and for those that wait for it:
 /// "RemotePort" as a double word or as a text; 7750 when it is missing or of another type, and, said once, when it is
