@@ -116,6 +116,7 @@ TEST(TimeSyncSettings, TakesAnAddressInFourDecimalPartsOrAKnownHostAndNamesEvery
 TEST(TimeSyncSettings, ReadsTheSourcesKeysOfQvRtIni)
 {
     using namespace std::string_literals;
+    std::filesystem::remove(test::RootPath("disk/c/qv-rt.ini"));
     EXPECT_EQ(nConfigUtil::getConfigString("sntp", "address", "0.0.0.0"), "0.0.0.0") << "no file";
     test::WriteRootFile("disk/c/qv-rt.ini", "[WBRT]\nnetvar.pollrate = 5\n"
                                             "[TimeSync]\n"
