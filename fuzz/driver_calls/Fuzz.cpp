@@ -634,7 +634,7 @@ private:
     Buffer& NextBufferSlot();
     void MarkListed(void* address);
     /// Records the buffers of a setup's array, which the driver may have written back.
-    void NameAll(const std::array<void*, kArrayLength>& array, uint32_t count, const Session& session, int32_t status);
+    void NameAll(const std::array<void*, kArrayLength>& array, uint32_t count, const Session& session, bool configured);
     bool Checkable(const void* address) const;
     /// Whether the caller has given up a buffer that imgCreateBuffer made for it, as the buffers' documentation
     /// says: a dispose, a list that releases it, or the close of the board it was made for.
@@ -1471,12 +1471,12 @@ void Program::Configure(uint8_t a, uint8_t b, uint8_t c)
 }
 
 void Program::NameAll(const std::array<void*, kArrayLength>& array, uint32_t count, const Session& session,
-                      int32_t status)
+                      bool configured)
 {
-    // The lists that setups make are the unit's; sessions of one unit share them. A setup that succeeded replaced
-    // the unit's list before, whose elements name nothing any more; one that failed may have left it.
+    // The lists that setups make are the unit's; sessions of one unit share them. A setup that configured its list
+    // replaced the unit's list before, whose elements name nothing any more; one that failed may have left it.
     const uint64_t unit = kUnitNamer | session.interfaceId;
-    if (status == 0)
+    if (configured)
         for (auto& [address, namers] : m_namers)
             std::erase_if(namers, [&](const auto& naming) { return naming.first == unit; });
     for (uint32_t i = 0; i < count; ++i) {
@@ -1647,13 +1647,20 @@ void Program::BufferListSetup(const char* call, uint8_t a, uint8_t b, bool start
     const int32_t status = setup(array.data(), count);
     Expect(call, status, kSetupStatuses);
     ExpectOpenId(call, status, SessionAt(a).id);
-    if (status == 0)
+    // The setup configures the session with its list before it starts, and the start's status is the setup's: a
+    // synchronous start that timed out, or a sequence whose acquisition did not reach its last buffer, leaves the
+    // list the session's, with the buffers it made in the caller's array as after a setup that succeeded. Those are
+    // the caller's, and a close without freeing leaves them allocated for the caller to give back.
+    const bool configured =
+        status == 0 || (start && !async && (status == kErrTimeout || status == kErrBufferNotAvailable));
+    if (configured)
         m_poisoned.erase(unit);
-    if (status == 0 && start)
+    if (configured && start)
         Acquired(SessionAt(a));
     // The new list holds what it names, so the old list of the unit frees only what the new one does not name. A
-    // failed setup frees the buffers it made, and may have replaced the old list. An entry that the setup wrote
-    // back, in place of none or of a buffer too small for the region, is a buffer it made for its list.
+    // setup that failed before its list was configured frees the buffers it made, and may have replaced the old
+    // list. An entry that the setup wrote back, in place of none or of a buffer too small for the region, is a
+    // buffer it made for its list.
     std::set<void*> named;
     for (uint32_t i = 0; i < count; ++i) {
         if (array[i] == nullptr)
@@ -1663,7 +1670,7 @@ void Program::BufferListSetup(const char* call, uint8_t a, uint8_t b, bool start
             m_freedWithList.erase(array[i]);
         // A buffer made for another unit's list stays that list's: this list names it without releasing it.
         const auto madeFor = m_madeForList.find(array[i]);
-        if (status == 0 && (made || (madeFor != m_madeForList.end() && madeFor->second == unit)))
+        if (configured && (made || (madeFor != m_madeForList.end() && madeFor->second == unit)))
             named.insert(array[i]);
         else if (made)
             m_freedWithList.insert(array[i]);
@@ -1673,13 +1680,13 @@ void Program::BufferListSetup(const char* call, uint8_t a, uint8_t b, bool start
     ListMayBeGone(unit);
     for (void* address : named)
         m_madeForList[address] = unit;
-    NameAll(array, count, SessionAt(a), status);
+    NameAll(array, count, SessionAt(a), configured);
     // The unit's list is the setup's now; one that failed may have taken the place of the one before.
-    if (status == 0)
+    if (configured)
         m_unitLists[unit] = {kUnitNamer | unit};
     else
         m_unitLists[unit].insert(kUnitNamer | unit);
-    if (status == 0 && start && async)
+    if (configured && start && async)
         StartedList(unit);
     Forget(array);
 }

@@ -59,7 +59,9 @@ VEXA_API int32_t imgSnapArea(uint32_t sessionId, void** bufAddr, uint32_t top, u
 VEXA_API int32_t imgRingSetup(uint32_t sessionId, uint32_t numberBuffers, void** bufferArray, uint32_t elementValue,
                               uint32_t startNow);
 /* Configures a list filled once; null entries receive driver buffers. With startNow and async 0 the call returns
- * when the last buffer is filled. */
+ * when the last buffer is filled. A start that fails once the list is configured (a time-out, or an acquisition that
+ * did not reach the last buffer) leaves the list with the session and the driver buffers in the array the caller's,
+ * as after a setup that succeeded. */
 VEXA_API int32_t imgSequenceSetup(uint32_t sessionId, uint32_t numberBuffers, void** bufferArray,
                                   const uint32_t* elementValues, uint32_t startNow, uint32_t async);
 
