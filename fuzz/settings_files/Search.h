@@ -1,0 +1,93 @@
+// The settings search's parts: one per kind of settings file, each given the bytes of one file and checking every
+// line's fate against what the file's documented form says it must be.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace settings_search {
+
+/// "/qv-rt.ini" and "/c/qv-rt.ini", both written from the bytes, and read by every reader of each.
+void SearchIniFiles(std::string_view text);
+/// $QV_ROOT/registry, read by the registry and by the configuration server's reading of its port.
+void SearchRegistry(std::string_view text);
+/// $QV_ROOT/platform.ini, read by the stand-ins.
+void SearchPlatformIni(std::string_view text);
+/// $QV_ROOT/store: the first byte's low bit asks for the CRC-32 of the rest to be appended, so that the search
+/// reaches the records rather than the checksum.
+void SearchStore(std::string_view bytes);
+
+/// The lines of `text` split at line feeds, as every reader cuts them; a last line without its line feed counts too.
+inline std::vector<std::string_view> Lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+inline std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// Empties the system log, which the next line logged makes again.
+inline void EmptyLog(const std::filesystem::path& root)
+{
+    std::error_code noLogYet;
+    std::filesystem::resize_file(root / "system.log", 0, noLogYet);
+}
+
+/// The log's lines that begin with `prefix` followed by a line number, by that number; those that name the file
+/// alone (`prefix` then ": ") under 0.
+inline std::map<unsigned, std::vector<std::string>> Reports(const std::string& log, const std::string& prefix)
+{
+    std::map<unsigned, std::vector<std::string>> reports;
+    for (const std::string_view line : Lines(log)) {
+        if (line.starts_with(prefix + ": ")) {
+            reports[0].emplace_back(line.substr(prefix.size() + 2));
+            continue;
+        }
+        if (!line.starts_with(prefix + ":"))
+            continue;
+        const std::string_view rest = line.substr(prefix.size() + 1);
+        unsigned number = 0;
+        size_t digits = 0;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9' && number < 100000000)
+            number = number * 10 + unsigned(rest[digits++] - '0');
+        if (digits == 0 || !rest.substr(digits).starts_with(": "))
+            continue;
+        reports[number].emplace_back(rest.substr(digits + 2));
+    }
+    return reports;
+}
+
+/// A byte that no line of text holds: any below a blank but the tab, and DEL.
+inline bool IsControlByte(char c)
+{
+    return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
+}
+
+inline bool HasControlByte(std::string_view text)
+{
+    for (const char c : text)
+        if (IsControlByte(c))
+            return true;
+    return false;
+}
+
+} // namespace settings_search
