@@ -18,6 +18,7 @@
 #include "velnor/source/config/IniFile.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,7 +45,8 @@ std::string Unquoted(std::string_view stored)
     return std::string(text);
 }
 
-/// The number that a text begins with: an optional sign and decimal digits.
+/// The number that a text begins with, as the readers have always read it: after any white space, an optional sign
+/// and decimal digits.
 struct Leading
 {
     enum class Kind
@@ -55,15 +57,19 @@ struct Leading
     } kind = Kind::none;
     int64_t value = 0;
     std::string_view tail; ///< what follows the number
+    size_t spaces = 0;     ///< the white space before it
 };
 
 Leading LeadingNumber(std::string_view text)
 {
     Leading leading;
     size_t at = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
-        at = 1;
+    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
+        ++at;
+    const size_t spaces = at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        ++at;
     const size_t first = at;
     bool beyond = false;
     int64_t magnitude = 0;
@@ -76,6 +82,7 @@ Leading LeadingNumber(std::string_view text)
         return leading;
     const int64_t value = negative ? -magnitude : magnitude;
     leading.tail = text.substr(at);
+    leading.spaces = spaces;
     if (beyond || value > INT32_MAX || value < INT32_MIN) {
         leading.kind = Leading::Kind::beyond;
         return leading;
@@ -89,7 +96,7 @@ Leading LeadingNumber(std::string_view text)
 std::optional<int64_t> Whole(std::string_view text)
 {
     const Leading leading = LeadingNumber(text);
-    if (leading.kind != Leading::Kind::number || !leading.tail.empty())
+    if (leading.kind != Leading::Kind::number || !leading.tail.empty() || leading.spaces != 0)
         return std::nullopt;
     return leading.value;
 }
@@ -180,6 +187,8 @@ struct Fate
 {
     bool named = false;
     std::string value;
+    /// White space inside the quotes around a number changes no value, and the form leaves open whether it is named.
+    bool eitherWay = false;
 };
 
 /// A reader of one key, with the value that it used.
@@ -201,7 +210,8 @@ Fate LeadingFate(const std::optional<std::string>& text, int64_t fallback, int64
     const Leading leading = LeadingNumber(*text);
     if (leading.kind != Leading::Kind::number || leading.value < least || leading.value > most)
         return {true, std::to_string(fallback)};
-    return {!leading.tail.empty(), std::to_string(leading.value)};
+    const bool spaced = leading.spaces != 0 || (!leading.tail.empty() && util::Trim(leading.tail).empty());
+    return {!leading.tail.empty() && !spaced, std::to_string(leading.value), spaced};
 }
 
 /// A number that the reader takes whole; `fallback` for anything else and for one outside `least` to `most`.
@@ -252,6 +262,12 @@ void SearchIniFiles(std::string_view input)
     using qv::sarvoXT::XTCore::OptionEntry;
     using qv::sarvoXT::XTCore::Options;
     const std::filesystem::path& root = fuzz::Root::Path();
+    // A start of the controller listens on ports of its own, which the file names by placeholders.
+    std::string withPorts;
+    if (std::getenv("QV_SETTINGS_SEARCH_CONTROLLER")) {
+        withPorts = WithOwnPorts(input);
+        input = withPorts;
+    }
     const auto* data = reinterpret_cast<const uint8_t*>(input.data());
     fuzz::WriteInput("disk/qv-rt.ini", data, input.size());
     fuzz::WriteInput("disk/c/qv-rt.ini", data, input.size());
@@ -333,6 +349,7 @@ void SearchIniFiles(std::string_view input)
 
     // The lines that each file's readers must name, beyond those that the form leaves out.
     std::map<const char*, std::set<unsigned>> named;
+    std::map<const char*, std::set<unsigned>> eitherWay;
     std::map<std::pair<std::string, std::string>, std::string> expectedValue;
     for (const ValueReader& reader : readers) {
         const auto found = taken.find({reader.section, reader.key});
@@ -340,6 +357,8 @@ void SearchIniFiles(std::string_view input)
         const Fate fate = reader.expect(line ? std::optional(Unquoted(line->value)) : std::nullopt);
         if (fate.named)
             named[reader.path].insert(numberOf(line));
+        if (fate.eitherWay)
+            eitherWay[reader.path].insert(numberOf(line));
         expectedValue[{reader.section, reader.key}] = fate.value;
     }
     // The range of listening ports ends at the last port: the count is cut there, which is said of the count's line
@@ -362,24 +381,19 @@ void SearchIniFiles(std::string_view input)
                     "a reader uses the value that its line gives, or what the line's report says is used instead");
     }
 
+    IniVerdict verdict;
     for (unsigned number = 1; number <= lines.size(); ++number) {
         const Expected& line = lines[number - 1];
-        for (const auto& [path, reports] : {std::pair(kCorePath, &coreReports), std::pair(kCardPath, &cardReports)}) {
-            const auto found = reports->find(number);
-            std::vector<std::string> said = found == reports->end() ? std::vector<std::string>{} : found->second;
-            // A byte-order mark out of place is named, and the rest of the line read as it stands.
-            std::erase_if(said, [&](const std::string& r) {
-                if (!r.starts_with("the line begins with ") || !r.ends_with(" ignored"))
-                    return false;
-                fuzz::Check(line.marks, "only a byte-order mark out of place is named");
-                return true;
-            });
-            fuzz::Check(!line.marks || found != reports->end(), "a byte-order mark out of place is named");
+        for (const char* path : {kCorePath, kCardPath}) {
             const bool mustBeNamed = line.kind == Expected::Kind::named || named[path].contains(number);
-            fuzz::Check(!mustBeNamed || !said.empty(), "a line that is not taken as written is named");
-            fuzz::Check(mustBeNamed || said.empty(), "a line taken as written is not named");
+            verdict.lines[path].push_back({mustBeNamed, line.marks, eitherWay[path].contains(number)});
         }
     }
+    CheckLineReports(verdict, log, "");
+    const auto addressLine = taken.find({"timesync", "source.sntp.address"});
+    verdict.written = addressLine == taken.end() ? "" : Unquoted(addressLine->second->value);
+    verdict.address = expectedValue[{"timesync", "source.sntp.address"}];
+    verdict.port = expectedValue[{"timesync", "source.sntp.port"}];
 
     // Both readers of INI text hold the same model: every key line taken, from its line, and nothing else.
     size_t held = 0;
@@ -407,6 +421,8 @@ void SearchIniFiles(std::string_view input)
         fuzz::Check(unsigned(at) == numberOf(line), "the host's INI object takes the key's last line");
     }
     Options::unload();
+    if (const char* controller = std::getenv("QV_SETTINGS_SEARCH_CONTROLLER"))
+        CheckStart(controller, input, verdict);
 }
 
 } // namespace settings_search

@@ -92,7 +92,7 @@ IniModel Model(std::string_view text)
     return model;
 }
 
-/// A number as the form writes one: decimal with an optional sign, or hexadecimal after "0x".
+/// A number as the form writes one: decimal, negative after "-", or hexadecimal after "0x" (or "0X").
 struct Number
 {
     enum class Kind
@@ -108,11 +108,11 @@ Number ReadNumber(std::string_view text)
 {
     bool hexadecimal = false;
     bool negative = false;
-    if (text.starts_with("0x")) {
+    if (text.starts_with("0x") || text.starts_with("0X")) {
         hexadecimal = true;
         text.remove_prefix(2);
-    } else if (text.starts_with('-') || text.starts_with('+')) {
-        negative = text.front() == '-';
+    } else if (text.starts_with('-')) {
+        negative = true;
         text.remove_prefix(1);
     }
     if (text.empty())

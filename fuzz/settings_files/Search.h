@@ -24,6 +24,31 @@ void SearchPlatformIni(std::string_view text);
 /// reaches the records rather than the checksum.
 void SearchStore(std::string_view bytes);
 
+/// What the documented form says of each line of the INI files, and of the time source's server.
+struct IniVerdict
+{
+    struct Line
+    {
+        bool named = false;     ///< the line is not taken as written
+        bool marks = false;     ///< byte-order marks out of place begin it
+        bool eitherWay = false; ///< the form leaves open whether it is named
+    };
+    std::map<std::string, std::vector<Line>> lines; ///< by the file's path on the disk
+    std::string written;                            ///< the server's address as written, unquoted
+    std::string address;                            ///< the address that the time source asks, "0.0.0.0" for none
+    std::string port;
+};
+
+/// Compares the reports of a system log on the INI files with the verdict; `where` names the reader in a failure.
+void CheckLineReports(const IniVerdict& verdict, const std::string& log, const char* where);
+
+/// Starts the controller with --check on a state folder of its own that holds the INI text as both files, and
+/// compares what its log says of each line, and what its start says of the time source's server, with the verdict.
+void CheckStart(const char* controller, std::string_view text, const IniVerdict& verdict);
+
+/// The text with "@CORE@" standing for a TCP port and "@SNTP@" for a UDP port that nothing listens on now.
+std::string WithOwnPorts(std::string_view text);
+
 /// The lines of `text` split at line feeds, as every reader cuts them; a last line without its line feed counts too.
 inline std::vector<std::string_view> Lines(std::string_view text)
 {

@@ -1,0 +1,137 @@
+// What the controller's start says of the INI files, beside what their readers say in this process: the replay in
+// the builds that have the controller starts it with --check on a state folder of its own, and its log must name the
+// lines that the form says are not taken as written, and no other, and its line for the time source must name the
+// server and port that the form gives.
+#include "fuzz/Input.h"
+#include "fuzz/settings_files/Search.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace settings_search {
+namespace {
+
+/// A port on 127.0.0.1 that nothing holds now, as the system hands one out.
+uint16_t FreePort(int type)
+{
+    const int socket = ::socket(AF_INET, type, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (socket < 0 || ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        fuzz::Fail("a free port could not be had");
+    ::close(socket);
+    return ntohs(address.sin_port);
+}
+
+void Replace(std::string& text, std::string_view placeholder, const std::string& value)
+{
+    for (size_t at = text.find(placeholder); at != text.npos; at = text.find(placeholder, at + value.size()))
+        text.replace(at, placeholder.size(), value);
+}
+
+void Write(const std::filesystem::path& path, std::string_view text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), std::streamsize(text.size()));
+    if (!out.flush())
+        fuzz::Fail("a file of the controller's state folder could not be written");
+}
+
+} // namespace
+
+std::string WithOwnPorts(std::string_view text)
+{
+    std::string result(text);
+    Replace(result, "@CORE@", std::to_string(FreePort(SOCK_STREAM)));
+    Replace(result, "@SNTP@", std::to_string(FreePort(SOCK_DGRAM)));
+    return result;
+}
+
+void CheckLineReports(const IniVerdict& verdict, const std::string& log, const char* where)
+{
+    for (const auto& [path, lines] : verdict.lines) {
+        const auto reports = Reports(log, path);
+        if (reports.contains(0))
+            std::fprintf(stderr, "%s%s: %s\n", where, path.c_str(), reports.at(0).front().c_str());
+        fuzz::Check(!reports.contains(0), "a file that is there is read");
+        for (unsigned number = 1; number <= lines.size(); ++number) {
+            const IniVerdict::Line& line = lines[number - 1];
+            const auto found = reports.find(number);
+            std::vector<std::string> said = found == reports.end() ? std::vector<std::string>{} : found->second;
+            // A byte-order mark out of place is named, and the rest of the line read as it stands.
+            const size_t before = said.size();
+            std::erase_if(said, [&](const std::string& r) {
+                return r.starts_with("the line begins with ") && r.ends_with(" ignored");
+            });
+            fuzz::Check(line.marks == (said.size() != before),
+                        "a byte-order mark out of place, and only one, is named");
+            if (line.eitherWay)
+                continue;
+            if (line.named != !said.empty())
+                std::fprintf(stderr, "%s%s:%u: %s\n", where, path.c_str(), number,
+                             line.named ? "named by the form, not by its readers" : said.front().c_str());
+            fuzz::Check(!line.named || !said.empty(), "a line that is not taken as written is named");
+            fuzz::Check(line.named || said.empty(), "a line taken as written is not named");
+        }
+    }
+}
+
+void CheckStart(const char* controller, std::string_view text, const IniVerdict& verdict)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "qv-settings-start-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr)
+        fuzz::Fail("a state folder could not be made");
+    const std::filesystem::path root(folder);
+    Write(root / "disk/qv-rt.ini", text);
+    Write(root / "disk/c/qv-rt.ini", text);
+    // The configuration server listens on a port of its own too.
+    Write(root / "registry", "qv-registry 1\n"
+                             "key :SOFTWARE :Corvane :QV-VEXA%20Configuration\n"
+                             "value :CurrentVersion 1 :2.5%00\n"
+                             "key :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\n"
+                             "value :RemotePort 4 " +
+                                 std::to_string(FreePort(SOCK_STREAM)) + "\n");
+    const std::string command =
+        "timeout 100 '" + std::string(controller) + "' --root '" + folder + "' --check 2>/dev/null";
+    std::string said;
+    FILE* output = ::popen(command.c_str(), "r");
+    if (output == nullptr)
+        fuzz::Fail("the controller could not be started");
+    std::array<char, 4096> buffer{};
+    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), output)) > 0;)
+        said.append(buffer.data(), n);
+    const int status = ::pclose(output);
+    if (status != 0)
+        std::fprintf(stderr, "%s", said.c_str());
+    fuzz::Check(status == 0, "the controller's check passes: every module started whole");
+
+    CheckLineReports(verdict, ReadAll(root / "system.log"), "the controller's start: ");
+    const std::string server =
+        verdict.address == "0.0.0.0"
+            ? "sntpsource: time source started; no SNTP server configured\n"
+            : "sntpsource: time source started; SNTP server " +
+                  (verdict.written == verdict.address ? verdict.address
+                                                      : verdict.written + " (" + verdict.address + ")") +
+                  " port " + verdict.port + "\n";
+    if (said.find(server) == said.npos)
+        std::fprintf(stderr, "expected \"%s\" in:\n%s", server.c_str(), said.c_str());
+    fuzz::Check(said.find(server) != said.npos, "the start names the time source's server as the form gives it");
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
+} // namespace settings_search
