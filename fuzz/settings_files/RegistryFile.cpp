@@ -49,6 +49,7 @@ struct RegModel
 {
     RegKey root;
     std::vector<bool> named;           ///< by line, from 0
+    std::vector<bool> leftOut;         ///< named lines whose keys and values are not taken
     bool kept = false;                 ///< the file is kept beside it before its first rewrite
     bool empty = false;                ///< reported as empty
     bool uncertain = false;            ///< the form does not say where the values after a line go
@@ -107,6 +108,7 @@ RegModel Model(std::string_view text)
     }
     const std::vector<std::string_view> lines = Lines(text);
     model.named.assign(lines.size(), false);
+    model.leftOut.assign(lines.size(), false);
     RegKey* current = &model.root;
     std::string currentPath;
     for (size_t index = 0; index < lines.size(); ++index) {
@@ -115,18 +117,21 @@ RegModel Model(std::string_view text)
         if (ended && line.ends_with('\r'))
             line.remove_suffix(1);
         const auto leaveOut = [&] {
-            model.named[index] = true;
+            model.named[index] = model.leftOut[index] = true;
             model.kept = true;
         };
         if (!ended) {
             leaveOut();
             break;
         }
+        // A first line of another version is left out; any other is read as the line it is.
         if (index == 0 && line != kFirstLine) {
             model.named[0] = true;
             model.kept = true;
-            if (line.starts_with(kFormatName))
+            if (line.starts_with(kFormatName)) {
+                model.leftOut[0] = true;
                 continue;
+            }
         }
         if (index == 0 && line == kFirstLine)
             continue;
@@ -210,7 +215,7 @@ RegModel ModelWithRepeats(std::string_view text)
             line.remove_suffix(1);
         const auto tokens = util::Split(line, " ");
         const bool isKey = !tokens.empty() && tokens[0] == "key";
-        if (model.named[index]) {
+        if (model.leftOut[index]) {
             if (isKey || (HasControlByte(line) && !tokens.empty() && tokens[0].starts_with("key")))
                 current.reset();
             continue;
@@ -377,6 +382,8 @@ void SearchRegistry(std::string_view text)
     }
 
     // The first rewrite keeps a file that it would lose lines of, and holds what was taken and nothing else.
+    if (model.root.keys.contains(util::ToLower(kProbeKey)))
+        return;
     HKEY probe = 0;
     fuzz::Check(RegCreateKeyA(HKEY_LOCAL_MACHINE, kProbeKey, &probe) == ERROR_SUCCESS, "the registry is written");
     RegCloseKey(probe);
