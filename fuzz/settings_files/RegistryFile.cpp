@@ -13,6 +13,9 @@
 #include "platform/util/Text.h"
 #include "vexacfgs/source/Remote/ConfigurationRegistry.h"
 
+#include <sys/socket.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -321,11 +324,37 @@ bool SameTree(const RegKey& left, const RegKey& right)
     return left == right;
 }
 
+/// What the controller's start says of the registry: each line that the form leaves out or replaces is named, and
+/// no other, and the configuration server serves on the port that RemotePort gives.
+void CheckRegistryStart(const char* controller, std::string_view text, const RegModel& model, const PortFate& fate)
+{
+    fuzz::Check(fate.checked && fate.port != 7750, "a registry that a start reads gives a port of its own");
+    const StartedController start(
+        controller,
+        {{"registry", std::string(text)},
+         {"disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(FreePort(SOCK_STREAM)) + "\n"}});
+    fuzz::Check(start.status == 0, "the controller's check passes: every module started whole");
+    const auto reports = Reports(start.log, "ksl: " + (start.root / "registry").string());
+    for (size_t index = 0; index < model.named.size(); ++index)
+        fuzz::Check(model.named[index] == reports.contains(unsigned(index + 1)),
+                    "the start names the registry's lines that are not taken as written, and no other");
+    fuzz::Check(fate.said == (start.log.find(" gives RemotePort of ") != start.log.npos),
+                "the start names a RemotePort that is not a port as written, and no other");
+    start.Says("vexacfgs: serves the configuration tool on port " + std::to_string(fate.port) + "\n");
+}
+
 } // namespace
 
 void SearchRegistry(std::string_view text)
 {
     const std::filesystem::path& root = fuzz::Root::Path();
+    // A start of the controller listens on ports of its own, which the file names by placeholders.
+    const char* controller = std::getenv("QV_SETTINGS_SEARCH_CONTROLLER");
+    std::string withPorts;
+    if (controller) {
+        withPorts = WithOwnPorts(text);
+        text = withPorts;
+    }
     std::error_code ignored;
     for (unsigned n = 1; n <= 4; ++n)
         std::filesystem::remove(root / ("registry.damaged-" + std::to_string(n)), ignored);
@@ -357,6 +386,8 @@ void SearchRegistry(std::string_view text)
         const bool said = log.find("vexacfgs: the registry " + path + " gives RemotePort of ") != log.npos;
         fuzz::Check(said == fate.said, "a RemotePort that is not a port as written is said, and one that is, not");
     }
+    if (controller)
+        CheckRegistryStart(controller, text, model, fate);
 
     // What the registry's calls answer for each key and value that its lines gave.
     for (const std::string& keyPath : model.keyPaths) {

@@ -42,11 +42,32 @@ struct IniVerdict
 /// Compares the reports of a system log on the INI files with the verdict; `where` names the reader in a failure.
 void CheckLineReports(const IniVerdict& verdict, const std::string& log, const char* where);
 
+/// A port on 127.0.0.1 that nothing holds now, of SOCK_STREAM or SOCK_DGRAM.
+uint16_t FreePort(int type);
+
+/// The controller started with --check on a state folder of its own that holds `files` (by their paths in it), and
+/// what it said; the folder goes with it.
+struct StartedController
+{
+    StartedController(const char* controller, const std::map<std::string, std::string>& files);
+    ~StartedController();
+    StartedController(const StartedController&) = delete;
+    StartedController& operator=(const StartedController&) = delete;
+
+    /// Fails unless the start said `line`.
+    void Says(const std::string& line) const;
+
+    std::filesystem::path root;
+    std::string said; ///< its standard output
+    std::string log;  ///< the system log it left
+    int status = -1;
+};
+
 /// Starts the controller with --check on a state folder of its own that holds the INI text as both files, and
 /// compares what its log says of each line, and what its start says of the time source's server, with the verdict.
 void CheckStart(const char* controller, std::string_view text, const IniVerdict& verdict);
 
-/// The text with "@CORE@" standing for a TCP port and "@SNTP@" for a UDP port that nothing listens on now.
+/// The text with "@CORE@" and "@RPC@" standing for TCP ports and "@SNTP@" for a UDP port that nothing holds now.
 std::string WithOwnPorts(std::string_view text);
 
 /// The lines of `text` split at line feeds, as every reader cuts them; a last line without its line feed counts too.

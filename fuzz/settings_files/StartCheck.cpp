@@ -22,6 +22,8 @@ namespace settings_search {
 namespace {
 
 /// A port on 127.0.0.1 that nothing holds now, as the system hands one out.
+} // namespace
+
 uint16_t FreePort(int type)
 {
     const int socket = ::socket(AF_INET, type, 0);
@@ -35,6 +37,8 @@ uint16_t FreePort(int type)
     ::close(socket);
     return ntohs(address.sin_port);
 }
+
+namespace {
 
 void Replace(std::string& text, std::string_view placeholder, const std::string& value)
 {
@@ -58,6 +62,7 @@ std::string WithOwnPorts(std::string_view text)
     std::string result(text);
     Replace(result, "@CORE@", std::to_string(FreePort(SOCK_STREAM)));
     Replace(result, "@SNTP@", std::to_string(FreePort(SOCK_DGRAM)));
+    Replace(result, "@RPC@", std::to_string(FreePort(SOCK_STREAM)));
     return result;
 }
 
@@ -90,48 +95,60 @@ void CheckLineReports(const IniVerdict& verdict, const std::string& log, const c
     }
 }
 
-void CheckStart(const char* controller, std::string_view text, const IniVerdict& verdict)
+StartedController::StartedController(const char* controller, const std::map<std::string, std::string>& files)
 {
     std::string folder = (std::filesystem::temp_directory_path() / "qv-settings-start-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr)
         fuzz::Fail("a state folder could not be made");
-    const std::filesystem::path root(folder);
-    Write(root / "disk/qv-rt.ini", text);
-    Write(root / "disk/c/qv-rt.ini", text);
-    // The configuration server listens on a port of its own too.
-    Write(root / "registry", "qv-registry 1\n"
-                             "key :SOFTWARE :Corvane :QV-VEXA%20Configuration\n"
-                             "value :CurrentVersion 1 :2.5%00\n"
-                             "key :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\n"
-                             "value :RemotePort 4 " +
-                                 std::to_string(FreePort(SOCK_STREAM)) + "\n");
+    root = folder;
+    for (const auto& [relative, text] : files)
+        Write(root / relative, text);
     const std::string command =
         "timeout 100 '" + std::string(controller) + "' --root '" + folder + "' --check 2>/dev/null";
-    std::string said;
     FILE* output = ::popen(command.c_str(), "r");
     if (output == nullptr)
         fuzz::Fail("the controller could not be started");
     std::array<char, 4096> buffer{};
     for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), output)) > 0;)
         said.append(buffer.data(), n);
-    const int status = ::pclose(output);
+    status = ::pclose(output);
     if (status != 0)
         std::fprintf(stderr, "%s", said.c_str());
-    fuzz::Check(status == 0, "the controller's check passes: every module started whole");
+    log = ReadAll(root / "system.log");
+}
 
-    CheckLineReports(verdict, ReadAll(root / "system.log"), "the controller's start: ");
-    const std::string server =
-        verdict.address == "0.0.0.0"
-            ? "sntpsource: time source started; no SNTP server configured\n"
-            : "sntpsource: time source started; SNTP server " +
-                  (verdict.written == verdict.address ? verdict.address
-                                                      : verdict.written + " (" + verdict.address + ")") +
-                  " port " + verdict.port + "\n";
-    if (said.find(server) == said.npos)
-        std::fprintf(stderr, "expected \"%s\" in:\n%s", server.c_str(), said.c_str());
-    fuzz::Check(said.find(server) != said.npos, "the start names the time source's server as the form gives it");
+StartedController::~StartedController()
+{
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
+}
+
+void StartedController::Says(const std::string& line) const
+{
+    if (said.find(line) == said.npos)
+        std::fprintf(stderr, "expected \"%s\" in:\n%s", line.c_str(), said.c_str());
+    fuzz::Check(said.find(line) != said.npos, "the start says what the form gives");
+}
+
+void CheckStart(const char* controller, std::string_view text, const IniVerdict& verdict)
+{
+    // The configuration server listens on a port of its own too.
+    const StartedController start(controller, {{"disk/qv-rt.ini", std::string(text)},
+                                               {"disk/c/qv-rt.ini", std::string(text)},
+                                               {"registry", "qv-registry 1\n"
+                                                            "key :SOFTWARE :Corvane :QV-VEXA%20Configuration\n"
+                                                            "value :CurrentVersion 1 :2.5%00\n"
+                                                            "key :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\n"
+                                                            "value :RemotePort 4 " +
+                                                                std::to_string(FreePort(SOCK_STREAM)) + "\n"}});
+    fuzz::Check(start.status == 0, "the controller's check passes: every module started whole");
+    CheckLineReports(verdict, start.log, "the controller's start: ");
+    start.Says(verdict.address == "0.0.0.0"
+                   ? "sntpsource: time source started; no SNTP server configured\n"
+                   : "sntpsource: time source started; SNTP server " +
+                         (verdict.written == verdict.address ? verdict.address
+                                                             : verdict.written + " (" + verdict.address + ")") +
+                         " port " + verdict.port + "\n");
 }
 
 } // namespace settings_search
