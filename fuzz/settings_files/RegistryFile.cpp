@@ -333,7 +333,7 @@ void CheckRegistryStart(const char* controller, std::string_view text, const Reg
         controller,
         {{"registry", std::string(text)},
          {"disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(FreePort(SOCK_STREAM)) + "\n"}});
-    fuzz::Check(start.status == 0, "the controller's check passes: every module started whole");
+    start.Expect(start.status == 0, "the controller's check passes: every module started whole");
     const auto reports = Reports(start.log, "ksl: " + (start.root / "registry").string());
     for (size_t index = 0; index < model.named.size(); ++index)
         fuzz::Check(model.named[index] == reports.contains(unsigned(index + 1)),

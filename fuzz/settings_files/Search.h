@@ -56,6 +56,8 @@ struct StartedController
 
     /// Fails unless the start said `line`.
     void Says(const std::string& line) const;
+    /// Fails unless `holds`, showing what the start said.
+    void Expect(bool holds, const char* what) const;
 
     std::filesystem::path root;
     std::string said; ///< its standard output

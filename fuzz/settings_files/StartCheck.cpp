@@ -112,8 +112,6 @@ StartedController::StartedController(const char* controller, const std::map<std:
     for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), output)) > 0;)
         said.append(buffer.data(), n);
     status = ::pclose(output);
-    if (status != 0)
-        std::fprintf(stderr, "%s", said.c_str());
     log = ReadAll(root / "system.log");
 }
 
@@ -126,8 +124,15 @@ StartedController::~StartedController()
 void StartedController::Says(const std::string& line) const
 {
     if (said.find(line) == said.npos)
-        std::fprintf(stderr, "expected \"%s\" in:\n%s", line.c_str(), said.c_str());
-    fuzz::Check(said.find(line) != said.npos, "the start says what the form gives");
+        std::fprintf(stderr, "expected \"%s\" in:\n", line.c_str());
+    Expect(said.find(line) != said.npos, "the start says what the form gives");
+}
+
+void StartedController::Expect(bool holds, const char* what) const
+{
+    if (!holds)
+        std::fprintf(stderr, "%s", said.c_str());
+    fuzz::Check(holds, what);
 }
 
 void CheckStart(const char* controller, std::string_view text, const IniVerdict& verdict)
@@ -141,7 +146,7 @@ void CheckStart(const char* controller, std::string_view text, const IniVerdict&
                                                             "key :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\n"
                                                             "value :RemotePort 4 " +
                                                                 std::to_string(FreePort(SOCK_STREAM)) + "\n"}});
-    fuzz::Check(start.status == 0, "the controller's check passes: every module started whole");
+    start.Expect(start.status == 0, "the controller's check passes: every module started whole");
     CheckLineReports(verdict, start.log, "the controller's start: ");
     start.Says(verdict.address == "0.0.0.0"
                    ? "sntpsource: time source started; no SNTP server configured\n"

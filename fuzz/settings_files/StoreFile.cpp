@@ -12,7 +12,10 @@
 
 #include <boost/crc.hpp>
 
+#include <sys/socket.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -246,6 +249,28 @@ std::string WithCrc(std::string body)
     return body;
 }
 
+/// What the controller's start says of the store: a damaged one is named and the tag engine's plug-in, which would
+/// serve from it, does not start; one that reads lets every module start.
+void CheckStoreStart(const char* controller, const std::string& file, bool whole)
+{
+    const StartedController start(
+        controller, {{"store", file},
+                     {"disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(FreePort(SOCK_STREAM)) + "\n"},
+                     {"registry", "qv-registry 1\n"
+                                  "key :SOFTWARE :Corvane :QV-VEXA%20Configuration\n"
+                                  "value :CurrentVersion 1 :2.5%00\n"
+                                  "key :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\n"
+                                  "value :RemotePort 4 " +
+                                      std::to_string(FreePort(SOCK_STREAM)) + "\n"}});
+    const bool named = start.log.find("tqs: the stored configuration " + (start.root / "store").string() +
+                                      " is damaged (") != start.log.npos;
+    start.Expect(named == !whole, "the start names a store that does not read whole, and no other");
+    start.Expect((start.status == 0) == whole, "the controller's check passes exactly when the store reads whole");
+    fuzz::Check(whole || start.said.find("qv_rovova_plugin_tqs") != start.said.npos,
+                "the check names the plug-in that a damaged store keeps from serving");
+    fuzz::Check(ReadAll(start.root / "store") == file || whole, "a damaged store is left as it is by a start");
+}
+
 } // namespace
 
 void SearchStore(std::string_view input)
@@ -282,6 +307,8 @@ void SearchStore(std::string_view input)
         log.find("tqs: the stored configuration " + store::StorePath().string() + " is damaged (") != log.npos;
     fuzz::Check(said == !model, "a store that does not read whole is named, and one that does is not");
     fuzz::Check((result == 0) == model.has_value(), "a store that does not read whole is not opened");
+    if (const char* controller = std::getenv("QV_SETTINGS_SEARCH_CONTROLLER"))
+        CheckStoreStart(controller, file, model.has_value());
     if (!model) {
         fuzz::Check(ReadAll(root / "store") == file, "a damaged store is left as it is");
         return;
