@@ -15,6 +15,7 @@
 
 #include <sys/socket.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -58,6 +59,15 @@ struct RegModel
     bool uncertain = false;            ///< the form does not say where the values after a line go
     std::vector<std::string> keyPaths; ///< as written, for the values that the registry's calls can reach
 };
+
+/// A raw byte below a blank, a tab among them, or DEL: the writer escapes every one.
+bool HasRawControlByte(std::string_view line)
+{
+    for (const char c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return true;
+    return false;
+}
 
 /// A token: ":" and bytes, "%XX" (upper-case hexadecimal) standing for a byte.
 std::optional<std::string> Token(std::string_view token)
@@ -139,7 +149,7 @@ RegModel Model(std::string_view text)
         if (index == 0 && line == kFirstLine)
             continue;
         const auto tokens = util::Split(line, " ");
-        if (HasControlByte(line)) {
+        if (HasRawControlByte(line)) {
             leaveOut();
             // Whether the values below belong to no key depends on whether this was a key line.
             if (!tokens.empty() && tokens[0].starts_with("key")) {
@@ -219,7 +229,7 @@ RegModel ModelWithRepeats(std::string_view text)
         const auto tokens = util::Split(line, " ");
         const bool isKey = !tokens.empty() && tokens[0] == "key";
         if (model.leftOut[index]) {
-            if (isKey || (HasControlByte(line) && !tokens.empty() && tokens[0].starts_with("key")))
+            if (isKey || (HasRawControlByte(line) && !tokens.empty() && tokens[0].starts_with("key")))
                 current.reset();
             continue;
         }
@@ -374,6 +384,9 @@ void SearchRegistry(std::string_view text)
         const bool said = found != reports.end();
         if (model.uncertain && !model.named[index])
             continue;
+        if (model.named[index] != said)
+            std::fprintf(stderr, "registry:%zu: %s\n", index + 1,
+                         said ? found->second.front().c_str() : "left out or replaced by the form, not named");
         fuzz::Check(!model.named[index] || said, "a registry line that is left out is named");
         fuzz::Check(model.named[index] || !said, "a registry line that is taken is not named");
     }
