@@ -13,8 +13,6 @@
 #include "platform/util/Text.h"
 #include "vexacfgs/source/Remote/ConfigurationRegistry.h"
 
-#include <sys/socket.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -339,10 +337,7 @@ bool SameTree(const RegKey& left, const RegKey& right)
 void CheckRegistryStart(const char* controller, std::string_view text, const RegModel& model, const PortFate& fate)
 {
     fuzz::Check(fate.checked && fate.port != 7750, "a registry that a start reads gives a port of its own");
-    const StartedController start(
-        controller,
-        {{"registry", std::string(text)},
-         {"disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(FreePort(SOCK_STREAM)) + "\n"}});
+    const StartedController start(controller, {{"registry", std::string(text)}});
     start.Expect(start.status == 0, "the controller's check passes: every module started whole");
     const auto reports = Reports(start.log, "ksl: " + (start.root / "registry").string());
     for (size_t index = 0; index < model.named.size(); ++index)

@@ -46,7 +46,8 @@ void CheckLineReports(const IniVerdict& verdict, const std::string& log, const c
 uint16_t FreePort(int type);
 
 /// The controller started with --check on a state folder of its own that holds `files` (by their paths in it), and
-/// what it said; the folder goes with it.
+/// what it said; the folder goes with it. Without a "disk/qv-rt.ini" or a "registry" among the files, the folder gets
+/// one that gives the messaging core or the configuration server a port of its own.
 struct StartedController
 {
     StartedController(const char* controller, const std::map<std::string, std::string>& files);

@@ -103,6 +103,16 @@ StartedController::StartedController(const char* controller, const std::map<std:
     root = folder;
     for (const auto& [relative, text] : files)
         Write(root / relative, text);
+    // The messaging core and the configuration server listen on ports of their own where the files give none.
+    if (!files.contains("disk/qv-rt.ini"))
+        Write(root / "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(FreePort(SOCK_STREAM)) + "\n");
+    if (!files.contains("registry"))
+        Write(root / "registry", "qv-registry 1\n"
+                                 "key :SOFTWARE :Corvane :QV-VEXA%20Configuration\n"
+                                 "value :CurrentVersion 1 :2.5%00\n"
+                                 "key :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\n"
+                                 "value :RemotePort 4 " +
+                                     std::to_string(FreePort(SOCK_STREAM)) + "\n");
     const std::string command =
         "timeout 100 '" + std::string(controller) + "' --root '" + folder + "' --check 2>/dev/null";
     FILE* output = ::popen(command.c_str(), "r");
@@ -137,15 +147,8 @@ void StartedController::Expect(bool holds, const char* what) const
 
 void CheckStart(const char* controller, std::string_view text, const IniVerdict& verdict)
 {
-    // The configuration server listens on a port of its own too.
-    const StartedController start(controller, {{"disk/qv-rt.ini", std::string(text)},
-                                               {"disk/c/qv-rt.ini", std::string(text)},
-                                               {"registry", "qv-registry 1\n"
-                                                            "key :SOFTWARE :Corvane :QV-VEXA%20Configuration\n"
-                                                            "value :CurrentVersion 1 :2.5%00\n"
-                                                            "key :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\n"
-                                                            "value :RemotePort 4 " +
-                                                                std::to_string(FreePort(SOCK_STREAM)) + "\n"}});
+    const StartedController start(controller,
+                                  {{"disk/qv-rt.ini", std::string(text)}, {"disk/c/qv-rt.ini", std::string(text)}});
     start.Expect(start.status == 0, "the controller's check passes: every module started whole");
     CheckLineReports(verdict, start.log, "the controller's start: ");
     start.Says(verdict.address == "0.0.0.0"

@@ -12,8 +12,6 @@
 
 #include <boost/crc.hpp>
 
-#include <sys/socket.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -253,15 +251,7 @@ std::string WithCrc(std::string body)
 /// serve from it, does not start; one that reads lets every module start.
 void CheckStoreStart(const char* controller, const std::string& file, bool whole)
 {
-    const StartedController start(
-        controller, {{"store", file},
-                     {"disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=" + std::to_string(FreePort(SOCK_STREAM)) + "\n"},
-                     {"registry", "qv-registry 1\n"
-                                  "key :SOFTWARE :Corvane :QV-VEXA%20Configuration\n"
-                                  "value :CurrentVersion 1 :2.5%00\n"
-                                  "key :SOFTWARE :Corvane :QV-VEXA%20Configuration :2.5\n"
-                                  "value :RemotePort 4 " +
-                                      std::to_string(FreePort(SOCK_STREAM)) + "\n"}});
+    const StartedController start(controller, {{"store", file}});
     const bool named = start.log.find("tqs: the stored configuration " + (start.root / "store").string() +
                                       " is damaged (") != start.log.npos;
     start.Expect(named == !whole, "the start names a store that does not read whole, and no other");
