@@ -17,6 +17,7 @@
 #include "velnor/source/config/ConfigManager.h"
 #include "velnor/source/config/IniFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -285,6 +286,7 @@ void SearchIniFiles(std::string_view input)
     const int32_t port = getConfigInt("sntp", "port", 123, kFirstPort, kLastPort);
     const int32_t interval = getConfigInt("sntp", "interval", 10);
     const int32_t verbose = getConfigInt("sntp", "verbose", 0);
+    reportOtherKeys("sntp", {"address", "port", "interval", "verbose"});
     const int32_t pollRate = store->GetConfigIntFrom("WBRT", "netvar.pollrate", 10, 1);
     const bool asserts = qv::bxl::osdep::GetShowAssertDialog();
     qv::bxl::osdep::INIFileManager host{qv::bxl::NarrowString(kCorePath), qv::bxl::NarrowString("sarvoXT")};
@@ -350,6 +352,27 @@ void SearchIniFiles(std::string_view input)
     // The lines that each file's readers must name, beyond those that the form leaves out.
     std::map<const char*, std::set<unsigned>> named;
     std::map<const char*, std::set<unsigned>> eitherWay;
+    // A key that no reader takes is named where a reader knows its section whole: any key of a section that no
+    // reader of the file reads, a key of the core's section that is none of its options, and a key "source.sntp.NAME"
+    // of the time source's section that is none of its four. Other keys of [KRD], [WBRT] and [TimeSync] may be other
+    // programs', and are not named.
+    for (const auto& [names, line] : taken) {
+        const std::string& section = names.first;
+        const std::string& key = names.second;
+        const auto known = [&](const char* path) {
+            return std::ranges::any_of(readers, [&](const ValueReader& reader) {
+                return reader.path == path && reader.section == section && reader.key == key;
+            });
+        };
+        if (section != "sarvoxt" && section != "krd")
+            named[kCorePath].insert(numberOf(line));
+        else if (section == "sarvoxt" && !known(kCorePath))
+            named[kCorePath].insert(numberOf(line));
+        if (section != "wbrt" && section != "timesync")
+            named[kCardPath].insert(numberOf(line));
+        else if (section == "timesync" && key.starts_with("source.sntp.") && !known(kCardPath))
+            named[kCardPath].insert(numberOf(line));
+    }
     std::map<std::pair<std::string, std::string>, std::string> expectedValue;
     for (const ValueReader& reader : readers) {
         const auto found = taken.find({reader.section, reader.key});
