@@ -188,8 +188,10 @@ struct Fate
 {
     bool named = false;
     std::string value;
-    /// White space inside the quotes around a number changes no value, and the form leaves open whether it is named.
+    /// White space inside the quotes around a number changes no value, and the form leaves open whether it is named
+    /// and whether the number or the default is used.
     bool eitherWay = false;
+    std::string fallback;
 };
 
 /// A reader of one key, with the value that it used.
@@ -212,7 +214,7 @@ Fate LeadingFate(const std::optional<std::string>& text, int64_t fallback, int64
     if (leading.kind != Leading::Kind::number || leading.value < least || leading.value > most)
         return {true, std::to_string(fallback)};
     const bool spaced = leading.spaces != 0 || (!leading.tail.empty() && util::Trim(leading.tail).empty());
-    return {!leading.tail.empty() && !spaced, std::to_string(leading.value), spaced};
+    return {!leading.tail.empty() && !spaced, std::to_string(leading.value), spaced, std::to_string(fallback)};
 }
 
 /// A number that the reader takes whole; `fallback` for anything else and for one outside `least` to `most`.
@@ -220,10 +222,10 @@ Fate WholeFate(const std::optional<std::string>& text, int64_t fallback, int64_t
 {
     if (!text)
         return {false, std::to_string(fallback)};
-    const auto number = Whole(*text);
+    const auto number = Whole(util::Trim(*text));
     if (!number || *number < least || *number > most)
         return {true, std::to_string(fallback)};
-    return {false, std::to_string(*number)};
+    return {false, std::to_string(*number), util::Trim(*text) != *text, std::to_string(fallback)};
 }
 
 /// A boolean of "true" or "false" in any case, and the further words that `trueWords` and `falseWords` give.
@@ -374,14 +376,18 @@ void SearchIniFiles(std::string_view input)
             named[kCardPath].insert(numberOf(line));
     }
     std::map<std::pair<std::string, std::string>, std::string> expectedValue;
+    // The value that a reader may use too where the form leaves it open.
+    std::map<std::pair<std::string, std::string>, std::string> alsoAccepted;
     for (const ValueReader& reader : readers) {
         const auto found = taken.find({reader.section, reader.key});
         const Expected* line = found == taken.end() ? nullptr : found->second;
         const Fate fate = reader.expect(line ? std::optional(Unquoted(line->value)) : std::nullopt);
         if (fate.named)
             named[reader.path].insert(numberOf(line));
-        if (fate.eitherWay)
+        if (fate.eitherWay) {
             eitherWay[reader.path].insert(numberOf(line));
+            alsoAccepted[{reader.section, reader.key}] = fate.fallback;
+        }
         expectedValue[{reader.section, reader.key}] = fate.value;
     }
     // The range of listening ports ends at the last port: the count is cut there, which is said of the count's line
@@ -390,13 +396,19 @@ void SearchIniFiles(std::string_view input)
     const std::pair<std::string, std::string> countKey{"sarvoxt", "sarvoxt_numportstocheck"};
     const int64_t base = std::stoll(expectedValue[baseKey]);
     const int64_t count = std::stoll(expectedValue[countKey]);
+    // A base or count whose value the form leaves open leaves the cut open too.
+    const bool countOpen = alsoAccepted.contains(baseKey) || alsoAccepted.contains(countKey);
     if (count > 0 && base + count - 1 > kLastPort) {
         expectedValue[countKey] = std::to_string(kLastPort - base + 1);
         const auto given = taken.find(countKey);
-        named[kCorePath].insert(numberOf(given != taken.end() ? given->second : taken.at(baseKey)));
+        (countOpen ? eitherWay : named)[kCorePath].insert(
+            numberOf(given != taken.end() ? given->second : taken.at(baseKey)));
     }
     for (const ValueReader& reader : readers) {
-        const std::string& expected = expectedValue[{reader.section, reader.key}];
+        const std::pair<std::string, std::string> names{reader.section, reader.key};
+        if ((countOpen && names == countKey) || (alsoAccepted.contains(names) && reader.used == alsoAccepted.at(names)))
+            continue;
+        const std::string& expected = expectedValue[names];
         if (reader.used != expected)
             std::fprintf(stderr, "[%s] %s: used %s, the form gives %s\n", reader.section.c_str(), reader.key.c_str(),
                          reader.used.c_str(), expected.c_str());
