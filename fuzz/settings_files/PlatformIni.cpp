@@ -117,7 +117,8 @@ Number ReadNumber(std::string_view text)
     }
     if (text.empty())
         return {};
-    unsigned __int128 value = 0;
+    const uint64_t base = hexadecimal ? 16 : 10;
+    uint64_t value = 0;
     for (const char c : text) {
         const int digit = c >= '0' && c <= '9'                  ? c - '0'
                           : hexadecimal && c >= 'a' && c <= 'f' ? c - 'a' + 10
@@ -125,9 +126,9 @@ Number ReadNumber(std::string_view text)
                                                                 : -1;
         if (digit < 0)
             return {};
-        value = value * (hexadecimal ? 16 : 10) + unsigned(digit);
-        if (value > (unsigned __int128)(INT64_MAX))
+        if (value > (uint64_t(INT64_MAX) - uint64_t(digit)) / base)
             return {Number::Kind::huge, 0};
+        value = value * base + uint64_t(digit);
     }
     return {Number::Kind::number, negative ? -int64_t(value) : int64_t(value)};
 }
