@@ -1,5 +1,6 @@
-// The search over settings files: the input's first byte says which file its rest is, "r" the registry, "p"
-// platform.ini, "s" the configuration store, and any other both INI files of the controller's disk.
+// The search over settings files: the input's first byte says which file its rest is, by its value modulo 4, so that
+// a search from nothing reaches each as often: "r" (2) the registry, "p" (0) platform.ini, "s" (3) the configuration
+// store and "i" (1) both INI files of the controller's disk.
 #include "fuzz/Root.h"
 #include "fuzz/settings_files/Search.h"
 
@@ -19,11 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const char* left : {"platform.ini", "registry", "store", "disk/qv-rt.ini", "disk/c/qv-rt.ini"})
         std::filesystem::remove(fuzz::Root::Path() / left, ignored);
     const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0]) {
-    case 'r': settings_search::SearchRegistry(file); break;
-    case 'p': settings_search::SearchPlatformIni(file); break;
-    case 's': settings_search::SearchStore(file); break;
-    default: settings_search::SearchIniFiles(file); break;
+    static_assert('p' % 4 == 0 && 'i' % 4 == 1 && 'r' % 4 == 2 && 's' % 4 == 3);
+    switch (data[0] % 4) {
+    case 'p' % 4: settings_search::SearchPlatformIni(file); break;
+    case 'i' % 4: settings_search::SearchIniFiles(file); break;
+    case 'r' % 4: settings_search::SearchRegistry(file); break;
+    case 's' % 4: settings_search::SearchStore(file); break;
     }
     return 0;
 }
