@@ -133,7 +133,8 @@ struct Expected
     bool marks = false; ///< a byte-order mark that is not the file's first is named
     std::string section;
     std::string key;
-    std::string value; ///< as written after "="
+    std::string value;  ///< as written after "="
+    unsigned again = 0; ///< for a key line given again later in its section, the number of the next such line
 };
 
 std::vector<Expected> Model(std::string_view text)
@@ -173,6 +174,7 @@ std::vector<Expected> Model(std::string_view text)
                 const auto [at, fresh] = last.try_emplace({util::ToLower(current), util::ToLower(key)}, lines.size());
                 if (!fresh) {
                     lines[at->second].kind = Expected::Kind::named;
+                    lines[at->second].again = unsigned(lines.size()) + 1;
                     at->second = lines.size();
                 }
             }
@@ -290,6 +292,7 @@ void SearchIniFiles(std::string_view input)
     const int32_t verbose = getConfigInt("sntp", "verbose", 0);
     reportOtherKeys("sntp", {"address", "port", "interval", "verbose"});
     const int32_t pollRate = store->GetConfigIntFrom("WBRT", "netvar.pollrate", 10, 1);
+    store->ReportOtherKeys("WBRT", "netvar.", {"netvar.pollrate"}, "the network variables");
     const bool asserts = qv::bxl::osdep::GetShowAssertDialog();
     qv::bxl::osdep::INIFileManager host{qv::bxl::NarrowString(kCorePath), qv::bxl::NarrowString("sarvoXT")};
 
@@ -354,26 +357,38 @@ void SearchIniFiles(std::string_view input)
     // The lines that each file's readers must name, beyond those that the form leaves out.
     std::map<const char*, std::set<unsigned>> named;
     std::map<const char*, std::set<unsigned>> eitherWay;
-    // A key that no reader takes is named where a reader knows its section whole: any key of a section that no
-    // reader of the file reads, a key of the core's section that is none of its options, and a key "source.sntp.NAME"
-    // of the time source's section that is none of its four. Other keys of [KRD], [WBRT] and [TimeSync] may be other
-    // programs', and are not named.
-    for (const auto& [names, line] : taken) {
-        const std::string& section = names.first;
-        const std::string& key = names.second;
-        const auto known = [&](const char* path) {
-            return std::ranges::any_of(readers, [&](const ValueReader& reader) {
-                return reader.path == path && reader.section == section && reader.key == key;
-            });
-        };
-        if (section != "sarvoxt" && section != "krd")
-            named[kCorePath].insert(numberOf(line));
-        else if (section == "sarvoxt" && !known(kCorePath))
-            named[kCorePath].insert(numberOf(line));
-        if (section != "wbrt" && section != "timesync")
-            named[kCardPath].insert(numberOf(line));
-        else if (section == "timesync" && key.starts_with("source.sntp.") && !known(kCardPath))
-            named[kCardPath].insert(numberOf(line));
+    // The report that the form asks of a line, beyond its being named.
+    std::map<const char*, std::map<unsigned, IniVerdict::Said>> wording;
+    // A key that no reader takes is named where a reader knows its section whole, or the key's prefix as its own:
+    // any key of a section that no reader of the file reads, a key of the core's section that is none of its
+    // options, and a key "source.sntp.NAME" of the time source's or "netvar.NAME" of the network variables' that it
+    // does not read. Other keys of [KRD], [WBRT] and [TimeSync] may be other programs', and are not named.
+    const auto ignoredBy = [&](const char* path, const std::string& section, const std::string& key) {
+        const bool known = std::ranges::any_of(readers, [&](const ValueReader& reader) {
+            return reader.path == path && reader.section == section && reader.key == key;
+        });
+        if (path == kCorePath)
+            return (section != "sarvoxt" && section != "krd") || (section == "sarvoxt" && !known);
+        return (section != "wbrt" && section != "timesync") ||
+               (section == "timesync" && key.starts_with("source.sntp.") && !known) ||
+               (section == "wbrt" && key.starts_with("netvar.") && !known);
+    };
+    for (const auto& [names, line] : taken)
+        for (const char* path : {kCorePath, kCardPath})
+            if (ignoredBy(path, names.first, names.second)) {
+                named[path].insert(numberOf(line));
+                wording[path][numberOf(line)] = IniVerdict::Said::ignored;
+            }
+    // An earlier line of a key given again is named once: as ignored where no reader knows the key, else as left
+    // out for the next line of the key.
+    for (unsigned number = 1; number <= lines.size(); ++number) {
+        const Expected& line = lines[number - 1];
+        if (line.again == 0)
+            continue;
+        for (const char* path : {kCorePath, kCardPath})
+            wording[path][number] = ignoredBy(path, util::ToLower(line.section), util::ToLower(line.key))
+                                        ? IniVerdict::Said::ignored
+                                        : IniVerdict::Said::givenAgain;
     }
     std::map<std::pair<std::string, std::string>, std::string> expectedValue;
     // The value that a reader may use too where the form leaves it open.
@@ -421,7 +436,10 @@ void SearchIniFiles(std::string_view input)
         const Expected& line = lines[number - 1];
         for (const char* path : {kCorePath, kCardPath}) {
             const bool mustBeNamed = line.kind == Expected::Kind::named || named[path].contains(number);
-            verdict.lines[path].push_back({mustBeNamed, line.marks, eitherWay[path].contains(number)});
+            const auto said = wording[path].find(number);
+            verdict.lines[path].push_back({mustBeNamed, line.marks, eitherWay[path].contains(number),
+                                           said == wording[path].end() ? IniVerdict::Said::anything : said->second,
+                                           line.again});
         }
     }
     CheckLineReports(verdict, log, "");

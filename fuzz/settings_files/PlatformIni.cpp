@@ -138,6 +138,7 @@ struct NumberFate
 {
     bool named = false;
     std::set<int64_t> values;
+    bool beyond32Bits = false; ///< named as beyond 32 bits, before any range of the reader's own
 };
 
 NumberFate NumberOf(const std::optional<std::string>& text, int64_t fallback, int64_t least, int64_t most,
@@ -153,7 +154,8 @@ NumberFate NumberOf(const std::optional<std::string>& text, int64_t fallback, in
         return {true, {fallback, nearestBound ? least : fallback, nearestBound ? most : fallback}};
     if (number.value >= least && number.value <= most)
         return {false, {number.value}};
-    return {true, {nearestBound ? std::clamp(number.value, least, most) : fallback}};
+    const bool beyond32Bits = number.value < INT32_MIN || number.value > int64_t(UINT32_MAX);
+    return {true, {nearestBound ? std::clamp(number.value, least, most) : fallback}, beyond32Bits};
 }
 
 } // namespace
@@ -222,6 +224,7 @@ void SearchPlatformIni(std::string_view text)
         return k->second;
     };
     // The readers that this search runs: their lines are taken as written or named.
+    std::set<unsigned> beyond32Bits;
     const auto checkNumber = [&](const char* section, const char* key, int64_t used, const NumberFate& fate) {
         fuzz::Check(fate.values.contains(used), "a reader of platform.ini uses what its line gives, or what the "
                                                 "line's report says is used instead");
@@ -229,6 +232,8 @@ void SearchPlatformIni(std::string_view text)
             unknown.erase(line->second);
             if (fate.named)
                 named.insert(line->second);
+            if (fate.beyond32Bits)
+                beyond32Bits.insert(line->second);
         }
     };
     const board::BoardSettings defaults;
@@ -264,6 +269,10 @@ void SearchPlatformIni(std::string_view text)
         const bool said = reports.contains(number);
         fuzz::Check(!named.contains(number) || said, "a platform.ini line that is not taken as written is named");
         fuzz::Check(named.contains(number) || !said, "a platform.ini line taken as written is not named");
+        if (beyond32Bits.contains(number))
+            fuzz::Check(said && reports.at(number).size() == 1 &&
+                            reports.at(number)[0].find(" is beyond 32 bits: ") != std::string::npos,
+                        "a platform.ini number beyond 32 bits is named as such");
     }
 }
 

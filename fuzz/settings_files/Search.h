@@ -27,11 +27,20 @@ void SearchStore(std::string_view bytes);
 /// What the documented form says of each line of the INI files, and of the time source's server.
 struct IniVerdict
 {
+    /// What a named line's report must say.
+    enum class Said
+    {
+        anything,
+        ignored,    ///< once, that the line is ignored: no reader of the file knows its key
+        givenAgain, ///< once, that the key is given again on line `again`, whose value is used
+    };
     struct Line
     {
         bool named = false;     ///< the line is not taken as written
         bool marks = false;     ///< byte-order marks out of place begin it
         bool eitherWay = false; ///< the form leaves open whether it is named
+        Said said = Said::anything;
+        unsigned again = 0;
     };
     std::map<std::string, std::vector<Line>> lines; ///< by the file's path on the disk
     std::string written;                            ///< the server's address as written, unquoted

@@ -91,6 +91,22 @@ void CheckLineReports(const IniVerdict& verdict, const std::string& log, const c
                              line.named ? "named by the form, not by its readers" : said.front().c_str());
             fuzz::Check(!line.named || !said.empty(), "a line that is not taken as written is named");
             fuzz::Check(line.named || said.empty(), "a line taken as written is not named");
+            // One report for one cause: a key that no reader knows, or a later line of the key that is used.
+            const bool once = said.size() == 1;
+            if (line.said == IniVerdict::Said::ignored) {
+                if (!once || !said[0].ends_with(": the line is ignored"))
+                    std::fprintf(stderr, "%s%s:%u: expected once as ignored\n", where, path.c_str(), number);
+                fuzz::Check(once && said[0].ends_with(": the line is ignored"),
+                            "a line of a key that no reader knows is named once as ignored");
+            } else if (line.said == IniVerdict::Said::givenAgain) {
+                const std::string again =
+                    " is given again on line " + std::to_string(line.again) + ", whose value is used";
+                if (!once || said[0].find(again) == said[0].npos)
+                    std::fprintf(stderr, "%s%s:%u: expected once as given again on line %u\n", where, path.c_str(),
+                                 number, line.again);
+                fuzz::Check(once && said[0].find(again) != said[0].npos,
+                            "an earlier line of a key given again is named once as left out for the next");
+            }
         }
     }
 }
