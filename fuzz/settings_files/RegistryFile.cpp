@@ -72,25 +72,18 @@ std::optional<std::string> Token(std::string_view token)
 {
     if (!token.starts_with(':'))
         return std::nullopt;
+    token.remove_prefix(1);
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
     std::string bytes;
-    for (size_t i = 1; i < token.size(); ++i) {
-        if (token[i] != '%') {
-            bytes += token[i];
-            continue;
-        }
-        if (i + 2 >= token.size())
+    for (size_t percent; (percent = token.find('%')) != token.npos;) {
+        bytes += token.substr(0, percent);
+        const std::string_view escape = token.substr(percent + 1, 2);
+        if (escape.size() < 2 || kDigits.find(escape[0]) == kDigits.npos || kDigits.find(escape[1]) == kDigits.npos)
             return std::nullopt;
-        unsigned value = 0;
-        for (size_t k = i + 1; k <= i + 2; ++k) {
-            const char h = token[k];
-            const int digit = h >= '0' && h <= '9' ? h - '0' : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
-            if (digit < 0)
-                return std::nullopt;
-            value = value * 16 + unsigned(digit);
-        }
-        bytes += char(value);
-        i += 2;
+        bytes += char(kDigits.find(escape[0]) * 16 + kDigits.find(escape[1]));
+        token.remove_prefix(percent + 3);
     }
+    bytes += token;
     return bytes;
 }
 
