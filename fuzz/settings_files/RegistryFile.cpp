@@ -248,8 +248,12 @@ struct PortFate
 {
     bool checked = false; ///< the form says which value is read
     bool said = false;
+    std::string saidOf = "RemotePort"; ///< the value that the line saying it names
     uint32_t port = 7750;
 };
+
+/// The bytes that the configuration server reads a value in: a longer one is not read, and said.
+constexpr size_t kServerValueSize = 256;
 
 const RegKey* Find(const RegKey& root, std::string_view path)
 {
@@ -276,6 +280,11 @@ PortFate RemotePortFate(const RegModel& model)
     const auto version = configuration->values.find("currentversion");
     if (version == configuration->values.end())
         return fate;
+    if (version->second.bytes.size() > kServerValueSize) {
+        fate.said = true;
+        fate.saidOf = "CurrentVersion";
+        return fate;
+    }
     if (version->second.type != REG_SZ) {
         fate.checked = false;
         return fate;
@@ -296,6 +305,8 @@ PortFate RemotePortFate(const RegModel& model)
         fate.port = 7750;
         return fate;
     };
+    if (value->second.bytes.size() > kServerValueSize)
+        return noPort();
     if (value->second.type == REG_DWORD && value->second.bytes.size() == 4) {
         uint32_t word = 0;
         std::memcpy(&word, value->second.bytes.data(), 4);
@@ -336,7 +347,7 @@ void CheckRegistryStart(const char* controller, std::string_view text, const Reg
     for (size_t index = 0; index < model.named.size(); ++index)
         fuzz::Check(model.named[index] == reports.contains(unsigned(index + 1)),
                     "the start names the registry's lines that are not taken as written, and no other");
-    fuzz::Check(fate.said == (start.log.find(" gives RemotePort of ") != start.log.npos),
+    fuzz::Check(fate.said == (start.log.find(" gives " + fate.saidOf + " of ") != start.log.npos),
                 "the start names a RemotePort that is not a port as written, and no other");
     start.Says("vexacfgs: serves the configuration tool on port " + std::to_string(fate.port) + "\n");
 }
@@ -384,7 +395,7 @@ void SearchRegistry(std::string_view text)
     const PortFate fate = RemotePortFate(model);
     if (fate.checked) {
         fuzz::Check(port == fate.port, "the configuration server listens on the port that RemotePort gives, or 7750");
-        const bool said = log.find("vexacfgs: the registry " + path + " gives RemotePort of ") != log.npos;
+        const bool said = log.find("vexacfgs: the registry " + path + " gives " + fate.saidOf + " of ") != log.npos;
         fuzz::Check(said == fate.said, "a RemotePort that is not a port as written is said, and one that is, not");
     }
     if (controller)
