@@ -1,5 +1,6 @@
 #include "platform/ksl/Registry.h"
 
+#include "platform/ksl/detail/ForgetRegistry.h"
 #include "platform/os/Log.h"
 #include "platform/util/KeepDamaged.h"
 #include "platform/util/ReadFile.h"
@@ -233,6 +234,18 @@ public:
         path.pop_back();
         Find(changed, path)->subKeys.erase(name);
         return Commit(std::move(changed));
+    }
+
+    // Forgets what was read, so that the next call reads the file anew; handles given out so far stop working.
+    void Forget()
+    {
+        const std::lock_guard guard(m_lock);
+        m_loaded = false;
+        m_leftOut.reset();
+        m_unread.clear();
+        m_writeFailure.clear();
+        m_root = Key{};
+        m_handles.clear();
     }
 
     void SetWriter(ksl::RegistryWriter writer)
@@ -621,6 +634,15 @@ std::filesystem::path RegistryFile()
 {
     return util::StateRoot() / kFileName;
 }
+
+namespace detail {
+
+void ForgetRegistry()
+{
+    TheRegistry().Forget();
+}
+
+} // namespace detail
 
 void SetRegistryWriter(RegistryWriter writer)
 {
