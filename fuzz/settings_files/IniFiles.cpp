@@ -18,9 +18,11 @@
 #include "velnor/source/config/IniFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -252,6 +254,53 @@ Fate BooleanFate(const std::optional<std::string>& text, bool fallback, std::vec
     return {true, "false"};
 }
 
+/// One of the messaging core's 24 options of [sarvoXT], as the core's settings are documented: its key, whether it
+/// is a boolean, its default, and the least and greatest number that the core can work with.
+struct CoreOption
+{
+    const char* key;
+    bool boolean;
+    const char* fallback;
+    int64_t least = INT32_MIN;
+    int64_t most = INT32_MAX;
+};
+
+/// A message is a 14-byte header and its body, so a buffer that receives or sends one holds at least one more byte.
+constexpr int64_t kSmallestBuffer = 15;
+/// A connection's event queue counts 512 bytes for each event, and must hold one.
+constexpr int64_t kEventBytes = 512;
+
+/// The options in their documented order. A count of buffers or entries may be 0; a size must hold a message, a
+/// period, a thread count and a count of heartbeats must be 1 or more, the port base is a port, and the count of
+/// ports to try at least 1. The two timeouts of a connection take any number, as a time already past.
+constexpr CoreOption kCoreOptions[] = {
+    {"Receiver_PrimaryBufferSize", false, "8192", kSmallestBuffer},
+    {"Xmitter_MaxBytesToEnqueue", false, "16777216", 0},
+    {"XmitBufferFactory_BufferSize", false, "8192", kSmallestBuffer},
+    {"XmitBufferFactory_BuffersToCache", false, "5", 0},
+    {"XmitBufferFactory_PruningTimerSecs", false, "5", 1},
+    {"XmitBufferFactory_InitialReserveCount", false, "1024", 0},
+    {"SarvoXT_NumWorkerThreads", false, "1", 1},
+    {"SarvoXT_PortBase", false, "59110", 1, kLastPort},
+    {"SarvoXT_NumPortsToCheck", false, "100", 1},
+    {"TraceLog_LogTagNames", true, "False"},
+    {"TraceLogBufferFactory_BufferSize", false, "2048", kSmallestBuffer},
+    {"TraceLogBufferFactory_BuffersToCache", false, "5", 0},
+    {"TraceLogBufferFactory_PruningTimerSecs", false, "10", 1},
+    {"TraceLogBufferFactory_InitialReserveCount", false, "128", 0},
+    {"Connection_NewConnectionInactivityTimeout", false, "60"},
+    {"Connection_MsgQueueHighWaterMark", false, "65536", kEventBytes},
+    {"Connection_MsgQueueLowWaterMark", false, "65536", 0},
+    {"Receiver_MaxBigBufferToCache", false, "16384", 0},
+    {"Xmitter_FlushTimerMsecs", false, "10", 0},
+    {"Receiver_CacheBigBuffers", true, "True"},
+    {"Heartbeat_SendTimeoutSecs", false, "2", 1},
+    {"Heartbeat_AbsenceDetectCount", false, "5", 1},
+    {"TraceLog_WriteLogHeaderFooter", true, "False"},
+    {"Connection_AuthMessageInactivitityTimeout", false, "60"},
+};
+static_assert(std::size(kCoreOptions) == 24);
+
 /// The host names that the controller knows without platform.ini, and their addresses.
 std::optional<std::string> KnownHostAddress(const std::string& name)
 {
@@ -261,6 +310,47 @@ std::optional<std::string> KnownHostAddress(const std::string& name)
     if (lower == "qv-controller")
         return "127.0.0.2";
     return std::nullopt;
+}
+
+/// What a report of a value says is used in the end: the number or word of its last clause ("... : 100 is used
+/// instead", "...: 7000 is used", "...: false is used"), "0.0.0.0" for no server asked, or the range of ports tried
+/// ("ports 65530 to 65535 are tried"), as its first port and count. Nothing for a report that says no value.
+struct SaidUsed
+{
+    std::optional<std::string> value;
+    std::optional<std::pair<int64_t, int64_t>> ports;
+};
+
+SaidUsed UsedOf(std::string_view report)
+{
+    SaidUsed used;
+    const size_t colon = report.rfind(": ");
+    if (colon == report.npos)
+        return used;
+    const std::string_view clause = report.substr(colon + 2);
+    const auto before = [&](std::string_view end) -> std::optional<std::string_view> {
+        if (!clause.ends_with(end))
+            return std::nullopt;
+        return clause.substr(0, clause.size() - end.size());
+    };
+    if (clause == "no server is asked") {
+        used.value = "0.0.0.0";
+    } else if (const auto one = before(" is used instead"); one && !one->empty()) {
+        used.value = std::string(*one);
+    } else if (const auto taken = before(" is used"); taken && !taken->empty()) {
+        used.value = std::string(*taken);
+    } else if (const auto port = before(" is tried"); port && port->starts_with("port ")) {
+        used.ports = {Whole(port->substr(5)).value_or(-1), 1};
+    } else if (const auto range = before(" are tried"); range && range->starts_with("ports ")) {
+        const std::string_view bounds = range->substr(6);
+        const size_t to = bounds.find(" to ");
+        if (to != bounds.npos) {
+            const int64_t first = Whole(bounds.substr(0, to)).value_or(-1);
+            const int64_t last = Whole(bounds.substr(to + 4)).value_or(-1);
+            used.ports = {first, last - first + 1};
+        }
+    }
+    return used;
 }
 
 } // namespace
@@ -307,21 +397,26 @@ void SearchIniFiles(std::string_view input)
 
     // The keys that the modules read, with what each makes of a value.
     std::vector<ValueReader> readers;
-    for (uint32_t row = 0; row < qv::sarvoXT::XTCore::k_OptionCount; ++row) {
-        const OptionEntry& entry = Options::configEntries_[row];
-        const std::string key = util::ToLower(entry.key);
-        if (entry.type == OptionEntry::k_Boolean) {
-            const bool fallback = util::ToLower(entry.defaultText) == "true";
+    // The core's options as documented; what the core got is read from its table by key.
+    fuzz::Check(qv::sarvoXT::XTCore::k_OptionCount == std::size(kCoreOptions), "the core reads its 24 options");
+    for (const CoreOption& option : kCoreOptions) {
+        const OptionEntry* entry = nullptr;
+        for (uint32_t row = 0; row < qv::sarvoXT::XTCore::k_OptionCount; ++row)
+            if (std::string_view(Options::configEntries_[row].key) == option.key)
+                entry = &Options::configEntries_[row];
+        fuzz::Check(entry != nullptr, "the core reads each of its documented options");
+        const std::string key = util::ToLower(option.key);
+        if (option.boolean) {
+            const bool fallback = util::ToLower(option.fallback) == "true";
             readers.push_back({kCorePath, "sarvoxt", key,
                                [=](const auto& text) { return BooleanFate(text, fallback, {}, {}); },
-                               entry.booleanValue ? "true" : "false"});
+                               entry->booleanValue ? "true" : "false"});
             continue;
         }
-        const int64_t fallback = LeadingNumber(entry.defaultText).value;
-        readers.push_back(
-            {kCorePath, "sarvoxt", key,
-             [=, &entry](const auto& text) { return LeadingFate(text, fallback, entry.minimum, entry.maximum); },
-             std::to_string(entry.integerValue)});
+        const int64_t fallback = std::stoll(option.fallback);
+        readers.push_back({kCorePath, "sarvoxt", key,
+                           [=](const auto& text) { return LeadingFate(text, fallback, option.least, option.most); },
+                           std::to_string(entry->integerValue)});
     }
     readers.push_back({kCorePath, "krd", "showreleaseasserts",
                        [](const auto& text) {
@@ -433,6 +528,41 @@ void SearchIniFiles(std::string_view input)
                          reader.used.c_str(), expected.c_str());
         fuzz::Check(reader.used == expected,
                     "a reader uses the value that its line gives, or what the line's report says is used instead");
+    }
+
+    // A named value's report says what the reader uses instead; that is what the reader got.
+    const auto usedBy = [&](const std::pair<std::string, std::string>& names) -> const std::string& {
+        return std::ranges::find_if(
+                   readers, [&](const ValueReader& r) { return r.section == names.first && r.key == names.second; })
+            ->used;
+    };
+    for (const ValueReader& reader : readers) {
+        const auto found = taken.find({reader.section, reader.key});
+        if (found == taken.end())
+            continue;
+        const unsigned number = numberOf(found->second);
+        const auto& reports = reader.path == kCorePath ? coreReports : cardReports;
+        const auto said = reports.find(number);
+        const bool valueNamed = named[reader.path].contains(number) && !eitherWay[reader.path].contains(number);
+        bool sayUsed = false;
+        for (const std::string& report : said == reports.end() ? std::vector<std::string>{} : said->second) {
+            const SaidUsed used = UsedOf(report);
+            if (used.value) {
+                if (*used.value != reader.used)
+                    std::fprintf(stderr, "%s:%u: says %s is used, the reader got %s\n", reader.path, number,
+                                 used.value->c_str(), reader.used.c_str());
+                fuzz::Check(*used.value == reader.used, "what a named value's report says is used, the reader uses");
+            }
+            if (used.ports) {
+                fuzz::Check(std::to_string(used.ports->first) == usedBy(baseKey) &&
+                                std::to_string(used.ports->second) == usedBy(countKey),
+                            "the ports that a cut range's report says are tried, the core tries");
+            }
+            sayUsed = sayUsed || used.value || used.ports;
+        }
+        if (valueNamed && !sayUsed)
+            std::fprintf(stderr, "%s:%u: named without saying what is used\n", reader.path, number);
+        fuzz::Check(!valueNamed || sayUsed, "a named value's report says what is used instead");
     }
 
     IniVerdict verdict;

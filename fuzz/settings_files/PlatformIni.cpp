@@ -269,6 +269,8 @@ void SearchPlatformIni(std::string_view text)
         const bool said = reports.contains(number);
         fuzz::Check(!named.contains(number) || said, "a platform.ini line that is not taken as written is named");
         fuzz::Check(named.contains(number) || !said, "a platform.ini line taken as written is not named");
+        fuzz::Check(!said || reports.at(number).size() == 1,
+                    "a platform.ini line that is not taken as written is named once");
         if (beyond32Bits.contains(number))
             fuzz::Check(said && reports.at(number).size() == 1 &&
                             reports.at(number)[0].find(" is beyond 32 bits: ") != std::string::npos,

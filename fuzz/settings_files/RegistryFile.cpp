@@ -347,6 +347,8 @@ void CheckRegistryStart(const char* controller, std::string_view text, const Reg
     for (size_t index = 0; index < model.named.size(); ++index)
         fuzz::Check(model.named[index] == reports.contains(unsigned(index + 1)),
                     "the start names the registry's lines that are not taken as written, and no other");
+    for (const auto& [number, said] : reports)
+        fuzz::Check(said.size() == 1, "the start names a registry line once");
     fuzz::Check(fate.said == (start.log.find(" gives " + fate.saidOf + " of ") != start.log.npos),
                 "the start names a RemotePort that is not a port as written, and no other");
     start.Says("vexacfgs: serves the configuration tool on port " + std::to_string(fate.port) + "\n");
@@ -388,6 +390,9 @@ void SearchRegistry(std::string_view text)
                          said ? found->second.front().c_str() : "left out or replaced by the form, not named");
         fuzz::Check(!model.named[index] || said, "a registry line that is left out is named");
         fuzz::Check(model.named[index] || !said, "a registry line that is taken is not named");
+        if (said && found->second.size() > 1)
+            std::fprintf(stderr, "registry:%zu: named %zu times\n", index + 1, found->second.size());
+        fuzz::Check(!said || found->second.size() == 1, "a registry line that is left out is named once");
     }
     fuzz::Check(model.empty == (log.find("ksl: the registry " + path + " is empty") != log.npos),
                 "an empty registry is said to be empty");

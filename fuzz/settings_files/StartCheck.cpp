@@ -97,10 +97,12 @@ void CheckLineReports(const IniVerdict& verdict, const std::string& log, const c
                 continue;
             fuzz::Check(!markAlone || !line.named,
                         "a byte-order mark is said in the one line that names the rest of its line");
-            if (line.named != !said.empty())
+            if (line.named != !said.empty() || said.size() > 1)
                 std::fprintf(stderr, "%s%s:%u: %s\n", where, path.c_str(), number,
-                             line.named ? "named by the form, not by its readers" : said.front().c_str());
+                             said.empty() ? "named by the form, not by its readers"
+                                          : (std::to_string(said.size()) + " times, first: " + said.front()).c_str());
             fuzz::Check(!line.named || !said.empty(), "a line that is not taken as written is named");
+            fuzz::Check(said.size() <= 1, "a line that is not taken as written is named once");
             fuzz::Check(line.named || said.empty(), "a line taken as written is not named");
             // One report for one cause: a key that no reader knows, or a later line of the key that is used.
             const bool once = said.size() == 1;
