@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -444,8 +445,12 @@ private:
         }
         unsigned leftOut = 0;
         bool withoutFirstLine = false;
+        // What is said of the first line when it is not the registry's, said with whatever else becomes of the line.
+        std::string firstLine;
         const auto say = [&](unsigned number, const std::string& what) {
-            logMsg("ksl: %s:%u: %s\n", path.c_str(), number, what.c_str());
+            const std::string said = firstLine.empty() ? what : firstLine + "; " + what;
+            firstLine.clear();
+            logMsg("ksl: %s:%u: %s\n", path.c_str(), number, said.c_str());
         };
         const auto report = [&](unsigned number, const std::string& what) {
             say(number, what);
@@ -477,7 +482,7 @@ private:
                     report(number, what);
                     continue;
                 }
-                say(number, what);
+                firstLine = what;
                 withoutFirstLine = true;
             }
             // The writer escapes every control byte, so a raw one is damage.
@@ -495,6 +500,8 @@ private:
             case LineRead::replacing: report(number, "the key has this value already; this line replaces it"); break;
             case LineRead::unreadable: report(number, "the line cannot be read and is left out"); break;
             }
+            if (!firstLine.empty())
+                say(number, std::exchange(firstLine, std::string()));
         }
         if (leftOut > 0 || withoutFirstLine)
             m_leftOut = LeftOut{std::move(bytes), leftOut, withoutFirstLine};
