@@ -1706,7 +1706,9 @@ std::vector<PortCase> PortCases()
         // Beyond 32 bits, so not port 1 of the low 32 bits.
         corePort("4294967297", "is beyond 32 bits"),
         {core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=65530\nSarvoXT_NumPortsToCheck=4294967297\n",
-         "/qv-rt.ini:3: [sarvoXT] SarvoXT_NumPortsToCheck = \"4294967297\" is beyond 32 bits: 100 is used instead\n"},
+         "/qv-rt.ini:3: [sarvoXT] SarvoXT_NumPortsToCheck = \"4294967297\" is beyond 32 bits: 100 is used instead, "
+         "which runs past port 65535 (SarvoXT_PortBase 65530, SarvoXT_NumPortsToCheck 100): ports 65530 to 65535 are "
+         "tried\n"},
         {core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=65530\nSarvoXT_NumPortsToCheck=100\n",
          "/qv-rt.ini:3: [sarvoXT] SarvoXT_NumPortsToCheck = \"100\" runs past port 65535 (SarvoXT_PortBase 65530, "
          "SarvoXT_NumPortsToCheck 100): ports 65530 to 65535 are tried\n"},
