@@ -1,5 +1,6 @@
 #include "platform/ksl/Registry.h"
 
+#include "platform/ksl/detail/ForgetRegistry.h"
 #include "platform/os/Log.h"
 #include "platform/util/KeepDamaged.h"
 #include "platform/util/ReadFile.h"
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -235,6 +237,18 @@ public:
         return Commit(std::move(changed));
     }
 
+    // Forgets what was read, so that the next call reads the file anew; handles given out so far stop working.
+    void Forget()
+    {
+        const std::lock_guard guard(m_lock);
+        m_loaded = false;
+        m_leftOut.reset();
+        m_unread.clear();
+        m_writeFailure.clear();
+        m_root = Key{};
+        m_handles.clear();
+    }
+
     void SetWriter(ksl::RegistryWriter writer)
     {
         const std::lock_guard guard(m_lock);
@@ -431,8 +445,12 @@ private:
         }
         unsigned leftOut = 0;
         bool withoutFirstLine = false;
+        // What is said of the first line when it is not the registry's, said with whatever else becomes of the line.
+        std::string firstLine;
         const auto say = [&](unsigned number, const std::string& what) {
-            logMsg("ksl: %s:%u: %s\n", path.c_str(), number, what.c_str());
+            const std::string said = firstLine.empty() ? what : firstLine + "; " + what;
+            firstLine.clear();
+            logMsg("ksl: %s:%u: %s\n", path.c_str(), number, said.c_str());
         };
         const auto report = [&](unsigned number, const std::string& what) {
             say(number, what);
@@ -464,7 +482,7 @@ private:
                     report(number, what);
                     continue;
                 }
-                say(number, what);
+                firstLine = what;
                 withoutFirstLine = true;
             }
             // The writer escapes every control byte, so a raw one is damage.
@@ -482,6 +500,8 @@ private:
             case LineRead::replacing: report(number, "the key has this value already; this line replaces it"); break;
             case LineRead::unreadable: report(number, "the line cannot be read and is left out"); break;
             }
+            if (!firstLine.empty())
+                say(number, std::exchange(firstLine, std::string()));
         }
         if (leftOut > 0 || withoutFirstLine)
             m_leftOut = LeftOut{std::move(bytes), leftOut, withoutFirstLine};
@@ -621,6 +641,15 @@ std::filesystem::path RegistryFile()
 {
     return util::StateRoot() / kFileName;
 }
+
+namespace detail {
+
+void ForgetRegistry()
+{
+    TheRegistry().Forget();
+}
+
+} // namespace detail
 
 void SetRegistryWriter(RegistryWriter writer)
 {

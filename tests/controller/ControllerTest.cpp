@@ -1706,7 +1706,9 @@ std::vector<PortCase> PortCases()
         // Beyond 32 bits, so not port 1 of the low 32 bits.
         corePort("4294967297", "is beyond 32 bits"),
         {core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=65530\nSarvoXT_NumPortsToCheck=4294967297\n",
-         "/qv-rt.ini:3: [sarvoXT] SarvoXT_NumPortsToCheck = \"4294967297\" is beyond 32 bits: 100 is used instead\n"},
+         "/qv-rt.ini:3: [sarvoXT] SarvoXT_NumPortsToCheck = \"4294967297\" is beyond 32 bits: 100 is used instead, "
+         "which runs past port 65535 (SarvoXT_PortBase 65530, SarvoXT_NumPortsToCheck 100): ports 65530 to 65535 are "
+         "tried\n"},
         {core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=65530\nSarvoXT_NumPortsToCheck=100\n",
          "/qv-rt.ini:3: [sarvoXT] SarvoXT_NumPortsToCheck = \"100\" runs past port 65535 (SarvoXT_PortBase 65530, "
          "SarvoXT_NumPortsToCheck 100): ports 65530 to 65535 are tried\n"},
@@ -1714,6 +1716,14 @@ std::vector<PortCase> PortCases()
         {core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=65500\n",
          "/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase = \"65500\" runs past port 65535 (SarvoXT_PortBase 65500, "
          "SarvoXT_NumPortsToCheck 100): ports 65500 to 65535 are tried\n"},
+        // A value named for itself that then runs past says both in its one line.
+        {core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=65530\nSarvoXT_NumPortsToCheck=0\n",
+         "/qv-rt.ini:3: [sarvoXT] SarvoXT_NumPortsToCheck = \"0\" is less than 1: 100 is used instead, which runs past "
+         "port 65535 (SarvoXT_PortBase 65530, SarvoXT_NumPortsToCheck 100): ports 65530 to 65535 are tried\n"},
+        {core, "disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=65500abc\n",
+         "/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase = \"65500abc\" has \"abc\" after its number: 65500 is used, which "
+         "runs past port 65535 (SarvoXT_PortBase 65500, SarvoXT_NumPortsToCheck 100): ports 65500 to 65535 are "
+         "tried\n"},
         sntpPort("99999"),
         sntpPort("65536"),
         sntpPort("0"),

@@ -315,6 +315,14 @@ const AsFound kFiles[] = {
      "qv-registry 1\nkey :Mine\nvalue :Kept 1 :yes%00\n",
      true,
      "without its first line, 1 line left out"},
+    // A first line that is no line of keys either is named once, for both.
+    {"WithAFirstLineThatCannotBeRead",
+     "qv-re:istry 1\nkey :Mine\n",
+     {":1: the file does not begin with \"qv-registry 1\", the registry's first line; the line cannot be read and is "
+      "left out"},
+     "qv-registry 1\nkey :Mine\n",
+     true,
+     "without its first line, 1 line left out"},
     {"WithAnotherFirstLine",
      "qv-registry 2\nkey :Mine\n",
      {":1: the file does not begin with \"qv-registry 1\", the registry's first line"},

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace qv::sarvoXT::XTCore {
 
@@ -69,9 +71,16 @@ OptionEntry Options::configEntries_[k_OptionCount] = {
 
 void Options::load(const Lookup& lookup, const Report& report)
 {
+    // What is said of each row, said once the range of ports is known, so that a row is named in one line.
+    struct Told
+    {
+        const OptionEntry* row;
+        std::string problem;
+        std::string instead;
+    };
+    std::vector<Told> told;
     const auto tell = [&](const OptionEntry& row, const std::string& problem, const std::string& instead) {
-        if (report)
-            report(row.key, *row.text, problem, instead);
+        told.push_back({&row, problem, instead});
     };
     bool countGiven = false;
     for (OptionEntry& row : configEntries_) {
@@ -119,15 +128,24 @@ void Options::load(const Lookup& lookup, const Report& report)
     const int64_t last = int64_t(base.integerValue) + count.integerValue - 1;
     if (count.integerValue > 0 && last > k_LastPort) {
         const int32_t fits = k_LastPort - base.integerValue + 1;
-        tell(countGiven ? count : base,
-             "runs past port " + std::to_string(k_LastPort) + " (SarvoXT_PortBase " +
-                 std::to_string(base.integerValue) + ", SarvoXT_NumPortsToCheck " + std::to_string(count.integerValue) +
-                 ")",
-             fits == 1
-                 ? "port " + std::to_string(k_LastPort) + " is tried"
-                 : "ports " + std::to_string(base.integerValue) + " to " + std::to_string(k_LastPort) + " are tried");
+        const OptionEntry& named = countGiven ? count : base;
+        const std::string problem = "runs past port " + std::to_string(k_LastPort) + " (SarvoXT_PortBase " +
+                                    std::to_string(base.integerValue) + ", SarvoXT_NumPortsToCheck " +
+                                    std::to_string(count.integerValue) + ")";
+        const std::string instead = fits == 1 ? "port " + std::to_string(k_LastPort) + " is tried"
+                                              : "ports " + std::to_string(base.integerValue) + " to " +
+                                                    std::to_string(k_LastPort) + " are tried";
+        // A row already named for its own value says the cut in the same line, as what then becomes of it.
+        const auto already = std::ranges::find(told, &named, &Told::row);
+        if (already != told.end())
+            already->instead += ", which " + problem + ": " + instead;
+        else
+            tell(named, problem, instead);
         count.integerValue = fits;
     }
+    if (report)
+        for (const Told& each : told)
+            report(each.row->key, *each.row->text, each.problem, each.instead);
 }
 
 void Options::loadFile()

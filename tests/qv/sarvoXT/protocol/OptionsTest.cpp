@@ -115,6 +115,12 @@ TEST_F(OptionsTest, TheListeningRangeEndsAtTheLastPortAndEachValueNotTakenIsRepo
     EXPECT_EQ(Options::integer(Option::SarvoXT_NumPortsToCheck), 1);
     EXPECT_EQ(reports, std::vector<std::string>{"SarvoXT_NumPortsToCheck = 3 runs past port 65535 (SarvoXT_PortBase "
                                                 "65535, SarvoXT_NumPortsToCheck 3): port 65535 is tried"});
+    // A row named for its own value says the cut in the same report.
+    load({{"SarvoXT_PortBase", "65530"}, {"SarvoXT_NumPortsToCheck", "7x"}});
+    EXPECT_EQ(Options::integer(Option::SarvoXT_NumPortsToCheck), 6);
+    EXPECT_EQ(reports, std::vector<std::string>{"SarvoXT_NumPortsToCheck = 7x has \"x\" after its number: 7 is used, "
+                                                "which runs past port 65535 (SarvoXT_PortBase 65530, "
+                                                "SarvoXT_NumPortsToCheck 7): ports 65530 to 65535 are tried"});
     // Up to the last port is no report.
     load({{"SarvoXT_PortBase", "65436"}});
     EXPECT_EQ(Options::integer(Option::SarvoXT_NumPortsToCheck), 100);
