@@ -4,6 +4,7 @@
 
 #include "platform/ksl/Sync.h"
 #include "platform/ksl/Thread.h"
+#include "platform/os/TestPoint.h"
 
 #include <new>
 
@@ -180,6 +181,7 @@ void AccessManager::Admit(Record* record, uint32_t flags, std::unique_lock<std::
         if (other)
             return;
         lock.unlock();
+        os::TestPoint("AccessManager::Admit::waiting");
         record->wakeUp->acquire(kSyncWaitForever);
         lock.lock();
         // Admitted: let the next waiter try as well.

@@ -7,6 +7,8 @@
 
 #include "vexa/VexaStatus.h"
 
+#include "platform/os/TestPoint.h"
+
 #include <iterator>
 #include <new>
 
@@ -250,10 +252,13 @@ void UserModeInterruptHandler::Wait(UMIWaits::Wait& wait, uint32_t unitNumber, u
         }
         access.Suspend();
     }
+    os::TestPoint("UserModeInterruptHandler::Wait::suspended");
 
     int32_t local = 0;
     if (wakeUp->acquire(timeoutMs, &local) != 1 && !vexa::Failed(local))
         local = kKslStatusTimeout;
+    // Awake and holding nothing of its own: only the hold that an ended wait is handed keeps the unit here.
+    os::TestPoint("UserModeInterruptHandler::Wait::woken");
     access.Resume();
     vexa::MergeStatus(status, wait.result);
     if (vexa::Failed(local)) {
