@@ -3049,12 +3049,41 @@ void Program::CloseEverything()
             Expect("imgDisposeBuffer", status, kDisposeBufferStatuses);
             CheckDispose(buffer, status);
         }
-    // A unit closed without freeing its resources leaves the buffers it made for its sessions and lists allocated,
-    // and the caller, who holds their addresses, gives them back; the others the driver has freed already.
-    for (Buffer* tracked : all)
-        if (Buffer& buffer = *tracked; buffer.address != nullptr && !buffer.callers && !buffer.callersToGiveUp &&
-                                       disposed.insert(buffer.address).second)
-            Expect("imgDisposeBuffer", m_driver.imgDisposeBuffer(buffer.address), kDisposeBufferStatuses);
+    // Every other buffer the driver made or handed out is one of three kinds at an address. Freed, by the model's
+    // reading of the calls: disposed of by the caller, freed with the unit by imgClose with freeResources 1, freed
+    // with a list that held it for release (imgDisposeBufList, a setup's list taken over by the next), or given up
+    // by the caller; the driver knows none of them, and a dispose of one answers kErrUnknownBufferAddress. Still
+    // the caller's: checked above. Unknown to the model, and disposed of here whatever the answer: a buffer the
+    // driver handed out for a session or a plain snap, which the session's close may free or leave; a buffer left
+    // allocated by imgClose with freeResources 0, which stays until a dispose or the unload; and an address that
+    // more than one tracked buffer had, one of them not freed, since the driver may have made the later at the
+    // place of the earlier. A close without freeResources that left buffers the program holds no address for (a
+    // grab setup's) may have made any freed address live again, so with those left nothing freed is checked.
+    // The buffers that a list which may have gone would have freed (a call that may have replaced the unit's list,
+    // and failed) are not known to be freed, and are not checked.
+    const auto freed = [&](const Buffer& buffer) {
+        if (buffer.callersToGiveUp)
+            return GivenUp(buffer);
+        return buffer.dead || buffer.unit == -2;
+    };
+    std::map<void*, bool> allFreed;
+    for (const Buffer* tracked : all)
+        if (tracked->address != nullptr && !tracked->callers) {
+            bool& every = allFreed.try_emplace(tracked->address, true).first->second;
+            every = every && freed(*tracked);
+        }
+    for (const Buffer* tracked : all)
+        if (const Buffer& buffer = *tracked; buffer.address != nullptr && !buffer.callers &&
+                                             (!buffer.callersToGiveUp || GivenUp(buffer)) &&
+                                             disposed.insert(buffer.address).second) {
+            const int32_t status = m_driver.imgDisposeBuffer(buffer.address);
+            Expect("imgDisposeBuffer", status, kDisposeBufferStatuses);
+            if (status == 0 && allFreed[buffer.address] && !m_leftForUnload) {
+                std::fprintf(stderr, "imgDisposeBuffer (in %s) took back the buffer %p that the driver has freed\n",
+                             t_call, buffer.address);
+                fuzz::Fail("a buffer the driver should have freed is still there");
+            }
+        }
     FreeCallersBuffers();
 }
 
