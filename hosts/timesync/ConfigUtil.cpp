@@ -46,9 +46,9 @@ std::optional<util::IniLine> Line(const std::string& key)
 /// Said as the stand-ins' own settings are: with the file's path on the disk, the line and the value escaped.
 void ReportBadValue(const util::IniLine& line, const std::string& problem, const std::string& instead)
 {
-    os::ReportOnce(std::string(kSettingsFile) + ":" + std::to_string(line.number) + ": [" + kSettingsSection + "] " +
-                   util::Escaped(line.key) + " = " + util::Quoted(util::IniValueText(line.value)) + " " + problem +
-                   ": " + instead);
+    os::ReportSettingValue(kSettingsFile, line.section, line.number,
+                           std::string("[") + kSettingsSection + "] " + util::Escaped(line.key) + " = " +
+                               util::Quoted(util::IniValueText(line.value)) + " " + problem + ": " + instead);
 }
 
 } // namespace

@@ -66,10 +66,13 @@ struct OwnKeys
     std::string_view file;
     std::string_view section;
     std::string_view prefix;
+    /// Whether the prefix is the whole key.
+    bool whole = false;
 };
 
 constexpr OwnKeys kOwnKeys[] = {
     {"/qv-rt.ini", "sarvoXT", ""},
+    {"/qv-rt.ini", "KRD", "ShowReleaseAsserts", true},
     {"/c/qv-rt.ini", "TimeSync", "source.sntp."},
     {"/c/qv-rt.ini", "WBRT", "netvar."},
 };
@@ -78,7 +81,7 @@ bool IsOwnKey(std::string_view controllerPath, const util::IniLine& line)
 {
     return std::ranges::any_of(kOwnKeys, [&](const OwnKeys& own) {
         return own.file == controllerPath && util::EqualsIgnoringCase(line.section, own.section) &&
-               line.key.size() >= own.prefix.size() &&
+               line.key.size() >= own.prefix.size() && (!own.whole || line.key.size() == own.prefix.size()) &&
                util::EqualsIgnoringCase(std::string_view(line.key).substr(0, own.prefix.size()), own.prefix);
     });
 }
@@ -97,13 +100,34 @@ public:
             return std::get<0>(entry.first) == path && m_text[entry.first] != text;
         });
         std::erase_if(m_text, [&](const auto& entry) { return !m_lines.contains(entry.first); });
+        std::erase_if(m_notes,
+                      [&](const auto& entry) { return std::get<0>(entry.first) == path && entry.second.text != text; });
     }
-    void Keep(std::string_view path, size_t text, const util::IniLine& line)
+    void Keep(std::string_view path, size_t text, util::IniLine line)
     {
         std::scoped_lock hold(m_lock);
         const Key where = Where(path, line.section, line.number);
-        m_lines.insert_or_assign(where, line);
+        // A line read again keeps its note said: each line is named once, however often its readers read it.
+        if (!line.note.empty()) {
+            const auto [note, fresh] = m_notes.try_emplace(where, Note{text, line.note, false});
+            if (!fresh && note->second.said)
+                line.note.clear();
+        }
+        m_lines.insert_or_assign(where, std::move(line));
         m_text[where] = text;
+    }
+    /// The note of the line, to be said with its value, and from then on said: nothing when it has none.
+    std::string SayNote(std::string_view path, const std::string& section, unsigned number)
+    {
+        std::scoped_lock hold(m_lock);
+        const Key where = Where(path, section, number);
+        const auto note = m_notes.find(where);
+        if (note == m_notes.end())
+            return {};
+        note->second.said = true;
+        if (const auto kept = m_lines.find(where); kept != m_lines.end())
+            kept->second.note.clear();
+        return note->second.note;
     }
     std::optional<util::IniLine> Take(std::string_view path, const std::string& section, unsigned number)
     {
@@ -143,6 +167,14 @@ private:
     std::map<Key, util::IniLine> m_lines;
     /// The text each was read from, by its hash.
     std::map<Key, size_t> m_text;
+    /// The notes of the lines kept, whether said or not, with the hash of their text.
+    struct Note
+    {
+        size_t text;
+        std::string note;
+        bool said;
+    };
+    std::map<Key, Note> m_notes;
 };
 
 RepeatedLines& Repeated()
@@ -215,6 +247,14 @@ void ReportUnknownSetting(std::string_view controllerPath, const util::IniLine& 
         report(each.number,
                util::WithNote(each, "[" + util::Escaped(line.section) + "] " + util::Escaped(line.key) +
                                         " is not a setting of " + std::string(reader) + ": the line is ignored"));
+}
+
+void ReportSettingValue(std::string_view controllerPath, const std::string& section, unsigned number,
+                        const std::string& why)
+{
+    const std::string note = Repeated().SayNote(controllerPath, section, number);
+    ReportOnce(std::string(controllerPath) + ":" + std::to_string(number) + ": " +
+               (note.empty() ? why : note + "; " + why));
 }
 
 void ReportRepeatedSettings(std::string_view controllerPath, const std::string& section)

@@ -35,9 +35,16 @@ std::vector<util::IniLine> ReadSettingsLines(std::string_view controllerPath, st
 /// An earlier line of the same key, given again, is said so too, and not as given again.
 void ReportUnknownSetting(std::string_view controllerPath, const util::IniLine& line, std::string_view reader);
 
-/// The reader of a section's own keys (the core's [sarvoXT], the time source's source.sntp.* and the network
-/// variables' netvar.*) calls this when it has named those that are none of its own: the earlier lines of each of
-/// the others that is given again are said, as left out for the later line, and the notes of its lines:
+/// Says what the reader of a section's own key makes of the value of its line `number`, in one line with the line's
+/// note, which from then on is said: ReportRepeatedSettings does not say it again, however often the file is read.
+///     /c/qv-rt.ini:3: the line begins with a byte-order mark, which is ignored; [TimeSync] source.sntp.interval =
+///     "7x" is not a number: 10 is used instead
+void ReportSettingValue(std::string_view controllerPath, const std::string& section, unsigned number,
+                        const std::string& why);
+
+/// The reader of a section's own keys (the core's [sarvoXT], [KRD] ShowReleaseAsserts, the time source's source.sntp.*
+/// and the network variables' netvar.*) calls this when it has named those that are none of its own: the earlier lines
+/// of each of the others that is given again are said, as left out for the later line, and the notes of its lines:
 ///     /qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase is given again on line 3, whose value is used: "SarvoXT_PortBase=1"
 ///     is left out
 void ReportRepeatedSettings(std::string_view controllerPath, const std::string& section);

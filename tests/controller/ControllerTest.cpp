@@ -2138,6 +2138,41 @@ std::vector<SettingsShape> SettingsShapes()
           "is "
           "given again on line 3, whose value is used: \"source.sntp.interval=20\" is left out\n"},
          {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
+        // A reader that names a line's value says its mark in the same line.
+        {"a byte-order mark before a time source's value that is not a number",
+         timeSource,
+         "disk/c/qv-rt.ini",
+         "[TimeSync]\n\xEF\xBB\xBFsource.sntp.interval=7x\n",
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored; [TimeSync] source.sntp.interval = "
+          "\"7x\" is not a number: 10 is used instead\n"},
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
+        {"a byte-order mark before a poll rate that is not a number",
+         core,
+         "disk/c/qv-rt.ini",
+         "[WBRT]\n\xEF\xBB\xBFnetvar.pollrate=abc\n",
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored; [WBRT] netvar.pollrate = \"abc\" "
+          "is not a number: 10 is used instead\n"},
+         {"/c/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
+        {"a byte-order mark before a core option out of its range",
+         core,
+         "disk/qv-rt.ini",
+         "[sarvoXT]\n\xEF\xBB\xBFHeartbeat_SendTimeoutSecs=0\n",
+         {"/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored; [sarvoXT] Heartbeat_SendTimeoutSecs "
+          "= "
+          "\"0\" is less than 1: 2 is used instead\n"},
+         {"/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
+        {"a byte-order mark before a release-assertion switch that is not true or false",
+         core,
+         "disk/qv-rt.ini",
+         "[KRD]\n\xEF\xBB\xBFShowReleaseAsserts=maybe\n[sarvoXT]\n",
+         {"/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored; [KRD] ShowReleaseAsserts = "
+          "\"maybe\" is not true or false: false is used\n"},
+         {"/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
+        {"a byte-order mark before a release-assertion switch that is taken",
+         core,
+         "disk/qv-rt.ini",
+         "[KRD]\n\xEF\xBB\xBFShowReleaseAsserts=false\n[sarvoXT]\n",
+         {"/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
         {"a byte-order mark before a key that is taken",
          timeSource,
          "disk/c/qv-rt.ini",

@@ -2,6 +2,7 @@
 
 #include "hosts/wirebench/Ini.h"
 #include "platform/os/PlatformSettings.h"
+#include "platform/os/SettingsFile.h"
 #include "platform/util/Text.h"
 
 namespace qv::bxl::osdep {
@@ -145,15 +146,19 @@ bool GetShowAssertDialog()
     const NarrowString key("ShowReleaseAsserts");
     INIFileManager ini(NarrowString("/qv-rt.ini"), section);
     bool shown = false;
-    if (ini.getBoolean(section, key, shown))
-        return shown;
-    // A value that is no boolean is said with its line, and the assertions stay quiet.
-    NarrowString text;
-    int32_t line = 0;
-    if (ini.getString(section, key, text) && ini.getLine(section, key, line))
-        os::ReportOnce(util::Printf("/qv-rt.ini:%d: [KRD] ShowReleaseAsserts = %s is not true or false: false is used",
-                                    int(line), util::Quoted(text.c_str()).c_str()));
-    return false;
+    if (!ini.getBoolean(section, key, shown)) {
+        // A value that is no boolean is said with its line, and the assertions stay quiet.
+        NarrowString text;
+        int32_t line = 0;
+        if (ini.getString(section, key, text) && ini.getLine(section, key, line))
+            os::ReportSettingValue("/qv-rt.ini", "KRD", unsigned(line),
+                                   util::Printf("[KRD] ShowReleaseAsserts = %s is not true or false: false is used",
+                                                util::Quoted(text.c_str()).c_str()));
+        shown = false;
+    }
+    // The key is this reader's alone: what else is said of its lines is said once its value is known.
+    os::ReportRepeatedSettings("/qv-rt.ini", "KRD");
+    return shown;
 }
 
 } // namespace qv::bxl::osdep

@@ -141,9 +141,13 @@ int ConfigManager_file_io::GetConfigIntFrom(const std::string& section, const st
         // The number that the value begins with, as a stream reads it; what is not that number is said.
         const util::LeadingNumber number = util::ReadLeadingNumber(text);
         const auto tell = [&](const std::string& problem, const std::string& instead) {
-            const std::string where = line == 0 ? m_path : m_path + ":" + std::to_string(line);
-            os::ReportOnce(where + ": [" + util::Escaped(section) + "] " + util::Escaped(key) + " = " +
-                           util::Quoted(text) + " " + problem + ": " + instead);
+            const std::string why = "[" + util::Escaped(section) + "] " + util::Escaped(key) + " = " +
+                                    util::Quoted(text) + " " + problem + ": " + instead;
+            // A key set since the file was read has no line.
+            if (line == 0)
+                os::ReportOnce(m_path + ": " + why);
+            else
+                os::ReportSettingValue(m_path, section, line, why);
         };
         const std::string instead = std::to_string(defaultValue) + " is used instead";
         if (!number.value) {

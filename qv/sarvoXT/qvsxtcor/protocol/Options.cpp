@@ -5,6 +5,7 @@
 #include "platform/util/Text.h"
 #include "platform/util/WholeNumber.h"
 #include "qv/bxl/osdep/INIFileManager.h"
+#include "qv/bxl/osdep/ReleaseAssert.h"
 
 #include <algorithm>
 #include <cctype>
@@ -162,11 +163,12 @@ void Options::loadFile()
         },
         [&](const char* key, const std::string& text, const std::string& problem, const std::string& instead) {
             int32_t line = 0;
-            const std::string where = file.getLine(section, NarrowString(key), line)
-                                          ? std::string(k_OptionsFile) + ":" + std::to_string(line)
-                                          : std::string(k_OptionsFile);
-            os::ReportOnce(where + ": [" + k_OptionsSection + "] " + key + " = " + util::Quoted(text) + " " + problem +
-                           ": " + instead);
+            const std::string why = std::string("[") + k_OptionsSection + "] " + key + " = " + util::Quoted(text) +
+                                    " " + problem + ": " + instead;
+            if (file.getLine(section, NarrowString(key), line))
+                os::ReportSettingValue(k_OptionsFile, k_OptionsSection, unsigned(line), why);
+            else
+                os::ReportOnce(std::string(k_OptionsFile) + ": " + why);
         });
     // The section is the core's alone, so a key that is none of its options (most often a misspelt one) sets nothing.
     for (const NarrowString& key : file.keys(section)) {
@@ -178,6 +180,9 @@ void Options::loadFile()
                                      "the messaging core");
     }
     os::ReportRepeatedSettings(k_OptionsFile, k_OptionsSection);
+    // The file's other setting is read here too, so that what the start says of its line is said at the start and
+    // not at the first failed assertion.
+    qv::bxl::osdep::ReleaseAssertionsShown();
 }
 
 void Options::unload()
