@@ -5,7 +5,6 @@
 #include "platform/util/Text.h"
 #include "platform/util/WholeNumber.h"
 #include "qv/bxl/osdep/INIFileManager.h"
-#include "qv/bxl/osdep/ReleaseAssert.h"
 
 #include <algorithm>
 #include <cctype>
@@ -180,9 +179,9 @@ void Options::loadFile()
                                      "the messaging core");
     }
     os::ReportRepeatedSettings(k_OptionsFile, k_OptionsSection);
-    // The file's other setting is read here too, so that what the start says of its line is said at the start and
-    // not at the first failed assertion.
-    qv::bxl::osdep::ReleaseAssertionsShown();
+    // The file's other setting, read by each module at its first failed assertion, is judged here too, so that what
+    // is said of its line is said at the start.
+    qv::bxl::osdep::GetShowAssertDialog();
 }
 
 void Options::unload()
