@@ -40,6 +40,9 @@ std::optional<os::Settings> ReadableSettings()
     }
 }
 
+/// What a `machines` line is told of more than one word that is not an address.
+constexpr const char* kNotDottedDecimalMany = "not IPv4 addresses of four decimal numbers from 0 to 255";
+
 /// The machines of [security]; none at all when the settings cannot be read.
 std::vector<uint32_t> KnownMachines()
 {
@@ -50,13 +53,24 @@ std::vector<uint32_t> KnownMachines()
     if (!list)
         return {k_Loopback};
     std::vector<uint32_t> machines;
+    std::vector<std::string> leftOut;
     for (const std::string_view word : util::Split(*list, ", \t")) {
         if (const auto address = os::ReadDottedDecimal(word))
             machines.push_back(*address);
         else
-            os::ReportBadValue(*settings, k_SecuritySection, k_MachinesKey,
-                               "holds " + util::Quoted(word) + ", which is " + os::kNotDottedDecimal,
-                               "that machine is left out");
+            leftOut.push_back(util::Quoted(word));
+    }
+    // The line is named once, with every word of it that admits nobody.
+    if (leftOut.size() == 1) {
+        os::ReportBadValue(*settings, k_SecuritySection, k_MachinesKey,
+                           "holds " + leftOut.front() + ", which is " + os::kNotDottedDecimal,
+                           "that machine is left out");
+    } else if (!leftOut.empty()) {
+        std::string words;
+        for (size_t i = 0; i < leftOut.size(); ++i)
+            words += (i == 0 ? "" : i + 1 == leftOut.size() ? " and " : ", ") + leftOut[i];
+        os::ReportBadValue(*settings, k_SecuritySection, k_MachinesKey,
+                           "holds " + words + ", which are " + kNotDottedDecimalMany, "those machines are left out");
     }
     return machines;
 }

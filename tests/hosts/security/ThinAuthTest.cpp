@@ -59,14 +59,19 @@ TEST(ThinAuth, OnlyListedMachinesGetAToken)
     EXPECT_TRUE(Auth().machineLogin(0x7F000002)->accessToken());
     for (const uint32_t unlisted : {0x0A000009u, 0x08000009u})
         EXPECT_FALSE(Auth().machineLogin(unlisted)->accessToken()) << std::hex << unlisted;
+    // The line is named once, with every word that it leaves out.
     const std::string log = test::ReadRootFile("system.log");
-    for (const char* left : {"bogus", "1.2.3.400", "010.0.0.9", "127.1"})
-        EXPECT_NE(log.find("platform.ini:2: [security] machines = \"" + list + "\" holds \"" + std::string(left) +
-                           "\", which is not an IPv4 address of four decimal numbers from 0 to 255: that machine is "
-                           "left out\n"),
-                  std::string::npos)
-            << left << "\n"
-            << log;
+    const std::string line = "platform.ini:2: [security] machines = \"" + list +
+                             "\" holds \"bogus\", \"1.2.3.400\", \"010.0.0.9\" and \"127.1\", which are not IPv4 "
+                             "addresses of four decimal numbers from 0 to 255: those machines are left out\n";
+    EXPECT_EQ(test::Occurrences(log, "platform.ini:2: [security] machines = \"" + list + "\""), 1u) << log;
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    test::WriteRootFile("platform.ini", "[security]\nmachines = 127.0.0.1 127.1\n");
+    EXPECT_TRUE(Auth().machineLogin(k_Loopback)->accessToken());
+    EXPECT_NE(test::ReadRootFile("system.log")
+                  .find("platform.ini:2: [security] machines = \"127.0.0.1 127.1\" holds \"127.1\", which is not an "
+                        "IPv4 address of four decimal numbers from 0 to 255: that machine is left out\n"),
+              std::string::npos);
 
     test::WriteRootFile("platform.ini", "[security\nmachines = 127.0.0.1\n");
     EXPECT_FALSE(Auth().machineLogin(k_Loopback)->accessToken());
