@@ -37,12 +37,15 @@ std::optional<std::string> ListenAddress(std::string* problem)
         return std::nullopt; // a broken file must not quietly widen or narrow who may call
     }
     const auto address = settings->Get(kSettingsSection, kListenKey);
-    if (!address || address->empty())
+    if (!address)
         return kDefaultListenAddress;
     if (IsNumericAddress(*address))
         return *address;
-    // The default is the narrowest choice: this machine alone.
-    os::ReportBadValue(*settings, kSettingsSection, kListenKey, "is not a numeric address",
+    // The default is the narrowest choice: this machine alone. A text without ":" is meant for an IPv4 address.
+    const std::string wrong = address->empty()                          ? "is empty"
+                              : address->find(':') == std::string::npos ? std::string("is ") + os::kNotDottedDecimal
+                                                                        : "is not a numeric address";
+    os::ReportBadValue(*settings, kSettingsSection, kListenKey, wrong,
                        std::string(kDefaultListenAddress) + " is used instead");
     return kDefaultListenAddress;
 }
