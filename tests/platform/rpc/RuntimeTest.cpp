@@ -142,8 +142,8 @@ TEST(Runtime, ListensOnLoopbackWhenNoAddressIsSetAndNowhereWhenTheSettingsAreBro
     ASSERT_EQ(RpcServerUseProtseqEp("ncacn_ip_tcp", 10, endpoint.c_str(), nullptr), rpc::status::kOk);
     EXPECT_FALSE(rpc::TakeEndpointFailure(port));
     EXPECT_NE(test::ReadRootFile("system.log")
-                  .find("platform.ini:2: [rpc] listen = \"localhost\" is not an IPv4 address of four decimal numbers "
-                        "from 0 to 255: 127.0.0.1 is used instead\n"),
+                  .find("platform.ini:2: [rpc] listen = \"localhost\" is not a numeric address: 127.0.0.1 is used "
+                        "instead\n"),
               std::string::npos);
     ASSERT_EQ(RpcServerListen(1, 10, 1), rpc::status::kOk);
     RawPeer peer(port);
@@ -166,6 +166,7 @@ TEST(Runtime, ListensOnlyOnAnAddressWrittenAsItIsMeant)
         {"127.0.0.01", "127.0.0.1", "\"127.0.0.01\"" + notFourDecimals},
         {"2130706433", "127.0.0.1", "\"2130706433\"" + notFourDecimals},
         {"::1::2", "127.0.0.1", "\"::1::2\" is not a numeric address"},
+        {"camera-7", "127.0.0.1", "\"camera-7\" is not a numeric address"},
         {"", "127.0.0.1", "\"\" is empty"},
     };
     for (const auto& [text, used, report] : cases) {
