@@ -587,15 +587,7 @@ void SearchPlatformIni(std::string_view text)
             (read ? unknown : named).insert(model.keyLines.at({section, key}));
         }
     }
-    const auto value = [&](const std::string& section, const std::string& key) -> std::optional<std::string> {
-        const auto s = model.sections.find(section);
-        if (s == model.sections.end())
-            return std::nullopt;
-        const auto k = s->second.find(key);
-        if (k == s->second.end())
-            return std::nullopt;
-        return k->second;
-    };
+    const auto value = [&](const std::string& section, const std::string& key) { return ValueOf(model, section, key); };
     // The readers that this search runs: their lines are taken as written or named.
     std::set<unsigned> beyond32Bits;
     const auto checkNumber = [&](const char* section, const char* key, int64_t used, const NumberFate& fate) {
