@@ -10,6 +10,13 @@
 #include <string_view>
 #include <system_error>
 
+// Each stand-in's shared library carries the support library of its own, as each module does, so the same classes
+// are defined in more than one of them: only a definition that differs between them is a fault.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_odr_violation=1";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)

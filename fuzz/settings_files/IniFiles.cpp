@@ -104,24 +104,6 @@ std::optional<int64_t> Whole(std::string_view text)
     return leading.value;
 }
 
-/// A dotted IPv4 address: four decimal parts of 0 to 255, without leading zeros.
-bool IsDottedAddress(std::string_view text)
-{
-    const auto parts = util::Split(text, ".");
-    if (parts.size() != 4 || text.starts_with('.') || text.ends_with('.') || text.find("..") != text.npos)
-        return false;
-    for (const auto part : parts) {
-        if (part.empty() || part.size() > 3 || (part.size() > 1 && part[0] == '0'))
-            return false;
-        for (const char c : part)
-            if (c < '0' || c > '9')
-                return false;
-        if (std::stoi(std::string(part)) > 255)
-            return false;
-    }
-    return true;
-}
-
 /// One line of the file as its documented form says it must be read.
 struct Expected
 {

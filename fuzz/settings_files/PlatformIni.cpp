@@ -1,17 +1,28 @@
 // platform.ini as a user leaves it, read by the stand-ins. A malformed file is refused, naming its first malformed
 // line; in a file that is not, each line is taken, or named with its line: a section or key that no stand-in reads,
-// and a value that its reader cannot take, with what is used instead. The boards and the real-time client's
-// settings are read by their own readers and must be what the lines give, or what their reports say is used.
+// and a value that its reader cannot take, with what is used instead. The boards, the real-time client, the
+// machines that the security domain admits, the RPC service's address and password, and the network's interfaces
+// and hosts are read by their own readers, as the modules reach them, and must be what the lines give, or what their
+// reports say is used.
 #include "fuzz/Input.h"
 #include "fuzz/Root.h"
 #include "fuzz/settings_files/Search.h"
 
 #include "hosts/realtime/RealTimeClient.h"
+#include "hosts/security/ThinAuth.h"
 #include "platform/board/Boards.h"
+#include "platform/os/Network.h"
 #include "platform/os/PlatformSettings.h"
 #include "platform/os/detail/ReportedLines.h"
+#include "platform/rpc/PasswordCheck.h"
+#include "platform/rpc/Settings.h"
 #include "platform/util/Text.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -158,6 +169,363 @@ NumberFate NumberOf(const std::optional<std::string>& text, int64_t fallback, in
     return {true, {nearestBound ? std::clamp(number.value, least, most) : fallback}, beyond32Bits};
 }
 
+/// The lines whose fate a reader's part of the search decides, and what each named line's one message must say.
+struct Fates
+{
+    std::set<unsigned>& named;
+    std::set<unsigned>& unknown;
+    /// By line: what the message must hold, and the property that it breaks when it does not.
+    std::map<unsigned, std::pair<std::function<bool(std::string_view)>, const char*>> messages;
+
+    void Taken(unsigned line) { unknown.erase(line); }
+    void Named(unsigned line, std::function<bool(std::string_view)> holds, const char* what)
+    {
+        unknown.erase(line);
+        named.insert(line);
+        messages[line] = {std::move(holds), what};
+    }
+};
+
+/// The value of [section] key as the form gives it, for a model that has it.
+std::optional<std::string> ValueOf(const IniModel& model, const std::string& section, const std::string& key)
+{
+    const auto s = model.sections.find(section);
+    if (s == model.sections.end())
+        return std::nullopt;
+    const auto k = s->second.find(key);
+    if (k == s->second.end())
+        return std::nullopt;
+    return k->second;
+}
+
+constexpr uint32_t kLoopback = 0x7F000001;
+/// The words of a documented IPv4 text that is not in four decimal numbers, in the message of its line.
+constexpr std::string_view kNotFourDecimals = "four decimal numbers from 0 to 255";
+
+/// A text that the system's resolver takes for an IPv4 address in one of its forms (short, octal, hexadecimal), and
+/// that address: what a reader that took it would use.
+std::optional<uint32_t> ResolverAddress(const std::string& text)
+{
+    in_addr address{};
+    if (inet_aton(text.c_str(), &address) == 0)
+        return std::nullopt;
+    return ntohl(address.s_addr);
+}
+
+/// The words of a list of machines: separated by commas and white space.
+std::vector<std::string> Words(std::string_view text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : std::string(text) + ",") {
+        if (c == ',' || c == ' ' || c == '\t') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    return words;
+}
+
+/// Printable ASCII without quotes or backslashes, which a message shows as it stands.
+bool ShownAsItIs(std::string_view text)
+{
+    return std::ranges::all_of(text, [](char c) { return c >= ' ' && c < 0x7F && c != '"' && c != '\\'; });
+}
+
+/// [security] machines, as the messaging core asks the security domain of each peer's address.
+void SearchMachines(const IniModel& model, Fates& fates)
+{
+    using qv::security::domain::client::thinauth::GetThinAuthInterface;
+    const auto list = ValueOf(model, "security", "machines");
+    std::set<uint32_t> admitted;
+    std::vector<std::string> leftOut;
+    std::set<uint32_t> probes = {kLoopback, 0x0A000001};
+    if (model.malformed != 0) {
+        // A broken file admits nobody.
+    } else if (!list) {
+        admitted.insert(kLoopback);
+    } else {
+        for (const std::string& word : Words(*list)) {
+            if (const auto address = DottedAddress(word)) {
+                admitted.insert(*address);
+            } else {
+                leftOut.push_back(word);
+                if (const auto elsewhere = ResolverAddress(word))
+                    probes.insert(*elsewhere);
+            }
+        }
+    }
+    probes.insert(admitted.begin(), admitted.end());
+    auto* auth = GetThinAuthInterface(2);
+    fuzz::Check(auth != nullptr, "the security domain gives its thin authentication");
+    // Asked for every peer, as the messaging core asks: a line is named once however often it is read.
+    for (const uint32_t address : probes) {
+        const auto login = auth->machineLogin(address);
+        fuzz::Check(login && bool(login->accessToken()) == admitted.contains(address),
+                    "the security domain admits the machines that [security] machines lists, and no other");
+    }
+    if (model.malformed != 0 || !list)
+        return;
+    const unsigned line = model.keyLines.at({"security", "machines"});
+    if (leftOut.empty())
+        return fates.Taken(line);
+    fates.Named(
+        line,
+        [leftOut](std::string_view message) {
+            const bool many = leftOut.size() > 1;
+            if (!message.starts_with("[security] machines = ") || message.find(kNotFourDecimals) == message.npos ||
+                !message.ends_with(many ? ": those machines are left out" : ": that machine is left out"))
+                return false;
+            const size_t holds = message.rfind(" holds ");
+            for (const std::string& word : leftOut)
+                if (ShownAsItIs(word) && message.find("\"" + word + "\"", holds) == message.npos)
+                    return false;
+            return holds != message.npos;
+        },
+        "a [security] machines line names every word of it that is not an address, and that it is left out");
+}
+
+/// [rpc] listen, as the RPC runtime reads it for each endpoint that a server opens.
+void SearchListen(const IniModel& model, Fates& fates)
+{
+    std::string problem;
+    const std::optional<std::string> listen = rpc::ListenAddress(&problem);
+    rpc::ListenAddress();
+    if (model.malformed != 0)
+        return fuzz::Check(!listen && !problem.empty(), "no RPC endpoint listens on a malformed platform.ini");
+    fuzz::Check(listen.has_value(), "an RPC endpoint listens on a platform.ini that is not malformed");
+    const auto written = ValueOf(model, "rpc", "listen");
+    if (!written)
+        return fuzz::Check(*listen == "127.0.0.1", "an RPC endpoint listens on 127.0.0.1 alone by default");
+    const unsigned line = model.keyLines.at({"rpc", "listen"});
+    in6_addr inet6{};
+    const bool ipv6 = written->find(':') != written->npos && inet_pton(AF_INET6, written->c_str(), &inet6) == 1;
+    // An IPv6 address with a scope ("fe80::1%eth0") stands where the machine's interfaces say.
+    const bool scoped = written->find(':') != written->npos && written->find('%') != written->npos;
+    const bool taken = IsDottedAddress(*written) || ipv6 || (scoped && *listen == *written);
+    if (taken) {
+        fuzz::Check(*listen == *written, "an RPC endpoint listens on the address that [rpc] listen gives");
+        return fates.Taken(line);
+    }
+    fuzz::Check(*listen == "127.0.0.1", "an RPC endpoint listens where the report of [rpc] listen says");
+    const bool ipv4Form = ResolverAddress(*written).has_value();
+    fates.Named(
+        line,
+        [ipv4Form](std::string_view message) {
+            return message.starts_with("[rpc] listen = ") && message.ends_with(": 127.0.0.1 is used instead") &&
+                   (!ipv4Form || message.find(kNotFourDecimals) != message.npos);
+        },
+        "an [rpc] listen line that is not an address is named, as an IPv4 form for one, with 127.0.0.1 used");
+}
+
+/// [rpc] password, as the configuration server's password check asks for the values a remote tool gives.
+void SearchPassword(const IniModel& model, Fates& fates)
+{
+    const auto written = model.malformed == 0 ? ValueOf(model, "rpc", "password") : std::nullopt;
+    std::optional<std::pair<int32_t, int32_t>> words;
+    if (written) {
+        const size_t comma = written->find(',');
+        const auto word = [](std::string_view text) -> std::optional<int32_t> {
+            const Number number = ReadNumber(util::Trim(text));
+            if (number.kind != Number::Kind::number || number.value < INT32_MIN || number.value > int64_t(UINT32_MAX))
+                return std::nullopt;
+            return int32_t(uint32_t(number.value));
+        };
+        if (comma != written->npos) {
+            const auto first = word(std::string_view(*written).substr(0, comma));
+            const auto second = word(std::string_view(*written).substr(comma + 1));
+            if (first && second)
+                words = std::pair(*first, *second);
+        }
+    }
+    for (const auto& [first, second] : {std::pair(0, 0), std::pair(1, 2)})
+        fuzz::Check(words == std::pair(first, second) || D262(first, second) == rpc::kPasswordRejected,
+                    "the password check rejects values that [rpc] password does not give");
+    if (words) {
+        fuzz::Check(D262(words->first, words->second) == 0, "the password check accepts what [rpc] password gives");
+        fuzz::Check(D262(words->first ^ 1, words->second) == rpc::kPasswordRejected &&
+                        D262(words->first, words->second ^ 1) == rpc::kPasswordRejected,
+                    "the password check compares both values");
+    }
+    if (!written)
+        return;
+    const unsigned line = model.keyLines.at({"rpc", "password"});
+    if (words)
+        return fates.Taken(line);
+    fates.Named(
+        line,
+        [value = *written](std::string_view message) {
+            return message == "[rpc] password is not two 32-bit numbers separated by a comma: every password check "
+                              "fails" &&
+                   (value.size() < 3 || message.find(value) == message.npos);
+        },
+        "an [rpc] password that is not two numbers is named without its value, and every check fails");
+}
+
+/// One interface as [interface.N] gives it.
+struct Interface
+{
+    unsigned index = 0;
+    std::string name;
+    uint32_t address = 0;
+    uint32_t netmask = 0xFFFFFF00;
+    std::optional<std::array<uint8_t, 6>> ethernet;
+};
+
+/// Six bytes of two hexadecimal digits each, separated by ":".
+std::optional<std::array<uint8_t, 6>> EthernetAddress(std::string_view text)
+{
+    std::array<uint8_t, 6> bytes{};
+    if (text.size() != 17)
+        return std::nullopt;
+    const auto digit = [](char c) {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+    };
+    for (size_t i = 0; i < 6; ++i) {
+        const int high = digit(text[3 * i]);
+        const int low = digit(text[3 * i + 1]);
+        if (high < 0 || low < 0 || (i < 5 && text[3 * i + 2] != ':'))
+            return std::nullopt;
+        bytes[i] = uint8_t(high * 16 + low);
+    }
+    return bytes;
+}
+
+/// The interfaces and host names of platform.ini, as the network calls give them to the modules: a file whose
+/// interfaces or hosts are not right is refused, naming one of the lines that are not.
+void SearchNetwork(const IniModel& model, Fates& fates)
+{
+    if (model.malformed != 0)
+        return;
+    std::set<unsigned> wrongInterfaces;
+    std::set<unsigned> wrongHosts;
+    std::set<unsigned> lines; // of the interfaces and hosts
+    std::vector<Interface> interfaces;
+    // In the order of the file, so that a second spelling of an index or a name is the later one.
+    std::vector<std::pair<unsigned, std::string>> sections;
+    for (const auto& [section, first] : model.sectionLines)
+        if (section.starts_with("interface.") && section.size() > 10)
+            sections.emplace_back(first, section);
+    std::ranges::sort(sections);
+    std::set<unsigned> indexes;
+    std::set<std::string> names;
+    for (const auto& [header, name] : sections) {
+        const std::string& section = name;
+        lines.insert(header);
+        const std::string number = section.substr(10);
+        unsigned index = 0;
+        bool digits = true;
+        for (const char c : number) {
+            digits = digits && c >= '0' && c <= '9';
+            index = std::min(index * 10 + unsigned(c - '0'), 100000u);
+        }
+        const auto named = ValueOf(model, section, "name");
+        if (!digits || index == 0 || index > 65535 || !named || named->empty() || named->size() > 15 ||
+            !indexes.insert(index).second || !names.insert(*named).second) {
+            wrongInterfaces.insert(header);
+            continue;
+        }
+        Interface& interface = interfaces.emplace_back(Interface{index, *named});
+        const auto address = [&](const char* key, uint32_t& into) {
+            const auto text = ValueOf(model, section, key);
+            if (!text)
+                return;
+            lines.insert(model.keyLines.at({section, key}));
+            if (const auto dotted = DottedAddress(*text))
+                into = *dotted;
+            else
+                wrongInterfaces.insert(model.keyLines.at({section, key}));
+        };
+        address("address", interface.address);
+        address("netmask", interface.netmask);
+        if (const auto text = ValueOf(model, section, "ethernet")) {
+            lines.insert(model.keyLines.at({section, "ethernet"}));
+            interface.ethernet = EthernetAddress(*text);
+            if (!interface.ethernet)
+                wrongInterfaces.insert(model.keyLines.at({section, "ethernet"}));
+        }
+        lines.insert(model.keyLines.at({section, "name"}));
+    }
+    std::map<std::string, uint32_t> hosts;
+    if (const auto section = model.sections.find("hosts"); section != model.sections.end()) {
+        for (const auto& [name, text] : section->second) {
+            const unsigned line = model.keyLines.at({"hosts", name});
+            lines.insert(line);
+            if (const auto address = DottedAddress(text))
+                hosts.emplace(name, *address);
+            else
+                wrongHosts.insert(line);
+        }
+    }
+    if (interfaces.empty()) {
+        interfaces = {Interface{1, "lo0", kLoopback, 0xFF000000}, Interface{2, "gei0", 0x7F000002, 0xFF000000}};
+    }
+
+    std::optional<os::SettingsError> refused;
+    try {
+        os::CheckNetworkSettings();
+    } catch (const os::SettingsError& error) {
+        refused = error;
+    }
+    const bool wrong = !wrongInterfaces.empty() || !wrongHosts.empty();
+    fuzz::Check(refused.has_value() == wrong,
+                "platform.ini's network settings are refused when, and only when, an interface or a host is not right");
+    std::optional<std::vector<os::NetworkInterface>> table;
+    try {
+        table = os::NetworkInterfaces();
+    } catch (const os::SettingsError&) {
+    }
+    fuzz::Check(table.has_value() == wrongInterfaces.empty(),
+                "the network's interfaces are refused when, and only when, an interface is not right");
+    if (table) {
+        std::ranges::sort(interfaces, {}, &Interface::index);
+        fuzz::Check(table->size() == interfaces.size(), "the network has the interfaces that platform.ini gives");
+        for (size_t i = 0; i < interfaces.size(); ++i) {
+            const os::NetworkInterface& got = (*table)[i];
+            const Interface& expected = interfaces[i];
+            fuzz::Check(got.index == expected.index && got.name == expected.name && got.address == expected.address &&
+                            got.netmask == expected.netmask && got.hasEthernet == expected.ethernet.has_value() &&
+                            (!expected.ethernet || got.ethernet == *expected.ethernet),
+                        "each interface is what its section of platform.ini gives");
+            // As the modules reach an interface: its name by its index, then its address by its name.
+            char name[kInterfaceNameLength] = {};
+            char address[kAddressTextLength] = {};
+            fuzz::Check(ifIndexToIfName(static_cast<unsigned short>(expected.index), name) == OK &&
+                            name == expected.name && ifAddrGet(name, address) == OK &&
+                            DottedAddress(address) == expected.address,
+                        "the address of an interface found by its index is the one its section gives");
+        }
+    }
+    if (!wrong) {
+        for (const auto& [name, address] : hosts)
+            fuzz::Check(hostGetByName(name.c_str()) == static_cast<int>(address),
+                        "a host name of [hosts] is found with the address its line gives");
+        for (const unsigned line : lines)
+            fates.Taken(line);
+        return;
+    }
+    // As a module that looks a name up more than once: the line that is not right is said once.
+    for (int again = 0; again < 2; ++again)
+        hostGetByName("localhost");
+    const unsigned line = refused->Line();
+    fuzz::Check(wrongInterfaces.contains(line) || wrongHosts.contains(line),
+                "a refused platform.ini names a line of its network settings that is not right");
+    const std::string said = std::string(refused->what()).substr(std::string("platform.ini:").size());
+    fates.Named(
+        line, [said = said.substr(said.find(": ") + 2)](std::string_view message) { return message == said; },
+        "a network setting that is not right is said as the refusal says it");
+    // The others are left unsaid until that one is mended.
+    for (const unsigned other : lines)
+        if (other != line)
+            fates.unknown.insert(other);
+}
+
 } // namespace
 
 void SearchPlatformIni(std::string_view text)
@@ -182,6 +550,11 @@ void SearchPlatformIni(std::string_view text)
         fuzz::Check(boards.count == defaults.count && boards.product == defaults.product &&
                         boards.serial == defaults.serial,
                     "the boards of a malformed platform.ini keep their defaults");
+        std::set<unsigned> none;
+        Fates fates{none, none};
+        SearchMachines(model, fates);
+        SearchListen(model, fates);
+        SearchPassword(model, fates);
         return;
     }
     const realtime::ClientSettings client = realtime::ClientSettings::Read();
@@ -214,15 +587,7 @@ void SearchPlatformIni(std::string_view text)
             (read ? unknown : named).insert(model.keyLines.at({section, key}));
         }
     }
-    const auto value = [&](const std::string& section, const std::string& key) -> std::optional<std::string> {
-        const auto s = model.sections.find(section);
-        if (s == model.sections.end())
-            return std::nullopt;
-        const auto k = s->second.find(key);
-        if (k == s->second.end())
-            return std::nullopt;
-        return k->second;
-    };
+    const auto value = [&](const std::string& section, const std::string& key) { return ValueOf(model, section, key); };
     // The readers that this search runs: their lines are taken as written or named.
     std::set<unsigned> beyond32Bits;
     const auto checkNumber = [&](const char* section, const char* key, int64_t used, const NumberFate& fate) {
@@ -259,6 +624,12 @@ void SearchPlatformIni(std::string_view text)
         fuzz::Check(client.service == u"Controller", "the real-time client looks for its service by default");
     }
 
+    Fates fates{named, unknown};
+    SearchMachines(model, fates);
+    SearchListen(model, fates);
+    SearchPassword(model, fates);
+    SearchNetwork(model, fates);
+
     const std::string log = ReadAll(root / "system.log");
     const auto reports = Reports(log, "platform.ini");
     fuzz::Check(!reports.contains(0), "a platform.ini that is read is not said to be unreadable");
@@ -271,6 +642,8 @@ void SearchPlatformIni(std::string_view text)
         fuzz::Check(named.contains(number) || !said, "a platform.ini line taken as written is not named");
         fuzz::Check(!said || reports.at(number).size() == 1,
                     "a platform.ini line that is not taken as written is named once");
+        if (const auto message = fates.messages.find(number); message != fates.messages.end() && said)
+            fuzz::Check(message->second.first(reports.at(number).front()), message->second.second);
         if (beyond32Bits.contains(number))
             fuzz::Check(said && reports.at(number).size() == 1 &&
                             reports.at(number)[0].find(" is beyond 32 bits: ") != std::string::npos,

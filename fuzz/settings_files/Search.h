@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -138,6 +139,36 @@ inline std::map<unsigned, std::vector<std::string>> Reports(const std::string& l
 inline bool IsControlByte(char c)
 {
     return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
+}
+
+/// An IPv4 address as every settings file writes one: four decimal numbers of 0 to 255, none with a leading zero but
+/// "0" itself, the first in the most significant byte; nothing for any other text.
+inline std::optional<uint32_t> DottedAddress(std::string_view text)
+{
+    uint32_t address = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (!text.starts_with('.'))
+                return std::nullopt;
+            text.remove_prefix(1);
+        }
+        size_t digits = 0;
+        uint32_t value = 0;
+        while (digits < text.size() && digits < 4 && text[digits] >= '0' && text[digits] <= '9')
+            value = value * 10 + uint32_t(text[digits++] - '0');
+        if (digits == 0 || digits > 3 || (digits > 1 && text[0] == '0') || value > 255)
+            return std::nullopt;
+        address = address << 8 | value;
+        text.remove_prefix(digits);
+    }
+    if (!text.empty())
+        return std::nullopt;
+    return address;
+}
+
+inline bool IsDottedAddress(std::string_view text)
+{
+    return DottedAddress(text).has_value();
 }
 
 inline bool HasControlByte(std::string_view text)

@@ -85,8 +85,10 @@ std::vector<NetworkInterface> ConfiguredInterfaces(const Settings& settings)
     std::vector<NetworkInterface> interfaces;
     // Two spellings of one index ("interface.2", "interface.02") are one section given twice.
     std::map<uint64_t, std::string> sectionOfIndex;
+    std::map<std::string, std::string> sectionOfName;
     for (const std::string& section : settings.Sections()) {
-        if (!section.starts_with(kInterfacePrefix))
+        // "[interface.]" names no interface: it is a section that nothing reads, said as such and ignored.
+        if (!section.starts_with(kInterfacePrefix) || section.size() == kInterfacePrefix.size())
             continue;
         const std::string_view number = std::string_view(section).substr(kInterfacePrefix.size());
         const auto index = util::ParseWholeNumber(number, util::NumberForm::digits);
@@ -97,14 +99,20 @@ std::vector<NetworkInterface> ConfiguredInterfaces(const Settings& settings)
                                 "[" + util::Escaped(section) +
                                     "] needs an index from 1 and a name of up to 15 characters");
         }
-        if (const auto [earlier, first] = sectionOfIndex.try_emplace(*index, section); !first) {
-            const bool thisLater = settings.SectionLine(section) > settings.SectionLine(earlier->second);
-            const std::string& later = thisLater ? section : earlier->second;
-            const std::string& before = thisLater ? earlier->second : section;
+        // The later of two sections that give one index, or one name, is named: the modules find an interface's
+        // address by its name, so two of one name would give one the other's.
+        const auto givenAgain = [&](const std::string& earlier, const std::string& what) {
+            const bool thisLater = settings.SectionLine(section) > settings.SectionLine(earlier);
+            const std::string& later = thisLater ? section : earlier;
+            const std::string& before = thisLater ? earlier : section;
             throw SettingsError(kSettingsName, settings.SectionLine(later),
-                                "[" + util::Escaped(later) + "] gives the index of [" + util::Escaped(before) +
+                                "[" + util::Escaped(later) + "] gives the " + what + " of [" + util::Escaped(before) +
                                     "] again");
-        }
+        };
+        if (const auto [earlier, first] = sectionOfIndex.try_emplace(*index, section); !first)
+            givenAgain(earlier->second, "index");
+        if (const auto [earlier, first] = sectionOfName.try_emplace(*name, section); !first)
+            givenAgain(earlier->second, "name " + util::Quoted(*name));
         NetworkInterface& interface = interfaces.emplace_back(NetworkInterface{
             static_cast<unsigned short>(*index), *name, AddressSetting(settings, section, "address", 0),
             AddressSetting(settings, section, "netmask", kDefaultNetmask), 0});
@@ -191,7 +199,8 @@ Result Guarded(Result failure, Call call)
     try {
         return call();
     } catch (const std::exception& error) {
-        logMsg("%s\n", error.what());
+        // Said once, as every reader of the settings says a line: the calls read the file at every call.
+        ReportOnce(error.what());
         errno = EINVAL;
         return failure;
     }

@@ -37,12 +37,18 @@ std::optional<std::string> ListenAddress(std::string* problem)
         return std::nullopt; // a broken file must not quietly widen or narrow who may call
     }
     const auto address = settings->Get(kSettingsSection, kListenKey);
-    if (!address || address->empty())
+    if (!address)
         return kDefaultListenAddress;
     if (IsNumericAddress(*address))
         return *address;
-    // The default is the narrowest choice: this machine alone.
-    os::ReportBadValue(*settings, kSettingsSection, kListenKey, "is not a numeric address",
+    // The default is the narrowest choice: this machine alone. A text of digits and dots is meant for an IPv4
+    // address, in one of the forms that the resolver reads ("127.1", "010.0.0.1", "0x7f.1", "2130706433").
+    const bool ipv4 = !address->empty() && address->front() >= '0' && address->front() <= '9' &&
+                      address->find(':') == std::string::npos;
+    const std::string wrong = address->empty() ? "is empty"
+                              : ipv4           ? std::string("is ") + os::kNotDottedDecimal
+                                               : "is not a numeric address";
+    os::ReportBadValue(*settings, kSettingsSection, kListenKey, wrong,
                        std::string(kDefaultListenAddress) + " is used instead");
     return kDefaultListenAddress;
 }

@@ -159,6 +159,13 @@ TEST_F(Network, BadSettingsNameTheirSection)
         {"[interface.2]\nname = gei0\nnetmask = 255.255.255.000\n",
          "platform.ini:3: [interface.2] netmask \"255.255.255.000\" is not"},
         {"\n[hosts]\ncamera = 10.1.0.255\n", ""},
+        // Modules find an interface's address by its name, so two interfaces of one name would give one the other's.
+        {"[interface.1]\nname = gei0\naddress = 10.0.0.1\n[interface.2]\nname = gei0\naddress = 10.0.0.2\n",
+         "platform.ini:4: [interface.2] gives the name \"gei0\" of [interface.1] again"},
+        {"[interface.3]\nname = gei0\n[interface.2]\nname = gei0\n",
+         "platform.ini:3: [interface.2] gives the name \"gei0\" of [interface.3] again"},
+        // No index at all: a section that nothing reads, said as such and ignored.
+        {"[interface.]\nname = gei0\n", ""},
     };
     for (const auto& [text, message] : cases) {
         test::WriteRootFile("platform.ini", text);
@@ -170,7 +177,7 @@ TEST_F(Network, BadSettingsNameTheirSection)
         } catch (const os::SettingsError& thrown) {
             error = thrown.what();
         }
-        EXPECT_TRUE(error.starts_with(message)) << text << " gave " << error;
+        EXPECT_TRUE(*message ? error.starts_with(message) : error.empty()) << text << " gave " << error;
     }
     // The kernel's calls fail and log the reason instead of throwing.
     test::WriteRootFile("platform.ini", "\n[hosts]\ncamera = 10.1.0.x\n");
@@ -192,6 +199,28 @@ TEST_F(Network, BadSettingsNameTheirSection)
             << text;
     }
     EXPECT_NE(log.find("platform.ini:1: [interface.1] needs an index"), std::string::npos);
+}
+
+TEST_F(Network, ASettingThatIsNotRightIsSaidOnceHoweverOftenTheCallsReadIt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"[hosts]\ncamera-once = 10.2\n", "platform.ini:2: [hosts] camera-once \"10.2\" is not"},
+        {"[interface.2]\nname = gei-once\naddress = 010.0.0.2\n",
+         "platform.ini:3: [interface.2] address \"010.0.0.2\" is not"},
+    };
+    for (const auto& [text, message] : cases) {
+        test::WriteRootFile("platform.ini", text);
+        for (int call = 0; call < 3; ++call) {
+            EXPECT_EQ(hostGetByName("localhost"), ERROR);
+            char address[kAddressTextLength];
+            ifAddrGet("gei-once", address);
+        }
+        const std::string log = test::ReadRootFile("system.log");
+        size_t said = 0;
+        for (size_t at = log.find(message); at != std::string::npos; at = log.find(message, at + 1))
+            ++said;
+        EXPECT_EQ(said, 1u) << text << "\n" << log;
+    }
 }
 
 TEST_F(Network, AHostNameThatIsNoneIsSaidAndTheDefaultUsed)

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <tuple>
 
 using namespace rpctest;
 
@@ -153,19 +154,29 @@ TEST(Runtime, ListensOnLoopbackWhenNoAddressIsSetAndNowhereWhenTheSettingsAreBro
 TEST(Runtime, ListensOnlyOnAnAddressWrittenAsItIsMeant)
 {
     // The resolver reads short and octal IPv4 forms as other addresses than they seem: "010.0.0.1" is 8.0.0.1.
-    const std::pair<std::string, std::string> cases[] = {
-        {"127.0.0.1", "127.0.0.1"},  {"0.0.0.0", "0.0.0.0"},      {"::1", "::1"},
-        {"127.1", "127.0.0.1"},      {"010.0.0.1", "127.0.0.1"},  {"0x7f.0.0.1", "127.0.0.1"},
-        {"127.0.0.01", "127.0.0.1"}, {"2130706433", "127.0.0.1"},
+    // An address in numbers, or what its line is told, after "[rpc] listen = ".
+    const std::string notFourDecimals = " is not an IPv4 address of four decimal numbers from 0 to 255";
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"127.0.0.1", "127.0.0.1", ""},
+        {"0.0.0.0", "0.0.0.0", ""},
+        {"::1", "::1", ""},
+        {"127.1", "127.0.0.1", "\"127.1\"" + notFourDecimals},
+        {"010.0.0.1", "127.0.0.1", "\"010.0.0.1\"" + notFourDecimals},
+        {"0x7f.0.0.1", "127.0.0.1", "\"0x7f.0.0.1\"" + notFourDecimals},
+        {"127.0.0.01", "127.0.0.1", "\"127.0.0.01\"" + notFourDecimals},
+        {"2130706433", "127.0.0.1", "\"2130706433\"" + notFourDecimals},
+        {"::1::2", "127.0.0.1", "\"::1::2\" is not a numeric address"},
+        {"camera-7", "127.0.0.1", "\"camera-7\" is not a numeric address"},
+        {"", "127.0.0.1", "\"\" is empty"},
     };
-    for (const auto& [text, used] : cases) {
+    for (const auto& [text, used, report] : cases) {
         SCOPED_TRACE(text);
         test::WriteRootFile("platform.ini", "[rpc]\nlisten = " + text + "\n");
         EXPECT_EQ(rpc::ListenAddress(), used);
-        const bool named = test::ReadRootFile("system.log")
-                               .find("platform.ini:2: [rpc] listen = \"" + text +
-                                     "\" is not a numeric address: 127.0.0.1 is used instead\n") != std::string::npos;
-        EXPECT_EQ(named, text != used);
+        const std::string log = test::ReadRootFile("system.log");
+        const bool named =
+            log.find("platform.ini:2: [rpc] listen = " + report + ": 127.0.0.1 is used instead\n") != std::string::npos;
+        EXPECT_EQ(named, !report.empty()) << log;
     }
 }
 
