@@ -6,6 +6,7 @@
 #include "platform/os/Network.h"
 #include "platform/os/PlatformSettings.h"
 #include "platform/util/Text.h"
+#include "qv/bxl/osdep/INIFileManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -234,6 +235,12 @@ int Run(bool check, const std::function<const char*()>& awaitStop, std::ostream&
         out << "controller: " << *problem << "; the controller does not start until the file is mended" << std::endl;
         return kExitFailure;
     }
+    // Before any module reads a settings file: the lines that only a module this build is without would read are
+    // said as ignored, rather than kept for a reader that never comes.
+    os::SetAbsentSettingsReaders(AbsentSettingsReaders());
+    // Every module reads the release-assertion switch at its first failed assertion; judged here, what is said of its
+    // file's lines is said at the start, in every build.
+    qv::bxl::osdep::GetShowAssertDialog();
     Controller controller(ModuleTable(), out);
     const bool started = controller.Start();
     if (started && !check) {

@@ -46,6 +46,15 @@ std::span<const ModuleRow> ModuleTable()
     return kModules;
 }
 
+std::vector<os::SettingsReader> AbsentSettingsReaders()
+{
+#if QV_BUILDS_MESSAGING_CORE
+    return {};
+#else
+    return {os::SettingsReader::messagingCore, os::SettingsReader::networkVariables};
+#endif
+}
+
 tKPMainEntryPoint EntryPointLoggedSince(size_t eventsBefore)
 {
     const std::vector<ksl::PackageEvent> events = ksl::GetPackageEvents();

@@ -4,12 +4,14 @@
 
 #include "platform/ksl/Package.h"
 #include "platform/os/Loader.h"
+#include "platform/os/SettingsFile.h"
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace controller {
 
@@ -61,6 +63,9 @@ struct ModuleRow
 };
 
 std::span<const ModuleRow> ModuleTable();
+
+/// The readers of the settings files that are modules the table has no rows for: their lines have no reader here.
+std::vector<os::SettingsReader> AbsentSettingsReaders();
 
 /// The entry point of the first load event that the package framework logged after its first `eventsBefore` events:
 /// what a module loaded since then handed over, or null.
