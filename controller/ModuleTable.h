@@ -8,10 +8,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace controller {
 
@@ -60,12 +60,11 @@ struct ModuleRow
     /// The modules that this one reaches at run time (their names without ".out"): without any of them in the modules
     /// folder this row is skipped too, naming what it lacks.
     std::array<std::string_view, 2> needs = {};
+    /// The settings that this module alone reads, where a controller may be without it.
+    std::optional<os::SettingsReader> reads = std::nullopt;
 };
 
 std::span<const ModuleRow> ModuleTable();
-
-/// The readers of the settings files that are modules the table has no rows for: their lines have no reader here.
-std::vector<os::SettingsReader> AbsentSettingsReaders();
 
 /// The entry point of the first load event that the package framework logged after its first `eventsBefore` events:
 /// what a module loaded since then handed over, or null.

@@ -20,6 +20,8 @@ enum class SettingsReader
     networkVariables,
 };
 
+inline constexpr SettingsReader kSettingsReaders[] = {SettingsReader::messagingCore, SettingsReader::networkVariables};
+
 /// Tells every later reading of the settings files which of those readers this process is without (none until it
 /// is told): each key line that only such a reader reads is then said once, on each of its lines, as ignored
 ///     /qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase is for the messaging core, which this controller does not have: the

@@ -1058,6 +1058,56 @@ TEST(ControllerProgram, ACheckFailsNamingEachModuleThatIsNotThereOrLacksWhatItNe
         << check.Output();
 }
 
+TEST(ControllerProgram, NamesAsIgnoredEachLineThatOnlyAModuleThatIsNotThereWouldRead)
+{
+    for (const char* module : kEveryModule)
+        if (!fs::exists(test::BuildPath("modules/" + std::string(module) + ".out")))
+            GTEST_SKIP() << "this build has no " << module;
+    const std::string own = OwnFolder();
+    const std::string core = " is for the messaging core, which this controller does not have: the line is ignored\n";
+    const std::string card =
+        " is for the network variables, which this controller does not have: the line is ignored\n";
+    const struct
+    {
+        std::set<std::string> leftOut;
+        /// Each said once.
+        std::vector<std::string> said;
+        std::vector<std::string> unsaid;
+    } cases[] = {
+        // The core is there and names its own lines.
+        {{"velnor"},
+         {"/c/qv-rt.ini:2: [WBRT] netvar.polrate" + card, "/c/qv-rt.ini:3: [WBRT] netvar.pollrate" + card,
+          "/c/qv-rt.ini:4: [WBRT] netvar.pollrate" + card,
+          "/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBsae is not a setting of the messaging core: the line is ignored\n"},
+         {"given again", "the messaging core, which"}},
+        // Without the core the network variables, which need it, do not start either.
+        {{"qvsxtcor"},
+         {"/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBsae" + core, "/c/qv-rt.ini:2: [WBRT] netvar.polrate" + card,
+          "/c/qv-rt.ini:3: [WBRT] netvar.pollrate" + card},
+         {"given again", "is not a setting of"}},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = own + "/" + std::to_string(&c - cases);
+        SCOPED_TRACE(folder);
+        test::WriteRootFile(folder + "/disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBsae=7000\n");
+        test::WriteRootFile(folder + "/disk/c/qv-rt.ini",
+                            "[WBRT]\nnetvar.polrate=5\nnetvar.pollrate=1\nnetvar.pollrate=2\n");
+        test::GiveTheControllerItsOwnPort(folder);
+        const std::string modules = ModulesWithout(folder, c.leftOut);
+        test::ChildProcess check({Controller(), "--root", test::RootPath(folder), "--check"},
+                                 {"QV_MODULES=" + modules});
+        EXPECT_EQ(check.WaitAtMost(kListenWait), 1) << check.Output();
+        const std::string& output = check.Output();
+        for (const std::string& line : c.said) {
+            const size_t at = output.find(line);
+            EXPECT_NE(at, std::string::npos) << line << output;
+            EXPECT_EQ(output.find(line, at + 1), std::string::npos) << "said once: " << line << output;
+        }
+        for (const std::string& line : c.unsaid)
+            EXPECT_EQ(output.find(line), std::string::npos) << line << output;
+    }
+}
+
 TEST(ControllerProgram, ACheckFailsWhenAModuleDoesNotStartWholeAfterUnloadingTheOthers)
 {
     const uint16_t silentPort = test::FreePort();
