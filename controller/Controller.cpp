@@ -6,6 +6,7 @@
 #include "platform/os/Network.h"
 #include "platform/os/PlatformSettings.h"
 #include "platform/util/Text.h"
+#include "qv/bxl/osdep/INIFileManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +40,36 @@ std::string StatusText(int32_t status)
         text += hexadecimal;
     }
     return text;
+}
+
+bool InModulesFolder(std::string_view name)
+{
+    const auto file = os::ModuleHostPath(kSystemFolder + std::string(name) + kModuleExtension);
+    std::error_code error;
+    return file && std::filesystem::exists(*file, error);
+}
+
+/// The modules that the row's module needs, or those that they need in turn, that are not in the modules folder. A
+/// module that is a row of its own loads what it needs in turn: the configuration server loads the driver, which
+/// loads the image services.
+std::vector<std::string_view> MissingNeeds(std::span<const ModuleRow> rows, const ModuleRow& row)
+{
+    std::vector<std::string_view> missing;
+    const auto lookFor = [&](const auto& self, const ModuleRow& needing) -> void {
+        for (const std::string_view needed : needing.needs) {
+            if (needed.empty() || std::find(missing.begin(), missing.end(), needed) != missing.end())
+                continue;
+            if (!InModulesFolder(needed)) {
+                missing.push_back(needed);
+                continue;
+            }
+            for (const ModuleRow& other : rows)
+                if (other.name == needed)
+                    self(self, other);
+        }
+    };
+    lookFor(lookFor, row);
+    return missing;
 }
 
 /// What keeps platform.ini from being read, naming its line. The stand-ins would each take a broken file their own way
@@ -95,13 +126,19 @@ bool Controller::Start()
     return true;
 }
 
+std::vector<os::SettingsReader> Controller::AbsentSettingsReaders() const
+{
+    std::vector<os::SettingsReader> absent;
+    for (const os::SettingsReader reader : os::kSettingsReaders)
+        if (std::ranges::none_of(m_rows, [&](const ModuleRow& row) {
+                return row.reads == reader && InModulesFolder(row.name) && MissingNeeds(m_rows, row).empty();
+            }))
+            absent.push_back(reader);
+    return absent;
+}
+
 bool Controller::AllThere(const ModuleRow& row)
 {
-    const auto inModulesFolder = [](std::string_view name) {
-        const auto file = os::ModuleHostPath(kSystemFolder + std::string(name) + kModuleExtension);
-        std::error_code error;
-        return file && std::filesystem::exists(*file, error);
-    };
     const auto folder = [] {
         const std::filesystem::path modules = os::ModuleFolder();
         std::error_code error;
@@ -110,28 +147,12 @@ bool Controller::AllThere(const ModuleRow& row)
         return modules.string() +
                (std::filesystem::exists(modules, error) ? ", which is not a folder" : ", which does not exist");
     };
-    if (!inModulesFolder(row.name)) {
+    if (!InModulesFolder(row.name)) {
         m_notWhole.push_back(std::string(row.name) + " (not in the modules folder)");
         m_out << row.name << ": not in the modules folder " << folder() << ", skipped" << std::endl;
         return false;
     }
-    // A module that is a row of its own loads what it needs in turn: the configuration server loads the driver,
-    // which loads the image services.
-    std::vector<std::string_view> missing;
-    const auto lookFor = [&](const auto& self, const ModuleRow& needing) -> void {
-        for (const std::string_view needed : needing.needs) {
-            if (needed.empty() || std::find(missing.begin(), missing.end(), needed) != missing.end())
-                continue;
-            if (!inModulesFolder(needed)) {
-                missing.push_back(needed);
-                continue;
-            }
-            for (const ModuleRow& other : m_rows)
-                if (other.name == needed)
-                    self(self, other);
-        }
-    };
-    lookFor(lookFor, row);
+    const std::vector<std::string_view> missing = MissingNeeds(m_rows, row);
     std::vector<std::string> files;
     for (const std::string_view needed : missing)
         files.push_back(std::string(needed) + kModuleExtension);
@@ -235,6 +256,12 @@ int Run(bool check, const std::function<const char*()>& awaitStop, std::ostream&
         return kExitFailure;
     }
     Controller controller(ModuleTable(), out);
+    // Before any module reads a settings file: the lines that only a module that will not start would read are said
+    // as ignored, rather than kept for a reader that never comes.
+    os::SetAbsentSettingsReaders(controller.AbsentSettingsReaders());
+    // Every module reads the release-assertion switch at its first failed assertion; judged here, what is said of its
+    // file's lines is said at the start, in every build.
+    qv::bxl::osdep::GetShowAssertDialog();
     const bool started = controller.Start();
     if (started && !check) {
         out << "controller: serving until SIGINT or SIGTERM" << std::endl;

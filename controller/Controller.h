@@ -35,6 +35,10 @@ public:
     /// before it, those that started and were unloaded again for it: "vexa (unloaded again, as vexacfgs failed)".
     std::span<const std::string> NotWhole() const { return m_notWhole; }
 
+    /// The readers of the settings files that no row of the table that is all there reads: those of a module that
+    /// the build is without, and of one that is not in the modules folder or lacks what it needs.
+    std::vector<os::SettingsReader> AbsentSettingsReaders() const;
+
     /// How many modules the last start left serving.
     size_t Served() const { return m_served; }
 

@@ -22,11 +22,11 @@ constexpr ModuleRow kModules[] = {
     {"vexacfgs", &StartConfigServer, nullptr, {"vexa"}},
 #if QV_BUILDS_MESSAGING_CORE
     // A target that the messaging core is not built for (it runs on ACE) has no rows for it and those it carries.
-    {"qvsxtcor", &StartMessagingCore, &StopMessagingCore},
+    {"qvsxtcor", &StartMessagingCore, &StopMessagingCore, {}, os::SettingsReader::messagingCore},
     // After the core, whose interface it takes from the loaded module.
     {"qvdhvxts", &StartPublishSubscribe, &StopPublishSubscribe, {"qvsxtcor"}},
     // After the server, which the value it sends round goes through.
-    {"velnor", &StartNetworkVariables, nullptr, {"qvsxtcor", "qvdhvxts"}},
+    {"velnor", &StartNetworkVariables, nullptr, {"qvsxtcor", "qvdhvxts"}, os::SettingsReader::networkVariables},
 #endif
     // Reaches the configuration store's modules, which it loads itself.
     {"qv_rovova_plugin_tqs", &StartTagEngine, &StopTagEngine, {"tqs", "tqsutils"}},

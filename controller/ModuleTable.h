@@ -4,9 +4,11 @@
 
 #include "platform/ksl/Package.h"
 #include "platform/os/Loader.h"
+#include "platform/os/SettingsFile.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,6 +60,8 @@ struct ModuleRow
     /// The modules that this one reaches at run time (their names without ".out"): without any of them in the modules
     /// folder this row is skipped too, naming what it lacks.
     std::array<std::string_view, 2> needs = {};
+    /// The settings that this module alone reads, where a controller may be without it.
+    std::optional<os::SettingsReader> reads = std::nullopt;
 };
 
 std::span<const ModuleRow> ModuleTable();

@@ -1,6 +1,7 @@
 // The search over settings files: the input's first byte says which file its rest is, by its value modulo 4, so that
 // a search from nothing reaches each as often: "r" (2) the registry, "p" (0) platform.ini, "s" (3) the configuration
-// store and "i" (1) both INI files of the controller's disk.
+// store and "i" (1) both INI files of the controller's disk; "m" (1 too, with bit 2 set) reads those as a controller
+// built without the messaging core does.
 #include "fuzz/Root.h"
 #include "fuzz/settings_files/Search.h"
 
@@ -28,9 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::filesystem::remove(fuzz::Root::Path() / left, ignored);
     const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
     static_assert('p' % 4 == 0 && 'i' % 4 == 1 && 'r' % 4 == 2 && 's' % 4 == 3);
+    static_assert('m' % 4 == 1 && ('m' & 4) != 0 && ('i' & 4) == 0);
     switch (data[0] % 4) {
     case 'p' % 4: settings_search::SearchPlatformIni(file); break;
-    case 'i' % 4: settings_search::SearchIniFiles(file); break;
+    case 'i' % 4: settings_search::SearchIniFiles(file, (data[0] & 4) != 0); break;
     case 'r' % 4: settings_search::SearchRegistry(file); break;
     case 's' % 4: settings_search::SearchStore(file); break;
     }

@@ -1,6 +1,8 @@
 // The controller's INI files as a user leaves them, read by every reader of each: the messaging core's options (as
 // the core and the controller read "/qv-rt.ini"), the Wirebench host's INI object, the network variables' store and
-// the time source's settings (as they read "/c/qv-rt.ini"). The input is written as both files. Each line must be
+// the time source's settings (as they read "/c/qv-rt.ini"), or, as a controller built without the messaging core
+// reads them, only the release-assertion switch, the host's INI object and the time source's settings, with the
+// lines of the two readers it is without named as ignored. The input is written as both files. Each line must be
 // taken as written, with the value that each reader got, or named in the system log with its file and line, never
 // both, never neither; and a reader of a key whose line is named, or absent, uses what the documented form says is
 // used instead. What each line should be comes from the files' documented form, what it was from the readers'
@@ -10,6 +12,7 @@
 #include "fuzz/settings_files/Search.h"
 
 #include "hosts/timesync/ConfigUtil.h"
+#include "platform/os/SettingsFile.h"
 #include "platform/os/detail/ReportedLines.h"
 #include "platform/util/Text.h"
 #include "qv/bxl/osdep/INIFileManager.h"
@@ -337,7 +340,7 @@ SaidUsed UsedOf(std::string_view report)
 
 } // namespace
 
-void SearchIniFiles(std::string_view input)
+void SearchIniFiles(std::string_view input, bool withoutTheCore)
 {
     using qv::sarvoXT::XTCore::Option;
     using qv::sarvoXT::XTCore::OptionEntry;
@@ -354,12 +357,19 @@ void SearchIniFiles(std::string_view input)
     fuzz::WriteInput("disk/c/qv-rt.ini", data, input.size());
     os::detail::ForgetReportedLines();
     EmptyLog(root);
+    using os::SettingsReader;
+    os::SetAbsentSettingsReaders(withoutTheCore
+                                     ? std::vector{SettingsReader::messagingCore, SettingsReader::networkVariables}
+                                     : std::vector<SettingsReader>{});
 
-    // The core's options, as the core and the controller read them.
-    Options::loadFile();
-    // The network variables' store, read anew, as the poller reads its period.
-    kz_fwk::IniFileCache::initialize();
-    const std::unique_ptr<kz_fwk::ConfigManager> store(kz_fwk::ConfigManager_file_io::Create(kCardPath));
+    std::unique_ptr<kz_fwk::ConfigManager> store;
+    if (!withoutTheCore) {
+        // The core's options, as the core and the controller read them.
+        Options::loadFile();
+        // The network variables' store, read anew, as the poller reads its period.
+        kz_fwk::IniFileCache::initialize();
+        store.reset(kz_fwk::ConfigManager_file_io::Create(kCardPath));
+    }
     // The time source's settings, as the source reads them.
     using namespace nQVTimeSync::nConfigUtil;
     const std::string address = getConfigAddress("sntp", "address", "0.0.0.0");
@@ -367,8 +377,11 @@ void SearchIniFiles(std::string_view input)
     const int32_t interval = getConfigInt("sntp", "interval", 10);
     const int32_t verbose = getConfigInt("sntp", "verbose", 0);
     reportOtherKeys("sntp", {"address", "port", "interval", "verbose"});
-    const int32_t pollRate = store->GetConfigIntFrom("WBRT", "netvar.pollrate", 10, 1);
-    store->ReportOtherKeys("WBRT", "netvar.", {"netvar.pollrate"}, "the network variables");
+    int32_t pollRate = 0;
+    if (store) {
+        pollRate = store->GetConfigIntFrom("WBRT", "netvar.pollrate", 10, 1);
+        store->ReportOtherKeys("WBRT", "netvar.", {"netvar.pollrate"}, "the network variables");
+    }
     const bool asserts = qv::bxl::osdep::GetShowAssertDialog();
     qv::bxl::osdep::INIFileManager host{qv::bxl::NarrowString(kCorePath), qv::bxl::NarrowString("sarvoXT")};
 
@@ -382,6 +395,8 @@ void SearchIniFiles(std::string_view input)
     // The core's options as documented; what the core got is read from its table by key.
     fuzz::Check(qv::sarvoXT::XTCore::k_OptionCount == std::size(kCoreOptions), "the core reads its 24 options");
     for (const CoreOption& option : kCoreOptions) {
+        if (withoutTheCore)
+            break;
         const OptionEntry* entry = nullptr;
         for (uint32_t row = 0; row < qv::sarvoXT::XTCore::k_OptionCount; ++row)
             if (std::string_view(Options::configEntries_[row].key) == option.key)
@@ -405,8 +420,10 @@ void SearchIniFiles(std::string_view input)
                            return BooleanFate(text, false, {"yes", "on", "1"}, {"no", "off", "0"});
                        },
                        asserts ? "true" : "false"});
-    readers.push_back({kCardPath, "wbrt", "netvar.pollrate",
-                       [](const auto& text) { return LeadingFate(text, 10, 1, INT32_MAX); }, std::to_string(pollRate)});
+    if (store)
+        readers.push_back({kCardPath, "wbrt", "netvar.pollrate",
+                           [](const auto& text) { return LeadingFate(text, 10, 1, INT32_MAX); },
+                           std::to_string(pollRate)});
     readers.push_back({kCardPath, "timesync", "source.sntp.port",
                        [](const auto& text) { return WholeFate(text, 123, 1, kLastPort); }, std::to_string(port)});
     readers.push_back({kCardPath, "timesync", "source.sntp.interval",
@@ -443,8 +460,15 @@ void SearchIniFiles(std::string_view input)
     // A key that no reader takes is named where a reader knows its section whole, or the key's prefix as its own:
     // any key of a section that no reader of the file reads, a key of the core's section that is none of its
     // options, and a key "source.sntp.NAME" of the time source's or "netvar.NAME" of the network variables' that it
-    // does not read. Other keys of [KRD], [WBRT] and [TimeSync] may be other programs', and are not named.
+    // does not read. Other keys of [KRD], [WBRT] and [TimeSync] may be other programs', and are not named. Without the
+    // core, every key of its section and every "netvar.NAME" of [WBRT] has no reader, and is named for that.
+    const auto readerAbsent = [&](const char* path, const std::string& section, const std::string& key) {
+        return withoutTheCore &&
+               (path == kCorePath ? section == "sarvoxt" : section == "wbrt" && key.starts_with("netvar."));
+    };
     const auto ignoredBy = [&](const char* path, const std::string& section, const std::string& key) {
+        if (readerAbsent(path, section, key))
+            return true;
         const bool known = std::ranges::any_of(readers, [&](const ValueReader& reader) {
             return reader.path == path && reader.section == section && reader.key == key;
         });
@@ -490,11 +514,11 @@ void SearchIniFiles(std::string_view input)
     // where the file gives one, else of the base's.
     const std::pair<std::string, std::string> baseKey{"sarvoxt", "sarvoxt_portbase"};
     const std::pair<std::string, std::string> countKey{"sarvoxt", "sarvoxt_numportstocheck"};
-    const int64_t base = std::stoll(expectedValue[baseKey]);
-    const int64_t count = std::stoll(expectedValue[countKey]);
+    const int64_t base = withoutTheCore ? 0 : std::stoll(expectedValue[baseKey]);
+    const int64_t count = withoutTheCore ? 0 : std::stoll(expectedValue[countKey]);
     // A base or count whose value the form leaves open leaves the cut open too.
     const bool countOpen = alsoAccepted.contains(baseKey) || alsoAccepted.contains(countKey);
-    if (count > 0 && base + count - 1 > kLastPort) {
+    if (!withoutTheCore && count > 0 && base + count - 1 > kLastPort) {
         expectedValue[countKey] = std::to_string(kLastPort - base + 1);
         const auto given = taken.find(countKey);
         (countOpen ? eitherWay : named)[kCorePath].insert(
@@ -559,6 +583,23 @@ void SearchIniFiles(std::string_view input)
         }
     }
     CheckLineReports(verdict, log, "");
+    // A line that only a reader the controller is without reads says which reader that is.
+    for (unsigned number = 1; number <= lines.size(); ++number) {
+        const Expected& line = lines[number - 1];
+        if (line.kind != Expected::Kind::key && line.again == 0)
+            continue;
+        for (const char* path : {kCorePath, kCardPath}) {
+            if (!readerAbsent(path, util::ToLower(line.section), util::ToLower(line.key)))
+                continue;
+            const auto& reports = path == kCorePath ? coreReports : cardReports;
+            const auto said = reports.find(number);
+            const std::string absent = std::string(" is for ") +
+                                       (path == kCorePath ? "the messaging core" : "the network variables") +
+                                       ", which this controller does not have: the line is ignored";
+            fuzz::Check(said != reports.end() && said->second.size() == 1 && said->second[0].ends_with(absent),
+                        "a line of a reader that the controller is without names that reader");
+        }
+    }
     const auto addressLine = taken.find({"timesync", "source.sntp.address"});
     verdict.written = addressLine == taken.end() ? "" : Unquoted(addressLine->second->value);
     verdict.address = expectedValue[{"timesync", "source.sntp.address"}];
@@ -566,8 +607,8 @@ void SearchIniFiles(std::string_view input)
 
     // Both readers of INI text hold the same model: every key line taken, from its line, and nothing else.
     size_t held = 0;
-    const auto sectionsIter = store->GetSectionIterator();
-    for (; !sectionsIter->IsDone(); sectionsIter->Next()) {
+    const auto sectionsIter = store ? store->GetSectionIterator() : nullptr;
+    for (; sectionsIter && !sectionsIter->IsDone(); sectionsIter->Next()) {
         const std::string section = sectionsIter->GetSectionName();
         const auto keys = store->GetKeyIterator(section);
         for (; !keys->IsDone(); keys->Next()) {
@@ -577,7 +618,7 @@ void SearchIniFiles(std::string_view input)
             fuzz::Check(keys->GetValue() == found->second->value, "the store holds a value as written");
         }
     }
-    fuzz::Check(held == taken.size(), "the store holds every key line that is taken");
+    fuzz::Check(!store || held == taken.size(), "the store holds every key line that is taken");
     for (const auto& [names, line] : taken) {
         qv::bxl::NarrowString value;
         int32_t at = 0;
@@ -589,7 +630,10 @@ void SearchIniFiles(std::string_view input)
                     "the host's INI object reads a value as written");
         fuzz::Check(unsigned(at) == numberOf(line), "the host's INI object takes the key's last line");
     }
+    if (withoutTheCore)
+        return;
     Options::unload();
+    // The controller that the replay starts is built with the core.
     if (const char* controller = std::getenv("QV_SETTINGS_SEARCH_CONTROLLER"))
         CheckStart(controller, input, verdict);
 }

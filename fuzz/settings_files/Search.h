@@ -15,8 +15,9 @@
 
 namespace settings_search {
 
-/// "/qv-rt.ini" and "/c/qv-rt.ini", both written from the bytes, and read by every reader of each.
-void SearchIniFiles(std::string_view text);
+/// "/qv-rt.ini" and "/c/qv-rt.ini", both written from the bytes, and read by every reader of each; `withoutTheCore`
+/// reads them as a controller built without the messaging core does, which has no network variables either.
+void SearchIniFiles(std::string_view text, bool withoutTheCore);
 /// $QV_ROOT/registry, read by the registry and by the configuration server's reading of its port.
 void SearchRegistry(std::string_view text);
 /// $QV_ROOT/platform.ini, read by the stand-ins.

@@ -6,6 +6,7 @@
 #include "platform/util/Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -68,22 +69,42 @@ struct OwnKeys
     std::string_view prefix;
     /// Whether the prefix is the whole key.
     bool whole = false;
+    /// The reader, where a program may be without it; the others are in every program that reads the file.
+    std::optional<SettingsReader> reader = std::nullopt;
 };
 
 constexpr OwnKeys kOwnKeys[] = {
-    {"/qv-rt.ini", "sarvoXT", ""},
+    {"/qv-rt.ini", "sarvoXT", "", false, SettingsReader::messagingCore},
     {"/qv-rt.ini", "KRD", "ShowReleaseAsserts", true},
     {"/c/qv-rt.ini", "TimeSync", "source.sntp."},
-    {"/c/qv-rt.ini", "WBRT", "netvar."},
+    {"/c/qv-rt.ini", "WBRT", "netvar.", false, SettingsReader::networkVariables},
 };
 
-bool IsOwnKey(std::string_view controllerPath, const util::IniLine& line)
+const OwnKeys* OwnerOf(std::string_view controllerPath, const util::IniLine& line)
 {
-    return std::ranges::any_of(kOwnKeys, [&](const OwnKeys& own) {
+    const auto owns = std::ranges::find_if(kOwnKeys, [&](const OwnKeys& own) {
         return own.file == controllerPath && util::EqualsIgnoringCase(line.section, own.section) &&
                line.key.size() >= own.prefix.size() && (!own.whole || line.key.size() == own.prefix.size()) &&
                util::EqualsIgnoringCase(std::string_view(line.key).substr(0, own.prefix.size()), own.prefix);
     });
+    return owns == std::end(kOwnKeys) ? nullptr : owns;
+}
+
+/// The readers that this process is without, one bit for each.
+std::atomic<unsigned> g_absentReaders{0};
+
+constexpr unsigned Bit(SettingsReader reader)
+{
+    return 1u << static_cast<unsigned>(reader);
+}
+
+std::string_view NameOf(SettingsReader reader)
+{
+    switch (reader) {
+    case SettingsReader::messagingCore: return "the messaging core";
+    case SettingsReader::networkVariables: return "the network variables";
+    }
+    return "a reader";
 }
 
 /// The key lines given again, or with a note, that their reader has yet to say, by file, section in lower case and
@@ -193,6 +214,14 @@ std::function<void(unsigned, const std::string&)> ReportTo(std::string_view cont
 
 } // namespace
 
+void SetAbsentSettingsReaders(const std::vector<SettingsReader>& absent)
+{
+    unsigned bits = 0;
+    for (const SettingsReader reader : absent)
+        bits |= Bit(reader);
+    g_absentReaders.store(bits);
+}
+
 std::vector<util::IniLine> ReadSettingsLines(std::string_view controllerPath, std::string_view text)
 {
     const auto report = ReportTo(controllerPath);
@@ -205,28 +234,33 @@ std::vector<util::IniLine> ReadSettingsLines(std::string_view controllerPath, st
             read = &file.sections;
     for (const util::IniLine& line : lines) {
         const auto isRead = [&](std::string_view section) { return util::EqualsIgnoringCase(line.section, section); };
+        const OwnKeys* owner = OwnerOf(controllerPath, line);
+        std::string ignored;
+        if (read && std::none_of(read->begin(), read->end(), isRead))
+            ignored = "is in a section that nothing reads";
+        else if (owner && owner->reader && (g_absentReaders.load() & Bit(*owner->reader)) != 0)
+            ignored = "is for " + std::string(NameOf(*owner->reader)) + ", which this controller does not have";
+        if (!ignored.empty()) {
+            // No value of the key is used, so each of its lines is said for that alone.
+            const std::string why = "[" + util::Escaped(line.section) + "] " + util::Escaped(line.key) + " " + ignored +
+                                    ": the line is ignored";
+            for (const util::IniLine& each : line.earlier)
+                report(each.number, util::WithNote(each, why));
+            report(line.number, util::WithNote(line, why));
+            continue;
+        }
         const bool noted = !line.note.empty() || std::ranges::any_of(line.earlier, [](const util::IniLine& each) {
             return !each.note.empty();
         });
-        if (!read || std::any_of(read->begin(), read->end(), isRead)) {
-            if (line.earlier.empty() && !noted)
-                continue;
-            if (IsOwnKey(controllerPath, line)) {
-                Repeated().Keep(controllerPath, textHash, line);
-                continue;
-            }
-            util::ReportRepeatedLines(line, report);
-            if (!line.note.empty())
-                report(line.number, line.note);
+        if (line.earlier.empty() && !noted)
+            continue;
+        if (owner) {
+            Repeated().Keep(controllerPath, textHash, line);
             continue;
         }
-        // No value of the key is used, so each of its lines is said for that alone.
-        for (const util::IniLine& each : line.earlier)
-            report(each.number,
-                   util::WithNote(each, "[" + util::Escaped(line.section) + "] " + util::Escaped(line.key) +
-                                            " is in a section that nothing reads: the line is ignored"));
-        report(line.number, util::WithNote(line, "[" + util::Escaped(line.section) + "] " + util::Escaped(line.key) +
-                                                     " is in a section that nothing reads: the line is ignored"));
+        util::ReportRepeatedLines(line, report);
+        if (!line.note.empty())
+            report(line.number, line.note);
     }
     return lines;
 }

@@ -11,6 +11,24 @@
 
 namespace os {
 
+/// The readers of the controller's settings files that a program may be built without: the messaging core, which
+/// reads [sarvoXT] of "/qv-rt.ini", and the network variables, which read the netvar. keys of [WBRT] of
+/// "/c/qv-rt.ini".
+enum class SettingsReader
+{
+    messagingCore,
+    networkVariables,
+};
+
+inline constexpr SettingsReader kSettingsReaders[] = {SettingsReader::messagingCore, SettingsReader::networkVariables};
+
+/// Tells every later reading of the settings files which of those readers this process is without (none until it
+/// is told): each key line that only such a reader reads is then said once, on each of its lines, as ignored
+///     /qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase is for the messaging core, which this controller does not have: the
+///     line is ignored
+/// A program says it before any of its modules reads a settings file; a later call replaces what an earlier said.
+void SetAbsentSettingsReaders(const std::vector<SettingsReader>& absent);
+
 /// The bytes of the file, or nothing when it is not there. A file that is there but cannot be read (a folder, one
 /// this user may not read, a symbolic link to nothing or out of the disk, a loop of links, a read error) gives
 /// nothing too, and is said once through ReportUnreadableSettingsFile.
@@ -23,7 +41,8 @@ bool ReportUnreadableSettingsFile(std::string_view controllerPath);
 
 /// The key lines of a settings file's text, as every reader of the file takes them (util::ReadIniLines), each line
 /// that is not taken as written said once with the file and its line. A key line under a section that no reader of
-/// the file reads is said too (and kept among the lines, for a writer of the file keeps it), and so is the earlier
+/// the file reads is said too (and kept among the lines, for a writer of the file keeps it), as is one that only a
+/// reader this process is without reads (SetAbsentSettingsReaders), and so is the earlier
 /// line of a key given again, except for the keys that one reader alone reads (ReportRepeatedSettings). A line's
 /// note (a byte-order mark before it) is said in the same line as whatever else is said of it, or alone where
 /// nothing else is:

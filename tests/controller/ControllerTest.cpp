@@ -1058,6 +1058,56 @@ TEST(ControllerProgram, ACheckFailsNamingEachModuleThatIsNotThereOrLacksWhatItNe
         << check.Output();
 }
 
+TEST(ControllerProgram, NamesAsIgnoredEachLineThatOnlyAModuleThatIsNotThereWouldRead)
+{
+    for (const char* module : kEveryModule)
+        if (!fs::exists(test::BuildPath("modules/" + std::string(module) + ".out")))
+            GTEST_SKIP() << "this build has no " << module;
+    const std::string own = OwnFolder();
+    const std::string core = " is for the messaging core, which this controller does not have: the line is ignored\n";
+    const std::string card =
+        " is for the network variables, which this controller does not have: the line is ignored\n";
+    const struct
+    {
+        std::set<std::string> leftOut;
+        /// Each said once.
+        std::vector<std::string> said;
+        std::vector<std::string> unsaid;
+    } cases[] = {
+        // The core is there and names its own lines.
+        {{"velnor"},
+         {"/c/qv-rt.ini:2: [WBRT] netvar.polrate" + card, "/c/qv-rt.ini:3: [WBRT] netvar.pollrate" + card,
+          "/c/qv-rt.ini:4: [WBRT] netvar.pollrate" + card,
+          "/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBsae is not a setting of the messaging core: the line is ignored\n"},
+         {"given again", "the messaging core, which"}},
+        // Without the core the network variables, which need it, do not start either.
+        {{"qvsxtcor"},
+         {"/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBsae" + core, "/c/qv-rt.ini:2: [WBRT] netvar.polrate" + card,
+          "/c/qv-rt.ini:3: [WBRT] netvar.pollrate" + card},
+         {"given again", "is not a setting of"}},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = own + "/" + std::to_string(&c - cases);
+        SCOPED_TRACE(folder);
+        test::WriteRootFile(folder + "/disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBsae=7000\n");
+        test::WriteRootFile(folder + "/disk/c/qv-rt.ini",
+                            "[WBRT]\nnetvar.polrate=5\nnetvar.pollrate=1\nnetvar.pollrate=2\n");
+        test::GiveTheControllerItsOwnPort(folder);
+        const std::string modules = ModulesWithout(folder, c.leftOut);
+        test::ChildProcess check({Controller(), "--root", test::RootPath(folder), "--check"},
+                                 {"QV_MODULES=" + modules});
+        EXPECT_EQ(check.WaitAtMost(kListenWait), 1) << check.Output();
+        const std::string& output = check.Output();
+        for (const std::string& line : c.said) {
+            const size_t at = output.find(line);
+            EXPECT_NE(at, std::string::npos) << line << output;
+            EXPECT_EQ(output.find(line, at + 1), std::string::npos) << "said once: " << line << output;
+        }
+        for (const std::string& line : c.unsaid)
+            EXPECT_EQ(output.find(line), std::string::npos) << line << output;
+    }
+}
+
 TEST(ControllerProgram, ACheckFailsWhenAModuleDoesNotStartWholeAfterUnloadingTheOthers)
 {
     const uint16_t silentPort = test::FreePort();
@@ -2026,18 +2076,48 @@ std::vector<SettingsShape> SettingsShapes()
          {"/c/qv-rt.ini:2: [WBRT] netvar.polrate is not a setting of the network variables: the line is ignored\n"},
          {"/c/qv-rt.ini:3"}},
         {"a section of the core's file that nothing reads",
-         core,
+         true,
          "disk/qv-rt.ini",
          "[sarvo XT]\nSarvoXT_NumWorkerThreads=2\n[sarvoXT]\n",
          {"/qv-rt.ini:2: [sarvo XT] SarvoXT_NumWorkerThreads is in a section that nothing reads: the line is "
           "ignored\n"}},
         // Other programs may keep keys of their own beside the release-assertion switch.
         {"a key of the release-assertion section that nothing here reads",
-         core,
+         true,
          "disk/qv-rt.ini",
          "[KRD]\nOther=1\n[sarvoXT]\n",
          {},
          {"/qv-rt.ini:2"}},
+        // A controller without the messaging core and the network variables has no reader of their lines: each is
+        // said, and none as given again, as no value of it is used.
+        {"the core's lines where the controller is without the core",
+         !core,
+         "disk/qv-rt.ini",
+         "[sarvoXT]\nSarvoXT_PortBase=1\nSarvoXT_PortBase=2\nSarvoXT_PortBsae=7000\n\xEF\xBB\xBFHeartbeat_"
+         "SendTimeoutSecs=0\n"
+         "[KRD]\nShowReleaseAsserts=maybe\nOther=1\n",
+         {"/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase is for the messaging core, which this controller does not have: "
+          "the line is ignored\n",
+          "/qv-rt.ini:3: [sarvoXT] SarvoXT_PortBase is for the messaging core, which this controller does not have: "
+          "the line is ignored\n",
+          "/qv-rt.ini:4: [sarvoXT] SarvoXT_PortBsae is for the messaging core, which this controller does not have: "
+          "the line is ignored\n",
+          "/qv-rt.ini:5: the line begins with a byte-order mark, which is ignored; [sarvoXT] Heartbeat_SendTimeoutSecs "
+          "is for the messaging core, which this controller does not have: the line is ignored\n",
+          "/qv-rt.ini:7: [KRD] ShowReleaseAsserts = \"maybe\" is not true or false: false is used\n"},
+         {"given again", "/qv-rt.ini:8"}},
+        {"the network variables' lines where the controller is without them",
+         !core && timeSource,
+         "disk/c/qv-rt.ini",
+         "[WBRT]\nnetvar.pollrate=1500\nNetVar.PollRate=20\nnetvar.polrate=5\nOther=1\n[TimeSync]\n" + sntp,
+         {"/c/qv-rt.ini:2: [WBRT] netvar.pollrate is for the network variables, which this controller does not have: "
+          "the line is ignored\n",
+          "/c/qv-rt.ini:3: [WBRT] netvar.pollrate is for the network variables, which this controller does not have: "
+          "the line is ignored\n",
+          "/c/qv-rt.ini:4: [WBRT] netvar.polrate is for the network variables, which this controller does not have: "
+          "the line is ignored\n",
+          served},
+         {"given again", "/c/qv-rt.ini:5", "/c/qv-rt.ini:7", "/c/qv-rt.ini:8"}},
         // The registry's text value is read by its leading number too.
         {"a registry port with more after its number",
          true,
@@ -2162,14 +2242,14 @@ std::vector<SettingsShape> SettingsShapes()
           "\"0\" is less than 1: 2 is used instead\n"},
          {"/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
         {"a byte-order mark before a release-assertion switch that is not true or false",
-         core,
+         true,
          "disk/qv-rt.ini",
          "[KRD]\n\xEF\xBB\xBFShowReleaseAsserts=maybe\n[sarvoXT]\n",
          {"/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored; [KRD] ShowReleaseAsserts = "
           "\"maybe\" is not true or false: false is used\n"},
          {"/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
         {"a byte-order mark before a release-assertion switch that is taken",
-         core,
+         true,
          "disk/qv-rt.ini",
          "[KRD]\n\xEF\xBB\xBFShowReleaseAsserts=false\n[sarvoXT]\n",
          {"/qv-rt.ini:2: the line begins with a byte-order mark, which is ignored\n"}},
@@ -2296,7 +2376,6 @@ INSTANTIATE_TEST_SUITE_P(ControllerProgram, SettingsFileLines, ::testing::Range<
 
 TEST(ControllerProgram, NamesASettingsFileThatIsThereButCannotBeRead)
 {
-    const bool core = fs::exists(test::BuildPath("modules/qvsxtcor.out"));
     struct Unreadable
     {
         const char* name;
@@ -2326,10 +2405,8 @@ TEST(ControllerProgram, NamesASettingsFileThatIsThereButCannotBeRead)
          },
          [](const fs::path&) { return std::make_error_code(std::errc::permission_denied).message(); }},
     };
+    // The controller reads both files at its start in every build: "/qv-rt.ini" for the release-assertion switch.
     for (const char* controllerPath : {"/qv-rt.ini", "/c/qv-rt.ini"}) {
-        const bool ofTheCore = std::string_view(controllerPath) == "/qv-rt.ini";
-        if (ofTheCore && !core)
-            continue;
         for (const Unreadable& shape : shapes) {
             SCOPED_TRACE(std::string(controllerPath) + ": " + shape.name);
             if (std::string_view(shape.name) == "a file this user may not read" && ::geteuid() == 0)

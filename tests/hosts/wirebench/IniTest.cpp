@@ -1,4 +1,5 @@
 // INI files on the controller's disk through the manager, and the switch that shows release assertions.
+#include "platform/os/SettingsFile.h"
 #include "platform/util/Text.h"
 #include "qv/bxl/osdep/INIFileManager.h"
 #include "qv/bxl/osdep/ReleaseAssert.h"
@@ -7,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 using qv::bxl::NarrowString;
 using qv::bxl::osdep::INIFileManager;
@@ -208,6 +212,87 @@ TEST(IniFile, AQuotedValueOfAFileKeepsItsSpacesWhenSavedAgain)
     NarrowString text;
     EXPECT_TRUE(again.getString(N("S"), N("kept"), text));
     EXPECT_EQ(std::string(text.c_str()), " a ");
+}
+
+/// The settings readers that this test's program is without, as a controller built without them says; every reader
+/// is there again when the test ends.
+class WithoutReaders
+{
+public:
+    explicit WithoutReaders(const std::vector<os::SettingsReader>& absent) { os::SetAbsentSettingsReaders(absent); }
+    ~WithoutReaders() { os::SetAbsentSettingsReaders({}); }
+    WithoutReaders(const WithoutReaders&) = delete;
+    WithoutReaders& operator=(const WithoutReaders&) = delete;
+};
+
+TEST(IniFile, EachLineOfAReaderThatTheProgramIsWithoutIsNamedOnceAsIgnored)
+{
+    const WithoutReaders absent({os::SettingsReader::messagingCore, os::SettingsReader::networkVariables});
+    test::WriteRootFile("disk/qv-rt.ini", "[sarvoXT]\n"
+                                          "SarvoXT_PortBase=1\n"
+                                          "SarvoXT_PortBase=2\n"
+                                          "SarvoXT_PortBsae=7000\n"
+                                          "\xEF\xBB\xBFHeartbeat_SendTimeoutSecs=0\n"
+                                          "[KRD]\n"
+                                          "ShowReleaseAsserts=yes\n"
+                                          "Other=1\n");
+    test::WriteRootFile("disk/c/qv-rt.ini", "[WBRT]\n"
+                                            "netvar.pollrate=1500\n"
+                                            "NetVar.PollRate=20\n"
+                                            "netvar.polrate=5\n"
+                                            "Other=1\n"
+                                            "[TimeSync]\n"
+                                            "source.sntp.port=1\n"
+                                            "source.sntp.port=2\n");
+    // Read twice, as two modules of one program would: each line is named once, by the key's first spelling.
+    for (int reading = 0; reading < 2; ++reading) {
+        EXPECT_TRUE(qv::bxl::osdep::GetShowAssertDialog()) << "the release-assertion switch keeps its reader";
+        INIFileManager card(N("/c/qv-rt.ini"), N("WBRT"));
+        int32_t rate = 0;
+        EXPECT_TRUE(card.getInt(N("WBRT"), N("netvar.pollrate"), rate)) << "the lines stay in the file as written";
+        EXPECT_EQ(rate, 20);
+    }
+
+    const std::string log = test::ReadRootFile("system.log");
+    const std::string core = " is for the messaging core, which this controller does not have: the line is ignored\n";
+    const std::string card =
+        " is for the network variables, which this controller does not have: the line is ignored\n";
+    for (const std::string& report : {
+             "/qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase" + core,
+             "/qv-rt.ini:3: [sarvoXT] SarvoXT_PortBase" + core,
+             "/qv-rt.ini:4: [sarvoXT] SarvoXT_PortBsae" + core,
+             "/qv-rt.ini:5: the line begins with a byte-order mark, which is ignored; [sarvoXT] "
+             "Heartbeat_SendTimeoutSecs" +
+                 core,
+             "/c/qv-rt.ini:2: [WBRT] netvar.pollrate" + card,
+             "/c/qv-rt.ini:3: [WBRT] netvar.pollrate" + card,
+             "/c/qv-rt.ini:4: [WBRT] netvar.polrate" + card,
+         }) {
+        const size_t at = log.find(report);
+        EXPECT_NE(at, std::string::npos) << report << log;
+        EXPECT_EQ(log.find(report, at + 1), std::string::npos) << "said once: " << report << log;
+    }
+    // The lines of the readers that the program has are theirs to name; [WBRT]'s other keys are other programs'.
+    for (const char* unsaid : {"given again", "/qv-rt.ini:6:", "/qv-rt.ini:7:", "/qv-rt.ini:8:", "/c/qv-rt.ini:5:",
+                               "/c/qv-rt.ini:7:", "/c/qv-rt.ini:8:"})
+        EXPECT_EQ(log.find(unsaid), std::string::npos) << unsaid << "\n" << log;
+}
+
+TEST(IniFile, TheLinesOfEveryReaderAreLeftToThemWhereTheProgramHasThem)
+{
+    // What this test's readings say, after whatever an earlier test of the process logged.
+    std::error_code noLogYet;
+    std::filesystem::resize_file(test::RootPath("system.log"), 0, noLogYet);
+    test::WriteRootFile("disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=1\nSarvoXT_PortBase=2\nSarvoXT_PortBsae=7000\n");
+    test::WriteRootFile("disk/c/qv-rt.ini", "[WBRT]\nnetvar.pollrate=1500\nnetvar.pollrate=20\nnetvar.polrate=5\n");
+    {
+        const WithoutReaders absent({os::SettingsReader::messagingCore, os::SettingsReader::networkVariables});
+    }
+    INIFileManager core(N("/qv-rt.ini"), N("sarvoXT"));
+    INIFileManager card(N("/c/qv-rt.ini"), N("WBRT"));
+    // The core and the network variables name these lines when they read their own keys, which no reader here does.
+    const std::string log = test::ReadRootFile("system.log");
+    EXPECT_EQ(log.find("qv-rt.ini:"), std::string::npos) << log;
 }
 
 TEST(ReleaseAssertSwitch, OffWithoutTheFile)
