@@ -403,8 +403,9 @@ void SearchNetwork(const IniModel& model, Fates& fates)
 {
     if (model.malformed != 0)
         return;
-    std::set<unsigned> wrongInterfaces;
-    std::set<unsigned> wrongHosts;
+    // Each line that is not right, with what its one message may be: every form that the documents give for it.
+    std::map<unsigned, std::vector<std::string>> wrongInterfaces;
+    std::map<unsigned, std::vector<std::string>> wrongHosts;
     std::set<unsigned> lines; // of the interfaces and hosts
     std::vector<Interface> interfaces;
     // In the order of the file, so that a second spelling of an index or a name is the later one.
@@ -413,8 +414,18 @@ void SearchNetwork(const IniModel& model, Fates& fates)
         if (section.starts_with("interface.") && section.size() > 10)
             sections.emplace_back(first, section);
     std::ranges::sort(sections);
-    std::set<unsigned> indexes;
-    std::set<std::string> names;
+    // The sections before, by index and by name: each gives its index and name, whatever else it lacks.
+    std::map<unsigned, std::vector<std::string>> sectionsOfIndex;
+    std::map<std::string, std::vector<std::string>> sectionsOfName;
+    // A message escapes the bytes of a name or value that it cannot show as they stand: a form with such a text is
+    // left open (empty).
+    const auto form = [](std::initializer_list<std::string_view> texts, std::string message) {
+        return std::ranges::all_of(texts, ShownAsItIs) ? message : std::string();
+    };
+    const auto notAnAddress = [&](const std::string& section, const std::string& key, const std::string& text) {
+        return form({section, key, text}, "[" + section + "] " + key + " \"" + text + "\" is not an IPv4 address of " +
+                                              std::string(kNotFourDecimals));
+    };
     for (const auto& [header, name] : sections) {
         const std::string& section = name;
         lines.insert(header);
@@ -426,9 +437,23 @@ void SearchNetwork(const IniModel& model, Fates& fates)
             index = std::min(index * 10 + unsigned(c - '0'), 100000u);
         }
         const auto named = ValueOf(model, section, "name");
-        if (!digits || index == 0 || index > 65535 || !named || named->empty() || named->size() > 15 ||
-            !indexes.insert(index).second || !names.insert(*named).second) {
-            wrongInterfaces.insert(header);
+        std::vector<std::string> wrong;
+        if (!digits || index == 0 || index > 65535 || !named || named->empty() || named->size() > 15)
+            wrong.push_back(
+                form({section}, "[" + section + "] needs an index from 1 and a name of up to 15 characters"));
+        if (digits && index != 0 && index <= 65535) {
+            for (const std::string& before : sectionsOfIndex[index])
+                wrong.push_back(form({section, before}, "[" + section + "] gives the index of [" + before + "] again"));
+            sectionsOfIndex[index].push_back(section);
+        }
+        if (named) {
+            for (const std::string& before : sectionsOfName[*named])
+                wrong.push_back(form({section, *named, before},
+                                     "[" + section + "] gives the name \"" + *named + "\" of [" + before + "] again"));
+            sectionsOfName[*named].push_back(section);
+        }
+        if (!wrong.empty()) {
+            wrongInterfaces[header] = wrong;
             continue;
         }
         Interface& interface = interfaces.emplace_back(Interface{index, *named});
@@ -440,7 +465,7 @@ void SearchNetwork(const IniModel& model, Fates& fates)
             if (const auto dotted = DottedAddress(*text))
                 into = *dotted;
             else
-                wrongInterfaces.insert(model.keyLines.at({section, key}));
+                wrongInterfaces[model.keyLines.at({section, key})] = {notAnAddress(section, key, *text)};
         };
         address("address", interface.address);
         address("netmask", interface.netmask);
@@ -448,7 +473,9 @@ void SearchNetwork(const IniModel& model, Fates& fates)
             lines.insert(model.keyLines.at({section, "ethernet"}));
             interface.ethernet = EthernetAddress(*text);
             if (!interface.ethernet)
-                wrongInterfaces.insert(model.keyLines.at({section, "ethernet"}));
+                wrongInterfaces[model.keyLines.at({section, "ethernet"})] = {
+                    form({section, *text},
+                         "[" + section + "] ethernet \"" + *text + "\" is not six hexadecimal bytes separated by ':'")};
         }
         lines.insert(model.keyLines.at({section, "name"}));
     }
@@ -460,7 +487,7 @@ void SearchNetwork(const IniModel& model, Fates& fates)
             if (const auto address = DottedAddress(text))
                 hosts.emplace(name, *address);
             else
-                wrongHosts.insert(line);
+                wrongHosts[line] = {notAnAddress("hosts", name, text)};
         }
     }
     if (interfaces.empty()) {
@@ -514,12 +541,19 @@ void SearchNetwork(const IniModel& model, Fates& fates)
     for (int again = 0; again < 2; ++again)
         hostGetByName("localhost");
     const unsigned line = refused->Line();
-    fuzz::Check(wrongInterfaces.contains(line) || wrongHosts.contains(line),
-                "a refused platform.ini names a line of its network settings that is not right");
+    const auto forms = wrongInterfaces.contains(line) ? wrongInterfaces.at(line) : wrongHosts[line];
+    fuzz::Check(!forms.empty(), "a refused platform.ini names a line of its network settings that is not right");
     const std::string said = std::string(refused->what()).substr(std::string("platform.ini:").size());
+    fuzz::Check(said.starts_with(std::to_string(line) + ": "), "a refused platform.ini names the line it says");
+    // Section names ignore letter case, so a message may show a section as the file spells it.
     fates.Named(
-        line, [said = said.substr(said.find(": ") + 2)](std::string_view message) { return message == said; },
-        "a network setting that is not right is said as the refusal says it");
+        line,
+        [forms](std::string_view message) {
+            return std::ranges::any_of(forms, [&](const std::string& each) {
+                return each.empty() || util::ToLower(message) == util::ToLower(each);
+            });
+        },
+        "a network setting that is not right is said in the form the documents give");
     // The others are left unsaid until that one is mended.
     for (const unsigned other : lines)
         if (other != line)

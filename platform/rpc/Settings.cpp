@@ -41,8 +41,9 @@ std::optional<std::string> ListenAddress(std::string* problem)
         return kDefaultListenAddress;
     if (IsNumericAddress(*address))
         return *address;
-    // The default is the narrowest choice: this machine alone. A text of digits and dots is meant for an IPv4
-    // address, in one of the forms that the resolver reads ("127.1", "010.0.0.1", "0x7f.1", "2130706433").
+    // The default is the narrowest choice: this machine alone. A text that begins with a digit and holds no colon is
+    // taken to be meant for an IPv4 address, as in the forms that the resolver reads ("127.1", "010.0.0.1", "0x7f.1",
+    // "2130706433").
     const bool ipv4 = !address->empty() && address->front() >= '0' && address->front() <= '9' &&
                       address->find(':') == std::string::npos;
     const std::string wrong = address->empty() ? "is empty"

@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 using qv::bxl::NarrowString;
@@ -116,6 +114,7 @@ TEST(IniFile, ALineWithAControlByteIsSaidAndLeftOutWithTheKeysOfAHeaderThatHolds
 TEST(IniFile, ChangesStayInMemoryUntilSaved)
 {
     test::WriteRootFile("disk/c/other.ini", ""); // the folder
+    test::RemoveRootFile("disk/c/new.ini");      // saved by this test when it ran before in the process
     INIFileManager ini(N("/c/new.ini"), N("S"));
     EXPECT_FALSE(ini.reload()); // no file yet: empty and usable
     EXPECT_TRUE(ini.putInt(N("S"), N("count"), -3));
@@ -280,9 +279,9 @@ TEST(IniFile, EachLineOfAReaderThatTheProgramIsWithoutIsNamedOnceAsIgnored)
 
 TEST(IniFile, TheLinesOfEveryReaderAreLeftToThemWhereTheProgramHasThem)
 {
-    // What this test's readings say, after whatever an earlier test of the process logged.
-    std::error_code noLogYet;
-    std::filesystem::resize_file(test::RootPath("system.log"), 0, noLogYet);
+    // What this test's readings say, after whatever an earlier test of the process logged: the log is left whole for
+    // the tests that look in it later.
+    const size_t logged = test::ReadRootFile("system.log").size();
     test::WriteRootFile("disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBase=1\nSarvoXT_PortBase=2\nSarvoXT_PortBsae=7000\n");
     test::WriteRootFile("disk/c/qv-rt.ini", "[WBRT]\nnetvar.pollrate=1500\nnetvar.pollrate=20\nnetvar.polrate=5\n");
     {
@@ -291,7 +290,7 @@ TEST(IniFile, TheLinesOfEveryReaderAreLeftToThemWhereTheProgramHasThem)
     INIFileManager core(N("/qv-rt.ini"), N("sarvoXT"));
     INIFileManager card(N("/c/qv-rt.ini"), N("WBRT"));
     // The core and the network variables name these lines when they read their own keys, which no reader here does.
-    const std::string log = test::ReadRootFile("system.log");
+    const std::string log = test::ReadRootFile("system.log").substr(logged);
     EXPECT_EQ(log.find("qv-rt.ini:"), std::string::npos) << log;
 }
 
