@@ -235,6 +235,13 @@ bool ShownAsItIs(std::string_view text)
     return std::ranges::all_of(text, [](char c) { return c >= ' ' && c < 0x7F && c != '"' && c != '\\'; });
 }
 
+/// A text as a message quotes it, where it is shown as it stands: one of more than 60 bytes by its first 60 and "...".
+std::string ShownQuoted(std::string_view text)
+{
+    constexpr size_t kShown = 60;
+    return "\"" + std::string(text.substr(0, kShown)) + (text.size() > kShown ? "..." : "") + "\"";
+}
+
 /// [security] machines, as the messaging core asks the security domain of each peer's address.
 void SearchMachines(const IniModel& model, Fates& fates)
 {
@@ -281,7 +288,7 @@ void SearchMachines(const IniModel& model, Fates& fates)
                 return false;
             const size_t holds = message.rfind(" holds ");
             for (const std::string& word : leftOut)
-                if (ShownAsItIs(word) && message.find("\"" + word + "\"", holds) == message.npos)
+                if (ShownAsItIs(word) && message.find(ShownQuoted(word), holds) == message.npos)
                     return false;
             return holds != message.npos;
         },
