@@ -2467,7 +2467,8 @@ TEST(ControllerProgram, NamesASettingsFileThatIsThereButCannotBeRead)
             fs::remove(file);
             shape.make(file, root);
             test::ChildProcess program({Controller(), "--root", root.string(), "--check"});
-            program.Wait();
+            // Every module starts on its defaults.
+            EXPECT_EQ(program.WaitAtMost(kListenWait), 0) << program.Output();
             const std::string line = std::string(controllerPath) + ": the file cannot be read: " + shape.why(root) +
                                      "; every setting in it keeps its default\n";
             const std::string& output = program.Output();
