@@ -1,5 +1,6 @@
 #include "controller/Controller.h"
 
+#include "hosts/timesync/ConfigUtil.h"
 #include "platform/ksl/Package.h"
 #include "platform/os/Kernel.h"
 #include "platform/os/Loader.h"
@@ -258,10 +259,16 @@ int Run(bool check, const std::function<const char*()>& awaitStop, std::ostream&
     Controller controller(ModuleTable(), out);
     // Before any module reads a settings file: the lines that only a module that will not start would read are said
     // as ignored, rather than kept for a reader that never comes.
-    os::SetAbsentSettingsReaders(controller.AbsentSettingsReaders());
+    const std::vector<os::SettingsReader> absent = controller.AbsentSettingsReaders();
+    os::SetAbsentSettingsReaders(absent);
     // Every module reads the release-assertion switch at its first failed assertion; judged here, what is said of its
     // file's lines is said at the start, in every build.
     qv::bxl::osdep::GetShowAssertDialog();
+    // Without the time source, the card's file may have no reader that starts (the network variables are not in every
+    // build); read here, its lines and a file that cannot be read are said at the start all the same.
+    if (std::ranges::find(absent, os::SettingsReader::timeSource) != absent.end())
+        if (const std::optional<std::string> text = os::ReadSettingsFile(nQVTimeSync::nConfigUtil::kSettingsFile))
+            os::ReadSettingsLines(nQVTimeSync::nConfigUtil::kSettingsFile, *text);
     const bool started = controller.Start();
     if (started && !check) {
         out << "controller: serving until SIGINT or SIGTERM" << std::endl;

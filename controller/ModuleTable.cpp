@@ -30,7 +30,7 @@ constexpr ModuleRow kModules[] = {
 #endif
     // Reaches the configuration store's modules, which it loads itself.
     {"qv_rovova_plugin_tqs", &StartTagEngine, &StopTagEngine, {"tqs", "tqsutils"}},
-    {"sntpsource", &StartTimeSource, &StopTimeSource},
+    {"sntpsource", &StartTimeSource, &StopTimeSource, {}, os::SettingsReader::timeSource},
 };
 
 } // namespace

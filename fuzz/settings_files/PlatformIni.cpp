@@ -35,20 +35,29 @@ namespace {
 
 constexpr std::string_view kMark = "\xEF\xBB\xBF";
 
-/// The sections that the stand-ins read, with their keys; an empty list takes any key.
+/// Whether this build has the thin authentication, the one reader of [security] and [users].
+constexpr bool kThinAuthentication = QV_BUILDS_THIN_AUTHENTICATION != 0;
+
+/// The sections that the stand-ins read, with their keys; an empty list takes any key. A section whose reader the
+/// build is without is named as a section that nothing reads is.
 const std::map<std::string, std::vector<std::string>>& KnownSections()
 {
-    static const std::map<std::string, std::vector<std::string>> known = {
-        {"rpc", {"listen", "password"}},
-        {"board", {"count", "product", "serial"}},
-        {"network", {"hostname"}},
-        {"hosts", {}},
-        {"security", {"machines"}},
-        {"users", {}},
-        {"realtime", {"service", "port"}},
-        {"wirebench", {"target_class"}},
-        {"store", {"fail_call", "lock_wait_ms"}},
-    };
+    static const std::map<std::string, std::vector<std::string>> known = [] {
+        std::map<std::string, std::vector<std::string>> sections = {
+            {"rpc", {"listen", "password"}},
+            {"board", {"count", "product", "serial"}},
+            {"network", {"hostname"}},
+            {"hosts", {}},
+            {"realtime", {"service", "port"}},
+            {"wirebench", {"target_class"}},
+            {"store", {"fail_call", "lock_wait_ms"}},
+        };
+        if (kThinAuthentication) {
+            sections["security"] = {"machines"};
+            sections["users"] = {};
+        }
+        return sections;
+    }();
     return known;
 }
 
@@ -245,7 +254,9 @@ std::string ShownQuoted(std::string_view text)
 /// [security] machines, as the messaging core asks the security domain of each peer's address.
 void SearchMachines(const IniModel& model, Fates& fates)
 {
-    using qv::security::domain::client::thinauth::GetThinAuthInterface;
+    // Without its reader, the section's header is named and its lines are left.
+    if (!kThinAuthentication)
+        return;
     const auto list = ValueOf(model, "security", "machines");
     std::set<uint32_t> admitted;
     std::vector<std::string> leftOut;
@@ -266,7 +277,8 @@ void SearchMachines(const IniModel& model, Fates& fates)
         }
     }
     probes.insert(admitted.begin(), admitted.end());
-    auto* auth = GetThinAuthInterface(2);
+#if QV_BUILDS_THIN_AUTHENTICATION
+    auto* auth = qv::security::domain::client::thinauth::GetThinAuthInterface(2);
     fuzz::Check(auth != nullptr, "the security domain gives its thin authentication");
     // Asked for every peer, as the messaging core asks: a line is named once however often it is read.
     for (const uint32_t address : probes) {
@@ -274,6 +286,7 @@ void SearchMachines(const IniModel& model, Fates& fates)
         fuzz::Check(login && bool(login->accessToken()) == admitted.contains(address),
                     "the security domain admits the machines that [security] machines lists, and no other");
     }
+#endif
     if (model.malformed != 0 || !list)
         return;
     const unsigned line = model.keyLines.at({"security", "machines"});

@@ -29,15 +29,21 @@ struct KnownSection
 {
     std::string_view name;
     std::string_view keys;
+    /// The stand-in that alone reads the section, where a build may be without it.
+    std::string_view reader = {};
+    /// Whether this build has that reader: a section that nothing built reads is said as such, once.
+    bool built = true;
 };
+/// The thin authentication needs crypt(3), which the target's libraries lack (hosts/security builds it natively).
+constexpr bool kThinAuthentication = QV_BUILDS_THIN_AUTHENTICATION != 0;
 constexpr KnownSection kKnownSettings[] = {
     {"rpc", "listen password"},
     {"board", "count product serial"},
     {"interface.", "name address netmask ethernet"},
     {"network", "hostname"},
     {"hosts", ""},
-    {"security", "machines"},
-    {"users", ""},
+    {"security", "machines", "the thin authentication", kThinAuthentication},
+    {"users", "", "the thin authentication", kThinAuthentication},
     {"realtime", "service port"},
     {"wirebench", "target_class"},
     {"store", "fail_call lock_wait_ms"},
@@ -97,6 +103,12 @@ void ReportUnknownSettings(const Settings& settings)
         const KnownSection* known = FindKnownSection(section);
         if (!known) {
             reports.emplace_back(settings.SectionLine(section), "unknown section [" + util::Escaped(section) + "]");
+            continue;
+        }
+        if (!known->built) {
+            reports.emplace_back(settings.SectionLine(section), "section [" + util::Escaped(section) + "] is for " +
+                                                                    std::string(known->reader) +
+                                                                    ", which this build does not have");
             continue;
         }
         if (known->keys.empty())

@@ -76,7 +76,7 @@ struct OwnKeys
 constexpr OwnKeys kOwnKeys[] = {
     {"/qv-rt.ini", "sarvoXT", "", false, SettingsReader::messagingCore},
     {"/qv-rt.ini", "KRD", "ShowReleaseAsserts", true},
-    {"/c/qv-rt.ini", "TimeSync", "source.sntp."},
+    {"/c/qv-rt.ini", "TimeSync", "source.sntp.", false, SettingsReader::timeSource},
     {"/c/qv-rt.ini", "WBRT", "netvar.", false, SettingsReader::networkVariables},
 };
 
@@ -103,6 +103,7 @@ std::string_view NameOf(SettingsReader reader)
     switch (reader) {
     case SettingsReader::messagingCore: return "the messaging core";
     case SettingsReader::networkVariables: return "the network variables";
+    case SettingsReader::timeSource: return "the time source";
     }
     return "a reader";
 }

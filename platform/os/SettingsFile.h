@@ -11,16 +11,18 @@
 
 namespace os {
 
-/// The readers of the controller's settings files that a program may be built without: the messaging core, which
-/// reads [sarvoXT] of "/qv-rt.ini", and the network variables, which read the netvar. keys of [WBRT] of
-/// "/c/qv-rt.ini".
+/// The readers of the controller's settings files that a program may be without: the messaging core, which reads
+/// [sarvoXT] of "/qv-rt.ini", the network variables, which read the netvar. keys of [WBRT] of "/c/qv-rt.ini", and
+/// the time source, which reads the source.sntp. keys of [TimeSync] of "/c/qv-rt.ini".
 enum class SettingsReader
 {
     messagingCore,
     networkVariables,
+    timeSource,
 };
 
-inline constexpr SettingsReader kSettingsReaders[] = {SettingsReader::messagingCore, SettingsReader::networkVariables};
+inline constexpr SettingsReader kSettingsReaders[] = {SettingsReader::messagingCore, SettingsReader::networkVariables,
+                                                      SettingsReader::timeSource};
 
 /// Tells every later reading of the settings files which of those readers this process is without (none until it
 /// is told): each key line that only such a reader reads is then said once, on each of its lines, as ignored

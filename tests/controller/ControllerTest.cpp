@@ -1058,6 +1058,25 @@ TEST(ControllerProgram, ACheckFailsNamingEachModuleThatIsNotThereOrLacksWhatItNe
         << check.Output();
 }
 
+/// A check of a start whose modules folder lacks `leftOut`, which fails for that: each of `said` is in its output
+/// once, and none of `unsaid`.
+void ExpectSaidByACheckWithout(const std::string& folder, const std::set<std::string>& leftOut,
+                               const std::vector<std::string>& said, const std::vector<std::string>& unsaid)
+{
+    test::GiveTheControllerItsOwnPort(folder);
+    const std::string modules = ModulesWithout(folder, leftOut);
+    test::ChildProcess check({Controller(), "--root", test::RootPath(folder), "--check"}, {"QV_MODULES=" + modules});
+    EXPECT_EQ(check.WaitAtMost(kListenWait), 1) << check.Output();
+    const std::string& output = check.Output();
+    for (const std::string& line : said) {
+        const size_t at = output.find(line);
+        EXPECT_NE(at, std::string::npos) << line << output;
+        EXPECT_EQ(output.find(line, at + 1), std::string::npos) << "said once: " << line << output;
+    }
+    for (const std::string& line : unsaid)
+        EXPECT_EQ(output.find(line), std::string::npos) << line << output;
+}
+
 TEST(ControllerProgram, NamesAsIgnoredEachLineThatOnlyAModuleThatIsNotThereWouldRead)
 {
     for (const char* module : kEveryModule)
@@ -1092,19 +1111,48 @@ TEST(ControllerProgram, NamesAsIgnoredEachLineThatOnlyAModuleThatIsNotThereWould
         test::WriteRootFile(folder + "/disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBsae=7000\n");
         test::WriteRootFile(folder + "/disk/c/qv-rt.ini",
                             "[WBRT]\nnetvar.polrate=5\nnetvar.pollrate=1\nnetvar.pollrate=2\n");
-        test::GiveTheControllerItsOwnPort(folder);
-        const std::string modules = ModulesWithout(folder, c.leftOut);
-        test::ChildProcess check({Controller(), "--root", test::RootPath(folder), "--check"},
-                                 {"QV_MODULES=" + modules});
-        EXPECT_EQ(check.WaitAtMost(kListenWait), 1) << check.Output();
-        const std::string& output = check.Output();
-        for (const std::string& line : c.said) {
-            const size_t at = output.find(line);
-            EXPECT_NE(at, std::string::npos) << line << output;
-            EXPECT_EQ(output.find(line, at + 1), std::string::npos) << "said once: " << line << output;
-        }
-        for (const std::string& line : c.unsaid)
-            EXPECT_EQ(output.find(line), std::string::npos) << line << output;
+        ExpectSaidByACheckWithout(folder, c.leftOut, c.said, c.unsaid);
+    }
+}
+
+// The time source is in every build, where the network variables, the file's other reader, are not: without it,
+// the card's file is read by the controller itself, so that its lines are said at the start all the same.
+TEST(ControllerProgram, NamesTheTimeSourcesLinesAndItsUnreadableFileWhereTheTimeSourceIsNotThere)
+{
+    const std::string own = OwnFolder();
+    const std::string ignored = " is for the time source, which this controller does not have: the line is ignored\n";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        /// Each said once.
+        std::vector<std::string> said;
+        std::vector<std::string> unsaid;
+    } cases[] = {
+        {"its own keys, misspelt and repeated",
+         "[TimeSync]\n"
+         "source.sntp.port=1\n"
+         "Source.SNTP.Port=2\n"
+         "source.sntp.prot=3\n"
+         "source.other.port=4\n"
+         "[Other]\n"
+         "key=1\n",
+         {"/c/qv-rt.ini:2: [TimeSync] source.sntp.port" + ignored,
+          "/c/qv-rt.ini:3: [TimeSync] source.sntp.port" + ignored,
+          "/c/qv-rt.ini:4: [TimeSync] source.sntp.prot" + ignored,
+          "/c/qv-rt.ini:7: [Other] key is in a section that nothing reads: the line is ignored\n"},
+         // Other time sources' keys are other programs'.
+         {"given again", "/c/qv-rt.ini:5"}},
+        {"a file that is a folder", "", {"/c/qv-rt.ini: the file cannot be read: "}, {}},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = own + "/" + std::to_string(&c - cases);
+        SCOPED_TRACE(c.name);
+        if (c.text.empty())
+            fs::create_directories(test::RootPath(folder + "/disk/c/qv-rt.ini"));
+        else
+            test::WriteRootFile(folder + "/disk/c/qv-rt.ini", c.text);
+        ExpectSaidByACheckWithout(folder, {"sntpsource"}, c.said, c.unsaid);
     }
 }
 
@@ -2419,7 +2467,8 @@ TEST(ControllerProgram, NamesASettingsFileThatIsThereButCannotBeRead)
             fs::remove(file);
             shape.make(file, root);
             test::ChildProcess program({Controller(), "--root", root.string(), "--check"});
-            program.Wait();
+            // Every module starts on its defaults.
+            EXPECT_EQ(program.WaitAtMost(kListenWait), 0) << program.Output();
             const std::string line = std::string(controllerPath) + ": the file cannot be read: " + shape.why(root) +
                                      "; every setting in it keeps its default\n";
             const std::string& output = program.Output();

@@ -147,6 +147,30 @@ TEST_F(PlatformSettings, SaysOnceWhichSectionAndKeyNoStandInReads)
     EXPECT_EQ(at + reports.size(), log.size()) << log;
 }
 
+TEST_F(PlatformSettings, SaysOnceEachSectionWhoseReaderTheBuildIsWithout)
+{
+    // The thin authentication, which alone reads the machines and the users, is not in every build.
+    const std::string before = test::ReadRootFile("system.log");
+    test::WriteRootFile("platform.ini", "[security]\n"
+                                        "machines = 10.0.0.1 010.0.0.2\n"
+                                        "[users]\n"
+                                        "operator = $6$salt$hash\n"
+                                        "[board]\n"
+                                        "count = 2\n");
+    for (int round = 0; round < 2; ++round)
+        EXPECT_EQ(os::PlatformSetting("board", "count"), "2");
+    const std::string log = test::ReadRootFile("system.log");
+    ASSERT_EQ(log.compare(0, before.size(), before), 0) << log;
+    const std::string reports =
+        QV_BUILDS_THIN_AUTHENTICATION
+            ? ""
+            : "platform.ini:1: section [security] is for the thin authentication, which this build does not have: "
+              "ignored\n"
+              "platform.ini:3: section [users] is for the thin authentication, which this build does not have: "
+              "ignored\n";
+    EXPECT_EQ(log.substr(before.size()), reports);
+}
+
 TEST(ReportOnce, SaysEachLineOnceWhileItRemembersItAndKeepsNoMoreThanAThousandOrSo)
 {
     if (test::HandedToAProcessOfItsOwn())

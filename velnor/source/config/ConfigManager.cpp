@@ -173,7 +173,13 @@ void ConfigManager_file_io::ReportOtherKeys(const std::string& section, const st
 {
     if (!validateImpl(false))
         return;
-    const std::unique_ptr<ConfigKeyIter> found = m_file->getKeyIterator(section);
+    // A file that has become unreadable since it was found (it is said by the reading) has no keys to name.
+    std::unique_ptr<ConfigKeyIter> found;
+    try {
+        found = m_file->getKeyIterator(section);
+    } catch (const IniFile::FileIOError&) {
+        return;
+    }
     for (; !found->IsDone(); found->Next()) {
         const std::string key = found->GetKey();
         if (key.size() < prefix.size() || !SameIgnoringCase(key.substr(0, prefix.size()), prefix))
@@ -214,6 +220,8 @@ std::string ConfigManager_file_io::GetConfigString(const std::string& section, c
     try {
         return m_file->getValue(section, key);
     } catch (const IniFile::EntryNotFoundError&) {
+        return defaultValue;
+    } catch (const IniFile::FileIOError&) {
         return defaultValue;
     }
 }
@@ -273,14 +281,22 @@ std::unique_ptr<ConfigSectionIter> ConfigManager_file_io::GetSectionIterator()
 {
     if (!validateImpl(false))
         return std::make_unique<nQVEmbCfg::tNullSectionIterator>();
-    return m_file->getSectionIterator();
+    try {
+        return m_file->getSectionIterator();
+    } catch (const IniFile::FileIOError&) {
+        return std::make_unique<nQVEmbCfg::tNullSectionIterator>();
+    }
 }
 
 std::unique_ptr<ConfigKeyIter> ConfigManager_file_io::GetKeyIterator(const std::string& section)
 {
     if (!validateImpl(false))
         return std::make_unique<nQVEmbCfg::tNullKeyIterator>();
-    return m_file->getKeyIterator(section);
+    try {
+        return m_file->getKeyIterator(section);
+    } catch (const IniFile::FileIOError&) {
+        return std::make_unique<nQVEmbCfg::tNullKeyIterator>();
+    }
 }
 
 } // namespace kz_fwk
