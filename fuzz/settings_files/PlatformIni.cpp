@@ -244,11 +244,17 @@ bool ShownAsItIs(std::string_view text)
     return std::ranges::all_of(text, [](char c) { return c >= ' ' && c < 0x7F && c != '"' && c != '\\'; });
 }
 
-/// A text as a message quotes it, where it is shown as it stands: one of more than 60 bytes by its first 60 and "...".
-std::string ShownQuoted(std::string_view text)
+/// A text as a message shows it, where it is shown as it stands: one of more than 60 bytes by its first 60 and "...".
+std::string Shown(std::string_view text)
 {
     constexpr size_t kShown = 60;
-    return "\"" + std::string(text.substr(0, kShown)) + (text.size() > kShown ? "..." : "") + "\"";
+    return std::string(text.substr(0, kShown)) + (text.size() > kShown ? "..." : "");
+}
+
+/// The shown text in double quotes.
+std::string ShownQuoted(std::string_view text)
+{
+    return "\"" + Shown(text) + "\"";
 }
 
 /// [security] machines, as the messaging core asks the security domain of each peer's address.
@@ -443,8 +449,8 @@ void SearchNetwork(const IniModel& model, Fates& fates)
         return std::ranges::all_of(texts, ShownAsItIs) ? message : std::string();
     };
     const auto notAnAddress = [&](const std::string& section, const std::string& key, const std::string& text) {
-        return form({section, key, text}, "[" + section + "] " + key + " \"" + text + "\" is not an IPv4 address of " +
-                                              std::string(kNotFourDecimals));
+        return form({section, key, text}, "[" + Shown(section) + "] " + Shown(key) + " " + ShownQuoted(text) +
+                                              " is not an IPv4 address of " + std::string(kNotFourDecimals));
     };
     for (const auto& [header, name] : sections) {
         const std::string& section = name;
@@ -460,16 +466,18 @@ void SearchNetwork(const IniModel& model, Fates& fates)
         std::vector<std::string> wrong;
         if (!digits || index == 0 || index > 65535 || !named || named->empty() || named->size() > 15)
             wrong.push_back(
-                form({section}, "[" + section + "] needs an index from 1 and a name of up to 15 characters"));
+                form({section}, "[" + Shown(section) + "] needs an index from 1 and a name of up to 15 characters"));
         if (digits && index != 0 && index <= 65535) {
             for (const std::string& before : sectionsOfIndex[index])
-                wrong.push_back(form({section, before}, "[" + section + "] gives the index of [" + before + "] again"));
+                wrong.push_back(form({section, before},
+                                     "[" + Shown(section) + "] gives the index of [" + Shown(before) + "] again"));
             sectionsOfIndex[index].push_back(section);
         }
         if (named) {
             for (const std::string& before : sectionsOfName[*named])
-                wrong.push_back(form({section, *named, before},
-                                     "[" + section + "] gives the name \"" + *named + "\" of [" + before + "] again"));
+                wrong.push_back(form({section, *named, before}, "[" + Shown(section) + "] gives the name " +
+                                                                    ShownQuoted(*named) + " of [" + Shown(before) +
+                                                                    "] again"));
             sectionsOfName[*named].push_back(section);
         }
         if (!wrong.empty()) {
@@ -494,8 +502,8 @@ void SearchNetwork(const IniModel& model, Fates& fates)
             interface.ethernet = EthernetAddress(*text);
             if (!interface.ethernet)
                 wrongInterfaces[model.keyLines.at({section, "ethernet"})] = {
-                    form({section, *text},
-                         "[" + section + "] ethernet \"" + *text + "\" is not six hexadecimal bytes separated by ':'")};
+                    form({section, *text}, "[" + Shown(section) + "] ethernet " + ShownQuoted(*text) +
+                                               " is not six hexadecimal bytes separated by ':'")};
         }
         lines.insert(model.keyLines.at({section, "name"}));
     }
