@@ -1145,15 +1145,19 @@ TEST(ControllerProgram, NamesTheTimeSourcesLinesAndItsUnreadableFileWhereTheTime
          {"given again", "/c/qv-rt.ini:5"}},
         {"a file that is a folder", "", {"/c/qv-rt.ini: the file cannot be read: "}, {}},
     };
-    for (const auto& c : cases) {
-        const std::string folder = own + "/" + std::to_string(&c - cases);
-        SCOPED_TRACE(c.name);
-        if (c.text.empty())
-            fs::create_directories(test::RootPath(folder + "/disk/c/qv-rt.ini"));
-        else
-            test::WriteRootFile(folder + "/disk/c/qv-rt.ini", c.text);
-        ExpectSaidByACheckWithout(folder, {"sntpsource"}, c.said, c.unsaid);
-    }
+    // With the network variables left out too, nothing but the controller reads the file.
+    const std::set<std::string> leftOut[] = {{"sntpsource"}, {"sntpsource", "velnor"}};
+    for (const auto& c : cases)
+        for (const auto& without : leftOut) {
+            const std::string folder =
+                own + "/" + std::to_string(&c - cases) + "-" + std::to_string(&without - leftOut);
+            SCOPED_TRACE(std::string(c.name) + (without.size() == 1 ? "" : ", without the network variables"));
+            if (c.text.empty())
+                fs::create_directories(test::RootPath(folder + "/disk/c/qv-rt.ini"));
+            else
+                test::WriteRootFile(folder + "/disk/c/qv-rt.ini", c.text);
+            ExpectSaidByACheckWithout(folder, without, c.said, c.unsaid);
+        }
 }
 
 TEST(ControllerProgram, ACheckFailsWhenAModuleDoesNotStartWholeAfterUnloadingTheOthers)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,39 @@ TEST(ConfigManager, BooleansListsAndDefaults)
     EXPECT_EQ(sections, (List{"L", "S"}));
     EXPECT_TRUE(config.Wipe());
     EXPECT_EQ(test::ReadRootFile("disk/c/other.ini"), "");
+}
+
+// A file that has changed on disk and cannot be read again: a number keeps its default, while a text, the key and
+// section lists and what is built on them let the failure through to their caller, who may tell it from a key that
+// is not there.
+TEST(ConfigManager, AFileThatCannotBeReadAgainGivesNumbersTheirDefaultAndPassesTheFailureOfTheRest)
+{
+    using FileIOError = kz_fwk::IniFile::FileIOError;
+    const std::string disk = "disk/c/reread.ini";
+    test::WriteRootFile(disk, "[S]\nk=7\n");
+    kz_fwk::ConfigManager_file_io config("/c/reread.ini");
+    ASSERT_EQ(config.GetConfigString("S", "k", "none"), "7");
+    std::filesystem::remove(test::RootPath(disk));
+    std::filesystem::create_directory(test::RootPath(disk));
+    std::filesystem::last_write_time(test::RootPath(disk),
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+    // The store looks at the disk again once its check interval has passed; until then it answers from the model.
+    const auto fails = [](const std::function<void()>& call) {
+        return test::Eventually([&] {
+            try {
+                call();
+            } catch (const FileIOError&) {
+                return true;
+            }
+            return false;
+        });
+    };
+    EXPECT_TRUE(fails([&] { config.GetConfigString("S", "k", "none"); }));
+    EXPECT_TRUE(fails([&] { config.GetKeyIterator("S"); }));
+    EXPECT_TRUE(fails([&] { config.GetSectionIterator(); }));
+    EXPECT_TRUE(fails([&] { config.GetConfigBool("S", "k", false); }));
+    EXPECT_TRUE(fails([&] { config.KeyExists("S", "k"); }));
+    EXPECT_TRUE(test::Eventually([&] { return config.GetConfigInt("S", "k", 3) == 3; }));
 }
 
 } // namespace

@@ -221,8 +221,6 @@ std::string ConfigManager_file_io::GetConfigString(const std::string& section, c
         return m_file->getValue(section, key);
     } catch (const IniFile::EntryNotFoundError&) {
         return defaultValue;
-    } catch (const IniFile::FileIOError&) {
-        return defaultValue;
     }
 }
 
@@ -281,22 +279,14 @@ std::unique_ptr<ConfigSectionIter> ConfigManager_file_io::GetSectionIterator()
 {
     if (!validateImpl(false))
         return std::make_unique<nQVEmbCfg::tNullSectionIterator>();
-    try {
-        return m_file->getSectionIterator();
-    } catch (const IniFile::FileIOError&) {
-        return std::make_unique<nQVEmbCfg::tNullSectionIterator>();
-    }
+    return m_file->getSectionIterator();
 }
 
 std::unique_ptr<ConfigKeyIter> ConfigManager_file_io::GetKeyIterator(const std::string& section)
 {
     if (!validateImpl(false))
         return std::make_unique<nQVEmbCfg::tNullKeyIterator>();
-    try {
-        return m_file->getKeyIterator(section);
-    } catch (const IniFile::FileIOError&) {
-        return std::make_unique<nQVEmbCfg::tNullKeyIterator>();
-    }
+    return m_file->getKeyIterator(section);
 }
 
 } // namespace kz_fwk

@@ -1,5 +1,6 @@
 // Typed access to the controller's INI configuration: integers, texts, booleans and lists by section and key.
-// Failures become defaults and false results.
+// Failures become defaults and false results, but for a file that has changed on disk and cannot be read again: a
+// text, the section and key lists and what is built on them let its IniFile::FileIOError through to their caller.
 #pragma once
 
 #include "velnor/source/config/ConfigIterators.h"
