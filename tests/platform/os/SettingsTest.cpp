@@ -1,4 +1,6 @@
 #include "platform/os/PlatformSettings.h"
+#include "platform/os/SettingsFile.h"
+#include "platform/os/detail/ReportedLines.h"
 #include "tests/support/Environment.h"
 #include "tests/support/OwnProcess.h"
 
@@ -6,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -169,6 +172,44 @@ TEST_F(PlatformSettings, SaysOnceEachSectionWhoseReaderTheBuildIsWithout)
               "platform.ini:3: section [users] is for the thin authentication, which this build does not have: "
               "ignored\n";
     EXPECT_EQ(log.substr(before.size()), reports);
+}
+
+TEST_F(PlatformSettings, SaysOnceTheSectionOfTheNetworkVariablesWhereTheProcessIsWithoutThem)
+{
+    // Their real-time client alone reads [realtime], and a controller may be without them at run time: a bad port or a
+    // misspelt key there would otherwise be kept for a reader that never comes.
+    struct Absent
+    {
+        explicit Absent(const std::vector<os::SettingsReader>& readers) { os::SetAbsentSettingsReaders(readers); }
+        ~Absent() { os::SetAbsentSettingsReaders({}); }
+    };
+    const struct
+    {
+        std::vector<os::SettingsReader> absent;
+        std::string reports;
+    } cases[] = {
+        {{os::SettingsReader::networkVariables},
+         "platform.ini:3: section [realtime] is for the network variables, which this controller does not have: "
+         "ignored\n"},
+        {{os::SettingsReader::messagingCore, os::SettingsReader::timeSource},
+         "platform.ini:5: unknown key [realtime] sevrice: ignored\n"},
+    };
+    for (const auto& [absent, reports] : cases) {
+        SCOPED_TRACE(reports);
+        os::detail::ForgetReportedLines();
+        const Absent without(absent);
+        const std::string before = test::ReadRootFile("system.log");
+        test::WriteRootFile("platform.ini", "[board]\n"
+                                            "count = 2\n"
+                                            "[realtime]\n"
+                                            "port = 99999x\n"
+                                            "sevrice = Controller\n");
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(os::PlatformSetting("board", "count"), "2");
+        const std::string log = test::ReadRootFile("system.log");
+        ASSERT_EQ(log.compare(0, before.size(), before), 0) << log;
+        EXPECT_EQ(log.substr(before.size()), reports);
+    }
 }
 
 TEST(ReportOnce, SaysEachLineOnceWhileItRemembersItAndKeepsNoMoreThanAThousandOrSo)
