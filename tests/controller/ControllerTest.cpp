@@ -2188,6 +2188,14 @@ std::vector<SettingsShape> SettingsShapes()
          {"platform.ini:1: section [realtime] is for the network variables, which this controller does not have: "
           "ignored\n"},
          {"platform.ini:2", "platform.ini:3"}},
+        // Where they start, the same section is theirs: its client names its lines, and the header says nothing.
+        {"platform.ini's section of the network variables where the controller has them",
+         core,
+         "platform.ini",
+         "[realtime]\nport=99999\nprot=1\n[board]\ncount=1\n",
+         {"platform.ini:2: [realtime] port = \"99999\" is more than 65535: 59110 is used instead\n",
+          "platform.ini:3: unknown key [realtime] prot: ignored\n"},
+         {"platform.ini:1"}},
         // The registry's text value is read by its leading number too.
         {"a registry port with more after its number",
          true,
