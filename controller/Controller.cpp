@@ -252,15 +252,15 @@ void Controller::Stop()
 
 int Run(bool check, const std::function<const char*()>& awaitStop, std::ostream& out)
 {
+    Controller controller(ModuleTable(), out);
+    // Before anything reads a settings file, platform.ini among them: the lines that only a module that will not
+    // start would read are said as ignored, rather than kept for a reader that never comes.
+    const std::vector<os::SettingsReader> absent = controller.AbsentSettingsReaders();
+    os::SetAbsentSettingsReaders(absent);
     if (const auto problem = UnreadableSettings()) {
         out << "controller: " << *problem << "; the controller does not start until the file is mended" << std::endl;
         return kExitFailure;
     }
-    Controller controller(ModuleTable(), out);
-    // Before any module reads a settings file: the lines that only a module that will not start would read are said
-    // as ignored, rather than kept for a reader that never comes.
-    const std::vector<os::SettingsReader> absent = controller.AbsentSettingsReaders();
-    os::SetAbsentSettingsReaders(absent);
     // Every module reads the release-assertion switch at its first failed assertion; judged here, what is said of its
     // file's lines is said at the start, in every build.
     qv::bxl::osdep::GetShowAssertDialog();

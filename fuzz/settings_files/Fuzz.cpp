@@ -1,7 +1,7 @@
 // The search over settings files: the input's first byte says which file its rest is, by its value modulo 4, so that
 // a search from nothing reaches each as often: "r" (2) the registry, "p" (0) platform.ini, "s" (3) the configuration
 // store and "i" (1) both INI files of the controller's disk; "m" (1 too, with bit 2 set) reads those as a controller
-// built without the messaging core does.
+// built without the messaging core does, and "t" (0 too, with bit 2 set) platform.ini.
 #include "fuzz/Root.h"
 #include "fuzz/settings_files/Search.h"
 
@@ -30,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
     static_assert('p' % 4 == 0 && 'i' % 4 == 1 && 'r' % 4 == 2 && 's' % 4 == 3);
     static_assert('m' % 4 == 1 && ('m' & 4) != 0 && ('i' & 4) == 0);
+    static_assert('t' % 4 == 0 && ('t' & 4) != 0 && ('p' & 4) == 0);
     switch (data[0] % 4) {
-    case 'p' % 4: settings_search::SearchPlatformIni(file); break;
+    case 'p' % 4: settings_search::SearchPlatformIni(file, (data[0] & 4) != 0); break;
     case 'i' % 4: settings_search::SearchIniFiles(file, (data[0] & 4) != 0); break;
     case 'r' % 4: settings_search::SearchRegistry(file); break;
     case 's' % 4: settings_search::SearchStore(file); break;

@@ -13,6 +13,7 @@
 #include "platform/board/Boards.h"
 #include "platform/os/Network.h"
 #include "platform/os/PlatformSettings.h"
+#include "platform/os/SettingsFile.h"
 #include "platform/os/detail/ReportedLines.h"
 #include "platform/rpc/PasswordCheck.h"
 #include "platform/rpc/Settings.h"
@@ -590,12 +591,16 @@ void SearchNetwork(const IniModel& model, Fates& fates)
 
 } // namespace
 
-void SearchPlatformIni(std::string_view text)
+void SearchPlatformIni(std::string_view text, bool withoutTheCore)
 {
     const std::filesystem::path& root = fuzz::Root::Path();
     fuzz::WriteInput("platform.ini", reinterpret_cast<const uint8_t*>(text.data()), text.size());
     os::detail::ForgetReportedLines();
     EmptyLog(root);
+    using os::SettingsReader;
+    os::SetAbsentSettingsReaders(withoutTheCore
+                                     ? std::vector{SettingsReader::messagingCore, SettingsReader::networkVariables}
+                                     : std::vector<SettingsReader>{});
 
     const IniModel model = Model(text);
     unsigned refused = 0;
@@ -619,14 +624,25 @@ void SearchPlatformIni(std::string_view text)
         SearchPassword(model, fates);
         return;
     }
-    const realtime::ClientSettings client = realtime::ClientSettings::Read();
-
     // The lines that must be named, and those whose fate this search does not know (read by no reader it runs).
     std::set<unsigned> named;
     std::set<unsigned> unknown;
+    Fates fates{named, unknown};
     const auto& known = KnownSections();
     for (const auto& [section, keys] : model.sections) {
         const auto found = known.find(section);
+        // The network variables' real-time client alone reads [realtime]: without them the header says the whole
+        // section once, and none of its lines is said on its own.
+        if (withoutTheCore && section == "realtime") {
+            fates.Named(
+                model.sectionLines.at(section),
+                [](std::string_view message) {
+                    return message == "section [realtime] is for the network variables, which this controller does "
+                                      "not have: ignored";
+                },
+                "the header of [realtime] says that the controller is without the network variables");
+            continue;
+        }
         const bool numbered = section.starts_with("interface.") && section.size() > 10;
         if (numbered) {
             // The network's own check names an interface that is not right.
@@ -669,24 +685,28 @@ void SearchPlatformIni(std::string_view text)
                 NumberOf(value("board", "product"), defaults.product, 0, UINT32_MAX, false));
     checkNumber("board", "serial", boards.serial,
                 NumberOf(value("board", "serial"), defaults.serial, 0, UINT32_MAX, false));
-    checkNumber("realtime", "port", client.port, NumberOf(value("realtime", "port"), 59110, 1, 65535, false));
-    if (const auto service = value("realtime", "service")) {
-        const unsigned line = model.keyLines.at({"realtime", "service"});
-        unknown.erase(line);
-        if (service->empty())
-            named.insert(line);
-        std::u16string expected;
-        bool ascii = true;
-        for (const char c : service->empty() ? std::string("Controller") : *service) {
-            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-            expected.push_back(char16_t(static_cast<unsigned char>(c)));
+    // The real-time client, where the network variables are there to read it.
+    if (!withoutTheCore) {
+        const realtime::ClientSettings client = realtime::ClientSettings::Read();
+        checkNumber("realtime", "port", client.port, NumberOf(value("realtime", "port"), 59110, 1, 65535, false));
+        if (const auto service = value("realtime", "service")) {
+            const unsigned line = model.keyLines.at({"realtime", "service"});
+            unknown.erase(line);
+            if (service->empty())
+                named.insert(line);
+            std::u16string expected;
+            bool ascii = true;
+            for (const char c : service->empty() ? std::string("Controller") : *service) {
+                ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+                expected.push_back(char16_t(static_cast<unsigned char>(c)));
+            }
+            fuzz::Check(!ascii || client.service == expected,
+                        "the real-time client looks for the service its line names");
+        } else {
+            fuzz::Check(client.service == u"Controller", "the real-time client looks for its service by default");
         }
-        fuzz::Check(!ascii || client.service == expected, "the real-time client looks for the service its line names");
-    } else {
-        fuzz::Check(client.service == u"Controller", "the real-time client looks for its service by default");
     }
 
-    Fates fates{named, unknown};
     SearchMachines(model, fates);
     SearchListen(model, fates);
     SearchPassword(model, fates);

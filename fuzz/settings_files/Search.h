@@ -20,8 +20,9 @@ namespace settings_search {
 void SearchIniFiles(std::string_view text, bool withoutTheCore);
 /// $QV_ROOT/registry, read by the registry and by the configuration server's reading of its port.
 void SearchRegistry(std::string_view text);
-/// $QV_ROOT/platform.ini, read by the stand-ins.
-void SearchPlatformIni(std::string_view text);
+/// $QV_ROOT/platform.ini, read by the stand-ins; `withoutTheCore` reads it as a controller without the messaging core
+/// and the network variables does, which has no reader of [realtime].
+void SearchPlatformIni(std::string_view text, bool withoutTheCore);
 /// $QV_ROOT/store: the first byte's low bit asks for the CRC-32 of the rest to be appended, so that the search
 /// reaches the records rather than the checksum.
 void SearchStore(std::string_view bytes);

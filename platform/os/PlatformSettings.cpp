@@ -3,6 +3,7 @@
 #include "platform/os/detail/ReportedLines.h"
 
 #include "platform/os/Log.h"
+#include "platform/os/SettingsFile.h"
 #include "platform/util/ReadFile.h"
 #include "platform/util/ReplaceFile.h"
 #include "platform/util/StateRoot.h"
@@ -33,6 +34,9 @@ struct KnownSection
     std::string_view reader = {};
     /// Whether this build has that reader: a section that nothing built reads is said as such, once.
     bool built = true;
+    /// The reader as a program may be without it at run time (SetAbsentSettingsReaders): the section is then said as
+    /// such, once, as the lines of the controller's own settings files that only that reader reads are.
+    std::optional<SettingsReader> absentAs = std::nullopt;
 };
 /// The thin authentication needs crypt(3), which the target's libraries lack (hosts/security builds it natively).
 constexpr bool kThinAuthentication = QV_BUILDS_THIN_AUTHENTICATION != 0;
@@ -44,7 +48,7 @@ constexpr KnownSection kKnownSettings[] = {
     {"hosts", ""},
     {"security", "machines", "the thin authentication", kThinAuthentication},
     {"users", "", "the thin authentication", kThinAuthentication},
-    {"realtime", "service port"},
+    {"realtime", "service port", "the network variables", true, SettingsReader::networkVariables},
     {"wirebench", "target_class"},
     {"store", "fail_call lock_wait_ms"},
 };
@@ -109,6 +113,12 @@ void ReportUnknownSettings(const Settings& settings)
             reports.emplace_back(settings.SectionLine(section), "section [" + util::Escaped(section) + "] is for " +
                                                                     std::string(known->reader) +
                                                                     ", which this build does not have");
+            continue;
+        }
+        if (known->absentAs && IsAbsentSettingsReader(*known->absentAs)) {
+            reports.emplace_back(settings.SectionLine(section), "section [" + util::Escaped(section) + "] is for " +
+                                                                    std::string(known->reader) +
+                                                                    ", which this controller does not have");
             continue;
         }
         if (known->keys.empty())

@@ -66,7 +66,9 @@ private:
 /// $QV_ROOT/platform.ini as it is now, empty when there is none. Each section and key that no stand-in reads is
 /// reported once, as a misspelt setting would otherwise look as if it took effect,
 ///     platform.ini:1: unknown section [bored]: ignored
-/// Throws SettingsError when the file is malformed, or is there but cannot be read.
+/// and so is, on its header, each section whose one reader the build or the process is without
+/// (SetAbsentSettingsReaders), with all its lines. Throws SettingsError when the file is malformed, or is there but
+/// cannot be read.
 Settings PlatformSettings();
 
 /// One value of PlatformSettings().

@@ -223,6 +223,11 @@ void SetAbsentSettingsReaders(const std::vector<SettingsReader>& absent)
     g_absentReaders.store(bits);
 }
 
+bool IsAbsentSettingsReader(SettingsReader reader)
+{
+    return (g_absentReaders.load() & Bit(reader)) != 0;
+}
+
 std::vector<util::IniLine> ReadSettingsLines(std::string_view controllerPath, std::string_view text)
 {
     const auto report = ReportTo(controllerPath);
@@ -239,7 +244,7 @@ std::vector<util::IniLine> ReadSettingsLines(std::string_view controllerPath, st
         std::string ignored;
         if (read && std::none_of(read->begin(), read->end(), isRead))
             ignored = "is in a section that nothing reads";
-        else if (owner && owner->reader && (g_absentReaders.load() & Bit(*owner->reader)) != 0)
+        else if (owner && owner->reader && IsAbsentSettingsReader(*owner->reader))
             ignored = "is for " + std::string(NameOf(*owner->reader)) + ", which this controller does not have";
         if (!ignored.empty()) {
             // No value of the key is used, so each of its lines is said for that alone.

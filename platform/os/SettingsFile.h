@@ -12,8 +12,9 @@
 namespace os {
 
 /// The readers of the controller's settings files that a program may be without: the messaging core, which reads
-/// [sarvoXT] of "/qv-rt.ini", the network variables, which read the netvar. keys of [WBRT] of "/c/qv-rt.ini", and
-/// the time source, which reads the source.sntp. keys of [TimeSync] of "/c/qv-rt.ini".
+/// [sarvoXT] of "/qv-rt.ini", the network variables, which read the netvar. keys of [WBRT] of "/c/qv-rt.ini" (and
+/// [realtime] of platform.ini, through their real-time client), and the time source, which reads the source.sntp. keys
+/// of [TimeSync] of "/c/qv-rt.ini".
 enum class SettingsReader
 {
     messagingCore,
@@ -28,8 +29,12 @@ inline constexpr SettingsReader kSettingsReaders[] = {SettingsReader::messagingC
 /// is told): each key line that only such a reader reads is then said once, on each of its lines, as ignored
 ///     /qv-rt.ini:2: [sarvoXT] SarvoXT_PortBase is for the messaging core, which this controller does not have: the
 ///     line is ignored
-/// A program says it before any of its modules reads a settings file; a later call replaces what an earlier said.
+/// platform.ini says such a reader's section once, on its header (PlatformSettings). A program says it before it or
+/// any of its modules reads a settings file; a later call replaces what an earlier said.
 void SetAbsentSettingsReaders(const std::vector<SettingsReader>& absent);
+
+/// Whether this process is without the reader, as SetAbsentSettingsReaders said last.
+bool IsAbsentSettingsReader(SettingsReader reader);
 
 /// The bytes of the file, or nothing when it is not there. A file that is there but cannot be read (a folder, one
 /// this user may not read, a symbolic link to nothing or out of the disk, a loop of links, a read error) gives

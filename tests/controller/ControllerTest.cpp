@@ -1105,13 +1105,23 @@ TEST(ControllerProgram, NamesAsIgnoredEachLineThatOnlyAModuleThatIsNotThereWould
           "/c/qv-rt.ini:3: [WBRT] netvar.pollrate" + card},
          {"given again", "is not a setting of"}},
     };
+    // platform.ini's [realtime] is read by the network variables alone: its header says the whole section once, a
+    // misspelt key in it among its lines.
+    const std::string realtime =
+        "platform.ini:1: section [realtime] is for the network variables, which this controller does not have: "
+        "ignored\n";
     for (const auto& c : cases) {
         const std::string folder = own + "/" + std::to_string(&c - cases);
         SCOPED_TRACE(folder);
+        test::WriteRootFile(folder + "/platform.ini", "[realtime]\nprot=59110\n");
+        std::vector<std::string> said = c.said;
+        said.push_back(realtime);
+        std::vector<std::string> unsaid = c.unsaid;
+        unsaid.push_back("unknown key [realtime]");
         test::WriteRootFile(folder + "/disk/qv-rt.ini", "[sarvoXT]\nSarvoXT_PortBsae=7000\n");
         test::WriteRootFile(folder + "/disk/c/qv-rt.ini",
                             "[WBRT]\nnetvar.polrate=5\nnetvar.pollrate=1\nnetvar.pollrate=2\n");
-        ExpectSaidByACheckWithout(folder, c.leftOut, c.said, c.unsaid);
+        ExpectSaidByACheckWithout(folder, c.leftOut, said, unsaid);
     }
 }
 
@@ -2170,6 +2180,22 @@ std::vector<SettingsShape> SettingsShapes()
           "the line is ignored\n",
           served},
          {"given again", "/c/qv-rt.ini:5", "/c/qv-rt.ini:7", "/c/qv-rt.ini:8"}},
+        // Their real-time client alone reads platform.ini's [realtime]: the whole section is said once, on its header.
+        {"platform.ini's section of the network variables where the controller is without them",
+         !core,
+         "platform.ini",
+         "[realtime]\nport=99999\nprot=1\n[board]\ncount=1\n",
+         {"platform.ini:1: section [realtime] is for the network variables, which this controller does not have: "
+          "ignored\n"},
+         {"platform.ini:2", "platform.ini:3"}},
+        // Where they start, the same section is theirs: its client names its lines, and the header says nothing.
+        {"platform.ini's section of the network variables where the controller has them",
+         core,
+         "platform.ini",
+         "[realtime]\nport=99999\nprot=1\n[board]\ncount=1\n",
+         {"platform.ini:2: [realtime] port = \"99999\" is more than 65535: 59110 is used instead\n",
+          "platform.ini:3: unknown key [realtime] prot: ignored\n"},
+         {"platform.ini:1"}},
         // The registry's text value is read by its leading number too.
         {"a registry port with more after its number",
          true,

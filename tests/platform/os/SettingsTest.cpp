@@ -1,11 +1,15 @@
 #include "platform/os/PlatformSettings.h"
+#include "platform/os/SettingsFile.h"
+#include "platform/os/detail/ReportedLines.h"
 #include "tests/support/Environment.h"
 #include "tests/support/OwnProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -147,20 +151,31 @@ TEST_F(PlatformSettings, SaysOnceWhichSectionAndKeyNoStandInReads)
     EXPECT_EQ(at + reports.size(), log.size()) << log;
 }
 
-TEST_F(PlatformSettings, SaysOnceEachSectionWhoseReaderTheBuildIsWithout)
+namespace {
+
+/// What the system log gains while `text`, as platform.ini, is read twice for its [board] count, which it gives as 2.
+std::string SaidByReadingTwice(const std::string& text)
 {
-    // The thin authentication, which alone reads the machines and the users, is not in every build.
     const std::string before = test::ReadRootFile("system.log");
-    test::WriteRootFile("platform.ini", "[security]\n"
-                                        "machines = 10.0.0.1 010.0.0.2\n"
-                                        "[users]\n"
-                                        "operator = $6$salt$hash\n"
-                                        "[board]\n"
-                                        "count = 2\n");
+    test::WriteRootFile("platform.ini", text);
     for (int round = 0; round < 2; ++round)
         EXPECT_EQ(os::PlatformSetting("board", "count"), "2");
     const std::string log = test::ReadRootFile("system.log");
-    ASSERT_EQ(log.compare(0, before.size(), before), 0) << log;
+    EXPECT_EQ(log.compare(0, before.size(), before), 0) << log;
+    return log.substr(std::min(before.size(), log.size()));
+}
+
+} // namespace
+
+TEST_F(PlatformSettings, SaysOnceEachSectionWhoseReaderTheBuildIsWithout)
+{
+    // The thin authentication, which alone reads the machines and the users, is not in every build.
+    const std::string said = SaidByReadingTwice("[security]\n"
+                                                "machines = 10.0.0.1 010.0.0.2\n"
+                                                "[users]\n"
+                                                "operator = $6$salt$hash\n"
+                                                "[board]\n"
+                                                "count = 2\n");
     const std::string reports =
         QV_BUILDS_THIN_AUTHENTICATION
             ? ""
@@ -168,7 +183,40 @@ TEST_F(PlatformSettings, SaysOnceEachSectionWhoseReaderTheBuildIsWithout)
               "ignored\n"
               "platform.ini:3: section [users] is for the thin authentication, which this build does not have: "
               "ignored\n";
-    EXPECT_EQ(log.substr(before.size()), reports);
+    EXPECT_EQ(said, reports);
+}
+
+TEST_F(PlatformSettings, SaysOnceTheSectionOfTheNetworkVariablesWhereTheProcessIsWithoutThem)
+{
+    // Their real-time client alone reads [realtime], and a controller may be without them at run time: a bad port or a
+    // misspelt key there would otherwise be kept for a reader that never comes.
+    struct Absent
+    {
+        explicit Absent(const std::vector<os::SettingsReader>& readers) { os::SetAbsentSettingsReaders(readers); }
+        ~Absent() { os::SetAbsentSettingsReaders({}); }
+    };
+    const struct
+    {
+        std::vector<os::SettingsReader> absent;
+        std::string reports;
+    } cases[] = {
+        {{os::SettingsReader::networkVariables},
+         "platform.ini:3: section [realtime] is for the network variables, which this controller does not have: "
+         "ignored\n"},
+        {{os::SettingsReader::messagingCore, os::SettingsReader::timeSource},
+         "platform.ini:5: unknown key [realtime] sevrice: ignored\n"},
+    };
+    for (const auto& [absent, reports] : cases) {
+        SCOPED_TRACE(reports);
+        os::detail::ForgetReportedLines();
+        const Absent without(absent);
+        EXPECT_EQ(SaidByReadingTwice("[board]\n"
+                                     "count = 2\n"
+                                     "[realtime]\n"
+                                     "port = 99999x\n"
+                                     "sevrice = Controller\n"),
+                  reports);
+    }
 }
 
 TEST(ReportOnce, SaysEachLineOnceWhileItRemembersItAndKeepsNoMoreThanAThousandOrSo)
