@@ -213,9 +213,12 @@ constexpr uint32_t kLoopback = 0x7F000001;
 constexpr std::string_view kNotFourDecimals = "four decimal numbers from 0 to 255";
 
 /// A text that the system's resolver takes for an IPv4 address in one of its forms (short, octal, hexadecimal), and
-/// that address: what a reader that took it would use.
+/// that address: what a reader that took it would use. The resolver stops at white space and lets anything follow it
+/// ("1 127.0.0.1:7750" for 0.0.0.1); such a text is several words, no address form.
 std::optional<uint32_t> ResolverAddress(const std::string& text)
 {
+    if (text.find_first_of(" \t\n\v\f\r") != std::string::npos)
+        return std::nullopt;
     in_addr address{};
     if (inet_aton(text.c_str(), &address) == 0)
         return std::nullopt;
